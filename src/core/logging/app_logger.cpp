@@ -1,0 +1,89 @@
+#include "core/logging/app_logger.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace bramet {
+
+namespace {
+
+std::mutex& sinkMutex() {
+    static std::mutex m;
+    return m;
+}
+
+AppLogger::Sink& sinkSlot() {
+    static AppLogger::Sink sink;
+    return sink;
+}
+
+std::atomic<int>& minimumLevel() {
+    static std::atomic<int> level{static_cast<int>(LogLevel::info)};
+    return level;
+}
+
+}  // namespace
+
+std::string_view logLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return "DEBUG";
+        case LogLevel::info: return "INFO";
+        case LogLevel::warning: return "WARNING";
+        case LogLevel::error: return "ERROR";
+    }
+    return "INFO";
+}
+
+std::string AppLogger::formatLine(std::string_view message, std::optional<std::string_view> tag) {
+    std::string line;
+    if (tag) {
+        line.reserve(tag->size() + message.size() + 3);
+        line += '[';
+        line += *tag;
+        line += "] ";
+    }
+    line += message;
+    return line;
+}
+
+void AppLogger::debug(std::string_view m, std::optional<std::string_view> t) { write(LogLevel::debug, m, t, {}); }
+void AppLogger::info(std::string_view m, std::optional<std::string_view> t) { write(LogLevel::info, m, t, {}); }
+void AppLogger::warning(std::string_view m, std::optional<std::string_view> t) {
+    write(LogLevel::warning, m, t, {});
+}
+void AppLogger::error(std::string_view m, std::optional<std::string_view> t, std::optional<std::string_view> s) {
+    write(LogLevel::error, m, t, s);
+}
+
+AppLogger::Sink AppLogger::setSink(Sink sink) {
+    std::lock_guard lock(sinkMutex());
+    Sink previous = std::move(sinkSlot());
+    sinkSlot() = std::move(sink);
+    return previous;
+}
+
+void AppLogger::setMinimumLevel(LogLevel level) { minimumLevel() = static_cast<int>(level); }
+
+void AppLogger::write(LogLevel level, std::string_view message, std::optional<std::string_view> tag,
+                      std::optional<std::string_view> stackTrace) {
+    // Logging never fails the caller: a throwing sink is ignored.
+    try {
+        LogRecord record{level, formatLine(message, tag),
+                         stackTrace ? std::optional<std::string>(std::string(*stackTrace)) : std::nullopt};
+        std::lock_guard lock(sinkMutex());
+        if (sinkSlot()) {
+            sinkSlot()(record);
+            return;
+        }
+        if (static_cast<int>(level) < minimumLevel()) return;
+        std::fprintf(stderr, "%s: %s\n", logLevelName(level).data(), record.line.c_str());
+        if (record.stackTrace && !record.stackTrace->empty()) {
+            std::fprintf(stderr, "%s\n", record.stackTrace->c_str());
+        }
+    } catch (const std::exception&) {
+        // Nothing sensible to do: the log itself is what failed.
+    }
+}
+
+}  // namespace bramet

@@ -1,0 +1,1 @@
+// The app library's entry routine lives here.

@@ -1,0 +1,59 @@
+#include "core/text/regex.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/text/text.hpp"
+
+using namespace bramet::text;
+
+TEST(Regex, WhiteSpaceClassesFollowEcmaScript) {
+    struct Case { const char* pattern; const char* subject; bool matches; };
+    const Case cases[] = {
+        {R"(^\s+$)", "\xC2\xA0\xE2\x80\x83\xEF\xBB\xBF", true},   // NBSP, em space, BOM
+        {R"(^\s$)", "\xC2\x85", false},                           // NEL is not ECMAScript space
+        {R"(^[\s,]+$)", " ,\xE3\x80\x80", true},
+        {R"(^\S+$)", "perché", true},
+        {R"(^[\S]+$)", "a\xC2\xA0", false},
+        {R"(^\d+$)", "١٢", false},                                // \d is ASCII only
+        {R"(^\w+$)", "é", false},                                 // \w is ASCII only
+        {R"(\bé)", " é", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Regex(c.pattern).test(std::string_view(c.subject)), c.matches) << c.pattern << " on " << c.subject;
+    }
+}
+
+TEST(Regex, DollarMatchesOnlyAtTheEndUnlessMultiLine) {
+    EXPECT_FALSE(Regex("a$").test(std::string_view("a\n")));
+    EXPECT_TRUE(Regex("a$", RegexOption::multiLine).test(std::string_view("a\nb")));
+    EXPECT_FALSE(Regex("a.b").test(std::string_view("a\nb")));
+    EXPECT_TRUE(Regex("a.b", RegexOption::dotAll).test(std::string_view("a\nb")));
+    EXPECT_TRUE(Regex("ÉTÉ", RegexOption::caseInsensitive).test(std::string_view("été")));
+}
+
+TEST(Regex, PositionsCountUtf16Units) {
+    const std::u16string s = toUtf16("🎸 [Am]la");
+    auto m = Regex(R"(\[(\w+)\])").search(s);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->start(), 3u);
+    EXPECT_EQ(m->str(1), "Am");
+    EXPECT_FALSE(m->group(2));
+}
+
+TEST(Regex, ReplaceAndSplitBehaveLikeJavaScript) {
+    EXPECT_EQ(Regex(R"((\w)(\d))").replaceAll(std::string_view("a1 b2"), std::string_view("$2$1$$")), "1a$ 2b$");
+    const Regex comma(R"(\s*,\s*)");
+    const auto parts = comma.split(u"a , b,c");
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[2], u"c");
+    EXPECT_EQ(Regex("x*").replaceAll(std::string_view("ab"), std::string_view("-")), "-a-b-");
+    EXPECT_EQ(Regex("(?<n>\\d+)").search(u"ab12")->namedStr("n"), "12");
+}
+
+TEST(Regex, CatastrophicBacktrackingCountsAsNoMatch) {
+    const Regex evil("^(a+)+$");
+    const std::u16string subject = std::u16string(40, u'a') + u"!";
+    EXPECT_FALSE(evil.test(subject));
+}
+
+TEST(Regex, BadPatternThrows) { EXPECT_THROW(Regex("(a"), RegexError); }

@@ -1,0 +1,51 @@
+#include "core/text/text.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace bramet::text;
+
+TEST(Text, Utf16RoundTripKeepsAccentsAndAstralCharacters) {
+    const std::string s = "perché 🎸 canción";
+    const std::u16string u = toUtf16(s);
+    EXPECT_EQ(u.size(), utf16Length(s));
+    EXPECT_EQ(utf16Length("🎸"), 2u);
+    EXPECT_EQ(toUtf8(u), s);
+}
+
+TEST(Text, InvalidBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(toUtf8(toUtf16("a\xff" "b")), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(toUtf8(std::u16string(u"a\xD800" u"b")), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Text, CutNeverSplitsASurrogatePair) {
+    struct Case { std::string in; std::size_t units; std::string out; };
+    const Case cases[] = {
+        {"ab🎸cd", 3, "ab"},
+        {"ab🎸cd", 4, "ab🎸"},
+        {"abc", 10, "abc"},
+        {"é", 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cutUtf16(c.in, c.units), c.out) << c.in << " " << c.units;
+        EXPECT_EQ(toUtf8(cutUtf16(std::u16string_view(toUtf16(c.in)), c.units)), c.out);
+    }
+}
+
+TEST(Text, TrimRemovesUnicodeWhiteSpaceAndByteOrderMark) {
+    EXPECT_EQ(trim("\xEF\xBB\xBF \t x y \xC2\xA0\xE3\x80\x80"), "x y");
+    EXPECT_EQ(trimLeft("  a "), "a ");
+    EXPECT_EQ(trimRight("  a "), "  a");
+    EXPECT_TRUE(isBlank("\xE2\x80\xA8 \n"));
+    EXPECT_FALSE(isBlank(" \xE2\x80\x8B"));  // zero-width space is not white space
+}
+
+TEST(Text, LowerCasingIsLocaleIndependent) {
+    EXPECT_EQ(toLower("ÀÉÎ IJ"), "àéî ij");
+    EXPECT_EQ(toUpper("straße"), "STRASSE");
+}
+
+TEST(Text, SplitLinesAtLineFeedOnly) {
+    EXPECT_EQ(splitLines("a\r\nb\n"), (std::vector<std::string>{"a\r", "b", ""}));
+    EXPECT_EQ(splitLines(""), (std::vector<std::string>{""}));
+    EXPECT_EQ(split("a, b,", ","), (std::vector<std::string>{"a", " b", ""}));
+}

@@ -1,0 +1,33 @@
+#include "support/test_paths.hpp"
+
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace bramet::test {
+
+std::filesystem::path sourceDir() {
+    if (const char* dir = std::getenv("BRAMET_SOURCE_DIR"); dir && *dir) return dir;
+    return std::filesystem::current_path();
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto candidate = std::filesystem::temp_directory_path() /
+                         ("bramet-test-" + std::to_string(rd()));
+        if (std::filesystem::create_directory(candidate)) {
+            _path = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(_path, ignored);
+}
+
+}  // namespace bramet::test

@@ -1,0 +1,52 @@
+#include "features/scores/domain/utils/chord_marks.hpp"
+
+#include <algorithm>
+
+namespace bramet {
+
+namespace {
+
+std::ptrdiff_t count(std::string_view s, char c) {
+    return std::count(s.begin(), s.end(), c);
+}
+
+// Whether the first parenthesis closes only at the very end: (Am) wraps,
+// (Am)(G) does not.
+bool wraps(std::string_view token) {
+    int depth = 0;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if (token[i] == '(') ++depth;
+        else if (token[i] == ')') --depth;
+        if (depth == 0 && i + 1 < token.size()) return false;
+    }
+    return depth == 0;
+}
+
+}  // namespace
+
+ChordMarkSplit ChordMarks::split(std::string_view token) {
+    ChordMarkSplit out;
+    std::string_view rest = token;
+    if (!rest.empty() && rest.front() == '(' &&
+        (count(rest, '(') > count(rest, ')') || (rest.back() == ')' && wraps(rest)))) {
+        out.opening = "(";
+        rest.remove_prefix(1);
+    }
+    if (!rest.empty() && rest.back() == ')' && count(rest, ')') > count(rest, '(')) {
+        out.closing = ")";
+        rest.remove_suffix(1);
+    }
+    const std::size_t lastNonStar = rest.find_last_not_of('*');
+    if (lastNonStar != std::string_view::npos && lastNonStar + 1 < rest.size()) {
+        out.closing.insert(0, rest.substr(lastNonStar + 1));
+        rest = rest.substr(0, lastNonStar + 1);
+    }
+    out.bare = std::string(rest);
+    return out;
+}
+
+std::string ChordMarks::strip(std::string_view token) {
+    return split(token).bare;
+}
+
+}  // namespace bramet

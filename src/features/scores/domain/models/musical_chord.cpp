@@ -43,13 +43,13 @@ std::string MusicalChord::toDisplayString(ChordNotation notation, PreferredAccid
 }
 
 MusicalChord MusicalChord::copyWith(const MusicalChordChanges& changes) const {
-    MusicalChord out = *this;
-    if (changes.root) out.root = *changes.root;
-    if (changes.variation) out.variation = *changes.variation;
-    if (changes.extension) out.extension = *changes.extension;
-    if (changes.alterations) out.alterations = *changes.alterations;
-    if (changes.bassNote) out.bassNote = *changes.bassNote;
-    return out;
+    return MusicalChord{
+        changes.root.apply(root),
+        changes.variation.apply(variation),
+        changes.extension.apply(extension),
+        changes.alterations.apply(alterations),
+        changes.bassNote.apply(bassNote),
+    };
 }
 
 std::size_t MusicalChord::hash() const {

@@ -11,17 +11,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/utils/given.hpp"
 #include "features/scores/domain/models/score_enums.hpp"
 
 namespace bramet {
 
 // Per field: not given keeps the old value; given as none clears it.
 struct MusicalChordChanges {
-    std::optional<std::string> root = std::nullopt;
-    std::optional<std::optional<std::string>> variation = std::nullopt;
-    std::optional<std::optional<std::string>> extension = std::nullopt;
-    std::optional<std::optional<std::string>> alterations = std::nullopt;
-    std::optional<std::optional<std::string>> bassNote = std::nullopt;
+    Given<std::string> root;
+    Given<std::optional<std::string>> variation;
+    Given<std::optional<std::string>> extension;
+    Given<std::optional<std::string>> alterations;
+    Given<std::optional<std::string>> bassNote;
 };
 
 struct MusicalChord {

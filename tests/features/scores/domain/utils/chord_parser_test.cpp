@@ -5,7 +5,6 @@
 namespace bramet {
 namespace {
 
-using Opt = std::optional<std::string>;
 constexpr auto none = std::nullopt;
 
 TEST(ChordParser, SplitsTheSymbolIntoItsParts) {
@@ -68,9 +67,9 @@ TEST(ChordParser, RejectsWhatIsNoChordSymbol) {
 
 TEST(MusicalChord, ValueOperations) {
     const MusicalChord chord{"A", "m", "7", none, "G"};
-    EXPECT_EQ(chord.copyWith({.bassNote = Opt{}}), (MusicalChord{"A", "m", "7"}));
+    EXPECT_EQ(chord.copyWith({.bassNote = std::nullopt}), (MusicalChord{"A", "m", "7"}));
     EXPECT_EQ(chord.copyWith({}), chord);
-    EXPECT_EQ(chord.copyWith({.root = "C", .extension = Opt{"9"}}), (MusicalChord{"C", "m", "9", none, "G"}));
+    EXPECT_EQ(chord.copyWith({.root = "C", .extension = "9"}), (MusicalChord{"C", "m", "9", none, "G"}));
     EXPECT_EQ(MusicalChord::fromMap(chord.toMap()), chord);
     EXPECT_TRUE(chord.toMap()["alterations"].is_null());
     EXPECT_EQ(std::hash<MusicalChord>{}(chord), std::hash<MusicalChord>{}(MusicalChord{"A", "m", "7", none, "G"}));

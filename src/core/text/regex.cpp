@@ -22,8 +22,12 @@ constexpr std::u16string_view kNonSpaceClassBody =
 constexpr uint32_t kMatchLimit = 5'000'000;
 constexpr uint32_t kDepthLimit = 10'000;
 
-// Rewrites \s and \S to ECMAScript's sets; everything else passes through.
-std::u16string rewritePattern(std::u16string_view p) {
+// ECMAScript's "." without the dot-all flag: anything but its four line
+// terminators. PCRE2's own "." would also refuse VT, FF and U+0085.
+constexpr std::u16string_view kDotClass = u"[^\\n\\r\\u2028\\u2029]";
+
+// Rewrites \s, \S and "." to ECMAScript's sets; everything else passes through.
+std::u16string rewritePattern(std::u16string_view p, bool dotAll) {
     std::u16string out;
     out.reserve(p.size() + 16);
     bool inClass = false;
@@ -46,6 +50,10 @@ std::u16string rewritePattern(std::u16string_view p) {
             out += c;
             out += n;
             ++i;
+            continue;
+        }
+        if (!inClass && c == u'.' && !dotAll) {
+            out += kDotClass;
             continue;
         }
         if (!inClass && c == u'[') {
@@ -107,7 +115,8 @@ struct Regex::Impl {
 };
 
 Regex::Regex(std::string_view pattern, RegexOption options) : _impl(std::make_unique<Impl>()) {
-    const std::u16string rewritten = rewritePattern(toUtf16(pattern));
+    const std::u16string rewritten =
+        rewritePattern(toUtf16(pattern), hasOption(options, RegexOption::dotAll));
     uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_MATCH_UNSET_BACKREF |
                      PCRE2_ALLOW_EMPTY_CLASS;
     if (hasOption(options, RegexOption::caseInsensitive)) flags |= PCRE2_CASELESS;

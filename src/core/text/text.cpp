@@ -131,10 +131,16 @@ std::string toUtf8(std::u16string_view s) {
 }
 
 std::size_t utf16Length(std::string_view utf8) {
+    // Decodes like toUtf16, so invalid bytes count as the U+FFFD they become.
     std::size_t n = 0;
-    for (unsigned char c : utf8) {
-        if (isContinuation(c)) continue;
-        n += (c >= 0xF0) ? 2 : 1;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++n;
+            ++i;
+            continue;
+        }
+        n += decodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
     }
     return n;
 }
@@ -173,6 +179,8 @@ bool isWhiteSpace(char32_t c) {
 }
 
 bool isWhiteSpace16(char16_t c) { return isWhiteSpace(static_cast<char32_t>(c)); }
+
+bool isEcmaScriptSpace(char32_t c) { return c != 0x85 && isWhiteSpace(c); }
 
 std::u16string_view trimLeft(std::u16string_view t) {
     std::size_t b = 0;

@@ -27,6 +27,10 @@ std::string cutUtf16(std::string_view utf8, std::size_t units);
 bool isWhiteSpace(char32_t c);
 bool isWhiteSpace16(char16_t c);
 
+// ECMAScript's white space and line terminators, the set of `\s` in patterns
+// (unlike isWhiteSpace it leaves out U+0085).
+bool isEcmaScriptSpace(char32_t c);
+
 std::string trim(std::string_view utf8);
 std::string trimLeft(std::string_view utf8);
 std::string trimRight(std::string_view utf8);

@@ -57,3 +57,21 @@ TEST(Regex, CatastrophicBacktrackingCountsAsNoMatch) {
 }
 
 TEST(Regex, BadPatternThrows) { EXPECT_THROW(Regex("(a"), RegexError); }
+
+TEST(Regex, DotRefusesOnlyEcmaScriptLineTerminators) {
+    struct Case { const char* subject; bool matches; };
+    const Case cases[] = {
+        {"\v", true}, {"\f", true}, {"\xC2\x85", true}, {"🎸", true},
+        {"\n", false}, {"\r", false}, {"\xE2\x80\xA8", false}, {"\xE2\x80\xA9", false},
+    };
+    const Regex dot("^.$");
+    const Regex dotAll("^.$", RegexOption::dotAll);
+    for (const auto& c : cases) {
+        EXPECT_EQ(dot.test(std::string_view(c.subject)), c.matches) << c.subject;
+        EXPECT_TRUE(dotAll.test(std::string_view(c.subject))) << c.subject;
+    }
+    // Escaped dots and dots in classes stay literal.
+    EXPECT_FALSE(Regex(R"(^\.$)").test(std::string_view("a")));
+    EXPECT_FALSE(Regex(R"(^[.]$)").test(std::string_view("a")));
+    EXPECT_TRUE(Regex(R"(^a.*?b$)").test(std::string_view("a\v\fb")));
+}

@@ -49,3 +49,19 @@ TEST(Text, SplitLinesAtLineFeedOnly) {
     EXPECT_EQ(splitLines(""), (std::vector<std::string>{""}));
     EXPECT_EQ(split("a, b,", ","), (std::vector<std::string>{"a", " b", ""}));
 }
+
+TEST(Text, Utf16LengthCountsInvalidBytesAsTheirReplacement) {
+    const std::string cases[] = {"a\xff" "b", "\xE2\x82", "\xF0\x9F\x8E", "\xC0\x80", "\xED\xA0\x80", "ok🎸"};
+    for (const auto& s : cases) EXPECT_EQ(utf16Length(s), toUtf16(s).size()) << s;
+}
+
+TEST(Text, EcmaScriptSpaceLeavesOutNextLine) {
+    for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u00A0', U'\u1680', U'\u2000', U'\u200A',
+                       U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000', U'\uFEFF'}) {
+        EXPECT_TRUE(isEcmaScriptSpace(c)) << static_cast<unsigned>(c);
+    }
+    for (char32_t c : {U'\u0085', U'\u200B', U'\u180E', U'a', U'\U0001F3B8'}) {
+        EXPECT_FALSE(isEcmaScriptSpace(c)) << static_cast<unsigned>(c);
+    }
+    EXPECT_TRUE(isWhiteSpace(U'\u0085'));
+}

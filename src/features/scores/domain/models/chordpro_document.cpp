@@ -56,7 +56,7 @@ std::string ChordProSegment::toString() const {
            ", text: " + text + ")";
 }
 
-nlohmann::ordered_json ChordProSegment::toJson() const {
+nlohmann::ordered_json ChordProSegment::toMap() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     if (chord) json["chord"] = *chord;
     if (annotation) json["annotation"] = *annotation;
@@ -64,7 +64,7 @@ nlohmann::ordered_json ChordProSegment::toJson() const {
     return json;
 }
 
-ChordProSegment ChordProSegment::fromJson(const nlohmann::ordered_json& json) {
+ChordProSegment ChordProSegment::fromMap(const nlohmann::ordered_json& json) {
     return ChordProSegment{optionalString(json, "chord"), optionalString(json, "annotation"),
                            optionalString(json, "text").value_or("")};
 }
@@ -103,21 +103,21 @@ std::string ChordProLine::toString() const {
            ", tabLines: " + (tabLines ? listText(*tabLines) : std::string("null")) + ")";
 }
 
-nlohmann::ordered_json ChordProLine::toJson() const {
+nlohmann::ordered_json ChordProLine::toMap() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     auto list = nlohmann::ordered_json::array();
-    for (const auto& s : segments) list.push_back(s.toJson());
+    for (const auto& s : segments) list.push_back(s.toMap());
     json["segments"] = std::move(list);
     if (directive) json["directive"] = *directive;
     if (tabLines) json["tabLines"] = *tabLines;
     return json;
 }
 
-ChordProLine ChordProLine::fromJson(const nlohmann::ordered_json& json) {
+ChordProLine ChordProLine::fromMap(const nlohmann::ordered_json& json) {
     ChordProLine line;
     if (!json.is_object()) return line;
     if (const auto it = json.find("segments"); it != json.end() && it->is_array()) {
-        for (const auto& s : *it) line.segments.push_back(ChordProSegment::fromJson(s));
+        for (const auto& s : *it) line.segments.push_back(ChordProSegment::fromMap(s));
     }
     line.directive = optionalString(json, "directive");
     if (const auto it = json.find("tabLines"); it != json.end() && it->is_array()) {
@@ -138,19 +138,19 @@ std::size_t ChordProDocument::hash() const {
 
 std::string ChordProDocument::toString() const { return "ChordProDocument(lines: " + listText(lines) + ")"; }
 
-nlohmann::ordered_json ChordProDocument::toJson() const {
+nlohmann::ordered_json ChordProDocument::toMap() const {
     auto list = nlohmann::ordered_json::array();
-    for (const auto& l : lines) list.push_back(l.toJson());
+    for (const auto& l : lines) list.push_back(l.toMap());
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["lines"] = std::move(list);
     return json;
 }
 
-ChordProDocument ChordProDocument::fromJson(const nlohmann::ordered_json& json) {
+ChordProDocument ChordProDocument::fromMap(const nlohmann::ordered_json& json) {
     ChordProDocument document;
     if (!json.is_object()) return document;
     if (const auto it = json.find("lines"); it != json.end() && it->is_array()) {
-        for (const auto& l : *it) document.lines.push_back(ChordProLine::fromJson(l));
+        for (const auto& l : *it) document.lines.push_back(ChordProLine::fromMap(l));
     }
     return document;
 }

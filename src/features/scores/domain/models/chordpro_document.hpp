@@ -26,9 +26,9 @@ struct ChordProSegment {
     bool operator==(const ChordProSegment&) const = default;
     std::size_t hash() const;
     std::string toString() const;
-    nlohmann::ordered_json toJson() const;
+    nlohmann::ordered_json toMap() const;
     // Missing or mistyped members read as none (text as empty).
-    static ChordProSegment fromJson(const nlohmann::ordered_json& json);
+    static ChordProSegment fromMap(const nlohmann::ordered_json& json);
 };
 
 struct ChordProLine {
@@ -50,8 +50,8 @@ struct ChordProLine {
     bool operator==(const ChordProLine&) const = default;
     std::size_t hash() const;
     std::string toString() const;
-    nlohmann::ordered_json toJson() const;
-    static ChordProLine fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toMap() const;
+    static ChordProLine fromMap(const nlohmann::ordered_json& json);
 };
 
 // Lines dropped by the dialect rewriting have no entry and a tab block is one
@@ -62,8 +62,8 @@ struct ChordProDocument {
     bool operator==(const ChordProDocument&) const = default;
     std::size_t hash() const;
     std::string toString() const;
-    nlohmann::ordered_json toJson() const;
-    static ChordProDocument fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toMap() const;
+    static ChordProDocument fromMap(const nlohmann::ordered_json& json);
 };
 
 std::ostream& operator<<(std::ostream& out, const ChordProSegment& value);

@@ -145,6 +145,57 @@ std::u16string environmentName(View name) {
     return lower;
 }
 
+struct SectionStart {
+    View name;  // the environment as written
+    View rest;  // what follows the name and its separator, untrimmed
+};
+
+bool isNameChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// `^\s*\{\s*(?:start_of_([a-z0-9_]+)|(sov|sob|sog))(?:(?:\s*:\s*|\s+)(.*?))?\s*\}\s*$`
+// (case-insensitive), scanned by hand: the engine takes quadratic time on a
+// long line of blanks without the closing brace. The brace must be the last
+// non-blank character; the name run cannot give characters back, as what
+// follows it must be a blank, ":" or that brace.
+std::optional<SectionStart> matchSectionStart(View line) {
+    const auto brace = braceStart(line);
+    if (!brace) return std::nullopt;
+    std::size_t end = line.size();
+    while (end > 0 && isSpace(line[end - 1])) --end;
+    if (end == 0 || line[end - 1] != u'}') return std::nullopt;
+    const std::size_t close = end - 1;
+
+    const std::size_t at = skipSpaces(line, *brace);
+    SectionStart result;
+    std::size_t p = 0;
+    if (hasWordAt(line, at, u"start_of_")) {
+        p = at + 9;
+        while (p < close && isNameChar(line[p])) ++p;
+        if (p == at + 9) return std::nullopt;
+        result.name = line.substr(at + 9, p - at - 9);
+    } else if (hasWordAt(line, at, u"sov") || hasWordAt(line, at, u"sob") || hasWordAt(line, at, u"sog")) {
+        p = at + 3;
+        result.name = line.substr(at, 3);
+    } else {
+        return std::nullopt;
+    }
+    if (p > close) return std::nullopt;
+
+    const std::size_t q = skipSpaces(line, p);
+    if (q < close && line[q] == u':') {
+        result.rest = line.substr(q + 1, close - q - 1);
+    } else if (q == close) {
+        result.rest = View();
+    } else if (q > p) {
+        result.rest = line.substr(q, close - q);
+    } else {
+        return std::nullopt;
+    }
+    return result;
+}
+
 bool isPlainBlockEnvironment(const std::u16string& env) {
     return env == u"grid" || env == u"abc" || env == u"ly" || env == u"svg" || env == u"textblock";
 }
@@ -160,14 +211,11 @@ std::optional<View> sectionLine(View line, std::u16string& storage) {
     const char16_t first = asciiLower(line[nameAt]);
 
     if (first == u's') {
-        static const text::Regex kSectionStart(
-            R"(^\s*\{\s*(?:start_of_([a-z0-9_]+)|(sov|sob|sog))(?:(?:\s*:\s*|\s+)(.*?))?\s*\}\s*$)",
-            text::RegexOption::caseInsensitive);
-        const auto m = kSectionStart.matchAt(line);
-        if (!m) return line;
-        const std::u16string env = environmentName(m->group(1) ? *m->group(1) : *m->group(2));
+        const auto start = matchSectionStart(line);
+        if (!start) return line;
+        const std::u16string env = environmentName(start->name);
         if (env == u"chorus" || env == u"tab") return line;
-        const View rest = m->group(3) ? text::trim(*m->group(3)) : View();
+        const View rest = text::trim(start->rest);
 
         static const text::Regex kLabelAttribute(R"(label\s*=\s*["']([^"']*)["'])",
                                                  text::RegexOption::caseInsensitive);

@@ -84,6 +84,15 @@ TEST(ChordProParser, SectionEnvironments) {
         {"grid with a plain rest still goes", "{start_of_grid: shape=\"2x4\"}", {}},
         {"other plain blocks go", "{start_of_abc}\n{start_of_ly}\n{start_of_svg}\n{start_of_textblock}", {}},
         {"chorus and tab starts stay", "{start_of_chorus}", {D("start_of_chorus")}},
+        {"blanks around the name and after the brace", "\t{ START_OF_Verse }  ", {D("c: Verse")}},
+        {"blanks around the colon", "{start_of_verse  :  Verse 4  }", {D("c: Verse 4")}},
+        {"empty rest after the colon", "{sov:}", {D("c: Verse")}},
+        {"colons in the rest", "{sov:a:b}", {D("c: a:b")}},
+        {"short form needs a separator", "{sovereign}", {D("sovereign")}},
+        {"name needs a character", "{start_of_}", {D("start_of_")}},
+        {"name stops at other characters", "{start_of_verse-2}", {D("start_of_verse-2")}},
+        {"text after the brace is no section", "{start_of_verse}x", {D("start_of_verse", {T("x")})}},
+        {"end with text after the brace stays", "{end_of_verse} x", {D("end_of_verse", {T(" x")})}},
     });
 }
 
@@ -167,6 +176,16 @@ TEST(ChordProParser, HostileInputEndsAndGivesADocument) {
 
     const std::string braces(5'000, '{');
     EXPECT_EQ(ChordProParser::parse(braces + std::string(5'000, '}')).lines.size(), 1u);
+
+    // Lines that send the section and fingering patterns into long backtracking.
+    const std::string longLines[] = {
+        "{sov" + std::string(100'000, ' ') + "x",
+        "{start_of_verse:" + std::string(100'000, ' ') + "label=\"",
+        "{soh}" + std::string(100'000, ' ') + "{eoh}x",
+        "{inline:" + std::string(100'000, '}') + "x",
+        "  [G]" + std::string(100'000, '-') + "x",
+    };
+    for (const auto& line : longLines) EXPECT_EQ(ChordProParser::parse(line).lines.size(), 1u) << line.substr(0, 20);
 
     std::string big;
     const std::string verse = "{start_of_verse}\n[G]Lantern on the [D/F#]water {soh}x{eoh}\n{sot}\ne|-0-|\n{eot}\n";

@@ -345,24 +345,6 @@ ChordProLine parseLine(View line) {
     return result;
 }
 
-void normalizeInPlace(std::u16string& text) {
-    // Same result as normalizeLineEndings, without a second copy.
-    if (!text.empty() && text.front() == 0xFEFF) text.erase(0, 1);
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < text.size(); ++r) {
-        const char16_t c = text[r];
-        if (c == u'\r') {
-            if (r + 1 < text.size() && text[r + 1] == u'\n') ++r;
-            text[w++] = u'\n';
-        } else if (c == 0x2028 || c == 0x2029) {
-            text[w++] = u'\n';
-        } else {
-            text[w++] = c;
-        }
-    }
-    text.resize(w);
-}
-
 std::optional<int> readInt(View digits) {
     std::string ascii(digits.begin(), digits.end());
     int value = 0;
@@ -374,8 +356,7 @@ std::optional<int> readInt(View digits) {
 }  // namespace
 
 ChordProDocument ChordProParser::parse(std::string_view input) {
-    std::u16string text = text::toUtf16(input);
-    normalizeInPlace(text);
+    const std::u16string text = normalizeLineEndings(std::u16string_view(text::toUtf16(input)));
 
     std::vector<View> raw;
     raw.reserve(64);

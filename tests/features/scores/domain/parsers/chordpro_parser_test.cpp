@@ -185,6 +185,14 @@ TEST(ChordProParser, HostileInputEndsAndGivesADocument) {
         "{inline:" + std::string(100'000, '}') + "x",
         "  [G]" + std::string(100'000, '-') + "x",
     };
+    // Many highlight groups on a line that is not made only of them.
+    std::string groups;
+    std::string plain;
+    for (int i = 0; i < 40; ++i) {
+        groups += "{soh}a{eoh} ";
+        plain += "a ";
+    }
+    EXPECT_EQ(ChordProParser::parse(groups + "x").lines, std::vector<ChordProLine>{L({T(plain + "x")})});
     for (const auto& line : longLines) EXPECT_EQ(ChordProParser::parse(line).lines.size(), 1u) << line.substr(0, 20);
 
     std::string big;

@@ -410,10 +410,14 @@ ChordProDocument ChordProParser::parse(std::string_view input) {
 std::optional<int> ChordProParser::extractCapo(std::string_view input) {
     using text::Regex;
     using text::RegexOption;
+    // The blank runs are possessive ("*+"): nothing after a run can start
+    // with a blank or ":", so giving characters back never finds another
+    // match, and a long run of blanks cannot exhaust the engine's limit and
+    // hide a later capo line.
     static const Regex kCapoDirective(R"(\{capo:\s*(\d+)\})", RegexOption::caseInsensitive);
-    static const Regex kCapoComment(R"(\{c(?:omment)?:\s*Capo[:\s]*(?:on|al|the)?\s*(?:the)?\s*(\d+))",
+    static const Regex kCapoComment(R"(\{c(?:omment)?:\s*+Capo[:\s]*+(?:on|al|the)?\s*+(?:the)?\s*+(\d+))",
                                     RegexOption::caseInsensitive);
-    static const Regex kCapoLine(R"((?:^|\n)\s*\[?Capo[:\s]*(?:on|al|the)?\s*(?:the)?\s*(\d+))",
+    static const Regex kCapoLine(R"((?:^|\n)\s*+\[?Capo[:\s]*+(?:on|al|the)?\s*+(?:the)?\s*+(\d+))",
                                  RegexOption::caseInsensitive);
     const std::u16string text = text::toUtf16(input);
     for (const Regex* pattern : {&kCapoDirective, &kCapoComment, &kCapoLine}) {

@@ -223,6 +223,13 @@ TEST(ChordProParser, ExtractCapo) {
     for (const auto& c : cases) EXPECT_EQ(ChordProParser::extractCapo(c.text), c.capo) << c.text;
 }
 
+TEST(ChordProParser, ExtractCapoFindsALaterCapoAfterLongBlankRuns) {
+    const std::string blanks(100'000, ' ');
+    EXPECT_EQ(ChordProParser::extractCapo("{c: Capo" + blanks + "x\n{c: Capo 3}"), 3);
+    EXPECT_EQ(ChordProParser::extractCapo("Capo:" + blanks + "x\nCapo 4"), 4);
+    EXPECT_EQ(ChordProParser::extractCapo(std::string(100'000, '\n') + "Capo x\n Capo the 5"), 5);
+}
+
 TEST(ChordProParser, ExtractTimeSignature) {
     struct Case {
         const char* text;

@@ -129,7 +129,7 @@ TEST(TabStaffParseTest, readsNotationOfOneStringLine) {
         {"|--0555--", "0@3 5@4 5@5 5@6", "", ""},
         {"|--5~~~--|", "5@3:vib6", "", ""},
         {"|--5-|-~~-", "5@3:vib8", "", ""},
-        {"|--t5--", "5@3:tap", "", ""},
+        {"|--t5--", "5@4:tap", "", ""},
         {"|--x-x-x--", "x@3:muted x@5:muted x@7:muted", "", ""},
         {"|--xx--", "x@3:muted x@4:muted", "", ""},
         {"|--xxx--", "", "", "'xxx'@3"},

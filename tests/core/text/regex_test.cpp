@@ -14,6 +14,7 @@ TEST(Regex, WhiteSpaceClassesFollowEcmaScript) {
         {R"(^[\s,]+$)", " ,\xE3\x80\x80", true},
         {R"(^\S+$)", "perché", true},
         {R"(^[\S]+$)", "a\xC2\xA0", false},
+        {R"(^[\S]\S$)", "🎸é", true},                             // the complement reaches the astral planes
         {R"(^\d+$)", "١٢", false},                                // \d is ASCII only
         {R"(^\w+$)", "é", false},                                 // \w is ASCII only
         {R"(\bé)", " é", false},

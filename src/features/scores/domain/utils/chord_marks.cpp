@@ -29,16 +29,16 @@ ChordMarkSplit ChordMarks::split(std::string_view token) {
     std::string_view rest = token;
     if (!rest.empty() && rest.front() == '(' &&
         (count(rest, '(') > count(rest, ')') || (rest.back() == ')' && wraps(rest)))) {
-        out.opening = "(";
+        out.opening.push_back('(');  // not "= literal": g++ 12 -Wrestrict false positive
         rest.remove_prefix(1);
     }
     if (!rest.empty() && rest.back() == ')' && count(rest, ')') > count(rest, '(')) {
-        out.closing = ")";
+        out.closing.push_back(')');
         rest.remove_suffix(1);
     }
     const std::size_t lastNonStar = rest.find_last_not_of('*');
     if (lastNonStar != std::string_view::npos && lastNonStar + 1 < rest.size()) {
-        out.closing.insert(0, rest.substr(lastNonStar + 1));
+        out.closing = std::string(rest.substr(lastNonStar + 1)) + out.closing;
         rest = rest.substr(0, lastNonStar + 1);
     }
     out.bare = std::string(rest);

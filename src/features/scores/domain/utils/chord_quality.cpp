@@ -110,7 +110,9 @@ std::optional<std::vector<int>> ChordQuality::intervalsOf(std::string_view canon
         const std::u16string subject = text::toUtf16(s);
         for (const auto& m : alteration.all(subject)) {
             const std::string sign = m.str(1);
-            alterations.insert((sign == "+" || sign == "#" ? "#" : "b") + m.str(2));
+            std::string recorded(1, sign == "+" || sign == "#" ? '#' : 'b');
+            recorded.append(m.str(2));
+            alterations.insert(std::move(recorded));
         }
         s = text::toUtf8(alteration.replaceAll(std::u16string_view(subject), std::u16string_view(u"")));
     }
@@ -228,12 +230,18 @@ std::vector<std::string> ChordQuality::fallbackChain(std::string_view canonical)
     const auto* found = std::find_if(std::begin(extensions), std::end(extensions),
                                      [&](std::string_view e) { return contains(suffix, e); });
     if (found != std::end(extensions)) {
+        // Built with append, not `literal + string`: g++ 12 warns falsely on that.
+        auto prefixed = [](std::string_view prefix, std::string_view e) {
+            std::string out(prefix);
+            out.append(e);
+            return out;
+        };
         for (const auto* e = found + 1; e != std::end(extensions); ++e) {
             if (majorSeventh) {
-                append("maj" + std::string(*e));
-                if (minor) append("mmaj" + std::string(*e));
+                append(prefixed("maj", *e));
+                if (minor) append(prefixed("mmaj", *e));
             } else if (minor) {
-                append("m" + std::string(*e));
+                append(prefixed("m", *e));
             } else {
                 append(std::string(*e));
             }
@@ -269,8 +277,10 @@ std::string ChordQuality::explicitSevenPlus(std::string_view chord, std::optiona
     const auto root = ChordTransposer::getPitchClass(m->str(1));
     const auto tonic = ChordTransposer::getPitchClass(text::trim(*key));
     if (!root || !tonic || pitchClassMod(*tonic + 7) != *root) return std::string(chord);
-    std::string out(chord);
-    out.replace(out.find("7+"), 2, "7#5");
+    const std::size_t at = chord.find("7+");
+    std::string out(chord.substr(0, at));
+    out += "7#5";
+    out += chord.substr(at + 2);
     return out;
 }
 

@@ -1,0 +1,45 @@
+// Moving every chord of a 62-line song by three semitones, as the viewer does
+// on each rebuild after a transposition.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "features/scores/domain/utils/chord_transposer.hpp"
+
+namespace {
+
+// The inner texts of the song's "[...]" groups; a plain scan is enough here.
+std::vector<std::string> benchSongChords() {
+    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho");
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    std::vector<std::string> chords;
+    for (std::size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+        const std::size_t close = text.find(']', open + 1);
+        if (close == std::string::npos) break;
+        chords.push_back(text.substr(open + 1, close - open - 1));
+    }
+    return chords;
+}
+
+void BM_TransposeBenchSongChords(benchmark::State& state) {
+    const std::vector<std::string> chords = benchSongChords();
+    if (chords.empty()) {
+        state.SkipWithError("bench-song.cho has no chords");
+        return;
+    }
+    for (auto _ : state) {
+        for (const auto& chord : chords) {
+            benchmark::DoNotOptimize(bramet::ChordTransposer::transposeChord(chord, 3));
+        }
+    }
+    state.counters["chords"] = static_cast<double>(chords.size());
+}
+BENCHMARK(BM_TransposeBenchSongChords)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

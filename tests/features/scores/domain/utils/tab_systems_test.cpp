@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,53 @@ TEST(TabSystemsTest, stretchFactors) {
         const auto got = tabStretches(c.systems, 10, c.full, c.last);
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-12) << i;
+    }
+}
+
+TEST(TabSystemsTest, narrowWidthSystemsFillTheLineWhenDrawn) {
+    // The way callers use the three steps: 30 columns of 7 units fit beside a
+    // 2-column label; the repeat note beside the last system needs 20 units.
+    const std::vector<std::string> block{
+        "e|--5h7--7b9r7--|--(5)--<12>-|--0--3--5--|--3--0--5--|",
+        "B|--8/10--------|------------|-----------|-----------|",
+        "G|--7~~~~-------|--t9p5-x----|-----------|-----------|",
+        "D|--9r7---------|--0---------|-----------|-----------|",
+    };
+    const auto staves = TabStaff::parseBlock(block);
+    ASSERT_TRUE(staves.has_value());
+    const auto& staff = staves->front();
+    const double cell = 7;
+    const double available = 2 * cell + 30 * cell;
+    const double lead = staff.labelColumns() * cell;
+    const double repeat = 20;
+    const int columns = static_cast<int>((available - lead) / cell);
+    const int reserve = static_cast<int>(std::ceil(repeat / cell));
+    const auto systems = tabSystems(staff, columns, reserve);
+    ASSERT_GE(systems.size(), 2u);
+    EXPECT_EQ(systems.front().start, 0);
+    EXPECT_EQ(systems.back().end, staff.width() - 1);
+    const auto stretches = tabStretches(systems, cell, available - lead, available - lead - repeat);
+    ASSERT_EQ(stretches.size(), systems.size());
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        SCOPED_TRACE(systems[i].toString());
+        EXPECT_LE(systems[i].end - systems[i].start + 1, columns);
+        const auto drawing = drawTabSystem(staff, systems[i].start, systems[i].end,
+                                           TabStaffMetrics{cell * stretches[i], 10},
+                                           [](std::string_view t, TabTextKind, double size) {
+                                               return 0.6 * size * static_cast<double>(t.size());
+                                           },
+                                           i == 0, lead);
+        if (i + 1 < systems.size()) {
+            EXPECT_NEAR(drawing.width, available, 1e-9) << "a middle system fills the line";
+        } else {
+            EXPECT_LE(drawing.width, available + 1e-9);
+        }
+        // Every system starts and ends on a bar here, so no edge is dashed.
+        for (const auto& shape : drawing.shapes) {
+            if (const auto* l = std::get_if<TabLineShape>(&shape); l && l->ink == TabInk::string) {
+                EXPECT_NE(l->x1, l->x2) << "no dashed edge";
+            }
+        }
     }
 }
 

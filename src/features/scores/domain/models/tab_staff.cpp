@@ -26,7 +26,7 @@ std::string optionalText(const std::optional<int>& value) {
     return value ? std::to_string(*value) : "null";
 }
 
-std::string quoted(std::string_view text) { return fmt::format("'{}'", text); }
+std::string plain(std::string_view text) { return std::string(text); }
 
 template <typename T>
 std::string listText(const std::vector<T>& items) {
@@ -34,7 +34,7 @@ std::string listText(const std::vector<T>& items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += ", ";
         if constexpr (std::is_same_v<T, std::string>) {
-            out += quoted(items[i]);
+            out += plain(items[i]);
         } else {
             out += items[i].toString();
         }
@@ -81,7 +81,7 @@ std::string TabNote::toString() const {
     return fmt::format(
         "TabNote(stringIndex: {}, column: {}, width: {}, text: {}, kind: {}, tapped: {}, bend: {}, "
         "vibratoEnd: {})",
-        stringIndex, column, width, quoted(text), bramet::toString(kind), tapped,
+        stringIndex, column, width, plain(text), bramet::toString(kind), tapped,
         bend ? bend->toString() : "null", optionalText(vibratoEnd));
 }
 
@@ -91,7 +91,7 @@ std::string TabLink::toString() const {
 }
 
 std::string TabMark::toString() const {
-    return fmt::format("TabMark(stringIndex: {}, column: {}, text: {})", stringIndex, column, quoted(text));
+    return fmt::format("TabMark(stringIndex: {}, column: {}, text: {})", stringIndex, column, plain(text));
 }
 
 std::string TabBar::toString() const {
@@ -99,7 +99,7 @@ std::string TabBar::toString() const {
 }
 
 std::string TabCount::toString() const {
-    return fmt::format("TabCount(column: {}, text: {})", column, quoted(text));
+    return fmt::format("TabCount(column: {}, text: {})", column, plain(text));
 }
 
 std::string TabSystem::toString() const { return fmt::format("TabSystem(start: {}, end: {})", start, end); }

@@ -69,7 +69,7 @@ std::string TabPolylineShape::toString() const {
 }
 
 std::string TabTextShape::toString() const {
-    return fmt::format("TabTextShape(ink: {}, x: {}, y: {}, text: '{}', kind: {}, size: {})", bramet::toString(ink),
+    return fmt::format("TabTextShape(ink: {}, x: {}, y: {}, text: {}, kind: {}, size: {})", bramet::toString(ink),
                        num(x), num(y), text, bramet::toString(kind), num(size));
 }
 

@@ -315,7 +315,7 @@ TEST(TabStaffParseTest, valueOperations) {
     EXPECT_EQ(a->front().links()[0].toString(),
               "TabLink(stringIndex: 0, kind: TabLinkKind.hammerOn, column: 4, from: 0, to: 1)");
     EXPECT_EQ(a->front().notes()[0].toString(),
-              "TabNote(stringIndex: 0, column: 3, width: 1, text: '5', kind: TabNoteKind.fret, tapped: false, "
+              "TabNote(stringIndex: 0, column: 3, width: 1, text: 5, kind: TabNoteKind.fret, tapped: false, "
               "bend: null, vibratoEnd: null)");
 }
 

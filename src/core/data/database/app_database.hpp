@@ -1,0 +1,188 @@
+#pragma once
+
+// The library database: one descriptor per table, one definition per index,
+// schema version 31, and the opening sequence (create step, upgrade step,
+// opening hook) run at the first statement. Constructing it runs nothing.
+//
+// Main thread: the public members queue work on the connection's worker and
+// give futures, or deliver results on a GLib main context. Everything that
+// takes a DatabaseSession& runs on the worker.
+
+#include <glib.h>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "core/data/database/app_tables.hpp"
+#include "core/data/database/database_connection.hpp"
+#include "core/data/database/database_session.hpp"
+#include "core/data/database/main_loop_post.hpp"
+#include "core/data/database/outcome.hpp"
+#include "core/data/database/table_update_hub.hpp"
+
+namespace bramet {
+
+// A refused operation of the database object (the viewer's create and
+// upgrade steps).
+class StateError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// A file whose schema this build cannot open.
+class SchemaVersionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct IndexDefinition {
+    std::string_view name;
+    std::string_view createStatement;  // run as written
+};
+
+// One entry of the creation order: a table descriptor or an index.
+using SchemaEntity = std::variant<const TableInfo*, const IndexDefinition*>;
+
+class AppDatabase {
+public:
+    static constexpr int kSchemaVersion = 31;
+    static constexpr std::string_view kDefaultCollectionUuid = "2b6a1c8e-5f0d-4c3a-9e7b-0d1e6f4a7c21";
+
+    struct Options {
+        // The notices of this database; a viewer database may share the main
+        // one's hub so its watches follow the main connection's writes.
+        std::shared_ptr<TableUpdateHub> updates;
+        // Time source of the default collection's stamps.
+        std::function<DateTime()> clock;
+    };
+
+    explicit AppDatabase(std::shared_ptr<DatabaseConnection> connection, Options options = {});
+    virtual ~AppDatabase();
+    AppDatabase(const AppDatabase&) = delete;
+    AppDatabase& operator=(const AppDatabase&) = delete;
+
+    int schemaVersion() const { return kSchemaVersion; }
+
+#define BRAMET_TABLE_GETTER(Descriptor, getter) \
+    const Descriptor& getter() const { return _tables.getter; }
+    BRAMET_APP_TABLES(BRAMET_TABLE_GETTER)
+#undef BRAMET_TABLE_GETTER
+
+    static const IndexDefinition& idxSongsLive();
+    static const IndexDefinition& idxScoresSourceUrl();
+    static const IndexDefinition& idxScoresLastAccessedAt();
+    static const IndexDefinition& idxScoresSongId();
+    static const IndexDefinition& idxScoresLive();
+    static const IndexDefinition& idxSetlistsUpdatedAt();
+    static const IndexDefinition& idxSetlistTagsNameLive();
+    static const IndexDefinition& idxSetlistItemsSetlistSort();
+    static const IndexDefinition& idxSongMediaLinksSongId();
+    static const IndexDefinition& idxPlaySessionsLocalDay();
+    static const IndexDefinition& idxPlaySessionsScoreUuid();
+    static const IndexDefinition& idxPlaySessionsStartedAt();
+    static const IndexDefinition& idxSyncShadowRowsSeq();
+    static const IndexDefinition& idxSyncShadowRefsTarget();
+
+    // The 23 tables, then the 14 indexes, in creation order.
+    std::vector<SchemaEntity> allSchemaEntities() const;
+
+    // Runs fn(session) on the worker.
+    template <typename F>
+    auto run(F&& fn) {
+        return _connection->submit(std::forward<F>(fn));
+    }
+    // Runs fn(session) on the worker inside one transaction.
+    template <typename F>
+    auto transaction(F&& fn) {
+        return _connection->submit([fn = std::forward<F>(fn)](DatabaseSession& session) mutable {
+            return session.transaction([&] { return fn(session); });
+        });
+    }
+    // Every write of the batch is checked here, before anything is queued.
+    std::future<void> batch(const std::function<void(Batch&)>& build);
+    // Runs fn(session) on the worker and hands its outcome to `done` on the
+    // main context.
+    template <typename F, typename Done>
+    void runThen(F&& fn, Done&& done, GMainContext* context = nullptr) {
+        using R0 = std::invoke_result_t<F&, DatabaseSession&>;
+        using R = std::conditional_t<std::is_void_v<R0>, std::monostate, R0>;
+        _connection->enqueue([fn = std::forward<F>(fn), done = std::forward<Done>(done), context](
+                                 DatabaseSession* session, std::exception_ptr failure) mutable {
+            auto outcome = std::make_shared<Outcome<R>>(failure);
+            if (!failure) {
+                try {
+                    if constexpr (std::is_void_v<R0>) {
+                        fn(*session);
+                        outcome = std::make_shared<Outcome<R>>(std::monostate{});
+                    } else {
+                        outcome = std::make_shared<Outcome<R>>(fn(*session));
+                    }
+                } catch (...) {
+                    outcome = std::make_shared<Outcome<R>>(std::current_exception());
+                }
+            }
+            postToMainContext(context, [done = std::move(done), outcome]() mutable { done(std::move(*outcome)); });
+        });
+    }
+    // A read that runs now and again after every committed change of one of
+    // `tables`; results arrive on the main context.
+    template <typename R>
+    WatchHandle watch(TableSet tables, std::function<R(DatabaseSession&)> query,
+                      std::function<void(Outcome<R>)> onResult, WatchOptions options = {}) {
+        return _updates->watch<R>(_connection, std::move(tables), std::move(query), std::move(onResult),
+                                  std::move(options));
+    }
+    // A change notice of the app's own, sent after the writes queued before it.
+    void notifyUpdates(TableSet tables);
+
+    const std::shared_ptr<TableUpdateHub>& updates() const { return _updates; }
+    const std::shared_ptr<DatabaseConnection>& connection() const { return _connection; }
+
+protected:
+    // The migration strategy, run by the opening sequence on the worker.
+    virtual void createStep(DatabaseSession& session);
+    virtual void upgradeStep(DatabaseSession& session, int from, int to);
+    virtual bool hasOpeningHook() const { return true; }
+    virtual void openingHook(DatabaseSession& session, std::optional<int> versionBefore);
+
+    void insertDefaultCollection(DatabaseSession& session);
+    static bool hasColumn(DatabaseSession& session, std::string_view table, std::string_view column);
+    static bool hasTable(DatabaseSession& session, std::string_view table);
+    void addColumnIfMissing(DatabaseSession& session, const TableInfo& table, std::string_view column);
+
+private:
+    void openingSequence(DatabaseSession& session);
+
+    struct Tables {
+#define BRAMET_TABLE_MEMBER(Descriptor, getter) Descriptor getter;
+        BRAMET_APP_TABLES(BRAMET_TABLE_MEMBER)
+#undef BRAMET_TABLE_MEMBER
+    };
+
+    std::shared_ptr<DatabaseConnection> _connection;
+    std::shared_ptr<TableUpdateHub> _updates;
+    std::function<DateTime()> _clock;
+    std::shared_ptr<void> _ownerGuard;
+    Tables _tables;
+};
+
+// The viewer's second, read-only view of the library file. It never creates
+// or upgrades a schema and has no opening hook.
+class ViewerReadDatabase : public AppDatabase {
+public:
+    using AppDatabase::AppDatabase;
+
+protected:
+    void createStep(DatabaseSession& session) override;
+    void upgradeStep(DatabaseSession& session, int from, int to) override;
+    bool hasOpeningHook() const override { return false; }
+};
+
+}  // namespace bramet

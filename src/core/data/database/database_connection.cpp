@@ -1,0 +1,116 @@
+#include "core/data/database/database_connection.hpp"
+
+#include "core/logging/app_logger.hpp"
+
+namespace bramet {
+
+std::filesystem::path databaseFile(const std::filesystem::path& appDataFolder) {
+    return appDataFolder / kDatabaseFileName;
+}
+
+DatabaseConnection::DatabaseConnection(Options options) : _options(std::move(options)) {
+    _thread = std::thread([this] { workerLoop(); });
+}
+
+DatabaseConnection::~DatabaseConnection() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+    if (_thread.joinable()) _thread.join();
+    _session.reset();
+    _db.reset();
+}
+
+void DatabaseConnection::setOpeningSequence(std::function<void(DatabaseSession&)> sequence) {
+    std::lock_guard lock(_mutex);
+    _openingSequence = std::move(sequence);
+}
+
+void DatabaseConnection::setUpdatePublisher(DatabaseSession::Publisher publisher) {
+    std::lock_guard lock(_mutex);
+    _publisher = std::move(publisher);
+}
+
+void DatabaseConnection::enqueue(Job job) {
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopping) {
+            // Only watch re-runs race with shutdown; they have nobody to tell.
+            return;
+        }
+        _queue.push_back(std::move(job));
+    }
+    _wake.notify_one();
+}
+
+void DatabaseConnection::open() {
+    _openAttempted = true;
+    try {
+        std::string path = _options.file ? _options.file().string() : std::string(":memory:");
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        _db.reset(raw);
+        if (rc != SQLITE_OK) throwSqliteError(raw, rc, "open " + path);
+        sqlite3_extended_result_codes(raw, 1);
+        // The other connection may hold the write lock for a moment (checkpoints).
+        sqlite3_busy_timeout(raw, 5000);
+        DatabaseSession::Publisher publisher;
+        std::function<void(DatabaseSession&)> sequence;
+        {
+            std::lock_guard lock(_mutex);
+            publisher = _publisher;
+            sequence = _openingSequence;
+        }
+        _session = std::make_unique<DatabaseSession>(raw, std::move(publisher));
+        if (_options.setupStatement) _session->execute(*_options.setupStatement);
+        if (sequence) sequence(*_session);
+    } catch (...) {
+        _failure = std::current_exception();
+        _session.reset();
+        _db.reset();
+    }
+}
+
+void DatabaseConnection::workerLoop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(_mutex);
+            _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+            if (_queue.empty()) return;  // stopping, nothing left
+            job = std::move(_queue.front());
+            _queue.pop_front();
+        }
+        if (!_openAttempted) open();
+        try {
+            job(_failure ? nullptr : _session.get(), _failure);
+        } catch (const std::exception& e) {
+            AppLogger::error(std::string("Unhandled error in a database job: ") + e.what(), "Database");
+        }
+    }
+}
+
+std::shared_ptr<DatabaseConnection> openDatabaseConnection(const std::filesystem::path& appDataFolder) {
+    return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
+        .file = [appDataFolder] { return databaseFile(appDataFolder); },
+        .setupStatement = "PRAGMA journal_mode = WAL",
+        .name = "main",
+    });
+}
+
+std::shared_ptr<DatabaseConnection> openViewerReadConnection(const std::filesystem::path& appDataFolder) {
+    return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
+        .file = [appDataFolder] { return databaseFile(appDataFolder); },
+        .setupStatement = "PRAGMA query_only = ON",
+        .name = "viewer",
+    });
+}
+
+std::shared_ptr<DatabaseConnection> openInMemoryConnection() {
+    return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{.name = "memory"});
+}
+
+}  // namespace bramet

@@ -50,18 +50,20 @@ struct IndexDefinition {
 // One entry of the creation order: a table descriptor or an index.
 using SchemaEntity = std::variant<const TableInfo*, const IndexDefinition*>;
 
+struct AppDatabaseOptions {
+    // The notices of this database; a viewer database may share the main
+    // one's hub so its watches follow the main connection's writes.
+    std::shared_ptr<TableUpdateHub> updates{};
+    // Time source of the default collection's stamps.
+    std::function<DateTime()> clock{};
+};
+
 class AppDatabase {
 public:
     static constexpr int kSchemaVersion = 31;
     static constexpr std::string_view kDefaultCollectionUuid = "2b6a1c8e-5f0d-4c3a-9e7b-0d1e6f4a7c21";
 
-    struct Options {
-        // The notices of this database; a viewer database may share the main
-        // one's hub so its watches follow the main connection's writes.
-        std::shared_ptr<TableUpdateHub> updates;
-        // Time source of the default collection's stamps.
-        std::function<DateTime()> clock;
-    };
+    using Options = AppDatabaseOptions;
 
     explicit AppDatabase(std::shared_ptr<DatabaseConnection> connection, Options options = {});
     virtual ~AppDatabase();

@@ -305,6 +305,8 @@ std::size_t CollectionRow::hash() const {
     return seed;
 }
 
+CollectionsTableCompanion CollectionsTableCompanion::insert(std::string uuid, DateTime createdAt, DateTime updatedAt) { return insert(std::move(uuid), std::move(createdAt), std::move(updatedAt), CollectionsTableCompanion{}); }
+
 CollectionsTableCompanion CollectionsTableCompanion::insert(std::string uuid, DateTime createdAt, DateTime updatedAt, CollectionsTableCompanion others) {
     others.uuid = std::move(uuid);
     others.createdAt = std::move(createdAt);
@@ -387,6 +389,8 @@ std::size_t SongRow::hash() const {
     columns::hashInto(seed, columns::hashOf(ccli));
     return seed;
 }
+
+SongsTableCompanion SongsTableCompanion::insert(std::string uuid, std::string title, DateTime createdAt, DateTime updatedAt) { return insert(std::move(uuid), std::move(title), std::move(createdAt), std::move(updatedAt), SongsTableCompanion{}); }
 
 SongsTableCompanion SongsTableCompanion::insert(std::string uuid, std::string title, DateTime createdAt, DateTime updatedAt, SongsTableCompanion others) {
     others.uuid = std::move(uuid);
@@ -498,6 +502,8 @@ std::size_t ScoreRow::hash() const {
     columns::hashInto(seed, columns::hashOf(hasTab));
     return seed;
 }
+
+ScoresTableCompanion ScoresTableCompanion::insert(std::string uuid, std::int64_t songId, ScoreContentType contentType, DateTime createdAt, DateTime updatedAt) { return insert(std::move(uuid), std::move(songId), std::move(contentType), std::move(createdAt), std::move(updatedAt), ScoresTableCompanion{}); }
 
 ScoresTableCompanion ScoresTableCompanion::insert(std::string uuid, std::int64_t songId, ScoreContentType contentType, DateTime createdAt, DateTime updatedAt, ScoresTableCompanion others) {
     others.uuid = std::move(uuid);
@@ -623,6 +629,8 @@ std::size_t TagRow::hash() const {
     return seed;
 }
 
+TagsTableCompanion TagsTableCompanion::insert(std::string uuid, std::string name, std::int64_t colorIndex) { return insert(std::move(uuid), std::move(name), std::move(colorIndex), TagsTableCompanion{}); }
+
 TagsTableCompanion TagsTableCompanion::insert(std::string uuid, std::string name, std::int64_t colorIndex, TagsTableCompanion others) {
     others.uuid = std::move(uuid);
     others.name = std::move(name);
@@ -680,6 +688,8 @@ std::size_t SongTagRow::hash() const {
     columns::hashInto(seed, columns::hashOf(tagId));
     return seed;
 }
+
+SongTagsTableCompanion SongTagsTableCompanion::insert(std::int64_t songId, std::int64_t tagId) { return insert(std::move(songId), std::move(tagId), SongTagsTableCompanion{}); }
 
 SongTagsTableCompanion SongTagsTableCompanion::insert(std::int64_t songId, std::int64_t tagId, SongTagsTableCompanion others) {
     others.songId = std::move(songId);
@@ -754,6 +764,8 @@ std::size_t ScoreSettingsRow::hash() const {
     columns::hashInto(seed, columns::hashOf(pdfContinuous));
     return seed;
 }
+
+ScoreSettingsTableCompanion ScoreSettingsTableCompanion::insert(DateTime updatedAt) { return insert(std::move(updatedAt), ScoreSettingsTableCompanion{}); }
 
 ScoreSettingsTableCompanion ScoreSettingsTableCompanion::insert(DateTime updatedAt, ScoreSettingsTableCompanion others) {
     others.updatedAt = std::move(updatedAt);
@@ -830,6 +842,8 @@ std::size_t AnnotationRow::hash() const {
     return seed;
 }
 
+AnnotationsTableCompanion AnnotationsTableCompanion::insert(Blob strokes, DateTime updatedAt) { return insert(std::move(strokes), std::move(updatedAt), AnnotationsTableCompanion{}); }
+
 AnnotationsTableCompanion AnnotationsTableCompanion::insert(Blob strokes, DateTime updatedAt, AnnotationsTableCompanion others) {
     others.strokes = std::move(strokes);
     others.updatedAt = std::move(updatedAt);
@@ -903,6 +917,8 @@ std::size_t SetlistRow::hash() const {
     columns::hashInto(seed, columns::hashOf(lyricsOnly));
     return seed;
 }
+
+SetlistsTableCompanion SetlistsTableCompanion::insert(std::string uuid, std::string name, DateTime createdAt, DateTime updatedAt) { return insert(std::move(uuid), std::move(name), std::move(createdAt), std::move(updatedAt), SetlistsTableCompanion{}); }
 
 SetlistsTableCompanion SetlistsTableCompanion::insert(std::string uuid, std::string name, DateTime createdAt, DateTime updatedAt, SetlistsTableCompanion others) {
     others.uuid = std::move(uuid);
@@ -987,6 +1003,8 @@ std::size_t SetlistTagRow::hash() const {
     columns::hashInto(seed, columns::hashOf(deletedAt));
     return seed;
 }
+
+SetlistTagsTableCompanion SetlistTagsTableCompanion::insert(std::string uuid, std::string name, DateTime createdAt) { return insert(std::move(uuid), std::move(name), std::move(createdAt), SetlistTagsTableCompanion{}); }
 
 SetlistTagsTableCompanion SetlistTagsTableCompanion::insert(std::string uuid, std::string name, DateTime createdAt, SetlistTagsTableCompanion others) {
     others.uuid = std::move(uuid);
@@ -1126,6 +1144,8 @@ std::size_t SetlistItemRow::hash() const {
     columns::hashInto(seed, columns::hashOf(label));
     return seed;
 }
+
+SetlistItemsTableCompanion SetlistItemsTableCompanion::insert(std::string uuid, std::int64_t setlistId, std::int64_t sortOrder) { return insert(std::move(uuid), std::move(setlistId), std::move(sortOrder), SetlistItemsTableCompanion{}); }
 
 SetlistItemsTableCompanion SetlistItemsTableCompanion::insert(std::string uuid, std::int64_t setlistId, std::int64_t sortOrder, SetlistItemsTableCompanion others) {
     others.uuid = std::move(uuid);
@@ -1308,6 +1328,8 @@ std::size_t AppSettingsRow::hash() const {
     return seed;
 }
 
+AppSettingsTableCompanion AppSettingsTableCompanion::insert(DateTime updatedAt) { return insert(std::move(updatedAt), AppSettingsTableCompanion{}); }
+
 AppSettingsTableCompanion AppSettingsTableCompanion::insert(DateTime updatedAt, AppSettingsTableCompanion others) {
     others.updatedAt = std::move(updatedAt);
     return others;
@@ -1463,6 +1485,8 @@ std::size_t SongMediaLinkRow::hash() const {
     return seed;
 }
 
+SongMediaLinksTableCompanion SongMediaLinksTableCompanion::insert(std::int64_t songId, ScoreMediaKind kind, std::string url, DateTime createdAt) { return insert(std::move(songId), std::move(kind), std::move(url), std::move(createdAt), SongMediaLinksTableCompanion{}); }
+
 SongMediaLinksTableCompanion SongMediaLinksTableCompanion::insert(std::int64_t songId, ScoreMediaKind kind, std::string url, DateTime createdAt, SongMediaLinksTableCompanion others) {
     others.songId = std::move(songId);
     others.kind = std::move(kind);
@@ -1531,6 +1555,8 @@ std::size_t ListenCueRow::hash() const {
     return seed;
 }
 
+ListenCuesTableCompanion ListenCuesTableCompanion::insert(std::int64_t scoreId, std::string mediaUrl, std::string cues, DateTime updatedAt) { return insert(std::move(scoreId), std::move(mediaUrl), std::move(cues), std::move(updatedAt), ListenCuesTableCompanion{}); }
+
 ListenCuesTableCompanion ListenCuesTableCompanion::insert(std::int64_t scoreId, std::string mediaUrl, std::string cues, DateTime updatedAt, ListenCuesTableCompanion others) {
     others.scoreId = std::move(scoreId);
     others.mediaUrl = std::move(mediaUrl);
@@ -1592,6 +1618,8 @@ std::size_t PlayDeviceRow::hash() const {
     columns::hashInto(seed, columns::hashOf(lastSeenAt));
     return seed;
 }
+
+PlayDevicesTableCompanion PlayDevicesTableCompanion::insert(std::string uuid, std::string name, DateTime lastSeenAt) { return insert(std::move(uuid), std::move(name), std::move(lastSeenAt), PlayDevicesTableCompanion{}); }
 
 PlayDevicesTableCompanion PlayDevicesTableCompanion::insert(std::string uuid, std::string name, DateTime lastSeenAt, PlayDevicesTableCompanion others) {
     others.uuid = std::move(uuid);
@@ -1667,6 +1695,8 @@ std::size_t PlaySessionRow::hash() const {
     columns::hashInto(seed, columns::hashOf(setlistUuid));
     return seed;
 }
+
+PlaySessionsTableCompanion PlaySessionsTableCompanion::insert(std::string uuid, DateTime startedAt, std::string localDay, std::int64_t localHour, std::int64_t durationSec, PlaySource source) { return insert(std::move(uuid), std::move(startedAt), std::move(localDay), std::move(localHour), std::move(durationSec), std::move(source), PlaySessionsTableCompanion{}); }
 
 PlaySessionsTableCompanion PlaySessionsTableCompanion::insert(std::string uuid, DateTime startedAt, std::string localDay, std::int64_t localHour, std::int64_t durationSec, PlaySource source, PlaySessionsTableCompanion others) {
     others.uuid = std::move(uuid);
@@ -1748,6 +1778,8 @@ std::size_t ChordVoicingPreferencesTableData::hash() const {
     return seed;
 }
 
+ChordVoicingPreferencesTableCompanion ChordVoicingPreferencesTableCompanion::insert(std::string chord, std::int64_t position, DateTime updatedAt) { return insert(std::move(chord), std::move(position), std::move(updatedAt), ChordVoicingPreferencesTableCompanion{}); }
+
 ChordVoicingPreferencesTableCompanion ChordVoicingPreferencesTableCompanion::insert(std::string chord, std::int64_t position, DateTime updatedAt, ChordVoicingPreferencesTableCompanion others) {
     others.chord = std::move(chord);
     others.position = std::move(position);
@@ -1814,6 +1846,8 @@ std::size_t CustomChordShapesTableData::hash() const {
     columns::hashInto(seed, columns::hashOf(updatedAt));
     return seed;
 }
+
+CustomChordShapesTableCompanion CustomChordShapesTableCompanion::insert(std::string id, std::string chord, std::string frets, std::string fingers, DateTime createdAt, DateTime updatedAt) { return insert(std::move(id), std::move(chord), std::move(frets), std::move(fingers), std::move(createdAt), std::move(updatedAt), CustomChordShapesTableCompanion{}); }
 
 CustomChordShapesTableCompanion CustomChordShapesTableCompanion::insert(std::string id, std::string chord, std::string frets, std::string fingers, DateTime createdAt, DateTime updatedAt, CustomChordShapesTableCompanion others) {
     others.id = std::move(id);
@@ -1898,6 +1932,8 @@ std::size_t SyncLocalStateRow::hash() const {
     columns::hashInto(seed, columns::hashOf(uploadedKey));
     return seed;
 }
+
+SyncLocalStateTableCompanion SyncLocalStateTableCompanion::insert() { return insert(SyncLocalStateTableCompanion{}); }
 
 SyncLocalStateTableCompanion SyncLocalStateTableCompanion::insert(SyncLocalStateTableCompanion others) {
     return others;

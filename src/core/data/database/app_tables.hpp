@@ -37,17 +37,18 @@ struct CollectionRow {
 
 // A partial row of "collections" for inserts and updates.
 struct CollectionsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::optional<std::string>> name;
-    Value<bool> numbered;
-    Value<std::int64_t> position;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
-    Value<std::optional<DateTime>> deletedAt;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::optional<std::string>> name{};
+    Value<bool> numbered{};
+    Value<std::int64_t> position{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+    Value<std::optional<DateTime>> deletedAt{};
 
     // The insert form: the columns an insert must give, then any others.
-    static CollectionsTableCompanion insert(std::string uuid, DateTime createdAt, DateTime updatedAt, CollectionsTableCompanion others = {});
+    static CollectionsTableCompanion insert(std::string uuid, DateTime createdAt, DateTime updatedAt, CollectionsTableCompanion others);
+    static CollectionsTableCompanion insert(std::string uuid, DateTime createdAt, DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -101,21 +102,22 @@ struct SongRow {
 
 // A partial row of "songs" for inserts and updates.
 struct SongsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::string> title;
-    Value<std::optional<std::string>> artist;
-    Value<std::optional<std::string>> coverArtPath;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
-    Value<std::optional<DateTime>> deletedAt;
-    Value<std::int64_t> collectionId;
-    Value<std::optional<std::string>> bookletNumber;
-    Value<std::optional<std::string>> rightsSociety;
-    Value<std::optional<std::string>> ccli;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::string> title{};
+    Value<std::optional<std::string>> artist{};
+    Value<std::optional<std::string>> coverArtPath{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+    Value<std::optional<DateTime>> deletedAt{};
+    Value<std::int64_t> collectionId{};
+    Value<std::optional<std::string>> bookletNumber{};
+    Value<std::optional<std::string>> rightsSociety{};
+    Value<std::optional<std::string>> ccli{};
 
     // The insert form: the columns an insert must give, then any others.
-    static SongsTableCompanion insert(std::string uuid, std::string title, DateTime createdAt, DateTime updatedAt, SongsTableCompanion others = {});
+    static SongsTableCompanion insert(std::string uuid, std::string title, DateTime createdAt, DateTime updatedAt, SongsTableCompanion others);
+    static SongsTableCompanion insert(std::string uuid, std::string title, DateTime createdAt, DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -182,30 +184,31 @@ struct ScoreRow {
 
 // A partial row of "scores" for inserts and updates.
 struct ScoresTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::int64_t> songId;
-    Value<std::optional<std::string>> versionLabel;
-    Value<std::optional<std::string>> musicalKey;
-    Value<std::optional<std::int64_t>> bpm;
-    Value<ScoreContentType> contentType;
-    Value<std::optional<std::string>> pdfLocalPath;
-    Value<std::optional<std::string>> pdfRemoteUrl;
-    Value<std::optional<std::string>> textRawChordPro;
-    Value<std::optional<std::string>> searchText;
-    Value<std::optional<std::string>> sourceUrl;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
-    Value<std::optional<DateTime>> lastAccessedAt;
-    Value<std::optional<DateTime>> deletedAt;
-    Value<std::optional<std::string>> instrument;
-    Value<std::optional<std::int64_t>> durationSec;
-    Value<std::optional<std::string>> timeSignature;
-    Value<std::optional<std::string>> notes;
-    Value<bool> hasTab;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::int64_t> songId{};
+    Value<std::optional<std::string>> versionLabel{};
+    Value<std::optional<std::string>> musicalKey{};
+    Value<std::optional<std::int64_t>> bpm{};
+    Value<ScoreContentType> contentType{};
+    Value<std::optional<std::string>> pdfLocalPath{};
+    Value<std::optional<std::string>> pdfRemoteUrl{};
+    Value<std::optional<std::string>> textRawChordPro{};
+    Value<std::optional<std::string>> searchText{};
+    Value<std::optional<std::string>> sourceUrl{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+    Value<std::optional<DateTime>> lastAccessedAt{};
+    Value<std::optional<DateTime>> deletedAt{};
+    Value<std::optional<std::string>> instrument{};
+    Value<std::optional<std::int64_t>> durationSec{};
+    Value<std::optional<std::string>> timeSignature{};
+    Value<std::optional<std::string>> notes{};
+    Value<bool> hasTab{};
 
     // The insert form: the columns an insert must give, then any others.
-    static ScoresTableCompanion insert(std::string uuid, std::int64_t songId, ScoreContentType contentType, DateTime createdAt, DateTime updatedAt, ScoresTableCompanion others = {});
+    static ScoresTableCompanion insert(std::string uuid, std::int64_t songId, ScoreContentType contentType, DateTime createdAt, DateTime updatedAt, ScoresTableCompanion others);
+    static ScoresTableCompanion insert(std::string uuid, std::int64_t songId, ScoreContentType contentType, DateTime createdAt, DateTime updatedAt);
     // The values present in `changes` replace these; the others are kept.
     ScoresTableCompanion copyWith(const ScoresTableCompanion& changes) const;
     // Column name to value of every present value.
@@ -267,14 +270,15 @@ struct TagRow {
 
 // A partial row of "tags" for inserts and updates.
 struct TagsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::string> name;
-    Value<std::int64_t> colorIndex;
-    Value<std::optional<DateTime>> deletedAt;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::string> name{};
+    Value<std::int64_t> colorIndex{};
+    Value<std::optional<DateTime>> deletedAt{};
 
     // The insert form: the columns an insert must give, then any others.
-    static TagsTableCompanion insert(std::string uuid, std::string name, std::int64_t colorIndex, TagsTableCompanion others = {});
+    static TagsTableCompanion insert(std::string uuid, std::string name, std::int64_t colorIndex, TagsTableCompanion others);
+    static TagsTableCompanion insert(std::string uuid, std::string name, std::int64_t colorIndex);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -315,12 +319,13 @@ struct SongTagRow {
 
 // A partial row of "song_tags" for inserts and updates.
 struct SongTagsTableCompanion {
-    Value<std::int64_t> songId;
-    Value<std::int64_t> tagId;
-    Value<std::int64_t> rowid;
+    Value<std::int64_t> songId{};
+    Value<std::int64_t> tagId{};
+    Value<std::int64_t> rowid{};
 
     // The insert form: the columns an insert must give, then any others.
-    static SongTagsTableCompanion insert(std::int64_t songId, std::int64_t tagId, SongTagsTableCompanion others = {});
+    static SongTagsTableCompanion insert(std::int64_t songId, std::int64_t tagId, SongTagsTableCompanion others);
+    static SongTagsTableCompanion insert(std::int64_t songId, std::int64_t tagId);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -370,23 +375,24 @@ struct ScoreSettingsRow {
 
 // A partial row of "score_settings" for inserts and updates.
 struct ScoreSettingsTableCompanion {
-    Value<std::int64_t> scoreId;
-    Value<std::optional<double>> fontSize;
-    Value<std::optional<std::int64_t>> transposeOffset;
-    Value<std::optional<bool>> showChords;
-    Value<std::optional<bool>> showChordDiagrams;
-    Value<std::optional<std::string>> preferredAccidentals;
-    Value<std::optional<std::string>> chordNotation;
-    Value<std::optional<std::string>> instrumentMode;
-    Value<std::optional<std::int64_t>> capo;
-    Value<std::optional<double>> autoscrollSpeed;
-    Value<std::optional<std::int64_t>> bpm;
-    Value<DateTime> updatedAt;
-    Value<std::optional<bool>> fitToScreen;
-    Value<std::optional<bool>> pdfContinuous;
+    Value<std::int64_t> scoreId{};
+    Value<std::optional<double>> fontSize{};
+    Value<std::optional<std::int64_t>> transposeOffset{};
+    Value<std::optional<bool>> showChords{};
+    Value<std::optional<bool>> showChordDiagrams{};
+    Value<std::optional<std::string>> preferredAccidentals{};
+    Value<std::optional<std::string>> chordNotation{};
+    Value<std::optional<std::string>> instrumentMode{};
+    Value<std::optional<std::int64_t>> capo{};
+    Value<std::optional<double>> autoscrollSpeed{};
+    Value<std::optional<std::int64_t>> bpm{};
+    Value<DateTime> updatedAt{};
+    Value<std::optional<bool>> fitToScreen{};
+    Value<std::optional<bool>> pdfContinuous{};
 
     // The insert form: the columns an insert must give, then any others.
-    static ScoreSettingsTableCompanion insert(DateTime updatedAt, ScoreSettingsTableCompanion others = {});
+    static ScoreSettingsTableCompanion insert(DateTime updatedAt, ScoreSettingsTableCompanion others);
+    static ScoreSettingsTableCompanion insert(DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -437,12 +443,13 @@ struct AnnotationRow {
 
 // A partial row of "annotations" for inserts and updates.
 struct AnnotationsTableCompanion {
-    Value<std::int64_t> scoreId;
-    Value<Blob> strokes;
-    Value<DateTime> updatedAt;
+    Value<std::int64_t> scoreId{};
+    Value<Blob> strokes{};
+    Value<DateTime> updatedAt{};
 
     // The insert form: the columns an insert must give, then any others.
-    static AnnotationsTableCompanion insert(Blob strokes, DateTime updatedAt, AnnotationsTableCompanion others = {});
+    static AnnotationsTableCompanion insert(Blob strokes, DateTime updatedAt, AnnotationsTableCompanion others);
+    static AnnotationsTableCompanion insert(Blob strokes, DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -492,22 +499,23 @@ struct SetlistRow {
 
 // A partial row of "setlists" for inserts and updates.
 struct SetlistsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::string> name;
-    Value<std::optional<std::string>> description;
-    Value<std::optional<DateTime>> date;
-    Value<bool> isArchived;
-    Value<std::optional<std::string>> coverPath;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
-    Value<std::optional<DateTime>> deletedAt;
-    Value<std::int64_t> collectionId;
-    Value<std::optional<std::string>> venue;
-    Value<bool> lyricsOnly;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::string> name{};
+    Value<std::optional<std::string>> description{};
+    Value<std::optional<DateTime>> date{};
+    Value<bool> isArchived{};
+    Value<std::optional<std::string>> coverPath{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+    Value<std::optional<DateTime>> deletedAt{};
+    Value<std::int64_t> collectionId{};
+    Value<std::optional<std::string>> venue{};
+    Value<bool> lyricsOnly{};
 
     // The insert form: the columns an insert must give, then any others.
-    static SetlistsTableCompanion insert(std::string uuid, std::string name, DateTime createdAt, DateTime updatedAt, SetlistsTableCompanion others = {});
+    static SetlistsTableCompanion insert(std::string uuid, std::string name, DateTime createdAt, DateTime updatedAt, SetlistsTableCompanion others);
+    static SetlistsTableCompanion insert(std::string uuid, std::string name, DateTime createdAt, DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -561,16 +569,17 @@ struct SetlistTagRow {
 
 // A partial row of "setlist_tags" for inserts and updates.
 struct SetlistTagsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::string> name;
-    Value<std::int64_t> sortOrder;
-    Value<std::string> iconName;
-    Value<DateTime> createdAt;
-    Value<std::optional<DateTime>> deletedAt;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::string> name{};
+    Value<std::int64_t> sortOrder{};
+    Value<std::string> iconName{};
+    Value<DateTime> createdAt{};
+    Value<std::optional<DateTime>> deletedAt{};
 
     // The insert form: the columns an insert must give, then any others.
-    static SetlistTagsTableCompanion insert(std::string uuid, std::string name, DateTime createdAt, SetlistTagsTableCompanion others = {});
+    static SetlistTagsTableCompanion insert(std::string uuid, std::string name, DateTime createdAt, SetlistTagsTableCompanion others);
+    static SetlistTagsTableCompanion insert(std::string uuid, std::string name, DateTime createdAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -613,9 +622,9 @@ struct SetlistTagLinkRow {
 
 // A partial row of "setlist_tag_links" for inserts and updates.
 struct SetlistTagLinksTableCompanion {
-    Value<std::int64_t> setlistId;
-    Value<std::int64_t> tagId;
-    Value<std::int64_t> rowid;
+    Value<std::int64_t> setlistId{};
+    Value<std::int64_t> tagId{};
+    Value<std::int64_t> rowid{};
 
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
@@ -671,28 +680,29 @@ struct SetlistItemRow {
 
 // A partial row of "setlist_items" for inserts and updates.
 struct SetlistItemsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::int64_t> setlistId;
-    Value<std::optional<std::int64_t>> scoreId;
-    Value<std::int64_t> sortOrder;
-    Value<std::optional<std::int64_t>> transposition;
-    Value<std::optional<std::int64_t>> capo;
-    Value<std::optional<double>> autoscrollSpeed;
-    Value<std::optional<std::int64_t>> bpm;
-    Value<std::optional<std::string>> notes;
-    Value<std::optional<double>> fontSize;
-    Value<std::optional<bool>> showChords;
-    Value<std::optional<bool>> showChordDiagrams;
-    Value<std::optional<std::string>> preferredAccidentals;
-    Value<std::optional<std::string>> instrumentMode;
-    Value<std::optional<bool>> fitToScreen;
-    Value<std::optional<std::int64_t>> durationSec;
-    Value<std::string> kind;
-    Value<std::optional<std::string>> label;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::int64_t> setlistId{};
+    Value<std::optional<std::int64_t>> scoreId{};
+    Value<std::int64_t> sortOrder{};
+    Value<std::optional<std::int64_t>> transposition{};
+    Value<std::optional<std::int64_t>> capo{};
+    Value<std::optional<double>> autoscrollSpeed{};
+    Value<std::optional<std::int64_t>> bpm{};
+    Value<std::optional<std::string>> notes{};
+    Value<std::optional<double>> fontSize{};
+    Value<std::optional<bool>> showChords{};
+    Value<std::optional<bool>> showChordDiagrams{};
+    Value<std::optional<std::string>> preferredAccidentals{};
+    Value<std::optional<std::string>> instrumentMode{};
+    Value<std::optional<bool>> fitToScreen{};
+    Value<std::optional<std::int64_t>> durationSec{};
+    Value<std::string> kind{};
+    Value<std::optional<std::string>> label{};
 
     // The insert form: the columns an insert must give, then any others.
-    static SetlistItemsTableCompanion insert(std::string uuid, std::int64_t setlistId, std::int64_t sortOrder, SetlistItemsTableCompanion others = {});
+    static SetlistItemsTableCompanion insert(std::string uuid, std::int64_t setlistId, std::int64_t sortOrder, SetlistItemsTableCompanion others);
+    static SetlistItemsTableCompanion insert(std::string uuid, std::int64_t setlistId, std::int64_t sortOrder);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -795,59 +805,60 @@ struct AppSettingsRow {
 
 // A partial row of "app_settings" for inserts and updates.
 struct AppSettingsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::optional<std::string>> themeMode;
-    Value<std::optional<std::string>> contrastMode;
-    Value<std::optional<std::string>> fontFamily;
-    Value<std::optional<double>> defaultFontSize;
-    Value<std::optional<bool>> defaultShowChords;
-    Value<std::optional<std::string>> defaultAccidentals;
-    Value<std::optional<std::string>> defaultChordNotation;
-    Value<std::optional<std::string>> defaultDegrees;
-    Value<std::optional<std::string>> defaultInstrumentMode;
-    Value<std::optional<bool>> defaultShowSectionHeaders;
-    Value<std::optional<bool>> defaultShowChorusBar;
-    Value<std::optional<bool>> defaultShowMetadata;
-    Value<std::optional<bool>> defaultShowChordDiagrams;
-    Value<std::optional<bool>> defaultPinChordDiagrams;
-    Value<std::optional<bool>> showHomeGreeting;
-    Value<std::optional<bool>> showHomeResume;
-    Value<std::optional<bool>> autoFetchCovers;
-    Value<std::optional<std::string>> localeCode;
-    Value<std::optional<ScoreSortField>> sortBy;
-    Value<std::optional<bool>> sortAscending;
-    Value<DateTime> updatedAt;
-    Value<std::optional<bool>> autoBackupEnabled;
-    Value<std::optional<std::int64_t>> autoBackupIntervalDays;
-    Value<std::optional<bool>> autoBackupIncludeScores;
-    Value<std::optional<bool>> autoBackupIncludeSetlists;
-    Value<std::optional<bool>> autoBackupIncludeAppSettings;
-    Value<std::optional<bool>> autoBackupIncludeAudio;
-    Value<std::optional<DateTime>> autoBackupLastRun;
-    Value<std::optional<std::string>> autoBackupLastError;
-    Value<std::optional<std::string>> cloudBackupProvider;
-    Value<std::optional<bool>> cloudBackupEnabled;
-    Value<std::optional<std::string>> cloudBackupFolderId;
-    Value<std::optional<std::int64_t>> cloudBackupKeep;
-    Value<std::optional<bool>> cloudBackupWifiOnly;
-    Value<std::optional<DateTime>> cloudBackupLastSync;
-    Value<std::optional<std::string>> cloudBackupLastError;
-    Value<std::optional<std::string>> deviceId;
-    Value<std::optional<std::string>> deviceName;
-    Value<std::optional<DateTime>> cloudBackupLastCheck;
-    Value<std::optional<std::string>> cloudBackupDismissedEntryId;
-    Value<std::optional<bool>> usageTrackingEnabled;
-    Value<std::optional<std::string>> colorPalette;
-    Value<std::optional<std::string>> pedalBindings;
-    Value<std::optional<std::string>> currentCollectionUuid;
-    Value<std::optional<bool>> chordLabelFill;
-    Value<std::optional<bool>> showCovers;
-    Value<std::optional<std::string>> dateFormat;
-    Value<bool> defaultPdfContinuous;
-    Value<std::optional<std::string>> nashvilleMinor;
+    Value<std::int64_t> id{};
+    Value<std::optional<std::string>> themeMode{};
+    Value<std::optional<std::string>> contrastMode{};
+    Value<std::optional<std::string>> fontFamily{};
+    Value<std::optional<double>> defaultFontSize{};
+    Value<std::optional<bool>> defaultShowChords{};
+    Value<std::optional<std::string>> defaultAccidentals{};
+    Value<std::optional<std::string>> defaultChordNotation{};
+    Value<std::optional<std::string>> defaultDegrees{};
+    Value<std::optional<std::string>> defaultInstrumentMode{};
+    Value<std::optional<bool>> defaultShowSectionHeaders{};
+    Value<std::optional<bool>> defaultShowChorusBar{};
+    Value<std::optional<bool>> defaultShowMetadata{};
+    Value<std::optional<bool>> defaultShowChordDiagrams{};
+    Value<std::optional<bool>> defaultPinChordDiagrams{};
+    Value<std::optional<bool>> showHomeGreeting{};
+    Value<std::optional<bool>> showHomeResume{};
+    Value<std::optional<bool>> autoFetchCovers{};
+    Value<std::optional<std::string>> localeCode{};
+    Value<std::optional<ScoreSortField>> sortBy{};
+    Value<std::optional<bool>> sortAscending{};
+    Value<DateTime> updatedAt{};
+    Value<std::optional<bool>> autoBackupEnabled{};
+    Value<std::optional<std::int64_t>> autoBackupIntervalDays{};
+    Value<std::optional<bool>> autoBackupIncludeScores{};
+    Value<std::optional<bool>> autoBackupIncludeSetlists{};
+    Value<std::optional<bool>> autoBackupIncludeAppSettings{};
+    Value<std::optional<bool>> autoBackupIncludeAudio{};
+    Value<std::optional<DateTime>> autoBackupLastRun{};
+    Value<std::optional<std::string>> autoBackupLastError{};
+    Value<std::optional<std::string>> cloudBackupProvider{};
+    Value<std::optional<bool>> cloudBackupEnabled{};
+    Value<std::optional<std::string>> cloudBackupFolderId{};
+    Value<std::optional<std::int64_t>> cloudBackupKeep{};
+    Value<std::optional<bool>> cloudBackupWifiOnly{};
+    Value<std::optional<DateTime>> cloudBackupLastSync{};
+    Value<std::optional<std::string>> cloudBackupLastError{};
+    Value<std::optional<std::string>> deviceId{};
+    Value<std::optional<std::string>> deviceName{};
+    Value<std::optional<DateTime>> cloudBackupLastCheck{};
+    Value<std::optional<std::string>> cloudBackupDismissedEntryId{};
+    Value<std::optional<bool>> usageTrackingEnabled{};
+    Value<std::optional<std::string>> colorPalette{};
+    Value<std::optional<std::string>> pedalBindings{};
+    Value<std::optional<std::string>> currentCollectionUuid{};
+    Value<std::optional<bool>> chordLabelFill{};
+    Value<std::optional<bool>> showCovers{};
+    Value<std::optional<std::string>> dateFormat{};
+    Value<bool> defaultPdfContinuous{};
+    Value<std::optional<std::string>> nashvilleMinor{};
 
     // The insert form: the columns an insert must give, then any others.
-    static AppSettingsTableCompanion insert(DateTime updatedAt, AppSettingsTableCompanion others = {});
+    static AppSettingsTableCompanion insert(DateTime updatedAt, AppSettingsTableCompanion others);
+    static AppSettingsTableCompanion insert(DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -938,16 +949,17 @@ struct SongMediaLinkRow {
 
 // A partial row of "song_media_links" for inserts and updates.
 struct SongMediaLinksTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::int64_t> songId;
-    Value<ScoreMediaKind> kind;
-    Value<std::string> url;
-    Value<std::optional<std::string>> label;
-    Value<std::int64_t> position;
-    Value<DateTime> createdAt;
+    Value<std::int64_t> id{};
+    Value<std::int64_t> songId{};
+    Value<ScoreMediaKind> kind{};
+    Value<std::string> url{};
+    Value<std::optional<std::string>> label{};
+    Value<std::int64_t> position{};
+    Value<DateTime> createdAt{};
 
     // The insert form: the columns an insert must give, then any others.
-    static SongMediaLinksTableCompanion insert(std::int64_t songId, ScoreMediaKind kind, std::string url, DateTime createdAt, SongMediaLinksTableCompanion others = {});
+    static SongMediaLinksTableCompanion insert(std::int64_t songId, ScoreMediaKind kind, std::string url, DateTime createdAt, SongMediaLinksTableCompanion others);
+    static SongMediaLinksTableCompanion insert(std::int64_t songId, ScoreMediaKind kind, std::string url, DateTime createdAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -993,14 +1005,15 @@ struct ListenCueRow {
 
 // A partial row of "listen_cues" for inserts and updates.
 struct ListenCuesTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::int64_t> scoreId;
-    Value<std::string> mediaUrl;
-    Value<std::string> cues;
-    Value<DateTime> updatedAt;
+    Value<std::int64_t> id{};
+    Value<std::int64_t> scoreId{};
+    Value<std::string> mediaUrl{};
+    Value<std::string> cues{};
+    Value<DateTime> updatedAt{};
 
     // The insert form: the columns an insert must give, then any others.
-    static ListenCuesTableCompanion insert(std::int64_t scoreId, std::string mediaUrl, std::string cues, DateTime updatedAt, ListenCuesTableCompanion others = {});
+    static ListenCuesTableCompanion insert(std::int64_t scoreId, std::string mediaUrl, std::string cues, DateTime updatedAt, ListenCuesTableCompanion others);
+    static ListenCuesTableCompanion insert(std::int64_t scoreId, std::string mediaUrl, std::string cues, DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -1043,13 +1056,14 @@ struct PlayDeviceRow {
 
 // A partial row of "play_devices" for inserts and updates.
 struct PlayDevicesTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::string> name;
-    Value<DateTime> lastSeenAt;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::string> name{};
+    Value<DateTime> lastSeenAt{};
 
     // The insert form: the columns an insert must give, then any others.
-    static PlayDevicesTableCompanion insert(std::string uuid, std::string name, DateTime lastSeenAt, PlayDevicesTableCompanion others = {});
+    static PlayDevicesTableCompanion insert(std::string uuid, std::string name, DateTime lastSeenAt, PlayDevicesTableCompanion others);
+    static PlayDevicesTableCompanion insert(std::string uuid, std::string name, DateTime lastSeenAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -1099,21 +1113,22 @@ struct PlaySessionRow {
 
 // A partial row of "play_sessions" for inserts and updates.
 struct PlaySessionsTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::string> uuid;
-    Value<std::optional<std::string>> scoreUuid;
-    Value<std::optional<std::int64_t>> deviceId;
-    Value<DateTime> startedAt;
-    Value<std::string> localDay;
-    Value<std::int64_t> localHour;
-    Value<std::int64_t> durationSec;
-    Value<bool> usedAutoscroll;
-    Value<bool> usedMetronome;
-    Value<PlaySource> source;
-    Value<std::optional<std::string>> setlistUuid;
+    Value<std::int64_t> id{};
+    Value<std::string> uuid{};
+    Value<std::optional<std::string>> scoreUuid{};
+    Value<std::optional<std::int64_t>> deviceId{};
+    Value<DateTime> startedAt{};
+    Value<std::string> localDay{};
+    Value<std::int64_t> localHour{};
+    Value<std::int64_t> durationSec{};
+    Value<bool> usedAutoscroll{};
+    Value<bool> usedMetronome{};
+    Value<PlaySource> source{};
+    Value<std::optional<std::string>> setlistUuid{};
 
     // The insert form: the columns an insert must give, then any others.
-    static PlaySessionsTableCompanion insert(std::string uuid, DateTime startedAt, std::string localDay, std::int64_t localHour, std::int64_t durationSec, PlaySource source, PlaySessionsTableCompanion others = {});
+    static PlaySessionsTableCompanion insert(std::string uuid, DateTime startedAt, std::string localDay, std::int64_t localHour, std::int64_t durationSec, PlaySource source, PlaySessionsTableCompanion others);
+    static PlaySessionsTableCompanion insert(std::string uuid, DateTime startedAt, std::string localDay, std::int64_t localHour, std::int64_t durationSec, PlaySource source);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -1164,15 +1179,16 @@ struct ChordVoicingPreferencesTableData {
 
 // A partial row of "chord_voicing_preferences" for inserts and updates.
 struct ChordVoicingPreferencesTableCompanion {
-    Value<std::string> chord;
-    Value<std::string> instrument;
-    Value<std::int64_t> position;
-    Value<std::optional<std::string>> shapeId;
-    Value<DateTime> updatedAt;
-    Value<std::int64_t> rowid;
+    Value<std::string> chord{};
+    Value<std::string> instrument{};
+    Value<std::int64_t> position{};
+    Value<std::optional<std::string>> shapeId{};
+    Value<DateTime> updatedAt{};
+    Value<std::int64_t> rowid{};
 
     // The insert form: the columns an insert must give, then any others.
-    static ChordVoicingPreferencesTableCompanion insert(std::string chord, std::int64_t position, DateTime updatedAt, ChordVoicingPreferencesTableCompanion others = {});
+    static ChordVoicingPreferencesTableCompanion insert(std::string chord, std::int64_t position, DateTime updatedAt, ChordVoicingPreferencesTableCompanion others);
+    static ChordVoicingPreferencesTableCompanion insert(std::string chord, std::int64_t position, DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -1218,17 +1234,18 @@ struct CustomChordShapesTableData {
 
 // A partial row of "custom_chord_shapes" for inserts and updates.
 struct CustomChordShapesTableCompanion {
-    Value<std::string> id;
-    Value<std::string> chord;
-    Value<std::string> instrument;
-    Value<std::string> frets;
-    Value<std::string> fingers;
-    Value<DateTime> createdAt;
-    Value<DateTime> updatedAt;
-    Value<std::int64_t> rowid;
+    Value<std::string> id{};
+    Value<std::string> chord{};
+    Value<std::string> instrument{};
+    Value<std::string> frets{};
+    Value<std::string> fingers{};
+    Value<DateTime> createdAt{};
+    Value<DateTime> updatedAt{};
+    Value<std::int64_t> rowid{};
 
     // The insert form: the columns an insert must give, then any others.
-    static CustomChordShapesTableCompanion insert(std::string id, std::string chord, std::string frets, std::string fingers, DateTime createdAt, DateTime updatedAt, CustomChordShapesTableCompanion others = {});
+    static CustomChordShapesTableCompanion insert(std::string id, std::string chord, std::string frets, std::string fingers, DateTime createdAt, DateTime updatedAt, CustomChordShapesTableCompanion others);
+    static CustomChordShapesTableCompanion insert(std::string id, std::string chord, std::string frets, std::string fingers, DateTime createdAt, DateTime updatedAt);
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -1281,21 +1298,22 @@ struct SyncLocalStateRow {
 
 // A partial row of "sync_local_state" for inserts and updates.
 struct SyncLocalStateTableCompanion {
-    Value<std::int64_t> id;
-    Value<std::optional<std::string>> shadow;
-    Value<std::optional<std::string>> lastHlc;
-    Value<bool> enabled;
-    Value<std::optional<std::string>> remoteSeen;
-    Value<std::optional<std::string>> uploadedName;
-    Value<std::optional<std::string>> uploadedHash;
-    Value<std::optional<std::string>> pending;
-    Value<std::int64_t> shadowSeq;
-    Value<std::optional<std::string>> lastFullAt;
-    Value<bool> needsFull;
-    Value<std::optional<std::string>> uploadedKey;
+    Value<std::int64_t> id{};
+    Value<std::optional<std::string>> shadow{};
+    Value<std::optional<std::string>> lastHlc{};
+    Value<bool> enabled{};
+    Value<std::optional<std::string>> remoteSeen{};
+    Value<std::optional<std::string>> uploadedName{};
+    Value<std::optional<std::string>> uploadedHash{};
+    Value<std::optional<std::string>> pending{};
+    Value<std::int64_t> shadowSeq{};
+    Value<std::optional<std::string>> lastFullAt{};
+    Value<bool> needsFull{};
+    Value<std::optional<std::string>> uploadedKey{};
 
     // The insert form: the columns an insert must give, then any others.
-    static SyncLocalStateTableCompanion insert(SyncLocalStateTableCompanion others = {});
+    static SyncLocalStateTableCompanion insert(SyncLocalStateTableCompanion others);
+    static SyncLocalStateTableCompanion insert();
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
     std::string toString() const;
@@ -1347,12 +1365,12 @@ struct SyncShadowRowRow {
 
 // A partial row of "sync_shadow_rows" for inserts and updates.
 struct SyncShadowRowsTableCompanion {
-    Value<std::string> kind;
-    Value<std::string> uuid;
-    Value<std::int64_t> alive;
-    Value<std::int64_t> seq;
-    Value<std::optional<std::string>> blobs;
-    Value<std::string> rowJson;
+    Value<std::string> kind{};
+    Value<std::string> uuid{};
+    Value<std::int64_t> alive{};
+    Value<std::int64_t> seq{};
+    Value<std::optional<std::string>> blobs{};
+    Value<std::string> rowJson{};
 
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;
@@ -1398,11 +1416,11 @@ struct SyncShadowRefRow {
 
 // A partial row of "sync_shadow_refs" for inserts and updates.
 struct SyncShadowRefsTableCompanion {
-    Value<std::string> kind;
-    Value<std::string> uuid;
-    Value<std::string> field;
-    Value<std::string> targetKind;
-    Value<std::string> targetUuid;
+    Value<std::string> kind{};
+    Value<std::string> uuid{};
+    Value<std::string> field{};
+    Value<std::string> targetKind{};
+    Value<std::string> targetUuid{};
 
     // Column name to value of every present value.
     ColumnMap toColumns(bool nullToAbsent = false) const;

@@ -34,9 +34,9 @@ class DatabaseConnection {
 public:
     struct Options {
         // The file to open; none opens an in-memory database.
-        std::function<std::filesystem::path()> file;
+        std::function<std::filesystem::path()> file{};
         // Run on the raw connection right after it is opened.
-        std::optional<std::string> setupStatement;
+        std::optional<std::string> setupStatement{};
         std::string name = "database";
     };
     // Gets the worker session, or the error that keeps the connection closed.

@@ -230,15 +230,16 @@ def gen_header():
             w(f'// A partial row of "{t["sql"]}" for inserts and updates.')
             w(f'struct {t["companion"]} {{')
             for c in cols:
-                w(f'    Value<{c["type"]}> {c["field"]};')
+                w(f'    Value<{c["type"]}> {c["field"]}{{}};')
             if t.get('rowid'):
-                w('    Value<std::int64_t> rowid;')
+                w('    Value<std::int64_t> rowid{};')
             w('')
             if not t.get('no_insert'):
                 args = [c for c in cols if c['insert_arg']]
                 params = ''.join(f'{c["type"]} {c["field"]}, ' for c in args)
                 w('    // The insert form: the columns an insert must give, then any others.')
-                w(f'    static {t["companion"]} insert({params}{t["companion"]} others = {{}});')
+                w(f'    static {t["companion"]} insert({params}{t["companion"]} others);')
+                w(f'    static {t["companion"]} insert({params.rstrip(", ")});')
             if t.get('copy_with'):
                 w('    // The values present in `changes` replace these; the others are kept.')
                 w(f'    {t["companion"]} copyWith(const {t["companion"]}& changes) const;')
@@ -330,6 +331,9 @@ def gen_source():
             if not t.get('no_insert'):
                 args = [c for c in cols if c['insert_arg']]
                 params = ''.join(f'{c["type"]} {c["field"]}, ' for c in args)
+                names = ''.join(f'std::move({c["field"]}), ' for c in args)
+                w(f'{cp} {cp}::insert({params.rstrip(", ")}) {{ return insert({names}{cp}{{}}); }}')
+                w('')
                 w(f'{cp} {cp}::insert({params}{cp} others) {{')
                 for c in args:
                     w(f'    others.{c["field"]} = std::move({c["field"]});')

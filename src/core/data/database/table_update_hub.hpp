@@ -65,7 +65,7 @@ private:
 };
 
 struct WatchOptions {
-    std::function<bool(const TableSet&)> accepts;
+    std::function<bool(const TableSet&)> accepts{};
     GMainContext* context = nullptr;  // null: the default main context
 };
 

@@ -1,0 +1,70 @@
+#include "core/data/database/enum_storage_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace bramet {
+namespace {
+
+// Collects warnings for the scope of the object.
+class WarningLog {
+public:
+    WarningLog() {
+        _previous = AppLogger::setSink([this](const LogRecord& r) {
+            if (r.level == LogLevel::warning) lines.push_back(r.line);
+        });
+    }
+    ~WarningLog() { AppLogger::setSink(_previous); }
+    std::vector<std::string> lines;
+
+private:
+    AppLogger::Sink _previous;
+};
+
+TEST(EnumStorageCodecTest, ChordNotation) {
+    struct Case {
+        std::optional<std::string_view> text;
+        std::optional<ChordNotation> expected;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"latin", ChordNotation::latin, false},       {"nashville", ChordNotation::nashville, false},
+        {"roman", ChordNotation::roman, false},       {"german", ChordNotation::german, false},
+        {"angloSaxon", ChordNotation::angloSaxon, false}, {"letters", ChordNotation::angloSaxon, false},
+        {"Latin", ChordNotation::angloSaxon, true},   {std::nullopt, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        WarningLog log;
+        EXPECT_EQ(chordNotationFromStorageOrNull(c.text), c.expected) << c.text.value_or("<null>");
+        EXPECT_EQ(log.lines.size(), c.warns ? 1u : 0u) << c.text.value_or("<null>");
+    }
+}
+
+TEST(EnumStorageCodecTest, InstrumentModeAndAccidentals) {
+    EXPECT_EQ(instrumentModeFromStorageOrNull("ukulele"), InstrumentMode::ukulele);
+    EXPECT_EQ(instrumentModeFromStorageOrNull("bass"), InstrumentMode::bass);
+    EXPECT_EQ(instrumentModeFromStorageOrNull("Guitar"), InstrumentMode::keyboard);
+    EXPECT_EQ(instrumentModeFromStorageOrNull(std::nullopt), std::nullopt);
+    EXPECT_EQ(accidentalsFromStorageOrNull("flat"), PreferredAccidentals::flat);
+    EXPECT_EQ(accidentalsFromStorageOrNull("auto"), PreferredAccidentals::automatic);
+    EXPECT_EQ(accidentalsFromStorageOrNull("FLAT"), PreferredAccidentals::automatic);
+    EXPECT_EQ(accidentalsFromStorageOrNull(std::nullopt), std::nullopt);
+}
+
+TEST(EnumStorageCodecTest, PaletteFontAndMediaKindAlwaysGiveAMember) {
+    WarningLog log;
+    EXPECT_EQ(colorPaletteFromStorage(std::nullopt), AppColorPalette::bramet);
+    EXPECT_EQ(colorPaletteFromStorage("lagoon"), AppColorPalette::lagoon);
+    EXPECT_EQ(colorPaletteFromStorage("Lagoon"), AppColorPalette::bramet);
+    EXPECT_EQ(fontFamilyFromStorage("openDyslexic"), AppFontFamily::openDyslexic);
+    EXPECT_EQ(fontFamilyFromStorage("comicSans"), AppFontFamily::atkinsonHyperlegible);
+    EXPECT_EQ(fontFamilyFromStorage(std::nullopt), AppFontFamily::atkinsonHyperlegible);
+    EXPECT_EQ(scoreMediaKindFromStorage("youtubeMusic"), ScoreMediaKind::youtubeMusic);
+    EXPECT_EQ(scoreMediaKindFromStorage("Spotify"), ScoreMediaKind::other);
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[2], "[Database] Unknown stored value \"Spotify\" in ScoreMediaKind, read as \"other\"");
+}
+
+}  // namespace
+}  // namespace bramet

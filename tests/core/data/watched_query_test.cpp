@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "core/data/database/app_database.hpp"
+#include "database_test_support.hpp"
+
+namespace bramet {
+namespace {
+
+using test::LibraryFile;
+using test::pumpPending;
+using test::pumpUntil;
+using test::utcTime;
+
+class WatchedQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = g_main_context_new();
+        db = file.openMain();
+    }
+    void TearDown() override {
+        handle.cancel();
+        db.reset();
+        pumpPending(context);
+        g_main_context_unref(context);
+    }
+    // Waits until every queued statement (and re-run) has been done, then
+    // delivers what is ready.
+    void settle(AppDatabase& on) {
+        on.run([](DatabaseSession&) {}).get();
+        pumpPending(context);
+    }
+    void watchSongCount(AppDatabase& on, WatchOptions options = {}) {
+        options.context = context;
+        handle = on.watch<std::size_t>(
+            {"songs"},
+            [this, &on](DatabaseSession& s) {
+                ++runs;
+                return s.selectAll(on.songsTable()).size();
+            },
+            [this](Outcome<std::size_t> outcome) {
+                deliveries.push_back(outcome.value());
+            },
+            options);
+    }
+    SongsTableCompanion song(int i) {
+        auto now = utcTime(1709647629120);
+        return SongsTableCompanion::insert("song-" + std::to_string(i), "Song " + std::to_string(i), now, now);
+    }
+
+    LibraryFile file;
+    GMainContext* context = nullptr;
+    std::unique_ptr<AppDatabase> db;
+    WatchHandle handle;
+    std::atomic<int> runs{0};
+    std::vector<std::size_t> deliveries;
+};
+
+TEST_F(WatchedQueryTest, ReRunsOnceAfterATransactionOfAThousandInserts) {
+    watchSongCount(*db);
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 1; }));
+    EXPECT_EQ(deliveries.back(), 0u);
+
+    db->transaction([&](DatabaseSession& s) {
+          for (int i = 0; i < 1000; ++i) s.insert(db->songsTable(), song(i));
+      }).get();
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 2; }));
+    settle(*db);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(deliveries, (std::vector<std::size_t>{0, 1000}));
+}
+
+TEST_F(WatchedQueryTest, StaysQuietWhenAStatementChangesNothingOrTouchesAnotherTable) {
+    db->run([&](DatabaseSession& s) { s.insert(db->songsTable(), song(1)); }).get();
+    watchSongCount(*db);
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 1; }));
+
+    db->run([](DatabaseSession& s) { s.execute("UPDATE songs SET title = 'x' WHERE id = -1"); }).get();
+    db->run([&](DatabaseSession& s) { s.update(db->songsTable(), SongsTableCompanion{.artist = "A"}, "id = -1"); })
+        .get();
+    db->run([&](DatabaseSession& s) { s.insert(db->tagsTable(), TagsTableCompanion::insert("t", "Tag", 0)); }).get();
+    // A rolled-back write sends nothing either.
+    auto failed = db->transaction([&](DatabaseSession& s) {
+        s.insert(db->songsTable(), song(2));
+        throw std::runtime_error("abandon");
+    });
+    EXPECT_THROW(failed.get(), std::runtime_error);
+    settle(*db);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(deliveries.size(), 1u);
+
+    // A raw delete of every row still counts as a change of its table.
+    db->run([](DatabaseSession& s) { s.execute("DELETE FROM songs"); }).get();
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 2; }));
+    EXPECT_EQ(deliveries.back(), 0u);
+}
+
+TEST_F(WatchedQueryTest, TriggerAndCascadeWritesNotifyTheirTables) {
+    std::vector<std::size_t> dirty;
+    auto dirtyWatch = db->watch<std::size_t>(
+        {"sync_dirty"}, [&](DatabaseSession& s) { return s.selectAll(db->syncDirtyTable()).size(); },
+        [&](Outcome<std::size_t> o) { dirty.push_back(o.value()); }, {.context = context});
+    ASSERT_TRUE(pumpUntil(context, [&] { return dirty.size() == 1; }));
+    db->run([&](DatabaseSession& s) { s.insert(db->songsTable(), song(1)); }).get();
+    ASSERT_TRUE(pumpUntil(context, [&] { return dirty.size() == 2; }));
+    EXPECT_EQ(dirty.back(), 2u);  // the default collection and the new song
+}
+
+TEST_F(WatchedQueryTest, MarkerNoticesCanBeSkippedAndDroppedHandlesStopDeliveries) {
+    watchSongCount(*db, {.accepts = [](const TableSet& tables) { return !tables.contains("bramet_metadata_patch"); }});
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 1; }));
+    db->notifyUpdates({"songs", "bramet_metadata_patch"});
+    settle(*db);
+    EXPECT_EQ(runs, 1);
+    db->notifyUpdates({"songs"});
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 2; }));
+
+    handle.cancel();
+    db->run([&](DatabaseSession& s) { s.insert(db->songsTable(), song(1)); }).get();
+    settle(*db);
+    EXPECT_EQ(deliveries.size(), 2u);
+}
+
+TEST_F(WatchedQueryTest, ViewerWatchFollowsMainWritesThroughASharedHub) {
+    db->run([](DatabaseSession&) {}).get();
+    auto viewer = file.openViewer({.updates = db->updates()});
+    watchSongCount(*viewer);
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 1; }));
+    db->run([&](DatabaseSession& s) { s.insert(db->songsTable(), song(1)); }).get();
+    ASSERT_TRUE(pumpUntil(context, [&] { return deliveries.size() == 2; }));
+    EXPECT_EQ(deliveries.back(), 1u);
+    handle.cancel();
+}
+
+TEST_F(WatchedQueryTest, FailuresArriveAsOutcomes) {
+    std::vector<std::string> errors;
+    auto failing = db->watch<int>(
+        {"songs"}, [](DatabaseSession& s) { return static_cast<int>(s.select("SELECT * FROM nowhere").size()); },
+        [&](Outcome<int> o) { errors.push_back(o.errorMessage()); }, {.context = context});
+    ASSERT_TRUE(pumpUntil(context, [&] { return errors.size() == 1; }));
+    EXPECT_NE(errors.front().find("no such table"), std::string::npos) << errors.front();
+
+    std::optional<Outcome<std::int64_t>> result;
+    db->runThen([](DatabaseSession& s) { return s.execute("UPDATE songs SET title = title"); },
+                [&](Outcome<std::int64_t> o) { result = std::move(o); }, context);
+    ASSERT_TRUE(pumpUntil(context, [&] { return result.has_value(); }));
+    EXPECT_EQ(result->value(), 0);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -63,7 +63,7 @@ TEST(EnumStorageCodecTest, PaletteFontAndMediaKindAlwaysGiveAMember) {
     EXPECT_EQ(scoreMediaKindFromStorage("youtubeMusic"), ScoreMediaKind::youtubeMusic);
     EXPECT_EQ(scoreMediaKindFromStorage("Spotify"), ScoreMediaKind::other);
     ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[2], "[Database] Unknown stored value \"Spotify\" in ScoreMediaKind, read as \"other\"");
+    EXPECT_EQ(log.lines[2], "[Storage] Unknown stored ScoreMediaKind \"Spotify\", read as other");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/scores/domain/utils/chord_marks.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace bramet {
 
@@ -47,6 +48,23 @@ ChordMarkSplit ChordMarks::split(std::string_view token) {
 
 std::string ChordMarks::strip(std::string_view token) {
     return split(token).bare;
+}
+
+std::optional<NestedChordMarks> ChordMarks::splitNested(std::string_view token, std::size_t maxDepth) {
+    NestedChordMarks out;
+    std::vector<std::string> closings;
+    std::string rest(token);
+    for (std::size_t depth = 0;; ++depth) {
+        ChordMarkSplit level = split(rest);
+        if (level.opening.empty() && level.closing.empty()) break;
+        if (depth == maxDepth) return std::nullopt;
+        out.opening += level.opening;
+        closings.push_back(std::move(level.closing));
+        rest = std::move(level.bare);
+    }
+    out.bare = std::move(rest);
+    for (auto it = closings.rbegin(); it != closings.rend(); ++it) out.closing += *it;
+    return out;
 }
 
 }  // namespace bramet

@@ -4,6 +4,8 @@
 // closing ")" and trailing stars (a ChordPro "play once" mark), as in (Am*).
 // Marks are ASCII, so byte positions are safe here. Pure; any thread.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +19,27 @@ struct ChordMarkSplit {
     bool operator==(const ChordMarkSplit&) const = default;
 };
 
+// All mark levels of a token, outermost first: ((Am)) gives "((", Am, "))".
+struct NestedChordMarks {
+    std::string opening;
+    std::string bare;
+    std::string closing;
+
+    bool operator==(const NestedChordMarks&) const = default;
+};
+
 class ChordMarks {
 public:
+    // One level of marks.
     static ChordMarkSplit split(std::string_view token);
     static std::string strip(std::string_view token);
+
+    // `split` repeated until no marks are left, without recursion. No chord
+    // is wrapped this deep, so a token nested deeper than `maxDepth` gives
+    // none (a line of thousands of "(" must neither overflow the stack nor
+    // take quadratic time).
+    static constexpr std::size_t kMaxNesting = 16;
+    static std::optional<NestedChordMarks> splitNested(std::string_view token, std::size_t maxDepth = kMaxNesting);
 };
 
 }  // namespace bramet

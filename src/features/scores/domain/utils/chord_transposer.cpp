@@ -116,10 +116,11 @@ std::string ChordTransposer::transposeSingleChord(std::string_view chord, int se
 
 std::string ChordTransposer::transposeChord(std::string_view token, int semitones, ChordNotation chordNotation,
                                             PreferredAccidentals preferredAccidentals) {
-    const ChordMarkSplit marks = ChordMarks::split(token);
-    if (!marks.opening.empty() || !marks.closing.empty()) {
-        return marks.opening + transposeChord(marks.bare, semitones, chordNotation, preferredAccidentals) +
-               marks.closing;
+    const auto marks = ChordMarks::splitNested(token);
+    if (!marks) return std::string(token);  // nested too deep to be a chord
+    if (!marks->opening.empty() || !marks->closing.empty()) {
+        return marks->opening + transposeChord(marks->bare, semitones, chordNotation, preferredAccidentals) +
+               marks->closing;
     }
 
     const std::size_t slash = token.rfind('/');

@@ -99,9 +99,13 @@ std::vector<MusicalChord> ChordUtils::extractChordsFromText(std::string_view inp
         for (const auto& m : ChordRegex::visualPattern().all(line)) collect(std::u16string(text::trim(*m.group(0))));
     }
 
+    // Groups are collected as written, so [G] and [ G ] differ until parsed:
+    // the palette lists each chord once.
     std::vector<MusicalChord> chords;
+    std::unordered_set<std::string> printed;
     for (const auto& s : found) {
-        if (auto chord = parseChord(text::toUtf8(s))) chords.push_back(std::move(*chord));
+        auto chord = parseChord(text::toUtf8(s));
+        if (chord && printed.insert(chord->toString()).second) chords.push_back(std::move(*chord));
     }
     return chords;
 }

@@ -132,9 +132,10 @@ std::optional<std::string> NashvilleNumbers::of(std::string_view chord, std::opt
     const auto t = tonic(key, mode);
     if (!t) return std::nullopt;
 
-    const ChordMarkSplit marks = ChordMarks::split(chord);
-    if (!marks.opening.empty() || !marks.closing.empty()) {
-        return marks.opening + of(marks.bare, key, mode, roman).value_or(marks.bare) + marks.closing;
+    const auto marks = ChordMarks::splitNested(chord);
+    if (!marks) return std::string(chord);  // nested too deep to be a chord
+    if (!marks->opening.empty() || !marks->closing.empty()) {
+        return marks->opening + of(marks->bare, key, mode, roman).value_or(marks->bare) + marks->closing;
     }
 
     const std::size_t slash = chord.rfind('/');

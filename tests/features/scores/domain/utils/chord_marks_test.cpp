@@ -28,5 +28,14 @@ TEST(ChordMarks, SplitsParenthesesAndStarsFromTheChord) {
     }
 }
 
+TEST(ChordMarks, SplitNestedPeelsEveryLevelUpToALimit) {
+    EXPECT_EQ(ChordMarks::splitNested("((Am*))"), (NestedChordMarks{"((", "Am", "*))"}));
+    EXPECT_EQ(ChordMarks::splitNested("Am"), (NestedChordMarks{"", "Am", ""}));
+    EXPECT_EQ(ChordMarks::splitNested("(Am)(G)"), (NestedChordMarks{"", "(Am)(G)", ""}));
+    const std::string deep = std::string(ChordMarks::kMaxNesting, '(') + "Am";
+    EXPECT_EQ(ChordMarks::splitNested(deep), (NestedChordMarks{std::string(ChordMarks::kMaxNesting, '('), "Am", ""}));
+    EXPECT_EQ(ChordMarks::splitNested("(" + deep), std::nullopt);
+}
+
 }  // namespace
 }  // namespace bramet

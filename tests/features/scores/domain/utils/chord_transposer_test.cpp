@@ -97,6 +97,19 @@ TEST(ChordTransposer, MovesSlashChordsAndKeepsNumericSlashes) {
     });
 }
 
+TEST(ChordTransposer, SurvivesHostileTokens) {
+    // Each level of marks used to cost a recursive call: a long run of "("
+    // overflowed the stack.
+    const std::string parens(200000, '(');
+    EXPECT_EQ(ChordTransposer::transposeChord(parens, 2), parens);
+    const std::string wrapped = std::string(100000, '(') + "Am" + std::string(100000, ')');
+    EXPECT_EQ(ChordTransposer::transposeChord(wrapped, 2), wrapped);
+    EXPECT_EQ(ChordTransposer::transposeChord("((Am))", 2), "((Bm))");
+    std::string longChord = "C";
+    for (int i = 0; i < 5000; ++i) longChord += "b5";
+    EXPECT_EQ(ChordTransposer::transposeChord(longChord, 2), "D" + longChord.substr(1));
+}
+
 TEST(ChordTransposer, KeepsQualityMarksAndDropsSurroundingBlanks) {
     expectMoves({
         {"(Am)", 2, kLetters, kAuto, "(Bm)"},

@@ -44,6 +44,8 @@ TEST(ChordUtils, ExtractsDistinctChordsInOrderOfFirstUse) {
         "Plain Am line\n";
     EXPECT_EQ(texts(ChordUtils::extractChordsFromText(text)), (Texts{"G", "Am", "D", "Em", "C/G"}));
     EXPECT_TRUE(ChordUtils::extractChordsFromText("").empty());
+    // Spellings of one chord are listed once.
+    EXPECT_EQ(texts(ChordUtils::extractChordsFromText("[G] [ G ] [(G)] [Sol] [A-] [Am]")), (Texts{"G", "Am"}));
 }
 
 TEST(ChordUtils, OffersVariantsOfTheChosenChord) {

@@ -36,11 +36,17 @@ TEST(NashvilleNumbers, DegreesInC) {
         {"C6/9", "16/9", "I6/9"},
         {"Bb/D", "♭7/2", "♭VII/2"},
         {"(Xyz)", "(Xyz)", "(Xyz)"},
+        {"((G))", "((5))", "((V))"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NashvilleNumbers::of(c.chord, "C", kRelative, false), c.nashville) << c.chord;
         EXPECT_EQ(NashvilleNumbers::of(c.chord, "C", kRelative, true), c.roman) << c.chord;
     }
+}
+
+TEST(NashvilleNumbers, DeeplyNestedMarksStayAsWritten) {
+    const std::string parens(200000, '(');
+    EXPECT_EQ(NashvilleNumbers::of(parens, "C", kRelative, false), parens);
 }
 
 TEST(NashvilleNumbers, MinorKeysCountFromTheRelativeMajorOrTheTonic) {

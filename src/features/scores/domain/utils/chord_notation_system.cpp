@@ -2,20 +2,20 @@
 
 namespace bramet {
 
-const ChordNotationSystem ChordNotationSystem::angloSaxon{
+constinit const ChordNotationSystem ChordNotationSystem::angloSaxon{
     ChordNotation::angloSaxon,
     {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"},
     {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"},
 };
 
-const ChordNotationSystem ChordNotationSystem::latin{
+constinit const ChordNotationSystem ChordNotationSystem::latin{
     ChordNotation::latin,
     {"DO", "DO#", "RE", "RE#", "MI", "FA", "FA#", "SOL", "SOL#", "LA", "LA#", "SI"},
     {"DO", "REb", "RE", "MIb", "MI", "FA", "SOLb", "SOL", "LAb", "LA", "SIb", "SI"},
 };
 
 // German names call B-flat "B" and B natural "H".
-const ChordNotationSystem ChordNotationSystem::german{
+constinit const ChordNotationSystem ChordNotationSystem::german{
     ChordNotation::german,
     {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H"},
     {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "B", "H"},

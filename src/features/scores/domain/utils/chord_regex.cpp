@@ -10,8 +10,8 @@ namespace bramet {
     R"(((?:\(?[b#\-\+](?:5|9|11|13)\)?|alt)*))"                                                           \
     R"((?:/((?:[A-G]|(?:Do|Re|Mi|Fa|Sol|La|Si))(?:#|b)?))?)"
 
-const std::string_view ChordRegex::strictSource = "^" BRAMET_CHORD_BODY "$";
-const std::string_view ChordRegex::visualSource = R"(\b)" BRAMET_CHORD_BODY R"((?=\s|$|\]|\)))";
+constinit const std::string_view ChordRegex::strictSource = "^" BRAMET_CHORD_BODY "$";
+constinit const std::string_view ChordRegex::visualSource = R"(\b)" BRAMET_CHORD_BODY R"((?=\s|$|\]|\)))";
 
 #undef BRAMET_CHORD_BODY
 

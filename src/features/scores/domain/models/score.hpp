@@ -1,0 +1,184 @@
+#pragma once
+
+// One version of a song, as every screen holds it: the version's own fields
+// plus a copy of its song's fields (marked "song-level"), so one value carries
+// all a screen shows. Immutable value; any thread.
+//
+//     Score s({.uuid = id, .title = "Title", .content = TextContent{text},
+//              .createdAt = now, .updatedAt = now});
+//     Score moved = s.copyWith({.artist = std::nullopt, .bpm = 96});
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/utils/given.hpp"
+#include "features/scores/domain/models/score_content.hpp"
+#include "features/scores/domain/models/score_media_link.hpp"
+#include "features/scores/domain/models/version_facet.hpp"
+
+namespace bramet {
+
+class Score {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+
+    // Construction by field name. Required: uuid, title, content, createdAt,
+    // updatedAt. Fields 5 to 8 are aggregates over the song's versions that
+    // only the library repository fills.
+    struct Fields {
+        std::string uuid;
+        std::optional<std::string> songUuid;  // none: the version's own uuid
+        std::optional<std::string> versionLabel;
+        std::optional<std::string> instrument;  // stored VersionInstrument name
+        int versionCount = 1;
+        // Distinct non-empty keys of the song's versions, in first-seen order
+        // (duplicates are dropped at construction).
+        std::vector<std::string> versionKeys;
+        std::vector<VersionFacet> versionFacets;
+        std::optional<TimePoint> songCreatedAt;
+        std::string title;                // song-level
+        std::optional<std::string> artist;  // song-level
+        std::optional<std::string> musicalKey;
+        std::optional<int> bpm;
+        std::optional<int> durationSec;
+        std::optional<std::string> timeSignature;
+        std::optional<std::string> notes;
+        ScoreContent content = TextContent{};
+        std::optional<std::string> sourceUrl;
+        std::optional<std::string> coverArtPath;    // song-level
+        std::vector<std::string> tagIds;            // song-level
+        std::optional<std::string> collectionUuid;  // song-level; none: the default collection
+        std::optional<std::string> bookletNumber;   // song-level
+        std::optional<std::string> rightsSociety;   // song-level
+        std::optional<std::string> ccli;            // song-level
+        std::vector<ScoreMediaLink> mediaLinks;     // song-level, in order
+        TimePoint createdAt;
+        TimePoint updatedAt;
+        std::optional<TimePoint> lastAccessedAt;
+
+        bool operator==(const Fields&) const = default;
+    };
+
+    // Copy-with: a field left out keeps its value; none clears an optional
+    // field. The result is constructed again, so a songUuid that ends up none
+    // becomes the result's uuid.
+    struct Changes {
+        Given<std::string> uuid;
+        Given<std::optional<std::string>> songUuid;
+        Given<std::optional<std::string>> versionLabel;
+        Given<std::optional<std::string>> instrument;
+        Given<int> versionCount;
+        Given<std::vector<std::string>> versionKeys;
+        Given<std::vector<VersionFacet>> versionFacets;
+        Given<std::optional<TimePoint>> songCreatedAt;
+        Given<std::string> title;
+        Given<std::optional<std::string>> artist;
+        Given<std::optional<std::string>> musicalKey;
+        Given<std::optional<int>> bpm;
+        Given<std::optional<int>> durationSec;
+        Given<std::optional<std::string>> timeSignature;
+        Given<std::optional<std::string>> notes;
+        Given<ScoreContent> content;
+        Given<std::optional<std::string>> sourceUrl;
+        Given<std::optional<std::string>> coverArtPath;
+        Given<std::vector<std::string>> tagIds;
+        Given<std::optional<std::string>> collectionUuid;
+        Given<std::optional<std::string>> bookletNumber;
+        Given<std::optional<std::string>> rightsSociety;
+        Given<std::optional<std::string>> ccli;
+        Given<std::vector<ScoreMediaLink>> mediaLinks;
+        Given<TimePoint> createdAt;
+        Given<TimePoint> updatedAt;
+        Given<std::optional<TimePoint>> lastAccessedAt;
+    };
+
+    // Optional arguments of create(); what is not given is none.
+    struct CreateOptions {
+        std::optional<std::string> artist;
+        std::optional<std::string> musicalKey;
+        std::optional<int> bpm;
+        std::optional<int> durationSec;
+        std::optional<std::string> timeSignature;
+        std::optional<std::string> instrument;
+        std::optional<std::string> sourceUrl;
+        std::vector<ScoreMediaLink> mediaLinks;
+    };
+
+    // Optional version fields of versionOf(); never copied from the base.
+    struct VersionOptions {
+        std::optional<std::string> versionLabel;
+        std::optional<std::string> instrument;
+        std::optional<std::string> musicalKey;
+        std::optional<int> bpm;
+        std::optional<int> durationSec;
+        std::optional<std::string> timeSignature;
+        std::optional<std::string> sourceUrl;
+    };
+
+    explicit Score(Fields fields);
+
+    // A new version of a new song: two fresh random uuids, one current time
+    // in createdAt, updatedAt and lastAccessedAt. `now` is for tests.
+    static Score create(ScoreContent content, std::string title, CreateOptions options = {},
+                        std::optional<TimePoint> now = std::nullopt);
+
+    // A new version of `base`'s song: the song-level fields copied, the
+    // version fields only from the arguments, versionCount one more.
+    static Score versionOf(const Score& base, ScoreContent content, VersionOptions options = {},
+                           std::optional<TimePoint> now = std::nullopt);
+
+    Score copyWith(const Changes& changes) const;
+
+    // The artist trimmed, or none when absent or blank.
+    std::optional<std::string> knownArtist() const;
+
+    const Fields& fields() const { return _f; }
+    const std::string& uuid() const { return _f.uuid; }
+    const std::string& songUuid() const { return *_f.songUuid; }
+    const std::optional<std::string>& versionLabel() const { return _f.versionLabel; }
+    const std::optional<std::string>& instrument() const { return _f.instrument; }
+    int versionCount() const { return _f.versionCount; }
+    const std::vector<std::string>& versionKeys() const { return _f.versionKeys; }
+    const std::vector<VersionFacet>& versionFacets() const { return _f.versionFacets; }
+    const std::optional<TimePoint>& songCreatedAt() const { return _f.songCreatedAt; }
+    const std::string& title() const { return _f.title; }
+    const std::optional<std::string>& artist() const { return _f.artist; }
+    const std::optional<std::string>& musicalKey() const { return _f.musicalKey; }
+    std::optional<int> bpm() const { return _f.bpm; }
+    std::optional<int> durationSec() const { return _f.durationSec; }
+    const std::optional<std::string>& timeSignature() const { return _f.timeSignature; }
+    const std::optional<std::string>& notes() const { return _f.notes; }
+    const ScoreContent& content() const { return _f.content; }
+    const std::optional<std::string>& sourceUrl() const { return _f.sourceUrl; }
+    const std::optional<std::string>& coverArtPath() const { return _f.coverArtPath; }
+    const std::vector<std::string>& tagIds() const { return _f.tagIds; }
+    const std::optional<std::string>& collectionUuid() const { return _f.collectionUuid; }
+    const std::optional<std::string>& bookletNumber() const { return _f.bookletNumber; }
+    const std::optional<std::string>& rightsSociety() const { return _f.rightsSociety; }
+    const std::optional<std::string>& ccli() const { return _f.ccli; }
+    const std::vector<ScoreMediaLink>& mediaLinks() const { return _f.mediaLinks; }
+    TimePoint createdAt() const { return _f.createdAt; }
+    TimePoint updatedAt() const { return _f.updatedAt; }
+    const std::optional<TimePoint>& lastAccessedAt() const { return _f.lastAccessedAt; }
+
+    bool operator==(const Score&) const = default;
+    std::size_t hash() const;
+    std::string toString() const;
+    nlohmann::json toJson() const;
+
+private:
+    Fields _f;
+};
+
+}  // namespace bramet
+
+template <>
+struct std::hash<bramet::Score> {
+    std::size_t operator()(const bramet::Score& v) const { return v.hash(); }
+};

@@ -1,0 +1,43 @@
+#include "features/scores/domain/models/version_facet.hpp"
+
+#include "core/utils/record_ops.hpp"
+#include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/utils/tab_block_detection.hpp"
+
+namespace bramet {
+
+VersionFacet VersionFacet::of(const Score& score) {
+    return {
+        .uuid = score.uuid(),
+        .label = score.versionLabel(),
+        .kind = contentKindOf(score.content()),
+        .hasTab = hasTabBlock(score.content()),
+        .instrument = score.instrument(),
+    };
+}
+
+std::size_t VersionFacet::hash() const {
+    return HashBuilder().add(uuid).add(label).add(kind).add(hasTab).add(instrument).value();
+}
+
+std::string VersionFacet::toString() const {
+    return RecordText("VersionFacet")
+        .field("uuid", uuid)
+        .field("label", label)
+        .field("kind", kind)
+        .field("hasTab", hasTab)
+        .field("instrument", instrument)
+        .str();
+}
+
+nlohmann::json VersionFacet::toJson() const {
+    return RecordJson()
+        .field("uuid", uuid)
+        .field("label", label)
+        .field("kind", kind)
+        .field("hasTab", hasTab)
+        .field("instrument", instrument)
+        .json();
+}
+
+}  // namespace bramet

@@ -1,0 +1,41 @@
+#pragma once
+
+// The facts about one version that version menus and filters need. Library
+// lists carry one per version of a listed song. Plain value.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "features/scores/domain/models/score_enums.hpp"
+
+namespace bramet {
+
+class Score;
+
+struct VersionFacet {
+    std::string uuid;                       // the version's uuid
+    std::optional<std::string> label;       // version label as stored (normal form)
+    std::optional<ScoreContentKind> kind;   // from the form of the content
+    bool hasTab = false;                    // the ChordPro text holds a tab block
+    std::optional<std::string> instrument;  // stored VersionInstrument name
+
+    // The facet of one version: a version whose content is not loaded counts
+    // as having no tab.
+    static VersionFacet of(const Score& score);
+
+    bool operator==(const VersionFacet&) const = default;
+    std::size_t hash() const;
+    std::string toString() const;
+    nlohmann::json toJson() const;
+};
+
+}  // namespace bramet
+
+template <>
+struct std::hash<bramet::VersionFacet> {
+    std::size_t operator()(const bramet::VersionFacet& v) const { return v.hash(); }
+};

@@ -63,4 +63,11 @@ std::string cueText(std::string_view text) {
     return text::cutUtf16(text::trim(text), ListenCue::maxTextUnits);
 }
 
+std::string cueTextOfLine(const ChordProLine& line) {
+    if (line.directive) return cueText(*line.directive);
+    std::string joined;
+    for (const auto& segment : line.segments) joined += segment.text;
+    return cueText(joined);
+}
+
 }  // namespace bramet

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "features/scores/domain/models/chordpro_document.hpp"
 #include "features/scores/domain/models/listen_cue.hpp"
 
 namespace bramet {
@@ -45,5 +46,9 @@ std::chrono::microseconds positionForCues(const std::vector<CueAnchor>& anchors,
 
 // The text shown for a cue's line: trimmed, then cut to 40 UTF-16 units.
 std::string cueText(std::string_view text);
+
+// The cue text of a document line: its directive text when it has one,
+// otherwise its segments' texts joined (chords dropped).
+std::string cueTextOfLine(const ChordProLine& line);
 
 }  // namespace bramet

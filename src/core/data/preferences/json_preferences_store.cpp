@@ -1,0 +1,234 @@
+#include "core/data/preferences/json_preferences_store.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "core/logging/app_logger.hpp"
+
+namespace bramet {
+namespace {
+
+constexpr std::string_view kTag = "Preferences";
+
+using Json = nlohmann::json;
+
+std::runtime_error systemError(const std::string& what, const std::filesystem::path& path) {
+    return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// An fd that closes itself (and so releases its flock).
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : _fd(fd) {}
+    ~FileDescriptor() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return _fd; }
+    int release() {
+        int fd = _fd;
+        _fd = -1;
+        return fd;
+    }
+
+private:
+    int _fd;
+};
+
+void writeAll(int fd, const std::string& data, const std::filesystem::path& path) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw systemError("cannot write", path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+JsonPreferencesStore::JsonPreferencesStore(std::filesystem::path folder, std::string fileName)
+    : _folder(std::move(folder)), _file(_folder / fileName), _cache(std::make_unique<Json>(Json::object())) {}
+
+JsonPreferencesStore::~JsonPreferencesStore() = default;
+
+Json JsonPreferencesStore::loadFile(FileIdentity& identity) const {
+    identity = currentIdentity();
+    if (!identity.exists) return Json::object();  // missing: empty store
+    std::ifstream in(_file, std::ios::binary);
+    if (!in) {
+        AppLogger::warning("cannot read " + _file.string(), kTag);
+        return Json::object();
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    auto parsed = Json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        AppLogger::warning("preferences file unreadable, starting empty: " + _file.string(), kTag);
+        return Json::object();
+    }
+    return parsed;
+}
+
+JsonPreferencesStore::FileIdentity JsonPreferencesStore::currentIdentity() const {
+    struct stat st {};
+    if (::stat(_file.c_str(), &st) != 0) return {};
+    return {static_cast<std::uintmax_t>(st.st_ino), static_cast<std::uintmax_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, true};
+}
+
+void JsonPreferencesStore::refreshLocked() {
+    FileIdentity now = currentIdentity();
+    if (_loaded && now == _cachedIdentity) return;
+    *_cache = loadFile(_cachedIdentity);
+    _loaded = true;
+}
+
+template <typename T>
+T JsonPreferencesStore::read(std::string_view key, const std::function<T(const Json&)>& convert) {
+    std::lock_guard lock(_mutex);
+    refreshLocked();
+    auto it = _cache->find(std::string(key));
+    if (it == _cache->end()) return T{};
+    return convert(*it);
+}
+
+void JsonPreferencesStore::write(const std::function<bool(Json&)>& change) {
+    std::lock_guard lock(_mutex);
+    std::error_code ec;
+    if (!std::filesystem::exists(_folder, ec)) {
+        std::filesystem::create_directories(_folder);
+        std::filesystem::permissions(_folder, std::filesystem::perms::owner_all, ec);
+    }
+
+    // Serialises writers of every process on this file.
+    auto lockPath = _file;
+    lockPath += ".lock";
+    FileDescriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lockFd.get() < 0) throw systemError("cannot open", lockPath);
+    while (::flock(lockFd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) throw systemError("cannot lock", lockPath);
+    }
+
+    // The other instance may have written since our last read.
+    FileIdentity identity;
+    Json current = loadFile(identity);
+    if (!change(current)) {
+        *_cache = std::move(current);
+        _cachedIdentity = identity;
+        _loaded = true;
+        return;
+    }
+
+    // Replacement characters for invalid UTF-8 rather than a failed write.
+    std::string text = current.dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto tempTemplate = (_folder / ("." + _file.filename().string() + ".XXXXXX")).string();
+    std::vector<char> tempName(tempTemplate.begin(), tempTemplate.end());
+    tempName.push_back('\0');
+    FileDescriptor tempFd(::mkostemp(tempName.data(), O_CLOEXEC));
+    if (tempFd.get() < 0) throw systemError("cannot create", tempTemplate);
+    std::filesystem::path tempPath(tempName.data());
+    try {
+        ::fchmod(tempFd.get(), 0600);
+        writeAll(tempFd.get(), text, tempPath);
+        if (::fsync(tempFd.get()) != 0) throw systemError("cannot sync", tempPath);
+        if (::close(tempFd.release()) != 0) throw systemError("cannot close", tempPath);
+        if (::rename(tempPath.c_str(), _file.c_str()) != 0) throw systemError("cannot replace", _file);
+    } catch (...) {
+        ::unlink(tempPath.c_str());
+        throw;
+    }
+
+    *_cache = std::move(current);
+    _cachedIdentity = currentIdentity();
+    _loaded = true;
+}
+
+std::optional<std::string> JsonPreferencesStore::getString(std::string_view key) {
+    return read<std::optional<std::string>>(key, [](const Json& v) -> std::optional<std::string> {
+        if (!v.is_string()) return std::nullopt;
+        return v.get<std::string>();
+    });
+}
+
+std::optional<bool> JsonPreferencesStore::getBool(std::string_view key) {
+    return read<std::optional<bool>>(key, [](const Json& v) -> std::optional<bool> {
+        if (!v.is_boolean()) return std::nullopt;
+        return v.get<bool>();
+    });
+}
+
+std::optional<std::int64_t> JsonPreferencesStore::getInt(std::string_view key) {
+    return read<std::optional<std::int64_t>>(key, [](const Json& v) -> std::optional<std::int64_t> {
+        if (!v.is_number_integer()) return std::nullopt;
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+            return std::nullopt;
+        }
+        return v.get<std::int64_t>();
+    });
+}
+
+std::optional<double> JsonPreferencesStore::getDouble(std::string_view key) {
+    return read<std::optional<double>>(key, [](const Json& v) -> std::optional<double> {
+        if (!v.is_number()) return std::nullopt;
+        return v.get<double>();
+    });
+}
+
+std::optional<std::vector<std::string>> JsonPreferencesStore::getStringList(std::string_view key) {
+    return read<std::optional<std::vector<std::string>>>(
+        key, [](const Json& v) -> std::optional<std::vector<std::string>> {
+            if (!v.is_array()) return std::nullopt;
+            std::vector<std::string> out;
+            for (const auto& e : v) {
+                if (!e.is_string()) return std::nullopt;
+                out.push_back(e.get<std::string>());
+            }
+            return out;
+        });
+}
+
+bool JsonPreferencesStore::containsKey(std::string_view key) {
+    std::lock_guard lock(_mutex);
+    refreshLocked();
+    return _cache->contains(std::string(key));
+}
+
+namespace {
+std::function<bool(Json&)> setter(std::string_view key, Json value) {
+    return [k = std::string(key), v = std::move(value)](Json& object) {
+        auto it = object.find(k);
+        if (it != object.end() && *it == v) return false;
+        object[k] = v;
+        return true;
+    };
+}
+}  // namespace
+
+void JsonPreferencesStore::setString(std::string_view key, std::string_view value) {
+    write(setter(key, std::string(value)));
+}
+void JsonPreferencesStore::setBool(std::string_view key, bool value) { write(setter(key, value)); }
+void JsonPreferencesStore::setInt(std::string_view key, std::int64_t value) { write(setter(key, value)); }
+void JsonPreferencesStore::setDouble(std::string_view key, double value) { write(setter(key, value)); }
+void JsonPreferencesStore::setStringList(std::string_view key, const std::vector<std::string>& value) {
+    write(setter(key, value));
+}
+void JsonPreferencesStore::remove(std::string_view key) {
+    write([k = std::string(key)](Json& object) { return object.erase(k) > 0; });
+}
+
+}  // namespace bramet

@@ -68,16 +68,6 @@ void forEachField(const AppSettings& s, F&& f) {
     f("pedalBindings", s.pedalBindings);
 }
 
-template <typename E>
-constexpr std::string_view enumTypeName();
-template <> constexpr std::string_view enumTypeName<AppThemeMode>() { return "AppThemeMode"; }
-template <> constexpr std::string_view enumTypeName<AppContrastMode>() { return "AppContrastMode"; }
-template <> constexpr std::string_view enumTypeName<AppFontFamily>() { return "AppFontFamily"; }
-template <> constexpr std::string_view enumTypeName<AppColorPalette>() { return "AppColorPalette"; }
-template <> constexpr std::string_view enumTypeName<PreferredAccidentals>() { return "PreferredAccidentals"; }
-template <> constexpr std::string_view enumTypeName<ChordNotation>() { return "ChordNotation"; }
-template <> constexpr std::string_view enumTypeName<InstrumentMode>() { return "InstrumentMode"; }
-
 // ISO-8601 in UTC with microseconds: diagnostics only.
 std::string timeText(SettingsTime t) {
     auto micros = t.time_since_epoch().count();
@@ -98,7 +88,7 @@ std::string valueText(const T& v) {
     } else if constexpr (std::is_same_v<T, bool>) {
         return v ? "true" : "false";
     } else if constexpr (std::is_enum_v<T>) {
-        return fmt::format("{}.{}", enumTypeName<T>(), enumName(v));
+        return enumText(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
         return v;
     } else if constexpr (std::is_same_v<T, SettingsTime>) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/utils/enum_names.hpp"
 #include "features/scores/domain/models/score_enums.hpp"
 
 namespace bramet {
@@ -14,34 +15,37 @@ enum class AppThemeMode { system, light, dark };
 enum class AppContrastMode { system, standard, medium, highContrast };
 enum class AppFontFamily { atkinsonHyperlegible, openDyslexic, system };
 enum class AppColorPalette { bramet, system, lavender, rose, coral, amber, sage, lagoon, mono };
-// The library list's sort field; the settings hold its member name as text.
-enum class ScoreSortField { title, artist, date, number };
 // Settings reported by the settings-changed analytics event.
 enum class SettingKey { theme, palette, notation, instrument };
 
 template <>
 struct EnumNames<AppThemeMode> {
+    static constexpr std::string_view typeName = "AppThemeMode";
     static constexpr std::array<std::string_view, 3> names{"system", "light", "dark"};
+    static constexpr AppThemeMode fallback = AppThemeMode::system;
 };
 template <>
 struct EnumNames<AppContrastMode> {
+    static constexpr std::string_view typeName = "AppContrastMode";
     static constexpr std::array<std::string_view, 4> names{"system", "standard", "medium", "highContrast"};
+    static constexpr AppContrastMode fallback = AppContrastMode::system;
 };
 template <>
 struct EnumNames<AppFontFamily> {
+    static constexpr std::string_view typeName = "AppFontFamily";
     static constexpr std::array<std::string_view, 3> names{"atkinsonHyperlegible", "openDyslexic", "system"};
+    static constexpr AppFontFamily fallback = AppFontFamily::atkinsonHyperlegible;
 };
 template <>
 struct EnumNames<AppColorPalette> {
+    static constexpr std::string_view typeName = "AppColorPalette";
     static constexpr std::array<std::string_view, 9> names{"bramet", "system", "lavender", "rose", "coral",
                                                            "amber",  "sage",   "lagoon",   "mono"};
-};
-template <>
-struct EnumNames<ScoreSortField> {
-    static constexpr std::array<std::string_view, 4> names{"title", "artist", "date", "number"};
+    static constexpr AppColorPalette fallback = AppColorPalette::bramet;
 };
 template <>
 struct EnumNames<SettingKey> {
+    static constexpr std::string_view typeName = "SettingKey";
     static constexpr std::array<std::string_view, 4> names{"theme", "palette", "notation", "instrument"};
 };
 

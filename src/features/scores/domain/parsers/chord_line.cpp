@@ -4,6 +4,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/record_ops.hpp"
 #include "features/scores/domain/utils/chord_marks.hpp"
 #include "features/scores/domain/utils/chord_regex.hpp"
 
@@ -124,6 +125,25 @@ bool isSpace(char16_t c) {
 
 int columnOf(const ChordLinePiece& piece) {
     return std::visit([](const auto& p) { return p.column; }, piece);
+}
+
+std::string toString(const ChordLinePiece& piece) {
+    return std::visit([](const auto& p) { return p.toString(); }, piece);
+}
+
+std::string ChordPiece::toString() const {
+    return RecordText("ChordPiece").field("column", column).field("before", before).field("chord", chord)
+        .field("after", after).str();
+}
+
+std::string MarkPiece::toString() const {
+    return RecordText("MarkPiece").field("column", column).field("text", text).field("isLabel", isLabel)
+        .field("isMisspelled", isMisspelled).str();
+}
+
+std::string ChordToken::toString() const {
+    return RecordText("ChordToken").field("leadingBars", leadingBars).field("before", before).field("chord", chord)
+        .field("letterChord", letterChord).field("after", after).field("trailingBars", trailingBars).str();
 }
 
 std::vector<ChordLinePiece> ChordToken::piecesAt(int column, int length) const {

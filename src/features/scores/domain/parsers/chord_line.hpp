@@ -21,6 +21,7 @@ struct ChordPiece {
     std::string after;   // a run of ")" and "*", or empty
 
     bool operator==(const ChordPiece&) const = default;
+    std::string toString() const;
 };
 
 // Anything else on a chord line: bars, repeat marks, noise, a leading label
@@ -33,11 +34,13 @@ struct MarkPiece {
     bool isMisspelled = false;
 
     bool operator==(const MarkPiece&) const = default;
+    std::string toString() const;
 };
 
 using ChordLinePiece = std::variant<ChordPiece, MarkPiece>;
 
 int columnOf(const ChordLinePiece& piece);
+std::string toString(const ChordLinePiece& piece);
 
 // One white-space-free token that is a chord, with its bars and marks.
 struct ChordToken {
@@ -49,6 +52,7 @@ struct ChordToken {
     std::string trailingBars;
 
     bool operator==(const ChordToken&) const = default;
+    std::string toString() const;
 
     // The pieces of this token standing at `column` with `length` UTF-16 units.
     std::vector<ChordLinePiece> piecesAt(int column, int length) const;

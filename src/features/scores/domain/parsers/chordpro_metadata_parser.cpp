@@ -4,6 +4,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/record_ops.hpp"
 #include "features/scores/domain/utils/field_directives.hpp"
 #include "features/scores/domain/utils/line_endings.hpp"
 #include "features/scores/domain/utils/media_link_parser.hpp"
@@ -46,6 +47,13 @@ std::optional<int> parseWholeNumber(std::string_view value) {
 }
 
 }  // namespace
+
+std::string ChordProMetadataResult::toString() const {
+    return RecordText("ChordProMetadataResult").field("title", title).field("artist", artist).field("key", key)
+        .field("bpm", bpm).field("durationSec", durationSec).field("timeSignature", timeSignature)
+        .field("capo", capo).field("mediaLinks", mediaLinks).field("body", body).field("hasMetadata", hasMetadata)
+        .str();
+}
 
 ChordProMetadataResult ChordProMetadataParser::extract(std::string_view text) const {
     ChordProMetadataResult result;

@@ -28,6 +28,7 @@ struct ChordProMetadataResult {
     bool hasMetadata = false;
 
     bool operator==(const ChordProMetadataResult&) const = default;
+    std::string toString() const;
 };
 
 // Stateless; make one per use.

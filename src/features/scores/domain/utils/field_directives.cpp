@@ -4,6 +4,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/record_ops.hpp"
 #include "features/scores/domain/utils/duration_format.hpp"
 #include "features/scores/domain/utils/time_signature.hpp"
 
@@ -29,6 +30,15 @@ bool isCapoValue(std::string_view value) {
 }
 
 }  // namespace
+
+std::string DirectivePair::toString() const {
+    return RecordText("DirectivePair").field("key", key).field("value", value).str();
+}
+
+std::string FieldDirectives::toString() const {
+    return RecordText("FieldDirectives").field("durationSec", durationSec).field("timeSignature", timeSignature)
+        .field("capo", capo).field("body", body).field("found", found).str();
+}
 
 std::optional<DirectivePair> parseDirectiveLine(std::string_view line) {
     if (line.find('{') == std::string_view::npos) return std::nullopt;

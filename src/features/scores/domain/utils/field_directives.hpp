@@ -17,6 +17,7 @@ struct DirectivePair {
     std::string value;
 
     bool operator==(const DirectivePair&) const = default;
+    std::string toString() const;
 };
 
 // A line holding one directive with a value, alone but for blanks, tabs and a
@@ -31,6 +32,7 @@ struct FieldDirectives {
     bool found = false;
 
     bool operator==(const FieldDirectives&) const = default;
+    std::string toString() const;
 
     static FieldDirectives extract(std::string_view text);
 };

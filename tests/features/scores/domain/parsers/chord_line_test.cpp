@@ -149,3 +149,18 @@ TEST(ChordLine, HostileLinesEndQuickly) {
 
 }  // namespace
 }  // namespace bramet
+
+namespace bramet {
+namespace {
+
+TEST(ChordLine, RecordsHaveATextForm) {
+    EXPECT_EQ(ChordLine::chordOf(std::string_view("|(DOm)"))->toString(),
+              "ChordToken(leadingBars: |, before: (, chord: DOm, letterChord: Cm, after: ), trailingBars: )");
+    const auto pieces = ChordLine::pieces(std::string_view("Intro: C"));
+    ASSERT_TRUE(pieces.has_value());
+    EXPECT_EQ(toString((*pieces)[0]), "MarkPiece(column: 0, text: Intro:, isLabel: true, isMisspelled: false)");
+    EXPECT_EQ(toString((*pieces)[1]), "ChordPiece(column: 7, before: , chord: C, after: )");
+}
+
+}  // namespace
+}  // namespace bramet

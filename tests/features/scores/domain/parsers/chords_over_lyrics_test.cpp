@@ -115,3 +115,18 @@ TEST(ChordsOverLyrics, VisualKeepsEveryLineAndPlacesChordsAtTheirColumns) {
 
 }  // namespace
 }  // namespace bramet
+
+namespace bramet {
+namespace {
+
+TEST(ChordsOverLyrics, HostileTextsComeBackWithoutFailing) {
+    const std::string brackets(50000, '[');
+    const std::string blanksThenChord = std::string(50000, ' ') + "C G";
+    const std::string invalidUtf8 = "C   G\n\xFF\xFE\xC3 la la";
+    EXPECT_EQ(ChordsOverLyrics::toChordPro(brackets), brackets);
+    EXPECT_EQ(ChordsOverLyrics::toChordPro(blanksThenChord), std::string(50000, ' ') + "[C] [G]");
+    EXPECT_EQ(ChordsOverLyrics::toChordPro(invalidUtf8), "[C]\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD [G]la la");
+}
+
+}  // namespace
+}  // namespace bramet

@@ -79,3 +79,21 @@ TEST(ChordProVisualConverter, ChordLineTest) {
 
 }  // namespace
 }  // namespace bramet
+
+namespace bramet {
+namespace {
+
+TEST(ChordProVisualConverter, HostileTextsComeBackWithoutFailing) {
+    const std::string brackets(50000, '[');
+    EXPECT_EQ(chordProToVisual(brackets), brackets);
+    EXPECT_EQ(visualToChordPro(brackets), brackets);
+    const std::string manyChords = [] {
+        std::string s;
+        for (int i = 0; i < 5000; ++i) s += "[C]";
+        return s;
+    }();
+    EXPECT_EQ(visualToChordPro(chordProToVisual(manyChords)).size(), manyChords.size() + 4999);
+}
+
+}  // namespace
+}  // namespace bramet

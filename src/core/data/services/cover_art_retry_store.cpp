@@ -50,8 +50,8 @@ struct Cursor {
 
 }  // namespace
 
-std::string KeyValueCoverArtRetryStore::formatTime(RetryTime time) {
-    auto micros = time.time_since_epoch().count();
+std::string KeyValueCoverArtRetryStore::formatTime(const DateTime& time) {
+    auto micros = time.microsecondsSinceEpoch();
     auto days = micros >= 0 ? micros / 86'400'000'000LL : -((-micros + 86'399'999'999LL) / 86'400'000'000LL);
     auto inDay = micros - days * 86'400'000'000LL;
     std::chrono::sys_days date{std::chrono::days(days)};
@@ -67,7 +67,7 @@ std::string KeyValueCoverArtRetryStore::formatTime(RetryTime time) {
     return out + "Z";
 }
 
-std::optional<RetryTime> KeyValueCoverArtRetryStore::parseTime(std::string_view text) {
+std::optional<DateTime> KeyValueCoverArtRetryStore::parseTime(std::string_view text) {
     Cursor c{text};
     bool negativeYear = c.take('-');
     if (!negativeYear) c.take('+');
@@ -140,7 +140,8 @@ std::optional<RetryTime> KeyValueCoverArtRetryStore::parseTime(std::string_view 
         if (local == static_cast<std::time_t>(-1)) return std::nullopt;
         secondsSinceEpoch = local;
     }
-    return RetryTime(std::chrono::microseconds(secondsSinceEpoch * 1'000'000 + micros));
+    DateTime::Microseconds instant(std::chrono::microseconds(secondsSinceEpoch * 1'000'000 + micros));
+    return offsetMinutes ? DateTime::utc(instant) : DateTime::local(instant);
 }
 
 std::string KeyValueCoverArtRetryStore::encode(const std::vector<CoverArtRetryEntry>& entries) {

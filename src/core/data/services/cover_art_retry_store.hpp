@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "core/data/preferences/preferences_store.hpp"
+#include "core/domain/date_time.hpp"
 
 namespace bramet {
 
-using RetryTime = std::chrono::sys_time<std::chrono::microseconds>;
 
 struct CoverArtRetryEntry {
     std::string scoreUuid;  // never empty
     int attemptCount = 1;   // failed attempts so far, at least 1
-    RetryTime nextAttemptAt{};
+    DateTime nextAttemptAt{};
 
-    bool isDue(RetryTime now) const { return nextAttemptAt <= now; }
+    bool isDue(const DateTime& now) const { return nextAttemptAt.instant() <= now.instant(); }
     friend bool operator==(const CoverArtRetryEntry&, const CoverArtRetryEntry&) = default;
 };
 
@@ -60,9 +60,9 @@ public:
     static std::vector<CoverArtRetryEntry> decode(const std::optional<std::string>& text);
 
     // UTC with milliseconds, microseconds only when not zero: 2025-06-01T12:01:00.000Z
-    static std::string formatTime(RetryTime time);
-    // ISO 8601 date and time; no zone means local time.
-    static std::optional<RetryTime> parseTime(std::string_view text);
+    static std::string formatTime(const DateTime& time);
+    // ISO 8601 date and time; a zone gives a UTC time, none a local time.
+    static std::optional<DateTime> parseTime(std::string_view text);
 
 private:
     void removeWhere(const std::vector<std::string>& scoreUuids);

@@ -68,8 +68,9 @@ void forEachField(const AppSettings& s, F&& f) {
     f("pedalBindings", s.pedalBindings);
 }
 
-// ISO-8601 in UTC with microseconds: diagnostics only.
-std::string timeText(SettingsTime t) {
+// ISO-8601 of the instant in UTC, "local" marking a local time: diagnostics only.
+std::string timeText(const DateTime& value) {
+    auto t = value.instant();
     auto micros = t.time_since_epoch().count();
     auto seconds = std::chrono::floor<std::chrono::seconds>(t);
     std::time_t tt = std::chrono::system_clock::to_time_t(std::chrono::system_clock::time_point(seconds));
@@ -77,8 +78,8 @@ std::string timeText(SettingsTime t) {
     gmtime_r(&tt, &tm);
     long frac = static_cast<long>(micros - std::chrono::duration_cast<std::chrono::microseconds>(
                                                seconds.time_since_epoch()).count());
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z", tm.tm_year + 1900, tm.tm_mon + 1,
-                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, frac);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:06}Z{}", tm.tm_year + 1900, tm.tm_mon + 1,
+                       tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, frac, value.isUtc() ? "" : " (local)");
 }
 
 template <typename T>
@@ -91,7 +92,7 @@ std::string valueText(const T& v) {
         return enumText(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
         return v;
-    } else if constexpr (std::is_same_v<T, SettingsTime>) {
+    } else if constexpr (std::is_same_v<T, DateTime>) {
         return timeText(v);
     } else if constexpr (std::is_same_v<T, PedalBindings>) {
         return v.toString();
@@ -108,7 +109,7 @@ nlohmann::ordered_json jsonValue(const T& v) {
         return v ? jsonValue(*v) : nlohmann::ordered_json(nullptr);
     } else if constexpr (std::is_enum_v<T>) {
         return std::string(enumName(v));
-    } else if constexpr (std::is_same_v<T, SettingsTime>) {
+    } else if constexpr (std::is_same_v<T, DateTime>) {
         return timeText(v);
     } else if constexpr (std::is_same_v<T, PedalBindings>) {
         nlohmann::ordered_json keys = nlohmann::ordered_json::object();
@@ -125,8 +126,8 @@ std::size_t hashOf(const T& v) {
         return v ? hashOf(*v) * 3 + 1 : 0;
     } else if constexpr (std::is_enum_v<T>) {
         return static_cast<std::size_t>(v);
-    } else if constexpr (std::is_same_v<T, SettingsTime>) {
-        return std::hash<long long>{}(v.time_since_epoch().count());
+    } else if constexpr (std::is_same_v<T, DateTime>) {
+        return std::hash<DateTime>{}(v);
     } else if constexpr (std::is_same_v<T, PedalBindings>) {
         return hashValue(v);
     } else {
@@ -136,14 +137,15 @@ std::size_t hashOf(const T& v) {
 
 }  // namespace
 
-SettingsTime defaultSettingsUpdatedAt() {
+DateTime defaultSettingsUpdatedAt() {
     std::tm tm{};
     tm.tm_year = 2026 - 1900;
     tm.tm_mon = 0;
     tm.tm_mday = 1;
     tm.tm_isdst = -1;  // let the zone say whether DST applies
     std::time_t local = std::mktime(&tm);
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::from_time_t(local));
+    return DateTime::local(
+        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::from_time_t(local)));
 }
 
 const AppSettings& AppSettings::defaults() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/domain/date_time.hpp"
 #include "core/utils/given.hpp"
 #include "features/pedals/domain/pedal_bindings.hpp"
 #include "features/scores/domain/models/score_enums.hpp"
@@ -17,12 +18,8 @@
 
 namespace bramet {
 
-// An instant, to the microsecond. Local or UTC is a matter of how it is
-// written out, not of the value.
-using SettingsTime = std::chrono::sys_time<std::chrono::microseconds>;
-
-// 1 January 2026, 00:00 in the local time zone.
-SettingsTime defaultSettingsUpdatedAt();
+// 1 January 2026, 00:00 in the local time zone, as a local time.
+DateTime defaultSettingsUpdatedAt();
 
 struct AppSettings {
     AppThemeMode themeMode = AppThemeMode::system;
@@ -53,25 +50,25 @@ struct AppSettings {
     // A ScoreSortField member name, kept as text.
     std::string sortBy = "title";
     bool sortAscending = true;
-    SettingsTime updatedAt = defaultSettingsUpdatedAt();
+    DateTime updatedAt = defaultSettingsUpdatedAt();
     bool autoBackupEnabled = false;
     int autoBackupIntervalDays = 3;
     bool autoBackupIncludeScores = true;
     bool autoBackupIncludeSetlists = true;
     bool autoBackupIncludeAppSettings = true;
     bool autoBackupIncludeAudio = false;
-    std::optional<SettingsTime> autoBackupLastRun;
+    std::optional<DateTime> autoBackupLastRun;
     std::optional<std::string> autoBackupLastError;
     std::optional<std::string> cloudBackupProvider;
     bool cloudBackupEnabled = false;
     std::optional<std::string> cloudBackupFolderId;
     int cloudBackupKeep = 5;
     bool cloudBackupWifiOnly = true;
-    std::optional<SettingsTime> cloudBackupLastSync;
+    std::optional<DateTime> cloudBackupLastSync;
     std::optional<std::string> cloudBackupLastError;
     std::optional<std::string> deviceId;
     std::optional<std::string> deviceName;
-    std::optional<SettingsTime> cloudBackupLastCheck;
+    std::optional<DateTime> cloudBackupLastCheck;
     std::optional<std::string> cloudBackupDismissedEntryId;
     PedalBindings pedalBindings = PedalBindings::defaults();
 
@@ -108,25 +105,25 @@ struct AppSettings {
         Given<std::optional<std::string>> dateFormat;
         Given<std::string> sortBy;
         Given<bool> sortAscending;
-        Given<SettingsTime> updatedAt;
+        Given<DateTime> updatedAt;
         Given<bool> autoBackupEnabled;
         Given<int> autoBackupIntervalDays;
         Given<bool> autoBackupIncludeScores;
         Given<bool> autoBackupIncludeSetlists;
         Given<bool> autoBackupIncludeAppSettings;
         Given<bool> autoBackupIncludeAudio;
-        Given<std::optional<SettingsTime>> autoBackupLastRun;
+        Given<std::optional<DateTime>> autoBackupLastRun;
         Given<std::optional<std::string>> autoBackupLastError;
         Given<std::optional<std::string>> cloudBackupProvider;
         Given<bool> cloudBackupEnabled;
         Given<std::optional<std::string>> cloudBackupFolderId;
         Given<int> cloudBackupKeep;
         Given<bool> cloudBackupWifiOnly;
-        Given<std::optional<SettingsTime>> cloudBackupLastSync;
+        Given<std::optional<DateTime>> cloudBackupLastSync;
         Given<std::optional<std::string>> cloudBackupLastError;
         Given<std::optional<std::string>> deviceId;
         Given<std::optional<std::string>> deviceName;
-        Given<std::optional<SettingsTime>> cloudBackupLastCheck;
+        Given<std::optional<DateTime>> cloudBackupLastCheck;
         Given<std::optional<std::string>> cloudBackupDismissedEntryId;
         Given<std::optional<PedalBindings>> pedalBindings;
     };

@@ -52,8 +52,8 @@ private:
 
 const std::string kKey(KeyValueCoverArtRetryStore::preferenceKey);
 
-RetryTime at(std::int64_t seconds, std::int64_t micros = 0) {
-    return RetryTime(std::chrono::microseconds(seconds * 1'000'000 + micros));
+DateTime at(std::int64_t seconds, std::int64_t micros = 0) {
+    return DateTime::utc(DateTime::Microseconds(std::chrono::microseconds(seconds * 1'000'000 + micros)));
 }
 
 struct Captured {

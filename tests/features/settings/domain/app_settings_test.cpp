@@ -25,7 +25,8 @@ TEST(AppSettings, DefaultsHoldTheDocumentedValues) {
 
     // Local midnight of 1 January 2026, whatever the zone, not the time of first use.
     std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(d.updatedAt));
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(d.updatedAt.instant()));
+    EXPECT_FALSE(d.updatedAt.isUtc());
     std::tm local{};
     localtime_r(&t, &local);
     EXPECT_EQ(local.tm_year, 126);
@@ -57,7 +58,7 @@ TEST(AppSettings, CopyWithTellsNotGivenFromGivenAsNone) {
 
 TEST(AppSettings, EqualityCoversUpdatedAt) {
     const auto& d = AppSettings::defaults();
-    auto later = d.copyWith({.updatedAt = d.updatedAt + std::chrono::microseconds(1)});
+    auto later = d.copyWith({.updatedAt = DateTime::local(d.updatedAt.instant() + std::chrono::microseconds(1))});
     EXPECT_NE(later, d);
     EXPECT_NE(hashValue(later), hashValue(d));
     EXPECT_EQ(hashValue(d.copyWith({})), hashValue(d));

@@ -37,7 +37,7 @@ public:
     }
 };
 
-const SettingsTime kNow = SettingsTime(std::chrono::seconds(1'800'000'000));
+const DateTime kNow = DateTime::local(DateTime::Microseconds(std::chrono::seconds(1'800'000'000)));
 
 struct Fixture {
     std::shared_ptr<FakeRepository> repo = std::make_shared<FakeRepository>();
@@ -190,8 +190,8 @@ TEST(AppSettingsNotifier, EventsAreSentForEveryCallChangedOrNot) {
 
 TEST(AppSettingsNotifier, CloudAndBackupMutators) {
     Fixture f;
-    const SettingsTime checked = kNow - std::chrono::hours(5);
-    const SettingsTime synced = kNow - std::chrono::hours(2);
+    const DateTime checked = DateTime::utc(kNow.instant() - std::chrono::hours(5));
+    const DateTime synced = DateTime::utc(kNow.instant() - std::chrono::hours(2));
     f.repo->answer(kStored.copyWith({.cloudBackupProvider = "gdrive",
                                      .cloudBackupLastSync = synced,
                                      .cloudBackupLastError = "quota",

@@ -262,7 +262,7 @@ void AppSettingsNotifier::setCloudBackupWifiOnly(bool value) {
     change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.cloudBackupWifiOnly = value}); });
 }
 
-void AppSettingsNotifier::setAutoBackupLastRun(SettingsTime time) {
+void AppSettingsNotifier::setAutoBackupLastRun(DateTime time) {
     change(Stamp::no, [time](const AppSettings& s) {
         return s.copyWith({.autoBackupLastRun = time, .autoBackupLastError = std::nullopt});
     });
@@ -275,7 +275,7 @@ void AppSettingsNotifier::setAutoBackupLastFailure(std::string error) {
 }
 
 void AppSettingsNotifier::setCloudBackupResult(std::optional<std::string> error,
-                                               std::optional<SettingsTime> lastSync) {
+                                               std::optional<DateTime> lastSync) {
     change(Stamp::no, [error = std::move(error), lastSync](const AppSettings& s) {
         AppSettings::Changes changes;
         if (lastSync) changes.cloudBackupLastSync = lastSync;
@@ -284,7 +284,7 @@ void AppSettingsNotifier::setCloudBackupResult(std::optional<std::string> error,
     });
 }
 
-void AppSettingsNotifier::setCloudBackupHintState(std::optional<SettingsTime> checkedAt,
+void AppSettingsNotifier::setCloudBackupHintState(std::optional<DateTime> checkedAt,
                                                   std::optional<std::string> dismissedEntryId) {
     change(Stamp::no, [checkedAt, dismissedEntryId = std::move(dismissedEntryId)](const AppSettings& s) {
         AppSettings::Changes changes;

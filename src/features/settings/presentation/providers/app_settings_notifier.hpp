@@ -28,7 +28,7 @@ namespace bramet {
 
 class AppSettingsNotifier {
 public:
-    using Clock = std::function<SettingsTime()>;
+    using Clock = std::function<DateTime()>;
     // The settings-changed analytics event: key and the chosen member's name.
     using SettingChangedReporter = std::function<void(SettingKey key, std::string_view value)>;
 
@@ -82,12 +82,12 @@ public:
     // The provider is kept only when enabling.
     void setCloudBackupEnabled(bool enabled, std::optional<std::string> provider = std::nullopt);
     void setCloudBackupWifiOnly(bool value);
-    void setAutoBackupLastRun(SettingsTime time);
+    void setAutoBackupLastRun(DateTime time);
     void setAutoBackupLastFailure(std::string error);
     // No error clears the last error; no time keeps the last sync time.
-    void setCloudBackupResult(std::optional<std::string> error, std::optional<SettingsTime> lastSync);
+    void setCloudBackupResult(std::optional<std::string> error, std::optional<DateTime> lastSync);
     // Each value is kept when not given; neither can be cleared here.
-    void setCloudBackupHintState(std::optional<SettingsTime> checkedAt = std::nullopt,
+    void setCloudBackupHintState(std::optional<DateTime> checkedAt = std::nullopt,
                                  std::optional<std::string> dismissedEntryId = std::nullopt);
 
 private:

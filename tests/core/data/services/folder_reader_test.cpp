@@ -1,0 +1,305 @@
+#include "core/data/services/folder_reader.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstring>
+#include <fstream>
+#include <list>
+
+#include <gtest/gtest.h>
+
+#include "core/logging/app_logger.hpp"
+#include "support/test_paths.hpp"
+
+namespace bramet {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LogCapture {
+    std::vector<std::string> lines;
+    AppLogger::Sink previous = AppLogger::setSink([this](const LogRecord& r) { lines.push_back(r.line); });
+    ~LogCapture() { AppLogger::setSink(previous); }
+    bool any(std::string_view start) const {
+        for (const auto& l : lines) {
+            if (l.starts_with(start)) return true;
+        }
+        return false;
+    }
+};
+
+// Builds a real zip file with libzip and gives its bytes.
+class ZipMaker {
+public:
+    ZipMaker& file(std::string name, std::string content) {
+        _entries.push_back({std::move(name), std::move(content), false});
+        return *this;
+    }
+    ZipMaker& folder(std::string name) {
+        _entries.push_back({std::move(name), {}, true});
+        return *this;
+    }
+    std::string bytes() {
+        auto path = _dir.path() / "made.zip";
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        EXPECT_NE(archive, nullptr);
+        for (const auto& e : _entries) {
+            if (e.isFolder) {
+                zip_dir_add(archive, e.name.c_str(), ZIP_FL_ENC_RAW);
+                continue;
+            }
+            zip_source_t* source = zip_source_buffer(archive, e.content.data(), e.content.size(), 0);
+            EXPECT_GE(zip_file_add(archive, e.name.c_str(), source, ZIP_FL_ENC_RAW), 0) << e.name;
+        }
+        EXPECT_EQ(zip_close(archive), 0);
+        return readAll(path);
+    }
+    fs::path write(const std::string& fileName) {
+        auto data = bytes();
+        auto path = _dir.path() / fileName;
+        std::ofstream(path, std::ios::binary) << data;
+        return path;
+    }
+    static std::string readAll(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        std::string content;
+        bool isFolder;
+    };
+    std::list<Entry> _entries;  // stable addresses: libzip reads them at close
+    test::TempDir _dir;
+};
+
+std::vector<std::string> pathsOf(const PickedFolder& folder) {
+    std::vector<std::string> out;
+    for (const auto& f : folder.files) out.push_back(f.relativePath);
+    return out;
+}
+
+void writeFile(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+TEST(FolderReaderZip, CommonTopFolderIsStripped) {
+    auto zip = ZipMaker()
+                   .folder("Songs/")
+                   .file("Songs/b.cho", "{title: B}")
+                   .file("Songs/Rock/a.cho", "{title: A}")
+                   .file("Songs/notes.txt", "skip")
+                   .bytes();
+    auto read = FolderReader::readZip(zip, "fallback.zip");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "Songs");
+    EXPECT_EQ(pathsOf(*read), (std::vector<std::string>{"b.cho", "Rock/a.cho"}));
+    EXPECT_EQ(read->files[0].text, "{title: B}");
+}
+
+TEST(FolderReaderZip, NoStrippingWithARootEntryOrTwoTopFolders) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> entries;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"root entry", {"Songs/a.cho", "Songs/Rock/b.cho", "c.cho"}, {"c.cho", "Songs/a.cho", "Songs/Rock/b.cho"}},
+        {"two top folders", {"One/a.cho", "Two/b.cho"}, {"One/a.cho", "Two/b.cho"}},
+    };
+    for (const auto& c : cases) {
+        ZipMaker maker;
+        for (const auto& e : c.entries) maker.file(e, "x");
+        auto read = FolderReader::readZip(maker.bytes(), "fallback");
+        ASSERT_TRUE(read) << c.name;
+        EXPECT_EQ(read->name, "fallback") << c.name;
+        EXPECT_EQ(pathsOf(*read), c.paths) << c.name;
+    }
+}
+
+TEST(FolderReaderZip, HiddenForeignAndEscapingEntriesAreLeftOut) {
+    LogCapture log;
+    auto zip = ZipMaker()
+                   .file("__MACOSX/Songs/a.cho", "x")
+                   .file("Songs/._a.cho", "x")
+                   .file("Songs/a.cho", "ok")
+                   .file("Songs/SONG.CHO", "ok")
+                   .file("Songs/list.lst", "ok")
+                   .file("Songs/lst", "no dot")
+                   .file("../evil.cho", "x")
+                   .file("Songs/../../evil2.cho", "x")
+                   .file("/etc/evil3.cho", "x")
+                   .file("Songs\\win.pro", "backslash")
+                   .bytes();
+    auto read = FolderReader::readZip(zip, "f");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "Songs");
+    EXPECT_EQ(pathsOf(*read), (std::vector<std::string>{"a.cho", "list.lst", "SONG.CHO", "win.pro"}));
+}
+
+TEST(FolderReaderZip, SizeLimitIsOnInflatedBytes) {
+    std::string exact(FolderReader::maxTextBytes, 'a');
+    std::string over(FolderReader::maxTextBytes + 1, 'a');
+    auto zip = ZipMaker().file("exact.cho", exact).file("over.cho", over).bytes();
+    auto read = FolderReader::readZip(zip, "f");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->files.size(), 2u);
+    EXPECT_EQ(read->files[0].relativePath, "exact.cho");
+    EXPECT_EQ(read->files[0].text->size(), FolderReader::maxTextBytes);
+    EXPECT_EQ(read->files[1].text, std::nullopt);
+}
+
+// Rewrites the uncompressed size of every entry, in the local and central
+// headers alike, the way a zip bomb lies about what it holds.
+void claimSize(std::string& zip, std::uint32_t size) {
+    for (std::size_t i = 0; i + 46 <= zip.size(); ++i) {
+        if (std::memcmp(zip.data() + i, "PK\x03\x04", 4) == 0) std::memcpy(zip.data() + i + 22, &size, 4);
+        if (std::memcmp(zip.data() + i, "PK\x01\x02", 4) == 0) std::memcpy(zip.data() + i + 24, &size, 4);
+    }
+}
+
+TEST(FolderReaderZip, BombThatUnderstatesItsSizeIsCapped) {
+    std::string zeros(64u * 1024u * 1024u, '\0');
+    auto zip = ZipMaker().file("bomb.cho", zeros).bytes();
+    zeros.clear();
+    zeros.shrink_to_fit();
+    ASSERT_LT(zip.size(), 1'000'000u);
+    claimSize(zip, 10);
+    LogCapture log;
+    auto read = FolderReader::readZip(zip, "f");
+    // Either the reader notices the lie or it stops at the cap; it never
+    // hands back more than the cap.
+    if (read) {
+        ASSERT_EQ(read->files.size(), 1u);
+        EXPECT_EQ(read->files[0].text, std::nullopt);
+    }
+}
+
+TEST(FolderReaderZip, NotAZip) {
+    LogCapture log;
+    EXPECT_EQ(FolderReader::readZip("PK\x03", "f"), std::nullopt);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(FolderReader::readZip("hello world", "f"), std::nullopt);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(FolderReader::readZip("PK\x03\x04 garbage that is no zip", "f"), std::nullopt);
+    EXPECT_TRUE(log.any("[FolderReader] zip read failed: "));
+}
+
+TEST(FolderReaderZip, TextsAreDecodedAndSortedWithoutCase) {
+    auto zip = ZipMaker().file("c.cho", "caf\xE9").file("B.cho", "\xEF\xBB\xBFx").file("a.cho", "").bytes();
+    auto read = FolderReader::readZip(zip, "f");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(pathsOf(*read), (std::vector<std::string>{"a.cho", "B.cho", "c.cho"}));
+    EXPECT_EQ(read->files[0].text, "");
+    EXPECT_EQ(read->files[1].text, "x");
+    EXPECT_EQ(read->files[2].text, "caf\xC3\xA9");
+}
+
+TEST(FolderReaderBackupTest, OnlyRootManifestAndLibraryCount) {
+    ZipMaker atRoot;
+    atRoot.file("manifest.json", "{}").file("library.json", "{}");
+    EXPECT_TRUE(FolderReader::isBrametBackupZip(atRoot.write("a.zip")));
+    ZipMaker nested;
+    nested.file("backup/manifest.json", "{}").file("backup/library.json", "{}");
+    EXPECT_FALSE(FolderReader::isBrametBackupZip(nested.write("b.zip")));
+    ZipMaker onlyOne;
+    onlyOne.file("manifest.json", "{}").file("Library.json", "{}");
+    EXPECT_FALSE(FolderReader::isBrametBackupZip(onlyOne.write("c.zip")));
+
+    test::TempDir dir;
+    writeFile(dir.path() / "broken.zip", "PK\x03\x04 nothing");
+    EXPECT_FALSE(FolderReader::isBrametBackupZip(dir.path() / "broken.zip"));
+    EXPECT_THROW(FolderReader::isBrametBackupZip(dir.path() / "missing.zip"), fs::filesystem_error);
+}
+
+TEST(FolderReaderDirectory, ReadsTreeSkipsHiddenAndEndsSymlinkLoops) {
+    test::TempDir dir;
+    auto root = dir.path() / "Library";
+    writeFile(root / "c.cho", "c");
+    writeFile(root / "B.cho", "b");
+    writeFile(root / "sub" / "a.pro", "a");
+    writeFile(root / "sub" / "notes.txt", "no");
+    writeFile(root / ".git" / "x.cho", "hidden folder");
+    writeFile(root / ".hidden.cho", "hidden file");
+    writeFile(root / "lst", "no dot");
+    writeFile(root / "big.cho", std::string(FolderReader::maxTextBytes + 1, 'x'));
+    writeFile(root / "exact.cho", std::string(FolderReader::maxTextBytes, 'x'));
+    fs::create_directory_symlink(root, root / "sub" / "loop");       // back to the root
+    fs::create_directory_symlink(root / "sub", root / "sub" / "self");
+    fs::create_symlink(root / "missing.cho", root / "dangling.cho");
+
+    auto read = FolderReader::readDirectory(root, FolderReader::readExtensions());
+    EXPECT_EQ(read.name, "Library");
+    EXPECT_EQ(pathsOf(read), (std::vector<std::string>{"B.cho", "big.cho", "c.cho", "exact.cho", "sub/a.pro"}));
+    EXPECT_EQ(read.files[1].text, std::nullopt);
+    EXPECT_EQ(read.files[3].text->size(), FolderReader::maxTextBytes);
+    EXPECT_EQ(read.files[4].text, "a");
+}
+
+TEST(FolderReaderDirectory, ListingErrorFailsTheRead) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may list any folder";
+    test::TempDir dir;
+    writeFile(dir.path() / "locked" / "a.cho", "x");
+    fs::permissions(dir.path() / "locked", fs::perms::none);
+    EXPECT_THROW(FolderReader::readDirectory(dir.path(), FolderReader::readExtensions()), fs::filesystem_error);
+    fs::permissions(dir.path() / "locked", fs::perms::owner_all);
+}
+
+TEST(FolderReaderDirectory, OnlyRegularFilesAreListed) {
+    test::TempDir dir;
+    writeFile(dir.path() / "ok.cho", "fine");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.cho").c_str(), 0600), 0);  // would block a read
+    fs::create_directory(dir.path() / "folder.cho");
+    auto read = FolderReader::readDirectory(dir.path(), FolderReader::readExtensions());
+    EXPECT_EQ(pathsOf(read), (std::vector<std::string>{"ok.cho"}));
+}
+
+TEST(FolderReaderDirectory, UnreadableFileIsListedWithoutText) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    test::TempDir dir;
+    writeFile(dir.path() / "a.cho", "x");
+    writeFile(dir.path() / "b.cho", "fine");
+    fs::permissions(dir.path() / "a.cho", fs::perms::none);
+    LogCapture log;
+    auto read = FolderReader::readDirectory(dir.path(), FolderReader::readExtensions());
+    ASSERT_EQ(read.files.size(), 2u);
+    EXPECT_EQ(read.files[0].text, std::nullopt);
+    EXPECT_EQ(read.files[1].text, "fine");
+    EXPECT_TRUE(log.any("[FolderReader] folder read failed: "));
+}
+
+class ScriptedChooser final : public FileChooser {
+public:
+    std::optional<std::string> folder;
+    void pickFile(const std::vector<std::string>&, std::function<void(std::optional<ChosenFile>)> done) override {
+        done(std::nullopt);
+    }
+    void pickFiles(const std::vector<std::string>&, std::function<void(std::vector<ChosenFile>)> done) override {
+        done({});
+    }
+    void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(folder); }
+};
+
+TEST(FolderReaderPick, CancelledGivesNoneChosenFolderIsRead) {
+    ScriptedChooser chooser;
+    std::optional<PickedFolder> result{PickedFolder{}};
+    FolderReader::pick(chooser, [&](std::optional<PickedFolder> f, std::exception_ptr) { result = std::move(f); });
+    EXPECT_EQ(result, std::nullopt);
+
+    test::TempDir dir;
+    writeFile(dir.path() / "Set" / "a.lst", "list");
+    chooser.folder = (dir.path() / "Set").string();
+    FolderReader::pick(chooser, [&](std::optional<PickedFolder> f, std::exception_ptr) { result = std::move(f); });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->name, "Set");
+    EXPECT_EQ(pathsOf(*result), std::vector<std::string>{"a.lst"});
+}
+
+}  // namespace
+}  // namespace bramet

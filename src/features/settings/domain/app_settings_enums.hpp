@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/domain/app_appearance.hpp"
 #include "core/utils/enum_names.hpp"
 #include "features/scores/domain/models/score_enums.hpp"
 
@@ -13,8 +14,7 @@ namespace bramet {
 
 enum class AppThemeMode { system, light, dark };
 enum class AppContrastMode { system, standard, medium, highContrast };
-enum class AppFontFamily { atkinsonHyperlegible, openDyslexic, system };
-enum class AppColorPalette { bramet, system, lavender, rose, coral, amber, sage, lagoon, mono };
+// AppFontFamily and AppColorPalette: core/domain/app_appearance.hpp.
 // Settings reported by the settings-changed analytics event.
 enum class SettingKey { theme, palette, notation, instrument };
 
@@ -29,19 +29,6 @@ struct EnumNames<AppContrastMode> {
     static constexpr std::string_view typeName = "AppContrastMode";
     static constexpr std::array<std::string_view, 4> names{"system", "standard", "medium", "highContrast"};
     static constexpr AppContrastMode fallback = AppContrastMode::system;
-};
-template <>
-struct EnumNames<AppFontFamily> {
-    static constexpr std::string_view typeName = "AppFontFamily";
-    static constexpr std::array<std::string_view, 3> names{"atkinsonHyperlegible", "openDyslexic", "system"};
-    static constexpr AppFontFamily fallback = AppFontFamily::atkinsonHyperlegible;
-};
-template <>
-struct EnumNames<AppColorPalette> {
-    static constexpr std::string_view typeName = "AppColorPalette";
-    static constexpr std::array<std::string_view, 9> names{"bramet", "system", "lavender", "rose", "coral",
-                                                           "amber",  "sage",   "lagoon",   "mono"};
-    static constexpr AppColorPalette fallback = AppColorPalette::bramet;
 };
 template <>
 struct EnumNames<SettingKey> {

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 namespace bramet {
+
+// Failure messages show the record, not its bytes.
+inline void PrintTo(const AppSettings& settings, std::ostream* os) { *os << settings.toString(); }
 namespace {
 
 TEST(AppSettings, DefaultsHoldTheDocumentedValues) {

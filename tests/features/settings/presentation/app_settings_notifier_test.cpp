@@ -8,6 +8,9 @@
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {
+
+// Failure messages show the record, not its bytes.
+inline void PrintTo(const AppSettings& settings, std::ostream* os) { *os << settings.toString(); }
 namespace {
 
 using namespace std::chrono_literals;

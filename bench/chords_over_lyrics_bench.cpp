@@ -24,7 +24,7 @@ std::string chordsOverLyricsForm(const std::string& chordPro) {
     for (const auto& line : bramet::text::splitLines(bramet::chordProToVisual(chordPro))) {
         std::string plain;
         if (line.starts_with("{start_of_verse: ")) {
-            plain = "[" + line.substr(17, line.size() - 18) + "]";
+            plain.append("[").append(line, 17, line.size() - 18).append("]");
         } else if (line.starts_with("{start_of_chorus")) {
             plain = "Chorus:";
         } else if (line.starts_with("{start_of_bridge")) {
@@ -33,12 +33,16 @@ std::string chordsOverLyricsForm(const std::string& chordPro) {
                    line.starts_with("{end_of_bridge")) {
             continue;
         } else if (line.starts_with("{comment: ")) {
-            plain = line.substr(10, line.size() - 11);
+            plain.assign(line, 10, line.size() - 11);
         } else if (bramet::isChordLine(line)) {
             // "[G]  [D]" to "G    D": each chord keeps its column.
             for (char c : line) {
                 if (c == '[') continue;
-                plain += c == ']' ? std::string("  ") : std::string(1, c);
+                if (c == ']') {
+                    plain.append(2, ' ');
+                } else {
+                    plain.push_back(c);
+                }
             }
             plain = bramet::text::trimRight(plain);
         } else {

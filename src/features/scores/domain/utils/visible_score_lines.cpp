@@ -9,6 +9,7 @@
 #include "core/text/text.hpp"
 #include "features/scores/domain/utils/fingering_line.hpp"
 #include "features/scores/domain/utils/key_changes.hpp"
+#include "features/scores/domain/utils/source_note.hpp"
 
 namespace bramet {
 
@@ -65,17 +66,6 @@ bool contains(std::string_view s, std::string_view what) { return s.find(what) !
 const text::Regex& romanCapo() {
     static const text::Regex k(R"(^capo[:\s]+[ivx]+$)", text::RegexOption::caseInsensitive);
     return k;
-}
-
-// TODO(issue 6): use SourceNote::creditOfDirective once the metadata reader
-// lands; this is the same thanks-to test.
-bool isCreditDirective(std::string_view directive) {
-    static const text::Regex k(
-        R"(^(?:c|ci|cb|comment|comment_italic|comment_box)\s*:\s*(?:with\s+)?thanks\s+to\b\s*(.*)$)",
-        text::RegexOption::caseInsensitive | text::RegexOption::dotAll);
-    const std::u16string trimmed(text::trim(std::u16string_view(text::toUtf16(directive))));
-    const auto m = k.search(trimmed);
-    return m && m->group(1) && !text::trim(*m->group(1)).empty();
 }
 
 bool isEmptyComment(const ChordProLine& line, std::string_view name) {
@@ -255,7 +245,7 @@ std::vector<VisibleScoreLine> VisibleScoreLines::of(const ChordProDocument& docu
             }
             if (isHiddenName(name)) continue;
             if (isEmptyComment(line, name)) continue;
-            if (isCommentName(name) && isCreditDirective(*line.directive)) continue;
+            if (isCommentName(name) && SourceNote::creditOfDirective(*line.directive)) continue;
             if (name == "define" || name.starts_with("define-")) continue;
             if (hideTabs && isHeadingName(name) && onlyTabsFollow(lines, i)) continue;
         }

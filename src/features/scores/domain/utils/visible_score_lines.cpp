@@ -15,11 +15,13 @@ namespace bramet {
 
 namespace {
 
+// Metadata and chorus markers: read elsewhere, never shown as lines.
 constexpr std::array<std::string_view, 29> kHiddenNames{
-    "title",    "t",        "subtitle", "st",        "artist",     "a",     "key",    "capo",
-    "bpm",      "tempo",    "time",     "duration",  "metronome",  "musicpath", "composer", "lyricist",
-    "writer",   "arranger", "copyright", "year",     "album",      "meta",  "sorttitle", "sortartist",
-    "tag",      "soc",      "eoc",      "start_of_chorus", "end_of_chorus"};
+    "title",     "t",         "subtitle", "st",       "artist",    "a",
+    "key",       "capo",      "bpm",      "tempo",    "time",      "duration",
+    "metronome", "musicpath", "composer", "lyricist", "writer",    "arranger",
+    "copyright", "year",      "album",    "meta",     "sorttitle", "sortartist",
+    "tag",       "soc",       "eoc",      "start_of_chorus", "end_of_chorus"};
 constexpr std::array<std::string_view, 6> kCommentNames{"c",       "ci",             "cb",
                                                         "comment", "comment_italic", "comment_box"};
 
@@ -43,7 +45,7 @@ std::string directiveName(const ChordProLine& line) {
 }
 
 // The text after the first ":", or none without one.
-std::optional<std::string_view> directiveValue(const ChordProLine& line) {
+std::optional<std::string_view> valueAfterColon(const ChordProLine& line) {
     if (!line.directive) return std::nullopt;
     const std::string_view d = *line.directive;
     const std::size_t colon = d.find(':');
@@ -70,7 +72,7 @@ const text::Regex& romanCapo() {
 
 bool isEmptyComment(const ChordProLine& line, std::string_view name) {
     if (!isCommentName(name)) return false;
-    if (const auto value = directiveValue(line); value && !text::isBlank(*value)) return false;
+    if (const auto value = valueAfterColon(line); value && !text::isBlank(*value)) return false;
     return std::all_of(line.segments.begin(), line.segments.end(), [](const ChordProSegment& s) {
         return (!s.chord || s.chord->empty()) && (!s.annotation || s.annotation->empty()) && text::isBlank(s.text);
     });
@@ -140,7 +142,7 @@ bool onlyTabsFollow(const std::vector<ChordProLine>& lines, std::size_t i) {
 
 ChordProLine chorusLabel(const ChordProLine& line) {
     std::string label;
-    if (const auto value = directiveValue(line)) label = text::trim(*value);
+    if (const auto value = valueAfterColon(line)) label = text::trim(*value);
     if (label.empty()) label = "Chorus";
     return ChordProLine{{}, "c: " + label, std::nullopt};
 }
@@ -176,7 +178,7 @@ bool VisibleScoreLines::isCapoLine(const ChordProLine& line) {
     // fret ("Don't fret") must stay visible.
     if (line.directive) {
         if (!isHeadingName(directiveName(line))) return false;
-        const auto raw = directiveValue(line);
+        const auto raw = valueAfterColon(line);
         const std::string value = raw ? text::toLower(text::trim(*raw)) : std::string();
         if (value.starts_with("capo") && (hasDigit(value) || contains(value, "tasto") || contains(value, "fret"))) {
             return true;

@@ -39,6 +39,14 @@ TEST(ScoreSearchTextTest, Readable) {
     }
 }
 
+TEST(ScoreSearchTextTest, LongUnclosedTabBlockIsStillRemoved) {
+    // A pattern with a lazy run to the end of the text would give up on a
+    // long block; the scan must not.
+    std::string text = "Words\n{sot}\n";
+    for (int i = 0; i < 50000; ++i) text += "e|-----0-----|\n";
+    EXPECT_EQ(ScoreSearchText::readable(std::string_view(text)), "Words");
+}
+
 TEST(ScoreSearchTextTest, OfFoldsTheReadableText) {
     EXPECT_EQ(ScoreSearchText::of(std::string_view("[C]Amazing [G]grace")), "amazing grace");
     EXPECT_EQ(ScoreSearchText::of(std::string_view("{title: X}")), std::nullopt);

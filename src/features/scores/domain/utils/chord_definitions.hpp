@@ -1,0 +1,50 @@
+#pragma once
+
+// ChordPro {define} shapes: reading, writing, moving and renaming them, and the
+// shapes one song defines for one instrument. Static and pure; values are
+// immutable and usable from any thread.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "features/scores/domain/models/chord_diagram/chord_voicing.hpp"
+#include "features/scores/domain/utils/custom_chord_shape_codec.hpp"
+
+namespace bramet {
+
+struct ChordProDocument;
+
+// Gives the new name of a chord (moved, or written in another notation).
+using ChordRename = std::function<std::string(std::string_view)>;
+
+struct ChordDefinition {
+    std::string name;                        // as written in the line
+    AbsoluteFrets frets;                     // absolute: none muted, 0 open
+    std::vector<int> fingers;                // one per string, or empty
+    std::optional<std::string> instrument;   // of a define-<instrument> line, lower-cased
+
+    // The text inside the braces, e.g. "define: G base-fret 1 frets 3 2 0 0 0 3".
+    static std::optional<ChordDefinition> parse(std::string_view directive);
+    // A fret text such as x32010 or "x 10 12 12 11 10" for 4 to 6 strings.
+    static std::optional<ChordDefinition> fromFretString(std::string_view name, std::string_view fretText);
+
+    // {define: NAME base-fret B frets ... [fingers ...]}
+    std::string toDirective() const;
+    ChordVoicing toVoicing() const;
+    // Moved by `semitones` frets and renamed; none when a fret would go below the nut.
+    std::optional<ChordDefinition> shifted(int semitones, const ChordRename& rename) const;
+
+    // Every line holding only a {define} moves; a shape that cannot move leaves an empty line.
+    static std::string transposeText(std::string_view chordPro, int semitones, const ChordRename& rename);
+    // The chord name of every {define} line is replaced; nothing else changes.
+    static std::string renameText(std::string_view chordPro, const ChordRename& rename);
+
+    std::string toString() const;
+    bool operator==(const ChordDefinition&) const = default;
+};
+
+}  // namespace bramet

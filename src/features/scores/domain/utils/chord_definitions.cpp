@@ -8,6 +8,10 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
+#include "features/scores/domain/models/chordpro_document.hpp"
+#include "features/scores/domain/services/chord_diagram_repository.hpp"
+#include "features/scores/domain/utils/chord_parser.hpp"
+#include "features/scores/domain/utils/chord_transposer.hpp"
 
 namespace bramet {
 
@@ -247,6 +251,55 @@ std::string ChordDefinition::toString() const {
     for (const auto& fret : frets) fretTexts.push_back(fret ? std::to_string(*fret) : "none");
     return fmt::format("ChordDefinition(name: {}, frets: [{}], fingers: [{}], instrument: {})", name,
                        fmt::join(fretTexts, ", "), fmt::join(fingers, ", "), instrument.value_or("none"));
+}
+
+namespace {
+
+std::optional<std::string> preferenceKeyOfName(std::string_view name) {
+    try {
+        return ChordDiagramRepository::preferenceKey(ChordParser::parse(name));
+    } catch (const InvalidChordSymbolError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const AuthoredChordShapes& AuthoredChordShapes::empty() {
+    static const AuthoredChordShapes k;
+    return k;
+}
+
+AuthoredChordShapes AuthoredChordShapes::of(const ChordProDocument& document,
+                                            std::optional<FrettedInstrument> instrument, int semitones) {
+    if (!instrument) return empty();
+    const std::string instrumentName(enumName(*instrument));
+    const ChordRename rename = [semitones](std::string_view name) {
+        return ChordTransposer::transposeChord(name, semitones, ChordNotation::angloSaxon,
+                                               PreferredAccidentals::automatic);
+    };
+    AuthoredChordShapes result;
+    for (const auto& line : document.lines) {
+        if (!line.directive) continue;
+        const auto definition = ChordDefinition::parse(*line.directive);
+        if (!definition) continue;
+        if (definition->instrument && *definition->instrument != instrumentName) continue;
+        const auto moved = definition->shifted(semitones, rename);
+        if (!moved) continue;
+        const auto key = preferenceKeyOfName(moved->name);
+        if (!key || result._shapes.contains(*key)) continue;
+        result._shapes.emplace(*key, moved->toVoicing());
+    }
+    return result;
+}
+
+std::optional<ChordVoicing> AuthoredChordShapes::operator[](std::string_view chordName) const {
+    if (_shapes.empty()) return std::nullopt;
+    const auto key = preferenceKeyOfName(chordName);
+    if (!key) return std::nullopt;
+    auto found = _shapes.find(*key);
+    if (found == _shapes.end()) return std::nullopt;
+    return found->second;
 }
 
 }  // namespace bramet

@@ -47,4 +47,26 @@ struct ChordDefinition {
     bool operator==(const ChordDefinition&) const = default;
 };
 
+// The shapes one song defines for one instrument, one per chord, keyed by the
+// chord's preference key so that every spelling of the chord finds its shape.
+class AuthoredChordShapes {
+public:
+    // The value without shapes.
+    static const AuthoredChordShapes& empty();
+    // The {define} shapes of the document for the instrument (plain define lines and
+    // define-<instrument> lines), moved by `semitones`; the first shape of a chord wins.
+    static AuthoredChordShapes of(const ChordProDocument& document, std::optional<FrettedInstrument> instrument,
+                                  int semitones);
+
+    // The song's shape of a chord name as displayed (Db7 and C#7 find the same), or none.
+    std::optional<ChordVoicing> operator[](std::string_view chordName) const;
+
+    const std::unordered_map<std::string, ChordVoicing>& shapes() const { return _shapes; }
+    bool isEmpty() const { return _shapes.empty(); }
+    bool operator==(const AuthoredChordShapes&) const = default;
+
+private:
+    std::unordered_map<std::string, ChordVoicing> _shapes;
+};
+
 }  // namespace bramet

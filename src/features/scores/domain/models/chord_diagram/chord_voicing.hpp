@@ -13,7 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "features/scores/domain/models/score_enums.hpp"
+#include "core/utils/enum_names.hpp"
 
 namespace bramet {
 
@@ -21,7 +21,10 @@ enum class FrettedInstrument { guitar, ukulele };
 
 template <>
 struct EnumNames<FrettedInstrument> {
+    static constexpr std::string_view typeName = "FrettedInstrument";
     static constexpr std::array<std::string_view, 2> names{"guitar", "ukulele"};
+    // The instrument column of stored shapes defaults to 'guitar'.
+    static constexpr FrettedInstrument fallback = FrettedInstrument::guitar;
 };
 
 // The key of the instrument's shape data in the app's asset bundle.

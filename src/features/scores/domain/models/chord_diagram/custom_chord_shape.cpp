@@ -8,9 +8,12 @@
 namespace bramet {
 
 std::string CustomChordShape::toString() const {
-    const auto millis = std::chrono::time_point_cast<std::chrono::milliseconds>(createdAt);
-    return fmt::format("CustomChordShape(id: {}, chord: {}, instrument: {}, frets: {}, fingers: {}, createdAt: {:%FT%T}Z)",
-                       id, chord, instrument, frets, fingers, millis);
+    // UTC with milliseconds, the form times are stored in.
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(createdAt);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(createdAt - seconds).count();
+    return fmt::format(
+        "CustomChordShape(id: {}, chord: {}, instrument: {}, frets: {}, fingers: {}, createdAt: {:%FT%T}.{:03}Z)", id,
+        chord, instrument, frets, fingers, seconds, millis);
 }
 
 std::size_t hashValue(const CustomChordShape& shape) {

@@ -61,6 +61,14 @@ public:
     // One chord without slash handling.
     static std::string transposeSingleChord(std::string_view chord, int semitones,
                                             PreferredAccidentals accidentals, ChordNotation notation);
+
+    // Whole ChordPro texts (defined in chord_text_transposer.cpp). Every
+    // bracketed chord and every {define} shape moves by `semitones`, in letter
+    // names; a shape that would fall below the nut leaves an empty line.
+    static std::string transposeText(std::string_view chordPro, int semitones);
+    // Every bracketed chord and {define} chord name written in `notation`,
+    // not moved.
+    static std::string convertChordProText(std::string_view chordPro, ChordNotation notation);
 };
 
 }  // namespace bramet

@@ -68,3 +68,22 @@ TEST(EnumStorageCodecTest, PaletteFontAndMediaKindAlwaysGiveAMember) {
 
 }  // namespace
 }  // namespace bramet
+
+#include "core/data/database/app_tables.hpp"
+
+namespace bramet {
+namespace {
+
+TEST(EnumColumnConverterTest, StrictAndTolerantReadings) {
+    const auto& converter = ScoresTableTable::convertercontentType;
+    EXPECT_EQ(converter.toSql(ScoreContentType::text), "text");
+    EXPECT_EQ(converter.fromSql("pdf"), ScoreContentType::pdf);
+    EXPECT_THROW(converter.fromSql("Text"), std::invalid_argument);
+    EXPECT_EQ(converter.fromSqlTolerant("Text"), ScoreContentType::unloaded);
+    EXPECT_EQ(PlaySessionsTableTable::convertersource.fromSqlTolerant("radio"), PlaySource::viewer);
+    EXPECT_EQ(AppSettingsTableTable::convertersortBy.fromSql("artist"), ScoreSortField::artist);
+    EXPECT_THROW(AppSettingsTableTable::convertersortBy.fromSql("Artist"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -12,6 +12,7 @@
 #include "core/data/database/table_info.hpp"
 #include "core/data/database/value.hpp"
 #include "core/domain/date_time.hpp"
+#include "core/data/mappers/enum_column_converter.hpp"
 #include "core/domain/play_source.hpp"
 #include "features/scores/domain/models/score_enums.hpp"
 
@@ -248,6 +249,7 @@ public:
     const Column& timeSignature() const { return columns()[18]; }
     const Column& notes() const { return columns()[19]; }
     const Column& hasTab() const { return columns()[20]; }
+    static constexpr EnumColumnConverter<ScoreContentType> convertercontentType{};
     // Reads every column under its name, or under prefix + "." + name.
     ScoreRow map(const ResultRow& row, std::string_view prefix = {}) const;
     ScoresTableTable createAlias(std::string alias) const { return ScoresTableTable(std::move(alias)); }
@@ -925,6 +927,7 @@ public:
     const Column& dateFormat() const { return columns()[47]; }
     const Column& defaultPdfContinuous() const { return columns()[48]; }
     const Column& nashvilleMinor() const { return columns()[49]; }
+    static constexpr EnumColumnConverter<ScoreSortField> convertersortBy{};
     // Reads every column under its name, or under prefix + "." + name.
     AppSettingsRow map(const ResultRow& row, std::string_view prefix = {}) const;
     AppSettingsTableTable createAlias(std::string alias) const { return AppSettingsTableTable(std::move(alias)); }
@@ -983,6 +986,7 @@ public:
     const Column& label() const { return columns()[4]; }
     const Column& position() const { return columns()[5]; }
     const Column& createdAt() const { return columns()[6]; }
+    static constexpr EnumColumnConverter<ScoreMediaKind> converterkind{};
     // Reads every column under its name, or under prefix + "." + name.
     SongMediaLinkRow map(const ResultRow& row, std::string_view prefix = {}) const;
     SongMediaLinksTableTable createAlias(std::string alias) const { return SongMediaLinksTableTable(std::move(alias)); }
@@ -1157,6 +1161,7 @@ public:
     const Column& usedMetronome() const { return columns()[9]; }
     const Column& source() const { return columns()[10]; }
     const Column& setlistUuid() const { return columns()[11]; }
+    static constexpr EnumColumnConverter<PlaySource> convertersource{};
     // Reads every column under its name, or under prefix + "." + name.
     PlaySessionRow map(const ResultRow& row, std::string_view prefix = {}) const;
     PlaySessionsTableTable createAlias(std::string alias) const { return PlaySessionsTableTable(std::move(alias)); }

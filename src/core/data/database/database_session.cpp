@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <variant>
 
 #include "core/data/database/sqlite_handles.hpp"
 
@@ -66,7 +67,11 @@ std::int64_t DatabaseSession::run(std::string_view sql, const std::vector<SqlVal
                                   std::string_view writtenTable) {
     _statementTables.clear();
     _preparedDeletes.clear();
-    SqliteStatement statement(_db, sql);
+    SqliteStatement& statement = prepared(sql);
+    struct ResetOnExit {
+        SqliteStatement& statement;
+        ~ResetOnExit() { statement.reset(); }
+    } resetOnExit{statement};
     statement.bindAll(args);
     std::shared_ptr<const std::vector<std::string>> labels;
     std::int64_t before = sqlite3_total_changes64(_db);
@@ -85,6 +90,7 @@ std::int64_t DatabaseSession::run(std::string_view sql, const std::vector<SqlVal
         }
     } catch (...) {
         _statementTables.clear();
+        _preparedDeletes.clear();
         flushIfCommitted();
         throw;
     }
@@ -104,6 +110,22 @@ std::int64_t DatabaseSession::run(std::string_view sql, const std::vector<SqlVal
     _statementTables.clear();
     flushIfCommitted();
     return changes;
+}
+
+SqliteStatement& DatabaseSession::prepared(std::string_view sql) {
+    std::string key(sql);
+    if (auto it = _statements.find(key); it != _statements.end()) {
+        // The authorizer only speaks while a statement is prepared; a cached
+        // statement repeats what it said then.
+        _preparedDeletes = it->second->deletes;
+        return it->second->statement;
+    }
+    if (_statements.size() >= 200) _statements.clear();
+    auto entry = std::make_unique<CachedStatement>(CachedStatement{SqliteStatement(_db, sql), {}});
+    entry->deletes = _preparedDeletes;
+    auto& slot = _statements[key];
+    slot = std::move(entry);
+    return slot->statement;
 }
 
 void DatabaseSession::flushIfCommitted() {

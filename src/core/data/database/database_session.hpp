@@ -16,9 +16,12 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <memory>
 #include <vector>
 
 #include "core/data/database/sql_value.hpp"
+#include "core/data/database/sqlite_handles.hpp"
 #include "core/data/database/table_info.hpp"
 
 namespace bramet {
@@ -157,8 +160,16 @@ private:
     static void onRollback(void* self);
     static int onAuthorize(void* self, int action, const char* table, const char*, const char*, const char*);
 
+    // Prepared statements by SQL text; repositories repeat the same few.
+    SqliteStatement& prepared(std::string_view sql);
+
     sqlite3* _db;
     Publisher _publisher;
+    struct CachedStatement {
+        SqliteStatement statement;
+        TableSet deletes;  // what the authorizer reported when it was prepared
+    };
+    std::unordered_map<std::string, std::unique_ptr<CachedStatement>> _statements;
     TableSet _statementTables;  // changed by the statement running now
     TableSet _pending;          // changed in the open transaction
     TableSet _preparedDeletes;  // tables the statement being prepared deletes from

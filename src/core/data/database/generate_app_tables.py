@@ -206,6 +206,7 @@ def gen_header():
     w('#include "core/data/database/table_info.hpp"')
     w('#include "core/data/database/value.hpp"')
     w('#include "core/domain/date_time.hpp"')
+    w('#include "core/data/mappers/enum_column_converter.hpp"')
     w('#include "core/domain/play_source.hpp"')
     w('#include "features/scores/domain/models/score_enums.hpp"')
     w('')
@@ -265,6 +266,9 @@ def gen_header():
         w('    static const TableSpec& spec();')
         for i, c in enumerate(cols):
             w(f'    const Column& {c["field"]}() const {{ return columns()[{i}]; }}')
+        for c in cols:
+            if c['kind'] == 'enum':
+                w(f'    static constexpr EnumColumnConverter<{c["enum"]}> converter{c["field"]}{{}};')
         w('    // Reads every column under its name, or under prefix + "." + name.')
         w(f'    {t["row"]} map(const ResultRow& row, std::string_view prefix = {{}}) const;')
         w(f'    {t["descriptor"]} createAlias(std::string alias) const {{ return {t["descriptor"]}(std::move(alias)); }}')

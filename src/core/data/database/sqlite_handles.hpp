@@ -50,6 +50,11 @@ public:
     void bindAll(const std::vector<SqlValue>& values);
     // True while a result row is available; throws on failure.
     bool step();
+    // Ready to run again with new arguments.
+    void reset() {
+        sqlite3_reset(_stmt);
+        sqlite3_clear_bindings(_stmt);
+    }
     int columnCount() const { return sqlite3_column_count(_stmt); }
     std::string columnName(int i) const;
     SqlValue column(int i) const;

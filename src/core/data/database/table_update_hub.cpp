@@ -28,10 +28,36 @@ void WatchState::schedule(const std::shared_ptr<WatchState>& self) {
 
 }  // namespace detail
 
-void TableUpdateHub::publish(const TableSet& tables) {
-    std::vector<std::shared_ptr<detail::WatchState>> hit;
+WatchHandle TableUpdateHub::listen(std::function<void(const TableSet&)> onNotice, GMainContext* context) {
+    auto state = std::make_shared<detail::WatchState>();
+    std::weak_ptr<detail::WatchState> weak = state;
+    auto callback = std::make_shared<std::function<void(const TableSet&)>>(std::move(onNotice));
+    state->notice = [weak, callback, context](const TableSet& tables) {
+        postToMainContext(context, [weak, callback, tables] {
+            auto live = weak.lock();
+            if (!live || !live->alive) return;
+            (*callback)(tables);
+        });
+    };
     {
         std::lock_guard lock(_mutex);
+        _listeners.push_back(state);
+    }
+    return WatchHandle(state);
+}
+
+void TableUpdateHub::publish(const TableSet& tables) {
+    std::vector<std::shared_ptr<detail::WatchState>> hit;
+    std::vector<std::shared_ptr<detail::WatchState>> listeners;
+    {
+        std::lock_guard lock(_mutex);
+        std::erase_if(_listeners, [](const auto& weak) {
+            auto state = weak.lock();
+            return !state || !state->alive;
+        });
+        for (const auto& weak : _listeners) {
+            if (auto state = weak.lock()) listeners.push_back(std::move(state));
+        }
         std::erase_if(_watches, [](const auto& weak) {
             auto state = weak.lock();
             return !state || !state->alive;
@@ -44,6 +70,7 @@ void TableUpdateHub::publish(const TableSet& tables) {
             if (touches) hit.push_back(std::move(state));
         }
     }
+    for (const auto& state : listeners) state->notice(tables);
     for (const auto& state : hit) {
         if (state->accepts && !state->accepts(tables)) continue;
         state->schedule(state);

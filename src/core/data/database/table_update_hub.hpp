@@ -33,6 +33,8 @@ struct WatchState {
     std::function<bool(const TableSet&)> accepts;
     std::weak_ptr<DatabaseConnection> connection;
     std::function<void(DatabaseSession*, std::exception_ptr, std::uint64_t)> run;
+    // Set on a plain listener of notices (no query): gets every notice.
+    std::function<void(const TableSet&)> notice;
     std::atomic<bool> queued{false};
     std::atomic<bool> alive{true};
     std::atomic<std::uint64_t> generation{0};
@@ -73,6 +75,10 @@ class TableUpdateHub {
 public:
     // Re-runs the watches of any of these tables.
     void publish(const TableSet& tables);
+
+    // Hands every notice published from now on, unchanged, to `onNotice` on
+    // the main context, in publishing order, until the handle is dropped.
+    WatchHandle listen(std::function<void(const TableSet&)> onNotice, GMainContext* context = nullptr);
 
     // Runs `query` on `connection` now and after every notice that touches
     // `tables`; each result goes to `onResult` on the main context.
@@ -121,6 +127,7 @@ public:
 private:
     std::mutex _mutex;
     std::vector<std::weak_ptr<detail::WatchState>> _watches;
+    std::vector<std::weak_ptr<detail::WatchState>> _listeners;
 };
 
 }  // namespace bramet

@@ -1,0 +1,68 @@
+#pragma once
+
+// The statements shared by every read of the score repository that returns
+// full versions, run on the database worker with its session. Live means
+// deleted_at NULL on the version and on its song. Worker thread only.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/database/database_session.hpp"
+#include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/models/score_version_summary.hpp"
+#include "features/scores/domain/models/song.hpp"
+
+namespace bramet::score_reads {
+
+// Ids bound into one IN list at most; longer lists go slice by slice.
+inline constexpr std::size_t kIdChunk = 500;
+
+// The live versions of every collection with their songs and collections:
+// "SELECT <columns> FROM scores JOIN songs ... LEFT JOIN collections ...
+// WHERE <live> [AND where] [tail]". The columns carry table-prefixed labels
+// ("scores.uuid", "songs.title", "collections.uuid"). `where` and `tail` are
+// fixed texts of the repository, never user input.
+std::string liveVersionsSql(std::string_view where = {}, std::string_view tail = {});
+
+// Rows of liveVersionsSql to full records: tags, media links and the live
+// version count of each song, looked up after the main statement.
+std::vector<Score> hydrate(DatabaseSession& session, const std::vector<ResultRow>& rows);
+std::vector<Score> readLiveVersions(DatabaseSession& session, std::string_view where = {},
+                                    const std::vector<SqlValue>& args = {}, std::string_view tail = {});
+
+std::map<std::int64_t, std::vector<std::string>> tagUuidsFor(DatabaseSession& session,
+                                                             const std::vector<std::int64_t>& songIds);
+std::map<std::int64_t, std::vector<ScoreMediaLink>> mediaLinksFor(DatabaseSession& session,
+                                                                  const std::vector<std::int64_t>& songIds);
+std::map<std::int64_t, int> versionCountsFor(DatabaseSession& session, const std::vector<std::int64_t>& songIds);
+
+// One statement with the tag and media link joins and the version count,
+// grouped back to one record per version in first-seen order.
+std::string scoresWithRelationsSql(std::string_view where = {}, std::string_view tail = {});
+std::vector<Score> groupScores(const std::vector<ResultRow>& rows);
+
+std::optional<Score> loadScoreById(DatabaseSession& session, const std::string& uuid);
+std::vector<ScoreVersionSummary> loadVersions(DatabaseSession& session, const std::string& songUuid);
+// Live songs matching `where` (a condition on "songs", may be empty).
+std::vector<Song> songsOf(DatabaseSession& session, std::string_view where = {},
+                          const std::vector<SqlValue>& args = {});
+
+// Runs fn(slice) for each slice of at most kIdChunk ids.
+template <typename Fn>
+void forEachChunk(const std::vector<std::int64_t>& ids, Fn&& fn) {
+    for (std::size_t start = 0; start < ids.size(); start += kIdChunk) {
+        std::size_t end = std::min(ids.size(), start + kIdChunk);
+        std::vector<std::int64_t> slice(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                        ids.begin() + static_cast<std::ptrdiff_t>(end));
+        fn(slice);
+    }
+}
+// "?, ?, ?" for n values, and the ids as arguments.
+std::string placeholders(std::size_t count);
+std::vector<SqlValue> idArgs(const std::vector<std::int64_t>& ids);
+
+}  // namespace bramet::score_reads

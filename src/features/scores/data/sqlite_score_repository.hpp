@@ -1,0 +1,136 @@
+#pragma once
+
+// The one repository of songs and versions over the main library database.
+// Every statement runs on a connection worker; answers and stream emissions
+// arrive on the GLib main context given at construction. Main thread only.
+//
+// Viewer reads (the single-version stream, the version list and
+// getScoreByIdForViewer) go through the read-only viewer database first, so
+// opening a song does not wait behind writes, and are repeated once on the
+// main connection when that read fails.
+//
+// The three frequent metadata writes (last access, cover path, duration)
+// reach the open library streams as patches of the held values; their change
+// notice carries kMetadataPatchMarker, which the patched streams ignore while
+// every other watcher of the written table re-runs.
+
+#include <glib.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/database/app_database.hpp"
+#include "core/data/services/cover_art_retry_store.hpp"
+#include "features/scores/data/score_repository.hpp"
+
+namespace bramet {
+
+// Everything is optional.
+struct SqliteScoreRepositoryOptions {
+    std::shared_ptr<CoverArtRetryStore> retryStore{};
+    // The read-only viewer database; none sends viewer reads to the main one.
+    AppDatabase* viewerReads = nullptr;
+    // Current local time of the metadata writes.
+    std::function<DateTime()> clock = &DateTime::nowLocal;
+    // Where answers and emissions are delivered; null is the default context.
+    GMainContext* context = nullptr;
+};
+
+class SqliteScoreRepository final : public ScoreRepository {
+public:
+    using Clock = std::function<DateTime()>;
+
+    static constexpr std::string_view kMetadataPatchMarker = "bramet_metadata_patch";
+    static constexpr int kFirstPageSize = 50;
+    // Songs a search answers at most; ranking happens in the database before
+    // any song text is read.
+    static constexpr int kSearchLimit = 200;
+
+    using Options = SqliteScoreRepositoryOptions;
+
+    // The databases must outlive the repository and every call it answers.
+    explicit SqliteScoreRepository(AppDatabase& database, Options options = {});
+    ~SqliteScoreRepository() override;
+    SqliteScoreRepository(const SqliteScoreRepository&) = delete;
+    SqliteScoreRepository& operator=(const SqliteScoreRepository&) = delete;
+
+    // SongRepository
+    void getSong(std::string songUuid, RepositoryDone<std::optional<Song>> done) override;
+    void getAllSongs(RepositoryDone<std::vector<Song>> done) override;
+    void getVersions(std::string songUuid, RepositoryDone<std::vector<ScoreVersionSummary>> done) override;
+    StreamSubscription watchVersions(std::string songUuid,
+                                     StreamListener<std::vector<ScoreVersionSummary>> listener) override;
+    void getUsedVersionLabels(RepositoryDone<std::vector<std::string>> done) override;
+
+    // ScoreRepository: reading
+    void getScoreById(std::string uuid, RepositoryDone<std::optional<Score>> done) override;
+    void getAllScores(RepositoryDone<std::vector<Score>> done) override;
+    void getScoreByIdForViewer(std::string uuid, RepositoryDone<std::optional<Score>> done) override;
+
+    // Streams and metadata patches
+    StreamSubscription watchScores(StreamListener<std::vector<Score>> listener) override;
+    StreamSubscription watchScoreById(std::string uuid, StreamListener<std::optional<Score>> listener) override;
+    StreamSubscription watchRecentlyAccessedScores(int limit, StreamListener<std::vector<Score>> listener) override;
+    StreamSubscription watchLibraryWrites(StreamListener<TableSet> listener) override;
+    void getLibraryFirstPage(RepositoryDone<std::vector<Score>> done) override;
+    void markAsAccessed(std::string uuid, RepositoryDone<std::monostate> done) override;
+    void updateCoverArtPath(std::string uuid, std::string coverPath, RepositoryDone<std::monostate> done) override;
+    void fillEmptyDuration(std::string uuid, int seconds, RepositoryDone<bool> done) override;
+    void getScoresWithoutDuration(RepositoryDone<std::vector<Score>> done) override;
+
+    // Search and lookups
+    void searchScores(std::string query, RepositoryDone<std::vector<Score>> done) override;
+    void getScoreBySourceUrl(std::string sourceUrl, RepositoryDone<std::optional<Score>> done) override;
+    void getScoresWithoutCover(RepositoryDone<std::vector<Score>> done) override;
+    void countSongs(RepositoryDone<std::int64_t> done) override;
+
+    AppDatabase& database() const { return _database; }
+    GMainContext* context() const { return _options.context; }
+    const Options& options() const { return _options; }
+
+    // One metadata write as the open streams receive it.
+    struct MetadataPatch {
+        enum class Kind { cover, duration, accessed };
+        Kind kind;
+        std::string versionUuid;
+        std::string songUuid;
+        std::optional<std::string> coverPath;
+        std::optional<int> durationSec;
+        std::optional<Score::TimePoint> accessTime;
+        bool operator==(const MetadataPatch&) const = default;
+    };
+
+    // Whether a change notice should re-read a stream over `tables`: never
+    // for a notice that carries the metadata-patch marker.
+    static bool touches(const TableSet& notice, const TableSet& tables);
+    // A record with the patch applied, or the same record when it is not
+    // concerned.
+    static Score patchScore(const Score& score, const MetadataPatch& patch);
+    // A per-song list with the patch applied: none means the list must be read
+    // again (the patch may change which version represents its song).
+    static std::optional<std::vector<Score>> patchSongList(const std::vector<Score>& list, const MetadataPatch& patch,
+                                                           bool reloadOnAccess, bool* changed);
+
+private:
+    struct Shared;
+    template <typename R>
+    using Work = std::function<R(DatabaseSession&)>;
+
+    // Runs `work` on the viewer database, and once more on the main one when
+    // that fails (logging the failure); without a viewer database on the main one.
+    template <typename R>
+    void viewerRead(Work<R> work, RepositoryDone<R> done);
+    void viewerLoadScore(const std::string& uuid, RepositoryDone<std::optional<Score>> done);
+    void publish(MetadataPatch patch, std::string_view table);
+
+    AppDatabase& _database;
+    Options _options;
+    std::shared_ptr<Shared> _shared;
+};
+
+}  // namespace bramet

@@ -1,0 +1,569 @@
+// Library rows, the patched library streams and the metadata writes of
+// SqliteScoreRepository.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/data/database/column_codec.hpp"
+#include "features/scores/data/library_rows.hpp"
+#include "features/scores/data/score_reads.hpp"
+#include "features/scores/data/score_row_mapper.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/scores/data/sqlite_score_repository_internal.hpp"
+
+namespace bramet {
+
+namespace {
+
+using MetadataPatch = SqliteScoreRepository::MetadataPatch;
+
+const TableSet& libraryTableNames() {
+    static const TableSet names{"scores", "songs", "collections", "song_tags", "tags", "song_media_links"};
+    return names;
+}
+
+constexpr std::string_view kTitleOrder = "ORDER BY lower(so.title)";
+
+// The song ids of the first page: live songs of the current collection (the
+// live collection named in app_settings, else collection 1), unless that
+// collection is numbered, by lower-cased title.
+constexpr std::string_view kFirstPageSongs =
+    "SELECT so2.id FROM songs so2"
+    " INNER JOIN collections c2 ON c2.id = coalesce(so2.collection_id, 1) AND c2.numbered = 0"
+    " WHERE so2.deleted_at IS NULL"
+    " AND coalesce(so2.collection_id, 1) = coalesce((SELECT c3.id FROM collections c3"
+    " WHERE c3.deleted_at IS NULL AND c3.uuid = (SELECT current_collection_uuid FROM app_settings"
+    " ORDER BY id LIMIT 1) ORDER BY c3.id LIMIT 1), 1)"
+    " ORDER BY lower(so2.title) LIMIT 50";
+
+constexpr std::string_view kWithoutDuration =
+    "AND s.duration_sec IS NULL AND length(trim(coalesce(so.artist, ''))) > 0 AND length(trim(so.title)) > 0";
+
+std::optional<std::string> textOrNone(const ResultRow& row, std::string_view label) {
+    return columns::readOptional<std::string>(row, {}, "scores", label);
+}
+std::optional<int> intOrNone(const ResultRow& row, std::string_view label) {
+    auto value = columns::readOptional<std::int64_t>(row, {}, "scores", label);
+    if (!value) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+}  // namespace
+
+namespace {
+
+// The lean library read: three flat statements (versions, tag links, media
+// links), assembled per song. `where`, `songs` and `orderBy` are fixed texts of
+// this file. An unreadable version row is skipped with a warning.
+std::vector<LibraryRow> readLibraryRows(DatabaseSession& session, std::string_view orderBy = {},
+                                        std::optional<std::string_view> songs = std::nullopt,
+                                        std::string_view where = {}) {
+    std::string versions =
+        "SELECT s.uuid AS uuid, s.song_id AS song_id, s.version_label AS version_label, s.instrument AS instrument,"
+        " s.musical_key AS musical_key, s.bpm AS bpm, s.duration_sec AS duration_sec,"
+        " s.time_signature AS time_signature, s.notes AS notes, s.source_url AS source_url,"
+        " s.content_type AS content_type, s.pdf_local_path AS pdf_local_path, s.pdf_remote_url AS pdf_remote_url,"
+        " s.created_at AS created_at, s.updated_at AS updated_at, s.last_accessed_at AS last_accessed_at,"
+        " s.has_tab AS has_tab, so.uuid AS song_uuid, so.title AS title, so.artist AS artist,"
+        " so.cover_art_path AS cover_art_path, so.booklet_number AS booklet_number,"
+        " so.rights_society AS rights_society, so.ccli AS ccli, c.uuid AS collection_uuid"
+        " FROM scores s JOIN songs so ON so.id = s.song_id LEFT JOIN collections c ON c.id = so.collection_id"
+        " WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL";
+    if (!where.empty()) versions += " " + std::string(where);
+    if (songs) versions += " AND so.id IN (" + std::string(*songs) + ")";
+    if (!orderBy.empty()) versions += " " + std::string(orderBy);
+
+    std::string tagLinks = "SELECT st.song_id AS song_id, t.uuid AS uuid FROM song_tags st JOIN tags t ON t.id = st.tag_id";
+    if (songs) tagLinks += " WHERE st.song_id IN (" + std::string(*songs) + ")";
+    tagLinks += " ORDER BY st.song_id, st.tag_id";
+
+    std::string links = "SELECT song_id, kind, url, label, position FROM song_media_links";
+    if (songs) links += " WHERE song_id IN (" + std::string(*songs) + ")";
+    links += " ORDER BY song_id, position, id";
+
+    auto versionRows = session.select(versions);
+    std::unordered_map<std::int64_t, std::vector<std::string>> tags;
+    for (const auto& row : session.select(tagLinks)) tags[row.readInt("song_id")].push_back(row.readText("uuid"));
+    std::unordered_map<std::int64_t, std::vector<ScoreMediaLink>> media;
+    for (const auto& row : session.select(links)) {
+        media[row.readInt("song_id")].push_back(ScoreMediaLink{
+            .kind = columns::readEnumRequired<ScoreMediaKind>(row, {}, "song_media_links", "kind"),
+            .url = row.readText("url"),
+            .label = columns::readOptional<std::string>(row, {}, "song_media_links", "label"),
+            .position = static_cast<int>(row.readInt("position"))});
+    }
+
+    std::vector<LibraryRow> out;
+    out.reserve(versionRows.size());
+    for (const auto& row : versionRows) {
+        try {
+            LibraryRow lib{
+                .uuid = row.readText("uuid"),
+                .songId = row.readInt("song_id"),
+                .versionLabel = textOrNone(row, "version_label"),
+                .instrument = textOrNone(row, "instrument"),
+                .musicalKey = textOrNone(row, "musical_key"),
+                .bpm = intOrNone(row, "bpm"),
+                .durationSec = intOrNone(row, "duration_sec"),
+                .timeSignature = textOrNone(row, "time_signature"),
+                .notes = textOrNone(row, "notes"),
+                .sourceUrl = textOrNone(row, "source_url"),
+                .contentType = columns::readEnumRequired<ScoreContentType>(row, {}, "scores", "content_type"),
+                .pdfLocalPath = textOrNone(row, "pdf_local_path"),
+                .pdfRemoteUrl = textOrNone(row, "pdf_remote_url"),
+                .createdAt = toTimePoint(columns::readRequired<DateTime>(row, {}, "scores", "created_at")),
+                .updatedAt = toTimePoint(columns::readRequired<DateTime>(row, {}, "scores", "updated_at")),
+                .lastAccessedAt =
+                    toTimePoint(columns::readOptional<DateTime>(row, {}, "scores", "last_accessed_at")),
+                .hasTab = columns::readOptional<std::int64_t>(row, {}, "scores", "has_tab"),
+                .songUuid = row.readText("song_uuid"),
+                .title = row.readText("title"),
+                .artist = textOrNone(row, "artist"),
+                .coverArtPath = textOrNone(row, "cover_art_path"),
+                .bookletNumber = textOrNone(row, "booklet_number"),
+                .rightsSociety = textOrNone(row, "rights_society"),
+                .ccli = textOrNone(row, "ccli"),
+                .collectionUuid = textOrNone(row, "collection_uuid"),
+            };
+            if (auto it = tags.find(lib.songId); it != tags.end()) lib.tagUuids = it->second;
+            if (auto it = media.find(lib.songId); it != media.end()) lib.mediaLinks = it->second;
+            out.push_back(std::move(lib));
+        } catch (const std::exception& e) {
+            // One unreadable row must not empty the library list.
+            AppLogger::warning(std::string("Riga della libreria saltata: ") + e.what(), "Database");
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- patches --------------------------------------------------------------
+
+bool SqliteScoreRepository::touches(const TableSet& notice, const TableSet& tables) {
+    if (notice.contains(kMetadataPatchMarker)) return false;
+    return std::any_of(notice.begin(), notice.end(), [&](const std::string& t) { return tables.contains(t); });
+}
+
+namespace {
+
+// The patched record, or none when the patch does not concern it.
+std::optional<Score> patchedOrNone(const Score& score, const MetadataPatch& patch) {
+    if (score.songUuid() != patch.songUuid) return std::nullopt;
+    switch (patch.kind) {
+        case MetadataPatch::Kind::cover:
+            return score.copyWith({.coverArtPath = patch.coverPath});
+        case MetadataPatch::Kind::duration:
+            if (score.uuid() != patch.versionUuid) return std::nullopt;
+            return score.copyWith({.durationSec = patch.durationSec});
+        case MetadataPatch::Kind::accessed:
+            if (score.uuid() != patch.versionUuid) return std::nullopt;
+            return score.copyWith({.lastAccessedAt = patch.accessTime});
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Score SqliteScoreRepository::patchScore(const Score& score, const MetadataPatch& patch) {
+    auto patched = patchedOrNone(score, patch);
+    return patched ? std::move(*patched) : score;
+}
+
+std::optional<std::vector<Score>> SqliteScoreRepository::patchSongList(const std::vector<Score>& list,
+                                                                       const MetadataPatch& patch,
+                                                                       bool reloadOnAccess, bool* changed) {
+    if (changed) *changed = false;
+    if (reloadOnAccess && patch.kind == MetadataPatch::Kind::accessed) return std::nullopt;
+    auto it = std::find_if(list.begin(), list.end(), [&](const Score& s) { return s.songUuid() == patch.songUuid; });
+    if (it == list.end()) return list;
+    // Opening a version that does not represent its song may change which one does.
+    if (patch.kind == MetadataPatch::Kind::accessed && it->uuid() != patch.versionUuid) return std::nullopt;
+    auto patched = patchedOrNone(*it, patch);
+    if (!patched) return list;
+    std::vector<Score> copy = list;
+    copy[static_cast<std::size_t>(it - list.begin())] = std::move(*patched);
+    if (changed) *changed = true;
+    return copy;
+}
+
+// ---- patched streams ------------------------------------------------------
+
+namespace {
+
+template <typename T>
+struct PatchStep {
+    enum class Kind { same, changed, reload };
+    Kind kind = Kind::same;
+    std::optional<T> value;
+    static PatchStep same() { return {}; }
+    static PatchStep reload() { return {Kind::reload, std::nullopt}; }
+    static PatchStep changedTo(T v) { return {Kind::changed, std::move(v)}; }
+};
+
+// One listen of a patched stream: at most one load at a time; notices during
+// a load give exactly one more load, whose value replaces the overtaken one;
+// patches met during a load are applied to its result.
+template <typename T>
+struct PatchedRun : std::enable_shared_from_this<PatchedRun<T>> {
+    std::function<void(RepositoryDone<T>)> load;
+    std::function<PatchStep<T>(const T&, const MetadataPatch&)> patch;
+    StreamListener<T> listener;
+
+    std::optional<T> latest;
+    bool loading = false;
+    bool dirty = false;
+    bool cancelled = false;
+    std::vector<MetadataPatch> pending;
+    WatchHandle notices;
+    std::shared_ptr<std::function<void(const MetadataPatch&)>> sink;
+
+    void onPatch(const MetadataPatch& p) {
+        if (cancelled) return;
+        if (loading) {
+            pending.push_back(p);
+            return;
+        }
+        if (!latest) return;
+        PatchStep<T> step;
+        try {
+            step = patch(*latest, p);
+        } catch (...) {
+            listener(Outcome<T>(std::current_exception()));
+            return;
+        }
+        if (step.kind == PatchStep<T>::Kind::reload) {
+            refresh();
+        } else if (step.kind == PatchStep<T>::Kind::changed) {
+            latest = std::move(step.value);
+            listener(Outcome<T>(*latest));
+        }
+    }
+
+    void refresh() {
+        if (cancelled) return;
+        if (loading) {
+            dirty = true;
+            return;
+        }
+        loading = true;
+        runOnce();
+    }
+
+    void runOnce() {
+        dirty = false;
+        pending.clear();
+        auto self = this->shared_from_this();
+        load([self](Outcome<T> outcome) { self->loaded(std::move(outcome)); });
+    }
+
+    void loaded(Outcome<T> outcome) {
+        if (cancelled) {
+            loading = false;
+            return;
+        }
+        if (!outcome.ok()) {
+            loading = false;
+            listener(std::move(outcome));
+            return;
+        }
+        T value = std::move(outcome.value());
+        try {
+            for (const auto& p : pending) {
+                auto step = patch(value, p);
+                if (step.kind == PatchStep<T>::Kind::reload) {
+                    dirty = true;
+                    break;
+                }
+                if (step.kind == PatchStep<T>::Kind::changed) value = std::move(*step.value);
+            }
+        } catch (...) {
+            loading = false;
+            listener(Outcome<T>(std::current_exception()));
+            return;
+        }
+        if (!dirty) {
+            latest = value;
+            listener(Outcome<T>(std::move(value)));
+        }
+        if (dirty && !cancelled) {
+            runOnce();
+        } else {
+            loading = false;
+        }
+    }
+
+    void cancel() {
+        cancelled = true;
+        notices.cancel();
+        sink.reset();
+    }
+};
+
+}  // namespace
+
+
+namespace {
+
+template <typename T>
+StreamSubscription watchPatchedImpl(AppDatabase& database, GMainContext* context,
+                                    std::vector<std::weak_ptr<std::function<void(const MetadataPatch&)>>>& sinks,
+                                    std::function<void(RepositoryDone<T>)> load,
+                                    std::function<PatchStep<T>(const T&, const MetadataPatch&)> patch,
+                                    StreamListener<T> listener) {
+    auto run = std::make_shared<PatchedRun<T>>();
+    run->load = std::move(load);
+    run->patch = std::move(patch);
+    run->listener = std::move(listener);
+    std::weak_ptr<PatchedRun<T>> weak = run;
+    run->notices = database.updates()->listen(
+        [weak](const TableSet& notice) {
+            auto live = weak.lock();
+            if (live && SqliteScoreRepository::touches(notice, libraryTableNames())) live->refresh();
+        },
+        context);
+    run->sink = std::make_shared<std::function<void(const MetadataPatch&)>>([weak](const MetadataPatch& p) {
+        if (auto live = weak.lock()) live->onPatch(p);
+    });
+    std::erase_if(sinks, [](const auto& w) { return w.expired(); });
+    sinks.push_back(run->sink);
+    run->refresh();
+    return StreamSubscription([run] { run->cancel(); });
+}
+
+}  // namespace
+
+StreamSubscription SqliteScoreRepository::watchScores(StreamListener<std::vector<Score>> listener) {
+    AppDatabase* db = &_database;
+    GMainContext* context = _options.context;
+    return watchPatchedImpl<std::vector<Score>>(
+        _database, context, _shared->patchSinks,
+        [db, context](RepositoryDone<std::vector<Score>> done) {
+            db->runThen(
+                [](DatabaseSession& session) { return libraryPerSong(readLibraryRows(session, kTitleOrder)); },
+                std::move(done), context);
+        },
+        [](const std::vector<Score>& list, const MetadataPatch& p) {
+            bool changed = false;
+            auto result = patchSongList(list, p, false, &changed);
+            if (!result) return PatchStep<std::vector<Score>>::reload();
+            if (!changed) return PatchStep<std::vector<Score>>::same();
+            return PatchStep<std::vector<Score>>::changedTo(std::move(*result));
+        },
+        std::move(listener));
+}
+
+StreamSubscription SqliteScoreRepository::watchScoreById(std::string uuid,
+                                                        StreamListener<std::optional<Score>> listener) {
+    return watchPatchedImpl<std::optional<Score>>(
+        _database, _options.context, _shared->patchSinks,
+        [this, uuid](RepositoryDone<std::optional<Score>> done) { viewerLoadScore(uuid, std::move(done)); },
+        [](const std::optional<Score>& value, const MetadataPatch& p) {
+            if (!value) return PatchStep<std::optional<Score>>::same();
+            auto patched = patchedOrNone(*value, p);
+            if (!patched) return PatchStep<std::optional<Score>>::same();
+            return PatchStep<std::optional<Score>>::changedTo(std::move(patched));
+        },
+        std::move(listener));
+}
+
+StreamSubscription SqliteScoreRepository::watchVersions(std::string songUuid,
+                                                       StreamListener<std::vector<ScoreVersionSummary>> listener) {
+    using List = std::vector<ScoreVersionSummary>;
+    return watchPatchedImpl<List>(
+        _database, _options.context, _shared->patchSinks,
+        [this, songUuid](RepositoryDone<List> done) {
+            viewerRead<List>(
+                [songUuid](DatabaseSession& session) { return score_reads::loadVersions(session, songUuid); },
+                std::move(done));
+        },
+        [](const List&, const MetadataPatch&) { return PatchStep<List>::reload(); }, std::move(listener));
+}
+
+StreamSubscription SqliteScoreRepository::watchRecentlyAccessedScores(int limit,
+                                                                     StreamListener<std::vector<Score>> listener) {
+    AppDatabase* db = &_database;
+    GMainContext* context = _options.context;
+    auto sql = std::make_shared<const std::string>(score_reads::scoresWithRelationsSql(
+        "scores.last_accessed_at IS NOT NULL", "ORDER BY scores.last_accessed_at DESC"));
+    std::size_t wanted = static_cast<std::size_t>(std::max(limit, 0));
+    return watchPatchedImpl<std::vector<Score>>(
+        _database, context, _shared->patchSinks,
+        [db, context, sql, wanted](RepositoryDone<std::vector<Score>> done) {
+            db->runThen(
+                [sql, wanted](DatabaseSession& session) {
+                    auto songs = representatives(score_reads::groupScores(session.select(*sql)));
+                    if (songs.size() > wanted) songs.erase(songs.begin() + static_cast<std::ptrdiff_t>(wanted), songs.end());
+                    return songs;
+                },
+                std::move(done), context);
+        },
+        [](const std::vector<Score>& list, const MetadataPatch& p) {
+            bool changed = false;
+            auto result = patchSongList(list, p, true, &changed);
+            if (!result) return PatchStep<std::vector<Score>>::reload();
+            if (!changed) return PatchStep<std::vector<Score>>::same();
+            return PatchStep<std::vector<Score>>::changedTo(std::move(*result));
+        },
+        std::move(listener));
+}
+
+StreamSubscription SqliteScoreRepository::watchLibraryWrites(StreamListener<TableSet> listener) {
+    auto handle = std::make_shared<WatchHandle>(_database.updates()->listen(
+        [listener = std::move(listener)](const TableSet& notice) {
+            static const TableSet kWritten{"scores", "songs"};
+            if (touches(notice, kWritten)) listener(Outcome<TableSet>(notice));
+        },
+        _options.context));
+    return StreamSubscription([handle] { handle->cancel(); });
+}
+
+void SqliteScoreRepository::getLibraryFirstPage(RepositoryDone<std::vector<Score>> done) {
+    _database.runThen(
+        [](DatabaseSession& session) { return libraryPerSong(readLibraryRows(session, kTitleOrder, kFirstPageSongs)); },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::getScoresWithoutDuration(RepositoryDone<std::vector<Score>> done) {
+    _database.runThen(
+        [](DatabaseSession& session) {
+            std::vector<Score> out;
+            for (const auto& row : readLibraryRows(session, {}, std::nullopt, kWithoutDuration)) {
+                out.push_back(row.toScore());
+            }
+            return out;
+        },
+        std::move(done), _options.context);
+}
+
+// ---- metadata writes ------------------------------------------------------
+
+namespace {
+
+struct VersionRef {
+    std::int64_t songId;
+    std::string songUuid;
+};
+
+// Deleted rows are not excluded: a write names a version the caller holds.
+std::optional<VersionRef> versionRef(DatabaseSession& session, const std::string& uuid) {
+    auto rows = session.select(
+        "SELECT scores.song_id AS song_id, songs.uuid AS song_uuid FROM scores"
+        " INNER JOIN songs ON songs.id = scores.song_id WHERE scores.uuid = ? LIMIT 1",
+        {uuid});
+    if (rows.empty()) return std::nullopt;
+    return VersionRef{rows.front().readInt("song_id"), rows.front().readText("song_uuid")};
+}
+
+}  // namespace
+
+void SqliteScoreRepository::publish(MetadataPatch patch, std::string_view table) {
+    auto sinks = _shared->patchSinks;
+    // Delivered after the writing call's current step, like any stream event.
+    postToMainContext(_options.context, [sinks, patch] {
+        for (const auto& weak : sinks) {
+            if (auto sink = weak.lock()) (*sink)(patch);
+        }
+    });
+    _database.notifyUpdates(TableSet{std::string(table), std::string(kMetadataPatchMarker)});
+}
+
+void SqliteScoreRepository::markAsAccessed(std::string uuid, RepositoryDone<std::monostate> done) {
+    DateTime now = _options.clock();
+    std::weak_ptr<Shared> alive = _shared;
+    _database.runThen(
+        [uuid, now](DatabaseSession& session) -> std::optional<std::string> {
+            auto ref = versionRef(session, uuid);
+            if (!ref) return std::nullopt;
+            session.execute("UPDATE scores SET last_accessed_at = ? WHERE uuid = ?",
+                            {columns::toSql(now), uuid}, TableSet{});
+            return ref->songUuid;
+        },
+        [this, alive, uuid, now, done = std::move(done)](Outcome<std::optional<std::string>> outcome) {
+            if (outcome.ok() && outcome.value() && !alive.expired()) {
+                publish({.kind = MetadataPatch::Kind::accessed,
+                          .versionUuid = uuid,
+                          .songUuid = *outcome.value(),
+                          .accessTime = toTimePoint(now)},
+                         "scores");
+            }
+            if (!done) return;
+            if (outcome.ok()) {
+                done(Outcome<std::monostate>(std::monostate{}));
+            } else {
+                done(Outcome<std::monostate>(outcome.error()));
+            }
+        },
+        _options.context);
+}
+
+void SqliteScoreRepository::updateCoverArtPath(std::string uuid, std::string coverPath,
+                                               RepositoryDone<std::monostate> done) {
+    DateTime now = _options.clock();
+    std::weak_ptr<Shared> alive = _shared;
+    _database.runThen(
+        [uuid, coverPath, now](DatabaseSession& session) -> std::optional<std::string> {
+            auto ref = versionRef(session, uuid);
+            if (!ref) return std::nullopt;
+            session.execute("UPDATE songs SET cover_art_path = ?, updated_at = ? WHERE id = ?",
+                            {coverPath, columns::toSql(now), ref->songId}, TableSet{});
+            return ref->songUuid;
+        },
+        [this, alive, uuid, coverPath, done = std::move(done)](Outcome<std::optional<std::string>> outcome) {
+            if (outcome.ok() && outcome.value() && !alive.expired()) {
+                publish({.kind = MetadataPatch::Kind::cover,
+                          .versionUuid = uuid,
+                          .songUuid = *outcome.value(),
+                          .coverPath = coverPath},
+                         "songs");
+            }
+            if (!done) return;
+            if (outcome.ok()) {
+                done(Outcome<std::monostate>(std::monostate{}));
+            } else {
+                done(Outcome<std::monostate>(outcome.error()));
+            }
+        },
+        _options.context);
+}
+
+void SqliteScoreRepository::fillEmptyDuration(std::string uuid, int seconds, RepositoryDone<bool> done) {
+    if (seconds <= 0) {
+        postToMainContext(_options.context, [done = std::move(done)] {
+            if (done) done(Outcome<bool>(false));
+        });
+        return;
+    }
+    DateTime now = _options.clock();
+    std::weak_ptr<Shared> alive = _shared;
+    _database.runThen(
+        [uuid, seconds, now](DatabaseSession& session) -> std::optional<std::string> {
+            auto ref = versionRef(session, uuid);
+            if (!ref) return std::nullopt;
+            auto changed = session.execute(
+                "UPDATE scores SET duration_sec = ?, updated_at = ? WHERE uuid = ? AND duration_sec IS NULL"
+                " AND deleted_at IS NULL",
+                {std::int64_t{seconds}, columns::toSql(now), uuid}, TableSet{});
+            if (changed == 0) return std::nullopt;
+            return ref->songUuid;
+        },
+        [this, alive, uuid, seconds, done = std::move(done)](Outcome<std::optional<std::string>> outcome) {
+            bool written = outcome.ok() && outcome.value().has_value();
+            if (written && !alive.expired()) {
+                publish({.kind = MetadataPatch::Kind::duration,
+                          .versionUuid = uuid,
+                          .songUuid = *outcome.value(),
+                          .durationSec = seconds},
+                         "scores");
+            }
+            if (!done) return;
+            if (outcome.ok()) {
+                done(Outcome<bool>(written));
+            } else {
+                done(Outcome<bool>(outcome.error()));
+            }
+        },
+        _options.context);
+}
+
+}  // namespace bramet

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "features/scores/data/score_library_fixture.hpp"
+
+namespace bramet {
+namespace {
+
+using test::ScoreLibrary;
+
+std::vector<std::string> search(ScoreLibrary& lib, const std::string& query) {
+    auto found = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores(query, d); });
+    std::vector<std::string> uuids;
+    for (const auto& s : found) uuids.push_back(s.uuid());
+    return uuids;
+}
+
+TEST(ScoreSearch, WeightsDecideTheOrder) {
+    ScoreLibrary lib;
+    lib.addVersion(lib.addSong({.uuid = "s-again", .title = "Hello again"}), {.uuid = "again"});
+    lib.addVersion(lib.addSong({.uuid = "s-hello", .title = "Hello"}), {.uuid = "hello", .text = "la"});
+    lib.addVersion(lib.addSong({.uuid = "s-say", .title = "Say hello"}), {.uuid = "say"});
+    lib.addVersion(lib.addSong({.uuid = "s-by", .title = "Other", .artist = "Hello"}), {.uuid = "by"});
+    lib.addVersion(lib.addSong({.uuid = "s-lyric", .title = "Quiet"}),
+                   {.uuid = "lyric", .searchText = "and then she said hello"});
+    lib.addVersion(lib.addSong({.uuid = "s-none", .title = "Nothing"}), {.uuid = "none"});
+    // 170, 70 (starts), 70 (artist equal), 20 (contains), 5 (lyrics).
+    auto got = search(lib, "  Hello ");
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], "hello");
+    EXPECT_EQ(got[4], "lyric");
+    EXPECT_EQ(got[3], "say");
+    auto full = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores("hello", d); });
+    EXPECT_EQ(full[0].content(), ScoreContent(TextContent{"la"}));  // winners carry their text
+}
+
+TEST(ScoreSearch, OneVersionPerSongTheBestOne) {
+    ScoreLibrary lib;
+    auto song = lib.addSong({.uuid = "s", .title = "Ballad"});
+    lib.addVersion(song, {.uuid = "acoustic", .label = "Acoustic", .accessedMs = 9'000});
+    lib.addVersion(song, {.uuid = "live", .label = "Live"});
+    EXPECT_EQ(search(lib, "live"), std::vector<std::string>{"live"});
+    EXPECT_EQ(search(lib, "ballad"), std::vector<std::string>{"acoustic"});  // equal weight: last opened
+}
+
+TEST(ScoreSearch, EqualWeightsGoByLastAccessNeverOpenedLast) {
+    ScoreLibrary lib;
+    lib.addVersion(lib.addSong({.uuid = "a", .title = "Rain A"}), {.uuid = "never"});
+    lib.addVersion(lib.addSong({.uuid = "b", .title = "Rain B"}), {.uuid = "old", .accessedMs = 1'000});
+    lib.addVersion(lib.addSong({.uuid = "c", .title = "Rain C"}), {.uuid = "new", .accessedMs = 5'000});
+    EXPECT_EQ(search(lib, "rain"), (std::vector<std::string>{"new", "old", "never"}));
+}
+
+TEST(ScoreSearch, BlankQueriesAndHostileTexts) {
+    ScoreLibrary lib;
+    lib.addVersion(lib.addSong({.uuid = "s", .title = "100% '); DROP TABLE songs; --"}), {.uuid = "v"});
+    EXPECT_TRUE(search(lib, " \t ").empty());
+    EXPECT_EQ(search(lib, "'); drop"), std::vector<std::string>{"v"});
+    EXPECT_EQ(search(lib, "%"), std::vector<std::string>{"v"});
+    EXPECT_TRUE(search(lib, "_").empty());  // no LIKE wildcards
+    EXPECT_EQ(lib.await<std::int64_t>([&](auto d) { lib.repo->countSongs(d); }), 1);
+}
+
+TEST(ScoreSearch, AnswersAreLimitedBeforeTextsAreRead) {
+    ScoreLibrary lib;
+    lib.db->transaction([](DatabaseSession& s) {
+          for (int i = 0; i < SqliteScoreRepository::kSearchLimit + 30; ++i) {
+              s.execute("INSERT INTO songs (uuid, title, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                        {"s" + std::to_string(i), "Love " + std::to_string(i), test::stamp(0), test::stamp(0)});
+              s.execute(
+                  "INSERT INTO scores (uuid, song_id, content_type, text_raw_chord_pro, created_at, updated_at) "
+                  "VALUES (?, ?, 'text', 'words', ?, ?)",
+                  {"v" + std::to_string(i), s.lastInsertRowId(), test::stamp(0), test::stamp(0)});
+          }
+      }).get();
+    auto found = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores("love", d); });
+    EXPECT_EQ(found.size(), static_cast<std::size_t>(SqliteScoreRepository::kSearchLimit));
+}
+
+TEST(ScoreLookups, UsedLabelsSourceAddressesCoversAndCounts) {
+    ScoreLibrary lib;
+    auto one = lib.addSong({.uuid = "one", .title = "One", .cover = ""});
+    for (const char* id : {"l1", "l2", "l3"}) lib.addVersion(one, {.uuid = id, .label = "Live"});
+    lib.addVersion(one, {.uuid = "c2", .label = "Capo 2"});
+    auto two = lib.addSong({.uuid = "two", .title = "Two"});
+    lib.addVersion(two, {.uuid = "ac", .label = "Acoustic", .sourceUrl = "https://x/1", .createdMs = 3'000});
+    lib.addVersion(two, {.uuid = "web-old", .sourceUrl = "https://x/1", .createdMs = 1'000, .accessedMs = 10});
+    lib.addVersion(two, {.uuid = "web-new", .sourceUrl = "https://x/1", .createdMs = 2'000, .accessedMs = 20});
+    lib.addVersion(two, {.uuid = "gone", .sourceUrl = "https://x/2", .deleted = true});
+    lib.addSong({.uuid = "three", .title = "Deleted", .deleted = true});
+
+    EXPECT_EQ(lib.await<std::vector<std::string>>([&](auto d) { lib.repo->getUsedVersionLabels(d); }),
+              (std::vector<std::string>{"Live", "Acoustic", "Capo 2"}));
+    auto bySource = [&](const std::string& url) {
+        return lib.await<std::optional<Score>>([&](auto d) { lib.repo->getScoreBySourceUrl(url, d); });
+    };
+    EXPECT_EQ(bySource("https://x/1")->uuid(), "web-new");
+    EXPECT_FALSE(bySource("https://x/2"));
+    auto noCover = lib.await<std::vector<Score>>([&](auto d) { lib.repo->getScoresWithoutCover(d); });
+    ASSERT_EQ(noCover.size(), 1u);  // the empty cover path of "one" is a cover
+    EXPECT_EQ(noCover[0].uuid(), "web-new");
+    EXPECT_EQ(noCover[0].versionCount(), 3);
+    EXPECT_EQ(noCover[0].versionFacets().size(), 3u);
+    EXPECT_EQ(lib.await<std::int64_t>([&](auto d) { lib.repo->countSongs(d); }), 2);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -19,7 +19,7 @@ AppLogger::Sink& sinkSlot() {
 }
 
 std::atomic<int>& minimumLevel() {
-    static std::atomic<int> level{static_cast<int>(LogLevel::info)};
+    static std::atomic<int> level{static_cast<int>(LogLevel::warning)};
     return level;
 }
 
@@ -56,6 +56,28 @@ void AppLogger::error(std::string_view m, std::optional<std::string_view> t, std
     write(LogLevel::error, m, t, s);
 }
 
+void AppLogger::error(std::string_view m, const std::exception& e, std::optional<std::string_view> t,
+                      std::optional<std::string_view> s) {
+    write(LogLevel::error, m, t, s, std::string_view(e.what()));
+}
+
+std::string AppLogger::formatConsole(const LogRecord& record) {
+    std::string text(logLevelName(record.level));
+    text += ": ";
+    text += record.line;
+    text += '\n';
+    if (record.error && !record.error->empty()) {
+        text += "  error: ";
+        text += *record.error;
+        text += '\n';
+    }
+    if (record.stackTrace && !record.stackTrace->empty()) {
+        text += *record.stackTrace;
+        if (text.back() != '\n') text += '\n';
+    }
+    return text;
+}
+
 AppLogger::Sink AppLogger::setSink(Sink sink) {
     std::lock_guard lock(sinkMutex());
     Sink previous = std::move(sinkSlot());
@@ -66,21 +88,21 @@ AppLogger::Sink AppLogger::setSink(Sink sink) {
 void AppLogger::setMinimumLevel(LogLevel level) { minimumLevel() = static_cast<int>(level); }
 
 void AppLogger::write(LogLevel level, std::string_view message, std::optional<std::string_view> tag,
-                      std::optional<std::string_view> stackTrace) {
+                      std::optional<std::string_view> stackTrace, std::optional<std::string_view> errorText) {
     // Logging never fails the caller: a throwing sink is ignored.
     try {
         LogRecord record{level, formatLine(message, tag),
-                         stackTrace ? std::optional<std::string>(std::string(*stackTrace)) : std::nullopt};
+                         stackTrace ? std::optional<std::string>(std::string(*stackTrace)) : std::nullopt,
+                         errorText ? std::optional<std::string>(std::string(*errorText)) : std::nullopt};
         std::lock_guard lock(sinkMutex());
         if (sinkSlot()) {
             sinkSlot()(record);
             return;
         }
         if (static_cast<int>(level) < minimumLevel()) return;
-        std::fprintf(stderr, "%s: %s\n", logLevelName(level).data(), record.line.c_str());
-        if (record.stackTrace && !record.stackTrace->empty()) {
-            std::fprintf(stderr, "%s\n", record.stackTrace->c_str());
-        }
+        std::string text = formatConsole(record);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
     } catch (const std::exception&) {
         // Nothing sensible to do: the log itself is what failed.
     }

@@ -1,9 +1,12 @@
 #pragma once
 
 // The app's log. Any thread. A line is "[tag] message" (just the message
-// without a tag), written to stderr with its level; a sink can be installed
-// for tests and for the crash reporter.
+// without a tag). By default only warnings and errors are written, to standard
+// output, with their level and, for errors, the error and the stack trace on
+// lines of their own. A sink (tests, the crash reporter) receives every record,
+// whatever its level.
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@ struct LogRecord {
     LogLevel level;
     std::string line;                      // "[tag] message"
     std::optional<std::string> stackTrace;
+    std::optional<std::string> error;      // the error object's text
 };
 
 class AppLogger {
@@ -30,18 +34,27 @@ public:
     static void warning(std::string_view message, std::optional<std::string_view> tag = std::nullopt);
     static void error(std::string_view message, std::optional<std::string_view> tag = std::nullopt,
                       std::optional<std::string_view> stackTrace = std::nullopt);
+    // With the error that caused it.
+    static void error(std::string_view message, const std::exception& error,
+                      std::optional<std::string_view> tag = std::nullopt,
+                      std::optional<std::string_view> stackTrace = std::nullopt);
+
+    // The console text of a record: the level, the line, then the error and the
+    // stack trace each on lines of their own.
+    static std::string formatConsole(const LogRecord& record);
 
     // The text of one line: "[tag] message", or the message alone.
     static std::string formatLine(std::string_view message, std::optional<std::string_view> tag);
 
     // Replaces the sink (nullptr restores stderr); returns the previous one.
     static Sink setSink(Sink sink);
-    // Lowest level written; debug lines are dropped unless enabled.
+    // Lowest level written to the console; warning unless changed.
     static void setMinimumLevel(LogLevel level);
 
 private:
     static void write(LogLevel level, std::string_view message, std::optional<std::string_view> tag,
-                      std::optional<std::string_view> stackTrace);
+                      std::optional<std::string_view> stackTrace,
+                      std::optional<std::string_view> errorText = std::nullopt);
 };
 
 }  // namespace bramet

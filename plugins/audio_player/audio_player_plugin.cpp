@@ -1,0 +1,222 @@
+#include "plugins/audio_player/audio_player_plugin.hpp"
+
+#include "plugins/plugin_arguments.hpp"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace bramet::plugins {
+
+namespace {
+
+using engine::MethodCall;
+using engine::MethodReply;
+using engine::MethodResponse;
+
+// One playbin and the answer owed to a setSource call until the pipeline
+// has prerolled (or failed). Main thread only.
+class AudioPlayer {
+public:
+    AudioPlayer() {
+        _playbin = gst_element_factory_make("playbin", nullptr);
+        if (!_playbin) return;
+        gst_object_ref_sink(_playbin);
+        const char* sinkName = std::getenv(kAudioSinkVariable);
+        GstElement* sink = gst_element_factory_make(sinkName && *sinkName ? sinkName : "autoaudiosink", nullptr);
+        if (sink) g_object_set(_playbin, "audio-sink", sink, nullptr);
+        // No video sink: the plugin plays audio only, even for files that carry video.
+        GstElement* fakeVideo = gst_element_factory_make("fakesink", nullptr);
+        if (fakeVideo) g_object_set(_playbin, "video-sink", fakeVideo, nullptr);
+        GstBus* bus = gst_element_get_bus(_playbin);
+        _busWatch = gst_bus_add_watch(bus, &AudioPlayer::onBusMessage, this);
+        gst_object_unref(bus);
+    }
+
+    ~AudioPlayer() {
+        if (_busWatch) g_source_remove(_busWatch);
+        if (_playbin) {
+            gst_element_set_state(_playbin, GST_STATE_NULL);
+            gst_object_unref(_playbin);
+        }
+        answerPending(MethodResponse::error("disposed", "the player was disposed"));
+    }
+
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    bool valid() const { return _playbin != nullptr; }
+
+    void setSource(const std::string& path, MethodReply reply) {
+        GError* error = nullptr;
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+        if (!uri) {
+            reply(MethodResponse::error("bad_source", error ? error->message : "not an absolute path"));
+            g_clear_error(&error);
+            return;
+        }
+        answerPending(MethodResponse::error("superseded", "another source was set"));
+        gst_element_set_state(_playbin, GST_STATE_NULL);
+        g_object_set(_playbin, "uri", uri, nullptr);
+        g_free(uri);
+        _pending = std::move(reply);
+        GstStateChangeReturn change = gst_element_set_state(_playbin, GST_STATE_PAUSED);
+        if (change == GST_STATE_CHANGE_FAILURE) {
+            answerPending(MethodResponse::error("load_failed", "cannot open " + path));
+        } else if (change == GST_STATE_CHANGE_SUCCESS || change == GST_STATE_CHANGE_NO_PREROLL) {
+            answerPending(MethodResponse::success({{"durationMs", durationMs()}}));
+        }
+    }
+
+    MethodResponse setState(GstState state) {
+        if (gst_element_set_state(_playbin, state) == GST_STATE_CHANGE_FAILURE) {
+            return MethodResponse::error("state_failed", "the player cannot change state");
+        }
+        return MethodResponse::success();
+    }
+
+    MethodResponse stop() {
+        gst_element_set_state(_playbin, GST_STATE_PAUSED);
+        gst_element_seek_simple(_playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH), 0);
+        return MethodResponse::success();
+    }
+
+    void setVolume(double volume) { g_object_set(_playbin, "volume", std::clamp(volume, 0.0, 1.0), nullptr); }
+
+    MethodResponse seek(long long positionMs) {
+        gint64 position = std::max(0LL, positionMs) * GST_MSECOND;
+        if (!gst_element_seek_simple(_playbin, GST_FORMAT_TIME,
+                                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
+            return MethodResponse::error("seek_failed", "the player cannot seek now");
+        }
+        return MethodResponse::success();
+    }
+
+    long long positionMs() const {
+        gint64 position = 0;
+        if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &position)) return 0;
+        return position / GST_MSECOND;
+    }
+
+    nlohmann::json durationMs() const {
+        gint64 duration = 0;
+        if (!gst_element_query_duration(_playbin, GST_FORMAT_TIME, &duration) || duration < 0) return nullptr;
+        return duration / GST_MSECOND;
+    }
+
+private:
+    void answerPending(MethodResponse response) {
+        if (!_pending) return;
+        MethodReply reply = std::move(_pending);
+        _pending = nullptr;
+        reply(std::move(response));
+    }
+
+    static gboolean onBusMessage(GstBus*, GstMessage* message, gpointer data) {
+        auto* self = static_cast<AudioPlayer*>(data);
+        switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_ASYNC_DONE:
+                self->answerPending(MethodResponse::success({{"durationMs", self->durationMs()}}));
+                break;
+            case GST_MESSAGE_ERROR: {
+                GError* error = nullptr;
+                gst_message_parse_error(message, &error, nullptr);
+                std::string text = error ? error->message : "playback error";
+                g_clear_error(&error);
+                if (self->_pending) {
+                    self->answerPending(MethodResponse::error("load_failed", text));
+                } else {
+                    g_warning("AudioPlayer: %s", text.c_str());
+                }
+                gst_element_set_state(self->_playbin, GST_STATE_READY);
+                break;
+            }
+            case GST_MESSAGE_EOS:
+                // Back to the start, paused, so the click can be played again at once.
+                gst_element_set_state(self->_playbin, GST_STATE_PAUSED);
+                gst_element_seek_simple(self->_playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH), 0);
+                break;
+            default:
+                break;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    GstElement* _playbin = nullptr;
+    guint _busWatch = 0;
+    MethodReply _pending;
+};
+
+class AudioPlayerPlugin {
+public:
+    void handle(const MethodCall& call, MethodReply reply) {
+        if (call.method == "create") {
+            GError* error = nullptr;
+            if (!gst_init_check(nullptr, nullptr, &error)) {
+                reply(MethodResponse::error("no_gstreamer", error ? error->message : "GStreamer cannot start"));
+                g_clear_error(&error);
+                return;
+            }
+            auto player = std::make_unique<AudioPlayer>();
+            if (!player->valid()) {
+                reply(MethodResponse::error("no_playbin", "the GStreamer playbin element is missing"));
+                return;
+            }
+            int id = ++_lastId;
+            _players.emplace(id, std::move(player));
+            reply(MethodResponse::success({{"playerId", id}}));
+            return;
+        }
+        auto id = integerArgument(call, "playerId");
+        if (!id) return reply(missingArgument("playerId"));
+        auto it = _players.find(static_cast<int>(*id));
+        if (it == _players.end()) return reply(MethodResponse::error("no_player", "no such player"));
+        AudioPlayer& player = *it->second;
+
+        if (call.method == "setSource") {
+            auto path = stringArgument(call, "path");
+            if (!path) return reply(missingArgument("path"));
+            player.setSource(*path, std::move(reply));
+        } else if (call.method == "play") {
+            reply(player.setState(GST_STATE_PLAYING));
+        } else if (call.method == "pause") {
+            reply(player.setState(GST_STATE_PAUSED));
+        } else if (call.method == "stop") {
+            reply(player.stop());
+        } else if (call.method == "setVolume") {
+            auto volume = numberArgument(call, "volume");
+            if (!volume) return reply(missingArgument("volume"));
+            player.setVolume(*volume);
+            reply(MethodResponse::success());
+        } else if (call.method == "seek") {
+            auto position = integerArgument(call, "positionMs");
+            if (!position) return reply(missingArgument("positionMs"));
+            reply(player.seek(*position));
+        } else if (call.method == "position") {
+            reply(MethodResponse::success({{"positionMs", player.positionMs()}}));
+        } else if (call.method == "dispose") {
+            _players.erase(it);
+            reply(MethodResponse::success());
+        } else {
+            reply(MethodResponse::notImplemented());
+        }
+    }
+
+private:
+    int _lastId = 0;
+    std::map<int, std::unique_ptr<AudioPlayer>> _players;
+};
+
+}  // namespace
+
+void audioPlayerPluginRegisterWithRegistrar(engine::PluginRegistrar& registrar) {
+    auto plugin = std::make_shared<AudioPlayerPlugin>();
+    registrar.setMethodHandler(kAudioPlayerChannel, [plugin](const MethodCall& call, MethodReply reply) {
+        plugin->handle(call, std::move(reply));
+    });
+}
+
+}  // namespace bramet::plugins

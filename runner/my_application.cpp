@@ -1,0 +1,160 @@
+#include "my_application.hpp"
+
+#include "engine/engine_project.hpp"
+#include "engine/engine_view.hpp"
+#include "plugin_registrant.hpp"
+#include "ready_notice.hpp"
+#include "title_bar.hpp"
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifndef BRAMET_APP_LIBRARY
+#define BRAMET_APP_LIBRARY ""
+#endif
+
+struct _MyApplication {
+    GtkApplication parent_instance;
+    char** kept_arguments;
+};
+
+G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
+
+namespace {
+
+using bramet::engine::EngineProject;
+using bramet::engine::EngineView;
+
+// Tests point the runner at a stand-in app; the build's own library otherwise.
+std::string appLibraryPath() {
+    const char* overridePath = std::getenv("BRAMET_APP_LIBRARY");
+    if (overridePath && *overridePath) return overridePath;
+    return BRAMET_APP_LIBRARY;
+}
+
+bramet::runner::DisplayServer displayServerOf(GdkScreen* screen, std::string& windowManager) {
+    if (!screen) return bramet::runner::DisplayServer::none;
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_SCREEN(screen)) {
+        const char* name = gdk_x11_screen_get_window_manager_name(screen);
+        windowManager = name ? name : "";
+        return bramet::runner::DisplayServer::x11;
+    }
+#endif
+    return bramet::runner::DisplayServer::other;
+}
+
+void first_frame_cb(MyApplication* self, EngineView* view) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view->gobj()));
+    gtk_widget_show(toplevel);
+    bramet::runner::notifyFirstFrame();
+}
+
+}  // namespace
+
+static void my_application_activate(GApplication* application) {
+    MyApplication* self = MY_APPLICATION(application);
+    GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
+
+    std::string windowManager;
+    auto server = displayServerOf(gtk_window_get_screen(window), windowManager);
+    if (bramet::runner::usesHeaderBar(server, windowManager)) {
+        GtkHeaderBar* headerBar = GTK_HEADER_BAR(gtk_header_bar_new());
+        gtk_widget_show(GTK_WIDGET(headerBar));
+        gtk_header_bar_set_title(headerBar, bramet::runner::kWindowTitle);
+        gtk_header_bar_set_show_close_button(headerBar, TRUE);
+        gtk_window_set_titlebar(window, GTK_WIDGET(headerBar));
+    } else {
+        gtk_window_set_title(window, bramet::runner::kWindowTitle);
+    }
+
+    gtk_window_set_default_size(window, bramet::runner::kDefaultWidth, bramet::runner::kDefaultHeight);
+    GdkGeometry geometry{};
+    geometry.min_width = bramet::runner::kMinimumWidth;
+    geometry.min_height = bramet::runner::kMinimumHeight;
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+
+    auto project = std::make_shared<EngineProject>(appLibraryPath());
+    std::vector<std::string> arguments;
+    for (char** arg = self->kept_arguments; arg && *arg; ++arg) arguments.emplace_back(*arg);
+    project->setEntrypointArguments(std::move(arguments));
+
+    EngineView* view = EngineView::create(project);
+    view->setBackgroundColor(Gdk::RGBA(bramet::runner::kViewBackground));
+    view->show();
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->gobj()));
+
+    view->signalFirstFrame().connect([self, view] { first_frame_cb(self, view); });
+
+    gtk_widget_realize(GTK_WIDGET(view->gobj()));
+    gtk_widget_show(GTK_WIDGET(window));
+
+    // The web-view environment is prepared at the top of main, before GTK
+    // starts its threads; see web_view_environment.hpp.
+
+    bramet::runner::registerPlugins(view->pluginRegistry());
+
+    gtk_widget_grab_focus(GTK_WIDGET(view->gobj()));
+    // The view holds the project from here on.
+    project.reset();
+}
+
+static gboolean my_application_local_command_line(GApplication* application, gchar*** arguments,
+                                                  int* exit_status) {
+    MyApplication* self = MY_APPLICATION(application);
+    // The app gets the command line without the program name.
+    self->kept_arguments = g_strdupv(*arguments + 1);
+
+    g_autoptr(GError) error = nullptr;
+    if (!g_application_register(application, nullptr, &error)) {
+        g_warning("Failed to register: %s", error->message);
+        *exit_status = 1;
+        return TRUE;
+    }
+
+    g_application_activate(application);
+    *exit_status = 0;
+    return TRUE;
+}
+
+static void my_application_startup(GApplication* application) {
+    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+}
+
+static void my_application_shutdown(GApplication* application) {
+    G_APPLICATION_CLASS(my_application_parent_class)->shutdown(application);
+}
+
+static void my_application_dispose(GObject* object) {
+    MyApplication* self = MY_APPLICATION(object);
+    g_clear_pointer(&self->kept_arguments, g_strfreev);
+    G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+static void my_application_class_init(MyApplicationClass* klass) {
+    G_APPLICATION_CLASS(klass)->activate = my_application_activate;
+    G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
+    G_APPLICATION_CLASS(klass)->startup = my_application_startup;
+    G_APPLICATION_CLASS(klass)->shutdown = my_application_shutdown;
+    G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
+}
+
+static void my_application_init(MyApplication* self) {}
+
+MyApplication* my_application_new() {
+    g_set_prgname(bramet::runner::kApplicationId);
+    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", bramet::runner::kApplicationId,
+                                       "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+}
+
+namespace bramet::runner {
+
+const char* const* my_application_kept_arguments(MyApplication* self) { return self->kept_arguments; }
+
+}  // namespace bramet::runner

@@ -1,0 +1,26 @@
+#include "web_view_environment.hpp"
+
+#include <cstdlib>
+
+namespace bramet::runner {
+
+std::vector<EnvironmentAssignment> webViewEnvironment(const EnvironmentLookup& lookup) {
+    if (lookup(kWebViewGpuSwitch) == std::optional<std::string>("1")) return {};
+    std::vector<EnvironmentAssignment> result;
+    if (!lookup(kSoftwareGlVariable)) result.push_back({kSoftwareGlVariable, "1"});
+    if (!lookup(kGstRankVariable)) result.push_back({kGstRankVariable, kGstRankValue});
+    return result;
+}
+
+void prepareWebViewEnvironment() {
+    auto lookup = [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+    for (const EnvironmentAssignment& a : webViewEnvironment(lookup)) {
+        setenv(a.name.c_str(), a.value.c_str(), 0);
+    }
+}
+
+}  // namespace bramet::runner

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bramet {
+
+// The system's own locale as an ICU name ("en_GB"), from LC_ALL, LC_TIME or
+// LANG in that order; none for "C"/"POSIX" or when nothing is set.
+std::optional<std::string> platformLocaleName();
+
+// The short numeric date (year, month, day) in the order of the system's
+// locale, so dates follow the regional format rather than the app's language;
+// in the app's language ("en", "es", "it") when the system's locale has no
+// date data.
+std::string formatShortDate(std::string_view appLanguage, std::chrono::year_month_day date);
+std::string formatShortDate(std::string_view appLanguage, std::chrono::year_month_day date,
+                            const std::optional<std::string>& platformLocale);
+
+}  // namespace bramet

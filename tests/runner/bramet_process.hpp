@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace bramet::test {
+
+// The bramet program started as a child process with a pipe for its
+// first-frame notice. Ended (SIGTERM) when the object dies.
+class BrametProcess {
+public:
+    BrametProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+    ~BrametProcess();
+    BrametProcess(const BrametProcess&) = delete;
+    BrametProcess& operator=(const BrametProcess&) = delete;
+
+    pid_t pid() const { return _pid; }
+    // True once the program said its first frame is drawn; false when it
+    // ended or said nothing within the limit.
+    bool waitForFirstFrame(int limitMs);
+    // The exit status once the program ended, none when still running after the limit.
+    std::optional<int> waitForExit(int limitMs);
+    bool running();
+
+    static std::string programPath();
+
+private:
+    pid_t _pid = -1;
+    int _readyFd = -1;
+    int _pidFd = -1;
+    std::optional<int> _status;
+};
+
+}  // namespace bramet::test

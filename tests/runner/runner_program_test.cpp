@@ -1,0 +1,169 @@
+// The bramet program as a user starts it, on the test's X display.
+
+#include "bramet_process.hpp"
+#include "support/test_paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using bramet::test::BrametProcess;
+using bramet::test::TempDir;
+
+namespace {
+
+constexpr int kStartLimitMs = 20000;
+
+struct DisplayCloser {
+    void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+class RunnerProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name) GTEST_SKIP() << "needs an X display (make test runs under Xvfb)";
+        _display.reset(XOpenDisplay(name));
+        if (!_display) GTEST_SKIP() << "cannot open the X display";
+    }
+
+    // A private home for each program started, so nothing touches the user's.
+    std::map<std::string, std::string> environment(const std::filesystem::path& home) {
+        return {
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_CACHE_HOME", (home / "cache").string()},
+            {"BRAMET_DATA_DIR", (home / "bramet").string()},
+            {"BRAMET_SECRET_STORE", "file"},
+            {"BRAMET_AUDIO_SINK", "fakesink"},
+            {"GDK_BACKEND", "x11"},
+            {"GDK_SCALE", "1"},
+            {"NO_AT_BRIDGE", "1"},
+        };
+    }
+
+    // Top-level windows of the process, by the _NET_WM_PID that GDK sets.
+    std::vector<Window> windowsOf(pid_t pid, const std::string& title) {
+        Display* d = _display.get();
+        XSync(d, False);
+        Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
+        std::vector<Window> found;
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (pidAtom == None || !XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
+        for (unsigned int i = 0; i < count; ++i) {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &data) != Success) {
+                continue;
+            }
+            bool ours = data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+            if (data) XFree(data);
+            if (!ours) continue;
+            char* name = nullptr;
+            if (XFetchName(d, children[i], &name) && name) {
+                if (title == name) found.push_back(children[i]);
+                XFree(name);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    // Share of the window's pixels that are not black.
+    double nonBlackShare(Window window) {
+        Display* d = _display.get();
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) return 0;
+        XImage* image =
+            XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (!image) return 0;
+        long nonBlack = 0, total = 0;
+        for (int y = 0; y < attributes.height; y += 4) {
+            for (int x = 0; x < attributes.width; x += 4) {
+                ++total;
+                if ((XGetPixel(image, x, y) & 0xffffff) != 0) ++nonBlack;
+            }
+        }
+        XDestroyImage(image);
+        return total ? static_cast<double>(nonBlack) / total : 0;
+    }
+
+    DisplayPtr _display;
+};
+
+TEST_F(RunnerProgram, ShowsTheAppsPageInAWindowNoSmallerThan360By560) {
+    TempDir home;
+    BrametProcess bramet({}, environment(home.path()));
+    ASSERT_TRUE(bramet.waitForFirstFrame(kStartLimitMs))
+        << "no first frame; exit status " << bramet.waitForExit(0).value_or(-1);
+
+    std::vector<Window> windows = windowsOf(bramet.pid(), "Bramet");
+    ASSERT_EQ(windows.size(), 1u) << "one window titled Bramet";
+    Window window = windows.front();
+
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(_display.get(), window, &attributes));
+    EXPECT_EQ(attributes.width, 1280);
+    EXPECT_EQ(attributes.height, 720);
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(_display.get(), window, &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize) << "the minimum size is given to the window manager";
+    EXPECT_EQ(hints.min_width, 360);
+    EXPECT_EQ(hints.min_height, 560);
+    EXPECT_FALSE(hints.flags & PMaxSize);
+
+    // The view is black until the app draws: a page that is mostly not black
+    // is the app's. (Another test's window could lie over ours on a shared
+    // display for a moment; the page is checked over a few frames.)
+    double share = 0;
+    for (int attempt = 0; attempt < 5 && share < 0.9; ++attempt) share = nonBlackShare(window);
+    EXPECT_GT(share, 0.9) << "the window shows the black view, not the app's page";
+}
+
+TEST_F(RunnerProgram, TwoStartsGiveTwoProcessesWithAWindowEach) {
+    TempDir home;
+    BrametProcess first({}, environment(home.path()));
+    BrametProcess second({}, environment(home.path()));
+    ASSERT_TRUE(first.waitForFirstFrame(kStartLimitMs));
+    ASSERT_TRUE(second.waitForFirstFrame(kStartLimitMs));
+    EXPECT_NE(first.pid(), second.pid());
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(second.running());
+    EXPECT_EQ(windowsOf(first.pid(), "Bramet").size(), 1u);
+    EXPECT_EQ(windowsOf(second.pid(), "Bramet").size(), 1u);
+}
+
+TEST_F(RunnerProgram, ArgumentsReachTheAppWithoutTheProgramName) {
+    const char* fakeApp = std::getenv("BRAMET_FAKE_APP");
+    ASSERT_TRUE(fakeApp && *fakeApp) << "BRAMET_FAKE_APP is set by ctest";
+    TempDir home;
+    auto env = environment(home.path());
+    std::filesystem::path out = home.path() / "arguments.txt";
+    env["BRAMET_APP_LIBRARY"] = fakeApp;
+    env["BRAMET_FAKE_APP_OUTPUT"] = out.string();
+    env["BRAMET_FAKE_APP_QUIT"] = "1";
+    BrametProcess bramet({"alpha", "--beta", "two words", ""}, env);
+    std::optional<int> status = bramet.waitForExit(kStartLimitMs);
+    ASSERT_TRUE(status.has_value()) << "the stand-in app quits the program";
+    EXPECT_EQ(*status, 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "alpha\n--beta\ntwo words\n\n");
+}
+
+}  // namespace

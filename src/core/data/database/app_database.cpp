@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/data/database/date_time_codec.hpp"
+#include "core/data/database/migrations.hpp"
 #include "core/data/database/sync_change_triggers.hpp"
 
 namespace bramet {
@@ -133,7 +134,7 @@ void AppDatabase::createStep(DatabaseSession& session) {
     insertDefaultCollection(session);
 }
 
-void AppDatabase::upgradeStep(DatabaseSession&, int from, int to) {
+void AppDatabase::upgradeStep(DatabaseSession& session, int from, int to) {
     // A file from a newer build is never opened nor re-stamped: its tables may
     // hold what this build would lose.
     if (from > to) {
@@ -141,7 +142,7 @@ void AppDatabase::upgradeStep(DatabaseSession&, int from, int to) {
             fmt::format("The library was written by a newer version of Bramet (schema {}, this version reads {})",
                         from, to));
     }
-    throw SchemaVersionError(fmt::format("Upgrading the library from schema {} to {} is not available", from, to));
+    SchemaMigrator(*this, session, _clock).upgrade(from);
 }
 
 void AppDatabase::openingHook(DatabaseSession& session, std::optional<int> versionBefore) {

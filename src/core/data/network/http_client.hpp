@@ -1,0 +1,76 @@
+#pragma once
+
+// The HTTP client shared by every online feature: one GET at a time per call,
+// answered on the main loop without blocking it.
+
+#include "core/utils/task.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace bramet {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string url;
+    HttpHeaders headers;
+    // Longest wait for the whole answer, body included.
+    std::chrono::milliseconds timeout{15000};
+    // Bodies above this are not kept (see HttpResponse::bodyTooLarge): a
+    // misbehaving server cannot fill the memory.
+    std::size_t maxBodyBytes = 8 * 1024 * 1024;
+    // Redirects are followed (at most 5) only to addresses this accepts; the
+    // default accepts http and https. A refused redirect comes back as the
+    // 3xx answer itself.
+    std::function<bool(std::string_view url)> allowRedirect;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    std::string body;
+    // The body passed maxBodyBytes; `body` is then empty.
+    bool bodyTooLarge = false;
+    // The address that answered, after redirects.
+    std::string url;
+
+    // First header of that name, compared without case.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+enum class HttpErrorKind {
+    timeout,  // no complete answer within the request's time-out
+    socket,   // no connection: refused, unreachable, name not resolved
+    client,   // anything else of the transport (TLS, protocol, bad address)
+};
+
+class HttpError : public std::runtime_error {
+public:
+    HttpError(HttpErrorKind kind, const std::string& message) : std::runtime_error(message), _kind(kind) {}
+    HttpErrorKind kind() const { return _kind; }
+    // A short name of the kind for log lines ("TimeoutException", ...).
+    std::string_view typeName() const;
+
+private:
+    HttpErrorKind _kind;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Fails with HttpError on transport failures; any status is an answer.
+    virtual Task<HttpResponse> get(HttpRequest request) = 0;
+};
+
+// True for an absolute http or https address.
+bool isHttpUrl(std::string_view url);
+
+}  // namespace bramet

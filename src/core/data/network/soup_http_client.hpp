@@ -1,0 +1,27 @@
+#pragma once
+
+// HttpClient over libsoup 3 on the default GLib main context. Main thread
+// only. Certificate checks stay on (libsoup's default TLS database).
+
+#include "core/data/network/http_client.hpp"
+
+typedef struct _SoupSession SoupSession;
+
+namespace bramet {
+
+class SoupHttpClient : public HttpClient {
+public:
+    SoupHttpClient();
+    ~SoupHttpClient() override;
+    SoupHttpClient(const SoupHttpClient&) = delete;
+    SoupHttpClient& operator=(const SoupHttpClient&) = delete;
+
+    Task<HttpResponse> get(HttpRequest request) override;
+
+private:
+    Task<HttpResponse> sendOnce(std::string url, const HttpRequest& request, std::chrono::milliseconds timeout);
+
+    SoupSession* _session;
+};
+
+}  // namespace bramet

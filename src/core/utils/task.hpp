@@ -1,0 +1,172 @@
+#pragma once
+
+// A small eager coroutine task for work that waits on the main loop (network
+// requests, timers) without blocking it.
+//
+//     Task<int> lookup() { auto response = co_await client.get(request); co_return response.status; }
+//
+// - A task starts running at once, up to its first wait; `co_await` on it
+//   gives its value or rethrows its error. Several coroutines may await one
+//   task (a shared pending lookup), and a finished task can be awaited again.
+// - `Completer<T>` finishes a task from a callback (a GLib async operation).
+// - Continuations are resumed inline by whoever finishes the task, so
+//   everything stays on the thread that finishes it: the main thread in this
+//   app. Not thread-safe.
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace bramet {
+
+namespace detail {
+
+template <typename T>
+using TaskValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+template <typename T>
+struct TaskState {
+    std::optional<TaskValue<T>> value;
+    std::exception_ptr error;
+    bool done = false;
+    std::vector<std::coroutine_handle<>> waiters;
+    std::vector<std::function<void()>> callbacks;
+
+    void finish() {
+        done = true;
+        auto resumeList = std::move(waiters);
+        auto callbackList = std::move(callbacks);
+        waiters.clear();
+        callbacks.clear();
+        for (auto handle : resumeList) handle.resume();
+        for (auto& callback : callbackList) callback();
+    }
+};
+
+}  // namespace detail
+
+template <typename T>
+class Completer;
+
+template <typename T = void>
+class Task {
+public:
+    using State = detail::TaskState<T>;
+
+    struct PromiseBase {
+        std::shared_ptr<State> state = std::make_shared<State>();
+
+        Task get_return_object() { return Task(state); }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            template <typename P>
+            void await_suspend(std::coroutine_handle<P> handle) noexcept {
+                // The frame goes first: a resumed waiter may drop the last
+                // reference to anything this coroutine held.
+                auto keep = handle.promise().state;
+                handle.destroy();
+                keep->finish();
+            }
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void unhandled_exception() { state->error = std::current_exception(); }
+    };
+
+    struct ValuePromise : PromiseBase {
+        template <typename U>
+        void return_value(U&& value) {
+            this->state->value.emplace(std::forward<U>(value));
+        }
+    };
+    struct VoidPromise : PromiseBase {
+        void return_void() { this->state->value.emplace(); }
+    };
+    using promise_type = std::conditional_t<std::is_void_v<T>, VoidPromise, ValuePromise>;
+
+    Task() = default;
+    explicit Task(std::shared_ptr<State> state) : _state(std::move(state)) {}
+
+    bool valid() const { return _state != nullptr; }
+    bool done() const { return _state && _state->done; }
+    bool failed() const { return done() && _state->error != nullptr; }
+
+    // The value of a finished task; rethrows its error.
+    decltype(auto) result() const {
+        if (_state->error) std::rethrow_exception(_state->error);
+        if constexpr (!std::is_void_v<T>) return static_cast<const T&>(*_state->value);
+    }
+
+    // Runs `callback` once the task has finished (at once when it has).
+    void onDone(std::function<void()> callback) const {
+        if (_state->done) {
+            callback();
+        } else {
+            _state->callbacks.push_back(std::move(callback));
+        }
+    }
+
+    struct Awaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        T await_resume() {
+            if (state->error) std::rethrow_exception(state->error);
+            if constexpr (!std::is_void_v<T>) return *state->value;
+        }
+    };
+    Awaiter operator co_await() const { return Awaiter{_state}; }
+
+private:
+    std::shared_ptr<State> _state;
+};
+
+// Finishes a task from outside a coroutine. Finishing twice is ignored, so a
+// time-out and a late answer cannot both complete one request.
+template <typename T = void>
+class Completer {
+public:
+    Completer() : _state(std::make_shared<detail::TaskState<T>>()) {}
+
+    Task<T> task() const { return Task<T>(_state); }
+    bool finished() const { return _state->done; }
+
+    template <typename... U>
+    void complete(U&&... value) {
+        if (_state->done) return;
+        _state->value.emplace(std::forward<U>(value)...);
+        _state->finish();
+    }
+    void fail(std::exception_ptr error) {
+        if (_state->done) return;
+        _state->error = std::move(error);
+        _state->finish();
+    }
+
+private:
+    std::shared_ptr<detail::TaskState<T>> _state;
+};
+
+// A task that has already finished with `value`.
+template <typename T>
+Task<std::decay_t<T>> readyTask(T&& value) {
+    Completer<std::decay_t<T>> completer;
+    completer.complete(std::forward<T>(value));
+    return completer.task();
+}
+
+inline Task<void> readyTask() {
+    Completer<void> completer;
+    completer.complete();
+    return completer.task();
+}
+
+}  // namespace bramet

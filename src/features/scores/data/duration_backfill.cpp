@@ -1,0 +1,71 @@
+#include "features/scores/data/duration_backfill.hpp"
+
+#include "core/text/text.hpp"
+
+#include <map>
+#include <unordered_set>
+
+namespace bramet {
+
+DurationBackfill::DurationBackfill(FetchDuration fetchDuration, CoverArtScoreAccess& repository,
+                                   std::shared_ptr<PreferencesStore> preferences)
+    : _fetchDuration(std::move(fetchDuration)), _repository(repository), _preferences(std::move(preferences)) {}
+
+Task<int> DurationBackfill::run(std::function<bool()> mayContinue) {
+    std::vector<std::string> tried = _preferences->getStringList(triedKey).value_or(std::vector<std::string>{});
+    std::unordered_set<std::string> triedSet(tried.begin(), tried.end());
+
+    struct Group {
+        std::string artist;
+        std::string title;
+        std::vector<std::string> uuids;
+    };
+    std::vector<std::string> order;
+    std::map<std::string, Group> groups;
+    Task<std::vector<Score>> reading = _repository.getScoresWithoutDuration();
+    std::vector<Score> scores = co_await reading;
+    for (const auto& score : scores) {
+        std::string title = text::trim(score.title());
+        std::string artist = text::trim(score.artist().value_or(""));
+        if (title.empty() || artist.empty()) continue;
+        std::string key = text::toLower(artist);
+        key.push_back('\0');
+        key += text::toLower(title);
+        if (triedSet.count(key) != 0) continue;
+        auto [it, added] = groups.try_emplace(key);
+        if (added) order.push_back(key);
+        // The last version of a song names it.
+        it->second.artist = artist;
+        it->second.title = title;
+        it->second.uuids.push_back(score.uuid());
+    }
+
+    int filled = 0;
+    for (std::size_t i = 0; i < order.size() && i < maxSongsPerRun; ++i) {
+        if (!mayContinue()) break;
+        const Group& group = groups[order[i]];
+        std::optional<int> duration;
+        bool networkFailure = false;
+        Task<std::optional<int>> lookup = _fetchDuration(group.artist, group.title);
+        try {
+            duration = co_await lookup;
+        } catch (const CoverArtException& error) {
+            if (error.type() != CoverArtErrorType::networkError) throw;
+            networkFailure = true;
+        }
+        // Offline or a busy service: this song is asked again on a later run.
+        if (networkFailure) break;
+        if (duration) {
+            for (const auto& uuid : group.uuids) {
+                Task<bool> filling = _repository.fillEmptyDuration(uuid, *duration);
+                if (co_await filling) ++filled;
+            }
+        }
+        tried.push_back(order[i]);
+        triedSet.insert(order[i]);
+        _preferences->setStringList(triedKey, tried);
+    }
+    co_return filled;
+}
+
+}  // namespace bramet

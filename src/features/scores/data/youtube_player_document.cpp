@@ -1,0 +1,83 @@
+#include "features/scores/data/youtube_player_document.hpp"
+
+#include "core/text/text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace bramet {
+
+namespace {
+
+const std::string& pageTemplate() {
+    static const std::string page = [] {
+        std::ifstream in(std::string(BRAMET_ASSETS_DIR) + "/youtube/player_page.html", std::ios::binary);
+        if (!in) throw std::runtime_error("the YouTube player page asset is missing");
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }();
+    return page;
+}
+
+std::optional<double> numberOf(const nlohmann::json& message, const char* key) {
+    auto it = message.find(key);
+    if (it == message.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+}  // namespace
+
+bool YoutubePlayerDocument::isVideoId(std::string_view videoId) {
+    if (videoId.size() != 11) return false;
+    for (char c : videoId) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string YoutubePlayerDocument::forVideo(std::string_view videoId, std::string_view apiScriptUrl) {
+    if (!isVideoId(videoId)) {
+        throw std::invalid_argument("Invalid argument (videoId): non è un identificativo di YouTube: " +
+                                    std::string(videoId));
+    }
+    // The address goes into an attribute: it must not be able to close it.
+    if (apiScriptUrl.find_first_of("\"<>'") != std::string_view::npos) {
+        throw std::invalid_argument("Invalid argument (apiScriptUrl): " + std::string(apiScriptUrl));
+    }
+    std::string page = text::replaceAll(pageTemplate(), "{{API_SCRIPT_URL}}", apiScriptUrl);
+    return text::replaceAll(page, "{{VIDEO_ID}}", videoId);
+}
+
+std::optional<YoutubePlayerMessage> parseYoutubePlayerMessage(std::string_view json) {
+    auto message = nlohmann::json::parse(json, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) return std::nullopt;
+    auto type = message.find("type");
+    if (type == message.end() || !type->is_string()) return std::nullopt;
+    const std::string& kind = type->get_ref<const std::string&>();
+    // The player reports no duration before it knows one.
+    double duration = numberOf(message, "duration").value_or(0);
+    if (kind == "ready") return YoutubePlayerReady{duration};
+    if (kind == "state") {
+        auto state = numberOf(message, "state");
+        if (!state) return std::nullopt;
+        return YoutubePlayerStateChange{static_cast<int>(*state), duration};
+    }
+    if (kind == "position") {
+        auto position = numberOf(message, "position");
+        if (!position) return std::nullopt;
+        return YoutubePlayerPosition{*position, duration};
+    }
+    if (kind == "error") {
+        auto code = numberOf(message, "code");
+        if (!code) return std::nullopt;
+        return YoutubePlayerError{static_cast<int>(*code)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace bramet

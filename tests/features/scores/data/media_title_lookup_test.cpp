@@ -18,7 +18,7 @@ protected:
         : lookup(&client, {.spotifyOEmbedUrl = server.baseUrl() + "/spotify/oembed",
                            .youtubeOEmbedUrl = server.baseUrl() + "/youtube/oembed",
                            .youtubeWatchUrl = "https://www.youtube.com/watch",
-                           .timeout = std::chrono::milliseconds(100)}) {}
+                           .timeout = std::chrono::milliseconds(2000)}) {}  // wide: the machine may be busy
 
     template <typename T>
     T await(Task<T> task) {

@@ -47,9 +47,9 @@ std::int64_t integer(const SqlValue& value) { return std::get<std::int64_t>(valu
 
 TEST(MigrationsTest, NameBasedUuidMatchesTheRfcDerivation) {
     // uuid5(NAMESPACE_DNS, "python.org"), a widely published value.
-    EXPECT_EQ(nameBasedUuid("6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org"),
+    EXPECT_EQ(SongIdentity::nameBased("6ba7b810-9dad-11d1-80b4-00c04fd430c8", "python.org"),
               "886313e1-3b8a-5372-9b90-0c9aee199e5d");
-    EXPECT_THROW(nameBasedUuid("not-a-uuid", "x"), std::invalid_argument);
+    EXPECT_THROW(SongIdentity::nameBased("not-a-uuid", "x"), std::invalid_argument);
 }
 
 TEST(MigrationsTest, EveryOlderVersionUpgradesToTheSchemaOfANewFile) {

@@ -1,5 +1,8 @@
 #include "core/data/database/migrations.hpp"
 
+#include "features/scores/domain/song_identity.hpp"
+#include "features/scores/domain/utils/version_instrument.hpp"
+
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
@@ -43,66 +46,7 @@ std::optional<std::string> textOrNone(const ResultRow& row, std::string_view lab
     return std::nullopt;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// bass or ukulele from an Ultimate Guitar tab address ("...-bass-123456").
-std::optional<std::string> instrumentFromUgUrl(std::string_view url) {
-    auto uri = Uri::parse(url);
-    if (!uri) return std::nullopt;
-    if (!uri->host().ends_with(SongSite::ultimateGuitar.host())) return std::nullopt;
-    std::optional<std::string> last;
-    for (auto& segment : uri->pathSegments()) {
-        if (!segment.empty()) last = segment;
-    }
-    if (!last) return std::nullopt;
-    static const text::Regex kTail(R"(-(bass|ukulele)-\d+$)");
-    const std::u16string segment = text::toUtf16(*last);
-    auto match = kTail.search(segment);
-    if (!match) return std::nullopt;
-    return match->str(1);
-}
-
 }  // namespace
-
-std::string nameBasedUuid(std::string_view namespaceUuid, std::string_view name) {
-    std::array<unsigned char, 16> ns{};
-    std::size_t n = 0;
-    for (std::size_t i = 0; i + 1 < namespaceUuid.size() && n < ns.size();) {
-        if (namespaceUuid[i] == '-') {
-            ++i;
-            continue;
-        }
-        int high = hexValue(namespaceUuid[i]);
-        int low = hexValue(namespaceUuid[i + 1]);
-        if (high < 0 || low < 0) throw std::invalid_argument("Not a UUID: " + std::string(namespaceUuid));
-        ns[n++] = static_cast<unsigned char>(high * 16 + low);
-        i += 2;
-    }
-    if (n != ns.size()) throw std::invalid_argument("Not a UUID: " + std::string(namespaceUuid));
-
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int digestLength = 0;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), ns.data(), ns.size()) != 1 ||
-        EVP_DigestUpdate(ctx.get(), name.data(), name.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), digest.data(), &digestLength) != 1) {
-        throw std::runtime_error("SHA-1 is not available");
-    }
-    digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
-    digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
-    std::string out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += fmt::format("{:02x}", digest[static_cast<std::size_t>(i)]);
-    }
-    return out;
-}
 
 SchemaMigrator::SchemaMigrator(const AppDatabase& database, DatabaseSession& session, std::function<DateTime()> clock)
     : _db(database), _session(session), _clock(std::move(clock)) {}
@@ -418,9 +362,10 @@ void SchemaMigrator::backfillInstrument() {
     for (const auto& row : rows) {
         auto url = textOrNone(row, "source_url");
         if (!url) continue;
-        auto instrument = instrumentFromUgUrl(*url);
+        auto instrument = versionInstrumentFromUgUrl(*url);
         if (!instrument) continue;
-        _session.execute("UPDATE scores SET instrument = ? WHERE id = ?", {*instrument, row.readInt("id")});
+        _session.execute("UPDATE scores SET instrument = ? WHERE id = ?",
+                         {std::string(enumName(*instrument)), row.readInt("id")});
     }
 }
 

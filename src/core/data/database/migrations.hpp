@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/scores/domain/song_identity.hpp"
+
 // The upgrade ladder of the library file: steps 2 to 31, each run with its
 // user_version bump in one transaction of its own, so a failed step leaves
 // the file at the last version that completed, and the next opening goes on
@@ -24,18 +26,11 @@ namespace bramet {
 class AppDatabase;
 class TableInfo;
 
-// Namespace of the songs made from legacy scores by the version 13 split.
-inline constexpr std::string_view kLegacySongNamespace = "db709b45-b6ec-4942-9c2d-0df295caa465";
 // Ids bound into one statement of the has-tab backfill.
 inline constexpr std::size_t kHasTabChunkSize = 500;
 
-// The name-based (version 5, SHA-1) UUID of `name` in `namespaceUuid`,
-// lower-case canonical form. Every device derives the same song uuid of a
-// legacy score from it.
-std::string nameBasedUuid(std::string_view namespaceUuid, std::string_view name);
-inline std::string legacySongUuid(std::string_view scoreUuid) {
-    return nameBasedUuid(kLegacySongNamespace, scoreUuid);
-}
+// The song uuid the version 13 split gives a legacy score; the same on every device.
+inline std::string legacySongUuid(std::string_view scoreUuid) { return SongIdentity::forLegacyScore(scoreUuid); }
 
 // A step that would leave rows pointing at parents that do not exist.
 class MigrationError : public std::runtime_error {

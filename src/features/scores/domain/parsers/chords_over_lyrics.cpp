@@ -70,9 +70,6 @@ bool isWordLike(const Pieces& pieces) {
            chord->after.empty();
 }
 
-bool isTabStaffLine(std::u16string_view line) {
-    return tabStringPattern().test(line) && tabDashesPattern().test(line);
-}
 
 Analysis analyze(const std::vector<std::u16string>& lines) {
     Analysis a;
@@ -92,7 +89,7 @@ Analysis analyze(const std::vector<std::u16string>& lines) {
             inBlock = true;
             continue;
         }
-        if (directivePattern().test(line) || isTabStaffLine(line)) {
+        if (directivePattern().test(line) || ChordsOverLyrics::isTabStaffLine(line)) {
             a.skipped[i] = true;
             continue;
         }
@@ -269,6 +266,10 @@ std::string ChordsOverLyrics::toVisual(std::string_view text) {
         }
     }
     return joinLines(out);
+}
+
+bool ChordsOverLyrics::isTabStaffLine(std::u16string_view line) {
+    return tabStringPattern().test(line) && tabDashesPattern().test(line);
 }
 
 }  // namespace bramet

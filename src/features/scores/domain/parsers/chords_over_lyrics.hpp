@@ -17,6 +17,8 @@ public:
     static bool hasChordLines(std::string_view text);
     static std::string toChordPro(std::string_view text);
     static std::string toVisual(std::string_view text);
+    // A string line of a tab staff ("e|--3--"): kept as it is by both converters.
+    static bool isTabStaffLine(std::u16string_view line);
 };
 
 }  // namespace bramet

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text/text.hpp"
+#include "features/scores/domain/parsers/chords_over_lyrics.hpp"
 #include "features/scores/domain/utils/chord_regex.hpp"
 #include "features/scores/domain/utils/fingering_line.hpp"
 
@@ -40,20 +41,6 @@ const Regex& directiveSplitPattern() {
 const Regex& commentPattern() {
     static const Regex k(R"(^\{c:\s*(.+)\}$)", text::RegexOption::caseInsensitive);
     return k;
-}
-
-const Regex& tabStringPattern() {
-    static const Regex k(R"(^\s*([A-Ga-g][#b]?)?\s*\|)");
-    return k;
-}
-
-const Regex& tabDashesPattern() {
-    static const Regex k(R"(-{2,})");
-    return k;
-}
-
-bool isTabStaffLine(std::u16string_view line) {
-    return tabStringPattern().test(line) && tabDashesPattern().test(line);
 }
 
 // Directives that stand for themselves; any other bare "{name}" in the
@@ -303,7 +290,7 @@ std::string visualToChordPro(std::string_view visual) {
             const bool hasNext = i + 1 < lines.size();
             const bool merges = hasNext && !hasFingeringAnnotation(line) &&
                                 !directivePattern().test(std::u16string_view(lines[i + 1])) && !lines[i + 1].empty() &&
-                                !isChordLine(std::u16string_view(lines[i + 1])) && !isTabStaffLine(lines[i + 1]);
+                                !isChordLine(std::u16string_view(lines[i + 1])) && !ChordsOverLyrics::isTabStaffLine(lines[i + 1]);
             if (merges) {
                 out.push_back(insertChordsIntoText(entriesOf(line), lines[i + 1]));
                 i += 2;

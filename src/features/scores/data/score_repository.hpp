@@ -18,6 +18,7 @@
 
 #include "core/data/database/database_session.hpp"
 #include "core/data/database/outcome.hpp"
+#include "features/scores/domain/models/pending_deletion.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/domain/models/score_version_summary.hpp"
 #include "features/scores/domain/models/song.hpp"
@@ -76,10 +77,32 @@ public:
                                              StreamListener<std::vector<ScoreVersionSummary>> listener) = 0;
     // The version labels in use, most used first.
     virtual void getUsedVersionLabels(RepositoryDone<std::vector<std::string>> done) = 0;
+
+    // Soft deletion: rows are stamped with one instant and stay until the
+    // deletion is committed; undo and commit touch only rows still carrying
+    // that instant. A deletion of nothing gives an empty PendingDeletion.
+    virtual void deleteVersion(std::string versionUuid, RepositoryDone<PendingDeletion> done) = 0;
+    // deleteVersion and, at once, its commit.
+    virtual void deleteScore(std::string versionUuid, RepositoryDone<std::monostate> done) = 0;
+    virtual void deleteSong(std::string songUuid, RepositoryDone<PendingDeletion> done) = 0;
+    // One deletion per song actually stamped, in the order given.
+    virtual void deleteSongs(std::vector<std::string> songUuids, RepositoryDone<std::vector<PendingDeletion>> done) = 0;
+    virtual void undoDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) = 0;
+    virtual void undoDeletions(std::vector<PendingDeletion> deletions, RepositoryDone<std::monostate> done) = 0;
+    // Removes links, settings, setlist entries, texts and the app's own files
+    // of the stamped rows. A failure to delete files arrives as
+    // LocalDataCleanupException after the database part has committed.
+    virtual void commitDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) = 0;
+    virtual void commitDeletions(std::vector<PendingDeletion> deletions, RepositoryDone<std::monostate> done) = 0;
 };
 
 class ScoreRepository : public SongRepository {
 public:
+    // Stores the version with its song, the song's tags and media links, and
+    // then deletes local audio files no link refers to any more. A version
+    // whose content is not loaded keeps its stored text, PDF and search text.
+    virtual void saveScore(Score score, RepositoryDone<std::monostate> done) = 0;
+
     // The live version with its song, tags, links and version count, or none.
     virtual void getScoreById(std::string uuid, RepositoryDone<std::optional<Score>> done) = 0;
     // Every live version with its full content, in database order.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/data/database/app_database.hpp"
+#include "core/data/services/app_file_cleanup_service.hpp"
 #include "core/data/services/cover_art_retry_store.hpp"
 #include "features/scores/data/score_repository.hpp"
 
@@ -33,6 +34,9 @@ namespace bramet {
 // Everything is optional.
 struct SqliteScoreRepositoryOptions {
     std::shared_ptr<CoverArtRetryStore> retryStore{};
+    // Deletes the app's own files that saves and deletions leave unreferenced;
+    // none leaves every file in place.
+    std::shared_ptr<const AppFileCleanupService> fileCleanup{};
     // The read-only viewer database; none sends viewer reads to the main one.
     AppDatabase* viewerReads = nullptr;
     // Current local time of the metadata writes.
@@ -66,6 +70,26 @@ public:
     StreamSubscription watchVersions(std::string songUuid,
                                      StreamListener<std::vector<ScoreVersionSummary>> listener) override;
     void getUsedVersionLabels(RepositoryDone<std::vector<std::string>> done) override;
+    void deleteVersion(std::string versionUuid, RepositoryDone<PendingDeletion> done) override;
+    void deleteScore(std::string versionUuid, RepositoryDone<std::monostate> done) override;
+    void deleteSong(std::string songUuid, RepositoryDone<PendingDeletion> done) override;
+    void deleteSongs(std::vector<std::string> songUuids, RepositoryDone<std::vector<PendingDeletion>> done) override;
+    void undoDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) override;
+    void undoDeletions(std::vector<PendingDeletion> deletions, RepositoryDone<std::monostate> done) override;
+    void commitDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) override;
+    void commitDeletions(std::vector<PendingDeletion> deletions, RepositoryDone<std::monostate> done) override;
+
+    // Deletions an earlier run stamped but never committed (rows that still
+    // have links, settings or setlist entries); run at start-up.
+    void commitAbandonedDeletions(RepositoryDone<std::monostate> done);
+    // Every stamped row, pending or committed: uuid to deletion instant.
+    void getSongTombstones(RepositoryDone<std::map<std::string, DateTime>> done);
+    void getScoreTombstones(RepositoryDone<std::map<std::string, DateTime>> done);
+
+    // ScoreRepository: saving
+    void saveScore(Score score, RepositoryDone<std::monostate> done) override;
+    // Stores a whole song as live (backup restore and its rollback).
+    void restoreSong(Song song, RepositoryDone<std::monostate> done);
 
     // ScoreRepository: reading
     void getScoreById(std::string uuid, RepositoryDone<std::optional<Score>> done) override;

@@ -45,6 +45,15 @@ public:
     static YoutubeWebViewSettings createSearchSettings();
     // https only, no user information, port 443 if any, an allowed host.
     static bool allowsUri(const std::optional<std::string>& uri);
+    // As above, and also any address of the exact origins given
+    // ("http://127.0.0.1:8080"): tests point the views at a loopback server
+    // this way. The app passes none.
+    static bool allowsUri(const std::optional<std::string>& uri, const std::vector<std::string>& extraOrigins);
+    // The same allow-list as the rules of a WebKit content blocker (JSON): every
+    // load of a web address is blocked unless it is an https address of an
+    // allowed domain (or of an extra origin). Addresses without an authority
+    // (data:, blob:, about:) stay untouched.
+    static std::string contentBlockerRules(const std::vector<std::string>& extraOrigins = {});
     static ServerTrustAnswer rejectUntrustedCertificate() { return ServerTrustAnswer::cancel; }
     static BlockedResourceResponse blockedResourceResponse() { return {}; }
 

@@ -1,7 +1,11 @@
 #include "features/scores/data/youtube_player_document.hpp"
 #include "features/scores/data/youtube_web_view_security_policy.hpp"
 
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace bramet {
 namespace {
@@ -65,6 +69,69 @@ TEST(YoutubeWebViewSecurityPolicyTest, AllowsOnlyHttpsAddressesOfTheAllowedDomai
         EXPECT_EQ(YoutubeWebViewSecurityPolicy::allowsUri(c.uri), c.allowed) << c.uri.value_or("(none)");
     }
     EXPECT_TRUE(YoutubeWebViewSecurityPolicy::allowsUri(YoutubeWebViewSecurityPolicy::playerBaseUrl()));
+}
+
+TEST(YoutubeWebViewSecurityPolicyTest, ExtraOriginsAdmitThatExactOriginOnly) {
+    const std::vector<std::string> loopback = {"http://127.0.0.1:8080"};
+    struct Case {
+        std::string uri;
+        bool allowed;
+    } cases[] = {
+        {"http://127.0.0.1:8080/iframe_api", true},
+        {"HTTP://127.0.0.1:8080/", true},
+        {"http://127.0.0.1:8081/", false},
+        {"https://127.0.0.1:8080/", false},
+        {"http://127.0.0.1/", false},
+        {"http://user@127.0.0.1:8080/", false},
+        {"http://localhost:8080/", false},
+        {"https://www.youtube.com/", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(YoutubeWebViewSecurityPolicy::allowsUri(c.uri, loopback), c.allowed) << c.uri;
+    }
+    EXPECT_FALSE(YoutubeWebViewSecurityPolicy::allowsUri("http://127.0.0.1:8080/"))
+        << "the allow-list itself never admits the loopback";
+}
+
+// The blocker sees addresses as WebKit normalises them (default port dropped,
+// a "/" after the authority). Its verdict must be the allow-list's.
+TEST(YoutubeWebViewSecurityPolicyTest, ContentBlockerRulesAdmitWhatTheAllowListAdmits) {
+    const std::vector<std::string> loopback = {"http://127.0.0.1:8080"};
+    auto rules = nlohmann::json::parse(YoutubeWebViewSecurityPolicy::contentBlockerRules(loopback));
+    auto blocked = [&](const std::string& url) {
+        bool block = false;
+        for (const auto& rule : rules) {
+            text::Regex pattern(rule["trigger"]["url-filter"].get<std::string>(), text::RegexOption::caseInsensitive);
+            if (!pattern.test(text::toUtf16(url))) continue;
+            block = rule["action"]["type"] == "block";
+        }
+        return block;
+    };
+    const char* urls[] = {
+        "https://www.youtube.com/iframe_api",
+        "https://youtube.com/",
+        "https://i.ytimg.com/vi/x/0.jpg",
+        "https://r3---sn-x.googlevideo.com/videoplayback?id=1",
+        "https://www.youtube-nocookie.com/embed/x",
+        "http://www.youtube.com/",
+        "https://user@www.youtube.com/",
+        "https://www.youtube.com:8443/",
+        "https://notyoutube.com/",
+        "https://youtube.com.evil.test/",
+        "https://evil.test/?next=.youtube.com/",
+        "https://evil.test/a.youtube.com/",
+        "wss://www.youtube.com/",
+        "http://127.0.0.1:8080/iframe_api",
+        "http://127.0.0.1:8081/iframe_api",
+        "http://127.0.0.1/",
+        "http://localhost:8080/",
+    };
+    for (const char* url : urls) {
+        EXPECT_EQ(!blocked(url), YoutubeWebViewSecurityPolicy::allowsUri(std::string(url), loopback)) << url;
+    }
+    for (const char* untouched : {"data:text/plain,x", "blob:https://www.youtube.com/1234", "about:blank"}) {
+        EXPECT_FALSE(blocked(untouched)) << untouched;
+    }
 }
 
 TEST(YoutubeWebViewSecurityPolicyTest, PlayerPageSettingsAndBlockedResponse) {

@@ -1,0 +1,69 @@
+#pragma once
+
+// The web view of the song screen's YouTube mini player: the player page in a
+// WebKit view held to the YouTube allow-list. Main-frame navigations outside
+// the list are refused, every load of a web address outside it is blocked by
+// a content filter, untrusted server certificates end the load (no exception
+// is ever granted), and the page's "brametPlayer" messages arrive as typed
+// events. Main thread only.
+
+#include "features/scores/data/youtube_player_document.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace bramet {
+
+struct YoutubePlayerWebViewOptions {
+    // Base address the page is loaded under; its origin is the page's origin.
+    std::string baseUrl;
+    std::string apiScriptUrl{YoutubePlayerDocument::defaultApiScriptUrl};
+    // Exact origins admitted besides the allow-list; tests put their loopback
+    // server here. The app passes none.
+    std::vector<std::string> extraAllowedOrigins;
+    // Where WebKit keeps the compiled content filter; empty: the user cache.
+    std::filesystem::path contentFilterFolder;
+};
+
+struct YoutubePlayerWebViewEvents {
+    std::function<void(const YoutubePlayerMessage&)> message;
+    // A main-frame navigation the allow-list refused.
+    std::function<void(const std::string& uri)> navigationRefused;
+    // The page could not be shown (content filter, load or certificate failure).
+    std::function<void(const std::string& reason)> failed;
+};
+
+class YoutubePlayerWebView {
+public:
+    explicit YoutubePlayerWebView(YoutubePlayerWebViewEvents events, YoutubePlayerWebViewOptions options = defaults());
+    ~YoutubePlayerWebView();
+    YoutubePlayerWebView(const YoutubePlayerWebView&) = delete;
+    YoutubePlayerWebView& operator=(const YoutubePlayerWebView&) = delete;
+
+    static YoutubePlayerWebViewOptions defaults();
+
+    // The view, to be packed by the screen; owned by this object.
+    GtkWidget* widget() const;
+
+    // Shows the player for the video (an id from YoutubeVideoId); the page
+    // loads once the content filter is in place.
+    void load(const std::string& videoId);
+
+    void play();
+    void pause();
+    void seekBy(double deltaSeconds);
+    void seekTo(double seconds);
+    void setRate(double rate);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace bramet

@@ -1,6 +1,9 @@
 #include "support/fake_http_server.hpp"
 
 #include <libsoup/soup.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <memory>
 #include <stdexcept>
@@ -13,6 +16,59 @@ std::string lower(std::string_view text) {
     std::string out(text);
     for (auto& c : out) c = static_cast<char>(g_ascii_tolower(c));
     return out;
+}
+
+std::string pemOf(const std::function<int(BIO*)>& write) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    write(bio);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio, &data);
+    std::string pem(data, static_cast<std::size_t>(size));
+    BIO_free(bio);
+    return pem;
+}
+
+// A fresh self-signed certificate for 127.0.0.1 with its key, as PEM.
+std::string selfSignedLoopbackPem() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* altName = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+    X509_add_ext(cert, altName, -1);
+    X509_EXTENSION_free(altName);
+    X509_sign(cert, key, EVP_sha256());
+    std::string pem = pemOf([&](BIO* bio) { return PEM_write_bio_X509(bio, cert); }) +
+                      pemOf([&](BIO* bio) {
+                          return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+                      });
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return pem;
+}
+
+SoupServer* newServer(FakeTransport transport) {
+    if (transport == FakeTransport::plain) return soup_server_new(nullptr, nullptr);
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(selfSignedLoopbackPem().c_str(), -1, &error);
+    if (certificate == nullptr) {
+        std::string message = error != nullptr ? error->message : "no certificate";
+        g_clear_error(&error);
+        throw std::runtime_error("fake server: " + message);
+    }
+    SoupServer* server = soup_server_new("tls-certificate", certificate, nullptr);
+    g_object_unref(certificate);
+    return server;
 }
 
 }  // namespace
@@ -56,12 +112,14 @@ std::string RecordedRequest::queryValue(const std::string& key) const {
     return it == query.end() ? std::string() : it->second;
 }
 
-FakeHttpServer::FakeHttpServer() : _server(soup_server_new(nullptr, nullptr)) {
+FakeHttpServer::FakeHttpServer(FakeTransport transport)
+    : _server(newServer(transport)), _tls(transport == FakeTransport::untrustedTls) {
     GError* error = nullptr;
     GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
     GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
     g_object_unref(loopback);
-    bool listening = soup_server_listen(_server, address, static_cast<SoupServerListenOptions>(0), &error);
+    bool listening = soup_server_listen(
+        _server, address, _tls ? SOUP_SERVER_LISTEN_HTTPS : static_cast<SoupServerListenOptions>(0), &error);
     g_object_unref(address);
     if (!listening) {
         std::string message = error != nullptr ? error->message : "listen failed";
@@ -90,7 +148,7 @@ FakeHttpServer::~FakeHttpServer() {
 }
 
 std::string FakeHttpServer::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(_port);
+    return (_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(_port);
 }
 
 void FakeHttpServer::script(const std::string& path, std::vector<FakeReply> replies) {

@@ -42,16 +42,23 @@ struct RecordedRequest {
     std::string queryValue(const std::string& key) const;
 };
 
+enum class FakeTransport {
+    plain,
+    // https with a self-signed certificate made for the run: a server no
+    // client should trust.
+    untrustedTls,
+};
+
 class FakeHttpServer {
 public:
     using Handler = std::function<FakeReply(const RecordedRequest&)>;
 
-    FakeHttpServer();
+    explicit FakeHttpServer(FakeTransport transport = FakeTransport::plain);
     ~FakeHttpServer();
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
-    // "http://127.0.0.1:<port>", no trailing slash.
+    // "http://127.0.0.1:<port>" ("https://" with TLS), no trailing slash.
     std::string baseUrl() const;
 
     // Answers requests to `path` with `replies` in order; the last one repeats.
@@ -71,6 +78,7 @@ private:
 
     SoupServer* _server = nullptr;
     int _port = 0;
+    bool _tls = false;
     std::map<std::string, Handler> _routes;
     std::vector<RecordedRequest> _requests;
     std::vector<SoupServerMessage*> _hung;

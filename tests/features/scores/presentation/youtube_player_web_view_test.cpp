@@ -21,6 +21,7 @@ namespace {
 
 using test::FakeHttpServer;
 using test::FakeReply;
+using test::FakeTransport;
 
 // WebKit reads the XDG folders once, on first use: they point at a private
 // home before any test runs.
@@ -79,7 +80,7 @@ protected:
         YoutubePlayerWebViewOptions options;
         options.baseUrl = server.baseUrl() + "/";
         options.apiScriptUrl = server.baseUrl() + "/iframe_api";
-        options.extraAllowedOrigins = {server.baseUrl()};
+        options.extraAllowedOrigins = {server.baseUrl(), tlsServer.baseUrl()};
         options.contentFilterFolder = filters.path();
         player = std::make_unique<YoutubePlayerWebView>(
             YoutubePlayerWebViewEvents{
@@ -133,6 +134,7 @@ protected:
 
     FakeHttpServer server;
     FakeHttpServer outsider;  // an origin outside the allow-list
+    FakeHttpServer tlsServer{FakeTransport::untrustedTls};  // admitted, but its certificate is not trusted
     test::TempDir filters;
     std::unique_ptr<YoutubePlayerWebView> player;
     GtkWidget* window = nullptr;
@@ -192,6 +194,19 @@ TEST_F(YoutubePlayerWebViewTest, LoadsOutsideTheAllowListNeverLeaveTheView) {
     EXPECT_EQ(outsider.countFor("/elsewhere"), 0);
     EXPECT_TRUE(outsider.requests().empty());
     EXPECT_EQ(evaluate("window.location.href"), server.baseUrl() + "/");
+}
+
+TEST_F(YoutubePlayerWebViewTest, AnUntrustedCertificateEndsTheLoadAndNoExceptionIsGranted) {
+    player->load("dQw4w9WgXcQ");
+    ASSERT_TRUE(pumpUntil([&] { return !messagesOf<YoutubePlayerReady>().empty(); }));
+
+    const std::string page = tlsServer.baseUrl() + "/page";
+    evaluate("window.location.href = '" + page + "'; true");
+    ASSERT_TRUE(pumpUntil([&] { return !failures.empty(); }));
+
+    EXPECT_EQ(failures, std::vector<std::string>{"untrusted certificate: " + page});
+    EXPECT_TRUE(refused.empty()) << "the origin is admitted: only the certificate stops the load";
+    EXPECT_TRUE(tlsServer.requests().empty());
 }
 
 }  // namespace

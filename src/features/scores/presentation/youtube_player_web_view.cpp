@@ -23,6 +23,18 @@ constexpr const char* kMessageHandler = "brametPlayer";
 // held to the allow-list by the content filter as well.
 bool loadsNothing(std::string_view uri) { return uri == "about:blank" || uri == "about:srcdoc"; }
 
+// Hands an event to the owner from inside a GLib callback, which no exception
+// may leave.
+template <typename Handler, typename... Args>
+void notify(const Handler& handler, const Args&... args) {
+    if (!handler) return;
+    try {
+        handler(args...);
+    } catch (const std::exception& error) {
+        AppLogger::error(std::string("player_event_failed ") + error.what(), kTag);
+    }
+}
+
 }  // namespace
 
 struct YoutubePlayerWebView::Impl {
@@ -40,7 +52,7 @@ struct YoutubePlayerWebView::Impl {
 
     void fail(const std::string& reason) {
         AppLogger::warning("player_failed " + reason, kTag);
-        if (events.failed) events.failed(reason);
+        notify(events.failed, reason);
     }
 
     void run(const std::string& script) {
@@ -72,7 +84,7 @@ struct YoutubePlayerWebView::Impl {
         }
         webkit_policy_decision_ignore(decision);
         AppLogger::warning("player_navigation_refused", kTag);
-        if (self->events.navigationRefused) self->events.navigationRefused(uri);
+        notify(self->events.navigationRefused, uri);
         return TRUE;
     }
 
@@ -114,7 +126,7 @@ struct YoutubePlayerWebView::Impl {
             AppLogger::debug("player_message_ignored", kTag);
             return;
         }
-        if (self->events.message) self->events.message(*message);
+        notify(self->events.message, *message);
     }
 
     struct FilterCall {
@@ -176,6 +188,7 @@ YoutubePlayerWebView::YoutubePlayerWebView(YoutubePlayerWebViewEvents events, Yo
     Impl& impl = *_impl;
     impl.events = std::move(events);
     impl.options = std::move(options);
+    if (impl.options.baseUrl.empty()) impl.options.baseUrl = YoutubeWebViewSecurityPolicy::playerBaseUrl();
     if (impl.options.contentFilterFolder.empty()) {
         impl.options.contentFilterFolder = std::filesystem::path(g_get_user_cache_dir()) / "bramet" / "content_filters";
     }

@@ -21,7 +21,8 @@ typedef struct _GtkWidget GtkWidget;
 namespace bramet {
 
 struct YoutubePlayerWebViewOptions {
-    // Base address the page is loaded under; its origin is the page's origin.
+    // Base address the page is loaded under (its origin is the page's
+    // origin); empty: the player's base address.
     std::string baseUrl;
     std::string apiScriptUrl{YoutubePlayerDocument::defaultApiScriptUrl};
     // Exact origins admitted besides the allow-list; tests put their loopback

@@ -282,5 +282,24 @@ TEST_F(CoverRunOverLibraryTest, AVersionDeletedWhileItsCoverDownloadsLeavesNoFil
     EXPECT_EQ(songCoverOf(kHarvest), std::nullopt);
 }
 
+TEST_F(CoverRunOverLibraryTest, ALibraryThatCannotBeReadFailsTheRunAndKeepsTheQueue) {
+    auto harvest = library.addSong({.uuid = "song-harvest", .title = "Harvest Moon", .artist = "Neil Young"});
+    library.addVersion(harvest, {.uuid = kHarvest});
+    const DateTime past = DateTime::utc(sinceEpoch(time.current) - std::chrono::minutes(5));
+    const CoverArtRetryEntry due{.scoreUuid = kHarvest, .attemptCount = 2, .nextAttemptAt = past};
+    retryStore.put(due);
+    library.execute("ALTER TABLE scores RENAME TO scores_elsewhere");
+
+    Task<CoverArtRetryRunResult> run = coordinator.retryDue();
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return run.done(); })) << "a failed read must still end the run";
+    EXPECT_TRUE(run.failed());
+    Task<int> backfilling = backfill.run([] { return true; });
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return backfilling.done(); }));
+    EXPECT_TRUE(backfilling.failed());
+
+    EXPECT_EQ(retryStore.getAll(), std::vector<CoverArtRetryEntry>{due});
+    EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace
 }  // namespace bramet

@@ -1,46 +1,503 @@
 // Soft deletion of songs and versions, undo, commit and the tombstone lists.
+//
+// A deletion is known by its instant: undo and commit touch only rows whose
+// deleted_at still holds exactly the stored text of that instant, so a row
+// saved again (deleted_at NULL) or deleted again later (another instant) in
+// between is left alone. Lists of uuids and ids are bound 500 at a time.
+//
+// Telling a pending deletion (may still be undone or restored) from a
+// committed one by the files: the commit clears pdf_local_path of the
+// versions and cover_art_path of the songs it finalises, in the same
+// transaction. So every row that still carries a path, live or pending,
+// keeps its file, and only files that no row names any more are deleted.
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "core/data/database/date_time_codec.hpp"
+#include "core/data/database/main_loop_post.hpp"
+#include "features/scores/data/score_reads.hpp"
+#include "features/scores/data/score_writes.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 #include "features/scores/data/sqlite_score_repository_internal.hpp"
 
 namespace bramet {
 
-// Placeholders until the deletion side lands: they answer with an error,
-// never with a silent success.
-void SqliteScoreRepository::deleteVersion(std::string, RepositoryDone<PendingDeletion> done) {
-    detail::failLater(_options.context, std::move(done), "deleteVersion is not available yet");
+namespace {
+
+using score_reads::kIdChunk;
+using score_reads::placeholders;
+
+// Runs fn(slice) for consecutive slices of at most kIdChunk items, in order.
+template <typename T, typename Fn>
+void forEachSlice(const std::vector<T>& items, Fn&& fn) {
+    for (std::size_t start = 0; start < items.size(); start += kIdChunk) {
+        std::size_t end = std::min(items.size(), start + kIdChunk);
+        std::vector<T> slice(items.begin() + static_cast<std::ptrdiff_t>(start),
+                             items.begin() + static_cast<std::ptrdiff_t>(end));
+        fn(slice);
+    }
 }
-void SqliteScoreRepository::deleteScore(std::string, RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "deleteScore is not available yet");
+
+template <typename T>
+std::vector<SqlValue> argsOf(const std::vector<T>& items) {
+    return std::vector<SqlValue>(items.begin(), items.end());
 }
-void SqliteScoreRepository::deleteSong(std::string, RepositoryDone<PendingDeletion> done) {
-    detail::failLater(_options.context, std::move(done), "deleteSong is not available yet");
+
+// Keeps the first occurrence of each item, in order.
+template <typename T>
+std::vector<T> withoutDuplicates(const std::vector<T>& items) {
+    std::vector<T> out;
+    std::unordered_set<T> seen;
+    for (const auto& item : items) {
+        if (seen.insert(item).second) out.push_back(item);
+    }
+    return out;
 }
-void SqliteScoreRepository::deleteSongs(std::vector<std::string>, RepositoryDone<std::vector<PendingDeletion>> done) {
-    detail::failLater(_options.context, std::move(done), "deleteSongs is not available yet");
+
+std::optional<std::string> optionalText(const ResultRow& row, std::string_view label) {
+    const SqlValue& value = row.at(label);
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return std::nullopt;
 }
-void SqliteScoreRepository::undoDeletion(PendingDeletion, RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "undoDeletion is not available yet");
+
+// The deletions of one instant, merged.
+struct DeletionGroup {
+    DateTime deletedAt;
+    std::vector<std::string> scoreUuids;
+    std::vector<std::string> songUuids;
+};
+
+// Empty deletions are skipped; deletions with equal instants merge, in the
+// order their instants first appear.
+std::vector<DeletionGroup> groupByDeletedAt(const std::vector<PendingDeletion>& deletions) {
+    std::vector<DeletionGroup> groups;
+    for (const auto& deletion : deletions) {
+        if (deletion.isEmpty()) continue;
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const DeletionGroup& g) { return g.deletedAt == deletion.deletedAt; });
+        if (it == groups.end()) it = groups.insert(groups.end(), DeletionGroup{deletion.deletedAt, {}, {}});
+        it->scoreUuids.insert(it->scoreUuids.end(), deletion.scoreUuids.begin(), deletion.scoreUuids.end());
+        if (deletion.songUuid) it->songUuids.push_back(*deletion.songUuid);
+    }
+    for (auto& group : groups) {
+        group.scoreUuids = withoutDuplicates(group.scoreUuids);
+        group.songUuids = withoutDuplicates(group.songUuids);
+    }
+    return groups;
 }
-void SqliteScoreRepository::undoDeletions(std::vector<PendingDeletion>, RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "undoDeletions is not available yet");
+
+PendingDeletion emptyDeletion(const DateTime& at) { return PendingDeletion{std::nullopt, {}, at}; }
+
+PendingDeletion deleteVersionRows(DatabaseSession& session, const std::string& versionUuid, const DateTime& at) {
+    auto rows = session.select("SELECT id, song_id FROM scores WHERE uuid = ? AND deleted_at IS NULL", {versionUuid});
+    if (rows.empty()) return emptyDeletion(at);
+    const std::int64_t id = rows.front().readInt("id");
+    const std::int64_t songId = rows.front().readInt("song_id");
+    session.execute("UPDATE scores SET deleted_at = ? WHERE id = ?", {dateTimeToSql(at), id});
+    const bool retired = score_writes::retireSongIfEmpty(session, songId, at);
+    auto song = session.select("SELECT uuid FROM songs WHERE id = ?", {songId});
+    if (song.empty()) {
+        throw std::runtime_error(fmt::format("Song {} of version {} does not exist", songId, versionUuid));
+    }
+    return PendingDeletion{retired ? std::optional<std::string>(song.front().readText("uuid")) : std::nullopt,
+                           {versionUuid}, at};
 }
-void SqliteScoreRepository::commitDeletion(PendingDeletion, RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "commitDeletion is not available yet");
+
+PendingDeletion deleteSongRows(DatabaseSession& session, const std::string& songUuid, const DateTime& at) {
+    auto song = session.select("SELECT id FROM songs WHERE uuid = ? AND deleted_at IS NULL", {songUuid});
+    if (song.empty()) return emptyDeletion(at);
+    const std::int64_t songId = song.front().readInt("id");
+    const SqlValue stamp = dateTimeToSql(at);
+    PendingDeletion deletion{songUuid, {}, at};
+    for (const auto& row :
+         session.select("SELECT uuid FROM scores WHERE song_id = ? AND deleted_at IS NULL ORDER BY id", {songId})) {
+        deletion.scoreUuids.push_back(row.readText("uuid"));
+    }
+    session.execute("UPDATE scores SET deleted_at = ? WHERE song_id = ? AND deleted_at IS NULL", {stamp, songId});
+    session.execute("UPDATE songs SET deleted_at = ? WHERE id = ?", {stamp, songId});
+    return deletion;
 }
-void SqliteScoreRepository::commitDeletions(std::vector<PendingDeletion>, RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "commitDeletions is not available yet");
+
+std::vector<PendingDeletion> deleteSongsRows(DatabaseSession& session, const std::vector<std::string>& songUuids,
+                                             const DateTime& at) {
+    const SqlValue stamp = dateTimeToSql(at);
+    std::vector<PendingDeletion> out;
+    forEachSlice(songUuids, [&](const std::vector<std::string>& slice) {
+        auto songs = session.select(
+            fmt::format("SELECT id, uuid FROM songs WHERE uuid IN ({}) AND deleted_at IS NULL", placeholders(slice.size())),
+            argsOf(slice));
+        if (songs.empty()) return;
+        std::vector<std::int64_t> songIds;
+        for (const auto& row : songs) songIds.push_back(row.readInt("id"));
+
+        std::unordered_map<std::int64_t, std::vector<std::string>> versionsBySong;
+        const std::string songFilter = fmt::format("song_id IN ({}) AND deleted_at IS NULL", placeholders(songIds.size()));
+        for (const auto& row : session.select("SELECT uuid, song_id FROM scores WHERE " + songFilter + " ORDER BY id",
+                                              argsOf(songIds))) {
+            versionsBySong[row.readInt("song_id")].push_back(row.readText("uuid"));
+        }
+        std::vector<SqlValue> stampArgs{stamp};
+        for (auto id : songIds) stampArgs.emplace_back(id);
+        session.execute("UPDATE scores SET deleted_at = ? WHERE " + songFilter, stampArgs);
+        session.execute(fmt::format("UPDATE songs SET deleted_at = ? WHERE id IN ({})", placeholders(songIds.size())),
+                        stampArgs);
+
+        std::unordered_map<std::string, std::size_t> position;
+        for (std::size_t i = 0; i < slice.size(); ++i) position.emplace(slice[i], i);
+        std::sort(songs.begin(), songs.end(), [&](const ResultRow& a, const ResultRow& b) {
+            return position.at(a.readText("uuid")) < position.at(b.readText("uuid"));
+        });
+        for (const auto& row : songs) {
+            auto versions = versionsBySong.find(row.readInt("id"));
+            out.push_back(PendingDeletion{row.readText("uuid"),
+                                          versions == versionsBySong.end() ? std::vector<std::string>{}
+                                                                           : std::move(versions->second),
+                                          at});
+        }
+    });
+    return out;
 }
+
+void undoRows(DatabaseSession& session, const std::vector<DeletionGroup>& groups) {
+    for (const auto& group : groups) {
+        const SqlValue stamp = dateTimeToSql(group.deletedAt);
+        auto clear = [&](std::string_view table, const std::vector<std::string>& uuids) {
+            forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
+                std::vector<SqlValue> args = argsOf(slice);
+                args.push_back(stamp);
+                session.execute(fmt::format("UPDATE {} SET deleted_at = NULL WHERE uuid IN ({}) AND deleted_at = ?",
+                                            table, placeholders(slice.size())),
+                                args);
+            });
+        };
+        clear("scores", group.scoreUuids);
+        clear("songs", group.songUuids);
+    }
+}
+
+// A stamped row to finalise, as read inside the commit's transaction.
+struct DeletedRow {
+    std::int64_t id = 0;
+    std::string uuid;
+    std::string deletedAt;            // the stored text, compared again by every write
+    std::optional<std::string> path;  // pdf_local_path of a version, cover_art_path of a song
+};
+
+struct DeletedRows {
+    std::vector<DeletedRow> versions;
+    std::vector<DeletedRow> songs;
+    bool empty() const { return versions.empty() && songs.empty(); }
+};
+
+std::vector<DeletedRow> toDeletedRows(const std::vector<ResultRow>& rows) {
+    std::vector<DeletedRow> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        out.push_back({row.readInt("id"), row.readText("uuid"), row.readText("deleted_at"), optionalText(row, "path")});
+    }
+    return out;
+}
+
+constexpr std::string_view kVersionRowColumns = "SELECT id, uuid, deleted_at, pdf_local_path AS path FROM scores";
+constexpr std::string_view kSongRowColumns = "SELECT id, uuid, deleted_at, cover_art_path AS path FROM songs";
+
+// The rows of the groups still stamped with their group's instant.
+DeletedRows readGroupRows(DatabaseSession& session, const std::vector<DeletionGroup>& groups) {
+    DeletedRows rows;
+    auto read = [&](std::string_view columns, const std::vector<std::string>& uuids, const SqlValue& stamp,
+                    std::vector<DeletedRow>& into) {
+        forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
+            std::vector<SqlValue> args = argsOf(slice);
+            args.push_back(stamp);
+            auto found = toDeletedRows(session.select(
+                fmt::format("{} WHERE uuid IN ({}) AND deleted_at = ? ORDER BY id", columns, placeholders(slice.size())), args));
+            into.insert(into.end(), found.begin(), found.end());
+        });
+    };
+    for (const auto& group : groups) {
+        const SqlValue stamp = dateTimeToSql(group.deletedAt);
+        read(kVersionRowColumns, group.scoreUuids, stamp, rows.versions);
+        read(kSongRowColumns, group.songUuids, stamp, rows.songs);
+    }
+    return rows;
+}
+
+// Deletions an earlier run left pending: stamped versions that still have
+// setlist entries or settings, stamped songs that still have tag or media
+// links, whatever their instant.
+DeletedRows readAbandonedRows(DatabaseSession& session) {
+    auto uuidsOf = [&](std::string_view sql) {
+        std::vector<std::string> uuids;
+        for (const auto& row : session.select(sql)) uuids.push_back(row.readText("uuid"));
+        return uuids;
+    };
+    auto versionUuids = uuidsOf(
+        "SELECT uuid FROM scores s WHERE s.deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM setlist_items i WHERE "
+        "i.score_id = s.id) OR EXISTS (SELECT 1 FROM score_settings c WHERE c.score_id = s.id))");
+    auto songUuids = uuidsOf(
+        "SELECT uuid FROM songs g WHERE g.deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM song_tags t WHERE "
+        "t.song_id = g.id) OR EXISTS (SELECT 1 FROM song_media_links m WHERE m.song_id = g.id))");
+    DeletedRows rows;
+    auto read = [&](std::string_view columns, const std::vector<std::string>& uuids, std::vector<DeletedRow>& into) {
+        forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
+            auto found = toDeletedRows(session.select(
+                fmt::format("{} WHERE uuid IN ({}) AND deleted_at IS NOT NULL ORDER BY id", columns,
+                            placeholders(slice.size())),
+                argsOf(slice)));
+            into.insert(into.end(), found.begin(), found.end());
+        });
+    };
+    read(kVersionRowColumns, versionUuids, rows.versions);
+    read(kSongRowColumns, songUuids, rows.songs);
+    return rows;
+}
+
+// Runs fn(stamp, ids) per stored deletion instant and slice of ids, in the
+// order the instants first appear.
+template <typename Fn>
+void forEachStampSlice(const std::vector<DeletedRow>& rows, Fn&& fn) {
+    std::vector<std::pair<std::string, std::vector<std::int64_t>>> byStamp;
+    for (const auto& row : rows) {
+        auto it = std::find_if(byStamp.begin(), byStamp.end(), [&](const auto& e) { return e.first == row.deletedAt; });
+        if (it == byStamp.end()) it = byStamp.insert(byStamp.end(), {row.deletedAt, {}});
+        it->second.push_back(row.id);
+    }
+    for (const auto& [stamp, ids] : byStamp) {
+        score_reads::forEachChunk(ids, [&](const std::vector<std::int64_t>& slice) { fn(stamp, slice); });
+    }
+}
+
+// The ids and the stamp bound as "IN (?, ...) AND deleted_at = ?".
+std::vector<SqlValue> stampedArgs(const std::vector<std::int64_t>& ids, const std::string& stamp) {
+    std::vector<SqlValue> args = argsOf(ids);
+    args.emplace_back(stamp);
+    return args;
+}
+
+// The database part of the commit, inside the caller's transaction; gives
+// the local audio paths the finalised songs linked to. Every statement
+// re-checks the instant, so a row brought back or stamped again keeps its
+// links, settings, setlist entries, text and file path.
+std::vector<std::string> finalise(DatabaseSession& session, const DeletedRows& rows) {
+    std::vector<std::string> audioPaths;
+    forEachStampSlice(rows.songs, [&](const std::string& stamp, const std::vector<std::int64_t>& ids) {
+        const auto sql = fmt::format(
+            "SELECT url FROM song_media_links WHERE kind = 'localAudio' AND song_id IN (SELECT id FROM songs WHERE "
+            "id IN ({}) AND deleted_at = ?) ORDER BY id",
+            placeholders(ids.size()));
+        for (const auto& row : session.select(sql, stampedArgs(ids, stamp))) audioPaths.push_back(row.readText("url"));
+    });
+    forEachStampSlice(rows.versions, [&](const std::string& stamp, const std::vector<std::int64_t>& ids) {
+        const auto args = stampedArgs(ids, stamp);
+        const auto stillStamped =
+            fmt::format("SELECT id FROM scores WHERE id IN ({}) AND deleted_at = ?", placeholders(ids.size()));
+        session.execute(fmt::format("DELETE FROM setlist_items WHERE score_id IN ({})", stillStamped), args);
+        session.execute(fmt::format("DELETE FROM score_settings WHERE score_id IN ({})", stillStamped), args);
+        session.execute(fmt::format("UPDATE scores SET text_raw_chord_pro = NULL, search_text = NULL, has_tab = 0, "
+                                    "pdf_local_path = NULL WHERE id IN ({}) AND deleted_at = ?",
+                                    placeholders(ids.size())),
+                        args);
+    });
+    forEachStampSlice(rows.songs, [&](const std::string& stamp, const std::vector<std::int64_t>& ids) {
+        const auto args = stampedArgs(ids, stamp);
+        const auto stillStamped =
+            fmt::format("SELECT id FROM songs WHERE id IN ({}) AND deleted_at = ?", placeholders(ids.size()));
+        session.execute(fmt::format("DELETE FROM song_media_links WHERE song_id IN ({})", stillStamped), args);
+        session.execute(fmt::format("DELETE FROM song_tags WHERE song_id IN ({})", stillStamped), args);
+        session.execute(fmt::format("UPDATE songs SET cover_art_path = NULL WHERE id IN ({}) AND deleted_at = ? AND "
+                                    "cover_art_path IS NOT NULL",
+                                    placeholders(ids.size())),
+                        args);
+    });
+    return audioPaths;
+}
+
+// Live rows and pending deletions keep their file; a committed row no longer
+// names one.
+bool isPathStillReferenced(DatabaseSession& session, const std::string& path) {
+    if (!session.select("SELECT 1 FROM scores WHERE pdf_local_path = ? LIMIT 1", {path}).empty()) return true;
+    return !session.select("SELECT 1 FROM songs WHERE cover_art_path = ? LIMIT 1", {path}).empty();
+}
+
+// The steps after the database part has committed: the cover retries of the
+// versions and the files nothing names any more. Failures of these are
+// collected and reported together; a failed reference test stops at once.
+void removeLeftovers(DatabaseSession& session, const DeletedRows& rows, const std::vector<std::string>& audioPaths,
+                     const SqliteScoreRepositoryOptions& options) {
+    std::vector<std::exception_ptr> errors;
+    if (options.retryStore) {
+        std::vector<std::string> versionUuids;
+        for (const auto& row : rows.versions) versionUuids.push_back(row.uuid);
+        try {
+            options.retryStore->removeAll(versionUuids);
+        } catch (...) {
+            errors.push_back(std::current_exception());
+        }
+    }
+    if (options.fileCleanup) {
+        auto tryDelete = [&](const std::string& path, AppFileKind kind) {
+            try {
+                options.fileCleanup->deleteFileIfOwned(path, kind);
+            } catch (...) {
+                errors.push_back(std::current_exception());
+            }
+        };
+        std::vector<std::pair<std::string, AppFileKind>> candidates;
+        std::set<std::string> seen;
+        auto addCandidate = [&](const std::optional<std::string>& path, AppFileKind kind) {
+            if (path && !path->empty() && seen.insert(*path).second) candidates.emplace_back(*path, kind);
+        };
+        for (const auto& row : rows.versions) addCandidate(row.path, AppFileKind::pdf);
+        for (const auto& row : rows.songs) addCandidate(row.path, AppFileKind::cover);
+        for (const auto& [path, kind] : candidates) {
+            if (!isPathStillReferenced(session, path)) tryDelete(path, kind);
+        }
+        for (const auto& path : withoutDuplicates(audioPaths)) {
+            if (path.empty()) continue;
+            if (!score_writes::isAudioPathStillReferenced(session, path)) tryDelete(path, AppFileKind::audio);
+        }
+    }
+    if (!errors.empty()) throw LocalDataCleanupException("delete score", std::move(errors));
+}
+
+// Reads the rows with `readRows` and finalises them in one transaction, then
+// removes what they left behind.
+template <typename ReadRows>
+void cleanUpDeleted(DatabaseSession& session, ReadRows&& readRows, const SqliteScoreRepositoryOptions& options) {
+    DeletedRows rows;
+    std::vector<std::string> audioPaths;
+    session.transaction([&] {
+        rows = readRows(session);
+        if (!rows.empty()) audioPaths = finalise(session, rows);
+    });
+    if (rows.empty()) return;
+    removeLeftovers(session, rows, audioPaths, options);
+}
+
+void commitGroups(DatabaseSession& session, const std::vector<DeletionGroup>& groups,
+                  const SqliteScoreRepositoryOptions& options) {
+    if (groups.empty()) return;
+    cleanUpDeleted(session, [&](DatabaseSession& s) { return readGroupRows(s, groups); }, options);
+}
+
+std::map<std::string, DateTime> tombstonesOf(DatabaseSession& session, std::string_view table) {
+    std::map<std::string, DateTime> out;
+    for (const auto& row :
+         session.select(fmt::format("SELECT uuid, deleted_at FROM {} WHERE deleted_at IS NOT NULL", table))) {
+        out.emplace(row.readText("uuid"), dateTimeFromSql(row.readText("deleted_at")));
+    }
+    return out;
+}
+
+// Answers on the main loop without touching the database.
+template <typename R>
+void answerLater(GMainContext* context, RepositoryDone<R> done, R value) {
+    postToMainContext(context, [done = std::move(done), value = std::move(value)]() mutable {
+        if (done) done(Outcome<R>(std::move(value)));
+    });
+}
+
+}  // namespace
+
+void SqliteScoreRepository::deleteVersion(std::string versionUuid, RepositoryDone<PendingDeletion> done) {
+    const DateTime at = _options.clock();
+    _database.runThen(
+        [versionUuid = std::move(versionUuid), at](DatabaseSession& session) {
+            return session.transaction([&] { return deleteVersionRows(session, versionUuid, at); });
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::deleteScore(std::string versionUuid, RepositoryDone<std::monostate> done) {
+    const DateTime at = _options.clock();
+    _database.runThen(
+        [versionUuid = std::move(versionUuid), at, options = _options](DatabaseSession& session) {
+            auto deletion = session.transaction([&] { return deleteVersionRows(session, versionUuid, at); });
+            commitGroups(session, groupByDeletedAt({deletion}), options);
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::deleteSong(std::string songUuid, RepositoryDone<PendingDeletion> done) {
+    const DateTime at = _options.clock();
+    _database.runThen(
+        [songUuid = std::move(songUuid), at](DatabaseSession& session) {
+            return session.transaction([&] { return deleteSongRows(session, songUuid, at); });
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::deleteSongs(std::vector<std::string> songUuids,
+                                        RepositoryDone<std::vector<PendingDeletion>> done) {
+    auto uuids = withoutDuplicates(songUuids);
+    if (uuids.empty()) {
+        answerLater(_options.context, std::move(done), std::vector<PendingDeletion>{});
+        return;
+    }
+    const DateTime at = _options.clock();
+    _database.runThen(
+        [uuids = std::move(uuids), at](DatabaseSession& session) {
+            return session.transaction([&] { return deleteSongsRows(session, uuids, at); });
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::undoDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) {
+    undoDeletions({std::move(deletion)}, std::move(done));
+}
+
+void SqliteScoreRepository::undoDeletions(std::vector<PendingDeletion> deletions,
+                                          RepositoryDone<std::monostate> done) {
+    auto groups = groupByDeletedAt(deletions);
+    if (groups.empty()) {
+        answerLater(_options.context, std::move(done), std::monostate{});
+        return;
+    }
+    _database.runThen(
+        [groups = std::move(groups)](DatabaseSession& session) {
+            session.transaction([&] { undoRows(session, groups); });
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::commitDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) {
+    commitDeletions({std::move(deletion)}, std::move(done));
+}
+
+void SqliteScoreRepository::commitDeletions(std::vector<PendingDeletion> deletions,
+                                            RepositoryDone<std::monostate> done) {
+    auto groups = groupByDeletedAt(deletions);
+    if (groups.empty()) {
+        answerLater(_options.context, std::move(done), std::monostate{});
+        return;
+    }
+    _database.runThen(
+        [groups = std::move(groups), options = _options](DatabaseSession& session) {
+            commitGroups(session, groups, options);
+        },
+        std::move(done), _options.context);
+}
+
 void SqliteScoreRepository::commitAbandonedDeletions(RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "commitAbandonedDeletions is not available yet");
+    _database.runThen(
+        [options = _options](DatabaseSession& session) { cleanUpDeleted(session, &readAbandonedRows, options); },
+        std::move(done), _options.context);
 }
+
 void SqliteScoreRepository::getSongTombstones(RepositoryDone<std::map<std::string, DateTime>> done) {
-    detail::failLater(_options.context, std::move(done), "getSongTombstones is not available yet");
+    _database.runThen([](DatabaseSession& session) { return tombstonesOf(session, "songs"); }, std::move(done),
+                      _options.context);
 }
+
 void SqliteScoreRepository::getScoreTombstones(RepositoryDone<std::map<std::string, DateTime>> done) {
-    detail::failLater(_options.context, std::move(done), "getScoreTombstones is not available yet");
+    _database.runThen([](DatabaseSession& session) { return tombstonesOf(session, "scores"); }, std::move(done),
+                      _options.context);
 }
 
 }  // namespace bramet

@@ -1,0 +1,21 @@
+#pragma once
+
+// The library housekeeping of every start: first the deletions an earlier
+// run stamped but never committed are finished, then expired tombstones are
+// purged and the texts of deleted versions emptied. Each stage logs its own
+// outcome with the tag "Database"; a failure is a warning and the next
+// stage runs anyway. Main thread; nothing needs to wait for it.
+
+#include <functional>
+
+#include "core/data/services/tombstone_purge_service.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+
+namespace bramet {
+
+// `finished` (optional) runs on the repository's main context once every
+// stage is over. The repository and its database must outlive the job.
+void runLibraryStartupMaintenance(SqliteScoreRepository& repository, TombstonePurgeService purgeService,
+                                  std::function<void()> finished = {});
+
+}  // namespace bramet

@@ -1,0 +1,664 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "core/data/database/date_time_codec.hpp"
+#include "core/data/services/tombstone_purge_service.hpp"
+#include "core/logging/app_logger.hpp"
+#include "features/scores/data/library_startup_maintenance.hpp"
+#include "features/scores/data/score_library_fixture.hpp"
+
+namespace bramet {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScoreLibrary;
+using test::stamp;
+
+constexpr std::int64_t kNowMs = 1'750'000'000'000;  // 2025-06-15
+constexpr std::int64_t kDayMs = 86'400'000;
+
+class FakeRetryStore final : public CoverArtRetryStore {
+public:
+    std::vector<std::vector<std::string>> removed;
+    bool fail = false;
+    std::vector<CoverArtRetryEntry> getAll() override { return {}; }
+    void put(const CoverArtRetryEntry&) override {}
+    void remove(const std::string&) override {}
+    void removeAll(const std::vector<std::string>& uuids) override {
+        if (fail) throw std::runtime_error("retry queue unavailable");
+        removed.push_back(uuids);
+    }
+};
+
+struct LogCapture {
+    std::vector<LogRecord> records;
+    AppLogger::Sink previous;
+    LogCapture() {
+        previous = AppLogger::setSink([this](const LogRecord& r) { records.push_back(r); });
+    }
+    ~LogCapture() { AppLogger::setSink(previous); }
+    std::vector<std::string> linesTagged(std::string_view tag) const {
+        std::vector<std::string> out;
+        const std::string prefix = "[" + std::string(tag) + "] ";
+        for (const auto& r : records) {
+            if (r.line.rfind(prefix, 0) == 0) out.push_back(r.line.substr(prefix.size()));
+        }
+        return out;
+    }
+};
+
+// A library file, an app-data folder with real owned files, a clock the test
+// moves and a retry queue that records what it was asked to drop.
+class DeleteFixture : public ::testing::Test {
+protected:
+    test::ScopedTimeZone zone{"Europe/Rome"};
+    test::TempDir appData;
+    DateTime now = DateTime::fromMillisecondsSinceEpoch(kNowMs);
+    std::shared_ptr<FakeRetryStore> retries = std::make_shared<FakeRetryStore>();
+    ScoreLibrary lib{options()};
+
+    SqliteScoreRepository::Options options() {
+        SqliteScoreRepository::Options o;
+        o.clock = [this] { return now; };
+        o.retryStore = retries;
+        fs::path root = appData.path();
+        o.fileCleanup = std::make_shared<AppFileCleanupService>([root] { return root; }, [root] { return root / "tmp"; });
+        return o;
+    }
+
+    std::string file(const std::string& relative) {
+        fs::path path = appData.path() / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "data";
+        return path.string();
+    }
+    static bool exists(const std::string& path) { return fs::exists(fs::symlink_status(path)); }
+
+    PendingDeletion deleteVersion(const std::string& uuid) {
+        return lib.await<PendingDeletion>([&](auto done) { lib.repo->deleteVersion(uuid, done); });
+    }
+    PendingDeletion deleteSong(const std::string& uuid) {
+        return lib.await<PendingDeletion>([&](auto done) { lib.repo->deleteSong(uuid, done); });
+    }
+    std::vector<PendingDeletion> deleteSongs(const std::vector<std::string>& uuids) {
+        return lib.await<std::vector<PendingDeletion>>([&](auto done) { lib.repo->deleteSongs(uuids, done); });
+    }
+    void undo(const PendingDeletion& d) {
+        lib.await<std::monostate>([&](auto done) { lib.repo->undoDeletion(d, done); });
+    }
+    void undoAll(const std::vector<PendingDeletion>& ds) {
+        lib.await<std::monostate>([&](auto done) { lib.repo->undoDeletions(ds, done); });
+    }
+    void commit(const PendingDeletion& d) {
+        lib.await<std::monostate>([&](auto done) { lib.repo->commitDeletion(d, done); });
+    }
+    void commitAll(const std::vector<PendingDeletion>& ds) {
+        lib.await<std::monostate>([&](auto done) { lib.repo->commitDeletions(ds, done); });
+    }
+    void commitAbandoned() {
+        lib.await<std::monostate>([&](auto done) { lib.repo->commitAbandonedDeletions(done); });
+    }
+    std::map<std::string, DateTime> scoreTombstones() {
+        return lib.await<std::map<std::string, DateTime>>([&](auto done) { lib.repo->getScoreTombstones(done); });
+    }
+    std::map<std::string, DateTime> songTombstones() {
+        return lib.await<std::map<std::string, DateTime>>([&](auto done) { lib.repo->getSongTombstones(done); });
+    }
+    std::vector<Score> liveScores() {
+        return lib.await<std::vector<Score>>([&](auto done) { lib.repo->getAllScores(done); });
+    }
+
+    // Every row of the tables a deletion may touch, as text.
+    std::string dump() {
+        std::string out;
+        for (const char* sql :
+             {"SELECT * FROM songs ORDER BY id", "SELECT * FROM scores ORDER BY id",
+              "SELECT * FROM song_tags ORDER BY 1, 2", "SELECT * FROM song_media_links ORDER BY id",
+              "SELECT * FROM score_settings ORDER BY score_id", "SELECT * FROM setlist_items ORDER BY id",
+              "SELECT * FROM listen_cues ORDER BY id"}) {
+            out += std::string(sql) + "\n";
+            for (const auto& row : lib.rows(sql)) {
+                for (std::size_t i = 0; i < row.size(); ++i) out += describeSqlValue(row.at(i)) + "|";
+                out += "\n";
+            }
+        }
+        return out;
+    }
+    std::int64_t count(const std::string& sql, std::vector<SqlValue> args = {}) {
+        return lib.rows(sql, std::move(args)).front().readInt("n");
+    }
+    std::optional<std::string> deletedAt(std::string_view table, const std::string& uuid) {
+        auto rows = lib.rows("SELECT deleted_at FROM " + std::string(table) + " WHERE uuid = ?", {uuid});
+        const auto* text = std::get_if<std::string>(&rows.at(0).at(0));
+        return text ? std::optional<std::string>(*text) : std::nullopt;
+    }
+
+    std::int64_t setlistId() {
+        if (_setlist) return *_setlist;
+        _setlist = lib.insert("INSERT INTO setlists (uuid, name, created_at, updated_at) VALUES ('set', 'Gig', ?, ?)",
+                              {stamp(0), stamp(0)});
+        return *_setlist;
+    }
+    void addSettings(std::int64_t versionId, std::int64_t capo) {
+        lib.execute("INSERT INTO score_settings (score_id, capo, updated_at) VALUES (?, ?, ?)",
+                    {versionId, capo, stamp(0)});
+    }
+    void addSetlistEntry(std::int64_t versionId, const std::string& uuid) {
+        lib.execute("INSERT INTO setlist_items (uuid, setlist_id, score_id, sort_order) VALUES (?, ?, ?, 0)",
+                    {uuid, setlistId(), versionId});
+    }
+    void addCue(std::int64_t versionId) {
+        lib.execute("INSERT INTO listen_cues (score_id, media_url, cues, updated_at) VALUES (?, 'https://y', '[]', ?)",
+                    {versionId, stamp(0)});
+    }
+
+    // A song with everything a deletion touches: a cover, a tag, a web link
+    // and a local audio link, a text version and a PDF version, each with
+    // settings, a setlist entry and a listen cue.
+    struct Rich {
+        std::int64_t songId, textId, pdfId;
+        std::string cover, pdf, audio;
+    };
+    Rich addRichSong(const std::string& name) {
+        Rich r;
+        r.cover = file("covers/" + name + ".jpg");
+        r.pdf = file("pdfs/" + name + ".pdf");
+        r.audio = file("audio/" + name + ".mp3");
+        r.songId = lib.addSong({.uuid = name, .title = name, .cover = r.cover});
+        r.textId = lib.addVersion(
+            r.songId, {.uuid = name + "-text", .text = "{t:x}\n[G]la", .searchText = "x la", .hasTab = true});
+        r.pdfId = lib.addVersion(r.songId, {.uuid = name + "-pdf", .type = "pdf", .pdfPath = r.pdf, .createdMs = 2'000});
+        lib.linkTag(r.songId, lib.addTag(name + "-tag", name + " tag"));
+        lib.addLink(r.songId, "https://youtu.be/" + name, 0);
+        lib.addLink(r.songId, r.audio, 1, "localAudio");
+        for (auto id : {r.textId, r.pdfId}) {
+            addSettings(id, 2);
+            addSetlistEntry(id, "item-" + std::to_string(id));
+            addCue(id);
+        }
+        return r;
+    }
+
+private:
+    std::optional<std::int64_t> _setlist;
+};
+
+using ScoreDeletion = DeleteFixture;
+
+TEST_F(ScoreDeletion, NothingToDeleteGivesAnEmptyDeletionThatUndoAndCommitIgnore) {
+    auto song = lib.addSong({.uuid = "s"});
+    lib.addVersion(song, {.uuid = "gone", .deleted = true});
+    lib.addSong({.uuid = "gone-song", .deleted = true});
+    const std::string before = dump();
+
+    struct Case {
+        const char* what;
+        std::function<PendingDeletion()> run;
+    };
+    const Case cases[] = {
+        {"missing version", [&] { return deleteVersion("nope"); }},
+        {"deleted version", [&] { return deleteVersion("gone"); }},
+        {"missing song", [&] { return deleteSong("nope"); }},
+        {"deleted song", [&] { return deleteSong("gone-song"); }},
+    };
+    for (const auto& c : cases) {
+        auto deletion = c.run();
+        EXPECT_TRUE(deletion.isEmpty()) << c.what;
+        EXPECT_EQ(deletion.deletedAt, now) << c.what;
+        undo(deletion);
+        commit(deletion);
+        commitAll({deletion, deletion});
+        undoAll({deletion});
+        EXPECT_EQ(dump(), before) << c.what;
+    }
+    EXPECT_TRUE(retries->removed.empty());
+    EXPECT_TRUE(deleteSongs({}).empty());
+    EXPECT_TRUE(deleteSongs({"nope", "gone-song"}).empty());
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(ScoreDeletion, LastLiveVersionTakesItsSongAlongAndUndoBringsBothBack) {
+    auto song = lib.addSong({.uuid = "s"});
+    lib.addVersion(song, {.uuid = "v1"});
+    lib.addVersion(song, {.uuid = "v2"});
+    lib.addVersion(song, {.uuid = "old", .deleted = true});
+
+    auto first = deleteVersion("v1");
+    EXPECT_EQ(first, (PendingDeletion{std::nullopt, {"v1"}, now}));
+    EXPECT_EQ(deletedAt("songs", "s"), std::nullopt);
+
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
+    auto last = deleteVersion("v2");
+    EXPECT_EQ(last, (PendingDeletion{"s", {"v2"}, now}));
+    EXPECT_EQ(deletedAt("songs", "s"), dateTimeToSql(now));
+    EXPECT_EQ(deletedAt("scores", "v2"), dateTimeToSql(now));
+
+    undo(last);
+    EXPECT_EQ(deletedAt("songs", "s"), std::nullopt);
+    EXPECT_EQ(deletedAt("scores", "v2"), std::nullopt);
+    EXPECT_TRUE(deletedAt("scores", "v1")) << "another deletion's instant is not undone";
+}
+
+TEST_F(ScoreDeletion, AVersionWhoseSongRowIsMissingFailsAndStaysLive) {
+    auto song = lib.addSong({.uuid = "s"});
+    lib.addVersion(song, {.uuid = "v"});
+    lib.db->run([](DatabaseSession& s) {
+          s.execute("PRAGMA foreign_keys = OFF");
+          s.execute("DELETE FROM songs");
+          s.execute("PRAGMA foreign_keys = ON");
+      }).get();
+    EXPECT_ANY_THROW(deleteVersion("v"));
+    EXPECT_EQ(deletedAt("scores", "v"), std::nullopt) << "the stamp is rolled back";
+}
+
+TEST_F(ScoreDeletion, DeleteSongStampsEveryLiveVersionAndTellsTheWatchers) {
+    auto song = lib.addSong({.uuid = "s"});
+    lib.addVersion(song, {.uuid = "v1"});
+    lib.addVersion(song, {.uuid = "old", .deleted = true});
+    lib.addVersion(song, {.uuid = "v2"});
+    test::Emissions<TableSet> writes;
+    auto sub = lib.repo->watchLibraryWrites(writes.listener());
+
+    auto deletion = deleteSong("s");
+    EXPECT_EQ(deletion, (PendingDeletion{"s", {"v1", "v2"}, now}));
+    ASSERT_TRUE(writes.waitFor(1));
+    EXPECT_TRUE(writes.last().count("scores") && writes.last().count("songs"));
+    EXPECT_EQ(deletedAt("scores", "old"), stamp(1'000)) << "an older tombstone keeps its instant";
+    EXPECT_TRUE(liveScores().empty());
+}
+
+TEST_F(ScoreDeletion, UndoRestoresTheSongExactly) {
+    addRichSong("a");
+    addRichSong("b");
+    auto other = lib.addSong({.uuid = "other"});
+    lib.addVersion(other, {.uuid = "other-v"});
+    const std::string before = dump();
+    const auto live = liveScores();
+    ASSERT_EQ(live.size(), 5u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> deleteAndUndo;
+    };
+    const Case cases[] = {
+        {"deleteSong", [&] { undo(deleteSong("a")); }},
+        {"deleteSongs", [&] { undoAll(deleteSongs({"b", "a"})); }},
+        {"deleteVersion twice", [&] {
+             auto first = deleteVersion("a-text");
+             auto second = deleteVersion("a-pdf");
+             undoAll({first, second});
+         }},
+    };
+    for (const auto& c : cases) {
+        c.deleteAndUndo();
+        EXPECT_EQ(dump(), before) << c.what;
+        EXPECT_EQ(liveScores(), live) << c.what;
+    }
+}
+
+TEST_F(ScoreDeletion, CommitFinalisesTheRowsAndDeletesTheirOwnFiles) {
+    auto a = addRichSong("a");
+    auto b = addRichSong("b");
+    auto deletion = deleteSong("a");
+    const auto instant = dateTimeToSql(now);
+
+    commit(deletion);
+
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_media_links WHERE song_id = ?", {a.songId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id IN (?, ?)", {a.textId, a.pdfId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM setlist_items WHERE score_id IN (?, ?)", {a.textId, a.pdfId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE song_id = ? AND text_raw_chord_pro IS NULL AND "
+                    "search_text IS NULL AND has_tab = 0 AND pdf_local_path IS NULL AND deleted_at = ? AND "
+                    "updated_at = ?",
+                    {a.songId, instant, stamp(1'000)}),
+              1)
+        << "text version emptied, nothing else changed";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE song_id = ? AND deleted_at = ?", {a.songId, instant}), 2)
+        << "the rows stay as tombstones";
+    for (const auto& path : {a.cover, a.pdf, a.audio}) EXPECT_FALSE(exists(path)) << path;
+    EXPECT_EQ(retries->removed, (std::vector<std::vector<std::string>>{{"a-text", "a-pdf"}}));
+
+    // The other song is untouched.
+    for (const auto& path : {b.cover, b.pdf, b.audio}) EXPECT_TRUE(exists(path)) << path;
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id IN (?, ?)", {b.textId, b.pdfId}), 2);
+    EXPECT_EQ(liveScores().size(), 2u);
+
+    // Tombstones list the committed rows and, alike, the pending ones.
+    auto pending = deleteVersion("b-text");
+    EXPECT_EQ(scoreTombstones(), (std::map<std::string, DateTime>{
+                                     {"a-text", dateTimeFromSql(instant)},
+                                     {"a-pdf", dateTimeFromSql(instant)},
+                                     {"b-text", pending.deletedAt}}));
+    EXPECT_EQ(songTombstones(), (std::map<std::string, DateTime>{{"a", dateTimeFromSql(instant)}}));
+}
+
+TEST_F(ScoreDeletion, UndoAfterCommitBringsBackTheRowsButNotWhatTheCommitRemoved) {
+    auto a = addRichSong("a");
+    auto deletion = deleteSong("a");
+    commit(deletion);
+    undo(deletion);
+
+    EXPECT_EQ(deletedAt("songs", "a"), std::nullopt);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE song_id = ? AND deleted_at IS NULL", {a.songId}), 2);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {a.textId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE id = ? AND text_raw_chord_pro IS NULL", {a.textId}), 1);
+}
+
+TEST_F(ScoreDeletion, RowsBroughtBackOrStampedAgainAreLeftAlone) {
+    const DateTime later = DateTime::fromMillisecondsSinceEpoch(kNowMs + 5'000);
+    struct Case {
+        const char* what;
+        std::string newDeletedAt;  // empty: saved live again
+    };
+    const Case cases[] = {{"saved again", ""}, {"deleted again later", dateTimeToSql(later)}};
+    for (const auto& c : cases) {
+        auto a = addRichSong(std::string("song-") + (c.newDeletedAt.empty() ? "live" : "again"));
+        const std::string uuid = std::string("song-") + (c.newDeletedAt.empty() ? "live" : "again");
+        auto deletion = deleteSong(uuid);
+        const SqlValue value = c.newDeletedAt.empty() ? SqlValue(SqlNull{}) : SqlValue(c.newDeletedAt);
+        lib.execute("UPDATE songs SET deleted_at = ? WHERE id = ?", {value, a.songId});
+        lib.execute("UPDATE scores SET deleted_at = ? WHERE song_id = ?", {value, a.songId});
+        const std::string before = dump();
+
+        undo(deletion);
+        EXPECT_EQ(dump(), before) << c.what << ": undo";
+        commit(deletion);
+        EXPECT_EQ(dump(), before) << c.what << ": commit";
+        for (const auto& path : {a.cover, a.pdf, a.audio}) EXPECT_TRUE(exists(path)) << c.what << " " << path;
+    }
+}
+
+TEST_F(ScoreDeletion, CommitRechecksTheInstantOfEveryRowItRemovesLinksFor) {
+    // One deletion, two versions: one of them saved live again before the commit.
+    auto song = lib.addSong({.uuid = "s"});
+    auto kept = lib.addVersion(song, {.uuid = "kept", .text = "keep me"});
+    auto gone = lib.addVersion(song, {.uuid = "gone", .text = "drop me"});
+    for (auto id : {kept, gone}) {
+        addSettings(id, 1);
+        addSetlistEntry(id, "item-" + std::to_string(id));
+    }
+    auto deletion = deleteSong("s");
+    lib.execute("UPDATE scores SET deleted_at = NULL WHERE id = ?", {kept});
+
+    commit(deletion);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {kept}), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM setlist_items WHERE score_id = ?", {kept}), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE id = ? AND text_raw_chord_pro = 'keep me'", {kept}), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {gone}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM setlist_items WHERE score_id = ?", {gone}), 0);
+    EXPECT_EQ(retries->removed, (std::vector<std::vector<std::string>>{{"gone"}}));
+}
+
+TEST_F(ScoreDeletion, ASharedPdfStaysWhileAnotherRowLiveOrPendingNamesIt) {
+    const auto pdf = file("pdfs/shared.pdf");
+    auto s1 = lib.addSong({.uuid = "s1"});
+    auto s2 = lib.addSong({.uuid = "s2"});
+    lib.addVersion(s1, {.uuid = "v1", .type = "pdf", .pdfPath = pdf});
+    lib.addVersion(s2, {.uuid = "v2", .type = "pdf", .pdfPath = pdf});
+
+    commit(deleteVersion("v1"));
+    EXPECT_TRUE(exists(pdf)) << "the other version is live";
+
+    lib.execute("UPDATE scores SET deleted_at = NULL, pdf_local_path = ? WHERE uuid = 'v1'", {pdf});
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
+    auto pendingOne = deleteVersion("v2");
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 2'000);
+    commit(deleteVersion("v1"));
+    EXPECT_TRUE(exists(pdf)) << "the other version's deletion may still be undone";
+
+    undo(pendingOne);
+    EXPECT_TRUE(liveScores().at(0).content() == ScoreContent(PdfContent{pdf, std::nullopt}));
+    commit(deleteVersion("v2"));
+    EXPECT_FALSE(exists(pdf)) << "no row names it any more";
+}
+
+TEST_F(ScoreDeletion, AFileOfTwoPendingDeletionsCommittedTogetherIsDeleted) {
+    const auto pdf = file("pdfs/shared.pdf");
+    auto s1 = lib.addSong({.uuid = "s1"});
+    lib.addVersion(s1, {.uuid = "v1", .type = "pdf", .pdfPath = pdf});
+    lib.addVersion(s1, {.uuid = "v2", .type = "pdf", .pdfPath = pdf});
+    auto first = deleteVersion("v1");
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
+    auto second = deleteVersion("v2");
+    commitAll({first, second});
+    EXPECT_FALSE(exists(pdf));
+}
+
+TEST_F(ScoreDeletion, LocalAudioStaysWhileAnyLinkOfAnySongHasItsUrl) {
+    const auto audio = file("audio/take.mp3");
+    auto s1 = lib.addSong({.uuid = "s1"});
+    auto s2 = lib.addSong({.uuid = "s2"});
+    lib.addVersion(s1, {.uuid = "v1"});
+    lib.addVersion(s2, {.uuid = "v2"});
+    lib.addLink(s1, audio, 0, "localAudio");
+    lib.addLink(s2, audio, 0, "localAudio");
+
+    auto pendingTwo = deleteSong("s2");
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
+    commit(deleteSong("s1"));
+    EXPECT_TRUE(exists(audio)) << "the pending song still links it";
+    commit(pendingTwo);
+    EXPECT_FALSE(exists(audio));
+}
+
+TEST_F(ScoreDeletion, ACoverStaysWhileALiveSongHasTheSamePath) {
+    const auto cover = file("covers/shared.jpg");
+    auto s1 = lib.addSong({.uuid = "s1", .cover = cover});
+    auto s2 = lib.addSong({.uuid = "s2", .cover = cover});
+    lib.addVersion(s1, {.uuid = "v1"});
+    lib.addVersion(s2, {.uuid = "v2"});
+
+    commit(deleteSong("s1"));
+    EXPECT_TRUE(exists(cover));
+    commit(deleteSong("s2"));
+    EXPECT_FALSE(exists(cover));
+}
+
+TEST_F(ScoreDeletion, FilesOutsideTheOwnedFoldersAreNeverDeleted) {
+    test::TempDir elsewhere;
+    const auto outside = (elsewhere.path() / "mine.pdf").string();
+    std::ofstream(outside) << "x";
+    const auto database = file("bramet.pdf");
+    const auto wrongKind = file("covers/not-a-pdf.pdf");
+    const auto sneaky = appData.path().string() + "/pdfs/../bramet.pdf";
+    const std::string paths[] = {outside, database, wrongKind, sneaky, "pdfs/relative.pdf"};
+
+    auto song = lib.addSong({.uuid = "s", .cover = file("pdfs/cover-in-pdfs.jpg")});
+    int i = 0;
+    for (const auto& path : paths) {
+        lib.addVersion(song, {.uuid = "v" + std::to_string(i++), .type = "pdf", .pdfPath = path});
+    }
+    commit(deleteSong("s"));
+    for (const auto& path : {outside, database, wrongKind}) EXPECT_TRUE(exists(path)) << path;
+    EXPECT_TRUE(exists(appData.path() / "pdfs/cover-in-pdfs.jpg")) << "a cover is deleted only from the cover folders";
+}
+
+TEST_F(ScoreDeletion, ACleanupFailureIsReportedAfterEverythingElseWasDone) {
+    struct Case {
+        const char* what;
+        bool storeFails;
+        bool pdfUnreachable;
+    };
+    const Case cases[] = {{"retry queue fails", true, false}, {"one file cannot be deleted", false, true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string name = "s" + std::to_string(round++);
+        retries->fail = c.storeFails;
+        // A path through a link that loops cannot even be inspected.
+        std::string broken = (appData.path() / "pdfs" / (name + "-loop") / "a.pdf").string();
+        fs::create_directories(appData.path() / "pdfs");
+        fs::create_symlink(appData.path() / "pdfs" / (name + "-loop"), appData.path() / "pdfs" / (name + "-loop"));
+        const auto cover = file("covers/" + name + ".jpg");
+        const auto pdf = file("pdfs/" + name + ".pdf");
+        auto song = lib.addSong({.uuid = name, .cover = cover});
+        auto v1 = lib.addVersion(song, {.uuid = name + "-a", .type = "pdf", .pdfPath = c.pdfUnreachable ? broken : pdf});
+        lib.addVersion(song, {.uuid = name + "-b", .type = "pdf", .pdfPath = pdf, .createdMs = 2'000});
+        addSettings(v1, 3);
+
+        auto deletion = deleteSong(name);
+        try {
+            commit(deletion);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const LocalDataCleanupException& e) {
+            EXPECT_EQ(e.operation(), "delete score") << c.what;
+            EXPECT_EQ(e.errors().size(), 1u) << c.what;
+        }
+        EXPECT_FALSE(exists(pdf)) << c.what;
+        EXPECT_FALSE(exists(cover)) << c.what;
+        EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {v1}), 0)
+            << c.what << ": the database part stays committed";
+    }
+}
+
+TEST_F(ScoreDeletion, ManySongsKeepTheGivenOrderAcrossSlices) {
+    constexpr int kSongs = 1'203;
+    std::vector<std::string> order;
+    lib.db->run([&](DatabaseSession& s) {
+          s.transaction([&] {
+              for (int i = 0; i < kSongs; ++i) {
+                  const std::string uuid = fmt::format("song-{:04}", i);
+                  s.execute("INSERT INTO songs (uuid, title, created_at, updated_at) VALUES (?, 't', ?, ?)",
+                            {uuid, stamp(0), stamp(0)});
+                  const auto songId = s.lastInsertRowId();
+                  if (i % 7 != 0) {  // every seventh song has no live version
+                      s.execute("INSERT INTO scores (uuid, song_id, content_type, created_at, updated_at, "
+                                "search_text) VALUES (?, ?, 'text', ?, ?, 'x')",
+                                {uuid + "-v", songId, stamp(0), stamp(0)});
+                  }
+                  s.execute("INSERT INTO song_media_links (song_id, kind, url, created_at) VALUES (?, 'youtube', "
+                            "'https://y', ?)",
+                            {songId, stamp(0)});
+              }
+          });
+      }).get();
+    lib.execute("UPDATE songs SET deleted_at = ? WHERE uuid = 'song-0005'", {stamp(0)});
+    for (int i = 0; i < kSongs; ++i) order.push_back(fmt::format("song-{:04}", i));
+    std::mt19937 shuffle(7);
+    std::shuffle(order.begin(), order.end(), shuffle);
+    order.insert(order.begin() + 600, "missing");
+    order.push_back(order.front());  // a repeat gives no second entry
+
+    const std::string before = dump();
+    auto deletions = deleteSongs(order);
+
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        if (order[i] != "missing" && order[i] != "song-0005") expected.push_back(order[i]);
+    }
+    std::vector<std::string> got;
+    for (const auto& d : deletions) {
+        got.push_back(d.songUuid.value_or("?"));
+        EXPECT_EQ(d.deletedAt, now);
+        const int index = std::stoi(d.songUuid->substr(5));
+        EXPECT_EQ(d.scoreUuids, index % 7 == 0 ? std::vector<std::string>{} : std::vector<std::string>{*d.songUuid + "-v"})
+            << *d.songUuid;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM songs WHERE deleted_at = ?", {dateTimeToSql(now)}), kSongs - 1);
+
+    undoAll(deletions);
+    EXPECT_EQ(dump(), before);
+
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
+    deletions = deleteSongs(order);
+    commitAll(deletions);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_media_links"), 1) << "only the song deleted earlier keeps its link";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE search_text IS NOT NULL"), 1)
+        << "only the live version of the song deleted earlier";
+    ASSERT_EQ(retries->removed.size(), 1u);
+    EXPECT_EQ(retries->removed[0].size(), static_cast<std::size_t>(kSongs - (kSongs + 6) / 7 - 1));
+}
+
+TEST_F(ScoreDeletion, AbandonedDeletionsAreFinishedWhateverTheirInstant) {
+    auto a = addRichSong("a");
+    auto b = addRichSong("b");
+    // An earlier run stamped these and stopped before committing.
+    lib.execute("UPDATE songs SET deleted_at = ? WHERE id = ?", {stamp(kNowMs - kDayMs), a.songId});
+    lib.execute("UPDATE scores SET deleted_at = ? WHERE song_id = ?", {stamp(kNowMs - kDayMs), a.songId});
+    lib.execute("UPDATE scores SET deleted_at = ? WHERE id = ?", {stamp(kNowMs - 2 * kDayMs), b.textId});
+    // Tombstones with nothing left to remove are not picked up: their files stay named.
+    const auto quietPdf = file("pdfs/quiet.pdf");
+    const auto quietCover = file("covers/quiet.jpg");
+    auto quiet = lib.addSong({.uuid = "quiet", .cover = quietCover, .deleted = true});
+    lib.addVersion(quiet, {.uuid = "quiet-v", .type = "pdf", .pdfPath = quietPdf, .deleted = true});
+
+    commitAbandoned();
+
+    for (const auto& path : {a.cover, a.pdf, a.audio}) EXPECT_FALSE(exists(path)) << path;
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id IN (?, ?, ?)", {a.textId, a.pdfId, b.textId}),
+              0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {b.pdfId}), 1) << "live";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {b.songId}), 1) << "live song";
+    EXPECT_TRUE(exists(quietPdf));
+    EXPECT_TRUE(exists(quietCover));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE uuid = 'quiet-v' AND pdf_local_path = ?", {quietPdf}), 1);
+    EXPECT_EQ(deletedAt("songs", "a"), stamp(kNowMs - kDayMs)) << "the instant stays";
+}
+
+TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingTexts) {
+    struct Case {
+        const char* what;
+        bool storeFails;
+        std::vector<std::string> expectedLog;
+    };
+    const Case cases[] = {
+        {"clean run", false, {"Purged 1 expired tombstones", "Emptied 1 tombstone texts"}},
+        {"commit fails",
+         true,
+         {"Abandoned deletions cleanup failed: LocalDataCleanupException(delete score, 1 failure(s))",
+          "Purged 1 expired tombstones", "Emptied 1 tombstone texts"}},
+    };
+    for (const auto& c : cases) {
+        ScoreLibrary library{options()};
+        retries->fail = c.storeFails;
+        auto insertSong = [&](const std::string& uuid, std::optional<std::int64_t> deletedMs) {
+            return library.insert("INSERT INTO songs (uuid, title, created_at, updated_at, deleted_at) VALUES (?, 't', "
+                                  "?, ?, ?)",
+                                  {uuid, stamp(0), stamp(0), deletedMs ? SqlValue(stamp(*deletedMs)) : SqlNull{}});
+        };
+        auto insertVersion = [&](std::int64_t songId, const std::string& uuid, std::int64_t deletedMs) {
+            return library.insert("INSERT INTO scores (uuid, song_id, content_type, created_at, updated_at, "
+                                  "deleted_at, text_raw_chord_pro) VALUES (?, ?, 'text', ?, ?, ?, 'la')",
+                                  {uuid, songId, stamp(0), stamp(0), stamp(deletedMs)});
+        };
+        // Abandoned by an earlier run: the song keeps its link, the version its settings.
+        auto abandoned = insertSong("abandoned", kNowMs - kDayMs);
+        auto abandonedVersion = insertVersion(abandoned, "abandoned-v", kNowMs - kDayMs);
+        library.execute("INSERT INTO score_settings (score_id, capo, updated_at) VALUES (?, 1, ?)",
+                        {abandonedVersion, stamp(0)});
+        library.execute("INSERT INTO song_media_links (song_id, kind, url, created_at) VALUES (?, 'youtube', 'u', ?)",
+                        {abandoned, stamp(0)});
+        // Expired long ago, and a recent tombstone whose text is only emptied.
+        auto live = insertSong("live", std::nullopt);
+        insertVersion(live, "expired-v", kNowMs - 100 * kDayMs);
+        insertVersion(live, "recent-v", kNowMs - kDayMs);
+
+        LogCapture log;
+        bool finished = false;
+        runLibraryStartupMaintenance(*library.repo,
+                                     TombstonePurgeService(*library.db, TombstonePurgeService::kDefaultRetention,
+                                                           [this] { return now; }),
+                                     [&] { finished = true; });
+        ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; })) << c.what;
+
+        // The commit ran first: its version was already empty when the texts
+        // were emptied, so only the recent tombstone is counted there.
+        EXPECT_EQ(log.linesTagged("Database"), c.expectedLog) << c.what;
+        EXPECT_EQ(library.rows("SELECT count(*) AS n FROM song_media_links").front().readInt("n"), 0) << c.what;
+        EXPECT_EQ(library.rows("SELECT count(*) AS n FROM scores WHERE uuid = 'expired-v'").front().readInt("n"), 0)
+            << c.what;
+        EXPECT_EQ(library.rows("SELECT count(*) AS n FROM scores WHERE text_raw_chord_pro IS NOT NULL").front().readInt("n"),
+                  0)
+            << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace bramet

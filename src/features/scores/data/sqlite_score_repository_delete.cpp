@@ -105,8 +105,8 @@ PendingDeletion deleteVersionRows(DatabaseSession& session, const std::string& v
     if (song.empty()) {
         throw std::runtime_error(fmt::format("Song {} of version {} does not exist", songId, versionUuid));
     }
-    return PendingDeletion{retired ? std::optional<std::string>(song.front().readText("uuid")) : std::nullopt,
-                           {versionUuid}, at};
+    return PendingDeletion{
+        retired ? std::optional<std::string>(song.front().readText("uuid")) : std::nullopt, {versionUuid}, at};
 }
 
 PendingDeletion deleteSongRows(DatabaseSession& session, const std::string& songUuid, const DateTime& at) {
@@ -129,17 +129,18 @@ std::vector<PendingDeletion> deleteSongsRows(DatabaseSession& session, const std
     const SqlValue stamp = dateTimeToSql(at);
     std::vector<PendingDeletion> out;
     forEachSlice(songUuids, [&](const std::vector<std::string>& slice) {
-        auto songs = session.select(
-            fmt::format("SELECT id, uuid FROM songs WHERE uuid IN ({}) AND deleted_at IS NULL", placeholders(slice.size())),
-            argsOf(slice));
+        auto songs = session.select(fmt::format("SELECT id, uuid FROM songs WHERE uuid IN ({}) AND deleted_at IS NULL",
+                                                placeholders(slice.size())),
+                                    argsOf(slice));
         if (songs.empty()) return;
         std::vector<std::int64_t> songIds;
         for (const auto& row : songs) songIds.push_back(row.readInt("id"));
 
         std::unordered_map<std::int64_t, std::vector<std::string>> versionsBySong;
-        const std::string songFilter = fmt::format("song_id IN ({}) AND deleted_at IS NULL", placeholders(songIds.size()));
-        for (const auto& row : session.select("SELECT uuid, song_id FROM scores WHERE " + songFilter + " ORDER BY id",
-                                              argsOf(songIds))) {
+        const std::string songFilter =
+            fmt::format("song_id IN ({}) AND deleted_at IS NULL", placeholders(songIds.size()));
+        for (const auto& row :
+             session.select("SELECT uuid, song_id FROM scores WHERE " + songFilter + " ORDER BY id", argsOf(songIds))) {
             versionsBySong[row.readInt("song_id")].push_back(row.readText("uuid"));
         }
         std::vector<SqlValue> stampArgs{stamp};
@@ -155,10 +156,9 @@ std::vector<PendingDeletion> deleteSongsRows(DatabaseSession& session, const std
         });
         for (const auto& row : songs) {
             auto versions = versionsBySong.find(row.readInt("id"));
-            out.push_back(PendingDeletion{row.readText("uuid"),
-                                          versions == versionsBySong.end() ? std::vector<std::string>{}
-                                                                           : std::move(versions->second),
-                                          at});
+            out.push_back(PendingDeletion{
+                row.readText("uuid"),
+                versions == versionsBySong.end() ? std::vector<std::string>{} : std::move(versions->second), at});
         }
     });
     return out;
@@ -215,8 +215,10 @@ DeletedRows readGroupRows(DatabaseSession& session, const std::vector<DeletionGr
         forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
             std::vector<SqlValue> args = argsOf(slice);
             args.push_back(stamp);
-            auto found = toDeletedRows(session.select(
-                fmt::format("{} WHERE uuid IN ({}) AND deleted_at = ? ORDER BY id", columns, placeholders(slice.size())), args));
+            auto found =
+                toDeletedRows(session.select(fmt::format("{} WHERE uuid IN ({}) AND deleted_at = ? ORDER BY id",
+                                                         columns, placeholders(slice.size())),
+                                             args));
             into.insert(into.end(), found.begin(), found.end());
         });
     };
@@ -246,10 +248,10 @@ DeletedRows readAbandonedRows(DatabaseSession& session) {
     DeletedRows rows;
     auto read = [&](std::string_view columns, const std::vector<std::string>& uuids, std::vector<DeletedRow>& into) {
         forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
-            auto found = toDeletedRows(session.select(
-                fmt::format("{} WHERE uuid IN ({}) AND deleted_at IS NOT NULL ORDER BY id", columns,
-                            placeholders(slice.size())),
-                argsOf(slice)));
+            auto found =
+                toDeletedRows(session.select(fmt::format("{} WHERE uuid IN ({}) AND deleted_at IS NOT NULL ORDER BY id",
+                                                         columns, placeholders(slice.size())),
+                                             argsOf(slice)));
             into.insert(into.end(), found.begin(), found.end());
         });
     };
@@ -383,7 +385,8 @@ void cleanUpDeleted(DatabaseSession& session, ReadRows&& readRows, const SqliteS
 void commitGroups(DatabaseSession& session, const std::vector<DeletionGroup>& groups,
                   const SqliteScoreRepositoryOptions& options) {
     if (groups.empty()) return;
-    cleanUpDeleted(session, [&](DatabaseSession& s) { return readGroupRows(s, groups); }, options);
+    cleanUpDeleted(
+        session, [&](DatabaseSession& s) { return readGroupRows(s, groups); }, options);
 }
 
 std::map<std::string, DateTime> tombstonesOf(DatabaseSession& session, std::string_view table) {
@@ -452,18 +455,15 @@ void SqliteScoreRepository::undoDeletion(PendingDeletion deletion, RepositoryDon
     undoDeletions({std::move(deletion)}, std::move(done));
 }
 
-void SqliteScoreRepository::undoDeletions(std::vector<PendingDeletion> deletions,
-                                          RepositoryDone<std::monostate> done) {
+void SqliteScoreRepository::undoDeletions(std::vector<PendingDeletion> deletions, RepositoryDone<std::monostate> done) {
     auto groups = groupByDeletedAt(deletions);
     if (groups.empty()) {
         answerLater(_options.context, std::move(done), std::monostate{});
         return;
     }
-    _database.runThen(
-        [groups = std::move(groups)](DatabaseSession& session) {
-            session.transaction([&] { undoRows(session, groups); });
-        },
-        std::move(done), _options.context);
+    _database.runThen([groups = std::move(groups)](
+                          DatabaseSession& session) { session.transaction([&] { undoRows(session, groups); }); },
+                      std::move(done), _options.context);
 }
 
 void SqliteScoreRepository::commitDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) {
@@ -477,11 +477,9 @@ void SqliteScoreRepository::commitDeletions(std::vector<PendingDeletion> deletio
         answerLater(_options.context, std::move(done), std::monostate{});
         return;
     }
-    _database.runThen(
-        [groups = std::move(groups), options = _options](DatabaseSession& session) {
-            commitGroups(session, groups, options);
-        },
-        std::move(done), _options.context);
+    _database.runThen([groups = std::move(groups),
+                       options = _options](DatabaseSession& session) { commitGroups(session, groups, options); },
+                      std::move(done), _options.context);
 }
 
 void SqliteScoreRepository::commitAbandonedDeletions(RepositoryDone<std::monostate> done) {

@@ -66,7 +66,8 @@ protected:
         o.clock = [this] { return now; };
         o.retryStore = retries;
         fs::path root = appData.path();
-        o.fileCleanup = std::make_shared<AppFileCleanupService>([root] { return root; }, [root] { return root / "tmp"; });
+        o.fileCleanup =
+            std::make_shared<AppFileCleanupService>([root] { return root; }, [root] { return root / "tmp"; });
         return o;
     }
 
@@ -115,11 +116,10 @@ protected:
     // Every row of the tables a deletion may touch, as text.
     std::string dump() {
         std::string out;
-        for (const char* sql :
-             {"SELECT * FROM songs ORDER BY id", "SELECT * FROM scores ORDER BY id",
-              "SELECT * FROM song_tags ORDER BY 1, 2", "SELECT * FROM song_media_links ORDER BY id",
-              "SELECT * FROM score_settings ORDER BY score_id", "SELECT * FROM setlist_items ORDER BY id",
-              "SELECT * FROM listen_cues ORDER BY id"}) {
+        for (const char* sql : {"SELECT * FROM songs ORDER BY id", "SELECT * FROM scores ORDER BY id",
+                                "SELECT * FROM song_tags ORDER BY 1, 2", "SELECT * FROM song_media_links ORDER BY id",
+                                "SELECT * FROM score_settings ORDER BY score_id",
+                                "SELECT * FROM setlist_items ORDER BY id", "SELECT * FROM listen_cues ORDER BY id"}) {
             out += std::string(sql) + "\n";
             for (const auto& row : lib.rows(sql)) {
                 for (std::size_t i = 0; i < row.size(); ++i) out += describeSqlValue(row.at(i)) + "|";
@@ -171,7 +171,8 @@ protected:
         r.songId = lib.addSong({.uuid = name, .title = name, .cover = r.cover});
         r.textId = lib.addVersion(
             r.songId, {.uuid = name + "-text", .text = "{t:x}\n[G]la", .searchText = "x la", .hasTab = true});
-        r.pdfId = lib.addVersion(r.songId, {.uuid = name + "-pdf", .type = "pdf", .pdfPath = r.pdf, .createdMs = 2'000});
+        r.pdfId =
+            lib.addVersion(r.songId, {.uuid = name + "-pdf", .type = "pdf", .pdfPath = r.pdf, .createdMs = 2'000});
         lib.linkTag(r.songId, lib.addTag(name + "-tag", name + " tag"));
         lib.addLink(r.songId, "https://youtu.be/" + name, 0);
         lib.addLink(r.songId, r.audio, 1, "localAudio");
@@ -246,11 +247,13 @@ TEST_F(ScoreDeletion, LastLiveVersionTakesItsSongAlongAndUndoBringsBothBack) {
 TEST_F(ScoreDeletion, AVersionWhoseSongRowIsMissingFailsAndStaysLive) {
     auto song = lib.addSong({.uuid = "s"});
     lib.addVersion(song, {.uuid = "v"});
-    lib.db->run([](DatabaseSession& s) {
-          s.execute("PRAGMA foreign_keys = OFF");
-          s.execute("DELETE FROM songs");
-          s.execute("PRAGMA foreign_keys = ON");
-      }).get();
+    lib.db
+        ->run([](DatabaseSession& s) {
+            s.execute("PRAGMA foreign_keys = OFF");
+            s.execute("DELETE FROM songs");
+            s.execute("PRAGMA foreign_keys = ON");
+        })
+        .get();
     EXPECT_ANY_THROW(deleteVersion("v"));
     EXPECT_EQ(deletedAt("scores", "v"), std::nullopt) << "the stamp is rolled back";
 }
@@ -286,8 +289,12 @@ TEST_F(ScoreDeletion, UndoRestoresTheSongExactly) {
     };
     const Case cases[] = {
         {"deleteSong", [&] { undo(deleteSong("a")); }},
-        {"deleteSongs", [&] { undoAll(deleteSongs({"b", "a"})); }},
-        {"deleteVersion twice", [&] {
+        {"deleteSongs",
+         [&] {
+             undoAll(deleteSongs({"b", "a"}));
+         }},
+        {"deleteVersion twice",
+         [&] {
              auto first = deleteVersion("a-text");
              auto second = deleteVersion("a-pdf");
              undoAll({first, second});
@@ -330,10 +337,9 @@ TEST_F(ScoreDeletion, CommitFinalisesTheRowsAndDeletesTheirOwnFiles) {
 
     // Tombstones list the committed rows and, alike, the pending ones.
     auto pending = deleteVersion("b-text");
-    EXPECT_EQ(scoreTombstones(), (std::map<std::string, DateTime>{
-                                     {"a-text", dateTimeFromSql(instant)},
-                                     {"a-pdf", dateTimeFromSql(instant)},
-                                     {"b-text", pending.deletedAt}}));
+    EXPECT_EQ(scoreTombstones(), (std::map<std::string, DateTime>{{"a-text", dateTimeFromSql(instant)},
+                                                                  {"a-pdf", dateTimeFromSql(instant)},
+                                                                  {"b-text", pending.deletedAt}}));
     EXPECT_EQ(songTombstones(), (std::map<std::string, DateTime>{{"a", dateTimeFromSql(instant)}}));
 }
 
@@ -447,17 +453,48 @@ TEST_F(ScoreDeletion, LocalAudioStaysWhileAnyLinkOfAnySongHasItsUrl) {
     EXPECT_FALSE(exists(audio));
 }
 
-TEST_F(ScoreDeletion, ACoverStaysWhileALiveSongHasTheSamePath) {
+TEST_F(ScoreDeletion, ACoverStaysWhileALiveOrPendingSongHasTheSamePath) {
     const auto cover = file("covers/shared.jpg");
-    auto s1 = lib.addSong({.uuid = "s1", .cover = cover});
-    auto s2 = lib.addSong({.uuid = "s2", .cover = cover});
-    lib.addVersion(s1, {.uuid = "v1"});
-    lib.addVersion(s2, {.uuid = "v2"});
+    for (const char* uuid : {"s1", "s2", "s3"}) {
+        auto song = lib.addSong({.uuid = uuid, .cover = cover});
+        lib.addVersion(song, {.uuid = std::string(uuid) + "-v"});
+    }
 
     commit(deleteSong("s1"));
-    EXPECT_TRUE(exists(cover));
-    commit(deleteSong("s2"));
+    EXPECT_TRUE(exists(cover)) << "two live songs";
+    auto pendingTwo = deleteSong("s2");
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
+    commit(deleteSong("s3"));
+    EXPECT_TRUE(exists(cover)) << "one pending song";
+    commit(pendingTwo);
     EXPECT_FALSE(exists(cover));
+}
+
+TEST_F(ScoreDeletion, DeleteScoreCommitsAtOnceAndTakesTheEmptiedSongAlong) {
+    auto a = addRichSong("a");
+    auto deleteScore = [&](const std::string& uuid) {
+        lib.await<std::monostate>([&](auto done) { lib.repo->deleteScore(uuid, done); });
+    };
+
+    deleteScore("a-pdf");
+    EXPECT_FALSE(exists(a.pdf));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {a.pdfId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM setlist_items WHERE score_id = ?", {a.pdfId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {a.textId}), 1);
+    EXPECT_TRUE(exists(a.cover) && exists(a.audio)) << "the song is still live";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 1);
+
+    deleteScore("a-text");
+    EXPECT_EQ(deletedAt("songs", "a"), dateTimeToSql(now));
+    EXPECT_FALSE(exists(a.cover));
+    EXPECT_FALSE(exists(a.audio));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_media_links WHERE song_id = ?", {a.songId}), 0);
+    EXPECT_EQ(retries->removed, (std::vector<std::vector<std::string>>{{"a-pdf"}, {"a-text"}}));
+
+    const std::string before = dump();
+    deleteScore("missing");
+    EXPECT_EQ(dump(), before);
 }
 
 TEST_F(ScoreDeletion, FilesOutsideTheOwnedFoldersAreNeverDeleted) {
@@ -497,7 +534,8 @@ TEST_F(ScoreDeletion, ACleanupFailureIsReportedAfterEverythingElseWasDone) {
         const auto cover = file("covers/" + name + ".jpg");
         const auto pdf = file("pdfs/" + name + ".pdf");
         auto song = lib.addSong({.uuid = name, .cover = cover});
-        auto v1 = lib.addVersion(song, {.uuid = name + "-a", .type = "pdf", .pdfPath = c.pdfUnreachable ? broken : pdf});
+        auto v1 =
+            lib.addVersion(song, {.uuid = name + "-a", .type = "pdf", .pdfPath = c.pdfUnreachable ? broken : pdf});
         lib.addVersion(song, {.uuid = name + "-b", .type = "pdf", .pdfPath = pdf, .createdMs = 2'000});
         addSettings(v1, 3);
 
@@ -519,24 +557,28 @@ TEST_F(ScoreDeletion, ACleanupFailureIsReportedAfterEverythingElseWasDone) {
 TEST_F(ScoreDeletion, ManySongsKeepTheGivenOrderAcrossSlices) {
     constexpr int kSongs = 1'203;
     std::vector<std::string> order;
-    lib.db->run([&](DatabaseSession& s) {
-          s.transaction([&] {
-              for (int i = 0; i < kSongs; ++i) {
-                  const std::string uuid = fmt::format("song-{:04}", i);
-                  s.execute("INSERT INTO songs (uuid, title, created_at, updated_at) VALUES (?, 't', ?, ?)",
-                            {uuid, stamp(0), stamp(0)});
-                  const auto songId = s.lastInsertRowId();
-                  if (i % 7 != 0) {  // every seventh song has no live version
-                      s.execute("INSERT INTO scores (uuid, song_id, content_type, created_at, updated_at, "
-                                "search_text) VALUES (?, ?, 'text', ?, ?, 'x')",
-                                {uuid + "-v", songId, stamp(0), stamp(0)});
-                  }
-                  s.execute("INSERT INTO song_media_links (song_id, kind, url, created_at) VALUES (?, 'youtube', "
-                            "'https://y', ?)",
-                            {songId, stamp(0)});
-              }
-          });
-      }).get();
+    lib.db
+        ->run([&](DatabaseSession& s) {
+            s.transaction([&] {
+                for (int i = 0; i < kSongs; ++i) {
+                    const std::string uuid = fmt::format("song-{:04}", i);
+                    s.execute("INSERT INTO songs (uuid, title, created_at, updated_at) VALUES (?, 't', ?, ?)",
+                              {uuid, stamp(0), stamp(0)});
+                    const auto songId = s.lastInsertRowId();
+                    if (i % 7 != 0) {  // every seventh song has no live version
+                        s.execute(
+                            "INSERT INTO scores (uuid, song_id, content_type, created_at, updated_at, "
+                            "search_text) VALUES (?, ?, 'text', ?, ?, 'x')",
+                            {uuid + "-v", songId, stamp(0), stamp(0)});
+                    }
+                    s.execute(
+                        "INSERT INTO song_media_links (song_id, kind, url, created_at) VALUES (?, 'youtube', "
+                        "'https://y', ?)",
+                        {songId, stamp(0)});
+                }
+            });
+        })
+        .get();
     lib.execute("UPDATE songs SET deleted_at = ? WHERE uuid = 'song-0005'", {stamp(0)});
     for (int i = 0; i < kSongs; ++i) order.push_back(fmt::format("song-{:04}", i));
     std::mt19937 shuffle(7);
@@ -556,7 +598,8 @@ TEST_F(ScoreDeletion, ManySongsKeepTheGivenOrderAcrossSlices) {
         got.push_back(d.songUuid.value_or("?"));
         EXPECT_EQ(d.deletedAt, now);
         const int index = std::stoi(d.songUuid->substr(5));
-        EXPECT_EQ(d.scoreUuids, index % 7 == 0 ? std::vector<std::string>{} : std::vector<std::string>{*d.songUuid + "-v"})
+        EXPECT_EQ(d.scoreUuids,
+                  index % 7 == 0 ? std::vector<std::string>{} : std::vector<std::string>{*d.songUuid + "-v"})
             << *d.songUuid;
     }
     EXPECT_EQ(got, expected);
@@ -592,8 +635,9 @@ TEST_F(ScoreDeletion, AbandonedDeletionsAreFinishedWhateverTheirInstant) {
 
     for (const auto& path : {a.cover, a.pdf, a.audio}) EXPECT_FALSE(exists(path)) << path;
     EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 0);
-    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id IN (?, ?, ?)", {a.textId, a.pdfId, b.textId}),
-              0);
+    EXPECT_EQ(
+        count("SELECT count(*) AS n FROM score_settings WHERE score_id IN (?, ?, ?)", {a.textId, a.pdfId, b.textId}),
+        0);
     EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {b.pdfId}), 1) << "live";
     EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {b.songId}), 1) << "live song";
     EXPECT_TRUE(exists(quietPdf));
@@ -619,14 +663,16 @@ TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingT
         ScoreLibrary library{options()};
         retries->fail = c.storeFails;
         auto insertSong = [&](const std::string& uuid, std::optional<std::int64_t> deletedMs) {
-            return library.insert("INSERT INTO songs (uuid, title, created_at, updated_at, deleted_at) VALUES (?, 't', "
-                                  "?, ?, ?)",
-                                  {uuid, stamp(0), stamp(0), deletedMs ? SqlValue(stamp(*deletedMs)) : SqlNull{}});
+            return library.insert(
+                "INSERT INTO songs (uuid, title, created_at, updated_at, deleted_at) VALUES (?, 't', "
+                "?, ?, ?)",
+                {uuid, stamp(0), stamp(0), deletedMs ? SqlValue(stamp(*deletedMs)) : SqlNull{}});
         };
         auto insertVersion = [&](std::int64_t songId, const std::string& uuid, std::int64_t deletedMs) {
-            return library.insert("INSERT INTO scores (uuid, song_id, content_type, created_at, updated_at, "
-                                  "deleted_at, text_raw_chord_pro) VALUES (?, ?, 'text', ?, ?, ?, 'la')",
-                                  {uuid, songId, stamp(0), stamp(0), stamp(deletedMs)});
+            return library.insert(
+                "INSERT INTO scores (uuid, song_id, content_type, created_at, updated_at, "
+                "deleted_at, text_raw_chord_pro) VALUES (?, ?, 'text', ?, ?, ?, 'la')",
+                {uuid, songId, stamp(0), stamp(0), stamp(deletedMs)});
         };
         // Abandoned by an earlier run: the song keeps its link, the version its settings.
         auto abandoned = insertSong("abandoned", kNowMs - kDayMs);
@@ -642,10 +688,10 @@ TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingT
 
         LogCapture log;
         bool finished = false;
-        runLibraryStartupMaintenance(*library.repo,
-                                     TombstonePurgeService(*library.db, TombstonePurgeService::kDefaultRetention,
-                                                           [this] { return now; }),
-                                     [&] { finished = true; });
+        runLibraryStartupMaintenance(
+            *library.repo,
+            TombstonePurgeService(*library.db, TombstonePurgeService::kDefaultRetention, [this] { return now; }),
+            [&] { finished = true; });
         ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; })) << c.what;
 
         // The commit ran first: its version was already empty when the texts
@@ -654,8 +700,9 @@ TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingT
         EXPECT_EQ(library.rows("SELECT count(*) AS n FROM song_media_links").front().readInt("n"), 0) << c.what;
         EXPECT_EQ(library.rows("SELECT count(*) AS n FROM scores WHERE uuid = 'expired-v'").front().readInt("n"), 0)
             << c.what;
-        EXPECT_EQ(library.rows("SELECT count(*) AS n FROM scores WHERE text_raw_chord_pro IS NOT NULL").front().readInt("n"),
-                  0)
+        EXPECT_EQ(
+            library.rows("SELECT count(*) AS n FROM scores WHERE text_raw_chord_pro IS NOT NULL").front().readInt("n"),
+            0)
             << c.what;
     }
 }

@@ -22,6 +22,14 @@ inline std::optional<Score::TimePoint> toTimePoint(const std::optional<DateTime>
     if (!value) return std::nullopt;
     return toTimePoint(*value);
 }
+// Record instants are stored as local times (with their offset).
+inline DateTime toDateTime(Score::TimePoint value) {
+    return DateTime::local(std::chrono::time_point_cast<std::chrono::microseconds>(value));
+}
+inline std::optional<DateTime> toDateTime(const std::optional<Score::TimePoint>& value) {
+    if (!value) return std::nullopt;
+    return toDateTime(*value);
+}
 
 // What a version row is read with besides its song row.
 struct ScoreRelations {
@@ -41,5 +49,19 @@ struct ScoreRowX {
 };
 
 ScoreMediaLink mediaLinkOf(const SongMediaLinkRow& row);
+
+struct ScoreToRowX {
+    // Every column of the version row but id, so an upsert rewrites them all.
+    // The search text and the tab flag come from the text as given, the
+    // stored text has its line endings normalised. Unloaded content stores
+    // "unloaded" with NULL content columns.
+    static ScoresTableCompanion toCompanion(const Score& score, std::int64_t songId);
+};
+
+struct ScoreToSongRowX {
+    // The row of a new song: the version's song-level fields, its creation and
+    // update times, the booklet number normalised.
+    static SongsTableCompanion toSongCompanion(const Score& score, std::int64_t collectionId);
+};
 
 }  // namespace bramet

@@ -1,20 +1,266 @@
-// Saving songs and versions.
+// Saving songs and versions, and restoring whole songs.
 
-#include <stdexcept>
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "features/collections/data/collection_lookup.hpp"
+#include "features/collections/domain/booklet_number.hpp"
+#include "features/scores/data/listen_cue_repository.hpp"
+#include "features/scores/data/score_reads.hpp"
+#include "features/scores/data/score_row_mapper.hpp"
+#include "features/scores/data/score_writes.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 #include "features/scores/data/sqlite_score_repository_internal.hpp"
 
 namespace bramet {
+namespace {
 
-// Placeholders until the save side lands: they answer with an error, never
-// with a silent success.
-void SqliteScoreRepository::saveScore(Score, RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "saveScore is not available yet");
+using UrlSet = std::set<std::string, std::less<>>;
+using Clock = SqliteScoreRepository::Clock;
+
+const SongsTableTable& songsTable() {
+    static const SongsTableTable table;
+    return table;
+}
+const ScoresTableTable& scoresTable() {
+    static const ScoresTableTable table;
+    return table;
+}
+const SongTagsTableTable& songTagsTable() {
+    static const SongTagsTableTable table;
+    return table;
+}
+const SongMediaLinksTableTable& songMediaLinksTable() {
+    static const SongMediaLinksTableTable table;
+    return table;
 }
 
-void SqliteScoreRepository::restoreSong(Song, RepositoryDone<std::monostate> done) {
-    detail::failLater(_options.context, std::move(done), "restoreSong is not available yet");
+std::vector<std::string> distinctInOrder(const std::vector<std::string>& values) {
+    std::vector<std::string> out;
+    std::set<std::string, std::less<>> seen;
+    for (const auto& value : values) {
+        if (seen.insert(value).second) out.push_back(value);
+    }
+    return out;
+}
+
+// Order and duplicates do not count.
+bool sameTags(const std::vector<std::string>& stored, const std::vector<std::string>& given) {
+    std::set<std::string, std::less<>> storedSet(stored.begin(), stored.end());
+    std::set<std::string, std::less<>> givenSet(given.begin(), given.end());
+    return storedSet == givenSet;
+}
+
+// Index by index; the records' positions are not compared, the order is.
+bool sameMedia(const std::vector<ScoreMediaLink>& stored, const std::vector<ScoreMediaLink>& given) {
+    if (stored.size() != given.size()) return false;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i].kind != given[i].kind || stored[i].url != given[i].url || stored[i].label != given[i].label) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Uuids without a tag row are dropped; a tag carrying a deletion time is
+// still linked (its deletion may yet be undone).
+void replaceTagLinks(DatabaseSession& session, std::int64_t songId, const std::vector<std::string>& tagUuids) {
+    session.deleteWhere(songTagsTable(), "song_id = ?", {songId});
+    const auto uuids = distinctInOrder(tagUuids);
+    for (std::size_t start = 0; start < uuids.size(); start += score_reads::kIdChunk) {
+        const std::size_t end = std::min(uuids.size(), start + score_reads::kIdChunk);
+        std::vector<SqlValue> args(uuids.begin() + static_cast<std::ptrdiff_t>(start),
+                                   uuids.begin() + static_cast<std::ptrdiff_t>(end));
+        auto rows = session.select(
+            "SELECT id FROM tags WHERE uuid IN (" + score_reads::placeholders(args.size()) + ") ORDER BY id", args);
+        for (const auto& row : rows) {
+            session.insert(songTagsTable(), SongTagsTableCompanion::insert(songId, row.readInt("id")));
+        }
+    }
+}
+
+// Positions follow the list order, whatever the records carry.
+void replaceMediaLinks(DatabaseSession& session, std::int64_t songId, const std::vector<ScoreMediaLink>& links,
+                       const Clock& clock) {
+    session.deleteWhere(songMediaLinksTable(), "song_id = ?", {songId});
+    UrlSet urls;
+    for (const auto& link : links) urls.insert(link.url);
+    deleteListenCueOrphans(session, songId, urls);
+    if (links.empty()) return;
+    const DateTime now = clock();
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        SongMediaLinksTableCompanion others;
+        others.label = links[i].label;
+        others.position = static_cast<std::int64_t>(i);
+        session.insert(songMediaLinksTable(),
+                       SongMediaLinksTableCompanion::insert(songId, links[i].kind, links[i].url, now, others));
+    }
+}
+
+std::vector<std::string> localAudioPathsOf(DatabaseSession& session, std::int64_t songId) {
+    auto rows = session.select(
+        "SELECT url FROM song_media_links WHERE song_id = ? AND kind = ? ORDER BY position, id",
+        {songId, std::string(enumName(ScoreMediaKind::localAudio))});
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (const auto& row : rows) paths.push_back(row.readText("url"));
+    return paths;
+}
+
+// The local audio paths the song linked before and no longer links, each once.
+std::vector<std::string> replaceMediaLinksAndCollectOrphans(DatabaseSession& session, std::int64_t songId,
+                                                            const std::vector<ScoreMediaLink>& links,
+                                                            const Clock& clock) {
+    const auto before = localAudioPathsOf(session, songId);
+    replaceMediaLinks(session, songId, links, clock);
+    UrlSet kept;
+    for (const auto& link : links) {
+        if (link.kind == ScoreMediaKind::localAudio) kept.insert(link.url);
+    }
+    std::vector<std::string> orphans;
+    for (const auto& path : distinctInOrder(before)) {
+        if (!kept.contains(path)) orphans.push_back(path);
+    }
+    return orphans;
+}
+
+// The song row id of the version's song, written only when something of the
+// song changed (a save of an unchanged song leaves its row and tags alone).
+std::int64_t upsertSong(DatabaseSession& session, const Score& score, const std::optional<SongRow>& existing,
+                        const Clock& clock) {
+    std::optional<std::int64_t> chosen;
+    if (score.collectionUuid()) chosen = CollectionLookup::liveCollectionId(session, *score.collectionUuid());
+
+    if (!existing) {
+        const std::int64_t collectionId = chosen ? *chosen : CollectionLookup::currentCollectionRow(session).id;
+        const std::int64_t songId =
+            session.insert(songsTable(), ScoreToSongRowX::toSongCompanion(score, collectionId));
+        replaceTagLinks(session, songId, score.tagIds());
+        return songId;
+    }
+
+    const SongRow& row = *existing;
+    const std::int64_t collectionId = chosen.value_or(row.collectionId);
+    const auto booklet = BookletNumber::normalize(score.bookletNumber());
+    auto storedTags = score_reads::tagUuidsFor(session, {row.id});
+    auto storedLinks = score_reads::mediaLinksFor(session, {row.id});
+    const bool unchanged = !row.deletedAt && row.title == score.title() && row.artist == score.artist() &&
+                           row.coverArtPath == score.coverArtPath() && row.collectionId == collectionId &&
+                           row.bookletNumber == booklet && row.rightsSociety == score.rightsSociety() &&
+                           row.ccli == score.ccli() && sameTags(storedTags[row.id], score.tagIds()) &&
+                           sameMedia(storedLinks[row.id], score.mediaLinks());
+    if (unchanged) return row.id;
+
+    // A song's updated_at never goes back, also when an older version is saved.
+    const DateTime versionUpdated = toDateTime(score.updatedAt());
+    const DateTime updatedAt = versionUpdated.instant() > row.updatedAt.instant() ? versionUpdated : clock();
+
+    SongsTableCompanion form;
+    form.title = score.title();
+    form.artist = score.artist();
+    form.coverArtPath = score.coverArtPath();
+    form.collectionId = collectionId;
+    form.bookletNumber = booklet;
+    form.rightsSociety = score.rightsSociety();
+    form.ccli = score.ccli();
+    form.deletedAt = std::optional<DateTime>();
+    form.updatedAt = updatedAt;
+    session.update(songsTable(), form, "id = ?", {row.id});
+    replaceTagLinks(session, row.id, score.tagIds());
+    return row.id;
+}
+
+// The version row as stored; a version whose content was not read keeps the
+// content columns of its existing row (library lists hold unloaded content).
+void upsertVersion(DatabaseSession& session, const Score& score, std::int64_t songId) {
+    const auto form = ScoreToRowX::toCompanion(score, songId);
+    if (!std::holds_alternative<UnloadedContent>(score.content())) {
+        session.upsert(scoresTable(), form, {"uuid"});
+        return;
+    }
+    auto onConflict = form;
+    onConflict.uuid = Value<std::string>::absent();
+    onConflict.contentType = Value<ScoreContentType>::absent();
+    onConflict.pdfLocalPath = Value<std::optional<std::string>>::absent();
+    onConflict.pdfRemoteUrl = Value<std::optional<std::string>>::absent();
+    onConflict.textRawChordPro = Value<std::optional<std::string>>::absent();
+    onConflict.searchText = Value<std::optional<std::string>>::absent();
+    onConflict.hasTab = Value<bool>::absent();
+    session.upsert(scoresTable(), form, {"uuid"}, &onConflict);
+}
+
+// After the commit: each path no link of any song names any more is deleted
+// when it is one of the app's own audio files. The save is already stored,
+// so a failure here is only logged.
+void deleteOrphanedAudio(DatabaseSession& session, const AppFileCleanupService& cleanup,
+                         const std::vector<std::string>& orphans) {
+    for (const auto& path : orphans) {
+        try {
+            if (score_writes::isAudioPathStillReferenced(session, path)) continue;
+            cleanup.deleteFileIfOwned(path, AppFileKind::audio);
+        } catch (const std::exception& e) {
+            AppLogger::warning("File audio non eliminato dopo il salvataggio (" + path + "): " + e.what(),
+                               "Database");
+        }
+    }
+}
+
+}  // namespace
+
+void SqliteScoreRepository::saveScore(Score score, RepositoryDone<std::monostate> done) {
+    auto cleanup = _options.fileCleanup;
+    Clock clock = _options.clock;
+    _database.runThen(
+        [score = std::move(score), cleanup, clock](DatabaseSession& session) {
+            auto orphans = session.transaction([&] {
+                auto song = session.selectSingle(songsTable(), "uuid = ?", {score.songUuid()});
+                const std::int64_t songId = upsertSong(session, score, song, clock);
+                auto previous = session.selectSingle(scoresTable(), "uuid = ?", {score.uuid()});
+                upsertVersion(session, score, songId);
+                if (previous && previous->songId != songId) {
+                    score_writes::retireSongIfEmpty(session, previous->songId, clock());
+                }
+                return replaceMediaLinksAndCollectOrphans(session, songId, score.mediaLinks(), clock);
+            });
+            if (cleanup && !orphans.empty()) deleteOrphanedAudio(session, *cleanup, orphans);
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::restoreSong(Song song, RepositoryDone<std::monostate> done) {
+    Clock clock = _options.clock;
+    _database.runThen(
+        [song = std::move(song), clock](DatabaseSession& session) {
+            session.transaction([&] {
+                auto existing = session.selectSingle(songsTable(), "uuid = ?", {song.uuid});
+                std::optional<std::int64_t> collectionId;
+                if (song.collectionUuid) collectionId = CollectionLookup::liveCollectionId(session, *song.collectionUuid);
+                if (!collectionId && existing) collectionId = existing->collectionId;
+
+                SongsTableCompanion others;
+                others.artist = song.artist;
+                others.coverArtPath = song.coverArtPath;
+                others.collectionId = collectionId.value_or(1);
+                others.bookletNumber = BookletNumber::normalize(song.bookletNumber);
+                others.rightsSociety = song.rightsSociety;
+                others.ccli = song.ccli;
+                session.upsert(songsTable(),
+                               SongsTableCompanion::insert(song.uuid, song.title, toDateTime(song.createdAt),
+                                                           toDateTime(song.updatedAt), std::move(others)),
+                               {"uuid"});
+                auto rows = session.select("SELECT id FROM songs WHERE uuid = ?", {song.uuid});
+                if (rows.size() != 1) throw std::runtime_error("restored song row not found: " + song.uuid);
+                const std::int64_t songId = rows.front().readInt("id");
+                replaceTagLinks(session, songId, song.tagIds);
+                // Local audio that loses its link here stays on disk: a restore
+                // rollback may point at it again.
+                replaceMediaLinks(session, songId, song.mediaLinks, clock);
+            });
+        },
+        std::move(done), _options.context);
 }
 
 }  // namespace bramet

@@ -212,6 +212,7 @@ void deleteOrphanedAudio(DatabaseSession& session, const AppFileCleanupService& 
 
 void SqliteScoreRepository::saveScore(Score score, RepositoryDone<std::monostate> done) {
     auto cleanup = _options.fileCleanup;
+    // Read on the worker, once per stamp (song update, retirement, links).
     Clock clock = _options.clock;
     _database.runThen(
         [score = std::move(score), cleanup, clock](DatabaseSession& session) {

@@ -633,6 +633,46 @@ TEST(SaveScoreWithoutCleanup, KeepsEveryFile) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+TEST_F(SaveScoreTest, FailedSaveKeepsEverythingAsItWasAndDeletesNoFile) {
+    const fs::path audio = audioFile("a.mp3");
+    auto [songId, score] = addLinkedSong(lib, "s", "v");
+    lib.addLink(songId, audio.string(), 1, "localAudio");
+    const auto linksBefore = links("s");
+    // The version write fails after the song row and its tags were written.
+    lib.execute("CREATE TRIGGER fail_version BEFORE UPDATE ON scores WHEN NEW.musical_key = 'boom' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    auto outcome = trySave(score.copyWith({.title = "Changed",
+                                           .musicalKey = "boom",
+                                           .tagIds = std::vector<std::string>{"t1"},
+                                           .mediaLinks = std::vector<ScoreMediaLink>{}}));
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_NE(outcome.errorMessage().find("refused"), std::string::npos) << outcome.errorMessage();
+    EXPECT_EQ(songRow("s").title, "Song");
+    EXPECT_EQ(tagLinks("s"), (std::set<std::string>{"t1", "t2"}));
+    EXPECT_EQ(links("s"), linksBefore);
+    EXPECT_TRUE(fs::exists(audio));
+}
+
+TEST_F(SaveScoreTest, FailedRestoreKeepsEverythingAsItWas) {
+    auto [songId, score] = addLinkedSong(lib, "s", "v");
+    lib.execute("CREATE TRIGGER fail_link BEFORE INSERT ON song_media_links WHEN NEW.url = 'boom' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    std::optional<Outcome<std::monostate>> got;
+    lib.repo->restoreSong(Song{.uuid = "s",
+                               .title = "Changed",
+                               .tagIds = {},
+                               .mediaLinks = {link(ScoreMediaKind::other, "boom")},
+                               .createdAt = instant(1'000),
+                               .updatedAt = instant(2'000)},
+                          [&](Outcome<std::monostate> o) { got.emplace(std::move(o)); });
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return got.has_value(); }));
+    EXPECT_FALSE(got->ok());
+    EXPECT_EQ(songRow("s").title, "Song");
+    EXPECT_EQ(tagLinks("s"), (std::set<std::string>{"t1", "t2"}));
+    EXPECT_EQ(links("s"), (std::vector<StoredLink>{{"youtube", "https://yt/a", "Live", 0}}));
+}
+
 TEST_F(SaveScoreTest, RestoreSongStoresTheWholeSongAsLive) {
     lib.execute("INSERT INTO collections (id, uuid, name, numbered, created_at, updated_at) VALUES "
                 "(2, 'c2', 'Two', 0, ?, ?), (3, 'c3', 'Three', 0, ?, ?)",

@@ -87,7 +87,7 @@ void BM_LibraryReadGrouped(benchmark::State& state) {
         benchmark::DoNotOptimize(got->value().size());
     }
 }
-BENCHMARK(BM_LibraryReadGrouped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryReadGrouped)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_SearchCommonWord(benchmark::State& state) {
     auto& lib = library();
@@ -96,7 +96,7 @@ void BM_SearchCommonWord(benchmark::State& state) {
         benchmark::DoNotOptimize(found.size());
     }
 }
-BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace bramet

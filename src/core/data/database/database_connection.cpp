@@ -65,7 +65,7 @@ void DatabaseConnection::open() {
             sequence = _openingSequence;
         }
         _session = std::make_unique<DatabaseSession>(raw, std::move(publisher));
-        if (_options.setupStatement) _session->execute(*_options.setupStatement);
+        for (const auto& statement : _options.setupStatements) _session->select(statement);
         if (sequence) sequence(*_session);
     } catch (...) {
         _failure = std::current_exception();
@@ -93,10 +93,22 @@ void DatabaseConnection::workerLoop() {
     }
 }
 
+namespace {
+
+// Library reads scan every song row: pages are read through a memory map
+// and kept in a larger cache, and sorts stay in memory instead of spilling
+// to temporary files.
+std::vector<std::string> readTuning(std::string first) {
+    return {std::move(first), "PRAGMA mmap_size = 268435456", "PRAGMA cache_size = -16384",
+            "PRAGMA temp_store = MEMORY"};
+}
+
+}  // namespace
+
 std::shared_ptr<DatabaseConnection> openDatabaseConnection(const std::filesystem::path& appDataFolder) {
     return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
         .file = [appDataFolder] { return databaseFile(appDataFolder); },
-        .setupStatement = "PRAGMA journal_mode = WAL",
+        .setupStatements = readTuning("PRAGMA journal_mode = WAL"),
         .name = "main",
     });
 }
@@ -104,7 +116,7 @@ std::shared_ptr<DatabaseConnection> openDatabaseConnection(const std::filesystem
 std::shared_ptr<DatabaseConnection> openViewerReadConnection(const std::filesystem::path& appDataFolder) {
     return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
         .file = [appDataFolder] { return databaseFile(appDataFolder); },
-        .setupStatement = "PRAGMA query_only = ON",
+        .setupStatements = readTuning("PRAGMA query_only = ON"),
         .name = "viewer",
     });
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <thread>
 #include <type_traits>
 
@@ -35,8 +36,8 @@ public:
     struct Options {
         // The file to open; none opens an in-memory database.
         std::function<std::filesystem::path()> file{};
-        // Run on the raw connection right after it is opened.
-        std::optional<std::string> setupStatement{};
+        // Run in order on the raw connection right after it is opened.
+        std::vector<std::string> setupStatements{};
         std::string name = "database";
     };
     // Gets the worker session, or the error that keeps the connection closed.

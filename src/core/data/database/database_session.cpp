@@ -141,6 +141,20 @@ std::vector<ResultRow> DatabaseSession::select(std::string_view sql, const std::
     return rows;
 }
 
+void DatabaseSession::forEachRow(std::string_view sql, const std::vector<SqlValue>& args,
+                                 const std::function<void(const RowView&)>& onRow) {
+    SqliteStatement& statement = prepared(sql);
+    struct ResetOnExit {
+        SqliteStatement& statement;
+        ~ResetOnExit() { statement.reset(); }
+    } resetOnExit{statement};
+    // A write here would bypass the change notices that run() collects.
+    if (!statement.readOnly()) throw std::invalid_argument("forEachRow runs reads only");
+    statement.bindAll(args);
+    RowView row(statement.get());
+    while (statement.step()) onRow(row);
+}
+
 std::int64_t DatabaseSession::execute(std::string_view sql, const std::vector<SqlValue>& args,
                                       std::optional<TableSet> reportTables) {
     return run(sql, args, reportTables, nullptr);

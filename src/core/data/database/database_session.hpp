@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/data/database/row_view.hpp"
 #include "core/data/database/sql_value.hpp"
 #include "core/data/database/sqlite_handles.hpp"
 #include "core/data/database/table_info.hpp"
@@ -43,6 +44,10 @@ public:
 
     // Raw statements; arguments are always bound, never spliced into the text.
     std::vector<ResultRow> select(std::string_view sql, const std::vector<SqlValue>& args = {});
+    // Runs a read and hands each row to `onRow` in place, without building
+    // ResultRows (reads of thousands of rows). Refuses a statement that writes.
+    void forEachRow(std::string_view sql, const std::vector<SqlValue>& args,
+                    const std::function<void(const RowView&)>& onRow);
     // Runs one statement and gives the number of rows it changed. The tables
     // it changed are reported to the watchers; `reportTables`, when given,
     // replaces them (sent only when a row changed).

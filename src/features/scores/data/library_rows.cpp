@@ -14,39 +14,52 @@ void addKey(std::vector<std::string>& keys, const std::optional<std::string>& ke
 
 }  // namespace
 
-Score LibraryRow::toScore(LibraryScoreOptions options) const {
+namespace {
+
+// Copies or moves the row's fields into a record, as `Row` is an lvalue or not.
+template <typename Row>
+Score scoreOf(Row&& row, LibraryScoreOptions options) {
+    auto&& r = row;
     ScoreContent content = UnloadedContent{};
-    if (contentType == ScoreContentType::pdf) content = PdfContent{pdfLocalPath, pdfRemoteUrl};
+    if (r.contentType == ScoreContentType::pdf) {
+        content = PdfContent{std::forward<Row>(row).pdfLocalPath, std::forward<Row>(row).pdfRemoteUrl};
+    }
     return Score({
-        .uuid = uuid,
-        .songUuid = songUuid,
-        .versionLabel = versionLabel,
-        .instrument = instrument,
+        .uuid = std::forward<Row>(row).uuid,
+        .songUuid = std::forward<Row>(row).songUuid,
+        .versionLabel = std::forward<Row>(row).versionLabel,
+        .instrument = std::forward<Row>(row).instrument,
         .versionCount = options.versionCount,
         .versionKeys = std::move(options.versionKeys),
         .versionFacets = std::move(options.versionFacets),
         .songCreatedAt = options.songCreatedAt,
-        .title = title,
-        .artist = artist,
-        .musicalKey = musicalKey,
-        .bpm = bpm,
-        .durationSec = durationSec,
-        .timeSignature = timeSignature,
-        .notes = notes,
+        .title = std::forward<Row>(row).title,
+        .artist = std::forward<Row>(row).artist,
+        .musicalKey = std::forward<Row>(row).musicalKey,
+        .bpm = r.bpm,
+        .durationSec = r.durationSec,
+        .timeSignature = std::forward<Row>(row).timeSignature,
+        .notes = std::forward<Row>(row).notes,
         .content = std::move(content),
-        .sourceUrl = sourceUrl,
-        .coverArtPath = coverArtPath,
-        .tagIds = tagUuids,
-        .collectionUuid = collectionUuid,
-        .bookletNumber = bookletNumber,
-        .rightsSociety = rightsSociety,
-        .ccli = ccli,
-        .mediaLinks = mediaLinks,
-        .createdAt = createdAt,
-        .updatedAt = updatedAt,
-        .lastAccessedAt = lastAccessedAt,
+        .sourceUrl = std::forward<Row>(row).sourceUrl,
+        .coverArtPath = std::forward<Row>(row).coverArtPath,
+        .tagIds = std::forward<Row>(row).tagUuids,
+        .collectionUuid = std::forward<Row>(row).collectionUuid,
+        .bookletNumber = std::forward<Row>(row).bookletNumber,
+        .rightsSociety = std::forward<Row>(row).rightsSociety,
+        .ccli = std::forward<Row>(row).ccli,
+        .mediaLinks = std::forward<Row>(row).mediaLinks,
+        .createdAt = r.createdAt,
+        .updatedAt = r.updatedAt,
+        .lastAccessedAt = r.lastAccessedAt,
     });
 }
+
+}  // namespace
+
+Score LibraryRow::toScore(LibraryScoreOptions options) const& { return scoreOf(*this, std::move(options)); }
+
+Score LibraryRow::toScore(LibraryScoreOptions options) && { return scoreOf(std::move(*this), std::move(options)); }
 
 VersionFacet LibraryRow::facet() const {
     return VersionFacet{.uuid = uuid,
@@ -69,7 +82,7 @@ namespace {
 // Per-song accumulation shared by both groupings; `Item` is a row or a record.
 template <typename Item>
 struct SongGroup {
-    const Item* representative;
+    Item* representative;
     int count = 0;
     std::vector<std::string> keys;
     std::vector<VersionFacet> facets;
@@ -78,10 +91,10 @@ struct SongGroup {
 
 }  // namespace
 
-std::vector<Score> libraryPerSong(const std::vector<LibraryRow>& rows) {
+std::vector<Score> libraryPerSong(std::vector<LibraryRow> rows) {
     std::vector<SongGroup<LibraryRow>> groups;
     std::unordered_map<std::string, std::size_t> bySong;
-    for (const auto& row : rows) {
+    for (auto& row : rows) {
         auto [it, fresh] = bySong.try_emplace(row.songUuid, groups.size());
         if (fresh) {
             groups.push_back({.representative = &row, .earliest = row.createdAt});
@@ -101,7 +114,8 @@ std::vector<Score> libraryPerSong(const std::vector<LibraryRow>& rows) {
     std::vector<Score> out;
     out.reserve(groups.size());
     for (auto& group : groups) {
-        out.push_back(group.representative->toScore({.songCreatedAt = group.earliest,
+        // Each row represents at most one song, so its fields can move.
+        out.push_back(std::move(*group.representative).toScore({.songCreatedAt = group.earliest,
                                                      .versionCount = group.count,
                                                      .versionFacets = std::move(group.facets),
                                                      .versionKeys = std::move(group.keys)}));
@@ -109,8 +123,25 @@ std::vector<Score> libraryPerSong(const std::vector<LibraryRow>& rows) {
     return out;
 }
 
+void sortByLowerTitle(std::vector<Score>& scores) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(scores.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        std::string key = scores[i].title();
+        for (char& c : key) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        keys.emplace_back(std::move(key), i);
+    }
+    std::sort(keys.begin(), keys.end());  // the index breaks ties in the original order
+    std::vector<Score> sorted;
+    sorted.reserve(scores.size());
+    for (auto& key : keys) sorted.push_back(std::move(scores[key.second]));
+    scores = std::move(sorted);
+}
+
 std::vector<Score> representatives(const std::vector<Score>& scores) {
-    std::vector<SongGroup<Score>> groups;
+    std::vector<SongGroup<const Score>> groups;
     std::unordered_map<std::string, std::size_t> bySong;
     for (const auto& score : scores) {
         auto [it, fresh] = bySong.try_emplace(score.songUuid(), groups.size());

@@ -52,7 +52,8 @@ struct LibraryRow {
     std::vector<ScoreMediaLink> mediaLinks;
 
     // Text versions carry UnloadedContent; PDF versions their two paths.
-    Score toScore(LibraryScoreOptions options = {}) const;
+    Score toScore(LibraryScoreOptions options = {}) const&;
+    Score toScore(LibraryScoreOptions options = {}) &&;
     VersionFacet facet() const;
     bool operator==(const LibraryRow&) const = default;
 };
@@ -65,7 +66,11 @@ bool isMoreRecent(const std::optional<Score::TimePoint>& accessedA, Score::TimeP
 
 // One record per song in order of first appearance: the representative with
 // the song's version count (its rows), keys, facets and earliest creation.
-std::vector<Score> libraryPerSong(const std::vector<LibraryRow>& rows);
+std::vector<Score> libraryPerSong(std::vector<LibraryRow> rows);
+
+// Sorts records by title lower-cased as SQLite's lower() does (ASCII letters
+// only), byte order; equal titles keep their order.
+void sortByLowerTitle(std::vector<Score>& scores);
 
 // The same grouping over fully read records; the facets come from the
 // content, and each record keeps the version count its read gave it.

@@ -22,7 +22,9 @@ const TableSet& libraryTableNames() {
     return names;
 }
 
-constexpr std::string_view kTitleOrder = "ORDER BY lower(so.title)";
+// The library lists in title order; the sort runs after the grouping, over
+// one record per song, instead of in SQLite over every version row.
+std::vector<Score> librarySortedByTitle(DatabaseSession& session, std::optional<std::string_view> songs);
 
 // The song ids of the first page: live songs of the current collection (the
 // live collection named in app_settings, else collection 1), unless that
@@ -39,18 +41,6 @@ constexpr std::string_view kFirstPageSongs =
 constexpr std::string_view kWithoutDuration =
     "AND s.duration_sec IS NULL AND length(trim(coalesce(so.artist, ''))) > 0 AND length(trim(so.title)) > 0";
 
-std::optional<std::string> textOrNone(const ResultRow& row, std::string_view label) {
-    return columns::readOptional<std::string>(row, {}, "scores", label);
-}
-std::optional<int> intOrNone(const ResultRow& row, std::string_view label) {
-    auto value = columns::readOptional<std::int64_t>(row, {}, "scores", label);
-    if (!value) return std::nullopt;
-    return static_cast<int>(*value);
-}
-
-}  // namespace
-
-namespace {
 
 // The lean library read: three flat statements (versions, tag links, media
 // links), assembled per song. `where`, `songs` and `orderBy` are fixed texts of
@@ -81,49 +71,56 @@ std::vector<LibraryRow> readLibraryRows(DatabaseSession& session, std::string_vi
     if (songs) links += " WHERE song_id IN (" + std::string(*songs) + ")";
     links += " ORDER BY song_id, position, id";
 
-    auto versionRows = session.select(versions);
     std::unordered_map<std::int64_t, std::vector<std::string>> tags;
-    for (const auto& row : session.select(tagLinks)) tags[row.readInt("song_id")].push_back(row.readText("uuid"));
+    session.forEachRow(tagLinks, {}, [&](const RowView& row) {
+        tags[row.required<std::int64_t>(0, "song_tags", "song_id")].push_back(
+            row.required<std::string>(1, "tags", "uuid"));
+    });
     std::unordered_map<std::int64_t, std::vector<ScoreMediaLink>> media;
-    for (const auto& row : session.select(links)) {
-        media[row.readInt("song_id")].push_back(ScoreMediaLink{
-            .kind = columns::readEnumRequired<ScoreMediaKind>(row, {}, "song_media_links", "kind"),
-            .url = row.readText("url"),
-            .label = columns::readOptional<std::string>(row, {}, "song_media_links", "label"),
-            .position = static_cast<int>(row.readInt("position"))});
-    }
+    session.forEachRow(links, {}, [&](const RowView& row) {
+        media[row.required<std::int64_t>(0, "song_media_links", "song_id")].push_back(ScoreMediaLink{
+            .kind = row.requiredEnum<ScoreMediaKind>(1, "song_media_links", "kind"),
+            .url = row.required<std::string>(2, "song_media_links", "url"),
+            .label = row.optional<std::string>(3, "song_media_links", "label"),
+            .position = static_cast<int>(row.required<std::int64_t>(4, "song_media_links", "position"))});
+    });
 
     std::vector<LibraryRow> out;
-    out.reserve(versionRows.size());
-    for (const auto& row : versionRows) {
+    // Columns by their place in the statement above.
+    session.forEachRow(versions, {}, [&](const RowView& row) {
+        auto text = [&](int i, std::string_view column) { return row.optional<std::string>(i, "scores", column); };
+        auto number = [&](int i, std::string_view column) -> std::optional<int> {
+            auto value = row.optional<std::int64_t>(i, "scores", column);
+            if (!value) return std::nullopt;
+            return static_cast<int>(*value);
+        };
         try {
             LibraryRow lib{
-                .uuid = row.readText("uuid"),
-                .songId = row.readInt("song_id"),
-                .versionLabel = textOrNone(row, "version_label"),
-                .instrument = textOrNone(row, "instrument"),
-                .musicalKey = textOrNone(row, "musical_key"),
-                .bpm = intOrNone(row, "bpm"),
-                .durationSec = intOrNone(row, "duration_sec"),
-                .timeSignature = textOrNone(row, "time_signature"),
-                .notes = textOrNone(row, "notes"),
-                .sourceUrl = textOrNone(row, "source_url"),
-                .contentType = columns::readEnumRequired<ScoreContentType>(row, {}, "scores", "content_type"),
-                .pdfLocalPath = textOrNone(row, "pdf_local_path"),
-                .pdfRemoteUrl = textOrNone(row, "pdf_remote_url"),
-                .createdAt = toTimePoint(columns::readRequired<DateTime>(row, {}, "scores", "created_at")),
-                .updatedAt = toTimePoint(columns::readRequired<DateTime>(row, {}, "scores", "updated_at")),
-                .lastAccessedAt =
-                    toTimePoint(columns::readOptional<DateTime>(row, {}, "scores", "last_accessed_at")),
-                .hasTab = columns::readOptional<std::int64_t>(row, {}, "scores", "has_tab"),
-                .songUuid = row.readText("song_uuid"),
-                .title = row.readText("title"),
-                .artist = textOrNone(row, "artist"),
-                .coverArtPath = textOrNone(row, "cover_art_path"),
-                .bookletNumber = textOrNone(row, "booklet_number"),
-                .rightsSociety = textOrNone(row, "rights_society"),
-                .ccli = textOrNone(row, "ccli"),
-                .collectionUuid = textOrNone(row, "collection_uuid"),
+                .uuid = row.required<std::string>(0, "scores", "uuid"),
+                .songId = row.required<std::int64_t>(1, "scores", "song_id"),
+                .versionLabel = text(2, "version_label"),
+                .instrument = text(3, "instrument"),
+                .musicalKey = text(4, "musical_key"),
+                .bpm = number(5, "bpm"),
+                .durationSec = number(6, "duration_sec"),
+                .timeSignature = text(7, "time_signature"),
+                .notes = text(8, "notes"),
+                .sourceUrl = text(9, "source_url"),
+                .contentType = row.requiredEnum<ScoreContentType>(10, "scores", "content_type"),
+                .pdfLocalPath = text(11, "pdf_local_path"),
+                .pdfRemoteUrl = text(12, "pdf_remote_url"),
+                .createdAt = toTimePoint(row.required<DateTime>(13, "scores", "created_at")),
+                .updatedAt = toTimePoint(row.required<DateTime>(14, "scores", "updated_at")),
+                .lastAccessedAt = toTimePoint(row.optional<DateTime>(15, "scores", "last_accessed_at")),
+                .hasTab = row.optional<std::int64_t>(16, "scores", "has_tab"),
+                .songUuid = row.required<std::string>(17, "songs", "uuid"),
+                .title = row.required<std::string>(18, "songs", "title"),
+                .artist = row.optional<std::string>(19, "songs", "artist"),
+                .coverArtPath = row.optional<std::string>(20, "songs", "cover_art_path"),
+                .bookletNumber = row.optional<std::string>(21, "songs", "booklet_number"),
+                .rightsSociety = row.optional<std::string>(22, "songs", "rights_society"),
+                .ccli = row.optional<std::string>(23, "songs", "ccli"),
+                .collectionUuid = row.optional<std::string>(24, "collections", "uuid"),
             };
             if (auto it = tags.find(lib.songId); it != tags.end()) lib.tagUuids = it->second;
             if (auto it = media.find(lib.songId); it != media.end()) lib.mediaLinks = it->second;
@@ -132,8 +129,14 @@ std::vector<LibraryRow> readLibraryRows(DatabaseSession& session, std::string_vi
             // One unreadable row must not empty the library list.
             AppLogger::warning(std::string("Riga della libreria saltata: ") + e.what(), "Database");
         }
-    }
+    });
     return out;
+}
+
+std::vector<Score> librarySortedByTitle(DatabaseSession& session, std::optional<std::string_view> songs) {
+    auto scores = libraryPerSong(readLibraryRows(session, {}, songs));
+    sortByLowerTitle(scores);
+    return scores;
 }
 
 }  // namespace
@@ -340,7 +343,7 @@ StreamSubscription SqliteScoreRepository::watchScores(StreamListener<std::vector
         _database, context, _shared->patchSinks,
         [db, context](RepositoryDone<std::vector<Score>> done) {
             db->runThen(
-                [](DatabaseSession& session) { return libraryPerSong(readLibraryRows(session, kTitleOrder)); },
+                [](DatabaseSession& session) { return librarySortedByTitle(session, std::nullopt); },
                 std::move(done), context);
         },
         [](const std::vector<Score>& list, const MetadataPatch& p) {
@@ -420,7 +423,7 @@ StreamSubscription SqliteScoreRepository::watchLibraryWrites(StreamListener<Tabl
 
 void SqliteScoreRepository::getLibraryFirstPage(RepositoryDone<std::vector<Score>> done) {
     _database.runThen(
-        [](DatabaseSession& session) { return libraryPerSong(readLibraryRows(session, kTitleOrder, kFirstPageSongs)); },
+        [](DatabaseSession& session) { return librarySortedByTitle(session, kFirstPageSongs); },
         std::move(done), _options.context);
 }
 

@@ -1,6 +1,7 @@
 // Weighted search and the small whole-library lookups of
 // SqliteScoreRepository. All of them read the main connection.
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,36 +15,87 @@ namespace bramet {
 
 namespace {
 
-// ?1 is the trimmed lower-case query, ?2 its normal form (folded like the
-// stored search texts). Title, artist and label positions use SQLite's own
-// lower(). Only ids and weights come back: texts are read for the winners.
-constexpr std::string_view kRanking =
-    "SELECT id, song_uuid,"
-    " (lt = ?1) * 100 + (tp = 1) * 50 + (tp > 0) * 20"
-    " + (la = ?1) * 40 + (ap = 1) * 20 + (ap > 0) * 10"
-    " + (ll = ?1) * 30 + (lp > 0) * 15"
-    " + (sp > 0) * 5 AS weight"
-    " FROM (SELECT scores.id AS id, songs.uuid AS song_uuid, scores.last_accessed_at AS accessed,"
-    " lower(songs.title) AS lt, lower(coalesce(songs.artist, '')) AS la,"
-    " lower(coalesce(scores.version_label, '')) AS ll,"
-    " instr(lower(songs.title), ?1) AS tp,"
-    " instr(lower(coalesce(songs.artist, '')), ?1) AS ap,"
-    " instr(lower(coalesce(scores.version_label, '')), ?1) AS lp,"
-    " instr(lower(coalesce(scores.search_text, '')), ?2) AS sp"
+// The fields the ranking needs of every live version; texts are read for
+// the winners only.
+constexpr std::string_view kRankingFields =
+    "SELECT scores.id, scores.song_id, scores.last_accessed_at, songs.title, songs.artist,"
+    " scores.version_label, scores.search_text"
     " FROM scores INNER JOIN songs ON songs.id = scores.song_id"
-    " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL)"
-    " WHERE tp > 0 OR ap > 0 OR lp > 0 OR sp > 0"
-    " ORDER BY weight DESC, accessed DESC, id ASC";
+    " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL";
+
+// SQLite's own lower() (built without ICU) changes ASCII letters only; the
+// ranking lowers titles, artists and labels the same way.
+std::string_view asciiLower(std::string_view text, std::string& buffer) {
+    buffer.assign(text);
+    for (char& c : buffer) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return buffer;
+}
+
+// 1-based place of `needle` in `text` as SQL's instr gives it: 0 when absent,
+// 1 at the start (also for an empty needle). Only "at the start" and
+// "somewhere" count in the weights, so a byte place serves.
+std::size_t placeOf(std::string_view text, std::string_view needle) {
+    auto at = text.find(needle);
+    return at == std::string_view::npos ? 0 : at + 1;
+}
+
+struct Ranked {
+    std::int64_t id;
+    std::int64_t songId;
+    int weight;
+    std::optional<DateTime> accessed;
+};
+
+// Title, artist and version label are matched with the trimmed lower-case
+// query, the stored search text (already folded) with the query's normal
+// form. Best weight first, then the most recently opened (never opened
+// last), then the oldest row.
+std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, const std::string& normalized) {
+    std::vector<Ranked> ranked;
+    std::string buffer;
+    session.forEachRow(kRankingFields, {}, [&](const RowView& row) {
+        auto title = row.optional<std::string>(3, "songs", "title").value_or("");
+        auto lt = std::string(asciiLower(title, buffer));
+        std::size_t tp = placeOf(lt, match);
+        auto la = std::string(asciiLower(row.optional<std::string>(4, "songs", "artist").value_or(""), buffer));
+        std::size_t ap = placeOf(la, match);
+        auto ll = std::string(asciiLower(row.optional<std::string>(5, "scores", "version_label").value_or(""), buffer));
+        std::size_t lp = placeOf(ll, match);
+        std::size_t sp = 0;
+        if (!row.isNull(6)) {
+            sp = placeOf(asciiLower(row.required<std::string>(6, "scores", "search_text"), buffer), normalized);
+        } else {
+            sp = placeOf({}, normalized);
+        }
+        if (tp == 0 && ap == 0 && lp == 0 && sp == 0) return;
+        int weight = (lt == match) * 100 + (tp == 1) * 50 + (tp > 0) * 20 + (la == match) * 40 + (ap == 1) * 20 +
+                     (ap > 0) * 10 + (ll == match) * 30 + (lp > 0) * 15 + (sp > 0) * 5;
+        ranked.push_back({.id = row.required<std::int64_t>(0, "scores", "id"),
+                          .songId = row.required<std::int64_t>(1, "scores", "song_id"),
+                          .weight = weight,
+                          .accessed = row.optional<DateTime>(2, "scores", "last_accessed_at")});
+    });
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.weight != b.weight) return a.weight > b.weight;
+        if (a.accessed.has_value() != b.accessed.has_value()) return a.accessed.has_value();
+        if (a.accessed && b.accessed && a.accessed->instant() != b.accessed->instant()) {
+            return a.accessed->instant() > b.accessed->instant();
+        }
+        return a.id < b.id;
+    });
+    return ranked;
+}
 
 std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized,
                             std::size_t limit) {
-    auto ranked = session.select(kRanking, {match, normalized});
     // The best-weighted version of each song, in rank order, up to the limit.
     std::vector<std::int64_t> winners;
-    std::unordered_set<std::string> songs;
-    for (const auto& row : ranked) {
+    std::unordered_set<std::int64_t> songs;
+    for (const auto& candidate : rank(session, match, normalized)) {
         if (winners.size() >= limit) break;
-        if (songs.insert(row.readText("song_uuid")).second) winners.push_back(row.readInt("id"));
+        if (songs.insert(candidate.songId).second) winners.push_back(candidate.id);
     }
     std::unordered_map<std::int64_t, std::size_t> rank;
     for (std::size_t i = 0; i < winners.size(); ++i) rank.emplace(winners[i], i);

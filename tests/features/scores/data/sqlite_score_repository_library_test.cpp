@@ -73,6 +73,23 @@ TEST(ScoreLibraryRows, RepresentativeIsTheLastOpenedElseTheOldest) {
     EXPECT_EQ(list[2].versionFacets()[0].kind, ScoreContentKind::pdf);
 }
 
+TEST(ScoreLibraryRows, TitleOrderLowersAsciiLettersOnlyAsTheDatabaseDoes) {
+    ScoreLibrary lib;
+    int n = 0;
+    for (const char* title : {"b", "Apple", "éclair", "apple", "Élan", "Zoo"}) {
+        auto id = std::to_string(n++);
+        lib.addVersion(lib.addSong({.uuid = "s" + id, .title = title}), {.uuid = "v" + id});
+    }
+    Emissions<std::vector<Score>> seen;
+    auto sub = lib.repo->watchScores(seen.listener());
+    ASSERT_TRUE(seen.waitFor(1));
+    std::vector<std::string> titles;
+    for (const auto& s : seen.last()) titles.push_back(s.title());
+    // Byte order of the ASCII-lowered titles; "Apple" and "apple" tie and keep
+    // their order; accented capitals are not lowered, so "Élan" sorts before "éclair".
+    EXPECT_EQ(titles, (std::vector<std::string>{"Apple", "apple", "b", "Zoo", "Élan", "éclair"}));
+}
+
 TEST(ScoreLibraryRows, StoredTabFlagDecidesInListsTheTextDecidesForFullReads) {
     ScoreLibrary lib;
     auto song = lib.addSong({.uuid = "s", .title = "Tabbed"});

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,42 +139,46 @@ public:
     // The artist trimmed, or none when absent or blank.
     std::optional<std::string> knownArtist() const;
 
-    const Fields& fields() const { return _f; }
-    const std::string& uuid() const { return _f.uuid; }
-    const std::string& songUuid() const { return *_f.songUuid; }
-    const std::optional<std::string>& versionLabel() const { return _f.versionLabel; }
-    const std::optional<std::string>& instrument() const { return _f.instrument; }
-    int versionCount() const { return _f.versionCount; }
-    const std::vector<std::string>& versionKeys() const { return _f.versionKeys; }
-    const std::vector<VersionFacet>& versionFacets() const { return _f.versionFacets; }
-    const std::optional<TimePoint>& songCreatedAt() const { return _f.songCreatedAt; }
-    const std::string& title() const { return _f.title; }
-    const std::optional<std::string>& artist() const { return _f.artist; }
-    const std::optional<std::string>& musicalKey() const { return _f.musicalKey; }
-    std::optional<int> bpm() const { return _f.bpm; }
-    std::optional<int> durationSec() const { return _f.durationSec; }
-    const std::optional<std::string>& timeSignature() const { return _f.timeSignature; }
-    const std::optional<std::string>& notes() const { return _f.notes; }
-    const ScoreContent& content() const { return _f.content; }
-    const std::optional<std::string>& sourceUrl() const { return _f.sourceUrl; }
-    const std::optional<std::string>& coverArtPath() const { return _f.coverArtPath; }
-    const std::vector<std::string>& tagIds() const { return _f.tagIds; }
-    const std::optional<std::string>& collectionUuid() const { return _f.collectionUuid; }
-    const std::optional<std::string>& bookletNumber() const { return _f.bookletNumber; }
-    const std::optional<std::string>& rightsSociety() const { return _f.rightsSociety; }
-    const std::optional<std::string>& ccli() const { return _f.ccli; }
-    const std::vector<ScoreMediaLink>& mediaLinks() const { return _f.mediaLinks; }
-    TimePoint createdAt() const { return _f.createdAt; }
-    TimePoint updatedAt() const { return _f.updatedAt; }
-    const std::optional<TimePoint>& lastAccessedAt() const { return _f.lastAccessedAt; }
+    const Fields& fields() const { return *_fields; }
+    const std::string& uuid() const { return _f().uuid; }
+    const std::string& songUuid() const { return *_f().songUuid; }
+    const std::optional<std::string>& versionLabel() const { return _f().versionLabel; }
+    const std::optional<std::string>& instrument() const { return _f().instrument; }
+    int versionCount() const { return _f().versionCount; }
+    const std::vector<std::string>& versionKeys() const { return _f().versionKeys; }
+    const std::vector<VersionFacet>& versionFacets() const { return _f().versionFacets; }
+    const std::optional<TimePoint>& songCreatedAt() const { return _f().songCreatedAt; }
+    const std::string& title() const { return _f().title; }
+    const std::optional<std::string>& artist() const { return _f().artist; }
+    const std::optional<std::string>& musicalKey() const { return _f().musicalKey; }
+    std::optional<int> bpm() const { return _f().bpm; }
+    std::optional<int> durationSec() const { return _f().durationSec; }
+    const std::optional<std::string>& timeSignature() const { return _f().timeSignature; }
+    const std::optional<std::string>& notes() const { return _f().notes; }
+    const ScoreContent& content() const { return _f().content; }
+    const std::optional<std::string>& sourceUrl() const { return _f().sourceUrl; }
+    const std::optional<std::string>& coverArtPath() const { return _f().coverArtPath; }
+    const std::vector<std::string>& tagIds() const { return _f().tagIds; }
+    const std::optional<std::string>& collectionUuid() const { return _f().collectionUuid; }
+    const std::optional<std::string>& bookletNumber() const { return _f().bookletNumber; }
+    const std::optional<std::string>& rightsSociety() const { return _f().rightsSociety; }
+    const std::optional<std::string>& ccli() const { return _f().ccli; }
+    const std::vector<ScoreMediaLink>& mediaLinks() const { return _f().mediaLinks; }
+    TimePoint createdAt() const { return _f().createdAt; }
+    TimePoint updatedAt() const { return _f().updatedAt; }
+    const std::optional<TimePoint>& lastAccessedAt() const { return _f().lastAccessedAt; }
 
-    bool operator==(const Score&) const = default;
+    bool operator==(const Score& other) const { return _fields == other._fields || *_fields == *other._fields; }
     std::size_t hash() const;
     std::string toString() const;
     nlohmann::json toJson() const;
 
 private:
-    Fields _f;
+    const Fields& _f() const { return *_fields; }
+
+    // Records are immutable, so copies share one set of fields: library lists
+    // of thousands of songs are copied for every patch and every listener.
+    std::shared_ptr<const Fields> _fields;
 };
 
 }  // namespace bramet

@@ -1,0 +1,89 @@
+#pragma once
+
+// One row of a running read, read in place by column index. Large reads
+// (the whole library) use it instead of ResultRow so that no intermediate
+// values are built: a text is copied once, straight into the record.
+// Valid only inside the callback of DatabaseSession::forEachRow; worker
+// thread only.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/data/database/column_codec.hpp"
+
+namespace bramet {
+
+class RowView {
+public:
+    explicit RowView(sqlite3_stmt* statement) : _statement(statement) {}
+
+    bool isNull(int i) const { return sqlite3_column_type(_statement, i) == SQLITE_NULL; }
+
+    // The value of a nullable column; a value of the wrong kind fails the
+    // read as the typed row reads do.
+    template <typename T>
+    std::optional<T> optional(int i, std::string_view table, std::string_view column) const {
+        int type = sqlite3_column_type(_statement, i);
+        if (type == SQLITE_NULL) return std::nullopt;
+        return read<T>(i, type, table, column);
+    }
+
+    // The value of a NOT NULL column: NULL fails the read.
+    template <typename T>
+    T required(int i, std::string_view table, std::string_view column) const {
+        int type = sqlite3_column_type(_statement, i);
+        if (type == SQLITE_NULL) columns::failRead(table, column, "NULL in a NOT NULL column");
+        return read<T>(i, type, table, column);
+    }
+
+    // Unknown stored names read as the enumeration's fallback member.
+    template <EnumWithFallback E>
+    E requiredEnum(int i, std::string_view table, std::string_view column) const {
+        return *enumFromStorage<E>(required<std::string>(i, table, column));
+    }
+
+private:
+    std::string_view textAt(int i) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, i));
+        return {text, static_cast<std::size_t>(sqlite3_column_bytes(_statement, i))};
+    }
+
+    SqlValue valueAt(int i, int type) const {
+        switch (type) {
+            case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(_statement, i));
+            case SQLITE_FLOAT: return sqlite3_column_double(_statement, i);
+            case SQLITE_TEXT: return std::string(textAt(i));
+            case SQLITE_BLOB: {
+                const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(_statement, i));
+                return Blob(data, data + sqlite3_column_bytes(_statement, i));
+            }
+            default: return SqlNull{};
+        }
+    }
+
+    template <typename T>
+    T read(int i, int type, std::string_view table, std::string_view column) const {
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (type == SQLITE_TEXT) return std::string(textAt(i));
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            if (type == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(_statement, i));
+        } else if constexpr (std::is_same_v<T, DateTime>) {
+            if (type == SQLITE_TEXT) {
+                auto text = textAt(i);
+                if (auto value = tryDateTimeFromSql(text)) return *value;
+                columns::failRead(table, column, "not a date-time text: " + std::string(text));
+            }
+        }
+        // Rare kinds go through the general conversion and its messages.
+        return columns::convert<T>(valueAt(i, type), table, column);
+    }
+
+    sqlite3_stmt* _statement;
+};
+
+}  // namespace bramet

@@ -40,7 +40,10 @@ struct BenchLibrary {
                   auto song = s.lastInsertRowId();
                   int versions = i % 2 == 0 ? 2 : 1;
                   for (int v = 0; v < versions; ++v) {
-                      std::string lyrics = "verse " + std::to_string(i) + " of the love song we sing tonight";
+                      // About 1.2 KB of folded words, as a real song's search text; "love" only at the end.
+                      std::string lyrics;
+                      while (lyrics.size() < 1200) lyrics += "walking down the road again with you ";
+                      lyrics += "verse " + std::to_string(i) + " of the love song we sing tonight";
                       s.execute(
                           "INSERT INTO scores (uuid, song_id, content_type, text_raw_chord_pro, search_text, "
                           "musical_key, created_at, updated_at) VALUES (?, ?, 'text', ?, ?, 'G', ?, ?)",

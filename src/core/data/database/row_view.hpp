@@ -24,6 +24,13 @@ public:
 
     bool isNull(int i) const { return sqlite3_column_type(_statement, i) == SQLITE_NULL; }
 
+    // The column as text in place (numbers in their SQL text form), none for
+    // NULL. Valid until the callback returns.
+    std::optional<std::string_view> textView(int i) const {
+        if (isNull(i)) return std::nullopt;
+        return textAt(i);
+    }
+
     // The value of a nullable column; a value of the wrong kind fails the
     // read as the typed row reads do.
     template <typename T>

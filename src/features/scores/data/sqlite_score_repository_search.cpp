@@ -25,12 +25,12 @@ constexpr std::string_view kRankingFields =
 
 // SQLite's own lower() (built without ICU) changes ASCII letters only; the
 // ranking lowers titles, artists and labels the same way.
-std::string_view asciiLower(std::string_view text, std::string& buffer) {
-    buffer.assign(text);
-    for (char& c : buffer) {
+std::string asciiLower(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    return buffer;
+    return lowered;
 }
 
 // 1-based place of `needle` in `text` as SQL's instr gives it: 0 when absent,
@@ -39,6 +39,14 @@ std::string_view asciiLower(std::string_view text, std::string& buffer) {
 std::size_t placeOf(std::string_view text, std::string_view needle) {
     auto at = text.find(needle);
     return at == std::string_view::npos ? 0 : at + 1;
+}
+
+// Whether the ASCII-lowered text contains the (lower-case) needle, without
+// copying the text when it has no capitals, as stored search texts never do.
+bool containsLowered(std::string_view text, std::string_view needle) {
+    if (text.find(needle) != std::string_view::npos) return true;
+    bool capitals = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    return capitals && asciiLower(text).find(needle) != std::string::npos;
 }
 
 struct Ranked {
@@ -54,21 +62,14 @@ struct Ranked {
 // last), then the oldest row.
 std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, const std::string& normalized) {
     std::vector<Ranked> ranked;
-    std::string buffer;
     session.forEachRow(kRankingFields, {}, [&](const RowView& row) {
-        auto title = row.optional<std::string>(3, "songs", "title").value_or("");
-        auto lt = std::string(asciiLower(title, buffer));
+        auto lt = asciiLower(row.textView(3).value_or(""));
         std::size_t tp = placeOf(lt, match);
-        auto la = std::string(asciiLower(row.optional<std::string>(4, "songs", "artist").value_or(""), buffer));
+        auto la = asciiLower(row.textView(4).value_or(""));
         std::size_t ap = placeOf(la, match);
-        auto ll = std::string(asciiLower(row.optional<std::string>(5, "scores", "version_label").value_or(""), buffer));
+        auto ll = asciiLower(row.textView(5).value_or(""));
         std::size_t lp = placeOf(ll, match);
-        std::size_t sp = 0;
-        if (!row.isNull(6)) {
-            sp = placeOf(asciiLower(row.required<std::string>(6, "scores", "search_text"), buffer), normalized);
-        } else {
-            sp = placeOf({}, normalized);
-        }
+        std::size_t sp = containsLowered(row.textView(6).value_or(""), normalized) ? 1 : 0;
         if (tp == 0 && ap == 0 && lp == 0 && sp == 0) return;
         int weight = (lt == match) * 100 + (tp == 1) * 50 + (tp > 0) * 20 + (la == match) * 40 + (ap == 1) * 20 +
                      (ap > 0) * 10 + (ll == match) * 30 + (lp > 0) * 15 + (sp > 0) * 5;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/data/database/app_database.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet::test {
@@ -41,9 +42,8 @@ private:
 
 // Iterates `context` until `done` holds or the iteration budget is spent;
 // each iteration blocks until a source is ready, so no sleeping is involved.
-inline bool pumpUntil(GMainContext* context, const std::function<bool()>& done, int maxIterations = 10000) {
-    for (int i = 0; i < maxIterations && !done(); ++i) g_main_context_iteration(context, TRUE);
-    return done();
+inline bool pumpUntil(GMainContext* context, const std::function<bool()>& done) {
+    return pumpMainContextUntil(context, done);
 }
 
 // Runs every source that is ready now, without blocking.

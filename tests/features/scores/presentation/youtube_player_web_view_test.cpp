@@ -5,6 +5,7 @@
 
 #include "core/text/text.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -43,19 +44,7 @@ public:
 
 // Iterates the main loop until `done` holds, at most `limitSeconds` (a bound
 // for a broken run, not a timing assumption).
-bool pumpUntil(const std::function<bool()>& done, int limitSeconds = 20) {
-    bool expired = false;
-    guint limit = g_timeout_add_seconds(
-        static_cast<guint>(limitSeconds),
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool*>(flag) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &expired);
-    while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(limit);
-    return done();
-}
+bool pumpUntil(const std::function<bool()>& done) { return test::pumpMainContextUntil(nullptr, done, 20); }
 
 std::string readFixture(const std::string& name) {
     std::ifstream in(test::sourceDir() / "tests/fixtures/youtube" / name, std::ios::binary);

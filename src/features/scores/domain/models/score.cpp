@@ -1,6 +1,7 @@
 #include "features/scores/domain/models/score.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "core/text/text.hpp"
 #include "core/utils/record_ops.hpp"
@@ -160,68 +161,62 @@ std::size_t Score::hash() const {
         .value();
 }
 
+namespace {
+
+// Every field with its name, in the record's order: the one list behind the
+// text form and the JSON form.
+template <typename Visit>
+void forEachField(const Score::Fields& f, Visit&& visit) {
+    visit("uuid", f.uuid);
+    visit("songUuid", f.songUuid);
+    visit("versionLabel", f.versionLabel);
+    visit("instrument", f.instrument);
+    visit("versionCount", f.versionCount);
+    visit("versionKeys", f.versionKeys);
+    visit("versionFacets", f.versionFacets);
+    visit("songCreatedAt", f.songCreatedAt);
+    visit("title", f.title);
+    visit("artist", f.artist);
+    visit("musicalKey", f.musicalKey);
+    visit("bpm", f.bpm);
+    visit("durationSec", f.durationSec);
+    visit("timeSignature", f.timeSignature);
+    visit("notes", f.notes);
+    visit("content", f.content);
+    visit("sourceUrl", f.sourceUrl);
+    visit("coverArtPath", f.coverArtPath);
+    visit("tagIds", f.tagIds);
+    visit("collectionUuid", f.collectionUuid);
+    visit("bookletNumber", f.bookletNumber);
+    visit("rightsSociety", f.rightsSociety);
+    visit("ccli", f.ccli);
+    visit("mediaLinks", f.mediaLinks);
+    visit("createdAt", f.createdAt);
+    visit("updatedAt", f.updatedAt);
+    visit("lastAccessedAt", f.lastAccessedAt);
+}
+
+}  // namespace
+
 std::string Score::toString() const {
-    return RecordText("Score")
-        .field("uuid", _f().uuid)
-        .field("songUuid", _f().songUuid)
-        .field("versionLabel", _f().versionLabel)
-        .field("instrument", _f().instrument)
-        .field("versionCount", _f().versionCount)
-        .rawField("versionKeys", setText(_f().versionKeys))
-        .field("versionFacets", _f().versionFacets)
-        .field("songCreatedAt", _f().songCreatedAt)
-        .field("title", _f().title)
-        .field("artist", _f().artist)
-        .field("musicalKey", _f().musicalKey)
-        .field("bpm", _f().bpm)
-        .field("durationSec", _f().durationSec)
-        .field("timeSignature", _f().timeSignature)
-        .field("notes", _f().notes)
-        .field("content", _f().content)
-        .field("sourceUrl", _f().sourceUrl)
-        .field("coverArtPath", _f().coverArtPath)
-        .field("tagIds", _f().tagIds)
-        .field("collectionUuid", _f().collectionUuid)
-        .field("bookletNumber", _f().bookletNumber)
-        .field("rightsSociety", _f().rightsSociety)
-        .field("ccli", _f().ccli)
-        .field("mediaLinks", _f().mediaLinks)
-        .field("createdAt", _f().createdAt)
-        .field("updatedAt", _f().updatedAt)
-        .field("lastAccessedAt", _f().lastAccessedAt)
-        .str();
+    RecordText text("Score");
+    forEachField(_f(), [&](std::string_view name, const auto& value) {
+        // The version keys are a set: written in braces.
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::vector<std::string>>) {
+            if (name == "versionKeys") {
+                text.rawField(name, setText(value));
+                return;
+            }
+        }
+        text.field(name, value);
+    });
+    return text.str();
 }
 
 nlohmann::json Score::toJson() const {
-    return RecordJson()
-        .field("uuid", _f().uuid)
-        .field("songUuid", _f().songUuid)
-        .field("versionLabel", _f().versionLabel)
-        .field("instrument", _f().instrument)
-        .field("versionCount", _f().versionCount)
-        .field("versionKeys", _f().versionKeys)
-        .field("versionFacets", _f().versionFacets)
-        .field("songCreatedAt", _f().songCreatedAt)
-        .field("title", _f().title)
-        .field("artist", _f().artist)
-        .field("musicalKey", _f().musicalKey)
-        .field("bpm", _f().bpm)
-        .field("durationSec", _f().durationSec)
-        .field("timeSignature", _f().timeSignature)
-        .field("notes", _f().notes)
-        .field("content", _f().content)
-        .field("sourceUrl", _f().sourceUrl)
-        .field("coverArtPath", _f().coverArtPath)
-        .field("tagIds", _f().tagIds)
-        .field("collectionUuid", _f().collectionUuid)
-        .field("bookletNumber", _f().bookletNumber)
-        .field("rightsSociety", _f().rightsSociety)
-        .field("ccli", _f().ccli)
-        .field("mediaLinks", _f().mediaLinks)
-        .field("createdAt", _f().createdAt)
-        .field("updatedAt", _f().updatedAt)
-        .field("lastAccessedAt", _f().lastAccessedAt)
-        .json();
+    RecordJson json;
+    forEachField(_f(), [&](std::string_view name, const auto& value) { json.field(std::string(name), value); });
+    return json.json();
 }
 
 }  // namespace bramet

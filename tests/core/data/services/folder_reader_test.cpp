@@ -12,23 +12,12 @@
 
 #include "core/logging/app_logger.hpp"
 #include "support/test_paths.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct LogCapture {
-    std::vector<std::string> lines;
-    AppLogger::Sink previous = AppLogger::setSink([this](const LogRecord& r) { lines.push_back(r.line); });
-    ~LogCapture() { AppLogger::setSink(previous); }
-    bool any(std::string_view start) const {
-        for (const auto& l : lines) {
-            if (l.starts_with(start)) return true;
-        }
-        return false;
-    }
-};
 
 // Builds a real zip file with libzip and gives its bytes.
 class ZipMaker {
@@ -124,7 +113,7 @@ TEST(FolderReaderZip, NoStrippingWithARootEntryOrTwoTopFolders) {
 }
 
 TEST(FolderReaderZip, HiddenForeignAndEscapingEntriesAreLeftOut) {
-    LogCapture log;
+    test::LogCapture log;
     auto zip = ZipMaker()
                    .file("__MACOSX/Songs/a.cho", "x")
                    .file("Songs/._a.cho", "x")
@@ -171,7 +160,7 @@ TEST(FolderReaderZip, BombThatUnderstatesItsSizeIsCapped) {
     zeros.shrink_to_fit();
     ASSERT_LT(zip.size(), 1'000'000u);
     claimSize(zip, 10);
-    LogCapture log;
+    test::LogCapture log;
     auto read = FolderReader::readZip(zip, "f");
     // Either the reader notices the lie or it stops at the cap; it never
     // hands back more than the cap.
@@ -182,11 +171,11 @@ TEST(FolderReaderZip, BombThatUnderstatesItsSizeIsCapped) {
 }
 
 TEST(FolderReaderZip, NotAZip) {
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(FolderReader::readZip("PK\x03", "f"), std::nullopt);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(FolderReader::readZip("hello world", "f"), std::nullopt);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(FolderReader::readZip("PK\x03\x04 garbage that is no zip", "f"), std::nullopt);
     EXPECT_TRUE(log.any("[FolderReader] zip read failed: "));
 }
@@ -266,7 +255,7 @@ TEST(FolderReaderDirectory, UnreadableFileIsListedWithoutText) {
     writeFile(dir.path() / "a.cho", "x");
     writeFile(dir.path() / "b.cho", "fine");
     fs::permissions(dir.path() / "a.cho", fs::perms::none);
-    LogCapture log;
+    test::LogCapture log;
     auto read = FolderReader::readDirectory(dir.path(), FolderReader::readExtensions());
     ASSERT_EQ(read.files.size(), 2u);
     EXPECT_EQ(read.files[0].text, std::nullopt);

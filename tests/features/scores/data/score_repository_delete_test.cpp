@@ -10,6 +10,7 @@
 #include "core/logging/app_logger.hpp"
 #include "features/scores/data/library_startup_maintenance.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
@@ -31,23 +32,6 @@ public:
     void removeAll(const std::vector<std::string>& uuids) override {
         if (fail) throw std::runtime_error("retry queue unavailable");
         removed.push_back(uuids);
-    }
-};
-
-struct LogCapture {
-    std::vector<LogRecord> records;
-    AppLogger::Sink previous;
-    LogCapture() {
-        previous = AppLogger::setSink([this](const LogRecord& r) { records.push_back(r); });
-    }
-    ~LogCapture() { AppLogger::setSink(previous); }
-    std::vector<std::string> linesTagged(std::string_view tag) const {
-        std::vector<std::string> out;
-        const std::string prefix = "[" + std::string(tag) + "] ";
-        for (const auto& r : records) {
-            if (r.line.rfind(prefix, 0) == 0) out.push_back(r.line.substr(prefix.size()));
-        }
-        return out;
     }
 };
 
@@ -686,7 +670,7 @@ TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingT
         insertVersion(live, "expired-v", kNowMs - 100 * kDayMs);
         insertVersion(live, "recent-v", kNowMs - kDayMs);
 
-        LogCapture log;
+        test::LogCapture log;
         bool finished = false;
         runLibraryStartupMaintenance(
             *library.repo,

@@ -12,6 +12,7 @@
 #include "features/scores/domain/song_identity.hpp"
 #include "features/scores/domain/utils/score_content_hash.hpp"
 #include "features/scores/domain/utils/score_search_text.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
@@ -36,26 +37,6 @@ std::ostream& operator<<(std::ostream& out, const StoredLink& l) {
 }
 
 // Collects warnings written from any thread while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        _previous = AppLogger::setSink([this](const LogRecord& record) {
-            std::lock_guard lock(_mutex);
-            if (record.level == LogLevel::warning) _warnings.push_back(record.line);
-        });
-    }
-    ~LogCapture() { AppLogger::setSink(_previous); }
-    std::vector<std::string> warnings() {
-        std::lock_guard lock(_mutex);
-        return _warnings;
-    }
-
-private:
-    AppLogger::Sink _previous;
-    std::mutex _mutex;
-    std::vector<std::string> _warnings;
-};
-
 class SaveScoreTest : public ::testing::Test {
 protected:
     SaveScoreTest() : lib(options()) {}
@@ -604,7 +585,7 @@ TEST_F(SaveScoreTest, FailedFileDeletionIsLoggedAndTheSaveSucceeds) {
     lib.addLink(songId, unreachable, 0, "localAudio");
     lib.addLink(songId, plain.string(), 1, "localAudio");
 
-    LogCapture log;
+    test::LogCapture log;
     auto outcome = trySave(draft("v", "s").copyWith({.musicalKey = "F"}));
     EXPECT_TRUE(outcome.ok()) << outcome.errorMessage();
     EXPECT_EQ(scoreRow("v").musicalKey, "F");

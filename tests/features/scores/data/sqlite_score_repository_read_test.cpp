@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
@@ -15,15 +16,6 @@ std::optional<Score> byId(ScoreLibrary& lib, const std::string& uuid) {
 std::optional<Score> forViewer(ScoreLibrary& lib, const std::string& uuid) {
     return lib.await<std::optional<Score>>([&](auto done) { lib.repo->getScoreByIdForViewer(uuid, done); });
 }
-
-struct LogCapture {
-    std::vector<LogRecord> records;
-    AppLogger::Sink previous;
-    LogCapture() {
-        previous = AppLogger::setSink([this](const LogRecord& r) { records.push_back(r); });
-    }
-    ~LogCapture() { AppLogger::setSink(previous); }
-};
 
 TEST(SqliteScoreRepositoryRead, VersionsOfDeletedSongsAreNeverReturned) {
     ScoreLibrary lib;
@@ -102,22 +94,22 @@ TEST(SqliteScoreRepositoryRead, ViewerLaneFallsBackToTheMainConnectionAndLogsOnc
     auto song = lib.addSong({.uuid = "s1", .title = "Fallback"});
     lib.addVersion(song, {.uuid = "v1"});
 
-    LogCapture log;
+    test::LogCapture log;
     auto score = forViewer(lib, "v1");
     ASSERT_TRUE(score);
     EXPECT_EQ(score->title(), "Fallback");
-    ASSERT_EQ(log.records.size(), 1u);
-    EXPECT_EQ(log.records[0].line, "Lettura del viewer fallita, ripiego sulla connessione principale");
-    EXPECT_EQ(log.records[0].level, LogLevel::error);
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0].line, "Lettura del viewer fallita, ripiego sulla connessione principale");
+    EXPECT_EQ(log.records()[0].level, LogLevel::error);
 }
 
 TEST(SqliteScoreRepositoryRead, WithoutViewerDatabaseTheMainOneAnswersSilently) {
     ScoreLibrary lib;
     auto song = lib.addSong({.uuid = "s1"});
     lib.addVersion(song, {.uuid = "v1"});
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_TRUE(forViewer(lib, "v1"));
-    EXPECT_TRUE(log.records.empty());
+    EXPECT_TRUE(log.records().empty());
 }
 
 TEST(SqliteScoreRepositoryRead, WorkingViewerDatabaseAnswers) {
@@ -126,11 +118,11 @@ TEST(SqliteScoreRepositoryRead, WorkingViewerDatabaseAnswers) {
     lib.addVersion(song, {.uuid = "v1"});
     auto viewer = lib.file.openViewer();
     SqliteScoreRepository repo(*lib.db, {.viewerReads = viewer.get()});
-    LogCapture log;
+    test::LogCapture log;
     auto score = lib.await<std::optional<Score>>([&](auto d) { repo.getScoreByIdForViewer("v1", d); });
     ASSERT_TRUE(score);
     EXPECT_EQ(score->title(), "Via viewer");
-    EXPECT_TRUE(log.records.empty());
+    EXPECT_TRUE(log.records().empty());
 }
 
 TEST(SqliteScoreRepositoryRead, VersionSummariesAreOldestFirstWithTabsFromTheText) {
@@ -216,14 +208,14 @@ TEST(SqliteScoreRepositoryRead, AnUnreadableRowIsSkippedNotFatal) {
     lib.addVersion(song, {.uuid = "bad-date"});
     lib.execute("UPDATE scores SET content_type = 'hologram' WHERE uuid = 'odd-type'");
     lib.execute("UPDATE scores SET created_at = 'yesterday-ish' WHERE uuid = 'bad-date'");
-    LogCapture log;
+    test::LogCapture log;
     auto all = lib.await<std::vector<Score>>([&](auto d) { lib.repo->getAllScores(d); });
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].uuid(), "good");
     EXPECT_EQ(all[1].uuid(), "odd-type");
     EXPECT_EQ(all[1].content(), ScoreContent(UnloadedContent{}));
-    EXPECT_GE(log.records.size(), 2u);
-    for (const auto& r : log.records) EXPECT_EQ(r.level, LogLevel::warning);
+    EXPECT_GE(log.records().size(), 2u);
+    for (const auto& r : log.records()) EXPECT_EQ(r.level, LogLevel::warning);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "features/scores/domain/utils/chord_parser.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
@@ -69,18 +70,6 @@ std::shared_ptr<MemoryAssetBundle> bundleWith(const std::string& guitar, const s
     bundle->put("assets/chords/ukulele.json", ukulele);
     return bundle;
 }
-
-class LogCapture {
-public:
-    LogCapture() {
-        _previous = AppLogger::setSink([this](const LogRecord& record) { lines.push_back(record.line); });
-    }
-    ~LogCapture() { AppLogger::setSink(_previous); }
-    std::vector<std::string> lines;
-
-private:
-    AppLogger::Sink _previous;
-};
 
 class ChordDiagramRepositoryTest : public ::testing::Test {
 protected:
@@ -148,20 +137,20 @@ TEST_F(ChordDiagramRepositoryTest, RootsAreLookedUpBySharpName) {
     EXPECT_EQ(*flat, *sharp);
     EXPECT_EQ(flat->root, "C#");
     // An entry stored under a flat name is never found.
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(repository.lookup(FrettedInstrument::guitar, chord("Dbm")));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"[ChordDiagram] Nessuna posizione per C#minor su guitar"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[ChordDiagram] Nessuna posizione per C#minor su guitar"});
 }
 
 TEST_F(ChordDiagramRepositoryTest, NoMatchLogsOnlyWhenTheRootHasData) {
-    LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(repository.lookup(FrettedInstrument::ukulele, chord("C#m13")));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"[ChordDiagram] Nessuna posizione per C#m13 su ukulele"});
-    log.lines.clear();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[ChordDiagram] Nessuna posizione per C#m13 su ukulele"});
+    log.clear();
     EXPECT_FALSE(repository.lookup(FrettedInstrument::guitar, chord("E")));   // no entry for the root
     EXPECT_FALSE(repository.lookup(FrettedInstrument::guitar, chord("D")));   // an empty entry
     EXPECT_FALSE(repository.lookup(FrettedInstrument::guitar, chord("N.C.")));  // no root at all
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(ChordDiagramPreferenceKeyTest, KeysUseSharpNamesAndCanonicalSuffixes) {
@@ -265,7 +254,7 @@ TEST_F(ChordDiagramRepositoryTest, ShapesOfAnotherStringCountAreDropped) {
 }
 
 TEST_F(ChordDiagramRepositoryTest, CustomShapesAloneStillGiveAMatch) {
-    LogCapture log;
+    test::LogCapture log;
     const ChordVoicing custom{{2, 2, 1, 0}, {2, 3, 1, 0}};
     const auto match = repository.lookup(FrettedInstrument::ukulele, chord("C#m13"), std::nullopt, {{"mine", custom}});
     ASSERT_TRUE(match);

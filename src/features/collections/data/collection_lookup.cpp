@@ -2,16 +2,9 @@
 
 #include <stdexcept>
 
+#include "core/data/database/table_instance.hpp"
+
 namespace bramet {
-namespace {
-
-const CollectionsTableTable& collections() {
-    static const CollectionsTableTable table;
-    return table;
-}
-
-}  // namespace
-
 std::optional<std::int64_t> CollectionLookup::liveCollectionId(DatabaseSession& session, const std::string& uuid) {
     const auto rows = session.select("SELECT id FROM collections WHERE uuid = ? AND deleted_at IS NULL LIMIT 1", {uuid});
     if (rows.empty()) return std::nullopt;
@@ -23,12 +16,12 @@ CollectionRow CollectionLookup::currentCollectionRow(DatabaseSession& session) {
     if (!settings.empty()) {
         const auto& value = settings.front().at("current_collection_uuid");
         if (const auto* uuid = std::get_if<std::string>(&value)) {
-            if (auto row = session.selectSingle(collections(), "uuid = ? AND deleted_at IS NULL", {*uuid})) {
+            if (auto row = session.selectSingle(tableOf<CollectionsTableTable>(), "uuid = ? AND deleted_at IS NULL", {*uuid})) {
                 return *row;
             }
         }
     }
-    if (auto row = session.selectSingle(collections(), "id = 1")) return *row;
+    if (auto row = session.selectSingle(tableOf<CollectionsTableTable>(), "id = 1")) return *row;
     throw std::runtime_error("No current collection and no default collection");
 }
 

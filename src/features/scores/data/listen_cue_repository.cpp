@@ -2,16 +2,9 @@
 
 #include <algorithm>
 
+#include "core/data/database/table_instance.hpp"
+
 namespace bramet {
-namespace {
-
-const ListenCuesTableTable& listenCues() {
-    static const ListenCuesTableTable table;
-    return table;
-}
-
-}  // namespace
-
 ListenCueRepository::ListenCueRepository(AppDatabase& database, Clock clock)
     : _database(database), _clock(std::move(clock)) {}
 
@@ -38,14 +31,14 @@ ListenCueMap ListenCueRepository::allForUuid(DatabaseSession& session, const std
 void ListenCueRepository::save(DatabaseSession& session, std::int64_t scoreId, const std::string& mediaUrl,
                                const std::vector<ListenCue>& cues, DateTime now) {
     if (cues.empty()) {
-        session.deleteWhere(listenCues(), "score_id = ? AND media_url = ?", {SqlValue(scoreId), SqlValue(mediaUrl)});
+        session.deleteWhere(tableOf<ListenCuesTableTable>(), "score_id = ? AND media_url = ?", {SqlValue(scoreId), SqlValue(mediaUrl)});
         return;
     }
     const auto form = ListenCuesTableCompanion::insert(scoreId, mediaUrl, ListenCue::encodeList(cues), now);
     ListenCuesTableCompanion onConflict;
     onConflict.cues = form.cues;
     onConflict.updatedAt = now;
-    session.upsert(listenCues(), form, {"score_id", "media_url"}, &onConflict);
+    session.upsert(tableOf<ListenCuesTableTable>(), form, {"score_id", "media_url"}, &onConflict);
 }
 
 std::future<ListenCueMap> ListenCueRepository::allForUuid(std::string scoreUuid) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/data/database/app_tables.hpp"
+#include "core/data/database/table_instance.hpp"
 #include "core/logging/app_logger.hpp"
 #include "features/scores/data/score_row_mapper.hpp"
 #include "features/scores/domain/utils/tab_block_detection.hpp"
@@ -16,19 +17,6 @@ namespace {
 
 // Descriptors of our own, so a job still queued at shutdown never reaches a
 // destroyed database object.
-const ScoresTableTable& scores() {
-    static const ScoresTableTable table;
-    return table;
-}
-const SongsTableTable& songs() {
-    static const SongsTableTable table;
-    return table;
-}
-const SongMediaLinksTableTable& mediaLinks() {
-    static const SongMediaLinksTableTable table;
-    return table;
-}
-
 std::string prefixedColumns(const TableInfo& table) {
     std::string out;
     for (const auto& column : table.columns()) {
@@ -41,7 +29,7 @@ std::string prefixedColumns(const TableInfo& table) {
 
 const std::string& versionColumns() {
     static const std::string columns =
-        prefixedColumns(scores()) + ", " + prefixedColumns(songs()) + ", collections.uuid AS \"collections.uuid\"";
+        prefixedColumns(tableOf<ScoresTableTable>()) + ", " + prefixedColumns(tableOf<SongsTableTable>()) + ", collections.uuid AS \"collections.uuid\"";
     return columns;
 }
 
@@ -99,7 +87,7 @@ std::map<std::int64_t, std::vector<ScoreMediaLink>> mediaLinksFor(DatabaseSessio
                                                                   const std::vector<std::int64_t>& songIds) {
     std::map<std::int64_t, std::vector<ScoreMediaLink>> out;
     forEachChunk(songIds, [&](const std::vector<std::int64_t>& slice) {
-        auto rows = session.selectAll(mediaLinks(), "song_id IN (" + placeholders(slice.size()) + ")",
+        auto rows = session.selectAll(tableOf<SongMediaLinksTableTable>(), "song_id IN (" + placeholders(slice.size()) + ")",
                                       idArgs(slice), "ORDER BY position ASC");
         for (const auto& row : rows) out[row.songId].push_back(mediaLinkOf(row));
     });
@@ -135,7 +123,7 @@ std::vector<Score> hydrate(DatabaseSession& session, const std::vector<ResultRow
     std::unordered_set<std::int64_t> seen;
     for (const auto& row : rows) {
         try {
-            Mapped m{scores().map(row, "scores"), songs().map(row, "songs"), optionalText(row, "collections.uuid")};
+            Mapped m{tableOf<ScoresTableTable>().map(row, "scores"), tableOf<SongsTableTable>().map(row, "songs"), optionalText(row, "collections.uuid")};
             if (seen.insert(m.song.id).second) songIds.push_back(m.song.id);
             mapped.push_back(std::move(m));
         } catch (const std::exception& e) {
@@ -165,7 +153,7 @@ std::vector<Score> readLiveVersions(DatabaseSession& session, std::string_view w
 
 std::string scoresWithRelationsSql(std::string_view where, std::string_view tail) {
     static const std::string columns = versionColumns() +
-                                       ", tags.uuid AS \"tags.uuid\", " + prefixedColumns(mediaLinks()) +
+                                       ", tags.uuid AS \"tags.uuid\", " + prefixedColumns(tableOf<SongMediaLinksTableTable>()) +
                                        ", (SELECT COUNT(*) FROM scores v WHERE v.song_id = scores.song_id"
                                        " AND v.deleted_at IS NULL) AS version_count";
     std::string sql = "SELECT " + columns +
@@ -198,8 +186,8 @@ std::vector<Score> groupScores(const std::vector<ResultRow>& rows) {
             std::int64_t versionId = columns::readRequired<std::int64_t>(row, "scores", "scores", "id");
             auto found = byVersionId.find(versionId);
             if (found == byVersionId.end()) {
-                Entry entry{.score = scores().map(row, "scores"),
-                            .song = songs().map(row, "songs"),
+                Entry entry{.score = tableOf<ScoresTableTable>().map(row, "scores"),
+                            .song = tableOf<SongsTableTable>().map(row, "songs"),
                             .collectionUuid = optionalText(row, "collections.uuid")};
                 if (const SqlValue* count = row.find("version_count"); count && !isNull(*count)) {
                     entry.versionCount = static_cast<int>(std::get<std::int64_t>(*count));
@@ -213,7 +201,7 @@ std::vector<Score> groupScores(const std::vector<ResultRow>& rows) {
             }
             if (const SqlValue* linkId = row.find("song_media_links.id"); linkId && !isNull(*linkId)) {
                 if (entry.seenLinks.insert(std::get<std::int64_t>(*linkId)).second) {
-                    entry.links.push_back(mediaLinkOf(mediaLinks().map(row, "song_media_links")));
+                    entry.links.push_back(mediaLinkOf(tableOf<SongMediaLinksTableTable>().map(row, "song_media_links")));
                 }
             }
         } catch (const std::exception& e) {
@@ -271,7 +259,7 @@ std::vector<ScoreVersionSummary> loadVersions(DatabaseSession& session, const st
 std::vector<Song> songsOf(DatabaseSession& session, std::string_view where, const std::vector<SqlValue>& args) {
     std::string condition = "deleted_at IS NULL";
     if (!where.empty()) condition += " AND (" + std::string(where) + ")";
-    auto rows = session.selectAll(songs(), condition, args);
+    auto rows = session.selectAll(tableOf<SongsTableTable>(), condition, args);
     std::vector<std::int64_t> ids;
     ids.reserve(rows.size());
     for (const auto& row : rows) ids.push_back(row.id);

@@ -1,18 +1,10 @@
 #include "features/scores/data/sqlite_chord_shape_repositories.hpp"
 
+#include "core/data/database/table_instance.hpp"
 #include "core/utils/uuid.hpp"
 
 namespace bramet {
 namespace {
-
-const CustomChordShapesTableTable& shapes() {
-    static const CustomChordShapesTableTable table;
-    return table;
-}
-const ChordVoicingPreferencesTableTable& voicings() {
-    static const ChordVoicingPreferencesTableTable table;
-    return table;
-}
 
 DateTime toDateTime(std::chrono::system_clock::time_point t) {
     return DateTime::local(std::chrono::time_point_cast<std::chrono::microseconds>(t));
@@ -30,7 +22,7 @@ void writeShape(DatabaseSession& session, const CustomChordShape& shape, DateTim
     others.instrument = shape.instrument;
     auto form = CustomChordShapesTableCompanion::insert(shape.id, shape.chord, shape.frets, shape.fingers,
                                                         toDateTime(shape.createdAt), now, others);
-    session.upsert(shapes(), form);
+    session.upsert(tableOf<CustomChordShapesTableTable>(), form);
 }
 
 void writeChoice(DatabaseSession& session, const std::string& instrument, const std::string& chord, int position,
@@ -38,7 +30,7 @@ void writeChoice(DatabaseSession& session, const std::string& instrument, const 
     ChordVoicingPreferencesTableCompanion others;
     others.instrument = instrument;
     others.shapeId = std::move(shapeId);  // present, NULL for a position
-    session.upsert(voicings(), ChordVoicingPreferencesTableCompanion::insert(chord, position, now, others));
+    session.upsert(tableOf<ChordVoicingPreferencesTableTable>(), ChordVoicingPreferencesTableCompanion::insert(chord, position, now, others));
 }
 
 }  // namespace
@@ -52,7 +44,7 @@ void SqliteCustomChordShapeRepository::getAll(std::string instrument, Done<std::
         [instrument = std::move(instrument)](DatabaseSession& session) {
             std::vector<CustomChordShape> out;
             // Times compare as instants: stored texts mix "Z" and offsets.
-            for (const auto& row : session.selectAll(shapes(), "instrument = ?", {instrument},
+            for (const auto& row : session.selectAll(tableOf<CustomChordShapesTableTable>(), "instrument = ?", {instrument},
                                                       "ORDER BY julianday(created_at) ASC, rowid ASC")) {
                 out.push_back(fromRow(row));
             }
@@ -82,7 +74,7 @@ void SqliteCustomChordShapeRepository::update(std::string id, std::string finger
     form.updatedAt = _clock();
     _database.runThen(
         [id = std::move(id), form = std::move(form)](DatabaseSession& session) {
-            session.update(shapes(), form, "id = ?", {id});
+            session.update(tableOf<CustomChordShapesTableTable>(), form, "id = ?", {id});
         },
         std::move(done), _context);
 }
@@ -91,8 +83,8 @@ void SqliteCustomChordShapeRepository::remove(std::string id, Done<std::monostat
     _database.runThen(
         [id = std::move(id)](DatabaseSession& session) {
             session.transaction([&] {
-                session.deleteWhere(voicings(), "shape_id = ?", {id});
-                session.deleteWhere(shapes(), "id = ?", {id});
+                session.deleteWhere(tableOf<ChordVoicingPreferencesTableTable>(), "shape_id = ?", {id});
+                session.deleteWhere(tableOf<CustomChordShapesTableTable>(), "id = ?", {id});
             });
         },
         std::move(done), _context);
@@ -112,7 +104,7 @@ void SqliteChordVoicingPreferenceRepository::getAll(std::string instrument, Done
     _database.runThen(
         [instrument = std::move(instrument)](DatabaseSession& session) {
             std::map<std::string, int> out;
-            for (const auto& row : session.selectAll(voicings(), "instrument = ? AND shape_id IS NULL", {instrument})) {
+            for (const auto& row : session.selectAll(tableOf<ChordVoicingPreferencesTableTable>(), "instrument = ? AND shape_id IS NULL", {instrument})) {
                 out[row.chord] = static_cast<int>(row.position);
             }
             return out;
@@ -126,7 +118,7 @@ void SqliteChordVoicingPreferenceRepository::getShapeChoices(std::string instrum
         [instrument = std::move(instrument)](DatabaseSession& session) {
             std::map<std::string, std::string> out;
             for (const auto& row :
-                 session.selectAll(voicings(), "instrument = ? AND shape_id IS NOT NULL", {instrument})) {
+                 session.selectAll(tableOf<ChordVoicingPreferencesTableTable>(), "instrument = ? AND shape_id IS NOT NULL", {instrument})) {
                 out[row.chord] = *row.shapeId;
             }
             return out;
@@ -157,7 +149,7 @@ void SqliteChordVoicingPreferenceRepository::clear(std::string instrument, std::
                                                    Done<std::monostate> done) {
     _database.runThen(
         [instrument = std::move(instrument), chord = std::move(chord)](DatabaseSession& session) {
-            session.deleteWhere(voicings(), "chord = ? AND instrument = ?", {chord, instrument});
+            session.deleteWhere(tableOf<ChordVoicingPreferencesTableTable>(), "chord = ? AND instrument = ?", {chord, instrument});
         },
         std::move(done), _context);
 }

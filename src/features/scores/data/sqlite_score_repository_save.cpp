@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/data/database/table_instance.hpp"
 #include "features/collections/data/collection_lookup.hpp"
 #include "features/collections/domain/booklet_number.hpp"
 #include "features/scores/data/listen_cue_repository.hpp"
@@ -20,23 +21,6 @@ namespace {
 
 using UrlSet = std::set<std::string, std::less<>>;
 using Clock = SqliteScoreRepository::Clock;
-
-const SongsTableTable& songsTable() {
-    static const SongsTableTable table;
-    return table;
-}
-const ScoresTableTable& scoresTable() {
-    static const ScoresTableTable table;
-    return table;
-}
-const SongTagsTableTable& songTagsTable() {
-    static const SongTagsTableTable table;
-    return table;
-}
-const SongMediaLinksTableTable& songMediaLinksTable() {
-    static const SongMediaLinksTableTable table;
-    return table;
-}
 
 std::vector<std::string> distinctInOrder(const std::vector<std::string>& values) {
     std::vector<std::string> out;
@@ -68,7 +52,7 @@ bool sameMedia(const std::vector<ScoreMediaLink>& stored, const std::vector<Scor
 // Uuids without a tag row are dropped; a tag carrying a deletion time is
 // still linked (its deletion may yet be undone).
 void replaceTagLinks(DatabaseSession& session, std::int64_t songId, const std::vector<std::string>& tagUuids) {
-    session.deleteWhere(songTagsTable(), "song_id = ?", {songId});
+    session.deleteWhere(tableOf<SongTagsTableTable>(), "song_id = ?", {songId});
     const auto uuids = distinctInOrder(tagUuids);
     for (std::size_t start = 0; start < uuids.size(); start += score_reads::kIdChunk) {
         const std::size_t end = std::min(uuids.size(), start + score_reads::kIdChunk);
@@ -77,7 +61,7 @@ void replaceTagLinks(DatabaseSession& session, std::int64_t songId, const std::v
         auto rows = session.select(
             "SELECT id FROM tags WHERE uuid IN (" + score_reads::placeholders(args.size()) + ") ORDER BY id", args);
         for (const auto& row : rows) {
-            session.insert(songTagsTable(), SongTagsTableCompanion::insert(songId, row.readInt("id")));
+            session.insert(tableOf<SongTagsTableTable>(), SongTagsTableCompanion::insert(songId, row.readInt("id")));
         }
     }
 }
@@ -85,7 +69,7 @@ void replaceTagLinks(DatabaseSession& session, std::int64_t songId, const std::v
 // Positions follow the list order, whatever the records carry.
 void replaceMediaLinks(DatabaseSession& session, std::int64_t songId, const std::vector<ScoreMediaLink>& links,
                        const Clock& clock) {
-    session.deleteWhere(songMediaLinksTable(), "song_id = ?", {songId});
+    session.deleteWhere(tableOf<SongMediaLinksTableTable>(), "song_id = ?", {songId});
     UrlSet urls;
     for (const auto& link : links) urls.insert(link.url);
     deleteListenCueOrphans(session, songId, urls);
@@ -95,7 +79,7 @@ void replaceMediaLinks(DatabaseSession& session, std::int64_t songId, const std:
         SongMediaLinksTableCompanion others;
         others.label = links[i].label;
         others.position = static_cast<std::int64_t>(i);
-        session.insert(songMediaLinksTable(),
+        session.insert(tableOf<SongMediaLinksTableTable>(),
                        SongMediaLinksTableCompanion::insert(songId, links[i].kind, links[i].url, now, others));
     }
 }
@@ -137,7 +121,7 @@ std::int64_t upsertSong(DatabaseSession& session, const Score& score, const std:
     if (!existing) {
         const std::int64_t collectionId = chosen ? *chosen : CollectionLookup::currentCollectionRow(session).id;
         const std::int64_t songId =
-            session.insert(songsTable(), ScoreToSongRowX::toSongCompanion(score, collectionId));
+            session.insert(tableOf<SongsTableTable>(), ScoreToSongRowX::toSongCompanion(score, collectionId));
         replaceTagLinks(session, songId, score.tagIds());
         return songId;
     }
@@ -168,7 +152,7 @@ std::int64_t upsertSong(DatabaseSession& session, const Score& score, const std:
     form.ccli = score.ccli();
     form.deletedAt = std::optional<DateTime>();
     form.updatedAt = updatedAt;
-    session.update(songsTable(), form, "id = ?", {row.id});
+    session.update(tableOf<SongsTableTable>(), form, "id = ?", {row.id});
     replaceTagLinks(session, row.id, score.tagIds());
     return row.id;
 }
@@ -178,7 +162,7 @@ std::int64_t upsertSong(DatabaseSession& session, const Score& score, const std:
 void upsertVersion(DatabaseSession& session, const Score& score, std::int64_t songId) {
     const auto form = ScoreToRowX::toCompanion(score, songId);
     if (!std::holds_alternative<UnloadedContent>(score.content())) {
-        session.upsert(scoresTable(), form, {"uuid"});
+        session.upsert(tableOf<ScoresTableTable>(), form, {"uuid"});
         return;
     }
     auto onConflict = form;
@@ -189,7 +173,7 @@ void upsertVersion(DatabaseSession& session, const Score& score, std::int64_t so
     onConflict.textRawChordPro = Value<std::optional<std::string>>::absent();
     onConflict.searchText = Value<std::optional<std::string>>::absent();
     onConflict.hasTab = Value<bool>::absent();
-    session.upsert(scoresTable(), form, {"uuid"}, &onConflict);
+    session.upsert(tableOf<ScoresTableTable>(), form, {"uuid"}, &onConflict);
 }
 
 // After the commit: each path no link of any song names any more is deleted
@@ -217,9 +201,9 @@ void SqliteScoreRepository::saveScore(Score score, RepositoryDone<std::monostate
     _database.runThen(
         [score = std::move(score), cleanup, clock](DatabaseSession& session) {
             auto orphans = session.transaction([&] {
-                auto song = session.selectSingle(songsTable(), "uuid = ?", {score.songUuid()});
+                auto song = session.selectSingle(tableOf<SongsTableTable>(), "uuid = ?", {score.songUuid()});
                 const std::int64_t songId = upsertSong(session, score, song, clock);
-                auto previous = session.selectSingle(scoresTable(), "uuid = ?", {score.uuid()});
+                auto previous = session.selectSingle(tableOf<ScoresTableTable>(), "uuid = ?", {score.uuid()});
                 upsertVersion(session, score, songId);
                 if (previous && previous->songId != songId) {
                     score_writes::retireSongIfEmpty(session, previous->songId, clock());
@@ -236,7 +220,7 @@ void SqliteScoreRepository::restoreSong(Song song, RepositoryDone<std::monostate
     _database.runThen(
         [song = std::move(song), clock](DatabaseSession& session) {
             session.transaction([&] {
-                auto existing = session.selectSingle(songsTable(), "uuid = ?", {song.uuid});
+                auto existing = session.selectSingle(tableOf<SongsTableTable>(), "uuid = ?", {song.uuid});
                 std::optional<std::int64_t> collectionId;
                 if (song.collectionUuid) collectionId = CollectionLookup::liveCollectionId(session, *song.collectionUuid);
                 if (!collectionId && existing) collectionId = existing->collectionId;
@@ -248,7 +232,7 @@ void SqliteScoreRepository::restoreSong(Song song, RepositoryDone<std::monostate
                 others.bookletNumber = BookletNumber::normalize(song.bookletNumber);
                 others.rightsSociety = song.rightsSociety;
                 others.ccli = song.ccli;
-                session.upsert(songsTable(),
+                session.upsert(tableOf<SongsTableTable>(),
                                SongsTableCompanion::insert(song.uuid, song.title, toDateTime(song.createdAt),
                                                            toDateTime(song.updatedAt), std::move(others)),
                                {"uuid"});

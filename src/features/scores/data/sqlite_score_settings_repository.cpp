@@ -1,15 +1,11 @@
 #include "features/scores/data/sqlite_score_settings_repository.hpp"
 
 #include "core/data/database/enum_storage_codec.hpp"
+#include "core/data/database/table_instance.hpp"
 #include "features/scores/domain/models/setlist_settings_key.hpp"
 
 namespace bramet {
 namespace {
-
-const ScoreSettingsTableTable& settingsTable() {
-    static const ScoreSettingsTableTable table;
-    return table;
-}
 
 std::optional<std::string_view> view(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
@@ -181,7 +177,7 @@ void SqliteScoreSettingsRepository::getByScoreId(std::string key, Done<std::opti
         [key = std::move(key), now](DatabaseSession& session) -> std::optional<ScoreSettings> {
             if (auto parts = SetlistSettingsKey::parse(key)) return getForItem(session, key, *parts, now);
             auto rows = session.selectRowsOf(
-                settingsTable(),
+                tableOf<ScoreSettingsTableTable>(),
                 "SELECT score_settings.* FROM score_settings JOIN scores ON scores.id = score_settings.score_id "
                 "WHERE scores.uuid = ? LIMIT 1",
                 {key});
@@ -203,7 +199,7 @@ void SqliteScoreSettingsRepository::save(ScoreSettings settings, Done<std::monos
             if (!rowId) return;
             auto stamped = settings.copyWith({.updatedAt = toTimePoint(now)});
             // Every column is written, so a field given as none clears the stored one.
-            session.upsert(settingsTable(), ScoreSettingsRowMapper::toCompanion(stamped, *rowId));
+            session.upsert(tableOf<ScoreSettingsTableTable>(), ScoreSettingsRowMapper::toCompanion(stamped, *rowId));
         },
         std::move(done), _context);
 }

@@ -1,20 +1,13 @@
 #include "features/scores/data/sqlite_tag_repository.hpp"
 
+#include "core/data/database/table_instance.hpp"
+
 namespace bramet {
 namespace {
 
-const TagsTableTable& tags() {
-    static const TagsTableTable table;
-    return table;
-}
-const SongTagsTableTable& songTags() {
-    static const SongTagsTableTable table;
-    return table;
-}
-
 std::vector<Tag> readLiveTags(DatabaseSession& session) {
     std::vector<Tag> out;
-    for (const auto& row : session.selectAll(tags(), "deleted_at IS NULL")) {
+    for (const auto& row : session.selectAll(tableOf<TagsTableTable>(), "deleted_at IS NULL")) {
         out.push_back(SqliteTagRepository::toDomain(row));
     }
     return out;
@@ -47,7 +40,7 @@ WatchHandle SqliteTagRepository::watchTags(Done<std::vector<Tag>> onTags) {
 
 void SqliteTagRepository::saveTag(Tag tag, Done<std::monostate> done) {
     auto form = toCompanion(tag);
-    _database.runThen([form = std::move(form)](DatabaseSession& session) { session.upsert(tags(), form, {"uuid"}); },
+    _database.runThen([form = std::move(form)](DatabaseSession& session) { session.upsert(tableOf<TagsTableTable>(), form, {"uuid"}); },
                       std::move(done), _context);
 }
 
@@ -56,13 +49,13 @@ void SqliteTagRepository::deleteTag(std::string uuid, Done<std::monostate> done)
     _database.runThen(
         [uuid = std::move(uuid), now](DatabaseSession& session) {
             session.transaction([&] {
-                auto row = session.selectSingle(tags(), "uuid = ? AND deleted_at IS NULL", {uuid});
+                auto row = session.selectSingle(tableOf<TagsTableTable>(), "uuid = ? AND deleted_at IS NULL", {uuid});
                 if (!row) return;
                 const std::vector<SqlValue> id{SqlValue(row->id)};
-                session.deleteWhere(songTags(), "tag_id = ?", id);
+                session.deleteWhere(tableOf<SongTagsTableTable>(), "tag_id = ?", id);
                 TagsTableCompanion stamp;
                 stamp.deletedAt = std::optional<DateTime>(now);
-                session.update(tags(), stamp, "id = ?", id);
+                session.update(tableOf<TagsTableTable>(), stamp, "id = ?", id);
             });
         },
         std::move(done), _context);

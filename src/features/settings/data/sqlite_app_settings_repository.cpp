@@ -1,5 +1,6 @@
 #include "features/settings/data/sqlite_app_settings_repository.hpp"
 
+#include "core/data/database/table_instance.hpp"
 #include "features/settings/data/app_settings_row_mapper.hpp"
 
 namespace bramet {
@@ -12,11 +13,6 @@ constexpr std::int64_t kSettingsRowId = 1;
 
 // Descriptors made here, not borrowed from the database object, so a job
 // still queued at shutdown never reaches a destroyed table.
-const AppSettingsTableTable& settingsTable() {
-    static const AppSettingsTableTable table;
-    return table;
-}
-
 }  // namespace
 
 SqliteAppSettingsRepository::SqliteAppSettingsRepository(AppDatabase& database, Clock clock, GMainContext* context)
@@ -25,7 +21,7 @@ SqliteAppSettingsRepository::SqliteAppSettingsRepository(AppDatabase& database, 
 void SqliteAppSettingsRepository::get(GetDone done) {
     _database.runThen(
         [](DatabaseSession& session) -> AppSettings {
-            auto rows = session.selectAll(settingsTable(), {}, {}, "ORDER BY id LIMIT 1");
+            auto rows = session.selectAll(tableOf<AppSettingsTableTable>(), {}, {}, "ORDER BY id LIMIT 1");
             if (rows.empty()) return AppSettings::defaults();
             return AppSettingsRowMapper::toDomain(rows.front());
         },
@@ -44,7 +40,7 @@ void SqliteAppSettingsRepository::save(AppSettings settings, Done done) {
     // Built here, on the calling thread, so the worker only runs the statement.
     auto form = AppSettingsRowMapper::toCompanion(settings);
     form.id = kSettingsRowId;
-    _database.runThen([form = std::move(form)](DatabaseSession& session) { session.upsert(settingsTable(), form); },
+    _database.runThen([form = std::move(form)](DatabaseSession& session) { session.upsert(tableOf<AppSettingsTableTable>(), form); },
                       [done = std::move(done)](Outcome<std::monostate> outcome) {
                           if (done) done(outcome.error());
                       },
@@ -62,7 +58,7 @@ void SqliteAppSettingsRepository::saveDeviceIdentity(std::string deviceId, std::
     onConflict.deviceName = std::optional<std::string>(std::move(deviceName));
     _database.runThen(
         [form = std::move(form), onConflict = std::move(onConflict)](DatabaseSession& session) {
-            session.upsert(settingsTable(), form, {}, &onConflict);
+            session.upsert(tableOf<AppSettingsTableTable>(), form, {}, &onConflict);
         },
         [done = std::move(done)](Outcome<std::monostate> outcome) {
             if (done) done(outcome.error());

@@ -39,7 +39,7 @@ struct SqliteScoreRepositoryOptions {
     std::shared_ptr<const AppFileCleanupService> fileCleanup{};
     // The read-only viewer database; none sends viewer reads to the main one.
     AppDatabase* viewerReads = nullptr;
-    // Current local time of the metadata writes.
+    // Current local time: metadata writes, saves and deletion instants.
     std::function<DateTime()> clock = &DateTime::nowLocal;
     // Where answers and emissions are delivered; null is the default context.
     GMainContext* context = nullptr;

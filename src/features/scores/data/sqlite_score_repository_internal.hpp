@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/data/database/main_loop_post.hpp"
 #include "core/logging/app_logger.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 
@@ -36,14 +35,6 @@ inline std::string describeError(std::exception_ptr error) {
     } catch (...) {
         return "unknown error";
     }
-}
-
-// Answers `done` with an error on the main loop, never inside the call.
-template <typename R>
-void failLater(GMainContext* context, RepositoryDone<R> done, std::string message) {
-    postToMainContext(context, [done = std::move(done), message = std::move(message)] {
-        if (done) done(Outcome<R>(std::make_exception_ptr(std::runtime_error(message))));
-    });
 }
 }  // namespace detail
 

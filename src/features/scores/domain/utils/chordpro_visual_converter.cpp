@@ -253,39 +253,51 @@ bool isChordLine(std::string_view line) {
     return isChordLine(std::u16string_view(text::toUtf16(line)));
 }
 
+namespace {
+
+// The lines both directions treat alike: blank lines, fingering lines and
+// directives, each written in the target form by `directiveForm`; what
+// follows a directive on its line is judged as a line of its own. True when
+// the line at `i` was taken (and `i` moved on where due).
+bool takeSharedLine(std::vector<std::u16string>& lines, std::size_t& i, std::vector<std::u16string>& out,
+                    std::u16string (*directiveForm)(const std::u16string&)) {
+    const std::u16string& line = lines[i];
+    if (line.empty()) {
+        out.emplace_back();
+        ++i;
+        return true;
+    }
+    if (auto fingering = fingeringLine(line)) {
+        out.push_back(std::move(*fingering));
+        ++i;
+        return true;
+    }
+    if (!directivePattern().test(std::u16string_view(line))) return false;
+    auto split = splitDirective(line);
+    if (!split) {
+        out.push_back(line);
+        ++i;
+        return true;
+    }
+    out.push_back(directiveForm(split->directive));
+    if (!split->rest.empty()) {
+        lines[i] = std::move(split->rest);
+    } else {
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string visualToChordPro(std::string_view visual) {
     std::vector<std::u16string> lines = text::splitLines(std::u16string_view(text::toUtf16(visual)));
     std::vector<std::u16string> out;
     out.reserve(lines.size());
     std::size_t i = 0;
     while (i < lines.size()) {
+        if (takeSharedLine(lines, i, out, directiveToChordPro)) continue;
         const std::u16string line = lines[i];
-        if (line.empty()) {
-            out.emplace_back();
-            ++i;
-            continue;
-        }
-        if (auto fingering = fingeringLine(line)) {
-            out.push_back(std::move(*fingering));
-            ++i;
-            continue;
-        }
-        if (directivePattern().test(std::u16string_view(line))) {
-            auto split = splitDirective(line);
-            if (!split) {
-                out.push_back(line);
-                ++i;
-                continue;
-            }
-            out.push_back(directiveToChordPro(split->directive));
-            // What follows the directive is judged as a line of its own.
-            if (!split->rest.empty()) {
-                lines[i] = std::move(split->rest);
-            } else {
-                ++i;
-            }
-            continue;
-        }
         if (isChordLine(std::u16string_view(line))) {
             const bool hasNext = i + 1 < lines.size();
             const bool merges = hasNext && !hasFingeringAnnotation(line) &&
@@ -312,32 +324,8 @@ std::string chordProToVisual(std::string_view chordPro) {
     out.reserve(lines.size() * 2);
     std::size_t i = 0;
     while (i < lines.size()) {
+        if (takeSharedLine(lines, i, out, directiveToVisual)) continue;
         const std::u16string line = lines[i];
-        if (line.empty()) {
-            out.emplace_back();
-            ++i;
-            continue;
-        }
-        if (auto fingering = fingeringLine(line)) {
-            out.push_back(std::move(*fingering));
-            ++i;
-            continue;
-        }
-        if (directivePattern().test(std::u16string_view(line))) {
-            auto split = splitDirective(line);
-            if (!split) {
-                out.push_back(line);
-                ++i;
-                continue;
-            }
-            out.push_back(directiveToVisual(split->directive));
-            if (!split->rest.empty()) {
-                lines[i] = std::move(split->rest);
-            } else {
-                ++i;
-            }
-            continue;
-        }
         ++i;
         if (line.find(u'[') == std::u16string::npos) {
             out.push_back(line);

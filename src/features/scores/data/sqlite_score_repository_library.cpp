@@ -334,6 +334,19 @@ StreamSubscription watchPatchedImpl(AppDatabase& database, GMainContext* context
     return StreamSubscription([run] { run->cancel(); });
 }
 
+// The patch step of a per-song list; `reloadOnAccess` for lists ordered by
+// last access, which any opening may reorder.
+std::function<PatchStep<std::vector<Score>>(const std::vector<Score>&, const MetadataPatch&)> songListPatch(
+    bool reloadOnAccess) {
+    return [reloadOnAccess](const std::vector<Score>& list, const MetadataPatch& p) {
+        bool changed = false;
+        auto result = SqliteScoreRepository::patchSongList(list, p, reloadOnAccess, &changed);
+        if (!result) return PatchStep<std::vector<Score>>::reload();
+        if (!changed) return PatchStep<std::vector<Score>>::same();
+        return PatchStep<std::vector<Score>>::changedTo(std::move(*result));
+    };
+}
+
 }  // namespace
 
 StreamSubscription SqliteScoreRepository::watchScores(StreamListener<std::vector<Score>> listener) {
@@ -346,13 +359,7 @@ StreamSubscription SqliteScoreRepository::watchScores(StreamListener<std::vector
                 [](DatabaseSession& session) { return librarySortedByTitle(session, std::nullopt); },
                 std::move(done), context);
         },
-        [](const std::vector<Score>& list, const MetadataPatch& p) {
-            bool changed = false;
-            auto result = patchSongList(list, p, false, &changed);
-            if (!result) return PatchStep<std::vector<Score>>::reload();
-            if (!changed) return PatchStep<std::vector<Score>>::same();
-            return PatchStep<std::vector<Score>>::changedTo(std::move(*result));
-        },
+        songListPatch(false),
         std::move(listener));
 }
 
@@ -401,13 +408,7 @@ StreamSubscription SqliteScoreRepository::watchRecentlyAccessedScores(int limit,
                 },
                 std::move(done), context);
         },
-        [](const std::vector<Score>& list, const MetadataPatch& p) {
-            bool changed = false;
-            auto result = patchSongList(list, p, true, &changed);
-            if (!result) return PatchStep<std::vector<Score>>::reload();
-            if (!changed) return PatchStep<std::vector<Score>>::same();
-            return PatchStep<std::vector<Score>>::changedTo(std::move(*result));
-        },
+        songListPatch(true),
         std::move(listener));
 }
 

@@ -247,4 +247,28 @@ private:
     std::size_t _seed = 0xcbf29ce484222325ull;
 };
 
+// Records that name their fields once, in a member
+//     template <typename Visit> void forEachField(Visit&& visit) const
+// calling visit("name", value) in field order, get their forms from that list.
+template <typename Record>
+std::string fieldsText(std::string_view className, const Record& record) {
+    RecordText text(className);
+    record.forEachField([&](std::string_view name, const auto& value) { text.field(name, value); });
+    return text.str();
+}
+
+template <typename Record>
+nlohmann::json fieldsJson(const Record& record) {
+    RecordJson json;
+    record.forEachField([&](std::string_view name, const auto& value) { json.field(std::string(name), value); });
+    return json.json();
+}
+
+template <typename Record>
+std::size_t fieldsHash(const Record& record) {
+    HashBuilder hash;
+    record.forEachField([&](std::string_view, const auto& value) { hash.add(value); });
+    return hash.value();
+}
+
 }  // namespace bramet

@@ -129,78 +129,11 @@ std::optional<std::string> Score::knownArtist() const {
     return trimmed;
 }
 
-std::size_t Score::hash() const {
-    return HashBuilder()
-        .add(_f().uuid)
-        .add(_f().songUuid)
-        .add(_f().versionLabel)
-        .add(_f().instrument)
-        .add(_f().versionCount)
-        .add(_f().versionKeys)
-        .add(_f().versionFacets)
-        .add(_f().songCreatedAt)
-        .add(_f().title)
-        .add(_f().artist)
-        .add(_f().musicalKey)
-        .add(_f().bpm)
-        .add(_f().durationSec)
-        .add(_f().timeSignature)
-        .add(_f().notes)
-        .add(_f().content)
-        .add(_f().sourceUrl)
-        .add(_f().coverArtPath)
-        .add(_f().tagIds)
-        .add(_f().collectionUuid)
-        .add(_f().bookletNumber)
-        .add(_f().rightsSociety)
-        .add(_f().ccli)
-        .add(_f().mediaLinks)
-        .add(_f().createdAt)
-        .add(_f().updatedAt)
-        .add(_f().lastAccessedAt)
-        .value();
-}
-
-namespace {
-
-// Every field with its name, in the record's order: the one list behind the
-// text form and the JSON form.
-template <typename Visit>
-void forEachField(const Score::Fields& f, Visit&& visit) {
-    visit("uuid", f.uuid);
-    visit("songUuid", f.songUuid);
-    visit("versionLabel", f.versionLabel);
-    visit("instrument", f.instrument);
-    visit("versionCount", f.versionCount);
-    visit("versionKeys", f.versionKeys);
-    visit("versionFacets", f.versionFacets);
-    visit("songCreatedAt", f.songCreatedAt);
-    visit("title", f.title);
-    visit("artist", f.artist);
-    visit("musicalKey", f.musicalKey);
-    visit("bpm", f.bpm);
-    visit("durationSec", f.durationSec);
-    visit("timeSignature", f.timeSignature);
-    visit("notes", f.notes);
-    visit("content", f.content);
-    visit("sourceUrl", f.sourceUrl);
-    visit("coverArtPath", f.coverArtPath);
-    visit("tagIds", f.tagIds);
-    visit("collectionUuid", f.collectionUuid);
-    visit("bookletNumber", f.bookletNumber);
-    visit("rightsSociety", f.rightsSociety);
-    visit("ccli", f.ccli);
-    visit("mediaLinks", f.mediaLinks);
-    visit("createdAt", f.createdAt);
-    visit("updatedAt", f.updatedAt);
-    visit("lastAccessedAt", f.lastAccessedAt);
-}
-
-}  // namespace
+std::size_t Score::hash() const { return fieldsHash(_f()); }
 
 std::string Score::toString() const {
     RecordText text("Score");
-    forEachField(_f(), [&](std::string_view name, const auto& value) {
+    _f().forEachField([&](std::string_view name, const auto& value) {
         // The version keys are a set: written in braces.
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::vector<std::string>>) {
             if (name == "versionKeys") {
@@ -213,10 +146,6 @@ std::string Score::toString() const {
     return text.str();
 }
 
-nlohmann::json Score::toJson() const {
-    RecordJson json;
-    forEachField(_f(), [&](std::string_view name, const auto& value) { json.field(std::string(name), value); });
-    return json.json();
-}
+nlohmann::json Score::toJson() const { return fieldsJson(_f()); }
 
 }  // namespace bramet

@@ -64,6 +64,39 @@ public:
         std::optional<TimePoint> lastAccessedAt;
 
         bool operator==(const Fields&) const = default;
+
+        // Every field with its name, in order: the list behind the hash and
+        // the text and JSON forms.
+        template <typename Visit>
+        void forEachField(Visit&& visit) const {
+            visit("uuid", uuid);
+            visit("songUuid", songUuid);
+            visit("versionLabel", versionLabel);
+            visit("instrument", instrument);
+            visit("versionCount", versionCount);
+            visit("versionKeys", versionKeys);
+            visit("versionFacets", versionFacets);
+            visit("songCreatedAt", songCreatedAt);
+            visit("title", title);
+            visit("artist", artist);
+            visit("musicalKey", musicalKey);
+            visit("bpm", bpm);
+            visit("durationSec", durationSec);
+            visit("timeSignature", timeSignature);
+            visit("notes", notes);
+            visit("content", content);
+            visit("sourceUrl", sourceUrl);
+            visit("coverArtPath", coverArtPath);
+            visit("tagIds", tagIds);
+            visit("collectionUuid", collectionUuid);
+            visit("bookletNumber", bookletNumber);
+            visit("rightsSociety", rightsSociety);
+            visit("ccli", ccli);
+            visit("mediaLinks", mediaLinks);
+            visit("createdAt", createdAt);
+            visit("updatedAt", updatedAt);
+            visit("lastAccessedAt", lastAccessedAt);
+        }
     };
 
     // Copy-with: a field left out keeps its value; none clears an optional

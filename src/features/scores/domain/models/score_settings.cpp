@@ -23,61 +23,10 @@ ScoreSettings ScoreSettings::copyWith(const Changes& c) const {
     };
 }
 
-std::size_t ScoreSettings::hash() const {
-    return HashBuilder()
-        .add(scoreId)
-        .add(fontSize)
-        .add(transposeOffset)
-        .add(showChords)
-        .add(showChordDiagrams)
-        .add(preferredAccidentals)
-        .add(chordNotation)
-        .add(instrumentMode)
-        .add(capo)
-        .add(autoscrollSpeed)
-        .add(bpm)
-        .add(fitToScreen)
-        .add(pdfContinuous)
-        .add(updatedAt)
-        .value();
-}
+std::size_t ScoreSettings::hash() const { return fieldsHash(*this); }
 
-std::string ScoreSettings::toString() const {
-    return RecordText("ScoreSettings")
-        .field("scoreId", scoreId)
-        .field("fontSize", fontSize)
-        .field("transposeOffset", transposeOffset)
-        .field("showChords", showChords)
-        .field("showChordDiagrams", showChordDiagrams)
-        .field("preferredAccidentals", preferredAccidentals)
-        .field("chordNotation", chordNotation)
-        .field("instrumentMode", instrumentMode)
-        .field("capo", capo)
-        .field("autoscrollSpeed", autoscrollSpeed)
-        .field("bpm", bpm)
-        .field("fitToScreen", fitToScreen)
-        .field("pdfContinuous", pdfContinuous)
-        .field("updatedAt", updatedAt)
-        .str();
-}
+std::string ScoreSettings::toString() const { return fieldsText("ScoreSettings", *this); }
 
-nlohmann::json ScoreSettings::toJson() const {
-    return RecordJson()
-        .field("scoreId", scoreId)
-        .field("fontSize", fontSize)
-        .field("transposeOffset", transposeOffset)
-        .field("showChords", showChords)
-        .field("showChordDiagrams", showChordDiagrams)
-        .field("preferredAccidentals", preferredAccidentals)
-        .field("chordNotation", chordNotation)
-        .field("instrumentMode", instrumentMode)
-        .field("capo", capo)
-        .field("autoscrollSpeed", autoscrollSpeed)
-        .field("bpm", bpm)
-        .field("fitToScreen", fitToScreen)
-        .field("pdfContinuous", pdfContinuous)
-        .field("updatedAt", updatedAt)
-        .json();
-}
+nlohmann::json ScoreSettings::toJson() const { return fieldsJson(*this); }
 
 }  // namespace bramet

@@ -56,6 +56,26 @@ struct ScoreSettings {
     std::size_t hash() const;
     std::string toString() const;
     nlohmann::json toJson() const;
+
+    // Every field with its name, in order: the list behind the hash and the
+    // text and JSON forms.
+    template <typename Visit>
+    void forEachField(Visit&& visit) const {
+        visit("scoreId", scoreId);
+        visit("fontSize", fontSize);
+        visit("transposeOffset", transposeOffset);
+        visit("showChords", showChords);
+        visit("showChordDiagrams", showChordDiagrams);
+        visit("preferredAccidentals", preferredAccidentals);
+        visit("chordNotation", chordNotation);
+        visit("instrumentMode", instrumentMode);
+        visit("capo", capo);
+        visit("autoscrollSpeed", autoscrollSpeed);
+        visit("bpm", bpm);
+        visit("fitToScreen", fitToScreen);
+        visit("pdfContinuous", pdfContinuous);
+        visit("updatedAt", updatedAt);
+    }
 };
 
 }  // namespace bramet

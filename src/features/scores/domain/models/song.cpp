@@ -13,55 +13,10 @@ Song Song::copyWith(const Changes& c) const {
     return out;
 }
 
-std::size_t Song::hash() const {
-    return HashBuilder()
-        .add(uuid)
-        .add(title)
-        .add(artist)
-        .add(coverArtPath)
-        .add(tagIds)
-        .add(mediaLinks)
-        .add(collectionUuid)
-        .add(bookletNumber)
-        .add(rightsSociety)
-        .add(ccli)
-        .add(createdAt)
-        .add(updatedAt)
-        .value();
-}
+std::size_t Song::hash() const { return fieldsHash(*this); }
 
-std::string Song::toString() const {
-    return RecordText("Song")
-        .field("uuid", uuid)
-        .field("title", title)
-        .field("artist", artist)
-        .field("coverArtPath", coverArtPath)
-        .field("tagIds", tagIds)
-        .field("mediaLinks", mediaLinks)
-        .field("collectionUuid", collectionUuid)
-        .field("bookletNumber", bookletNumber)
-        .field("rightsSociety", rightsSociety)
-        .field("ccli", ccli)
-        .field("createdAt", createdAt)
-        .field("updatedAt", updatedAt)
-        .str();
-}
+std::string Song::toString() const { return fieldsText("Song", *this); }
 
-nlohmann::json Song::toJson() const {
-    return RecordJson()
-        .field("uuid", uuid)
-        .field("title", title)
-        .field("artist", artist)
-        .field("coverArtPath", coverArtPath)
-        .field("tagIds", tagIds)
-        .field("mediaLinks", mediaLinks)
-        .field("collectionUuid", collectionUuid)
-        .field("bookletNumber", bookletNumber)
-        .field("rightsSociety", rightsSociety)
-        .field("ccli", ccli)
-        .field("createdAt", createdAt)
-        .field("updatedAt", updatedAt)
-        .json();
-}
+nlohmann::json Song::toJson() const { return fieldsJson(*this); }
 
 }  // namespace bramet

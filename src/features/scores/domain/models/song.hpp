@@ -47,6 +47,24 @@ struct Song {
     std::size_t hash() const;
     std::string toString() const;
     nlohmann::json toJson() const;
+
+    // Every field with its name, in order: the list behind the hash and the
+    // text and JSON forms.
+    template <typename Visit>
+    void forEachField(Visit&& visit) const {
+        visit("uuid", uuid);
+        visit("title", title);
+        visit("artist", artist);
+        visit("coverArtPath", coverArtPath);
+        visit("tagIds", tagIds);
+        visit("mediaLinks", mediaLinks);
+        visit("collectionUuid", collectionUuid);
+        visit("bookletNumber", bookletNumber);
+        visit("rightsSociety", rightsSociety);
+        visit("ccli", ccli);
+        visit("createdAt", createdAt);
+        visit("updatedAt", updatedAt);
+    }
 };
 
 }  // namespace bramet

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/logging/app_logger.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 
 namespace bramet {
@@ -25,18 +26,6 @@ struct SqliteScoreRepository::Shared {
     using PatchSink = std::function<void(const MetadataPatch&)>;
     std::vector<std::weak_ptr<PatchSink>> patchSinks;
 };
-
-namespace detail {
-inline std::string describeError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-}  // namespace detail
 
 template <typename R>
 void SqliteScoreRepository::viewerRead(Work<R> work, RepositoryDone<R> done) {
@@ -54,7 +43,7 @@ void SqliteScoreRepository::viewerRead(Work<R> work, RepositoryDone<R> done) {
                 return;
             }
             AppLogger::error("Lettura del viewer fallita, ripiego sulla connessione principale", std::nullopt,
-                             detail::describeError(outcome.error()));
+                             errorText(outcome.error()));
             main->runThen(std::move(work), std::move(done), context);
         },
         context);

@@ -3,21 +3,12 @@
 #include <utility>
 
 #include "core/logging/app_logger.hpp"
+#include "core/utils/error_text.hpp"
 
 namespace bramet {
 namespace {
 
 constexpr std::string_view kTag = "Settings";
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 }  // namespace
 
@@ -47,8 +38,8 @@ void AppSettingsNotifier::load() {
     _repository->get([this, alive = _alive, generation](std::optional<AppSettings> stored, std::exception_ptr error) {
         if (!*alive || generation != _loadGeneration) return;
         if (error || !stored) {
-            AppLogger::warning("settings load failed: " + (error ? describe(error) : std::string("no value")), kTag);
-            hold(AsyncValue<AppSettings>::error(error ? describe(error) : "no value", _state.get().value()));
+            AppLogger::warning("settings load failed: " + (error ? errorText(error) : std::string("no value")), kTag);
+            hold(AsyncValue<AppSettings>::error(error ? errorText(error) : "no value", _state.get().value()));
             return;
         }
         _storedKnown = true;
@@ -120,7 +111,7 @@ void AppSettingsNotifier::saveNow(AppSettings settings) {
     // A failed save is not retried: the held value stays newer than the row,
     // and the next change writes the whole record again.
     _repository->save(std::move(settings), [](std::exception_ptr error) {
-        if (error) AppLogger::error("settings save failed: " + describe(error), kTag);
+        if (error) AppLogger::error("settings save failed: " + errorText(error), kTag);
     });
 }
 

@@ -389,11 +389,23 @@ void commitGroups(DatabaseSession& session, const std::vector<DeletionGroup>& gr
         session, [&](DatabaseSession& s) { return readGroupRows(s, groups); }, options);
 }
 
+// A row whose stamp cannot be read is left out with a warning: one bad row
+// must not keep every other deletion from backups and sync.
 std::map<std::string, DateTime> tombstonesOf(DatabaseSession& session, std::string_view table) {
     std::map<std::string, DateTime> out;
     for (const auto& row :
          session.select(fmt::format("SELECT uuid, deleted_at FROM {} WHERE deleted_at IS NOT NULL", table))) {
-        out.emplace(row.readText("uuid"), dateTimeFromSql(row.readText("deleted_at")));
+        const SqlValue& stamp = row.at("deleted_at");
+        const auto* text = std::get_if<std::string>(&stamp);
+        std::optional<DateTime> deletedAt = text ? tryDateTimeFromSql(*text) : std::nullopt;
+        const auto* uuid = std::get_if<std::string>(&row.at("uuid"));
+        if (!deletedAt || !uuid) {
+            AppLogger::warning(fmt::format("Unreadable deletion stamp in {} ({}), left out of the tombstones", table,
+                                           describeSqlValue(stamp)),
+                               "Database");
+            continue;
+        }
+        out.emplace(*uuid, *deletedAt);
     }
     return out;
 }

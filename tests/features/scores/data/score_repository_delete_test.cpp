@@ -327,6 +327,19 @@ TEST_F(ScoreDeletion, CommitFinalisesTheRowsAndDeletesTheirOwnFiles) {
     EXPECT_EQ(songTombstones(), (std::map<std::string, DateTime>{{"a", dateTimeFromSql(instant)}}));
 }
 
+TEST_F(ScoreDeletion, AnUnreadableDeletionStampIsLeftOutOfTheTombstonesWithAWarning) {
+    auto song = lib.addSong({.uuid = "s"});
+    lib.addVersion(song, {.uuid = "good"});
+    lib.addVersion(song, {.uuid = "bad"});
+    auto pending = deleteVersion("good");
+    lib.execute("UPDATE scores SET deleted_at = 'yesterday-ish' WHERE uuid = 'bad'");
+    test::LogCapture log;
+    EXPECT_EQ(scoreTombstones(), (std::map<std::string, DateTime>{{"good", pending.deletedAt}}));
+    auto warnings = log.warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("yesterday-ish"), std::string::npos) << warnings[0];
+}
+
 TEST_F(ScoreDeletion, UndoAfterCommitBringsBackTheRowsButNotWhatTheCommitRemoved) {
     auto a = addRichSong("a");
     auto deletion = deleteSong("a");

@@ -1,19 +1,24 @@
 #include "features/scores/data/score_repository_cover_access.hpp"
 
+#include <type_traits>
+#include <variant>
+
 namespace bramet {
 
 namespace {
 
 // A task finished by the repository's answer: its value, or its error rethrown
-// to whoever awaits the task.
-template <typename T>
-std::pair<Task<T>, RepositoryDone<T>> answerAsTask() {
+// to whoever awaits the task. A Task<void> takes an answer of nothing.
+template <typename T, typename Answer = std::conditional_t<std::is_void_v<T>, std::monostate, T>>
+std::pair<Task<T>, RepositoryDone<Answer>> answerAsTask() {
     Completer<T> completer;
-    RepositoryDone<T> done = [completer](Outcome<T> outcome) mutable {
-        if (outcome.ok()) {
-            completer.complete(std::move(outcome.value()));
-        } else {
+    RepositoryDone<Answer> done = [completer](Outcome<Answer> outcome) mutable {
+        if (!outcome.ok()) {
             completer.fail(outcome.error());
+        } else if constexpr (std::is_void_v<T>) {
+            completer.complete();
+        } else {
+            completer.complete(std::move(outcome.value()));
         }
     };
     return {completer.task(), std::move(done)};
@@ -34,16 +39,9 @@ Task<bool> ScoreRepositoryCoverAccess::fillEmptyDuration(std::string uuid, int d
 }
 
 Task<void> ScoreRepositoryCoverAccess::updateCoverArtPath(std::string uuid, std::string path) {
-    Completer<void> completer;
-    _repository.updateCoverArtPath(std::move(uuid), std::move(path),
-                                   [completer](Outcome<std::monostate> outcome) mutable {
-                                       if (outcome.ok()) {
-                                           completer.complete();
-                                       } else {
-                                           completer.fail(outcome.error());
-                                       }
-                                   });
-    return completer.task();
+    auto [task, done] = answerAsTask<void>();
+    _repository.updateCoverArtPath(std::move(uuid), std::move(path), std::move(done));
+    return task;
 }
 
 Task<std::vector<Score>> ScoreRepositoryCoverAccess::getScoresWithoutDuration() {

@@ -1,17 +1,11 @@
 #include "features/scores/data/sqlite_chord_shape_repositories.hpp"
 
 #include "core/data/database/table_instance.hpp"
+#include "features/scores/data/score_row_mapper.hpp"
 #include "core/utils/uuid.hpp"
 
 namespace bramet {
 namespace {
-
-DateTime toDateTime(std::chrono::system_clock::time_point t) {
-    return DateTime::local(std::chrono::time_point_cast<std::chrono::microseconds>(t));
-}
-std::chrono::system_clock::time_point toTimePoint(const DateTime& t) {
-    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(t.instant());
-}
 
 CustomChordShape fromRow(const CustomChordShapesTableData& row) {
     return CustomChordShape{row.id, row.chord, row.instrument, row.frets, row.fingers, toTimePoint(row.createdAt)};

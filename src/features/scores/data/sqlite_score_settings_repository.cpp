@@ -2,6 +2,7 @@
 
 #include "core/data/database/enum_storage_codec.hpp"
 #include "core/data/database/table_instance.hpp"
+#include "features/scores/data/score_row_mapper.hpp"
 #include "features/scores/domain/models/setlist_settings_key.hpp"
 
 namespace bramet {
@@ -22,14 +23,6 @@ template <typename To, typename From>
 std::optional<To> narrow(const std::optional<From>& value) {
     if (!value) return std::nullopt;
     return static_cast<To>(*value);
-}
-
-DateTime toDateTime(std::chrono::system_clock::time_point t) {
-    return DateTime::local(std::chrono::time_point_cast<std::chrono::microseconds>(t));
-}
-
-std::chrono::system_clock::time_point toTimePoint(const DateTime& t) {
-    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(t.instant());
 }
 
 std::optional<std::int64_t> versionRowId(DatabaseSession& session, const std::string& uuid) {

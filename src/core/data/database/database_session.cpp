@@ -151,7 +151,7 @@ void DatabaseSession::forEachRow(std::string_view sql, const std::vector<SqlValu
     // A write here would bypass the change notices that run() collects.
     if (!statement.readOnly()) throw std::invalid_argument("forEachRow runs reads only");
     statement.bindAll(args);
-    RowView row(statement.get());
+    RowView row(statement);
     while (statement.step()) onRow(row);
 }
 

@@ -15,14 +15,15 @@
 #include <type_traits>
 
 #include "core/data/database/column_codec.hpp"
+#include "core/data/database/sqlite_handles.hpp"
 
 namespace bramet {
 
 class RowView {
 public:
-    explicit RowView(sqlite3_stmt* statement) : _statement(statement) {}
+    explicit RowView(const SqliteStatement& statement) : _statement(statement) {}
 
-    bool isNull(int i) const { return sqlite3_column_type(_statement, i) == SQLITE_NULL; }
+    bool isNull(int i) const { return sqlite3_column_type(_statement.get(), i) == SQLITE_NULL; }
 
     // The column as text in place (numbers in their SQL text form), none for
     // NULL. Valid until the callback returns.
@@ -35,7 +36,7 @@ public:
     // read as the typed row reads do.
     template <typename T>
     std::optional<T> optional(int i, std::string_view table, std::string_view column) const {
-        int type = sqlite3_column_type(_statement, i);
+        int type = sqlite3_column_type(_statement.get(), i);
         if (type == SQLITE_NULL) return std::nullopt;
         return read<T>(i, type, table, column);
     }
@@ -43,7 +44,7 @@ public:
     // The value of a NOT NULL column: NULL fails the read.
     template <typename T>
     T required(int i, std::string_view table, std::string_view column) const {
-        int type = sqlite3_column_type(_statement, i);
+        int type = sqlite3_column_type(_statement.get(), i);
         if (type == SQLITE_NULL) columns::failRead(table, column, "NULL in a NOT NULL column");
         return read<T>(i, type, table, column);
     }
@@ -56,21 +57,8 @@ public:
 
 private:
     std::string_view textAt(int i) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement, i));
-        return {text, static_cast<std::size_t>(sqlite3_column_bytes(_statement, i))};
-    }
-
-    SqlValue valueAt(int i, int type) const {
-        switch (type) {
-            case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(_statement, i));
-            case SQLITE_FLOAT: return sqlite3_column_double(_statement, i);
-            case SQLITE_TEXT: return std::string(textAt(i));
-            case SQLITE_BLOB: {
-                const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(_statement, i));
-                return Blob(data, data + sqlite3_column_bytes(_statement, i));
-            }
-            default: return SqlNull{};
-        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement.get(), i));
+        return {text, static_cast<std::size_t>(sqlite3_column_bytes(_statement.get(), i))};
     }
 
     template <typename T>
@@ -78,7 +66,7 @@ private:
         if constexpr (std::is_same_v<T, std::string>) {
             if (type == SQLITE_TEXT) return std::string(textAt(i));
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            if (type == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(_statement, i));
+            if (type == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(_statement.get(), i));
         } else if constexpr (std::is_same_v<T, DateTime>) {
             if (type == SQLITE_TEXT) {
                 auto text = textAt(i);
@@ -87,10 +75,10 @@ private:
             }
         }
         // Rare kinds go through the general conversion and its messages.
-        return columns::convert<T>(valueAt(i, type), table, column);
+        return columns::convert<T>(_statement.column(i), table, column);
     }
 
-    sqlite3_stmt* _statement;
+    const SqliteStatement& _statement;
 };
 
 }  // namespace bramet

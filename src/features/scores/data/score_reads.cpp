@@ -58,10 +58,6 @@ std::string placeholders(std::size_t count) {
     return out;
 }
 
-std::vector<SqlValue> idArgs(const std::vector<std::int64_t>& ids) {
-    return std::vector<SqlValue>(ids.begin(), ids.end());
-}
-
 std::string liveVersionsSql(std::string_view where, std::string_view tail) {
     std::string sql = "SELECT " + versionColumns() + std::string(kLiveJoin);
     if (!where.empty()) sql += " AND (" + std::string(where) + ")";

@@ -30,35 +30,10 @@ namespace bramet {
 
 namespace {
 
-using score_reads::kIdChunk;
+using score_reads::forEachChunk;
+using score_reads::idArgs;
+using score_reads::withoutDuplicates;
 using score_reads::placeholders;
-
-// Runs fn(slice) for consecutive slices of at most kIdChunk items, in order.
-template <typename T, typename Fn>
-void forEachSlice(const std::vector<T>& items, Fn&& fn) {
-    for (std::size_t start = 0; start < items.size(); start += kIdChunk) {
-        std::size_t end = std::min(items.size(), start + kIdChunk);
-        std::vector<T> slice(items.begin() + static_cast<std::ptrdiff_t>(start),
-                             items.begin() + static_cast<std::ptrdiff_t>(end));
-        fn(slice);
-    }
-}
-
-template <typename T>
-std::vector<SqlValue> argsOf(const std::vector<T>& items) {
-    return std::vector<SqlValue>(items.begin(), items.end());
-}
-
-// Keeps the first occurrence of each item, in order.
-template <typename T>
-std::vector<T> withoutDuplicates(const std::vector<T>& items) {
-    std::vector<T> out;
-    std::unordered_set<T> seen;
-    for (const auto& item : items) {
-        if (seen.insert(item).second) out.push_back(item);
-    }
-    return out;
-}
 
 std::optional<std::string> optionalText(const ResultRow& row, std::string_view label) {
     const SqlValue& value = row.at(label);
@@ -128,10 +103,10 @@ std::vector<PendingDeletion> deleteSongsRows(DatabaseSession& session, const std
                                              const DateTime& at) {
     const SqlValue stamp = dateTimeToSql(at);
     std::vector<PendingDeletion> out;
-    forEachSlice(songUuids, [&](const std::vector<std::string>& slice) {
+    forEachChunk(songUuids, [&](const std::vector<std::string>& slice) {
         auto songs = session.select(fmt::format("SELECT id, uuid FROM songs WHERE uuid IN ({}) AND deleted_at IS NULL",
                                                 placeholders(slice.size())),
-                                    argsOf(slice));
+                                    idArgs(slice));
         if (songs.empty()) return;
         std::vector<std::int64_t> songIds;
         for (const auto& row : songs) songIds.push_back(row.readInt("id"));
@@ -140,7 +115,7 @@ std::vector<PendingDeletion> deleteSongsRows(DatabaseSession& session, const std
         const std::string songFilter =
             fmt::format("song_id IN ({}) AND deleted_at IS NULL", placeholders(songIds.size()));
         for (const auto& row :
-             session.select("SELECT uuid, song_id FROM scores WHERE " + songFilter + " ORDER BY id", argsOf(songIds))) {
+             session.select("SELECT uuid, song_id FROM scores WHERE " + songFilter + " ORDER BY id", idArgs(songIds))) {
             versionsBySong[row.readInt("song_id")].push_back(row.readText("uuid"));
         }
         std::vector<SqlValue> stampArgs{stamp};
@@ -168,8 +143,8 @@ void undoRows(DatabaseSession& session, const std::vector<DeletionGroup>& groups
     for (const auto& group : groups) {
         const SqlValue stamp = dateTimeToSql(group.deletedAt);
         auto clear = [&](std::string_view table, const std::vector<std::string>& uuids) {
-            forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
-                std::vector<SqlValue> args = argsOf(slice);
+            forEachChunk(uuids, [&](const std::vector<std::string>& slice) {
+                std::vector<SqlValue> args = idArgs(slice);
                 args.push_back(stamp);
                 session.execute(fmt::format("UPDATE {} SET deleted_at = NULL WHERE uuid IN ({}) AND deleted_at = ?",
                                             table, placeholders(slice.size())),
@@ -212,8 +187,8 @@ DeletedRows readGroupRows(DatabaseSession& session, const std::vector<DeletionGr
     DeletedRows rows;
     auto read = [&](std::string_view columns, const std::vector<std::string>& uuids, const SqlValue& stamp,
                     std::vector<DeletedRow>& into) {
-        forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
-            std::vector<SqlValue> args = argsOf(slice);
+        forEachChunk(uuids, [&](const std::vector<std::string>& slice) {
+            std::vector<SqlValue> args = idArgs(slice);
             args.push_back(stamp);
             auto found =
                 toDeletedRows(session.select(fmt::format("{} WHERE uuid IN ({}) AND deleted_at = ? ORDER BY id",
@@ -247,11 +222,11 @@ DeletedRows readAbandonedRows(DatabaseSession& session) {
         "t.song_id = g.id) OR EXISTS (SELECT 1 FROM song_media_links m WHERE m.song_id = g.id))");
     DeletedRows rows;
     auto read = [&](std::string_view columns, const std::vector<std::string>& uuids, std::vector<DeletedRow>& into) {
-        forEachSlice(uuids, [&](const std::vector<std::string>& slice) {
+        forEachChunk(uuids, [&](const std::vector<std::string>& slice) {
             auto found =
                 toDeletedRows(session.select(fmt::format("{} WHERE uuid IN ({}) AND deleted_at IS NOT NULL ORDER BY id",
                                                          columns, placeholders(slice.size())),
-                                             argsOf(slice)));
+                                             idArgs(slice)));
             into.insert(into.end(), found.begin(), found.end());
         });
     };
@@ -277,7 +252,7 @@ void forEachStampSlice(const std::vector<DeletedRow>& rows, Fn&& fn) {
 
 // The ids and the stamp bound as "IN (?, ...) AND deleted_at = ?".
 std::vector<SqlValue> stampedArgs(const std::vector<std::int64_t>& ids, const std::string& stamp) {
-    std::vector<SqlValue> args = argsOf(ids);
+    std::vector<SqlValue> args = idArgs(ids);
     args.emplace_back(stamp);
     return args;
 }

@@ -22,10 +22,6 @@ const TableSet& libraryTableNames() {
     return names;
 }
 
-// The library lists in title order; the sort runs after the grouping, over
-// one record per song, instead of in SQLite over every version row.
-std::vector<Score> librarySortedByTitle(DatabaseSession& session, std::optional<std::string_view> songs);
-
 // The song ids of the first page: live songs of the current collection (the
 // live collection named in app_settings, else collection 1), unless that
 // collection is numbered, by lower-cased title.
@@ -43,9 +39,9 @@ constexpr std::string_view kWithoutDuration =
 
 
 // The lean library read: three flat statements (versions, tag links, media
-// links), assembled per song. `where`, `songs` and `orderBy` are fixed texts of
-// this file. An unreadable version row is skipped with a warning.
-std::vector<LibraryRow> readLibraryRows(DatabaseSession& session, std::string_view orderBy = {},
+// links), assembled per song. `where` and `songs` are fixed texts of this
+// file. An unreadable version row is skipped with a warning.
+std::vector<LibraryRow> readLibraryRows(DatabaseSession& session,
                                         std::optional<std::string_view> songs = std::nullopt,
                                         std::string_view where = {}) {
     std::string versions =
@@ -61,7 +57,6 @@ std::vector<LibraryRow> readLibraryRows(DatabaseSession& session, std::string_vi
         " WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL";
     if (!where.empty()) versions += " " + std::string(where);
     if (songs) versions += " AND so.id IN (" + std::string(*songs) + ")";
-    if (!orderBy.empty()) versions += " " + std::string(orderBy);
 
     std::string tagLinks = "SELECT st.song_id AS song_id, t.uuid AS uuid FROM song_tags st JOIN tags t ON t.id = st.tag_id";
     if (songs) tagLinks += " WHERE st.song_id IN (" + std::string(*songs) + ")";
@@ -133,8 +128,10 @@ std::vector<LibraryRow> readLibraryRows(DatabaseSession& session, std::string_vi
     return out;
 }
 
+// The library lists in title order; the sort runs after the grouping, over
+// one record per song, instead of in SQLite over every version row.
 std::vector<Score> librarySortedByTitle(DatabaseSession& session, std::optional<std::string_view> songs) {
-    auto scores = libraryPerSong(readLibraryRows(session, {}, songs));
+    auto scores = libraryPerSong(readLibraryRows(session, songs));
     sortByLowerTitle(scores);
     return scores;
 }
@@ -432,7 +429,7 @@ void SqliteScoreRepository::getScoresWithoutDuration(RepositoryDone<std::vector<
     _database.runThen(
         [](DatabaseSession& session) {
             std::vector<Score> out;
-            for (const auto& row : readLibraryRows(session, {}, std::nullopt, kWithoutDuration)) {
+            for (const auto& row : readLibraryRows(session, std::nullopt, kWithoutDuration)) {
                 out.push_back(row.toScore());
             }
             return out;

@@ -22,15 +22,6 @@ namespace {
 using UrlSet = std::set<std::string, std::less<>>;
 using Clock = SqliteScoreRepository::Clock;
 
-std::vector<std::string> distinctInOrder(const std::vector<std::string>& values) {
-    std::vector<std::string> out;
-    std::set<std::string, std::less<>> seen;
-    for (const auto& value : values) {
-        if (seen.insert(value).second) out.push_back(value);
-    }
-    return out;
-}
-
 // Order and duplicates do not count.
 bool sameTags(const std::vector<std::string>& stored, const std::vector<std::string>& given) {
     std::set<std::string, std::less<>> storedSet(stored.begin(), stored.end());
@@ -53,17 +44,15 @@ bool sameMedia(const std::vector<ScoreMediaLink>& stored, const std::vector<Scor
 // still linked (its deletion may yet be undone).
 void replaceTagLinks(DatabaseSession& session, std::int64_t songId, const std::vector<std::string>& tagUuids) {
     session.deleteWhere(tableOf<SongTagsTableTable>(), "song_id = ?", {songId});
-    const auto uuids = distinctInOrder(tagUuids);
-    for (std::size_t start = 0; start < uuids.size(); start += score_reads::kIdChunk) {
-        const std::size_t end = std::min(uuids.size(), start + score_reads::kIdChunk);
-        std::vector<SqlValue> args(uuids.begin() + static_cast<std::ptrdiff_t>(start),
-                                   uuids.begin() + static_cast<std::ptrdiff_t>(end));
+    const auto uuids = score_reads::withoutDuplicates(tagUuids);
+    score_reads::forEachChunk(uuids, [&](const std::vector<std::string>& slice) {
         auto rows = session.select(
-            "SELECT id FROM tags WHERE uuid IN (" + score_reads::placeholders(args.size()) + ") ORDER BY id", args);
+            "SELECT id FROM tags WHERE uuid IN (" + score_reads::placeholders(slice.size()) + ") ORDER BY id",
+            score_reads::idArgs(slice));
         for (const auto& row : rows) {
             session.insert(tableOf<SongTagsTableTable>(), SongTagsTableCompanion::insert(songId, row.readInt("id")));
         }
-    }
+    });
 }
 
 // Positions follow the list order, whatever the records carry.
@@ -105,7 +94,7 @@ std::vector<std::string> replaceMediaLinksAndCollectOrphans(DatabaseSession& ses
         if (link.kind == ScoreMediaKind::localAudio) kept.insert(link.url);
     }
     std::vector<std::string> orphans;
-    for (const auto& path : distinctInOrder(before)) {
+    for (const auto& path : score_reads::withoutDuplicates(before)) {
         if (!kept.contains(path)) orphans.push_back(path);
     }
     return orphans;

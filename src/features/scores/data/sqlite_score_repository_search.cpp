@@ -106,10 +106,6 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
         auto rows = session.select(
             score_reads::liveVersionsSql("scores.id IN (" + score_reads::placeholders(slice.size()) + ")"),
             score_reads::idArgs(slice));
-        // Hydration keeps row order; the rows carry their id to find their place.
-        std::vector<std::int64_t> ids;
-        ids.reserve(rows.size());
-        for (const auto& row : rows) ids.push_back(row.readInt("scores.id"));
         auto scores = score_reads::hydrate(session, rows);
         // A skipped unreadable row shifts nothing: match records back by uuid.
         std::unordered_map<std::string, std::int64_t> idOfUuid;

@@ -113,23 +113,10 @@ public:
     // main context.
     template <typename F, typename Done>
     void runThen(F&& fn, Done&& done, GMainContext* context = nullptr) {
-        using R0 = std::invoke_result_t<F&, DatabaseSession&>;
-        using R = std::conditional_t<std::is_void_v<R0>, std::monostate, R0>;
+        using R = OutcomeValue<std::invoke_result_t<F&, DatabaseSession&>>;
         _connection->enqueue([fn = std::forward<F>(fn), done = std::forward<Done>(done), context](
                                  DatabaseSession* session, std::exception_ptr failure) mutable {
-            auto outcome = std::make_shared<Outcome<R>>(failure);
-            if (!failure) {
-                try {
-                    if constexpr (std::is_void_v<R0>) {
-                        fn(*session);
-                        outcome = std::make_shared<Outcome<R>>(std::monostate{});
-                    } else {
-                        outcome = std::make_shared<Outcome<R>>(fn(*session));
-                    }
-                } catch (...) {
-                    outcome = std::make_shared<Outcome<R>>(std::current_exception());
-                }
-            }
+            auto outcome = std::make_shared<Outcome<R>>(outcomeOf(failure, [&] { return fn(*session); }));
             postToMainContext(context, [done = std::move(done), outcome]() mutable { done(std::move(*outcome)); });
         });
     }

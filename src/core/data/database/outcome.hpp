@@ -5,8 +5,11 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "core/utils/error_text.hpp"
 
 namespace bramet {
 
@@ -27,19 +30,34 @@ public:
         return std::get<R>(_state);
     }
     std::exception_ptr error() const { return ok() ? nullptr : std::get<std::exception_ptr>(_state); }
-    std::string errorMessage() const {
-        if (ok()) return {};
-        try {
-            std::rethrow_exception(error());
-        } catch (const std::exception& e) {
-            return e.what();
-        } catch (...) {
-            return "unknown error";
-        }
-    }
+    std::string errorMessage() const { return ok() ? std::string() : errorText(error()); }
 
 private:
     std::variant<R, std::exception_ptr> _state;
 };
+
+// The value an Outcome holds for work that returns T; work without one gives
+// std::monostate.
+template <typename T>
+using OutcomeValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
+// Runs fn() and gives its value or the error it raised. A set `failure` (the
+// work could not start, e.g. the connection never opened) is the outcome
+// instead, and fn does not run.
+template <typename F>
+Outcome<OutcomeValue<std::invoke_result_t<F&>>> outcomeOf(const std::exception_ptr& failure, F&& fn) {
+    using R = OutcomeValue<std::invoke_result_t<F&>>;
+    if (failure) return Outcome<R>(failure);
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            fn();
+            return Outcome<R>(std::monostate{});
+        } else {
+            return Outcome<R>(fn());
+        }
+    } catch (...) {
+        return Outcome<R>(std::current_exception());
+    }
+}
 
 }  // namespace bramet

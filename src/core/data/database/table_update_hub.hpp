@@ -99,14 +99,7 @@ public:
         std::weak_ptr<detail::WatchState> weak = state;
         state->run = [query = std::move(query), delivery, context, weak](
                          DatabaseSession* session, std::exception_ptr failure, std::uint64_t generation) {
-            auto outcome = std::make_shared<Outcome<R>>(failure);
-            if (!failure) {
-                try {
-                    outcome = std::make_shared<Outcome<R>>(query(*session));
-                } catch (...) {
-                    outcome = std::make_shared<Outcome<R>>(std::current_exception());
-                }
-            }
+            auto outcome = std::make_shared<Outcome<R>>(outcomeOf(failure, [&] { return query(*session); }));
             postToMainContext(context, [delivery, outcome, generation, weak] {
                 auto live = weak.lock();
                 if (!live || !live->alive) return;

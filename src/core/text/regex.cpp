@@ -103,6 +103,12 @@ ThreadState& threadState() {
     return state;
 }
 
+// An empty view may have a null data pointer, which PCRE2 refuses.
+PCRE2_SPTR subjectData(std::u16string_view subject) {
+    static const char16_t kEmpty[1] = {0};
+    return reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kEmpty : subject.data());
+}
+
 }  // namespace
 
 struct Regex::Impl {
@@ -155,10 +161,7 @@ std::optional<RegexMatch> Regex::run(std::u16string_view subject, std::size_t fr
     if (from > subject.size()) return std::nullopt;
     auto& state = threadState();
     pcre2_match_data* data = state.dataFor(_impl->captures + 1);
-    // An empty view may have a null data pointer, which PCRE2 refuses.
-    static const char16_t kEmpty[1] = {0};
-    const auto* ptr = subject.empty() ? kEmpty : subject.data();
-    const int rc = pcre2_match(_impl->code, reinterpret_cast<PCRE2_SPTR>(ptr), subject.size(), from,
+    const int rc = pcre2_match(_impl->code, subjectData(subject), subject.size(), from,
                                anchored ? PCRE2_ANCHORED : 0, data, state.context);
     if (rc < 0) return std::nullopt;  // no match, or a limit was hit
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
@@ -190,15 +193,12 @@ bool Regex::test(std::string_view utf8) const {
 }
 
 bool Regex::fullMatch(std::u16string_view subject) const {
-    auto m = matchAt(subject, 0);
-    if (m && m->end() == subject.size()) return true;
-    // A shorter first alternative may have won; PCRE2_ENDANCHORED forces the end.
+    // PCRE2_ENDANCHORED makes a shorter first alternative give way to one
+    // that reaches the end.
     auto& state = threadState();
     pcre2_match_data* data = state.dataFor(_impl->captures + 1);
-    static const char16_t kEmpty[1] = {0};
-    const auto* ptr = subject.empty() ? kEmpty : subject.data();
-    return pcre2_match(_impl->code, reinterpret_cast<PCRE2_SPTR>(ptr), subject.size(), 0,
-                       PCRE2_ANCHORED | PCRE2_ENDANCHORED, data, state.context) >= 0;
+    return pcre2_match(_impl->code, subjectData(subject), subject.size(), 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED,
+                       data, state.context) >= 0;
 }
 
 std::vector<RegexMatch> Regex::all(std::u16string_view subject) const {

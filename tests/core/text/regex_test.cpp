@@ -76,3 +76,19 @@ TEST(Regex, DotRefusesOnlyEcmaScriptLineTerminators) {
     EXPECT_FALSE(Regex(R"(^[.]$)").test(std::string_view("a")));
     EXPECT_TRUE(Regex(R"(^a.*?b$)").test(std::string_view("a\v\fb")));
 }
+
+TEST(Regex, FullMatchNeedsTheWholeSubject) {
+    struct Case { const char* pattern; const char16_t* subject; bool matches; };
+    const Case cases[] = {
+        {"a|ab", u"ab", true},      // the shorter first alternative must give way
+        {"a|ab", u"abc", false},
+        {"(a+)(b?)", u"aab", true},
+        {"a*", u"", true},          // an empty subject
+        {"a", u"", false},
+        {"b", u"ab", false},        // anchored at the start, not searched
+        {"a\\b", u"a", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Regex(c.pattern).fullMatch(c.subject), c.matches) << c.pattern << " on " << toUtf8(c.subject);
+    }
+}

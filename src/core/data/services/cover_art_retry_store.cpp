@@ -2,28 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <unordered_set>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/data/database/date_time_codec.hpp"
 #include "core/logging/app_logger.hpp"
 
 namespace bramet {
 namespace {
 
 constexpr std::string_view kTag = "CoverArt";
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
 
 struct Cursor {
     std::string_view s;
@@ -50,22 +41,7 @@ struct Cursor {
 
 }  // namespace
 
-std::string KeyValueCoverArtRetryStore::formatTime(const DateTime& time) {
-    auto micros = time.microsecondsSinceEpoch();
-    auto days = micros >= 0 ? micros / 86'400'000'000LL : -((-micros + 86'399'999'999LL) / 86'400'000'000LL);
-    auto inDay = micros - days * 86'400'000'000LL;
-    std::chrono::sys_days date{std::chrono::days(days)};
-    std::chrono::year_month_day ymd{date};
-    auto hours = inDay / 3'600'000'000LL;
-    auto minutes = inDay / 60'000'000LL % 60;
-    auto seconds = inDay / 1'000'000LL % 60;
-    auto fraction = inDay % 1'000'000LL;
-    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}", static_cast<int>(ymd.year()),
-                                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), hours,
-                                  minutes, seconds, fraction / 1000);
-    if (fraction % 1000 != 0) out += fmt::format("{:03}", fraction % 1000);
-    return out + "Z";
-}
+std::string KeyValueCoverArtRetryStore::formatTime(const DateTime& time) { return dateTimeToSql(time.toUtc()); }
 
 std::optional<DateTime> KeyValueCoverArtRetryStore::parseTime(std::string_view text) {
     Cursor c{text};
@@ -122,8 +98,10 @@ std::optional<DateTime> KeyValueCoverArtRetryStore::parseTime(std::string_view t
     }
     if (!c.done()) return std::nullopt;
 
-    std::int64_t days = daysFromCivil(y, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
-    std::int64_t secondsSinceEpoch = days * 86'400 + hour * 3600 + minute * 60 + second;
+    // A day past the month's end (31 April) runs on into the next month.
+    const std::chrono::sys_days date{std::chrono::year(y) / *month / *day};
+    std::int64_t secondsSinceEpoch =
+        std::int64_t{date.time_since_epoch().count()} * 86'400 + hour * 3600 + minute * 60 + second;
     if (offsetMinutes) {
         secondsSinceEpoch -= static_cast<std::int64_t>(*offsetMinutes) * 60;
     } else {

@@ -164,5 +164,24 @@ TEST(CoverArtRetryStore, TimesParseWithZonesAndFractions) {
     EXPECT_EQ(S::formatTime(at(-1)), "1969-12-31T23:59:59.000Z");
 }
 
+TEST(CoverArtRetryStore, TimesFormatAsUtcWithMillisecondsAndMicrosecondsWhenSet) {
+    using S = KeyValueCoverArtRetryStore;
+    const DateTime local = DateTime::local(at(1748779260, 250000).instant());
+    struct Case { DateTime time; const char* expected; };
+    const Case cases[] = {
+        {at(1748779260), "2025-06-01T12:01:00.000Z"},
+        {at(1748779260, 500000), "2025-06-01T12:01:00.500Z"},
+        {at(1748779260, 1), "2025-06-01T12:01:00.000001Z"},
+        {at(-1, 999999), "1969-12-31T23:59:59.999999Z"},
+        {local, "2025-06-01T12:01:00.250Z"},  // a local time is written as its UTC instant
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(S::formatTime(c.time), c.expected) << c.expected;
+        EXPECT_EQ(S::parseTime(S::formatTime(c.time)), c.time.toUtc()) << c.expected;
+    }
+    // A day past the month's end runs on into the next month.
+    EXPECT_EQ(S::parseTime("2025-02-29T00:00:00Z"), S::parseTime("2025-03-01T00:00:00Z"));
+}
+
 }  // namespace
 }  // namespace bramet

@@ -23,10 +23,9 @@ bool isLetterOrNumber(char32_t c) {
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-// The search key form of a text: white-space runs to one blank, trimmed,
-// lower-cased, the accented vowels à..ü folded to their plain vowels.
-std::string normalizeQuery(std::string_view input) {
-    std::string collapsed;
+// White-space runs to one blank, none at either end.
+std::string collapseWhiteSpace(std::string_view input) {
+    std::string out;
     bool inSpace = false;
     std::size_t i = 0;
     while (i < input.size()) {
@@ -35,13 +34,19 @@ std::string normalizeQuery(std::string_view input) {
             inSpace = true;
             continue;
         }
-        if (inSpace && !collapsed.empty()) collapsed.push_back(' ');
+        if (inSpace && !out.empty()) out.push_back(' ');
         inSpace = false;
-        text::appendUtf8(collapsed, c);
+        text::appendUtf8(out, c);
     }
-    std::string lower = text::toLower(collapsed);
+    return out;
+}
+
+// The search key form of a text: white-space runs to one blank, trimmed,
+// lower-cased, the accented vowels à..ü folded to their plain vowels.
+std::string normalizeQuery(std::string_view input) {
+    std::string lower = text::toLower(collapseWhiteSpace(input));
     std::string folded;
-    i = 0;
+    std::size_t i = 0;
     while (i < lower.size()) {
         char32_t c = text::decodeUtf8(lower, i);
         switch (c) {
@@ -192,20 +197,7 @@ std::string stripPunctuation(std::string_view input) {
             spaced.push_back(' ');
         }
     }
-    std::string out;
-    bool inSpace = false;
-    i = 0;
-    while (i < spaced.size()) {
-        char32_t c = text::decodeUtf8(spaced, i);
-        if (text::isWhiteSpace(c)) {
-            inSpace = true;
-            continue;
-        }
-        if (inSpace && !out.empty()) out.push_back(' ');
-        inSpace = false;
-        text::appendUtf8(out, c);
-    }
-    return out;
+    return collapseWhiteSpace(spaced);
 }
 
 std::vector<std::string> buildQueryChain(const std::optional<std::string>& artist, std::string_view title) {
@@ -320,15 +312,24 @@ std::vector<json> extractAndFilterReleases(std::string_view responseText, std::s
         const std::string titleKey = matchKey(title);
         const std::string artistKey = artist ? matchKey(*artist, KeyForm::artist) : std::string();
 
-        static const std::vector<std::string> dirtyWords = {"remix", "edit",  "cover",        "sped up", "slowed",
-                                                            "live",  "acoustic", "instrumental", "bootleg", "promo",
-                                                            "promotion", "tribute", "karaoke"};
+        struct DirtyWord {
+            std::string pattern;
+            Regex inTitle;
+        };
+        static const std::vector<DirtyWord> dirtyWords = [] {
+            std::vector<DirtyWord> words;
+            for (std::string_view word : {"remix", "edit", "cover", "sped up", "slowed", "live", "acoustic",
+                                          "instrumental", "bootleg", "promo", "promotion", "tribute", "karaoke"}) {
+                std::string wrapped = "\\b" + Regex::escape(word) + "\\b";
+                Regex inTitle(wrapped, RegexOption::caseInsensitive);
+                words.push_back({std::move(wrapped), std::move(inTitle)});
+            }
+            return words;
+        }();
         const std::u16string lowerTitle = text::toUtf16(text::toLower(title));
         std::vector<std::string> alternatives;
         for (const auto& word : dirtyWords) {
-            const std::string wrapped = "\\b" + Regex::escape(word) + "\\b";
-            Regex inTitle(wrapped, RegexOption::caseInsensitive);
-            if (!inTitle.test(lowerTitle)) alternatives.push_back(wrapped);
+            if (!word.inTitle.test(lowerTitle)) alternatives.push_back(word.pattern);
         }
         std::optional<Regex> dirtyPattern;
         if (!alternatives.empty()) dirtyPattern.emplace(text::join(alternatives, "|"), RegexOption::caseInsensitive);

@@ -109,7 +109,6 @@ std::shared_ptr<DatabaseConnection> openDatabaseConnection(const std::filesystem
     return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
         .file = [appDataFolder] { return databaseFile(appDataFolder); },
         .setupStatements = readTuning("PRAGMA journal_mode = WAL"),
-        .name = "main",
     });
 }
 
@@ -117,12 +116,11 @@ std::shared_ptr<DatabaseConnection> openViewerReadConnection(const std::filesyst
     return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
         .file = [appDataFolder] { return databaseFile(appDataFolder); },
         .setupStatements = readTuning("PRAGMA query_only = ON"),
-        .name = "viewer",
     });
 }
 
 std::shared_ptr<DatabaseConnection> openInMemoryConnection() {
-    return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{.name = "memory"});
+    return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{});
 }
 
 }  // namespace bramet

@@ -38,7 +38,6 @@ public:
         std::function<std::filesystem::path()> file{};
         // Run in order on the raw connection right after it is opened.
         std::vector<std::string> setupStatements{};
-        std::string name = "database";
     };
     // Gets the worker session, or the error that keeps the connection closed.
     using Job = std::function<void(DatabaseSession* session, std::exception_ptr failure)>;
@@ -80,8 +79,6 @@ public:
         });
         return future;
     }
-
-    bool onWorkerThread() const { return std::this_thread::get_id() == _thread.get_id(); }
 
 private:
     void workerLoop();

@@ -51,13 +51,6 @@ void warnSkipped(std::string_view what, const std::exception& error) {
 
 }  // namespace
 
-std::string placeholders(std::size_t count) {
-    std::string out;
-    out.reserve(count * 3);
-    for (std::size_t i = 0; i < count; ++i) out += i == 0 ? "?" : ", ?";
-    return out;
-}
-
 std::string liveVersionsSql(std::string_view where, std::string_view tail) {
     std::string sql = "SELECT " + versionColumns() + std::string(kLiveJoin);
     if (!where.empty()) sql += " AND (" + std::string(where) + ")";

@@ -4,24 +4,20 @@
 // full versions, run on the database worker with its session. Live means
 // deleted_at NULL on the version and on its song. Worker thread only.
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "core/data/database/database_session.hpp"
+#include "core/data/database/sql_lists.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/domain/models/score_version_summary.hpp"
 #include "features/scores/domain/models/song.hpp"
 
 namespace bramet::score_reads {
-
-// Ids bound into one IN list at most; longer lists go slice by slice.
-inline constexpr std::size_t kIdChunk = 500;
 
 // The live versions of every collection with their songs and collections:
 // "SELECT <columns> FROM scores JOIN songs ... LEFT JOIN collections ...
@@ -53,34 +49,11 @@ std::vector<ScoreVersionSummary> loadVersions(DatabaseSession& session, const st
 std::vector<Song> songsOf(DatabaseSession& session, std::string_view where = {},
                           const std::vector<SqlValue>& args = {});
 
-// Runs fn(slice) for each consecutive slice of at most kIdChunk ids or
-// uuids, in order.
-template <typename T, typename Fn>
-void forEachChunk(const std::vector<T>& ids, Fn&& fn) {
-    for (std::size_t start = 0; start < ids.size(); start += kIdChunk) {
-        std::size_t end = std::min(ids.size(), start + kIdChunk);
-        std::vector<T> slice(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                             ids.begin() + static_cast<std::ptrdiff_t>(end));
-        fn(slice);
-    }
-}
-
-// The first occurrence of each value, in order.
-template <typename T>
-std::vector<T> withoutDuplicates(const std::vector<T>& values) {
-    std::vector<T> out;
-    std::unordered_set<T> seen;
-    for (const auto& value : values) {
-        if (seen.insert(value).second) out.push_back(value);
-    }
-    return out;
-}
-
-// "?, ?, ?" for n values, and the ids as arguments.
-std::string placeholders(std::size_t count);
-template <typename T>
-std::vector<SqlValue> idArgs(const std::vector<T>& ids) {
-    return std::vector<SqlValue>(ids.begin(), ids.end());
-}
+// The id-list helpers, under the names the repository files use.
+using sql::forEachChunk;
+using sql::idArgs;
+using sql::kIdChunk;
+using sql::placeholders;
+using sql::withoutDuplicates;
 
 }  // namespace bramet::score_reads

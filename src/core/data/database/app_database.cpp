@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <set>
+
 #include "core/data/database/date_time_codec.hpp"
 #include "core/data/database/migrations.hpp"
 #include "core/data/database/sync_change_triggers.hpp"
@@ -16,6 +18,14 @@ struct OwnerGuard {
     std::mutex mutex;
     bool alive = true;
 };
+
+std::set<std::string, std::less<>> columnNames(DatabaseSession& session, std::string_view table) {
+    std::set<std::string, std::less<>> names;
+    for (const auto& row : session.select("PRAGMA table_info(" + quoteIdentifier(table) + ")")) {
+        names.insert(row.readText("name"));
+    }
+    return names;
+}
 
 }  // namespace
 
@@ -131,7 +141,7 @@ void AppDatabase::createStep(DatabaseSession& session) {
         }
     }
     createSyncChangeTriggers([&](const std::string& statement) { session.execute(statement); });
-    insertDefaultCollection(session);
+    insertDefaultCollection(session, _clock());
 }
 
 void AppDatabase::upgradeStep(DatabaseSession& session, int from, int to) {
@@ -149,21 +159,26 @@ void AppDatabase::openingHook(DatabaseSession& session, std::optional<int> versi
     session.execute("PRAGMA foreign_keys = ON");
     if (!versionBefore) return;
     // Columns that an earlier build may have missed.
-    addColumnIfMissing(session, _tables.appSettingsTable, "chord_label_fill");
-    addColumnIfMissing(session, _tables.scoreSettingsTable, "fit_to_screen");
-    for (auto column : {"font_size", "show_chords", "show_chord_diagrams", "preferred_accidentals", "instrument_mode",
-                        "fit_to_screen"}) {
-        addColumnIfMissing(session, _tables.setlistItemsTable, column);
-    }
+    addVersion18Columns(session);
     if (hasTable(session, "sync_local_state")) addColumnIfMissing(session, _tables.syncLocalStateTable, "pending");
 }
 
-void AppDatabase::insertDefaultCollection(DatabaseSession& session) {
-    std::string now = dateTimeToSql(_clock().toUtc());
+void AppDatabase::addVersion18Columns(DatabaseSession& session) const {
+    addColumnIfMissing(session, _tables.appSettingsTable, "chord_label_fill");
+    addColumnIfMissing(session, _tables.scoreSettingsTable, "fit_to_screen");
+    const auto present = columnNames(session, _tables.setlistItemsTable.sqlName());
+    for (auto column : {"font_size", "show_chords", "show_chord_diagrams", "preferred_accidentals", "instrument_mode",
+                        "fit_to_screen"}) {
+        if (!present.contains(column)) addColumn(session, _tables.setlistItemsTable, column);
+    }
+}
+
+void AppDatabase::insertDefaultCollection(DatabaseSession& session, const DateTime& now) {
+    std::string stamp = dateTimeToSql(now.toUtc());
     session.execute(
         "INSERT OR IGNORE INTO collections (id, uuid, name, numbered, position, created_at, updated_at) "
         "VALUES (?, ?, NULL, 0, 0, ?, ?)",
-        {std::int64_t{1}, std::string(kDefaultCollectionUuid), now, now});
+        {std::int64_t{1}, std::string(kDefaultCollectionUuid), stamp, stamp});
 }
 
 bool AppDatabase::hasColumn(DatabaseSession& session, std::string_view table, std::string_view column) {
@@ -178,10 +193,13 @@ bool AppDatabase::hasTable(DatabaseSession& session, std::string_view table) {
                 .empty();
 }
 
-void AppDatabase::addColumnIfMissing(DatabaseSession& session, const TableInfo& table, std::string_view column) {
-    if (hasColumn(session, table.sqlName(), column)) return;
+void AppDatabase::addColumn(DatabaseSession& session, const TableInfo& table, std::string_view column) {
     session.execute("ALTER TABLE " + std::string(table.sqlName()) + " ADD COLUMN " +
                     table.columnBySqlName(column).spec().definitionSql() + ";");
+}
+
+void AppDatabase::addColumnIfMissing(DatabaseSession& session, const TableInfo& table, std::string_view column) {
+    if (!hasColumn(session, table.sqlName(), column)) addColumn(session, table, column);
 }
 
 void ViewerReadDatabase::createStep(DatabaseSession&) {

@@ -134,17 +134,25 @@ public:
     const std::shared_ptr<TableUpdateHub>& updates() const { return _updates; }
     const std::shared_ptr<DatabaseConnection>& connection() const { return _connection; }
 
+    // Schema look-ups and additions of the opening hook and the upgrade
+    // ladder. Worker thread.
+    static bool hasColumn(DatabaseSession& session, std::string_view table, std::string_view column);
+    static bool hasTable(DatabaseSession& session, std::string_view table);
+    // The column as the table's descriptor defines it.
+    static void addColumn(DatabaseSession& session, const TableInfo& table, std::string_view column);
+    static void addColumnIfMissing(DatabaseSession& session, const TableInfo& table, std::string_view column);
+    // Collection 1, the default one, stamped with `now` (kept if present).
+    static void insertDefaultCollection(DatabaseSession& session, const DateTime& now);
+    // The settings columns of version 18, added where missing: an earlier
+    // build may have stamped the version without them.
+    void addVersion18Columns(DatabaseSession& session) const;
+
 protected:
     // The migration strategy, run by the opening sequence on the worker.
     virtual void createStep(DatabaseSession& session);
     virtual void upgradeStep(DatabaseSession& session, int from, int to);
     virtual bool hasOpeningHook() const { return true; }
     virtual void openingHook(DatabaseSession& session, std::optional<int> versionBefore);
-
-    void insertDefaultCollection(DatabaseSession& session);
-    static bool hasColumn(DatabaseSession& session, std::string_view table, std::string_view column);
-    static bool hasTable(DatabaseSession& session, std::string_view table);
-    void addColumnIfMissing(DatabaseSession& session, const TableInfo& table, std::string_view column);
 
 private:
     void openingSequence(DatabaseSession& session);

@@ -13,7 +13,9 @@
 #include <set>
 
 #include "core/data/database/app_database.hpp"
+#include "core/data/database/column_codec.hpp"
 #include "core/data/database/date_time_codec.hpp"
+#include "core/data/database/sql_lists.hpp"
 #include "core/data/database/sync_change_triggers.hpp"
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
@@ -31,10 +33,6 @@ namespace bramet {
 namespace {
 
 constexpr int kTargetVersion = 31;
-
-SqlValue optionalText(const std::optional<std::string>& value) {
-    return value ? SqlValue(*value) : SqlValue(SqlNull{});
-}
 
 SqlValue optionalInt(const std::optional<int>& value) {
     return value ? SqlValue(std::int64_t{*value}) : SqlValue(SqlNull{});
@@ -55,22 +53,25 @@ void SchemaMigrator::upgrade(int from) {
     // PRAGMA foreign_keys is a no-op inside a transaction, so it is set here,
     // once, for the whole ladder; the opening hook switches it on afterwards.
     _session.execute("PRAGMA foreign_keys = OFF;");
-    for (int version = from + 1; version <= kTargetVersion; ++version) runStep(version);
+    // What one step leaves is what the next one starts from, so each check
+    // runs once.
+    auto violations = foreignKeyViolations();
+    for (int version = from + 1; version <= kTargetVersion; ++version) runStep(version, violations);
 }
 
-void SchemaMigrator::runStep(int version) {
+void SchemaMigrator::runStep(int version, std::vector<std::string>& violations) {
     _session.transaction([&] {
-        auto before = foreignKeyViolations();
         applyStep(version);
         // Rows that pointed nowhere before the step (left by a build that ran
         // without enforcement) are carried over as they are; a step must not
         // add any.
         auto after = foreignKeyViolations();
-        if (after.size() > before.size()) {
+        if (after.size() > violations.size()) {
             throw MigrationError(fmt::format("Upgrade step {} would leave rows of {} without their parent row",
                                              version, after.back()));
         }
         _session.execute(fmt::format("PRAGMA user_version = {};", version));
+        violations = std::move(after);
     });
 }
 
@@ -167,7 +168,7 @@ void SchemaMigrator::applyStep(int version) {
         }
         break;
     case 18:
-        addVersion18Columns();
+        _db.addVersion18Columns(_session);
         break;
     case 19:
         addColumnIfMissing(db.appSettingsTable(), "show_covers");
@@ -268,16 +269,10 @@ void SchemaMigrator::rebuildTable(const TableInfo& table, const std::vector<std:
 }
 
 bool SchemaMigrator::hasColumn(std::string_view table, std::string_view column) {
-    for (const auto& row : _session.select("PRAGMA table_info(" + quoteIdentifier(table) + ")")) {
-        if (row.readText("name") == column) return true;
-    }
-    return false;
+    return AppDatabase::hasColumn(_session, table, column);
 }
 
-bool SchemaMigrator::hasTable(std::string_view table) {
-    return !_session.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", {std::string(table)})
-                .empty();
-}
+bool SchemaMigrator::hasTable(std::string_view table) { return AppDatabase::hasTable(_session, table); }
 
 bool SchemaMigrator::hasIndex(std::string_view index) {
     return !_session.select("SELECT name FROM sqlite_master WHERE type = 'index' AND name = ?", {std::string(index)})
@@ -285,12 +280,11 @@ bool SchemaMigrator::hasIndex(std::string_view index) {
 }
 
 void SchemaMigrator::addColumn(const TableInfo& table, std::string_view column) {
-    _session.execute("ALTER TABLE " + std::string(table.sqlName()) + " ADD COLUMN " +
-                     table.columnBySqlName(column).spec().definitionSql() + ";");
+    AppDatabase::addColumn(_session, table, column);
 }
 
 void SchemaMigrator::addColumnIfMissing(const TableInfo& table, std::string_view column) {
-    if (!hasColumn(table.sqlName(), column)) addColumn(table, column);
+    AppDatabase::addColumnIfMissing(_session, table, column);
 }
 
 void SchemaMigrator::createTable(const TableInfo& table) { _session.execute(table.createTableStatement()); }
@@ -300,14 +294,6 @@ void SchemaMigrator::createIndexIfMissing(std::string_view name, std::string_vie
 }
 
 std::string SchemaMigrator::nowUtcText() const { return dateTimeToSql(_clock().toUtc()); }
-
-void SchemaMigrator::insertDefaultCollection() {
-    std::string now = nowUtcText();
-    _session.execute(
-        "INSERT OR IGNORE INTO collections (id, uuid, name, numbered, position, created_at, updated_at) "
-        "VALUES (?, ?, NULL, 0, 0, ?, ?)",
-        {std::int64_t{1}, std::string(AppDatabase::kDefaultCollectionUuid), now, now});
-}
 
 void SchemaMigrator::backfillSearchText() {
     auto rows = _session.select("SELECT id, text_raw_chord_pro FROM scores WHERE text_raw_chord_pro IS NOT NULL");
@@ -343,10 +329,8 @@ void SchemaMigrator::splitScoresIntoSongs() {
 
 void SchemaMigrator::introduceCollections() {
     const AppDatabase& db = _db;
-    if (_session.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'collections'").empty()) {
-        createTable(db.collectionsTable());
-    }
-    insertDefaultCollection();
+    if (!hasTable("collections")) createTable(db.collectionsTable());
+    AppDatabase::insertDefaultCollection(_session, _clock());
     if (!hasColumn("songs", "collection_id")) {
         rebuildTable(db.songsTable(), {"collection_id", "booklet_number", "rights_society", "ccli"});
     }
@@ -366,16 +350,6 @@ void SchemaMigrator::backfillInstrument() {
         if (!instrument) continue;
         _session.execute("UPDATE scores SET instrument = ? WHERE id = ?",
                          {std::string(enumName(*instrument)), row.readInt("id")});
-    }
-}
-
-void SchemaMigrator::addVersion18Columns() {
-    const AppDatabase& db = _db;
-    addColumnIfMissing(db.appSettingsTable(), "chord_label_fill");
-    addColumnIfMissing(db.scoreSettingsTable(), "fit_to_screen");
-    for (auto column : {"font_size", "show_chords", "show_chord_diagrams", "preferred_accidentals", "instrument_mode",
-                        "fit_to_screen"}) {
-        addColumnIfMissing(db.setlistItemsTable(), column);
     }
 }
 
@@ -403,8 +377,8 @@ void SchemaMigrator::moveDirectivesToFields() {
         _session.execute(
             "UPDATE scores SET text_raw_chord_pro = ?, search_text = ?, duration_sec = COALESCE(duration_sec, ?), "
             "time_signature = COALESCE(time_signature, ?) WHERE id = ?",
-            {fields.body, optionalText(ScoreSearchText::of(fields.body)), optionalInt(fields.durationSec),
-             optionalText(fields.timeSignature), id});
+            {fields.body, columns::toSql(ScoreSearchText::of(fields.body)), optionalInt(fields.durationSec),
+             columns::toSql(fields.timeSignature), id});
         if (!fields.capo) continue;
         auto settings = _session.select("SELECT capo FROM score_settings WHERE score_id = ?", {id});
         if (settings.empty()) {
@@ -451,17 +425,11 @@ void SchemaMigrator::backfillHasTab() {
         auto text = textOrNone(row, "text_raw_chord_pro");
         if (text && hasTabBlockIn(*text)) ids.push_back(row.readInt("id"));
     }
-    for (std::size_t start = 0; start < ids.size(); start += kHasTabChunkSize) {
-        std::size_t end = std::min(ids.size(), start + kHasTabChunkSize);
-        std::string placeholders;
-        std::vector<SqlValue> args;
-        for (std::size_t i = start; i < end; ++i) {
-            placeholders += i == start ? "?" : ", ?";
-            args.emplace_back(ids[i]);
-        }
-        _session.execute("UPDATE scores SET has_tab = 1 WHERE id IN (" + placeholders + ")", args);
+    sql::forEachChunk(ids, [&](const std::vector<std::int64_t>& slice) {
+        _session.execute("UPDATE scores SET has_tab = 1 WHERE id IN (" + sql::placeholders(slice.size()) + ")",
+                         sql::idArgs(slice));
         ++_hasTabStatements;
-    }
+    });
 }
 
 void SchemaMigrator::clearDefaultKeys() {
@@ -505,7 +473,7 @@ void SchemaMigrator::moveListenCapoLines() {
         }
         std::int64_t id = row.readInt("id");
         _session.execute("UPDATE scores SET text_raw_chord_pro = ?, search_text = ?, musical_key = ? WHERE id = ?",
-                         {cleaned->text, optionalText(ScoreSearchText::of(cleaned->text)), key, id});
+                         {cleaned->text, columns::toSql(ScoreSearchText::of(cleaned->text)), key, id});
         _session.execute(
             "INSERT INTO score_settings (score_id, capo, updated_at) VALUES (?, ?, ?) "
             "ON CONFLICT(score_id) DO UPDATE SET capo = excluded.capo",

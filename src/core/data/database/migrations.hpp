@@ -26,9 +26,6 @@ namespace bramet {
 class AppDatabase;
 class TableInfo;
 
-// Ids bound into one statement of the has-tab backfill.
-inline constexpr std::size_t kHasTabChunkSize = 500;
-
 // The song uuid the version 13 split gives a legacy score; the same on every device.
 inline std::string legacySongUuid(std::string_view scoreUuid) { return SongIdentity::forLegacyScore(scoreUuid); }
 
@@ -61,7 +58,6 @@ public:
     void splitScoresIntoSongs();
     void introduceCollections();
     void backfillInstrument();
-    void addVersion18Columns();
     void introduceVersion21();
     void moveDirectivesToFields();
     void introduceVersion23();
@@ -73,7 +69,9 @@ public:
     int hasTabStatements() const { return _hasTabStatements; }
 
 private:
-    void runStep(int version);
+    // `violations`: what the check found before the step; after it, what
+    // the step left.
+    void runStep(int version, std::vector<std::string>& violations);
     void applyStep(int version);
     // The tables of the rows whose parent row is missing.
     std::vector<std::string> foreignKeyViolations();
@@ -82,7 +80,6 @@ private:
     void addColumnIfMissing(const TableInfo& table, std::string_view column);
     void createTable(const TableInfo& table);
     void createIndexIfMissing(std::string_view name, std::string_view statement);
-    void insertDefaultCollection();
     std::string nowUtcText() const;
 
     const AppDatabase& _db;

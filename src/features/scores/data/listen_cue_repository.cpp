@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/data/database/table_instance.hpp"
+#include "features/scores/data/score_reads.hpp"
 
 namespace bramet {
 ListenCueRepository::ListenCueRepository(AppDatabase& database, Clock clock)
@@ -68,14 +69,8 @@ void deleteListenCueOrphans(DatabaseSession& session, std::int64_t songId,
     std::string sql = "DELETE FROM listen_cues WHERE score_id IN (SELECT id FROM scores WHERE song_id = ?)";
     std::vector<SqlValue> args{SqlValue(songId)};
     if (!keptUrls.empty()) {
-        sql += " AND media_url NOT IN (";
-        bool first = true;
-        for (const auto& url : keptUrls) {
-            sql += first ? "?" : ", ?";
-            first = false;
-            args.emplace_back(url);
-        }
-        sql += ")";
+        sql += " AND media_url NOT IN (" + score_reads::placeholders(keptUrls.size()) + ")";
+        args.insert(args.end(), keptUrls.begin(), keptUrls.end());
     }
     session.execute(sql, args);
 }

@@ -1,17 +1,14 @@
 #include "features/scores/data/sqlite_score_settings_repository.hpp"
 
+#include "core/data/database/column_codec.hpp"
 #include "core/data/database/enum_storage_codec.hpp"
 #include "core/data/database/table_instance.hpp"
 #include "features/scores/data/score_row_mapper.hpp"
+#include "features/scores/data/score_reads.hpp"
 #include "features/scores/domain/models/setlist_settings_key.hpp"
 
 namespace bramet {
 namespace {
-
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
-}
 
 template <typename E>
 std::optional<std::string> nameOf(const std::optional<E>& member) {
@@ -59,9 +56,6 @@ std::optional<std::string> readText(const SqlValue& value) {
     if (const auto* s = std::get_if<std::string>(&value)) return *s;
     return std::nullopt;
 }
-SqlValue sqlOf(const std::optional<bool>& v) { return v ? SqlValue(std::int64_t{*v ? 1 : 0}) : SqlValue(SqlNull{}); }
-SqlValue sqlOf(const std::optional<double>& v) { return v ? SqlValue(*v) : SqlValue(SqlNull{}); }
-SqlValue sqlOf(const std::optional<std::string>& v) { return v ? SqlValue(*v) : SqlValue(SqlNull{}); }
 
 std::optional<ScoreSettings> getForItem(DatabaseSession& session, const std::string& key,
                                         const SetlistSettingsKeyParts& parts, DateTime now) {
@@ -78,8 +72,8 @@ std::optional<ScoreSettings> getForItem(DatabaseSession& session, const std::str
     s.fontSize = readDouble(row.at("font_size"));
     s.showChords = readBool(row.at("show_chords"));
     s.showChordDiagrams = readBool(row.at("show_chord_diagrams"));
-    s.preferredAccidentals = accidentalsFromStorageOrNull(view(readText(row.at("preferred_accidentals"))));
-    s.instrumentMode = instrumentModeFromStorageOrNull(view(readText(row.at("instrument_mode"))));
+    s.preferredAccidentals = accidentalsFromStorageOrNull(readText(row.at("preferred_accidentals")));
+    s.instrumentMode = instrumentModeFromStorageOrNull(readText(row.at("instrument_mode")));
     s.fitToScreen = readBool(row.at("fit_to_screen"));
     if (!s.fontSize && !s.showChords && !s.showChordDiagrams && !s.preferredAccidentals && !s.instrumentMode &&
         !s.fitToScreen) {
@@ -92,18 +86,17 @@ std::optional<ScoreSettings> getForItem(DatabaseSession& session, const std::str
 void saveForItem(DatabaseSession& session, const ScoreSettings& s, const SetlistSettingsKeyParts& parts) {
     auto ids = itemIdsOf(session, parts);
     if (ids.empty()) return;
-    std::string placeholders;
-    std::vector<SqlValue> args{sqlOf(s.fontSize),         sqlOf(s.showChords),
-                               sqlOf(s.showChordDiagrams), sqlOf(nameOf(s.preferredAccidentals)),
-                               sqlOf(nameOf(s.instrumentMode)), sqlOf(s.fitToScreen)};
-    for (auto id : ids) {
-        placeholders += placeholders.empty() ? "?" : ", ?";
-        args.emplace_back(id);
-    }
+    std::vector<SqlValue> args{columns::toSql(s.fontSize),
+                               columns::toSql(s.showChords),
+                               columns::toSql(s.showChordDiagrams),
+                               columns::toSql(nameOf(s.preferredAccidentals)),
+                               columns::toSql(nameOf(s.instrumentMode)),
+                               columns::toSql(s.fitToScreen)};
+    args.insert(args.end(), ids.begin(), ids.end());
     session.execute(
         "UPDATE setlist_items SET font_size = ?, show_chords = ?, show_chord_diagrams = ?, "
         "preferred_accidentals = ?, instrument_mode = ?, fit_to_screen = ? WHERE id IN (" +
-            placeholders + ")",
+            score_reads::placeholders(ids.size()) + ")",
         args);
 }
 
@@ -130,9 +123,9 @@ ScoreSettings ScoreSettingsRowMapper::toDomain(const ScoreSettingsRow& row, cons
     s.transposeOffset = narrow<int>(row.transposeOffset);
     s.showChords = row.showChords;
     s.showChordDiagrams = row.showChordDiagrams;
-    s.preferredAccidentals = accidentalsFromStorageOrNull(view(row.preferredAccidentals));
+    s.preferredAccidentals = accidentalsFromStorageOrNull(row.preferredAccidentals);
     s.chordNotation = notationFromStorage(row.chordNotation);
-    s.instrumentMode = instrumentModeFromStorageOrNull(view(row.instrumentMode));
+    s.instrumentMode = instrumentModeFromStorageOrNull(row.instrumentMode);
     s.capo = narrow<int>(row.capo);
     s.autoscrollSpeed = row.autoscrollSpeed;
     s.bpm = narrow<int>(row.bpm);

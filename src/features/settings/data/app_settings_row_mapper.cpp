@@ -14,11 +14,6 @@ E memberOr(const std::optional<std::string>& stored, E fallback) {
     return enumFromStorage<E>(std::string_view(*stored)).value_or(fallback);
 }
 
-std::optional<std::string_view> view(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return std::string_view(*text);
-}
-
 int intOr(const std::optional<std::int64_t>& stored, int fallback) {
     if (!stored || *stored < std::numeric_limits<int>::min() || *stored > std::numeric_limits<int>::max()) {
         return fallback;
@@ -38,19 +33,19 @@ AppSettings AppSettingsRowMapper::toDomain(const AppSettingsRow& row) {
     AppSettings s;
     s.themeMode = memberOr(row.themeMode, d.themeMode);
     s.contrastMode = memberOr(row.contrastMode, d.contrastMode);
-    s.fontFamily = fontFamilyFromStorage(view(row.fontFamily));
-    s.colorPalette = colorPaletteFromStorage(view(row.colorPalette));
+    s.fontFamily = fontFamilyFromStorage(row.fontFamily);
+    s.colorPalette = colorPaletteFromStorage(row.colorPalette);
     s.defaultFontSize = row.defaultFontSize.value_or(d.defaultFontSize);
     s.defaultShowChords = row.defaultShowChords.value_or(d.defaultShowChords);
-    s.defaultAccidentals = accidentalsFromStorageOrNull(view(row.defaultAccidentals)).value_or(d.defaultAccidentals);
+    s.defaultAccidentals = accidentalsFromStorageOrNull(row.defaultAccidentals).value_or(d.defaultAccidentals);
     s.defaultChordNotation =
-        chordNotationFromStorageOrNull(view(row.defaultChordNotation)).value_or(d.defaultChordNotation);
+        chordNotationFromStorageOrNull(row.defaultChordNotation).value_or(d.defaultChordNotation);
     // Only a degree reading counts here; a letter notation stored by mistake means none.
-    auto degrees = chordNotationFromStorageOrNull(view(row.defaultDegrees));
+    auto degrees = chordNotationFromStorageOrNull(row.defaultDegrees);
     s.defaultDegrees = (degrees == ChordNotation::nashville || degrees == ChordNotation::roman) ? degrees
                                                                                                 : std::nullopt;
     s.defaultInstrumentMode =
-        instrumentModeFromStorageOrNull(view(row.defaultInstrumentMode)).value_or(d.defaultInstrumentMode);
+        instrumentModeFromStorageOrNull(row.defaultInstrumentMode).value_or(d.defaultInstrumentMode);
     s.defaultShowSectionHeaders = row.defaultShowSectionHeaders.value_or(d.defaultShowSectionHeaders);
     s.defaultShowChorusBar = row.defaultShowChorusBar.value_or(d.defaultShowChorusBar);
     s.defaultShowMetadata = row.defaultShowMetadata.value_or(d.defaultShowMetadata);

@@ -151,6 +151,13 @@ private:
     void viewerRead(Work<R> work, RepositoryDone<R> done);
     void viewerLoadScore(const std::string& uuid, RepositoryDone<std::optional<Score>> done);
     void publish(MetadataPatch patch, std::string_view table);
+    // Runs `write` on the worker (the song uuid of the written version, none
+    // when nothing was written); a write publishes patchOf(song uuid) over
+    // `table` while the repository lives, then `done` gets answer(written) or
+    // the failure.
+    template <typename T>
+    void writeMetadata(Work<std::optional<std::string>> write, std::function<MetadataPatch(std::string)> patchOf,
+                       std::string_view table, T (*answer)(bool written), RepositoryDone<T> done);
 
     AppDatabase& _database;
     Options _options;

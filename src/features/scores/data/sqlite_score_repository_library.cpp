@@ -469,10 +469,30 @@ void SqliteScoreRepository::publish(MetadataPatch patch, std::string_view table)
     _database.notifyUpdates(TableSet{std::string(table), std::string(kMetadataPatchMarker)});
 }
 
-void SqliteScoreRepository::markAsAccessed(std::string uuid, RepositoryDone<std::monostate> done) {
-    DateTime now = _options.clock();
+template <typename T>
+void SqliteScoreRepository::writeMetadata(Work<std::optional<std::string>> write,
+                                          std::function<MetadataPatch(std::string)> patchOf, std::string_view table,
+                                          T (*answer)(bool written), RepositoryDone<T> done) {
     std::weak_ptr<Shared> alive = _shared;
     _database.runThen(
+        std::move(write),
+        [this, alive, patchOf = std::move(patchOf), table, answer,
+         done = std::move(done)](Outcome<std::optional<std::string>> outcome) {
+            bool written = outcome.ok() && outcome.value().has_value();
+            if (written && !alive.expired()) publish(patchOf(*outcome.value()), table);
+            if (!done) return;
+            if (outcome.ok()) {
+                done(Outcome<T>(answer(written)));
+            } else {
+                done(Outcome<T>(outcome.error()));
+            }
+        },
+        _options.context);
+}
+
+void SqliteScoreRepository::markAsAccessed(std::string uuid, RepositoryDone<std::monostate> done) {
+    DateTime now = _options.clock();
+    writeMetadata<std::monostate>(
         [uuid, now](DatabaseSession& session) -> std::optional<std::string> {
             auto ref = versionRef(session, uuid);
             if (!ref) return std::nullopt;
@@ -480,29 +500,19 @@ void SqliteScoreRepository::markAsAccessed(std::string uuid, RepositoryDone<std:
                             {columns::toSql(now), uuid}, TableSet{});
             return ref->songUuid;
         },
-        [this, alive, uuid, now, done = std::move(done)](Outcome<std::optional<std::string>> outcome) {
-            if (outcome.ok() && outcome.value() && !alive.expired()) {
-                publish({.kind = MetadataPatch::Kind::accessed,
-                          .versionUuid = uuid,
-                          .songUuid = *outcome.value(),
-                          .accessTime = toTimePoint(now)},
-                         "scores");
-            }
-            if (!done) return;
-            if (outcome.ok()) {
-                done(Outcome<std::monostate>(std::monostate{}));
-            } else {
-                done(Outcome<std::monostate>(outcome.error()));
-            }
+        [uuid, now](std::string songUuid) {
+            return MetadataPatch{.kind = MetadataPatch::Kind::accessed,
+                                 .versionUuid = uuid,
+                                 .songUuid = std::move(songUuid),
+                                 .accessTime = toTimePoint(now)};
         },
-        _options.context);
+        "scores", [](bool) { return std::monostate{}; }, std::move(done));
 }
 
 void SqliteScoreRepository::updateCoverArtPath(std::string uuid, std::string coverPath,
                                                RepositoryDone<std::monostate> done) {
     DateTime now = _options.clock();
-    std::weak_ptr<Shared> alive = _shared;
-    _database.runThen(
+    writeMetadata<std::monostate>(
         [uuid, coverPath, now](DatabaseSession& session) -> std::optional<std::string> {
             auto ref = versionRef(session, uuid);
             if (!ref) return std::nullopt;
@@ -510,22 +520,13 @@ void SqliteScoreRepository::updateCoverArtPath(std::string uuid, std::string cov
                             {coverPath, columns::toSql(now), ref->songId}, TableSet{});
             return ref->songUuid;
         },
-        [this, alive, uuid, coverPath, done = std::move(done)](Outcome<std::optional<std::string>> outcome) {
-            if (outcome.ok() && outcome.value() && !alive.expired()) {
-                publish({.kind = MetadataPatch::Kind::cover,
-                          .versionUuid = uuid,
-                          .songUuid = *outcome.value(),
-                          .coverPath = coverPath},
-                         "songs");
-            }
-            if (!done) return;
-            if (outcome.ok()) {
-                done(Outcome<std::monostate>(std::monostate{}));
-            } else {
-                done(Outcome<std::monostate>(outcome.error()));
-            }
+        [uuid, coverPath](std::string songUuid) {
+            return MetadataPatch{.kind = MetadataPatch::Kind::cover,
+                                 .versionUuid = uuid,
+                                 .songUuid = std::move(songUuid),
+                                 .coverPath = coverPath};
         },
-        _options.context);
+        "songs", [](bool) { return std::monostate{}; }, std::move(done));
 }
 
 void SqliteScoreRepository::fillEmptyDuration(std::string uuid, int seconds, RepositoryDone<bool> done) {
@@ -536,8 +537,7 @@ void SqliteScoreRepository::fillEmptyDuration(std::string uuid, int seconds, Rep
         return;
     }
     DateTime now = _options.clock();
-    std::weak_ptr<Shared> alive = _shared;
-    _database.runThen(
+    writeMetadata<bool>(
         [uuid, seconds, now](DatabaseSession& session) -> std::optional<std::string> {
             auto ref = versionRef(session, uuid);
             if (!ref) return std::nullopt;
@@ -548,23 +548,13 @@ void SqliteScoreRepository::fillEmptyDuration(std::string uuid, int seconds, Rep
             if (changed == 0) return std::nullopt;
             return ref->songUuid;
         },
-        [this, alive, uuid, seconds, done = std::move(done)](Outcome<std::optional<std::string>> outcome) {
-            bool written = outcome.ok() && outcome.value().has_value();
-            if (written && !alive.expired()) {
-                publish({.kind = MetadataPatch::Kind::duration,
-                          .versionUuid = uuid,
-                          .songUuid = *outcome.value(),
-                          .durationSec = seconds},
-                         "scores");
-            }
-            if (!done) return;
-            if (outcome.ok()) {
-                done(Outcome<bool>(written));
-            } else {
-                done(Outcome<bool>(outcome.error()));
-            }
+        [uuid, seconds](std::string songUuid) {
+            return MetadataPatch{.kind = MetadataPatch::Kind::duration,
+                                 .versionUuid = uuid,
+                                 .songUuid = std::move(songUuid),
+                                 .durationSec = seconds};
         },
-        _options.context);
+        "scores", [](bool written) { return written; }, std::move(done));
 }
 
 }  // namespace bramet

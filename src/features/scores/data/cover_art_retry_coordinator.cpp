@@ -26,15 +26,7 @@ CoverArtRetryEntry CoverArtRetryPolicy::nextEntry(const std::string& scoreUuid,
             .nextAttemptAt = DateTime::utc(now.instant() + wait)};
 }
 
-std::string toString(CoverArtAttemptStatus status) {
-    switch (status) {
-        case CoverArtAttemptStatus::success: return "CoverArtAttemptStatus.success";
-        case CoverArtAttemptStatus::skipped: return "CoverArtAttemptStatus.skipped";
-        case CoverArtAttemptStatus::notFound: return "CoverArtAttemptStatus.notFound";
-        case CoverArtAttemptStatus::deferred: return "CoverArtAttemptStatus.deferred";
-    }
-    return "CoverArtAttemptStatus.skipped";
-}
+std::string toString(CoverArtAttemptStatus status) { return enumText(status); }
 
 CoverArtRetryCoordinator::CoverArtRetryCoordinator(CoverArtScoreAccess& repository, CoverArtRetryStore& store,
                                                    CoverArtService& service, std::function<DateTime()> now)

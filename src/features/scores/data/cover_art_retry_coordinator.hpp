@@ -6,6 +6,7 @@
 // Main thread only.
 
 #include "core/data/services/cover_art_retry_store.hpp"
+#include "core/utils/enum_names.hpp"
 #include "core/data/services/cover_art_service.hpp"
 #include "features/scores/data/cover_art_score_access.hpp"
 
@@ -26,6 +27,12 @@ struct CoverArtRetryPolicy {
 };
 
 enum class CoverArtAttemptStatus { success, skipped, notFound, deferred };
+
+template <>
+struct EnumNames<CoverArtAttemptStatus> {
+    static constexpr std::string_view typeName = "CoverArtAttemptStatus";
+    static constexpr std::array<std::string_view, 4> names{"success", "skipped", "notFound", "deferred"};
+};
 
 // "CoverArtAttemptStatus.success"
 std::string toString(CoverArtAttemptStatus status);

@@ -1,25 +1,18 @@
 #include "features/scores/data/youtube_player_document.hpp"
 
 #include "core/text/text.hpp"
+#include "core/utils/asset_bundle.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace bramet {
 
 namespace {
 
 const std::string& pageTemplate() {
-    static const std::string page = [] {
-        std::ifstream in(std::string(BRAMET_ASSETS_DIR) + "/youtube/player_page.html", std::ios::binary);
-        if (!in) throw std::runtime_error("the YouTube player page asset is missing");
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }();
+    static const std::string page = FileAssetBundle().loadString("assets/youtube/player_page.html");
     return page;
 }
 

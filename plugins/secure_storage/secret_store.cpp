@@ -145,8 +145,7 @@ void FileSecretStore::remove(const std::string& key, Done done) {
 }
 
 void KeyringSecretStore::write(const std::string& key, const std::string& value, Done done) {
-    _state->fallback = _fallback;
-    if (!_state->keyringUsable) return _fallback->write(key, value, std::move(done));
+    if (!_state->keyringUsable) return _state->fallback->write(key, value, std::move(done));
     using Call = KeyringCall<Done>;
     auto* call = new Call(_state, std::move(done));
     // The value travels with the call so a failed keyring still stores it.
@@ -171,8 +170,7 @@ void KeyringSecretStore::write(const std::string& key, const std::string& value,
 }
 
 void KeyringSecretStore::read(const std::string& key, Read done) {
-    _state->fallback = _fallback;
-    if (!_state->keyringUsable) return _fallback->read(key, std::move(done));
+    if (!_state->keyringUsable) return _state->fallback->read(key, std::move(done));
     using Call = KeyringCall<Read>;
     struct Payload {
         Call* call;
@@ -200,8 +198,7 @@ void KeyringSecretStore::read(const std::string& key, Read done) {
 }
 
 void KeyringSecretStore::remove(const std::string& key, Done done) {
-    _state->fallback = _fallback;
-    if (!_state->keyringUsable) return _fallback->remove(key, std::move(done));
+    if (!_state->keyringUsable) return _state->fallback->remove(key, std::move(done));
     using Call = KeyringCall<Done>;
     struct Payload {
         Call* call;

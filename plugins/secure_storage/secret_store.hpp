@@ -41,7 +41,7 @@ private:
 // cannot be reached, the calls go to the fallback store from then on.
 class KeyringSecretStore final : public SecretStore {
 public:
-    explicit KeyringSecretStore(std::shared_ptr<SecretStore> fallback) : _fallback(std::move(fallback)) {}
+    explicit KeyringSecretStore(std::shared_ptr<SecretStore> fallback) { _state->fallback = std::move(fallback); }
     void write(const std::string& key, const std::string& value, Done done) override;
     void read(const std::string& key, Read done) override;
     void remove(const std::string& key, Done done) override;
@@ -53,7 +53,6 @@ public:
 
 private:
     std::shared_ptr<State> _state = std::make_shared<State>();
-    std::shared_ptr<SecretStore> _fallback;
 };
 
 }  // namespace bramet::plugins

@@ -100,6 +100,10 @@ void AppSettingsNotifier::change(Stamp stamp, Edit edit) {
     _saveTimer = _timers.startOneShot(saveDelay, [this] { onSaveTimer(); });
 }
 
+void AppSettingsNotifier::change(Stamp stamp, AppSettings::Changes changes) {
+    change(stamp, [changes = std::move(changes)](const AppSettings& s) { return s.copyWith(changes); });
+}
+
 void AppSettingsNotifier::onSaveTimer() {
     if (!_pendingSettings) return;
     auto settings = std::move(*_pendingSettings);
@@ -121,168 +125,150 @@ void AppSettingsNotifier::report(SettingKey key, std::string_view value) {
 
 void AppSettingsNotifier::updateThemeMode(AppThemeMode mode) {
     report(SettingKey::theme, enumName(mode));
-    change(Stamp::yes, [mode](const AppSettings& s) { return s.copyWith({.themeMode = mode}); });
+    change(Stamp::yes, {.themeMode = mode});
 }
 
 void AppSettingsNotifier::updateContrastMode(AppContrastMode mode) {
-    change(Stamp::yes, [mode](const AppSettings& s) { return s.copyWith({.contrastMode = mode}); });
+    change(Stamp::yes, {.contrastMode = mode});
 }
 
 void AppSettingsNotifier::updateColorPalette(AppColorPalette palette) {
     report(SettingKey::palette, enumName(palette));
-    change(Stamp::yes, [palette](const AppSettings& s) { return s.copyWith({.colorPalette = palette}); });
+    change(Stamp::yes, {.colorPalette = palette});
 }
 
 void AppSettingsNotifier::updateFontFamily(AppFontFamily family) {
-    change(Stamp::yes, [family](const AppSettings& s) { return s.copyWith({.fontFamily = family}); });
+    change(Stamp::yes, {.fontFamily = family});
 }
 
 void AppSettingsNotifier::updateLocaleCode(std::optional<std::string> code) {
-    change(Stamp::yes, [code = std::move(code)](const AppSettings& s) { return s.copyWith({.localeCode = code}); });
+    change(Stamp::yes, {.localeCode = std::move(code)});
 }
 
 void AppSettingsNotifier::updateDefaultFontSize(double size) {
-    change(Stamp::yes, [size](const AppSettings& s) { return s.copyWith({.defaultFontSize = size}); });
+    change(Stamp::yes, {.defaultFontSize = size});
 }
 
 void AppSettingsNotifier::updateDefaultShowChords(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.defaultShowChords = value}); });
+    change(Stamp::yes, {.defaultShowChords = value});
 }
 
 void AppSettingsNotifier::updateDefaultShowChordDiagrams(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.defaultShowChordDiagrams = value}); });
+    change(Stamp::yes, {.defaultShowChordDiagrams = value});
 }
 
 void AppSettingsNotifier::updateDefaultPinChordDiagrams(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.defaultPinChordDiagrams = value}); });
+    change(Stamp::yes, {.defaultPinChordDiagrams = value});
 }
 
 void AppSettingsNotifier::updateDefaultShowSectionHeaders(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.defaultShowSectionHeaders = value}); });
+    change(Stamp::yes, {.defaultShowSectionHeaders = value});
 }
 
 void AppSettingsNotifier::updateDefaultShowChorusBar(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.defaultShowChorusBar = value}); });
+    change(Stamp::yes, {.defaultShowChorusBar = value});
 }
 
 void AppSettingsNotifier::updateDefaultShowMetadata(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.defaultShowMetadata = value}); });
+    change(Stamp::yes, {.defaultShowMetadata = value});
 }
 
 void AppSettingsNotifier::updateChordLabelFill(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.chordLabelFill = value}); });
+    change(Stamp::yes, {.chordLabelFill = value});
 }
 
 void AppSettingsNotifier::updateDefaultPdfContinuous(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.defaultPdfContinuous = value}); });
+    change(Stamp::yes, {.defaultPdfContinuous = value});
 }
 
 void AppSettingsNotifier::updateDefaultAccidentals(PreferredAccidentals accidentals) {
-    change(Stamp::yes,
-           [accidentals](const AppSettings& s) { return s.copyWith({.defaultAccidentals = accidentals}); });
+    change(Stamp::yes, {.defaultAccidentals = accidentals});
 }
 
 void AppSettingsNotifier::updateChordReading(ChordNotation notation) {
     report(SettingKey::notation, enumName(notation));
-    change(Stamp::yes, [notation](const AppSettings& s) {
-        if (notation == ChordNotation::nashville || notation == ChordNotation::roman) {
-            return s.copyWith({.defaultDegrees = notation});
-        }
-        return s.copyWith({.defaultChordNotation = notation, .defaultDegrees = std::nullopt});
-    });
+    if (notation == ChordNotation::nashville || notation == ChordNotation::roman) {
+        change(Stamp::yes, {.defaultDegrees = notation});
+    } else {
+        change(Stamp::yes, {.defaultChordNotation = notation, .defaultDegrees = std::nullopt});
+    }
 }
 
 void AppSettingsNotifier::updateDefaultInstrumentMode(InstrumentMode mode) {
     report(SettingKey::instrument, enumName(mode));
-    change(Stamp::yes, [mode](const AppSettings& s) { return s.copyWith({.defaultInstrumentMode = mode}); });
+    change(Stamp::yes, {.defaultInstrumentMode = mode});
 }
 
 void AppSettingsNotifier::updateShowHomeGreeting(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.showHomeGreeting = value}); });
+    change(Stamp::yes, {.showHomeGreeting = value});
 }
 
 void AppSettingsNotifier::updateShowHomeResume(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.showHomeResume = value}); });
+    change(Stamp::yes, {.showHomeResume = value});
 }
 
 void AppSettingsNotifier::updateAutoFetchCovers(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.autoFetchCovers = value}); });
+    change(Stamp::yes, {.autoFetchCovers = value});
 }
 
 void AppSettingsNotifier::updateShowCovers(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.showCovers = value}); });
+    change(Stamp::yes, {.showCovers = value});
 }
 
 void AppSettingsNotifier::updateUsageTrackingEnabled(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.usageTrackingEnabled = value}); });
+    change(Stamp::yes, {.usageTrackingEnabled = value});
 }
 
 void AppSettingsNotifier::updateSortPreference(bool ascending, std::string sortBy) {
-    change(Stamp::yes, [ascending, sortBy = std::move(sortBy)](const AppSettings& s) {
-        return s.copyWith({.sortBy = sortBy, .sortAscending = ascending});
-    });
+    change(Stamp::yes, {.sortBy = std::move(sortBy), .sortAscending = ascending});
 }
 
 void AppSettingsNotifier::updatePedalBindings(PedalBindings bindings) {
-    change(Stamp::yes, [bindings = std::move(bindings)](const AppSettings& s) {
-        return s.copyWith({.pedalBindings = bindings});
-    });
+    change(Stamp::yes, {.pedalBindings = std::move(bindings)});
 }
 
 void AppSettingsNotifier::updateAutoBackupSettings(bool enabled, int intervalDays, bool includeScores,
                                                    bool includeSetlists, bool includeAppSettings,
                                                    bool includeAudio) {
-    change(Stamp::yes, [=](const AppSettings& s) {
-        return s.copyWith({.autoBackupEnabled = enabled,
-                           .autoBackupIntervalDays = intervalDays,
-                           .autoBackupIncludeScores = includeScores,
-                           .autoBackupIncludeSetlists = includeSetlists,
-                           .autoBackupIncludeAppSettings = includeAppSettings,
-                           .autoBackupIncludeAudio = includeAudio});
-    });
+    change(Stamp::yes, {.autoBackupEnabled = enabled,
+                        .autoBackupIntervalDays = intervalDays,
+                        .autoBackupIncludeScores = includeScores,
+                        .autoBackupIncludeSetlists = includeSetlists,
+                        .autoBackupIncludeAppSettings = includeAppSettings,
+                        .autoBackupIncludeAudio = includeAudio});
 }
 
 void AppSettingsNotifier::setCloudBackupEnabled(bool enabled, std::optional<std::string> provider) {
     std::optional<std::string> kept = enabled ? std::move(provider) : std::nullopt;
-    change(Stamp::yes, [enabled, kept = std::move(kept)](const AppSettings& s) {
-        return s.copyWith({.cloudBackupProvider = kept, .cloudBackupEnabled = enabled});
-    });
+    change(Stamp::yes, {.cloudBackupProvider = std::move(kept), .cloudBackupEnabled = enabled});
 }
 
 void AppSettingsNotifier::setCloudBackupWifiOnly(bool value) {
-    change(Stamp::yes, [value](const AppSettings& s) { return s.copyWith({.cloudBackupWifiOnly = value}); });
+    change(Stamp::yes, {.cloudBackupWifiOnly = value});
 }
 
 void AppSettingsNotifier::setAutoBackupLastRun(DateTime time) {
-    change(Stamp::no, [time](const AppSettings& s) {
-        return s.copyWith({.autoBackupLastRun = time, .autoBackupLastError = std::nullopt});
-    });
+    change(Stamp::no, {.autoBackupLastRun = time, .autoBackupLastError = std::nullopt});
 }
 
 void AppSettingsNotifier::setAutoBackupLastFailure(std::string error) {
-    change(Stamp::no, [error = std::move(error)](const AppSettings& s) {
-        return s.copyWith({.autoBackupLastError = error});
-    });
+    change(Stamp::no, {.autoBackupLastError = std::move(error)});
 }
 
 void AppSettingsNotifier::setCloudBackupResult(std::optional<std::string> error,
                                                std::optional<DateTime> lastSync) {
-    change(Stamp::no, [error = std::move(error), lastSync](const AppSettings& s) {
-        AppSettings::Changes changes;
-        if (lastSync) changes.cloudBackupLastSync = lastSync;
-        changes.cloudBackupLastError = error;
-        return s.copyWith(changes);
-    });
+    AppSettings::Changes changes;
+    if (lastSync) changes.cloudBackupLastSync = lastSync;
+    changes.cloudBackupLastError = std::move(error);
+    change(Stamp::no, std::move(changes));
 }
 
 void AppSettingsNotifier::setCloudBackupHintState(std::optional<DateTime> checkedAt,
                                                   std::optional<std::string> dismissedEntryId) {
-    change(Stamp::no, [checkedAt, dismissedEntryId = std::move(dismissedEntryId)](const AppSettings& s) {
-        AppSettings::Changes changes;
-        if (checkedAt) changes.cloudBackupLastCheck = checkedAt;
-        if (dismissedEntryId) changes.cloudBackupDismissedEntryId = dismissedEntryId;
-        return s.copyWith(changes);
-    });
+    AppSettings::Changes changes;
+    if (checkedAt) changes.cloudBackupLastCheck = checkedAt;
+    if (dismissedEntryId) changes.cloudBackupDismissedEntryId = std::move(dismissedEntryId);
+    change(Stamp::no, std::move(changes));
 }
 
 }  // namespace bramet

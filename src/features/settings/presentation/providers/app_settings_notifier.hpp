@@ -96,6 +96,8 @@ private:
 
     void load();
     void change(Stamp stamp, Edit edit);
+    // The edit that applies `changes` to the record it is given.
+    void change(Stamp stamp, AppSettings::Changes changes);
     void report(SettingKey key, std::string_view value);
     void hold(AsyncValue<AppSettings> next);
     void onSaveTimer();

@@ -12,8 +12,6 @@ namespace bramet::engine {
 class EngineProject {
 public:
     explicit EngineProject(std::string appLibraryPath) : _appLibraryPath(std::move(appLibraryPath)) {}
-    EngineProject(std::vector<std::string> arguments, std::string appLibraryPath)
-        : _arguments(std::move(arguments)), _appLibraryPath(std::move(appLibraryPath)) {}
 
     void setEntrypointArguments(std::vector<std::string> arguments) { _arguments = std::move(arguments); }
     const std::vector<std::string>& arguments() const { return _arguments; }

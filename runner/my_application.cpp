@@ -123,14 +123,6 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     return TRUE;
 }
 
-static void my_application_startup(GApplication* application) {
-    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
-}
-
-static void my_application_shutdown(GApplication* application) {
-    G_APPLICATION_CLASS(my_application_parent_class)->shutdown(application);
-}
-
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->kept_arguments, g_strfreev);
@@ -140,8 +132,6 @@ static void my_application_dispose(GObject* object) {
 static void my_application_class_init(MyApplicationClass* klass) {
     G_APPLICATION_CLASS(klass)->activate = my_application_activate;
     G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
-    G_APPLICATION_CLASS(klass)->startup = my_application_startup;
-    G_APPLICATION_CLASS(klass)->shutdown = my_application_shutdown;
     G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
 }
 

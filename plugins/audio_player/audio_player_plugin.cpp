@@ -136,8 +136,7 @@ private:
             }
             case GST_MESSAGE_EOS:
                 // Back to the start, paused, so the click can be played again at once.
-                gst_element_set_state(self->_playbin, GST_STATE_PAUSED);
-                gst_element_seek_simple(self->_playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH), 0);
+                self->stop();
                 break;
             default:
                 break;

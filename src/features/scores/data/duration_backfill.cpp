@@ -62,7 +62,6 @@ Task<int> DurationBackfill::run(std::function<bool()> mayContinue) {
             }
         }
         tried.push_back(order[i]);
-        triedSet.insert(order[i]);
         _preferences->setStringList(triedKey, tried);
     }
     co_return filled;

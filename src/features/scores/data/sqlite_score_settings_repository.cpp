@@ -2,9 +2,9 @@
 
 #include "core/data/database/column_codec.hpp"
 #include "core/data/database/enum_storage_codec.hpp"
+#include "core/data/database/sql_lists.hpp"
 #include "core/data/database/table_instance.hpp"
 #include "features/scores/data/score_row_mapper.hpp"
-#include "features/scores/data/score_reads.hpp"
 #include "features/scores/domain/models/setlist_settings_key.hpp"
 
 namespace bramet {
@@ -96,7 +96,7 @@ void saveForItem(DatabaseSession& session, const ScoreSettings& s, const Setlist
     session.execute(
         "UPDATE setlist_items SET font_size = ?, show_chords = ?, show_chord_diagrams = ?, "
         "preferred_accidentals = ?, instrument_mode = ?, fit_to_screen = ? WHERE id IN (" +
-            score_reads::placeholders(ids.size()) + ")",
+            sql::placeholders(ids.size()) + ")",
         args);
 }
 

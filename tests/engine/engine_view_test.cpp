@@ -1,5 +1,6 @@
 #include "engine/engine_view.hpp"
 
+#include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,7 @@ protected:
 
     // Runs the main loop until the view's first frame, or gives up after the limit.
     static bool runUntilFirstFrame(EngineView& view) {
-        bool timedOut = false;
-        guint limit = g_timeout_add_seconds(
-            10, [](gpointer data) -> gboolean {
-                *static_cast<bool*>(data) = true;
-                return G_SOURCE_REMOVE;
-            },
-            &timedOut);
-        while (!view.firstFrameShown() && !timedOut) g_main_context_iteration(nullptr, TRUE);
-        if (!timedOut) g_source_remove(limit);
-        return view.firstFrameShown();
+        return bramet::test::pumpMainContextUntil(nullptr, [&] { return view.firstFrameShown(); }, 10);
     }
 
     // The colour the view draws at its centre.

@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+
+#include "support/main_loop_pump.hpp"
+#include "support/test_paths.hpp"
 
 namespace bramet::test {
 
@@ -21,11 +25,9 @@ std::filesystem::path& homeSlot() {
 class PluginTestHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/bramet-plugins-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        homeSlot() = made;
-        const std::filesystem::path home = made;
+        _dir = std::make_unique<TempDir>();
+        homeSlot() = _dir->path();
+        const std::filesystem::path home = _dir->path();
         for (const char* dir : {"data/applications", "config", "cache", "runtime"}) {
             std::filesystem::create_directories(home / dir);
         }
@@ -43,10 +45,10 @@ public:
             << "[Default Applications]\nx-scheme-handler/http=bramet-test-browser.desktop\n"
                "x-scheme-handler/https=bramet-test-browser.desktop\n";
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(homeSlot(), ignored);
-    }
+    void TearDown() override { _dir.reset(); }
+
+private:
+    std::unique_ptr<TempDir> _dir;
 };
 
 [[maybe_unused]] ::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new PluginTestHome);
@@ -58,17 +60,7 @@ const std::filesystem::path& pluginTestHome() { return homeSlot(); }
 bool initDisplay() { return gtk_init_check(nullptr, nullptr); }
 
 bool runUntil(const std::function<bool()>& condition, int limitSeconds) {
-    bool timedOut = false;
-    guint limit = g_timeout_add_seconds(
-        static_cast<guint>(limitSeconds),
-        [](gpointer data) -> gboolean {
-            *static_cast<bool*>(data) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &timedOut);
-    while (!condition() && !timedOut) g_main_context_iteration(nullptr, TRUE);
-    if (!timedOut) g_source_remove(limit);
-    return condition();
+    return pumpMainContextUntil(nullptr, condition, limitSeconds);
 }
 
 engine::MethodResponse callAndWait(engine::PluginRegistry& registry, const std::string& channel,

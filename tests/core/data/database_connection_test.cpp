@@ -2,6 +2,7 @@
 
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
+#include "legacy_library.hpp"
 
 namespace bramet {
 namespace {
@@ -87,12 +88,7 @@ TEST(DatabaseConnectionTest, NewerSchemaIsRefusedAndNotRestamped) {
     EXPECT_EQ(errorOf(userVersion(*main)), error);
     main.reset();
     // The stored version is untouched.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file.file().c_str(), &raw), SQLITE_OK);
-    SqliteHandle handle(raw);
-    SqliteStatement statement(raw, "PRAGMA user_version");
-    ASSERT_TRUE(statement.step());
-    EXPECT_EQ(std::get<std::int64_t>(statement.column(0)), 40);
+    EXPECT_EQ(test::RawFile(file.file()).queryInt("PRAGMA user_version"), 40);
 }
 
 TEST(DatabaseConnectionTest, ReopeningAFileRunsOnlyTheHookAndRepairsMissingColumns) {

@@ -147,28 +147,6 @@ std::string legacyCreate(const TableInfo& table, int version) {
     return sql + ")";
 }
 
-void bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& args) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        int index = static_cast<int>(i + 1);
-        std::visit(
-            [&](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, SqlNull>) {
-                    sqlite3_bind_null(stmt, index);
-                } else if constexpr (std::is_same_v<V, std::int64_t>) {
-                    sqlite3_bind_int64(stmt, index, v);
-                } else if constexpr (std::is_same_v<V, double>) {
-                    sqlite3_bind_double(stmt, index, v);
-                } else if constexpr (std::is_same_v<V, std::string>) {
-                    sqlite3_bind_text(stmt, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-                } else {
-                    sqlite3_bind_blob(stmt, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-                }
-            },
-            args[i]);
-    }
-}
-
 // The items of a CREATE TABLE body, split at top-level commas.
 std::vector<std::string> tableItems(std::string_view sql) {
     auto open = sql.find('(');
@@ -205,43 +183,23 @@ std::vector<std::string> tableItems(std::string_view sql) {
 }  // namespace
 
 RawFile::RawFile(const std::filesystem::path& path) {
-    if (sqlite3_open(path.c_str(), &_db) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(_db));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open(path.c_str(), &db);
+    _db.reset(db);
+    if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
 }
-
-RawFile::~RawFile() { sqlite3_close_v2(_db); }
 
 void RawFile::exec(std::string_view sql, const std::vector<SqlValue>& args) { query(sql, args); }
 
 std::vector<std::vector<SqlValue>> RawFile::query(std::string_view sql, const std::vector<SqlValue>& args) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(_db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(std::string(sqlite3_errmsg(_db)) + " in " + std::string(sql));
-    }
-    bind(stmt, args);
+    SqliteStatement statement(_db.get(), sql);
+    statement.bindAll(args);
     std::vector<std::vector<SqlValue>> rows;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (statement.step()) {
         std::vector<SqlValue> row;
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER: row.emplace_back(std::int64_t{sqlite3_column_int64(stmt, i)}); break;
-            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, i)); break;
-            case SQLITE_TEXT:
-                row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                             static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
-                break;
-            case SQLITE_NULL: row.emplace_back(SqlNull{}); break;
-            default: {
-                const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, i));
-                row.emplace_back(Blob(data, data + sqlite3_column_bytes(stmt, i)));
-            }
-            }
-        }
+        for (int i = 0; i < statement.columnCount(); ++i) row.push_back(statement.column(i));
         rows.push_back(std::move(row));
     }
-    std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(_db);
-    sqlite3_finalize(stmt);
-    if (!error.empty()) throw std::runtime_error(error + " in " + std::string(sql));
     return rows;
 }
 

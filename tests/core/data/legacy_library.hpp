@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/data/database/sql_value.hpp"
+#include "core/data/database/sqlite_handles.hpp"
 
 namespace bramet::test {
 
@@ -21,17 +22,16 @@ namespace bramet::test {
 class RawFile {
 public:
     explicit RawFile(const std::filesystem::path& path);
-    ~RawFile();
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
 
     void exec(std::string_view sql, const std::vector<SqlValue>& args = {});
     std::vector<std::vector<SqlValue>> query(std::string_view sql, const std::vector<SqlValue>& args = {});
     std::int64_t queryInt(std::string_view sql, const std::vector<SqlValue>& args = {});
-    sqlite3* raw() const { return _db; }
+    sqlite3* raw() const { return _db.get(); }
 
 private:
-    sqlite3* _db = nullptr;
+    SqliteHandle _db;
 };
 
 // Creates the schema of `version` (1 to 31) in an empty file and stamps

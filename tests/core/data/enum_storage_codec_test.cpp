@@ -2,25 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/log_capture.hpp"
+
 #include <vector>
 
 namespace bramet {
 namespace {
-
-// Collects warnings for the scope of the object.
-class WarningLog {
-public:
-    WarningLog() {
-        _previous = AppLogger::setSink([this](const LogRecord& r) {
-            if (r.level == LogLevel::warning) lines.push_back(r.line);
-        });
-    }
-    ~WarningLog() { AppLogger::setSink(_previous); }
-    std::vector<std::string> lines;
-
-private:
-    AppLogger::Sink _previous;
-};
 
 TEST(EnumStorageCodecTest, ChordNotation) {
     struct Case {
@@ -35,9 +22,9 @@ TEST(EnumStorageCodecTest, ChordNotation) {
         {"Latin", ChordNotation::angloSaxon, true},   {std::nullopt, std::nullopt, false},
     };
     for (const auto& c : cases) {
-        WarningLog log;
+        test::LogCapture log;
         EXPECT_EQ(chordNotationFromStorageOrNull(c.text), c.expected) << c.text.value_or("<null>");
-        EXPECT_EQ(log.lines.size(), c.warns ? 1u : 0u) << c.text.value_or("<null>");
+        EXPECT_EQ(log.warnings().size(), c.warns ? 1u : 0u) << c.text.value_or("<null>");
     }
 }
 
@@ -53,7 +40,7 @@ TEST(EnumStorageCodecTest, InstrumentModeAndAccidentals) {
 }
 
 TEST(EnumStorageCodecTest, PaletteFontAndMediaKindAlwaysGiveAMember) {
-    WarningLog log;
+    test::LogCapture log;
     EXPECT_EQ(colorPaletteFromStorage(std::nullopt), AppColorPalette::bramet);
     EXPECT_EQ(colorPaletteFromStorage("lagoon"), AppColorPalette::lagoon);
     EXPECT_EQ(colorPaletteFromStorage("Lagoon"), AppColorPalette::bramet);
@@ -62,8 +49,8 @@ TEST(EnumStorageCodecTest, PaletteFontAndMediaKindAlwaysGiveAMember) {
     EXPECT_EQ(fontFamilyFromStorage(std::nullopt), AppFontFamily::atkinsonHyperlegible);
     EXPECT_EQ(scoreMediaKindFromStorage("youtubeMusic"), ScoreMediaKind::youtubeMusic);
     EXPECT_EQ(scoreMediaKindFromStorage("Spotify"), ScoreMediaKind::other);
-    ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[2], "[Storage] Unknown stored ScoreMediaKind \"Spotify\", read as other");
+    ASSERT_EQ(log.warnings().size(), 3u);
+    EXPECT_EQ(log.warnings()[2], "[Storage] Unknown stored ScoreMediaKind \"Spotify\", read as other");
 }
 
 }  // namespace

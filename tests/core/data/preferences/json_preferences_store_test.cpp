@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/logging/app_logger.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -88,12 +89,11 @@ TEST(JsonPreferencesStore, TwoInstancesKeepEachOthersKeys) {
 TEST(JsonPreferencesStore, UnreadableFileReadsEmptyAndIsReplacedOnWrite) {
     test::TempDir dir;
     std::ofstream(dir.path() / "preferences.json") << "{not json";
-    std::vector<std::string> lines;
-    auto previous = AppLogger::setSink([&](const LogRecord& r) { lines.push_back(r.line); });
+    test::LogCapture log;
     JsonPreferencesStore store(dir.path());
     EXPECT_EQ(store.getString("a"), std::nullopt);
     store.setString("a", "b");
-    AppLogger::setSink(previous);
+    const auto lines = log.lines();
     EXPECT_FALSE(lines.empty());
     JsonPreferencesStore again(dir.path());
     EXPECT_EQ(again.getString("a"), "b");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/logging/app_logger.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
@@ -55,12 +56,6 @@ const std::string kKey(KeyValueCoverArtRetryStore::preferenceKey);
 DateTime at(std::int64_t seconds, std::int64_t micros = 0) {
     return DateTime::utc(DateTime::Microseconds(std::chrono::microseconds(seconds * 1'000'000 + micros)));
 }
-
-struct Captured {
-    std::vector<std::string> lines;
-    AppLogger::Sink previous = AppLogger::setSink([this](const LogRecord& r) { lines.push_back(r.line); });
-    ~Captured() { AppLogger::setSink(previous); }
-};
 
 TEST(CoverArtRetryStore, StoredFormIsCompactAndOrdered) {
     auto prefs = std::make_shared<MemoryPreferences>();
@@ -123,12 +118,12 @@ TEST(CoverArtRetryStore, BrokenStoredTextsReadAsEmpty) {
         auto prefs = std::make_shared<MemoryPreferences>();
         prefs->strings[kKey] = c.text;
         KeyValueCoverArtRetryStore store(prefs);
-        Captured log;
+        test::LogCapture log;
         EXPECT_EQ(store.getAll().size(), c.entries) << c.name;
         if (c.warning) {
-            EXPECT_EQ(log.lines, std::vector<std::string>{c.warning}) << c.name;
+            EXPECT_EQ(log.lines(), std::vector<std::string>{c.warning}) << c.name;
         } else {
-            EXPECT_TRUE(log.lines.empty()) << c.name;
+            EXPECT_TRUE(log.lines().empty()) << c.name;
         }
         EXPECT_EQ(prefs->strings[kKey], c.text) << c.name;  // reading never rewrites
     }

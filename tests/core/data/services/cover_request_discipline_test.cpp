@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "fake_cover_tools.hpp"
+#include "support/log_capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@ struct Outcome {
 class CoverRequestDisciplineTest : public ::testing::Test {
 protected:
     CoverRequestDisciplineTest() : client(time), discipline(client, time.tools()) {
-        previousSink = AppLogger::setSink([this](const LogRecord& record) { logs.push_back(record.line); });
     }
-    ~CoverRequestDisciplineTest() override { AppLogger::setSink(previousSink); }
 
     Outcome run(bool circuit, SystemTime deadline) {
         CoverRequestOptions options;
@@ -48,8 +47,7 @@ protected:
     FakeTime time;
     ScriptedHttpClient client;
     CoverRequestDiscipline discipline;
-    AppLogger::Sink previousSink;
-    std::vector<std::string> logs;
+    test::LogCapture capture;
 };
 
 TEST_F(CoverRequestDisciplineTest, RetriesPassingFailuresWithBackoffAndJitter) {
@@ -62,6 +60,7 @@ TEST_F(CoverRequestDisciplineTest, RetriesPassingFailuresWithBackoffAndJitter) {
     EXPECT_EQ(outcome.response->body, "ok");
     EXPECT_EQ(time.waits, (std::vector<Milliseconds>{Milliseconds(1250), Milliseconds(3250)}));
     EXPECT_EQ(time.randomBounds, (std::vector<int>{250, 250}));
+    const auto logs = capture.lines();
     EXPECT_NE(std::find(logs.begin(), logs.end(), "[CoverArt] cover_retry source=musicbrainz status=503 wait_ms=1250 attempt=1"),
               logs.end());
 }
@@ -120,6 +119,7 @@ TEST_F(CoverRequestDisciplineTest, AWaitThatReachesTheDeadlineSpendsTheBudgetAtO
     EXPECT_EQ(outcome.error->type(), CoverArtErrorType::networkError);
     EXPECT_TRUE(time.waits.empty());
     EXPECT_EQ(client.sent.size(), 1u);
+    const auto logs = capture.lines();
     EXPECT_NE(std::find(logs.begin(), logs.end(), "[CoverArt] cover_budget_exhausted"), logs.end());
 
     auto spent = run(false, time.current);
@@ -177,6 +177,7 @@ TEST_F(CoverRequestDisciplineTest, CircuitOpensAfterThreeFailedArchiveRequestsAn
     auto third = caaFailingThreeTimes();
     ASSERT_TRUE(third.error);
     EXPECT_EQ(third.error->retryAfter(), Milliseconds(300000));
+    const auto logs = capture.lines();
     EXPECT_NE(std::find(logs.begin(), logs.end(), "[CoverArt] cover_circuit_open duration_ms=300000"), logs.end());
 
     auto sentBefore = client.sent.size();

@@ -9,6 +9,7 @@
 
 #include "core/data/services/extension_file_picker.hpp"
 #include "core/logging/app_logger.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -154,21 +155,20 @@ TEST(LocalFileService, ReadTextFile) {
     Folders f;
     ScriptedChooser chooser;
     LocalFileService service(chooser, [&] { return f.data; });
-    std::vector<std::string> lines;
-    auto previous = AppLogger::setSink([&](const LogRecord& r) { lines.push_back(r.line); });
+    test::LogCapture log;
     EXPECT_EQ(service.readTextFile(f.dir.path() / "missing.cho"), std::nullopt);
     EXPECT_EQ(service.readTextFile(f.file("a.cho", "caf\xE9")), "caf\xC3\xA9");
     fs::create_directories(f.dir.path() / "folder.cho");
     EXPECT_EQ(service.readTextFile(f.dir.path() / "folder.cho"), std::nullopt);
-    EXPECT_TRUE(lines.empty());  // missing files log nothing
+    EXPECT_TRUE(log.lines().empty());  // missing files log nothing
     if (::geteuid() != 0) {
         auto locked = f.file("locked.cho", "x");
         fs::permissions(locked, fs::perms::none);
         EXPECT_EQ(service.readTextFile(locked), std::nullopt);
+        const auto lines = log.lines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("[LocalFileService] readTextFile failed: ", 0), 0u);
     }
-    AppLogger::setSink(previous);
 }
 
 TEST(LocalAudioFileService, CopiesGetRandomNamesAndKeepTheChosenName) {

@@ -5,6 +5,7 @@
 #include "core/logging/app_logger.hpp"
 #include "fake_cover_tools.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,6 @@ json image(const std::string& url, bool front = true, bool approved = true) {
 class MusicBrainzCoverArtServiceTest : public ::testing::Test {
 protected:
     MusicBrainzCoverArtServiceTest() {
-        previousSink = AppLogger::setSink([this](const LogRecord& record) { logs.push_back(record.line); });
         CoverArtServiceSettings settings;
         settings.musicBrainzBaseUrl = server.baseUrl();
         settings.coverArtArchiveBaseUrl = server.baseUrl() + "/";
@@ -80,7 +80,6 @@ protected:
             return FakeReply::json(byDefault);
         });
     }
-    ~MusicBrainzCoverArtServiceTest() override { AppLogger::setSink(previousSink); }
 
     template <typename T>
     T await(Task<T> task) {
@@ -111,8 +110,7 @@ protected:
     std::map<std::size_t, FakeReply> searchReplies;  // by index of the search request
     std::string byDefault = searchBody({});
     std::vector<std::string> queries;
-    AppLogger::Sink previousSink;
-    std::vector<std::string> logs;
+    test::LogCapture capture;
 };
 
 TEST_F(MusicBrainzCoverArtServiceTest, SavesTheFirstUsableImageOfTheBestGroup) {
@@ -223,6 +221,7 @@ TEST_F(MusicBrainzCoverArtServiceTest, RefusesImagesThatAreUnusableOrFromOtherHo
     server.script("/release-group/g1", {FakeReply::json(R"({"images": "nope"})")});
     service->deleteCoverArt(kCover);
     await(service->fetchCoverArt(std::string("The Band"), "Song", "1b7e4d7c-52b5-4a47-9d5f-3c1f7a1e2b10"));
+    const auto logs = capture.lines();
     EXPECT_NE(std::find(logs.begin(), logs.end(), "[CoverArt] cover_metadata_invalid source=release_group"), logs.end());
 }
 

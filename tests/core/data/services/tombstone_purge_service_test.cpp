@@ -7,6 +7,7 @@
 #include "../database_test_support.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "core/logging/app_logger.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
@@ -195,19 +196,15 @@ TEST_F(TombstonePurgeTest, EmptyTombstoneTextsTouchesOnlyDeletedVersionsWithText
 }
 
 TEST_F(TombstonePurgeTest, StartupMaintenanceLogsCountsAndFailures) {
-    std::vector<std::string> lines;
-    std::mutex mutex;
-    auto previous = AppLogger::setSink([&](const LogRecord& r) {
-        std::lock_guard lock(mutex);
-        lines.push_back(std::string(logLevelName(r.level)) + " " + r.line);
-    });
+    test::LogCapture log;
     song(1, daysAgo(100));
     version(1, 1, daysAgo(100));
     version(2, 1, daysAgo(1));
     runStartupTombstoneMaintenance(service()).get();
     exec("DROP TABLE setlist_tags");
     runStartupTombstoneMaintenance(service()).get();
-    AppLogger::setSink(previous);
+    std::vector<std::string> lines;
+    for (const auto& r : log.records()) lines.push_back(std::string(logLevelName(r.level)) + " " + r.line);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], std::string(logLevelName(LogLevel::info)) + " [Database] Purged 1 expired tombstones");
     EXPECT_EQ(lines[1], std::string(logLevelName(LogLevel::info)) + " [Database] Emptied 1 tombstone texts");

@@ -3,6 +3,7 @@
 #include "core/data/preferences/json_preferences_store.hpp"
 #include "core/logging/app_logger.hpp"
 #include "features/scores/data/duration_backfill.hpp"
+#include "support/log_capture.hpp"
 #include "support/test_paths.hpp"
 
 #include <gtest/gtest.h>
@@ -128,10 +129,7 @@ protected:
     CoverArtRetryCoordinatorTest()
         : preferences(std::make_shared<JsonPreferencesStore>(dir.path())),
           store(preferences),
-          coordinator(repository, store, service, [this] { return now; }) {
-        previousSink = AppLogger::setSink([this](const LogRecord& record) { logs.push_back(record.line); });
-    }
-    ~CoverArtRetryCoordinatorTest() override { AppLogger::setSink(previousSink); }
+          coordinator(repository, store, service, [this] { return now; }) {}
 
     template <typename T>
     T result(const Task<T>& task) {
@@ -144,7 +142,10 @@ protected:
         }
         return std::nullopt;
     }
-    bool logged(const std::string& line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+    bool logged(const std::string& line) const {
+        const auto logs = capture.lines();
+        return std::find(logs.begin(), logs.end(), line) != logs.end();
+    }
 
     test::TempDir dir;
     std::shared_ptr<JsonPreferencesStore> preferences;
@@ -153,8 +154,7 @@ protected:
     FakeCoverArtService service;
     DateTime now = DateTime::utc(DateTime::Microseconds(std::chrono::seconds(1750000000)));
     CoverArtRetryCoordinator coordinator;
-    AppLogger::Sink previousSink;
-    std::vector<std::string> logs;
+    test::LogCapture capture;
 };
 
 TEST_F(CoverArtRetryCoordinatorTest, PolicyWaitsLongerAfterEachFailure) {

@@ -12,6 +12,7 @@
 #include "features/scores/data/duration_backfill.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
 #include "features/scores/data/score_repository_cover_access.hpp"
+#include "support/log_capture.hpp"
 #include "support/fake_http_server.hpp"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,6 @@ protected:
           backfill([this](std::optional<std::string> artist,
                           std::string title) { return _service->fetchDurationSec(std::move(artist), std::move(title)); },
                    access, preferences) {
-        previousSink = AppLogger::setSink([](const LogRecord&) {});
         server.route("/ws/2/recording/", [this](const test::RecordedRequest& request) {
             const std::string query = request.queryValue("query");
             searches.push_back(query);
@@ -117,7 +117,6 @@ protected:
         server.script("/img/harvest-250.jpg", {FakeReply::jpeg()});
         server.script("/release/r-blackbird/front-250", {FakeReply::jpeg()});
     }
-    ~CoverRunOverLibraryTest() override { AppLogger::setSink(previousSink); }
 
     static DateTime::Microseconds sinceEpoch(SystemTime time) {
         return std::chrono::time_point_cast<std::chrono::microseconds>(time);
@@ -172,7 +171,8 @@ protected:
     CoverArtRetryCoordinator coordinator;
     DurationBackfill backfill;
     std::vector<std::string> searches;
-    AppLogger::Sink previousSink;
+    // Keeps the run's log lines off the test output.
+    test::LogCapture quietLog;
 };
 
 TEST_F(CoverRunOverLibraryTest, RetryRunAndBackfillWriteCoversAndDurationsThatReachAnOpenLibraryStream) {

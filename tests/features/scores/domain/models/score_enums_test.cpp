@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/logging/app_logger.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 namespace {
@@ -26,20 +27,17 @@ TEST(ScoreEnumsTest, TextFormNamesTypeAndMember) {
 }
 
 TEST(ScoreEnumsTest, StorageReadingFallsBackAndWarns) {
-    std::vector<std::string> lines;
-    auto previous = AppLogger::setSink([&](const LogRecord& r) { lines.push_back(r.line); });
+    test::LogCapture log;
 
     EXPECT_EQ(enumFromStorage<ChordNotation>(std::nullopt), std::nullopt);
     EXPECT_EQ(enumFromStorage<ChordNotation>("latin"), ChordNotation::latin);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     EXPECT_EQ(enumFromStorage<ChordNotation>("Latin"), ChordNotation::angloSaxon);
     EXPECT_EQ(enumFromStorage<InstrumentMode>("piano"), InstrumentMode::keyboard);
     EXPECT_EQ(enumFromStorage<PreferredAccidentals>(""), PreferredAccidentals::automatic);
     EXPECT_EQ(enumFromStorage<ScoreMediaKind>("Spotify"), ScoreMediaKind::other);
     EXPECT_EQ(enumFromStorage<ScoreContentType>("html"), ScoreContentType::unloaded);
-    EXPECT_EQ(lines.size(), 5u);
-
-    AppLogger::setSink(previous);
+    EXPECT_EQ(log.lines().size(), 5u);
 }
 
 TEST(ScoreEnumsTest, VersionInstrumentFromStorageIsExact) {

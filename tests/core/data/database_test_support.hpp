@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/data/database/app_database.hpp"
 #include "support/main_loop_pump.hpp"
@@ -67,6 +68,18 @@ public:
 private:
     TempDir _dir;
 };
+
+// One statement on the database's worker, waited for.
+inline void execute(AppDatabase& db, const std::string& sql, std::vector<SqlValue> args = {}) {
+    db.run([&](DatabaseSession& s) { s.execute(sql, args); }).get();
+}
+inline std::vector<ResultRow> rows(AppDatabase& db, const std::string& sql, std::vector<SqlValue> args = {}) {
+    return db.run([&](DatabaseSession& s) { return s.select(sql, args); }).get();
+}
+// The first column of the first row, as of a COUNT(*).
+inline std::int64_t count(AppDatabase& db, const std::string& sql, std::vector<SqlValue> args = {}) {
+    return std::get<std::int64_t>(rows(db, sql, std::move(args)).front().at(std::size_t{0}));
+}
 
 inline DateTime utcTime(std::int64_t ms) { return DateTime::fromMillisecondsSinceEpoch(ms, true); }
 

@@ -36,14 +36,8 @@ protected:
                        SetlistItemsTableCompanion::insert("item", 1, 0, {.scoreId = std::int64_t{1}}));
           }).get();
     }
-    std::int64_t count(const std::string& table) {
-        return db->run([&](DatabaseSession& s) {
-                     return s.select("SELECT count(*) AS n FROM " + table).front().readInt("n");
-                 }).get();
-    }
-    void exec(const std::string& sql) {
-        db->run([&](DatabaseSession& s) { s.execute(sql); }).get();
-    }
+    std::int64_t count(const std::string& table) { return test::count(*db, "SELECT count(*) AS n FROM " + table); }
+    void exec(const std::string& sql) { test::execute(*db, sql); }
 
     LibraryFile file;
     std::unique_ptr<AppDatabase> db;

@@ -59,14 +59,9 @@ protected:
         db = file.openMain();
     }
 
-    void exec(const std::string& sql, const std::vector<SqlValue>& args = {}) {
-        db->run([&](DatabaseSession& s) { s.execute(sql, args); }).get();
-    }
+    void exec(const std::string& sql, const std::vector<SqlValue>& args = {}) { test::execute(*db, sql, args); }
     std::int64_t count(const std::string& sql, const std::vector<SqlValue>& args = {}) {
-        return db->run([&](DatabaseSession& s) {
-                     return std::get<std::int64_t>(s.select(sql, args).front().at(std::size_t{0}));
-                 })
-            .get();
+        return test::count(*db, sql, args);
     }
     void song(int id, std::optional<std::string> deletedAt, int collection = 1) {
         exec("INSERT INTO songs (id, uuid, title, collection_id, created_at, updated_at, deleted_at) VALUES "

@@ -13,12 +13,8 @@ struct Fixture {
     std::int64_t tick = 1'700'000'000'000;
     ListenCueRepository repo{*db, [this] { return test::utcTime(tick += 1000); }};
 
-    std::int64_t count(const std::string& sql) {
-        return db->run([sql](DatabaseSession& s) { return s.select(sql).front().readInt("n"); }).get();
-    }
-    void exec(const std::string& sql, std::vector<SqlValue> args = {}) {
-        db->run([=](DatabaseSession& s) { s.execute(sql, args); }).get();
-    }
+    std::int64_t count(const std::string& sql) { return test::count(*db, sql); }
+    void exec(const std::string& sql, std::vector<SqlValue> args = {}) { test::execute(*db, sql, std::move(args)); }
 };
 
 const std::vector<ListenCue> kThree{{0, 1000, "Intro"}, {2, 5000, "Verse"}, {5, 9000, "Chorus"}};

@@ -64,11 +64,9 @@ public:
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<SqliteScoreRepository> repo;
 
-    void execute(const std::string& sql, std::vector<SqlValue> args = {}) {
-        db->run([sql, args](DatabaseSession& s) { s.execute(sql, args); }).get();
-    }
+    void execute(const std::string& sql, std::vector<SqlValue> args = {}) { test::execute(*db, sql, std::move(args)); }
     std::vector<ResultRow> rows(const std::string& sql, std::vector<SqlValue> args = {}) {
-        return db->run([sql, args](DatabaseSession& s) { return s.select(sql, args); }).get();
+        return test::rows(*db, sql, std::move(args));
     }
     std::int64_t insert(const std::string& sql, std::vector<SqlValue> args) {
         return db->run([sql, args](DatabaseSession& s) {

@@ -23,12 +23,8 @@ struct Fixture {
     void save(const ScoreSettings& s) {
         await<std::monostate>([&](auto done) { repo.save(s, std::move(done)); });
     }
-    std::vector<ResultRow> rows(const std::string& sql) {
-        return db->run([sql](DatabaseSession& s) { return s.select(sql); }).get();
-    }
-    void execute(const std::string& sql, std::vector<SqlValue> args = {}) {
-        db->run([sql, args](DatabaseSession& s) { s.execute(sql, args); }).get();
-    }
+    std::vector<ResultRow> rows(const std::string& sql) { return test::rows(*db, sql); }
+    void execute(const std::string& sql, std::vector<SqlValue> args = {}) { test::execute(*db, sql, std::move(args)); }
 };
 
 ScoreSettings settingsFor(std::string key) {

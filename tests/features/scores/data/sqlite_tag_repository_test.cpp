@@ -23,9 +23,7 @@ struct Fixture {
     void remove(const std::string& uuid) {
         await<std::monostate>([&](auto done) { repo.deleteTag(uuid, std::move(done)); });
     }
-    std::int64_t count(const std::string& sql) {
-        return db->run([sql](DatabaseSession& s) { return s.select(sql).front().readInt("n"); }).get();
-    }
+    std::int64_t count(const std::string& sql) { return test::count(*db, sql); }
 };
 
 TEST(SqliteTagRepository, SaveInsertsThenUpdatesByUuid) {

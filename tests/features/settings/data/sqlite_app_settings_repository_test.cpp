@@ -48,12 +48,8 @@ struct Store {
         });
         EXPECT_TRUE(pumpUntil(nullptr, [&] { return done; }));
     }
-    std::vector<ResultRow> rows(const std::string& sql) {
-        return db->run([sql](DatabaseSession& s) { return s.select(sql); }).get();
-    }
-    void execute(const std::string& sql) {
-        db->run([sql](DatabaseSession& s) { s.execute(sql); }).get();
-    }
+    std::vector<ResultRow> rows(const std::string& sql) { return test::rows(*db, sql); }
+    void execute(const std::string& sql) { test::execute(*db, sql); }
 };
 
 AppSettings everythingChanged() {

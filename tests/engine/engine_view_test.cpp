@@ -72,10 +72,8 @@ TEST_F(EngineViewTest, StartsTheAppWithItsArgumentsAndTellsItsFirstFrame) {
     ASSERT_NE(label, nullptr) << "the app put its page in the view";
     EXPECT_EQ(label->get_text(), "fake app");
 
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "one\ntwo three\n");
+    const std::string text = bramet::test::readFile(out).value_or("");
+    EXPECT_EQ(text, "one\ntwo three\n");
 
     // More frames do not repeat the signal.
     view->queue_draw();

@@ -16,10 +16,7 @@ using engine::MethodResponse;
 namespace {
 
 std::string contentsOf(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::readFile(file).value_or("");
 }
 
 }  // namespace

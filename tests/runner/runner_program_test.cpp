@@ -160,10 +160,8 @@ TEST_F(RunnerProgram, ArgumentsReachTheAppWithoutTheProgramName) {
     std::optional<int> status = bramet.waitForExit(kStartLimitMs);
     ASSERT_TRUE(status.has_value()) << "the stand-in app quits the program";
     EXPECT_EQ(*status, 0);
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "alpha\n--beta\ntwo words\n\n");
+    const std::string text = bramet::test::readFile(out).value_or("");
+    EXPECT_EQ(text, "alpha\n--beta\ntwo words\n\n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "support/test_paths.hpp"
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +12,14 @@ namespace bramet::test {
 std::filesystem::path sourceDir() {
     if (const char* dir = std::getenv("BRAMET_SOURCE_DIR"); dir && *dir) return dir;
     return std::filesystem::current_path();
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
 }
 
 TempDir::TempDir() {

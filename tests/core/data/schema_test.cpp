@@ -5,6 +5,7 @@
 
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
+#include "support/golden_file.hpp"
 
 namespace bramet {
 namespace {
@@ -29,14 +30,7 @@ TEST(SchemaTest, FreshFileMatchesTheGoldenDump) {
     auto db = file.openMain();
     std::string dump = sqliteMasterDump(*db);
     auto golden = test::sourceDir() / "tests/fixtures/database/sqlite_master.txt";
-    if (std::getenv("BRAMET_UPDATE_GOLDEN")) {
-        std::ofstream(golden) << dump;
-    }
-    std::ifstream in(golden);
-    ASSERT_TRUE(in.good()) << golden;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(dump, expected.str());
+    test::expectMatchesGolden(dump, golden);
 }
 
 TEST(SchemaTest, FreshFileHasEveryEntityInOrderAndVersion31) {

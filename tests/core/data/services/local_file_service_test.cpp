@@ -42,8 +42,7 @@ public:
 };
 
 std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test::readFile(path).value_or("");
 }
 
 struct Folders {

@@ -47,10 +47,7 @@ public:
 bool pumpUntil(const std::function<bool()>& done) { return test::pumpMainContextUntil(nullptr, done, 20); }
 
 std::string readFixture(const std::string& name) {
-    std::ifstream in(test::sourceDir() / "tests/fixtures/youtube" / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return test::readFile(test::sourceDir() / "tests/fixtures/youtube" / name).value_or("");
 }
 
 class YoutubePlayerWebViewTest : public ::testing::Test {

@@ -16,11 +16,9 @@ namespace bramet {
 namespace {
 
 std::string readFixture(const std::string& name) {
-    std::ifstream in(test::sourceDir() / "tests/fixtures/scores/chord_sheets" / name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    auto content = test::readFile(test::sourceDir() / "tests/fixtures/scores/chord_sheets" / name);
+    EXPECT_TRUE(content.has_value()) << name;
+    return content.value_or("");
 }
 
 // Intro label line, chord-only measures with bars, chorus label, tab excerpt

@@ -25,11 +25,9 @@ ScoreMediaLink link(ScoreMediaKind kind, std::string url) {
 }
 
 std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
+    auto content = test::readFile(path);
+    EXPECT_TRUE(content) << path;
+    return content.value_or("");
 }
 
 TEST(ChordProSerializer, WritesTheHeaderInItsFixedOrder) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/golden_file.hpp"
 #include "support/tab_png.hpp"
 #include "support/test_paths.hpp"
 
@@ -366,14 +367,7 @@ TEST(TabDrawingTest, goldenSystem) {
     const auto& staff = staves->front();
     const auto drawing = draw(staff, 0, staff.width() - 1, 7, true, 2 * 6);
     const auto path = test::sourceDir() / "tests/fixtures/tab/golden_system.txt";
-    if (std::getenv("BRAMET_UPDATE_GOLDEN")) {
-        std::ofstream(path) << drawing.toString();
-    }
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_EQ(drawing.toString(), expected.str());
+    test::expectMatchesGolden(drawing.toString(), path);
 }
 
 TEST(TabDrawingTest, rendersAPngHeadless) {

@@ -3,11 +3,20 @@
 #include <cairo.h>
 
 #include <memory>
+#include <stdexcept>
 #include <variant>
 
 #include "core/text/text.hpp"
 
 namespace bramet::test {
+
+TabStaff staffWith(const std::string& line) {
+    std::string plain;
+    for (char c : line) plain += c == '|' ? '|' : '-';
+    auto staves = TabStaff::parseBlock({line, plain, plain});
+    if (!staves) throw std::runtime_error("not tablature");
+    return staves->front();
+}
 
 namespace {
 

@@ -1,16 +1,22 @@
 #pragma once
 
-// Test helpers for tablature drawings: a monospace text measure and a
-// headless cairo painter that writes a drawing to a PNG file for a person
+// Test helpers for tablature drawings: a staff built from one line, a
+// monospace text measure and a headless cairo painter that writes a drawing to a PNG file for a person
 // to look at.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "features/scores/domain/models/tab_staff.hpp"
 #include "features/scores/domain/models/tab_system_drawing.hpp"
 
 namespace bramet::test {
+
+// A three-string staff whose first string is `line` and whose other strings
+// are dashes with the same bar lines.
+TabStaff staffWith(const std::string& line);
 
 // 0.6 em per UTF-16 unit, the advance of common monospace faces.
 double monospaceMeasure(std::string_view text, TabTextKind kind, double fontSize);

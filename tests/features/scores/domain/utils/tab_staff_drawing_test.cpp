@@ -22,13 +22,7 @@ TabStaff staffOf(std::vector<std::string> lines) {
     return staves->front();
 }
 
-// A three-string staff whose first string is `line`, the others plain dashes
-// of the same length with its bar lines.
-TabStaff staffWith(const std::string& line) {
-    std::string plain;
-    for (char c : line) plain += c == '|' ? '|' : '-';
-    return staffOf({line, plain, plain});
-}
+using test::staffWith;
 
 TabSystemDrawing draw(const TabStaff& staff, int start, int end, double cw = kCw, bool labels = false,
                       double labelWidth = 0) {

@@ -5,19 +5,12 @@
 #include <vector>
 
 #include "features/scores/domain/utils/tab_staff_drawing.hpp"
+#include "support/tab_png.hpp"
 
 namespace bramet {
 namespace {
 
-// A three-string staff whose first string is `line` and whose other strings
-// are dashes with the same bar lines.
-TabStaff staffWith(const std::string& line) {
-    std::string plain;
-    for (char c : line) plain += c == '|' ? '|' : '-';
-    auto staves = TabStaff::parseBlock({line, plain, plain});
-    if (!staves) throw std::runtime_error("not tablature");
-    return staves->front();
-}
+using test::staffWith;
 
 // 40 columns with the line's notation placed from column 12 on; bars only at
 // the two ends, so every break is an even one.

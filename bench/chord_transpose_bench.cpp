@@ -3,21 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_data.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
 
 namespace {
 
 // The inner texts of the song's "[...]" groups; a plain scan is enough here.
 std::vector<std::string> benchSongChords() {
-    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+    const std::string text = bramet::bench::benchSongText();
     std::vector<std::string> chords;
     for (std::size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
         const std::size_t close = text.find(']', open + 1);

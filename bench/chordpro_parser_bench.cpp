@@ -1,22 +1,14 @@
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_data.hpp"
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
 
 namespace {
 
-std::string readBenchSong() {
-    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 void BM_ChordProParse(benchmark::State& state) {
-    const std::string song = readBenchSong();
+    const std::string song = bramet::bench::benchSongText();
     if (song.empty()) {
         state.SkipWithError("bench-song.cho not found");
         return;

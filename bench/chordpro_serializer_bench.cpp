@@ -4,10 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_data.hpp"
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/domain/serializers/chordpro_serializer.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
@@ -15,15 +14,8 @@
 
 namespace {
 
-std::string benchSong() {
-    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 void BM_SerializeBenchSongPlus2(benchmark::State& state) {
-    const std::string body = benchSong();
+    const std::string body = bramet::bench::benchSongText();
     for (auto _ : state) {
         benchmark::DoNotOptimize(bramet::ChordProSerializer::serialize(
             "Lantern on the Water", std::string("The Test Band"), std::string("G"), 96, std::nullopt, std::nullopt,
@@ -34,13 +26,13 @@ void BM_SerializeBenchSongPlus2(benchmark::State& state) {
 BENCHMARK(BM_SerializeBenchSongPlus2);
 
 void BM_TransposeTextBenchSong(benchmark::State& state) {
-    const std::string body = benchSong();
+    const std::string body = bramet::bench::benchSongText();
     for (auto _ : state) benchmark::DoNotOptimize(bramet::ChordTransposer::transposeText(body, 2));
 }
 BENCHMARK(BM_TransposeTextBenchSong);
 
 void BM_UsedChordsBenchSong(benchmark::State& state) {
-    const auto document = bramet::ChordProParser::parse(benchSong());
+    const auto document = bramet::ChordProParser::parse(bramet::bench::benchSongText());
     for (auto _ : state) {
         benchmark::DoNotOptimize(bramet::UsedChords::of(document, bramet::ChordNotation::angloSaxon,
                                                         bramet::PreferredAccidentals::automatic,

@@ -1,21 +1,13 @@
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_data.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/domain/parsers/chords_over_lyrics.hpp"
 #include "features/scores/domain/utils/chordpro_visual_converter.hpp"
 
 namespace {
-
-std::string readBenchSong() {
-    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // The bench song as a plain chord sheet: chord lines above lyrics, sections
 // named by heading lines, header and tab directives kept as they are.
@@ -55,7 +47,7 @@ std::string chordsOverLyricsForm(const std::string& chordPro) {
 }
 
 void BM_ChordsOverLyricsToChordPro(benchmark::State& state) {
-    const std::string song = readBenchSong();
+    const std::string song = bramet::bench::benchSongText();
     if (song.empty()) {
         state.SkipWithError("bench-song.cho not found");
         return;
@@ -74,7 +66,7 @@ void BM_ChordsOverLyricsToChordPro(benchmark::State& state) {
 BENCHMARK(BM_ChordsOverLyricsToChordPro)->Unit(benchmark::kMicrosecond);
 
 void BM_ChordsOverLyricsToVisual(benchmark::State& state) {
-    const std::string sheet = chordsOverLyricsForm(readBenchSong());
+    const std::string sheet = chordsOverLyricsForm(bramet::bench::benchSongText());
     for (auto _ : state) {
         auto visual = bramet::ChordsOverLyrics::toVisual(sheet);
         benchmark::DoNotOptimize(visual);
@@ -84,7 +76,7 @@ void BM_ChordsOverLyricsToVisual(benchmark::State& state) {
 BENCHMARK(BM_ChordsOverLyricsToVisual)->Unit(benchmark::kMicrosecond);
 
 void BM_VisualRoundTrip(benchmark::State& state) {
-    const std::string song = readBenchSong();
+    const std::string song = bramet::bench::benchSongText();
     for (auto _ : state) {
         auto back = bramet::visualToChordPro(bramet::chordProToVisual(song));
         benchmark::DoNotOptimize(back);

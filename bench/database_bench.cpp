@@ -3,41 +3,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <memory>
 
+#include "bench_data.hpp"
 #include "core/data/database/app_database.hpp"
+#include "support/test_paths.hpp"
 
 namespace bramet {
 namespace {
 
 constexpr int kSongs = 10'000;
-
-std::string benchSong() {
-    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::random_device rd;
-        _path = std::filesystem::temp_directory_path() / ("bramet-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(_path);
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    const std::filesystem::path& path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
 
 void insertLibrary(AppDatabase& db, const std::string& text) {
     auto now = DateTime::nowLocal();
@@ -56,13 +31,13 @@ void insertLibrary(AppDatabase& db, const std::string& text) {
 }
 
 void BM_InsertTenThousandSongsWithOneVersionEach(benchmark::State& state) {
-    const std::string text = benchSong();
+    const std::string text = bench::benchSongText();
     std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<BenchFolder> folder;
+    std::unique_ptr<test::TempDir> folder;
     for (auto _ : state) {
         state.PauseTiming();
         db.reset();
-        folder = std::make_unique<BenchFolder>();
+        folder = std::make_unique<test::TempDir>();
         db = std::make_unique<AppDatabase>(openDatabaseConnection(folder->path()));
         db->run([](DatabaseSession&) {}).get();  // open and create outside the timing
         state.ResumeTiming();
@@ -74,9 +49,9 @@ void BM_InsertTenThousandSongsWithOneVersionEach(benchmark::State& state) {
 BENCHMARK(BM_InsertTenThousandSongsWithOneVersionEach)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_ReadBackTenThousandSongsWithTheirVersions(benchmark::State& state) {
-    BenchFolder folder;
+    test::TempDir folder;
     AppDatabase db(openDatabaseConnection(folder.path()));
-    insertLibrary(db, benchSong());
+    insertLibrary(db, bench::benchSongText());
     for (auto _ : state) {
         auto rows = db.run([&](DatabaseSession& s) {
                           return std::pair(s.selectAll(db.songsTable()), s.selectAll(db.scoresTable()));

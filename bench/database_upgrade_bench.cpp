@@ -7,12 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "bench_data.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/sql_value.hpp"
 #include "core/data/database/database_connection.hpp"
@@ -25,13 +24,6 @@ using namespace bramet;
 
 constexpr int kSongs = 10'000;
 
-std::string readBenchSong() {
-    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The version 1 file, built once per process and copied for each run.
 const fs::path& templateFile() {
     static const fs::path path = [] {
@@ -41,7 +33,7 @@ const fs::path& templateFile() {
         fs::remove(file);
         test::RawFile raw(file);
         test::createLegacySchema(raw, 1);
-        const std::string song = readBenchSong();
+        const std::string song = bramet::bench::benchSongText();
         raw.exec("BEGIN");
         raw.exec("INSERT INTO tags (id, uuid, name, color_index) VALUES (1, 't1', 'Rock', 0)");
         for (int i = 1; i <= kSongs; ++i) {

@@ -6,11 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_data.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
@@ -18,13 +17,6 @@
 #include "features/scores/domain/utils/visible_score_lines.hpp"
 
 namespace {
-
-std::string readBenchSong() {
-    std::ifstream in(std::string(BRAMET_BENCH_DATA) + "/bench-song.cho", std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Monospace stand-in for the sheet's text measure: width per UTF-16 unit,
 // one chord row above a lyric row when the line has chords.
@@ -41,7 +33,7 @@ double lineHeight(const bramet::ChordProLine& line, double columnWidth, double s
 }
 
 void BM_ReaderViewKeyChange(benchmark::State& state) {
-    const std::string song = readBenchSong();
+    const std::string song = bramet::bench::benchSongText();
     if (song.empty()) {
         state.SkipWithError("bench-song.cho not found");
         return;

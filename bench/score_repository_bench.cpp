@@ -13,19 +13,18 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
+#include "support/test_paths.hpp"
 
 namespace bramet {
 namespace {
 
 struct BenchLibrary {
-    std::filesystem::path dir;
+    test::TempDir dir;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<SqliteScoreRepository> repo;
 
     BenchLibrary() {
-        dir = std::filesystem::temp_directory_path() / ("bramet-score-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        db = std::make_unique<AppDatabase>(openDatabaseConnection(dir));
+        db = std::make_unique<AppDatabase>(openDatabaseConnection(dir.path()));
         repo = std::make_unique<SqliteScoreRepository>(*db);
         std::string now = dateTimeToSql(DateTime::nowUtc());
         db->transaction([now](DatabaseSession& s) {
@@ -60,12 +59,7 @@ struct BenchLibrary {
               }
           }).get();
     }
-    ~BenchLibrary() {
-        repo.reset();
-        db.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
+    // The folder goes last, after the repository and the database let go of it.
 
     template <typename T, typename Call>
     T await(Call&& call) {

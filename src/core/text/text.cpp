@@ -238,16 +238,18 @@ bool isBlank(std::u16string_view t) { return trimLeft(t).empty(); }
 std::u16string toLower(std::u16string_view t) { return mapCase(t, true); }
 std::u16string toUpper(std::u16string_view t) { return mapCase(t, false); }
 
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 std::string toLower(std::string_view s) {
     bool ascii = true;
     for (unsigned char c : s) ascii = ascii && c < 0x80;
-    if (ascii) {
-        std::string out(s);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
+    if (ascii) return asciiLower(s);
     return toUtf8(toLower(std::u16string_view(toUtf16(s))));
 }
 

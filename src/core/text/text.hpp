@@ -47,6 +47,10 @@ std::string toUpper(std::string_view utf8);
 std::u16string toLower(std::u16string_view text);
 std::u16string toUpper(std::u16string_view text);
 
+// Changes A-Z only, as SQLite's lower() does; other bytes, non-ASCII letters
+// included, stay as written. toLower above is the Unicode mapping.
+std::string asciiLower(std::string_view text);
+
 // Splits at LF only; "a\n" gives {"a", ""}, "" gives {""}.
 std::vector<std::string> splitLines(std::string_view utf8);
 std::vector<std::u16string> splitLines(std::u16string_view text);

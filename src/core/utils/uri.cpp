@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/text/text.hpp"
+
 namespace bramet {
 namespace {
 
@@ -29,14 +31,6 @@ int hexValue(char c) {
 }
 bool validEscapeAt(std::string_view s, std::size_t i) {
     return i + 2 < s.size() && isHex(s[i + 1]) && isHex(s[i + 2]);
-}
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 // Characters of `part` that may stand unescaped (besides unreserved,
@@ -108,7 +102,7 @@ std::optional<Uri> Uri::parse(std::string_view text) {
         for (char c : scheme) {
             if (!(isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.')) return std::nullopt;
         }
-        uri._scheme = asciiLower(scheme);
+        uri._scheme = text::asciiLower(scheme);
         rest.remove_prefix(colon + 1);
     }
 
@@ -149,7 +143,7 @@ std::optional<Uri> Uri::parse(std::string_view text) {
             }
             if (!validComponent(host, "")) return std::nullopt;
         }
-        uri._host = asciiLower(host);
+        uri._host = text::asciiLower(host);
         if (hasPortColon && !port.empty()) {
             int value = 0;
             for (char c : port) {
@@ -179,10 +173,10 @@ std::optional<Uri> Uri::parse(std::string_view text) {
 Uri Uri::build(std::string scheme, std::string userInfo, std::string host, std::optional<int> port, std::string path,
                const std::vector<Parameter>& parameters, std::optional<std::string> fragment) {
     Uri uri;
-    uri._scheme = asciiLower(scheme);
+    uri._scheme = text::asciiLower(scheme);
     uri._hasAuthority = true;
     uri._userInfo = std::move(userInfo);
-    uri._host = asciiLower(host);
+    uri._host = text::asciiLower(host);
     uri._port = port;
     uri._path = std::move(path);
     if (!parameters.empty()) {

@@ -44,6 +44,11 @@ TEST(Text, LowerCasingIsLocaleIndependent) {
     EXPECT_EQ(toUpper("straße"), "STRASSE");
 }
 
+TEST(Text, AsciiLowerLeavesNonAsciiLettersAlone) {
+    EXPECT_EQ(asciiLower("AbZ@[` ÀÉ straße"), "abz@[` ÀÉ straße");
+    EXPECT_EQ(asciiLower(""), "");
+}
+
 TEST(Text, SplitLinesAtLineFeedOnly) {
     EXPECT_EQ(splitLines("a\r\nb\n"), (std::vector<std::string>{"a\r", "b", ""}));
     EXPECT_EQ(splitLines(""), (std::vector<std::string>{""}));

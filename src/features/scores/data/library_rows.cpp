@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/text/text.hpp"
+
 namespace bramet {
 
 namespace {
@@ -127,11 +129,7 @@ void sortByLowerTitle(std::vector<Score>& scores) {
     std::vector<std::pair<std::string, std::size_t>> keys;
     keys.reserve(scores.size());
     for (std::size_t i = 0; i < scores.size(); ++i) {
-        std::string key = scores[i].title();
-        for (char& c : key) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        keys.emplace_back(std::move(key), i);
+        keys.emplace_back(text::asciiLower(scores[i].title()), i);
     }
     std::sort(keys.begin(), keys.end());  // the index breaks ties in the original order
     std::vector<Score> sorted;

@@ -23,16 +23,6 @@ constexpr std::string_view kRankingFields =
     " FROM scores INNER JOIN songs ON songs.id = scores.song_id"
     " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL";
 
-// SQLite's own lower() (built without ICU) changes ASCII letters only; the
-// ranking lowers titles, artists and labels the same way.
-std::string asciiLower(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
 // 1-based place of `needle` in `text` as SQL's instr gives it: 0 when absent,
 // 1 at the start (also for an empty needle). Only "at the start" and
 // "somewhere" count in the weights, so a byte place serves.
@@ -46,7 +36,7 @@ std::size_t placeOf(std::string_view text, std::string_view needle) {
 bool containsLowered(std::string_view text, std::string_view needle) {
     if (text.find(needle) != std::string_view::npos) return true;
     bool capitals = std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    return capitals && asciiLower(text).find(needle) != std::string::npos;
+    return capitals && text::asciiLower(text).find(needle) != std::string::npos;
 }
 
 struct Ranked {
@@ -58,16 +48,17 @@ struct Ranked {
 
 // Title, artist and version label are matched with the trimmed lower-case
 // query, the stored search text (already folded) with the query's normal
-// form. Best weight first, then the most recently opened (never opened
+// form. SQLite's own lower() (built without ICU) changes ASCII letters only,
+// so the ranking lowers titles, artists and labels the same way. Best weight first, then the most recently opened (never opened
 // last), then the oldest row.
 std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, const std::string& normalized) {
     std::vector<Ranked> ranked;
     session.forEachRow(kRankingFields, {}, [&](const RowView& row) {
-        auto lt = asciiLower(row.textView(3).value_or(""));
+        auto lt = text::asciiLower(row.textView(3).value_or(""));
         std::size_t tp = placeOf(lt, match);
-        auto la = asciiLower(row.textView(4).value_or(""));
+        auto la = text::asciiLower(row.textView(4).value_or(""));
         std::size_t ap = placeOf(la, match);
-        auto ll = asciiLower(row.textView(5).value_or(""));
+        auto ll = text::asciiLower(row.textView(5).value_or(""));
         std::size_t lp = placeOf(ll, match);
         std::size_t sp = containsLowered(row.textView(6).value_or(""), normalized) ? 1 : 0;
         if (tp == 0 && ap == 0 && lp == 0 && sp == 0) return;

@@ -21,14 +21,6 @@ constexpr std::array<std::string_view, 12> kDegreeNames{
 
 constexpr std::array<std::string_view, 7> kRomanNumerals{"I", "II", "III", "IV", "V", "VI", "VII"};
 
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool allDigits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s) {
@@ -109,7 +101,7 @@ std::string NashvilleNumbers::roman(std::string_view degree, std::string_view q)
     }
     const int digit = degree.empty() ? 1 : degree.front() - '0';
     const std::string numeral(kRomanNumerals[std::clamp(digit, 1, 7) - 1]);
-    const std::string lowerNumeral = asciiLower(numeral);
+    const std::string lowerNumeral = text::asciiLower(numeral);
 
     static const text::Regex halfDiminished(R"(^(?:m7b5|m7\(b5\)|m7♭5|ø)7?)");
     static const text::Regex diminished(R"(^(?:dim|°|o(?![a-z])))");

@@ -5,19 +5,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/text/text.hpp"
 #include "features/scores/domain/utils/chord_notation_system.hpp"
 
 namespace bramet {
 
 namespace {
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 struct Table {
     std::unordered_map<std::string, NoteName> byName;
@@ -27,7 +20,7 @@ struct Table {
         // Earlier entries win: a lone "b" is B natural from the sharp list,
         // never B-flat.
         auto add = [this](std::string_view written, NoteName entry) {
-            byName.emplace(asciiLower(written), entry);
+            byName.emplace(text::asciiLower(written), entry);
         };
         for (const ChordNotationSystem* system : {&ChordNotationSystem::angloSaxon, &ChordNotationSystem::latin}) {
             for (int i = 0; i < 12; ++i) add(system->sharpNotes[i], {false, system->notation, i});
@@ -65,7 +58,7 @@ std::optional<NoteName> NoteNames::lookup(std::string_view lowerName) {
 }
 
 std::optional<NoteName> NoteNames::lookupAnyCase(std::string_view name) {
-    return lookup(asciiLower(name));
+    return lookup(text::asciiLower(name));
 }
 
 const std::vector<std::string_view>& NoteNames::sortedNames() {

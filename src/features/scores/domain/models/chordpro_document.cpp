@@ -5,34 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text/text.hpp"
+#include "core/utils/record_ops.hpp"
 
 namespace bramet {
 
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-std::size_t hashOf(const std::optional<std::string>& value) {
-    return value ? std::hash<std::string>{}(*value) : 0x51ed27u;
-}
-
-std::string optionalText(const std::optional<std::string>& value) { return value ? *value : "null"; }
-
-template <typename T>
-std::string listText(const std::vector<T>& items) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += ", ";
-        if constexpr (std::is_same_v<T, std::string>) {
-            out += items[i];
-        } else {
-            out += items[i].toString();
-        }
-    }
-    return out + "]";
-}
 
 std::optional<std::string> optionalString(const nlohmann::ordered_json& json, const char* key) {
     if (!json.is_object()) return std::nullopt;
@@ -43,17 +20,14 @@ std::optional<std::string> optionalString(const nlohmann::ordered_json& json, co
 
 }  // namespace
 
-std::size_t ChordProSegment::hash() const {
-    std::size_t seed = 0;
-    combine(seed, hashOf(chord));
-    combine(seed, hashOf(annotation));
-    combine(seed, std::hash<std::string>{}(text));
-    return seed;
-}
+std::size_t ChordProSegment::hash() const { return HashBuilder().add(chord).add(annotation).add(text).value(); }
 
 std::string ChordProSegment::toString() const {
-    return "ChordProSegment(chord: " + optionalText(chord) + ", annotation: " + optionalText(annotation) +
-           ", text: " + text + ")";
+    return RecordText("ChordProSegment")
+        .field("chord", chord)
+        .field("annotation", annotation)
+        .field("text", text)
+        .str();
 }
 
 nlohmann::ordered_json ChordProSegment::toMap() const {
@@ -85,22 +59,14 @@ bool ChordProLine::isChordOnly() const {
     return true;
 }
 
-std::size_t ChordProLine::hash() const {
-    std::size_t seed = segments.size();
-    for (const auto& s : segments) combine(seed, s.hash());
-    combine(seed, hashOf(directive));
-    if (tabLines) {
-        combine(seed, tabLines->size());
-        for (const auto& l : *tabLines) combine(seed, std::hash<std::string>{}(l));
-    } else {
-        combine(seed, 0x7ab5u);
-    }
-    return seed;
-}
+std::size_t ChordProLine::hash() const { return HashBuilder().add(segments).add(directive).add(tabLines).value(); }
 
 std::string ChordProLine::toString() const {
-    return "ChordProLine(segments: " + listText(segments) + ", directive: " + optionalText(directive) +
-           ", tabLines: " + (tabLines ? listText(*tabLines) : std::string("null")) + ")";
+    return RecordText("ChordProLine")
+        .field("segments", segments)
+        .field("directive", directive)
+        .field("tabLines", tabLines)
+        .str();
 }
 
 nlohmann::ordered_json ChordProLine::toMap() const {
@@ -130,13 +96,9 @@ ChordProLine ChordProLine::fromMap(const nlohmann::ordered_json& json) {
     return line;
 }
 
-std::size_t ChordProDocument::hash() const {
-    std::size_t seed = lines.size();
-    for (const auto& l : lines) combine(seed, l.hash());
-    return seed;
-}
+std::size_t ChordProDocument::hash() const { return HashBuilder().add(lines).value(); }
 
-std::string ChordProDocument::toString() const { return "ChordProDocument(lines: " + listText(lines) + ")"; }
+std::string ChordProDocument::toString() const { return RecordText("ChordProDocument").field("lines", lines).str(); }
 
 nlohmann::ordered_json ChordProDocument::toMap() const {
     auto list = nlohmann::ordered_json::array();

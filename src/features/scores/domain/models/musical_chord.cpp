@@ -1,22 +1,11 @@
 #include "features/scores/domain/models/musical_chord.hpp"
 
+#include "core/utils/record_ops.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
 
 namespace bramet {
 
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-std::size_t hashOptional(const std::optional<std::string>& value) {
-    return value ? std::hash<std::string>{}(*value) : 0x51ed27;
-}
-
-nlohmann::json optionalToJson(const std::optional<std::string>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
 
 std::optional<std::string> optionalFromJson(const nlohmann::json& map, const char* key) {
     const auto it = map.find(key);
@@ -53,22 +42,17 @@ MusicalChord MusicalChord::copyWith(const MusicalChordChanges& changes) const {
 }
 
 std::size_t MusicalChord::hash() const {
-    std::size_t seed = std::hash<std::string>{}(root);
-    combine(seed, hashOptional(variation));
-    combine(seed, hashOptional(extension));
-    combine(seed, hashOptional(alterations));
-    combine(seed, hashOptional(bassNote));
-    return seed;
+    return HashBuilder().add(root).add(variation).add(extension).add(alterations).add(bassNote).value();
 }
 
 nlohmann::json MusicalChord::toMap() const {
-    return nlohmann::json{
-        {"root", root},
-        {"variation", optionalToJson(variation)},
-        {"extension", optionalToJson(extension)},
-        {"alterations", optionalToJson(alterations)},
-        {"bassNote", optionalToJson(bassNote)},
-    };
+    return RecordJson()
+        .field("root", root)
+        .field("variation", variation)
+        .field("extension", extension)
+        .field("alterations", alterations)
+        .field("bassNote", bassNote)
+        .json();
 }
 
 MusicalChord MusicalChord::fromMap(const nlohmann::json& map) {

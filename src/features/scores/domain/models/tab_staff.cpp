@@ -4,23 +4,11 @@
 
 #include <utility>
 
+#include "core/utils/record_ops.hpp"
+
 namespace bramet {
 
 namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-template <typename T>
-std::size_t hashOf(const T& value) {
-    return std::hash<T>{}(value);
-}
-
-template <typename T>
-std::size_t hashOf(const std::optional<T>& value) {
-    return value ? hashOf(*value) + 1 : 0;
-}
 
 std::string optionalText(const std::optional<int>& value) {
     return value ? std::to_string(*value) : "null";
@@ -42,11 +30,23 @@ std::string listText(const std::vector<T>& items) {
     return out + "]";
 }
 
+// The tab values hash through their std::hash specialisations (they have no
+// hash() member), so nested values and lists of them go through these.
 template <typename T>
-std::size_t listHash(const std::vector<T>& items) {
-    std::size_t seed = items.size();
-    for (const auto& item : items) combine(seed, hashOf(item));
-    return seed;
+std::size_t hashOf(const T& value) {
+    return std::hash<T>{}(value);
+}
+
+template <typename T>
+std::optional<std::size_t> hashOf(const std::optional<T>& value) {
+    if (!value) return std::nullopt;
+    return hashOf(*value);
+}
+
+template <typename T>
+void addEach(HashBuilder& hash, const std::vector<T>& items) {
+    hash.add(items.size());
+    for (const auto& item : items) hash.add(hashOf(item));
 }
 
 }  // namespace
@@ -147,67 +147,51 @@ std::ostream& operator<<(std::ostream& out, const TabStaff& value) { return out 
 using namespace bramet;
 
 std::size_t std::hash<TabBend>::operator()(const TabBend& v) const noexcept {
-    std::size_t seed = hashOf(v.amount);
-    combine(seed, v.release);
-    combine(seed, v.prebend);
-    return seed;
+    return HashBuilder().add(v.amount).add(v.release).add(v.prebend).value();
 }
 
 std::size_t std::hash<TabNote>::operator()(const TabNote& v) const noexcept {
-    std::size_t seed = hashOf(v.stringIndex);
-    combine(seed, hashOf(v.column));
-    combine(seed, hashOf(v.width));
-    combine(seed, hashOf(v.text));
-    combine(seed, static_cast<std::size_t>(v.kind));
-    combine(seed, v.tapped);
-    combine(seed, hashOf(v.bend));
-    combine(seed, hashOf(v.vibratoEnd));
-    return seed;
+    return HashBuilder()
+        .add(v.stringIndex)
+        .add(v.column)
+        .add(v.width)
+        .add(v.text)
+        .add(v.kind)
+        .add(v.tapped)
+        .add(hashOf(v.bend))
+        .add(v.vibratoEnd)
+        .value();
 }
 
 std::size_t std::hash<TabLink>::operator()(const TabLink& v) const noexcept {
-    std::size_t seed = hashOf(v.stringIndex);
-    combine(seed, static_cast<std::size_t>(v.kind));
-    combine(seed, hashOf(v.column));
-    combine(seed, hashOf(v.from));
-    combine(seed, hashOf(v.to));
-    return seed;
+    return HashBuilder().add(v.stringIndex).add(v.kind).add(v.column).add(v.from).add(v.to).value();
 }
 
 std::size_t std::hash<TabMark>::operator()(const TabMark& v) const noexcept {
-    std::size_t seed = hashOf(v.stringIndex);
-    combine(seed, hashOf(v.column));
-    combine(seed, hashOf(v.text));
-    return seed;
+    return HashBuilder().add(v.stringIndex).add(v.column).add(v.text).value();
 }
 
 std::size_t std::hash<TabBar>::operator()(const TabBar& v) const noexcept {
-    std::size_t seed = hashOf(v.column);
-    combine(seed, v.isDouble);
-    return seed;
+    return HashBuilder().add(v.column).add(v.isDouble).value();
 }
 
 std::size_t std::hash<TabCount>::operator()(const TabCount& v) const noexcept {
-    std::size_t seed = hashOf(v.column);
-    combine(seed, hashOf(v.text));
-    return seed;
+    return HashBuilder().add(v.column).add(v.text).value();
 }
 
 std::size_t std::hash<TabSystem>::operator()(const TabSystem& v) const noexcept {
-    std::size_t seed = hashOf(v.start);
-    combine(seed, hashOf(v.end));
-    return seed;
+    return HashBuilder().add(v.start).add(v.end).value();
 }
 
 std::size_t std::hash<TabStaff>::operator()(const TabStaff& v) const noexcept {
-    std::size_t seed = listHash(v.labels());
-    combine(seed, hashOf(v.width()));
-    combine(seed, hashOf(v.labelColumns()));
-    combine(seed, listHash(v.notes()));
-    combine(seed, listHash(v.links()));
-    combine(seed, listHash(v.bars()));
-    combine(seed, listHash(v.marks()));
-    combine(seed, listHash(v.counts()));
-    for (int g : v.gaps()) combine(seed, hashOf(g));
-    return seed;
+    HashBuilder hash;
+    hash.add(v.labels()).add(v.width()).add(v.labelColumns());
+    addEach(hash, v.notes());
+    addEach(hash, v.links());
+    addEach(hash, v.bars());
+    addEach(hash, v.marks());
+    addEach(hash, v.counts());
+    hash.add(v.gaps().size());
+    for (int g : v.gaps()) hash.add(g);
+    return hash.value();
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "core/utils/record_ops.hpp"
+
 namespace bramet {
 
 namespace {
@@ -15,12 +17,6 @@ std::string num(double value) {
     if (out == "-0.00") out = "0.00";
     return out;
 }
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-std::size_t hashDouble(double value) { return std::hash<double>{}(value); }
 
 }  // namespace
 
@@ -98,33 +94,26 @@ std::ostream& operator<<(std::ostream& out, const TabSystemDrawing& value) { ret
 
 std::size_t std::hash<bramet::TabSystemDrawing>::operator()(const bramet::TabSystemDrawing& v) const noexcept {
     using namespace bramet;
-    std::size_t seed = hashDouble(v.width);
-    combine(seed, hashDouble(v.height));
-    combine(seed, hashDouble(v.stringsCenter));
+    HashBuilder hash;
+    hash.add(v.width).add(v.height).add(v.stringsCenter).add(v.shapes.size());
     for (const auto& shape : v.shapes) {
-        combine(seed, shape.index());
-        combine(seed, static_cast<std::size_t>(inkOf(shape)));
+        hash.add(shape.index()).add(inkOf(shape));
         std::visit(
             [&](const auto& s) {
                 using S = std::decay_t<decltype(s)>;
                 if constexpr (std::is_same_v<S, TabLineShape>) {
-                    for (double d : {s.x1, s.y1, s.x2, s.y2, s.strokeWidth}) combine(seed, hashDouble(d));
+                    hash.add(s.x1).add(s.y1).add(s.x2).add(s.y2).add(s.strokeWidth);
                 } else if constexpr (std::is_same_v<S, TabCurveShape>) {
-                    for (double d : {s.x1, s.y1, s.cx, s.cy, s.x2, s.y2, s.strokeWidth}) combine(seed, hashDouble(d));
+                    hash.add(s.x1).add(s.y1).add(s.cx).add(s.cy).add(s.x2).add(s.y2).add(s.strokeWidth);
                 } else if constexpr (std::is_same_v<S, TabPolylineShape>) {
-                    for (const auto& [x, y] : s.points) {
-                        combine(seed, hashDouble(x));
-                        combine(seed, hashDouble(y));
-                    }
-                    combine(seed, hashDouble(s.strokeWidth));
-                    combine(seed, s.closed);
+                    hash.add(s.points.size());
+                    for (const auto& [x, y] : s.points) hash.add(x).add(y);
+                    hash.add(s.strokeWidth).add(s.closed);
                 } else {
-                    for (double d : {s.x, s.y, s.size}) combine(seed, hashDouble(d));
-                    combine(seed, std::hash<std::string>{}(s.text));
-                    combine(seed, static_cast<std::size_t>(s.kind));
+                    hash.add(s.x).add(s.y).add(s.size).add(s.text).add(s.kind);
                 }
             },
             shape);
     }
-    return seed;
+    return hash.value();
 }

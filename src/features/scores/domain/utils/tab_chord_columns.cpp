@@ -4,6 +4,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/record_ops.hpp"
 
 namespace bramet {
 
@@ -65,7 +66,5 @@ std::optional<std::string> repeatAfterTab(const ChordProLine* line, const ChordP
 }  // namespace bramet
 
 std::size_t std::hash<bramet::ChordColumn>::operator()(const bramet::ChordColumn& v) const noexcept {
-    std::size_t seed = std::hash<int>{}(v.column);
-    seed ^= v.segment.hash() + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
+    return bramet::HashBuilder().add(v.column).add(v.segment).value();
 }

@@ -7,6 +7,8 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include "core/utils/record_ops.hpp"
+
 namespace bramet {
 
 namespace {
@@ -36,10 +38,6 @@ std::vector<int> intListOf(const json& object, std::string_view key, bool requir
     values.reserve(found->size());
     for (const auto& item : *found) values.push_back(intOf(item, key));
     return values;
-}
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
 }  // namespace
@@ -100,14 +98,13 @@ std::string ChordVoicing::toString() const {
 }
 
 std::size_t hashValue(const ChordVoicing& voicing) {
-    std::size_t seed = 0;
-    for (const auto* list : {&voicing.frets, &voicing.fingers, &voicing.barres}) {
-        combine(seed, list->size());
-        for (int value : *list) combine(seed, std::hash<int>{}(value));
-    }
-    combine(seed, std::hash<int>{}(voicing.baseFret));
-    combine(seed, std::hash<bool>{}(voicing.capo));
-    return seed;
+    return HashBuilder()
+        .add(voicing.frets)
+        .add(voicing.fingers)
+        .add(voicing.barres)
+        .add(voicing.baseFret)
+        .add(voicing.capo)
+        .value();
 }
 
 }  // namespace bramet

@@ -5,6 +5,8 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "core/utils/record_ops.hpp"
+
 namespace bramet {
 
 std::string CustomChordShape::toString() const {
@@ -17,16 +19,14 @@ std::string CustomChordShape::toString() const {
 }
 
 std::size_t hashValue(const CustomChordShape& shape) {
-    std::size_t seed = 0;
-    auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    std::hash<std::string> text;
-    combine(text(shape.id));
-    combine(text(shape.chord));
-    combine(text(shape.instrument));
-    combine(text(shape.frets));
-    combine(text(shape.fingers));
-    combine(std::hash<long long>{}(shape.createdAt.time_since_epoch().count()));
-    return seed;
+    return HashBuilder()
+        .add(shape.id)
+        .add(shape.chord)
+        .add(shape.instrument)
+        .add(shape.frets)
+        .add(shape.fingers)
+        .add(shape.createdAt)
+        .value();
 }
 
 }  // namespace bramet

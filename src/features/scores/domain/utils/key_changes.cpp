@@ -6,14 +6,7 @@ namespace bramet {
 
 namespace {
 
-bool isContent(const ChordProLine& line) {
-    if (line.directive) return false;
-    if (line.tabLines) return true;
-    for (const auto& s : line.segments) {
-        if (s.chord || s.annotation || !text::isBlank(s.text)) return true;
-    }
-    return false;
-}
+bool isContent(const ChordProLine& line) { return !line.directive && !line.isEmpty(); }
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 namespace bramet {
 
 std::string toString(VersionInstrument instrument) {
-    return "VersionInstrument." + std::string(enumName(instrument));
+    return enumText(instrument);
 }
 
 std::optional<InstrumentMode> instrumentModeOf(VersionInstrument instrument) {

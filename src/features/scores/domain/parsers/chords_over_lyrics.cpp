@@ -9,6 +9,7 @@
 #include "features/scores/domain/parsers/chord_line.hpp"
 #include "features/scores/domain/parsers/section_headers.hpp"
 #include "features/scores/domain/utils/line_endings.hpp"
+#include "features/scores/domain/utils/tab_staff.hpp"
 
 namespace bramet {
 
@@ -29,11 +30,6 @@ const Regex& blockEndPattern() {
 
 const Regex& directivePattern() {
     static const Regex k(R"(^\s*\{)");
-    return k;
-}
-
-const Regex& tabStringPattern() {
-    static const Regex k(R"(^\s*([A-Ga-g][#b]?)?\s*\|)");
     return k;
 }
 
@@ -269,7 +265,7 @@ std::string ChordsOverLyrics::toVisual(std::string_view text) {
 }
 
 bool ChordsOverLyrics::isTabStaffLine(std::u16string_view line) {
-    return tabStringPattern().test(line) && tabDashesPattern().test(line);
+    return tabStringLinePattern().test(line) && tabDashesPattern().test(line);
 }
 
 }  // namespace bramet

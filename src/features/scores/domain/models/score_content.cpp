@@ -22,14 +22,6 @@ nlohmann::json UnloadedContent::toJson() const { return nlohmann::json::object()
 
 std::size_t hashOf(const ScoreContent& content) { return HashBuilder().add(content).value(); }
 
-std::string toString(const ScoreContent& content) {
-    return std::visit([](const auto& c) { return c.toString(); }, content);
-}
-
-nlohmann::json toJson(const ScoreContent& content) {
-    return std::visit([](const auto& c) { return c.toJson(); }, content);
-}
-
 ScoreContentKind contentKindOf(const ScoreContent& content) {
     if (std::holds_alternative<TextContent>(content)) return ScoreContentKind::text;
     if (std::holds_alternative<PdfContent>(content)) return ScoreContentKind::pdf;

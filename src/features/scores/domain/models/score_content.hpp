@@ -46,8 +46,6 @@ struct UnloadedContent {
 using ScoreContent = std::variant<TextContent, PdfContent, UnloadedContent>;
 
 std::size_t hashOf(const ScoreContent& content);
-std::string toString(const ScoreContent& content);
-nlohmann::json toJson(const ScoreContent& content);
 
 ScoreContentKind contentKindOf(const ScoreContent& content);
 ScoreContentType contentTypeOf(const ScoreContent& content);

@@ -10,7 +10,7 @@
 #include "core/text/text.hpp"
 #include "features/scores/domain/models/chordpro_document.hpp"
 #include "features/scores/domain/services/chord_diagram_repository.hpp"
-#include "features/scores/domain/utils/chord_parser.hpp"
+#include "features/scores/domain/utils/chord_utils.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
 
 namespace bramet {
@@ -256,11 +256,9 @@ std::string ChordDefinition::toString() const {
 namespace {
 
 std::optional<std::string> preferenceKeyOfName(std::string_view name) {
-    try {
-        return ChordDiagramRepository::preferenceKey(ChordParser::parse(name));
-    } catch (const InvalidChordSymbolError&) {
-        return std::nullopt;
-    }
+    const auto chord = ChordUtils::parseChord(name);
+    if (!chord) return std::nullopt;
+    return ChordDiagramRepository::preferenceKey(*chord);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/chord_parser.hpp"
+#include "features/scores/domain/utils/chord_utils.hpp"
 #include "features/scores/domain/utils/chord_quality.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
 #include "features/scores/domain/utils/directive_value.hpp"
@@ -47,13 +47,9 @@ struct Key {
         if (!text || text->empty()) return std::nullopt;
         const auto pc = ChordTransposer::getPitchClass(*text);
         if (!pc) return std::nullopt;
-        MusicalChord chord;
-        try {
-            chord = ChordParser::parse(*text);
-        } catch (const InvalidChordSymbolError&) {
-            return std::nullopt;
-        }
-        const std::string variation = text::toLower(chord.variation.value_or(""));
+        const auto chord = ChordUtils::parseChord(*text);
+        if (!chord) return std::nullopt;
+        const std::string variation = text::toLower(chord->variation.value_or(""));
         Key key;
         key.pitchClass = *pc;
         key.minor = variation == "m" || variation == "min" || variation == "mi" || variation == "-";

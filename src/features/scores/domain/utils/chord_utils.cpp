@@ -10,6 +10,7 @@
 #include "features/scores/domain/utils/chord_parser.hpp"
 #include "features/scores/domain/utils/chord_regex.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
+#include "features/scores/domain/utils/chordpro_visual_converter.hpp"
 
 namespace bramet {
 
@@ -93,9 +94,7 @@ std::vector<MusicalChord> ChordUtils::extractChordsFromText(std::string_view inp
     // A line of bracket groups only, such as an intro written as one group,
     // may hold several chords inside one group.
     for (const auto& line : text::splitLines(std::u16string_view(text))) {
-        if (text::isBlank(std::u16string_view(line))) continue;
-        const std::u16string outside = bracketGroup().replaceAll(std::u16string_view(line), std::u16string_view(u""));
-        if (!text::isBlank(std::u16string_view(outside))) continue;
+        if (!isChordLine(std::u16string_view(line))) continue;
         for (const auto& m : ChordRegex::visualPattern().all(line)) collect(std::u16string(text::trim(*m.group(0))));
     }
 

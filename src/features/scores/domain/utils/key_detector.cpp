@@ -10,6 +10,7 @@
 #include "features/scores/domain/utils/chord_regex.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
 #include "features/scores/domain/utils/chord_utils.hpp"
+#include "features/scores/domain/utils/chordpro_visual_converter.hpp"
 
 namespace bramet {
 
@@ -169,9 +170,7 @@ std::vector<MusicalChord> KeyDetector::extractChordsSequence(std::string_view in
         // Bracketed text without a readable chord group: look inside lines
         // made only of bracket groups (an intro written as one group).
         for (const auto& line : lines) {
-            if (text::isBlank(std::u16string_view(line))) continue;
-            const auto outside = bracketGroup().replaceAll(std::u16string_view(line), std::u16string_view(u""));
-            if (!text::isBlank(std::u16string_view(outside))) continue;
+            if (!isChordLine(std::u16string_view(line))) continue;
             for (const auto& m : ChordRegex::visualPattern().all(line)) {
                 if (auto chord = parseTrimmed(*m.group(0))) chords.push_back(std::move(*chord));
             }

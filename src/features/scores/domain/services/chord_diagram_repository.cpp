@@ -11,6 +11,7 @@
 #include "core/text/text.hpp"
 #include "features/scores/domain/utils/chord_quality.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
+#include "features/scores/domain/utils/chord_notation_system.hpp"
 
 namespace bramet {
 
@@ -18,8 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<std::string_view, 12> kSharpNames{"C",  "C#", "D",  "D#", "E",  "F",
-                                                       "F#", "G",  "G#", "A",  "A#", "B"};
+const auto& kSharpNames = ChordNotationSystem::angloSaxon.sharpNotes;
 
 [[noreturn]] void formatError(const std::string& message) {
     throw ChordAssetError(ChordAssetErrorType::invalidFormat, message);

@@ -8,6 +8,7 @@
 #include "core/utils/record_ops.hpp"
 #include "features/scores/domain/utils/chord_quality.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
+#include "features/scores/domain/utils/chord_notation_system.hpp"
 
 namespace bramet {
 
@@ -20,8 +21,6 @@ constexpr int kNutBoxLastFret = 5;
 
 constexpr std::array<std::string_view, 12> kIntervalNames = {"R",  "b9", "9",  "b3", "3", "4",
                                                              "b5", "5",  "#5", "6",  "b7", "7"};
-
-int mod12(int value) { return ((value % 12) + 12) % 12; }
 
 bool isLatinName(std::string_view shownName) {
     static const text::Regex kLatinRoot("^(DO|RE|MI|FA|SOL|LA|SI)");
@@ -56,17 +55,17 @@ std::optional<BassBox> BassBox::of(const MusicalChord& chord, std::string_view s
     // The note to play sits on the E string up to fret 5, else on the A string
     // (frets 1 to 6), so the box stays in the first position.
     int startString = 0;
-    int bassFret = mod12(bass - 4);
+    int bassFret = pitchClassMod(bass - 4);
     if (bassFret > kNutBoxLastFret) {
         startString = 1;
-        bassFret = mod12(bass - 9);
+        bassFret = pitchClassMod(bass - 9);
     }
     const int windowStart = bassFret == 0 ? 0 : bassFret - 1;
     const int windowEnd = windowStart + kWindowFrets - 1;
 
     std::vector<int> tones{0};
     if (!rootOnly) {
-        for (int interval : quality->intervals) tones.push_back(mod12(*root + interval - bass));
+        for (int interval : quality->intervals) tones.push_back(pitchClassMod(*root + interval - bass));
         tones.push_back(12);
         std::sort(tones.begin(), tones.end());
         tones.erase(std::unique(tones.begin(), tones.end()), tones.end());
@@ -92,7 +91,7 @@ std::optional<BassBox> BassBox::of(const MusicalChord& chord, std::string_view s
             box.notes.push_back(BassBoxNote{
                 .string = static_cast<int>(s),
                 .fret = fret,
-                .label = isBass ? bassName : std::string(kIntervalNames[static_cast<std::size_t>(mod12(bass + tone - *root))]),
+                .label = isBass ? bassName : std::string(kIntervalNames[static_cast<std::size_t>(pitchClassMod(bass + tone - *root))]),
                 .isBassNote = isBass,
             });
             highestFret = std::max(highestFret, fret);

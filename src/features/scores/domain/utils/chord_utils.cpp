@@ -11,14 +11,15 @@
 #include "features/scores/domain/utils/chord_regex.hpp"
 #include "features/scores/domain/utils/chord_transposer.hpp"
 #include "features/scores/domain/utils/chordpro_visual_converter.hpp"
+#include "features/scores/domain/utils/chord_notation_system.hpp"
 
 namespace bramet {
 
 namespace {
 
 using NoteTable = std::array<std::string_view, 12>;
-constexpr NoteTable kNotes{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr NoteTable kNotesFlat{"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+const NoteTable& kNotes = ChordNotationSystem::angloSaxon.sharpNotes;
+const NoteTable& kNotesFlat = ChordNotationSystem::angloSaxon.flatNotes;
 
 std::optional<std::size_t> indexIn(const NoteTable& table, std::string_view name) {
     const auto it = std::find(table.begin(), table.end(), name);

@@ -10,15 +10,14 @@
 #include "features/scores/domain/utils/chord_transposer.hpp"
 #include "features/scores/domain/utils/directive_value.hpp"
 #include "features/scores/domain/utils/key_detector.hpp"
+#include "features/scores/domain/utils/chord_notation_system.hpp"
 
 namespace bramet {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kFlatNames{"C", "Db", "D", "Eb", "E", "F",
-                                                      "Gb", "G", "Ab", "A", "Bb", "B"};
-constexpr std::array<std::string_view, 12> kSharpNames{"C", "C#", "D", "D#", "E", "F",
-                                                       "F#", "G", "G#", "A", "A#", "B"};
+const auto& kFlatNames = ChordNotationSystem::angloSaxon.flatNotes;
+const auto& kSharpNames = ChordNotationSystem::angloSaxon.sharpNotes;
 constexpr std::array<int, 8> kMajorSteps{0, 2, 4, 5, 7, 8, 9, 11};
 constexpr std::array<int, 8> kMinorSteps{0, 2, 3, 5, 7, 8, 10, 11};
 
@@ -33,7 +32,7 @@ struct Key {
 
     bool inScale(int pc) const {
         const auto& steps = minor ? kMinorSteps : kMajorSteps;
-        const int step = ((pc - pitchClass) % 12 + 12) % 12;
+        const int step = pitchClassMod(pc - pitchClass);
         return std::find(steps.begin(), steps.end(), step) != steps.end();
     }
 
@@ -325,7 +324,7 @@ int KeyChangeFinder::semitones(const KeyChangeProposal& proposal) {
     const auto from = Key::parse(proposal.from);
     const auto to = Key::parse(proposal.to);
     if (!from || !to) return 0;
-    const int d = ((to->pitchClass - from->pitchClass) % 12 + 12) % 12;
+    const int d = pitchClassMod(to->pitchClass - from->pitchClass);
     return d < 7 ? d : d - 12;
 }
 

@@ -1,6 +1,5 @@
 #include "features/scores/domain/utils/lyrics_text.hpp"
 
-#include <array>
 #include <optional>
 
 #include "core/text/regex.hpp"
@@ -9,19 +8,6 @@
 #include "features/scores/domain/utils/visible_score_lines.hpp"
 
 namespace bramet {
-
-namespace {
-
-bool isCommentName(std::string_view name) {
-    static constexpr std::array<std::string_view, 6> kNames{"c",       "ci",             "cb",
-                                                            "comment", "comment_italic", "comment_box"};
-    for (const auto n : kNames) {
-        if (n == name) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 std::string lyricsText(std::string_view chordPro, const SectionLabel& label) {
     static const text::Regex kBlankRun(R"([ \t]{2,})");
@@ -42,8 +28,7 @@ std::string lyricsText(std::string_view chordPro, const SectionLabel& label) {
         if (line.tabLines) continue;
         if (line.directive) {
             const std::string_view d = *line.directive;
-            const std::string name = text::toLower(text::trim(d.substr(0, d.find(':'))));
-            if (!isCommentName(name)) continue;
+            if (!VisibleScoreLines::isCommentLine(line)) continue;
             std::string shown = label ? text::trim(label(d)) : std::string();
             gap = true;
             if (!shown.empty()) pendingLabel = std::move(shown);

@@ -147,7 +147,7 @@ ChordProLine chorusLabel(const ChordProLine& line) {
     return ChordProLine{{}, "c: " + label, std::nullopt};
 }
 
-bool isCommentLine(const ChordProLine& line) {
+bool isCommentDirective(const ChordProLine& line) {
     return line.directive && !line.tabLines && isCommentName(directiveName(line));
 }
 
@@ -172,6 +172,8 @@ bool VisibleScoreLines::isFingeringLine(const ChordProLine& line) {
         return s.annotation && fretsAnnotationPattern().test(std::string_view(text::trim(*s.annotation)));
     });
 }
+
+bool VisibleScoreLines::isCommentLine(const ChordProLine& line) { return isCommentDirective(line); }
 
 bool VisibleScoreLines::isCapoLine(const ChordProLine& line) {
     // Both forms need "capo" at the start: plain lyrics that merely mention a
@@ -271,10 +273,10 @@ std::vector<VisibleScoreLine> VisibleScoreLines::withoutChords(const std::vector
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ChordProLine& line = lines[i].line;
         if (line.isChordOnly()) continue;
-        if (isCommentLine(line)) {
+        if (isCommentDirective(line)) {
             bool lyricFollows = false;
             for (std::size_t j = i + 1; j < lines.size(); ++j) {
-                if (isCommentLine(lines[j].line)) break;
+                if (isCommentDirective(lines[j].line)) break;
                 if (isLyric(lines[j].line)) {
                     lyricFollows = true;
                     break;

@@ -32,6 +32,8 @@ public:
     static bool hideTabsFor(const ChordProDocument& document, bool fretted, bool chordsShown);
     // A comment or plain line that states a capo ("{c: Capo 3}", "Capo: III").
     static bool isCapoLine(const ChordProLine& line);
+    // A comment directive ({c}, {ci}, {cb} and their long names), not in a tab block.
+    static bool isCommentLine(const ChordProLine& line);
     // A plain line such as "(Repeat chorus x2)" as one annotation segment.
     static std::optional<ChordProLine> repeatNote(const ChordProLine& line);
     // A chord-only line whose annotation is a fret string ("[Am] x02210").

@@ -9,8 +9,8 @@
 #include "bench_data.hpp"
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/domain/serializers/chordpro_serializer.hpp"
-#include "features/scores/domain/utils/chord_transposer.hpp"
-#include "features/scores/domain/utils/used_chords.hpp"
+#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/scores/domain/utils/chords/used_chords.hpp"
 
 namespace {
 

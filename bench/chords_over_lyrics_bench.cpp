@@ -5,7 +5,7 @@
 #include "bench_data.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/domain/parsers/chords_over_lyrics.hpp"
-#include "features/scores/domain/utils/chordpro_visual_converter.hpp"
+#include "features/scores/domain/utils/chordpro/chordpro_visual_converter.hpp"
 
 namespace {
 

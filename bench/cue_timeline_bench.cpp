@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "features/scores/domain/models/listen_cue.hpp"
-#include "features/scores/domain/utils/cue_timeline.hpp"
+#include "features/scores/domain/utils/reading/cue_timeline.hpp"
 
 namespace {
 

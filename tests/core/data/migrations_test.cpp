@@ -7,7 +7,7 @@
 #include "core/data/database/migrations.hpp"
 #include "database_test_support.hpp"
 #include "legacy_library.hpp"
-#include "features/scores/domain/utils/key_detector.hpp"
+#include "features/scores/domain/utils/chords/key_detector.hpp"
 
 namespace bramet {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/data/database/migrations.hpp"
 
 #include "features/scores/domain/song_identity.hpp"
-#include "features/scores/domain/utils/version_instrument.hpp"
+#include "features/scores/domain/utils/library/version_instrument.hpp"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -20,12 +20,12 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/uri.hpp"
-#include "features/scores/domain/utils/chord_transposer.hpp"
-#include "features/scores/domain/utils/field_directives.hpp"
-#include "features/scores/domain/utils/key_detector.hpp"
-#include "features/scores/domain/utils/listen_capo_lines.hpp"
-#include "features/scores/domain/utils/score_search_text.hpp"
-#include "features/scores/domain/utils/tab_block_detection.hpp"
+#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/scores/domain/utils/chordpro/field_directives.hpp"
+#include "features/scores/domain/utils/chords/key_detector.hpp"
+#include "features/scores/domain/utils/chordpro/listen_capo_lines.hpp"
+#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/scores/domain/utils/tab/tab_block_detection.hpp"
 #include "features/ug_import/domain/song_site.hpp"
 
 namespace bramet {

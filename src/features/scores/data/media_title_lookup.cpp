@@ -2,7 +2,7 @@
 
 #include "core/data/network/soup_http_client.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/youtube_video_id.hpp"
+#include "features/scores/domain/utils/media/youtube_video_id.hpp"
 
 #include <glib.h>
 #include <nlohmann/json.hpp>

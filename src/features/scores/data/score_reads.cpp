@@ -9,7 +9,7 @@
 #include "core/data/database/table_instance.hpp"
 #include "core/logging/app_logger.hpp"
 #include "features/scores/data/score_row_mapper.hpp"
-#include "features/scores/domain/utils/tab_block_detection.hpp"
+#include "features/scores/domain/utils/tab/tab_block_detection.hpp"
 
 namespace bramet::score_reads {
 

@@ -1,9 +1,9 @@
 #include "features/scores/data/score_row_mapper.hpp"
 
 #include "features/collections/domain/booklet_number.hpp"
-#include "features/scores/domain/utils/line_endings.hpp"
-#include "features/scores/domain/utils/score_search_text.hpp"
-#include "features/scores/domain/utils/tab_block_detection.hpp"
+#include "features/scores/domain/utils/chordpro/line_endings.hpp"
+#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/scores/domain/utils/tab/tab_block_detection.hpp"
 
 namespace bramet {
 

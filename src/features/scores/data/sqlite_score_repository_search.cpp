@@ -9,7 +9,7 @@
 #include "features/scores/data/library_rows.hpp"
 #include "features/scores/data/score_reads.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/domain/utils/score_search_text.hpp"
+#include "features/scores/domain/utils/library/score_search_text.hpp"
 
 namespace bramet {
 

@@ -10,8 +10,8 @@
 #include "features/scores/data/listen_cue_repository.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
 #include "features/scores/domain/song_identity.hpp"
-#include "features/scores/domain/utils/score_content_hash.hpp"
-#include "features/scores/domain/utils/score_search_text.hpp"
+#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/scores/domain/utils/library/score_search_text.hpp"
 #include "support/log_capture.hpp"
 
 namespace bramet {

@@ -1,7 +1,7 @@
 #include "features/scores/domain/models/musical_chord.hpp"
 
 #include "core/utils/record_ops.hpp"
-#include "features/scores/domain/utils/chord_transposer.hpp"
+#include "features/scores/domain/utils/chords/chord_transposer.hpp"
 
 namespace bramet {
 

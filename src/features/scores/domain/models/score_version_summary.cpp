@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/utils/tab_block_detection.hpp"
+#include "features/scores/domain/utils/tab/tab_block_detection.hpp"
 
 namespace bramet {
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/record_ops.hpp"
 #include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/utils/tab_block_detection.hpp"
+#include "features/scores/domain/utils/tab/tab_block_detection.hpp"
 
 namespace bramet {
 

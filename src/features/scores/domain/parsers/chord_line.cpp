@@ -5,8 +5,8 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/record_ops.hpp"
-#include "features/scores/domain/utils/chord_marks.hpp"
-#include "features/scores/domain/utils/chord_regex.hpp"
+#include "features/scores/domain/utils/chords/chord_marks.hpp"
+#include "features/scores/domain/utils/chords/chord_regex.hpp"
 
 namespace bramet {
 

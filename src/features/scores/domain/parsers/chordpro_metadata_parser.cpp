@@ -5,9 +5,9 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/record_ops.hpp"
-#include "features/scores/domain/utils/field_directives.hpp"
-#include "features/scores/domain/utils/line_endings.hpp"
-#include "features/scores/domain/utils/media_link_parser.hpp"
+#include "features/scores/domain/utils/chordpro/field_directives.hpp"
+#include "features/scores/domain/utils/chordpro/line_endings.hpp"
+#include "features/scores/domain/utils/media/media_link_parser.hpp"
 
 namespace bramet {
 

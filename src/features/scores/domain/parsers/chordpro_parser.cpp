@@ -4,8 +4,8 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/fingering_line.hpp"
-#include "features/scores/domain/utils/line_endings.hpp"
+#include "features/scores/domain/utils/chordpro/fingering_line.hpp"
+#include "features/scores/domain/utils/chordpro/line_endings.hpp"
 
 namespace bramet {
 

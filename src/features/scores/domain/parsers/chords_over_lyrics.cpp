@@ -8,8 +8,8 @@
 #include "core/text/text.hpp"
 #include "features/scores/domain/parsers/chord_line.hpp"
 #include "features/scores/domain/parsers/section_headers.hpp"
-#include "features/scores/domain/utils/line_endings.hpp"
-#include "features/scores/domain/utils/tab_staff.hpp"
+#include "features/scores/domain/utils/chordpro/line_endings.hpp"
+#include "features/scores/domain/utils/tab/tab_staff.hpp"
 
 namespace bramet {
 

@@ -2,9 +2,9 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/chord_marks.hpp"
-#include "features/scores/domain/utils/chord_regex.hpp"
-#include "features/scores/domain/utils/directive_value.hpp"
+#include "features/scores/domain/utils/chords/chord_marks.hpp"
+#include "features/scores/domain/utils/chords/chord_regex.hpp"
+#include "features/scores/domain/utils/chordpro/directive_value.hpp"
 
 namespace bramet {
 

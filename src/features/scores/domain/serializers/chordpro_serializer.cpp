@@ -2,10 +2,10 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/chord_transposer.hpp"
-#include "features/scores/domain/utils/directive_value.hpp"
-#include "features/scores/domain/utils/duration_format.hpp"
-#include "features/scores/domain/utils/field_directives.hpp"
+#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/scores/domain/utils/chordpro/directive_value.hpp"
+#include "features/scores/domain/utils/chordpro/duration_format.hpp"
+#include "features/scores/domain/utils/chordpro/field_directives.hpp"
 
 namespace bramet {
 

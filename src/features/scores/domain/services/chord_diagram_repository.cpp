@@ -9,9 +9,9 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/chord_quality.hpp"
-#include "features/scores/domain/utils/chord_transposer.hpp"
-#include "features/scores/domain/utils/chord_notation_system.hpp"
+#include "features/scores/domain/utils/chords/chord_quality.hpp"
+#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/scores/domain/utils/chords/chord_notation_system.hpp"
 
 namespace bramet {
 

@@ -9,7 +9,7 @@
 
 #include "core/text/text.hpp"
 #include "features/scores/domain/parsers/chords_over_lyrics.hpp"
-#include "features/scores/domain/utils/chordpro_visual_converter.hpp"
+#include "features/scores/domain/utils/chordpro/chordpro_visual_converter.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

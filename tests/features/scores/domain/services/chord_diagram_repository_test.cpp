@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/logging/app_logger.hpp"
-#include "features/scores/domain/utils/chord_parser.hpp"
+#include "features/scores/domain/utils/chords/chord_parser.hpp"
 #include "support/log_capture.hpp"
 
 namespace bramet {

@@ -12,9 +12,9 @@
 
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/domain/services/chord_diagram_repository.hpp"
-#include "features/scores/domain/utils/chord_parser.hpp"
-#include "features/scores/domain/utils/chord_quality.hpp"
-#include "features/scores/domain/utils/chord_transposer.hpp"
+#include "features/scores/domain/utils/chords/chord_parser.hpp"
+#include "features/scores/domain/utils/chords/chord_quality.hpp"
+#include "features/scores/domain/utils/chords/chord_transposer.hpp"
 
 namespace bramet {
 namespace {

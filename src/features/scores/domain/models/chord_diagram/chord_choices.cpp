@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "features/scores/domain/utils/custom_chord_shape_codec.hpp"
+#include "features/scores/domain/utils/chords/custom_chord_shape_codec.hpp"
 
 namespace bramet {
 

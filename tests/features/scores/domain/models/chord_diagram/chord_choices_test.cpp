@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/scores/domain/utils/chord_parser.hpp"
+#include "features/scores/domain/utils/chords/chord_parser.hpp"
 
 namespace bramet {
 namespace {

@@ -1,0 +1,120 @@
+#include "features/scores/domain/utils/library/library_artists.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "core/text/text.hpp"
+#include "core/utils/record_ops.hpp"
+#include "features/scores/domain/utils/library/score_search_text.hpp"
+
+namespace bramet {
+
+namespace {
+
+std::string artistKey(const std::optional<std::string>& artist) {
+    return ScoreSearchText::normalizeQuery(artist.value_or(""));
+}
+
+// Recently opened first, then never-opened songs by lower-cased title.
+bool recentFirst(const Score& a, const Score& b) {
+    const auto& x = a.lastAccessedAt();
+    const auto& y = b.lastAccessedAt();
+    if (x && y) return *x > *y;
+    if (x || y) return x.has_value();
+    return text::toUtf16(text::toLower(a.title())) < text::toUtf16(text::toLower(b.title()));
+}
+
+struct Group {
+    std::string key;
+    std::string name;
+    std::vector<Score> songs;
+};
+
+// Groups in order of first appearance; the empty key is kept apart.
+std::vector<Group> groupByArtist(const std::vector<Score>& songs, std::vector<Score>* withoutArtist) {
+    std::vector<Group> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const auto& song : songs) {
+        std::string key = artistKey(song.artist());
+        if (key.empty()) {
+            if (withoutArtist) withoutArtist->push_back(song);
+            continue;
+        }
+        auto [it, fresh] = index.try_emplace(key, groups.size());
+        if (fresh) groups.push_back({key, text::trim(song.artist().value_or("")), {}});
+        groups[it->second].songs.push_back(song);
+    }
+    return groups;
+}
+
+}  // namespace
+
+LibraryArtist LibraryArtist::of(std::string name, const std::vector<Score>& songs) {
+    std::vector<Score> sorted = songs;
+    std::stable_sort(sorted.begin(), sorted.end(), recentFirst);
+    LibraryArtist artist{.name = std::move(name), .songCount = static_cast<int>(songs.size())};
+    for (const auto& song : sorted) {
+        if (artist.coverPaths.size() >= kMaxCovers) break;
+        if (song.coverArtPath()) artist.coverPaths.push_back(*song.coverArtPath());
+    }
+    return artist;
+}
+
+std::size_t LibraryArtist::hash() const { return HashBuilder().add(name).add(songCount).add(coverPaths).value(); }
+
+std::string LibraryArtist::toString() const {
+    return RecordText("LibraryArtist").field("name", name).field("songCount", songCount).field("coverPaths", coverPaths).str();
+}
+
+std::vector<LibraryArtist> libraryArtists(const std::vector<Score>& songs, bool ascending) {
+    std::vector<Score> withoutArtist;
+    auto groups = groupByArtist(songs, &withoutArtist);
+    // Keys compare in UTF-16 code-unit order.
+    std::sort(groups.begin(), groups.end(), [ascending](const Group& a, const Group& b) {
+        auto x = text::toUtf16(a.key);
+        auto y = text::toUtf16(b.key);
+        return ascending ? x < y : y < x;
+    });
+    std::vector<LibraryArtist> out;
+    out.reserve(groups.size() + 1);
+    for (const auto& group : groups) out.push_back(LibraryArtist::of(group.name, group.songs));
+    if (!withoutArtist.empty()) out.push_back(LibraryArtist::of("", withoutArtist));
+    return out;
+}
+
+std::vector<LibraryArtist> artistsMatching(const std::vector<Score>& songs, std::string_view query) {
+    std::string wanted = ScoreSearchText::normalizeQuery(query);
+    if (wanted.empty()) return {};
+    std::vector<LibraryArtist> found;
+    for (const auto& group : groupByArtist(songs, nullptr)) {
+        if (group.key.starts_with(wanted) || group.key.find(" " + wanted) != std::string::npos) {
+            found.push_back(LibraryArtist::of(group.name, group.songs));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const LibraryArtist& a, const LibraryArtist& b) { return a.songCount > b.songCount; });
+    if (found.size() > 3) found.resize(3);
+    return found;
+}
+
+std::vector<Score> songsByArtist(const std::vector<Score>& songs, std::string_view artist) {
+    std::string wanted = ScoreSearchText::normalizeQuery(artist);
+    if (wanted.empty()) return {};
+    std::vector<Score> out;
+    for (const auto& song : songs) {
+        if (artistKey(song.artist()) == wanted) out.push_back(song);
+    }
+    return out;
+}
+
+std::vector<Score> songsOfArtistPage(const std::vector<Score>& songs, std::string_view artist) {
+    if (!ScoreSearchText::normalizeQuery(artist).empty()) return songsByArtist(songs, artist);
+    std::vector<Score> out;
+    for (const auto& song : songs) {
+        if (artistKey(song.artist()).empty()) out.push_back(song);
+    }
+    return out;
+}
+
+}  // namespace bramet

@@ -1,0 +1,46 @@
+#include "core/presentation/app_root.hpp"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
+
+#include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
+
+namespace bramet {
+
+void installPageStyle() {
+    static bool installed = false;
+    if (installed) return;
+    auto screen = Gdk::Screen::get_default();
+    if (!screen) return;
+    installed = true;
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".bramet-page { background-color: @theme_bg_color; }");
+    Gtk::StyleContext::add_provider_for_screen(screen, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+}
+
+AppRoot::AppRoot(ProviderScope& scope)
+    : _scope(scope),
+      // The key handler outlives every screen's shortcuts: built first, so
+      // the scope destroys it last.
+      _overlay((scope.get(windowKeysProvider), scope.get(rootOverlayProvider))) {
+    installPageStyle();
+    _chain = std::make_unique<RootChain>(scope);
+    _hierarchy = _overlay.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AppRoot::onHierarchyChanged));
+    onHierarchyChanged(nullptr);
+    scope.get(appRouterProvider).start();
+}
+
+AppRoot::~AppRoot() {
+    _hierarchy.disconnect();
+    _chain.reset();
+}
+
+void AppRoot::onHierarchyChanged(Gtk::Widget*) {
+    auto* toplevel = dynamic_cast<Gtk::Window*>(_overlay.get_toplevel());
+    if (!toplevel || !toplevel->get_is_toplevel()) return;
+    _scope.get(windowKeysProvider).attach(*toplevel);
+}
+
+}  // namespace bramet

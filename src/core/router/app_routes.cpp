@@ -1,0 +1,124 @@
+// How a screen registers its page: declare its builder in the feature's
+// presentation header, e.g.
+//   Gtk::Widget* buildScoreRoutePage(const RouteState&, ProviderScope&);
+// and put it on the route's line below in place of the placeholder, e.g.
+//   {"score", buildScoreRoutePage},
+// Edit only your own route's line(s). Route ids, patterns and navigators are
+// in app_route_table.cpp; a builder returns a Gtk::manage'd widget, reads the
+// extra through scope.get(appRouterProvider).carriedExtra().of(state) where
+// the table says the extra may come through a redirect, and builds
+// buildEmptyPage() when a path parameter it needs is missing.
+
+#include "core/router/app_routes.hpp"
+
+#include <map>
+
+#include <fmt/format.h>
+#include <gtkmm/box.h>
+#include <glibmm/markup.h>
+#include <gtkmm/label.h>
+
+#include "core/layout/tab_shell.hpp"
+
+namespace bramet {
+
+namespace {
+
+PageBuilder placeholder(std::string screenClass) {
+    return [screenClass](const RouteState& state, ProviderScope&) { return buildPlaceholderPage(screenClass, state); };
+}
+
+const std::map<std::string, PageBuilder>& builders() {
+    static const std::map<std::string, PageBuilder> table = {
+        {"tabShell", buildTabShellPage},
+        {"home", placeholder("Homepage")},
+        {"stats", placeholder("StatsView")},
+        {"scoreNew", placeholder("ScoreEditorView")},
+        {"score", placeholder("ScoreDetailView")},
+        {"scoreEdit", placeholder("ScoreEditorView")},
+        {"setlists", placeholder("SetlistsView")},
+        {"setlist", placeholder("SetlistDetailView")},
+        {"live", placeholder("LiveModeView")},
+        {"search", placeholder("SearchView")},
+        {"artist", placeholder("ArtistView")},
+        {"webImport", placeholder("UGSearchView")},
+        {"webImportPlaylist", placeholder("UGPlaylistImportView")},
+        {"importFolder", placeholder("FolderImportView")},
+        {"webImportVariants", placeholder("UGVariantsView")},
+        {"example", placeholder("ExampleSongView")},
+        {"settings", placeholder("SettingsView")},
+        {"settingsFolders", placeholder("FolderManagementView")},
+        {"settingsAppearance", placeholder("SettingsAppearanceView")},
+        {"settingsCustomization", placeholder("SettingsCustomizationView")},
+        {"settingsLanguage", placeholder("SettingsLanguageView")},
+        {"settingsPedal", placeholder("SettingsPedalView")},
+        {"settingsAbout", placeholder("AboutView")},
+        {"settingsLicenses", placeholder("LicensesView")},
+        {"settingsLicenseDetail", placeholder("LicenseDetailView")},
+        {"settingsBackup", placeholder("BackupRestoreView")},
+        {"settingsBackupOther", placeholder("OtherBackupsView")},
+    };
+    return table;
+}
+
+Gtk::Widget* buildErrorPage(const RouteState& state) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    box->set_name("route_error_page");
+    box->set_valign(Gtk::ALIGN_CENTER);
+    box->set_halign(Gtk::ALIGN_CENTER);
+    auto* title = Gtk::manage(new Gtk::Label());
+    title->set_markup("<span size='large' weight='bold'>Page not found</span>");
+    auto* detail = Gtk::manage(new Gtk::Label(state.error.empty() ? state.location : state.error));
+    detail->set_selectable(true);
+    box->pack_start(*title, Gtk::PACK_SHRINK);
+    box->pack_start(*detail, Gtk::PACK_SHRINK);
+    box->show_all();
+    return box;
+}
+
+}  // namespace
+
+Gtk::Widget* buildRoutePage(const RouteState& state, ProviderScope& scope) {
+    if (state.routeId == "error") return buildErrorPage(state);
+    auto it = builders().find(state.routeId);
+    if (it == builders().end()) return buildPlaceholderPage(state.routeId, state);
+    return it->second(state, scope);
+}
+
+Gtk::Widget* buildPlaceholderPage(std::string_view screenClass, const RouteState& state) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    box->set_name("placeholder_page");
+    box->set_valign(Gtk::ALIGN_CENTER);
+    box->set_halign(Gtk::ALIGN_CENTER);
+    auto* title = Gtk::manage(new Gtk::Label());
+    title->set_markup(fmt::format("<span size='x-large' weight='bold'>{}</span>",
+                                  Glib::Markup::escape_text(std::string(screenClass)).raw()));
+    title->set_name("placeholder_class");
+    auto* location = Gtk::manage(new Gtk::Label(state.location));
+    location->set_name("placeholder_location");
+    std::string args;
+    for (const auto& [k, v] : state.arguments()) args += (args.empty() ? "" : ", ") + k + " = " + v;
+    auto* arguments = Gtk::manage(new Gtk::Label(args));
+    arguments->set_name("placeholder_arguments");
+    box->pack_start(*title, Gtk::PACK_SHRINK);
+    box->pack_start(*location, Gtk::PACK_SHRINK);
+    if (!args.empty()) box->pack_start(*arguments, Gtk::PACK_SHRINK);
+    box->show_all();
+    return box;
+}
+
+Gtk::Widget* buildEmptyPage() {
+    auto* box = Gtk::manage(new Gtk::Box());
+    box->set_name("empty_page");
+    return box;
+}
+
+}  // namespace bramet
+
+namespace bramet {
+
+NavigatorView::PageFactory appPageFactory(ProviderScope& scope) {
+    return [&scope](const PageEntry& entry) { return buildRoutePage(entry.state, scope); };
+}
+
+}  // namespace bramet

@@ -1,0 +1,135 @@
+#include "core/router/navigator_view.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <gtkmm/stylecontext.h>
+
+namespace bramet {
+
+namespace {
+
+const char* kPageData = "bramet-page";
+
+Gtk::StackTransitionType transitionOf(PageKind kind, bool forward) {
+    switch (kind) {
+        case PageKind::standard:
+        case PageKind::timed:
+            return forward ? Gtk::STACK_TRANSITION_TYPE_OVER_LEFT : Gtk::STACK_TRANSITION_TYPE_UNDER_RIGHT;
+        case PageKind::pane:
+        case PageKind::fade:
+            return Gtk::STACK_TRANSITION_TYPE_CROSSFADE;
+        case PageKind::none:
+            return Gtk::STACK_TRANSITION_TYPE_NONE;
+    }
+    return Gtk::STACK_TRANSITION_TYPE_NONE;
+}
+
+int durationOf(const Page& page) {
+    switch (page.kind()) {
+        case PageKind::standard: return NavigatorView::standardDurationMs();
+        case PageKind::timed: return page.durationMs();
+        case PageKind::pane:
+        case PageKind::fade: return 300;
+        case PageKind::none: return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Page::Page(const PageEntry& entry, Gtk::Widget& screen)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      _pageKey(entry.state.pageKey),
+      _navigator(entry.navigator),
+      _kind(entry.route ? entry.route->kind : PageKind::standard),
+      _durationMs(entry.route ? entry.route->durationMs : 0),
+      _screen(screen) {
+    set_data(kPageData, this);
+    get_style_context()->add_class("bramet-page");
+    pack_start(screen, Gtk::PACK_EXPAND_WIDGET);
+    screen.show();
+}
+
+Page* Page::enclosing(Gtk::Widget* widget) {
+    for (auto* w = widget; w; w = w->get_parent()) {
+        if (void* data = w->get_data(kPageData)) return static_cast<Page*>(data);
+    }
+    return nullptr;
+}
+
+NavigatorView::NavigatorView(Router& router, NavigatorId navigator, PageFactory factory)
+    : _router(router), _navigator(navigator), _factory(std::move(factory)) {
+    set_hexpand(true);
+    set_vexpand(true);
+    set_name(std::string("navigator_") + std::string(navigatorLabel(navigator)));
+    _routerConnection = _router.signalChanged().connect(sigc::mem_fun(*this, &NavigatorView::sync));
+    property_transition_running().signal_changed().connect([this] {
+        if (!get_transition_running()) dropLeaving();
+    });
+    sync();
+}
+
+NavigatorView::~NavigatorView() { _routerConnection.disconnect(); }
+
+Page* NavigatorView::topPage() const { return _order.empty() ? nullptr : pageFor(_order.back()); }
+
+Page* NavigatorView::pageFor(const std::string& key) const {
+    auto it = _pages.find(key);
+    return it == _pages.end() ? nullptr : it->second;
+}
+
+void NavigatorView::sync() {
+    auto entries = _router.stack(_navigator);
+    std::vector<std::string> next;
+    for (const auto& e : entries) next.push_back(e.state.pageKey);
+    if (next == _order) return;
+
+    Page* oldTop = topPage();
+    std::set<std::string> before(_order.begin(), _order.end());
+    for (const auto& e : entries) {
+        if (_pages.contains(e.state.pageKey)) continue;
+        Gtk::Widget* screen = _factory(e);
+        auto* page = Gtk::manage(new Page(e, *screen));
+        page->show();
+        add(*page, e.state.pageKey);
+        _pages[e.state.pageKey] = page;
+    }
+    for (auto it = _pages.begin(); it != _pages.end();) {
+        if (std::find(next.begin(), next.end(), it->first) == next.end()) {
+            _leaving.push_back(it->second);
+            it = _pages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    _order = next;
+
+    Page* newTop = topPage();
+    if (newTop && newTop != oldTop) {
+        bool forward = !before.contains(newTop->pageKey());
+        Page& animated = forward || !oldTop ? *newTop : *oldTop;
+        if (oldTop) {
+            set_transition_type(transitionOf(animated.kind(), forward));
+            set_transition_duration(static_cast<guint>(durationOf(animated)));
+        } else {
+            set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+        }
+        set_visible_child(*newTop);
+    }
+    if (!get_transition_running()) dropLeaving();
+}
+
+void NavigatorView::dropLeaving() {
+    auto leaving = std::move(_leaving);
+    _leaving.clear();
+    for (Page* page : leaving) {
+        if (page == get_visible_child()) {
+            _leaving.push_back(page);
+            continue;
+        }
+        remove(*page);  // managed: removing it destroys it
+    }
+}
+
+}  // namespace bramet

@@ -1,0 +1,153 @@
+#include "core/router/keys.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
+
+#include "core/presentation/app_root.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/navigator_view.hpp"
+#include "support/gtk_test_support.hpp"
+
+namespace bramet {
+namespace {
+
+class KeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        scope = std::make_unique<ProviderScope>();
+        root = std::make_unique<AppRoot>(*scope);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(360, 560);
+        window->add(root->widget());
+        window->show_all();
+        test::pumpIdle();
+    }
+    void TearDown() override {
+        if (window) window->remove();
+        root.reset();
+        window.reset();
+        scope.reset();
+    }
+
+    Router& router() { return scope->get(appRouterProvider); }
+    WindowKeys& keys() { return scope->get(windowKeysProvider); }
+    bool press(guint keyval, guint state = 0, guint16 code = 9) {
+        bool handled = keys().press(test::keyEvent(keyval, state, code));
+        test::pumpIdle();
+        return handled;
+    }
+    void release(guint keyval, guint16 code = 9) {
+        auto e = test::keyEvent(keyval, 0, code);
+        e.type = GDK_KEY_RELEASE;
+        keys().release(e);
+    }
+
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+TEST_F(KeysTest, EscClosesTheTopPageOnceWhileHeld) {
+    EXPECT_EQ(router().location(), "/");
+    router().push("/settings");
+    router().push("/settings/about");
+    test::pumpIdle();
+    EXPECT_EQ(root->widget().rootNavigator().pageKeys().size(), 3u);
+    EXPECT_TRUE(press(GDK_KEY_Escape));
+    EXPECT_EQ(router().location(), "/settings");
+    // Held down: the repeats do nothing.
+    EXPECT_FALSE(press(GDK_KEY_Escape));
+    EXPECT_EQ(router().location(), "/settings");
+    release(GDK_KEY_Escape);
+    EXPECT_TRUE(press(GDK_KEY_Escape));
+    release(GDK_KEY_Escape);
+    EXPECT_EQ(router().location(), "/");
+    // The first page never closes.
+    EXPECT_TRUE(press(GDK_KEY_Escape));
+    release(GDK_KEY_Escape);
+    EXPECT_EQ(router().location(), "/");
+    EXPECT_EQ(root->widget().rootNavigator().pageKeys(), std::vector<std::string>{"shell:tabShell"});
+}
+
+TEST_F(KeysTest, EscWithModifiersDoesNothing) {
+    router().push("/settings");
+    for (guint mod : {GDK_SHIFT_MASK, GDK_CONTROL_MASK, GDK_MOD1_MASK}) {
+        EXPECT_FALSE(press(GDK_KEY_Escape, mod));
+        release(GDK_KEY_Escape);
+    }
+    EXPECT_EQ(router().location(), "/settings");
+}
+
+TEST_F(KeysTest, EscLeavesAPopupToItself) {
+    router().push("/settings");
+    test::pumpIdle();
+    auto* popup = Gtk::manage(new Gtk::Entry());
+    markAsPopup(*popup);
+    root->widget().addLayer(*popup);
+    popup->grab_focus();
+    EXPECT_FALSE(press(GDK_KEY_Escape));
+    EXPECT_EQ(router().location(), "/settings");
+}
+
+TEST_F(KeysTest, ShortcutsFireOnlyWhileTheirScreenIsInFront) {
+    router().go("/settings");
+    test::pumpIdle();
+    Page* settings = root->widget().rootNavigator().topPage();
+    ASSERT_NE(settings, nullptr);
+    int fired = 0, typedN = 0;
+    attachDesktopShortcuts(settings->screen(), keys(), router(),
+                           {{GDK_KEY_n, GDK_CONTROL_MASK, [&] { ++fired; }}, {GDK_KEY_n, (GdkModifierType)0, [&] { ++typedN; }}});
+    EXPECT_TRUE(press(GDK_KEY_n, GDK_CONTROL_MASK, 57));
+    release(GDK_KEY_n, 57);
+    EXPECT_EQ(fired, 1);
+    // Held down: once.
+    EXPECT_TRUE(press(GDK_KEY_N, GDK_CONTROL_MASK, 58));
+    EXPECT_FALSE(press(GDK_KEY_N, GDK_CONTROL_MASK, 58));
+    release(GDK_KEY_n, 58);
+    EXPECT_EQ(fired, 2);
+    // Ctrl+Shift+N is another shortcut.
+    EXPECT_FALSE(press(GDK_KEY_N, GDK_CONTROL_MASK | GDK_SHIFT_MASK, 59));
+    release(GDK_KEY_n, 59);
+    // Covered by another page: nothing.
+    router().push("/settings/about");
+    test::pumpIdle();
+    EXPECT_FALSE(press(GDK_KEY_n, GDK_CONTROL_MASK, 60));
+    release(GDK_KEY_n, 60);
+    EXPECT_EQ(fired, 2);
+    router().pop();
+    test::pumpIdle();
+    // A plain key goes to a text field being typed in; Ctrl shortcuts still fire.
+    auto* entry = Gtk::manage(new Gtk::Entry());
+    static_cast<Gtk::Box&>(*settings).pack_start(*entry, Gtk::PACK_SHRINK);
+    entry->show();
+    entry->grab_focus();
+    ASSERT_TRUE(isTypingText(window.get()));
+    EXPECT_FALSE(press(GDK_KEY_n, 0, 61));
+    release(GDK_KEY_n, 61);
+    EXPECT_EQ(typedN, 0);
+    EXPECT_TRUE(press(GDK_KEY_n, GDK_CONTROL_MASK, 62));
+    EXPECT_EQ(fired, 3);
+}
+
+TEST_F(KeysTest, NavigatorViewKeepsCoveredPagesAndDropsPoppedOnes) {
+    auto& nav = root->widget().rootNavigator();
+    router().push("/score/a");
+    test::pumpIdle();
+    Page* song = nav.topPage();
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->pageKey(), "/score/a#p1");
+    Page* shell = nav.pageFor("shell:tabShell");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_FALSE(shell->get_mapped());  // covered: alive, unmapped
+    EXPECT_TRUE(song->get_mapped());
+    router().pop();
+    test::pumpIdle();
+    EXPECT_EQ(nav.pageFor("/score/a#p1"), nullptr);
+    EXPECT_EQ(nav.get_children().size(), 1u);
+    EXPECT_TRUE(shell->get_mapped());
+}
+
+}  // namespace
+}  // namespace bramet

@@ -13,7 +13,7 @@ namespace bramet {
 
 struct RouteState {
     std::string location;  // the whole location text, query included
-    Uri uri;
+    RouteLocation uri;
     std::string pattern;  // the route's own pattern ("score/:id")
     std::string routeId;  // the route's builder name
     std::map<std::string, std::string> params;

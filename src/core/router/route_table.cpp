@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/utils/uri.hpp"
+
 namespace bramet {
 
 namespace {
@@ -18,32 +20,6 @@ std::vector<std::string> splitSegments(std::string_view path) {
         if (end == std::string_view::npos) end = path.size();
         out.emplace_back(path.substr(i, end - i));
         i = end;
-    }
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// %XX escapes of a location part; '+' too in a query.
-std::string decode(std::string_view text, bool plusIsSpace) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '%' && i + 2 < text.size()) {
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(plusIsSpace && c == '+' ? ' ' : c);
     }
     return out;
 }
@@ -88,7 +64,7 @@ struct Matcher {
             const auto& p = patternSegments[i];
             const auto& s = segments[pos + i];
             if (!p.empty() && p[0] == ':') {
-                params[p.substr(1)] = decode(s, false);
+                params[p.substr(1)] = Uri::decode(s, false);
             } else if (p != s) {
                 return false;
             }
@@ -140,8 +116,8 @@ std::string_view navigatorLabel(NavigatorId id) {
     return "root";
 }
 
-Uri Uri::parse(std::string_view location) {
-    Uri uri;
+RouteLocation RouteLocation::parse(std::string_view location) {
+    RouteLocation uri;
     auto hash = location.find('#');
     if (hash != std::string_view::npos) location = location.substr(0, hash);
     auto q = location.find('?');
@@ -155,8 +131,8 @@ Uri Uri::parse(std::string_view location) {
             auto amp = rest.find('&');
             std::string_view pair = rest.substr(0, amp);
             auto eq = pair.find('=');
-            std::string key = decode(pair.substr(0, eq), true);
-            std::string value = eq == std::string_view::npos ? "" : decode(pair.substr(eq + 1), true);
+            std::string key = Uri::decode(pair.substr(0, eq), true);
+            std::string value = eq == std::string_view::npos ? "" : Uri::decode(pair.substr(eq + 1), true);
             if (!key.empty()) uri.query[key] = value;
             if (amp == std::string_view::npos) break;
             rest = rest.substr(amp + 1);
@@ -165,10 +141,10 @@ Uri Uri::parse(std::string_view location) {
     return uri;
 }
 
-std::string Uri::text() const { return queryText.empty() ? path : path + "?" + queryText; }
+std::string RouteLocation::text() const { return queryText.empty() ? path : path + "?" + queryText; }
 
-Uri Uri::withPath(std::string newPath) const {
-    Uri out = *this;
+RouteLocation RouteLocation::withPath(std::string newPath) const {
+    RouteLocation out = *this;
     out.path = std::move(newPath);
     return out;
 }

@@ -57,14 +57,14 @@ struct RouteDef {
 };
 
 // A parsed location: path plus query ("/score/a?x=1").
-struct Uri {
+struct RouteLocation {
     std::string path;
     std::map<std::string, std::string> query;
     std::string queryText;  // as written, without the '?'
 
-    static Uri parse(std::string_view location);
+    static RouteLocation parse(std::string_view location);
     std::string text() const;
-    Uri withPath(std::string newPath) const;
+    RouteLocation withPath(std::string newPath) const;
 };
 
 // One route of a matched chain.

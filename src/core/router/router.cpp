@@ -37,7 +37,7 @@ std::optional<Router::Entry> Router::resolve(const std::string& location, std::a
     std::string current = location;
     for (int redirects = 0;; ++redirects) {
         Entry probe{current, extra, {}, {}, false, 0};
-        auto uri = Uri::parse(current);
+        auto uri = RouteLocation::parse(current);
         if (auto chain = _table->match(uri.path)) probe.chain = std::move(*chain);
         if (!_options.redirect) return probe;
         auto next = probe.chain.empty() ? std::nullopt
@@ -57,7 +57,7 @@ std::optional<Router::Entry> Router::resolve(const std::string& location, std::a
 void Router::navigate(NavigationKind kind, const std::string& location, std::any extra) {
     if (_options.onEnter) {
         Entry probe{location, extra, {}, {}, false, 0};
-        if (auto chain = _table->match(Uri::parse(location).path)) probe.chain = std::move(*chain);
+        if (auto chain = _table->match(RouteLocation::parse(location).path)) probe.chain = std::move(*chain);
         RouteState next = probe.chain.empty() ? stateFor(probe, 0) : stateFor(probe, probe.chain.size() - 1);
         OnEnterResult result = _options.onEnter(*this, next);
         if (!result.allowed) {
@@ -98,7 +98,7 @@ void Router::navigate(NavigationKind kind, const std::string& location, std::any
 RouteState Router::stateFor(const Entry& entry, std::size_t matchIndex) const {
     RouteState state;
     state.location = entry.location;
-    state.uri = Uri::parse(entry.location);
+    state.uri = RouteLocation::parse(entry.location);
     state.extra = entry.extra;
     state.error = entry.error;
     if (entry.chain.empty()) {

@@ -63,7 +63,7 @@ TEST(AppRouteTable, EveryLocationReachesItsRoute) {
     auto table = makeAppRouteTable();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
-        auto chain = table->match(Uri::parse(c.location).path);
+        auto chain = table->match(RouteLocation::parse(c.location).path);
         if (c.leaf.empty()) {
             EXPECT_FALSE(chain.has_value());
             continue;
@@ -86,14 +86,14 @@ TEST(AppRouteTable, TheTabShellSitsOnTheRootWithTwoBranches) {
     EXPECT_EQ(table->branchOf(NavigatorId::play)->index, 1);
 }
 
-TEST(Uri, SplitsPathAndQueryAndDecodes) {
-    auto uri = Uri::parse("/artist?name=Los%20Lobos&filter=1+2#frag");
+TEST(RouteLocation, SplitsPathAndQueryAndDecodes) {
+    auto uri = RouteLocation::parse("/artist?name=Los%20Lobos&filter=1+2#frag");
     EXPECT_EQ(uri.path, "/artist");
     EXPECT_EQ(uri.query.at("name"), "Los Lobos");
     EXPECT_EQ(uri.query.at("filter"), "1 2");
     EXPECT_EQ(uri.text(), "/artist?name=Los%20Lobos&filter=1+2");
-    EXPECT_EQ(Uri::parse("").path, "/");
-    EXPECT_EQ(Uri::parse("/score/a%2Fb").path, "/score/a%2Fb");
+    EXPECT_EQ(RouteLocation::parse("").path, "/");
+    EXPECT_EQ(RouteLocation::parse("/score/a%2Fb").path, "/score/a%2Fb");
     auto table = makeAppRouteTable();
     EXPECT_EQ(table->match("/score/a%2Fb")->back().params.at("id"), "a/b");
 }

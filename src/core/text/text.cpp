@@ -130,6 +130,28 @@ std::string toUtf8(std::u16string_view s) {
     return out;
 }
 
+std::size_t utf16ToCodePointOffset(std::u16string_view text, std::size_t units) {
+    const std::size_t end = std::min(units, text.size());
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        // The low half of a pair counts with its high half.
+        const bool lowHalf = i > 0 && text[i] >= 0xDC00 && text[i] <= 0xDFFF && text[i - 1] >= 0xD800 &&
+                             text[i - 1] <= 0xDBFF;
+        if (!lowHalf) ++points;
+    }
+    return points;
+}
+
+std::size_t codePointToUtf16Offset(std::u16string_view text, std::size_t codePoints) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < codePoints && i < text.size(); ++n) {
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] <= 0xDFFF;
+        i += pair ? 2 : 1;
+    }
+    return i;
+}
+
 std::size_t utf16Length(std::string_view utf8) {
     // Decodes like toUtf16, so invalid bytes count as the U+FFFD they become.
     std::size_t n = 0;

@@ -23,6 +23,12 @@ std::size_t utf16Length(std::string_view utf8);
 std::u16string_view cutUtf16(std::u16string_view text, std::size_t units);
 std::string cutUtf16(std::string_view utf8, std::size_t units);
 
+// Offsets between UTF-16 code units and code points (the unit GTK text
+// buffers count in). An offset inside a surrogate pair counts the pair as
+// passed; offsets past the end clamp to the end.
+std::size_t utf16ToCodePointOffset(std::u16string_view text, std::size_t units);
+std::size_t codePointToUtf16Offset(std::u16string_view text, std::size_t codePoints);
+
 // Unicode White_Space plus U+FEFF (the trim set of the song formats).
 bool isWhiteSpace(char32_t c);
 bool isWhiteSpace16(char16_t c);

@@ -70,3 +70,21 @@ TEST(Text, EcmaScriptSpaceLeavesOutNextLine) {
     }
     EXPECT_TRUE(isWhiteSpace(U'\u0085'));
 }
+
+namespace bramet::text {
+namespace {
+
+TEST(Text, Utf16AndCodePointOffsets) {
+    const std::u16string s = toUtf16("a\xF0\x9F\x8E\xB8" "b");  // a, a guitar (two units), b
+    struct Case { std::size_t units; std::size_t points; };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 2}, Case{4, 3}, Case{9, 3}}) {
+        EXPECT_EQ(utf16ToCodePointOffset(s, c.units), c.points) << c.units;
+        EXPECT_EQ(codePointToUtf16Offset(s, c.points), std::min<std::size_t>(c.units, 4)) << c.points;
+    }
+    // Inside the pair the pair counts as passed.
+    EXPECT_EQ(utf16ToCodePointOffset(s, 2), 2u);
+    EXPECT_EQ(codePointToUtf16Offset(s, 7), 4u);
+}
+
+}  // namespace
+}  // namespace bramet::text

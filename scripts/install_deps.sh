@@ -12,6 +12,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config \
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
   libgtest-dev libgmock-dev libbenchmark-dev \
+  fonts-opendyslexic fonts-jetbrains-mono \
   libx11-dev xvfb xauth dbus gnome-keyring imagemagick poppler-utils zip unzip"
 
 missing=""

@@ -1,0 +1,50 @@
+#include "core/theme/theme_controller.hpp"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/logging/app_logger.hpp"
+#include "core/theme/theme_css.hpp"
+
+namespace bramet {
+
+ThemeController::ThemeController(Glib::RefPtr<Gdk::Screen> screen)
+    : _screen(std::move(screen)),
+      _provider(Gtk::CssProvider::create()),
+      _theme(AppTheme::theme(ThemeInputs{})) {
+    Gtk::StyleContext::add_provider_for_screen(_screen, _provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+ThemeController::~ThemeController() { Gtk::StyleContext::remove_provider_for_screen(_screen, _provider); }
+
+void ThemeController::apply(const AppearanceInputs& inputs) {
+    if (_inputs == inputs) return;
+    _inputs = inputs;
+    _selection = selectThemes(inputs);
+    // The other three themes are made now too, so a later switch between them
+    // finds them ready.
+    for (const ThemeInputs* each : {&_selection.light, &_selection.dark, &_selection.highContrastLight,
+                                    &_selection.highContrastDark}) {
+        AppTheme::theme(*each);
+    }
+    std::shared_ptr<const ThemeData> active = AppTheme::theme(_selection.active());
+
+    std::string css = ThemeCss::render(*active);
+    if (css != _css) {
+        try {
+            _provider->load_from_data(css);
+            _css = std::move(css);
+        } catch (const Glib::Error& error) {
+            AppLogger::error("Theme CSS did not load: " + std::string(error.what()), std::string_view("Theme"));
+        }
+    }
+    // Widgets we do not style (scroll bars, entries, menus) follow the
+    // underlying GTK theme's own dark variant.
+    if (auto settings = Gtk::Settings::get_for_screen(_screen)) {
+        settings->property_gtk_application_prefer_dark_theme() = active->isDark();
+    }
+    _theme.set(std::move(active));
+}
+
+}  // namespace bramet

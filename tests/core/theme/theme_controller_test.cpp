@@ -1,0 +1,74 @@
+#include "core/theme/theme_controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <gtkmm/label.h>
+#include <gtkmm/main.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/window.h>
+
+#include "core/theme/app_fonts.hpp"
+#include "core/utils/asset_bundle.hpp"
+
+namespace bramet {
+namespace {
+
+class ThemeControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        Gtk::Main::init_gtkmm_internals();
+    }
+};
+
+Gdk::RGBA lookup(Gtk::Widget& widget, const char* name) {
+    Gdk::RGBA rgba;
+    EXPECT_TRUE(widget.get_style_context()->lookup_color(name, rgba)) << name;
+    return rgba;
+}
+
+TEST_F(ThemeControllerTest, NamedColoursFollowEverySwitch) {
+    ThemeController controller(Gdk::Screen::get_default());
+    Gtk::Window window;
+    Gtk::Label label("x");
+    window.add(label);
+
+    AppearanceInputs inputs;
+    inputs.mode = AppThemeMode::light;
+    controller.apply(inputs);
+    const auto light = controller.themeData().get();
+    EXPECT_FALSE(light->isDark());
+    Gdk::RGBA surface = lookup(label, "surface");
+    EXPECT_EQ(surface.get_red_u() >> 8, color::redFromArgb((*light)[color::ColorRole::surface]));
+
+    int changes = 0;
+    controller.themeData().signalChanged().connect([&](const auto&) { ++changes; });
+    inputs.mode = AppThemeMode::dark;
+    controller.apply(inputs);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(controller.themeData().get()->isDark());
+    EXPECT_TRUE(Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value());
+    surface = lookup(label, "surface");
+    EXPECT_EQ(surface.get_red_u() >> 8,
+              color::redFromArgb((*controller.themeData().get())[color::ColorRole::surface]));
+
+    controller.apply(inputs);  // same inputs: nothing happens
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ThemeControllerTest, ShippedFontsAreFound) {
+    const auto dir = FileAssetBundle().assetsDir() / "fonts";
+    ASSERT_TRUE(registerAppFonts(dir));
+    Gtk::Label label;
+    auto layout = label.create_pango_layout("Aa");
+    Pango::FontDescription description("AtkinsonHyperlegibleNext 14");
+    auto font = label.get_pango_context()->load_font(description);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->describe().get_family(), "Atkinson Hyperlegible Next");
+    EXPECT_FALSE(registerAppFonts(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace bramet

@@ -82,7 +82,10 @@ bool EngineView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->paint();
     cr->restore();
     bool handled = Gtk::EventBox::on_draw(cr);
-    if (_appStarted && !_firstFrameScheduled) {
+    // The first frame that shows the app's own content (a start that opens
+    // its database first draws the bare view before it), or the bare view
+    // of an app that could not be started.
+    if (_appStarted && (get_child() || _startError) && !_firstFrameScheduled) {
         _firstFrameScheduled = true;
         // An idle runs after the whole paint cycle of this frame, so listeners
         // see the frame on screen rather than half drawn.

@@ -1,11 +1,11 @@
 // The app library's entry routine, called by the engine when its view is realized.
 
 #include "core/logging/app_logger.hpp"
-#include "core/presentation/app_root.hpp"
-#include "core/providers/provider_scope.hpp"
+#include "core/presentation/start_up.hpp"
 #include "engine/app_entry.hpp"
 #include "engine/engine_view.hpp"
 
+#include <glibmm/exceptionhandler.h>
 #include <gtkmm/main.h>
 
 #include <memory>
@@ -14,15 +14,23 @@ namespace bramet {
 
 namespace {
 
-// The app's state for the run: the scope first, so the root (which reads
-// it) goes before it.
-struct AppSession {
-    std::unique_ptr<ProviderScope> scope;
-    std::unique_ptr<AppRoot> root;
-};
+// An exception that escapes a callback GLib runs would abort the app: log it
+// and go on.
+void logEscapedException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        AppLogger::error("Uncaught exception in a main loop callback", e, "System");
+    } catch (const Glib::Exception& e) {
+        AppLogger::error("Uncaught exception in a main loop callback: " + std::string(e.what()), "System");
+    } catch (...) {
+        AppLogger::error("Uncaught exception of unknown type in a main loop callback", "System");
+    }
+}
 
-AppSession& session() {
-    static AppSession s;
+// The start-up lives as long as the process: it owns the root scope.
+std::unique_ptr<AppStartUp>& startUp() {
+    static std::unique_ptr<AppStartUp> s;
     return s;
 }
 
@@ -35,9 +43,10 @@ extern "C" __attribute__((visibility("default"))) void bramet_app_main(bramet::e
                                                                       const char* const* argv) {
     static_assert(std::is_same_v<decltype(&bramet_app_main), bramet::engine::AppEntryFunction>);
     Gtk::Main::init_gtkmm_internals();
+    Glib::add_exception_handler(&bramet::logEscapedException);
     bramet::AppLogger::info("Starting Bramet app (debugMode: false)", "System");
-    auto& s = bramet::session();
-    s.scope = std::make_unique<bramet::ProviderScope>();
-    s.root = std::make_unique<bramet::AppRoot>(*s.scope);
-    view->setContent(s.root->widget());
+    bramet::StartUpOptions options;
+    options.show = [view](Gtk::Widget& root) { view->setContent(root); };
+    bramet::startUp() = std::make_unique<bramet::AppStartUp>(std::move(options));
+    bramet::startUp()->startApp();
 }

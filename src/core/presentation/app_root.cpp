@@ -4,6 +4,8 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
+#include "core/presentation/app_lifecycle.hpp"
+#include "core/presentation/main_app.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
 
@@ -23,8 +25,8 @@ void installPageStyle() {
 AppRoot::AppRoot(ProviderScope& scope)
     : _scope(scope),
       // The key handler outlives every screen's shortcuts: built first, so
-      // the scope destroys it last.
-      _overlay((scope.get(windowKeysProvider), scope.get(rootOverlayProvider))) {
+      // the scope destroys it last. The look and language come before any page.
+      _overlay((scope.get(windowKeysProvider), scope.get(mainAppProvider), scope.get(rootOverlayProvider))) {
     installPageStyle();
     _chain = std::make_unique<RootChain>(scope);
     _hierarchy = _overlay.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AppRoot::onHierarchyChanged));
@@ -41,6 +43,8 @@ void AppRoot::onHierarchyChanged(Gtk::Widget*) {
     auto* toplevel = dynamic_cast<Gtk::Window*>(_overlay.get_toplevel());
     if (!toplevel || !toplevel->get_is_toplevel()) return;
     _scope.get(windowKeysProvider).attach(*toplevel);
+    _scope.get(appLifecycleProvider).attach(*toplevel);
+    _scope.get(mainAppProvider).attach(*toplevel);
 }
 
 }  // namespace bramet

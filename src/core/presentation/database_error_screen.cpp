@@ -6,11 +6,14 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 
+#include "core/presentation/app_root.hpp"
+
 namespace bramet {
 
 DatabaseErrorScreen::DatabaseErrorScreen(std::function<void()> retry)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), _retry("Retry"), _onRetry(std::move(retry)) {
     set_name("database_error_screen");
+    installPageStyle();
     get_style_context()->add_class("bramet-page");
     set_valign(Gtk::ALIGN_FILL);
     set_halign(Gtk::ALIGN_FILL);

@@ -1,0 +1,140 @@
+#include "core/presentation/start_up.hpp"
+
+#include <thread>
+
+#include "core/data/database/app_database.hpp"
+#include "core/data/services/tombstone_purge_service.hpp"
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/database_error_screen.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/post_back.hpp"
+#include "core/utils/app_data_directory.hpp"
+#include "core/utils/error_text.hpp"
+#include "features/scores/data/library_startup_maintenance.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+
+namespace bramet {
+
+void removeLegacyDatabaseFiles(const std::filesystem::path& appDataFolder) {
+    for (const auto& name : kLegacyDatabaseFiles) {
+        std::error_code error;
+        auto path = appDataFolder / name;
+        bool present = std::filesystem::exists(path, error);
+        if (!error && present && std::filesystem::remove(path, error) && !error) {
+            AppLogger::info("Removed legacy database file: " + name, "Database");
+            continue;
+        }
+        if (error) AppLogger::warning("Could not remove legacy database file " + name + ": " + error.message(), "Database");
+    }
+}
+
+AppStartUp::AppStartUp(StartUpOptions options) : _options(std::move(options)) {
+    if (!_options.appDataFolder) _options.appDataFolder = &appDataDirectory;
+}
+
+AppStartUp::~AppStartUp() {
+    *_alive = false;
+    closeAttempt();
+}
+
+void AppStartUp::closeAttempt() {
+    _root.reset();
+    _scope.reset();
+    // The failed attempt's connections close here, before a new one opens.
+    _viewerDatabase.reset();
+    _database.reset();
+}
+
+void AppStartUp::setPhase(Phase phase) {
+    _phase = phase;
+    _phaseChanged.emit(phase);
+}
+
+void AppStartUp::startApp() {
+    closeAttempt();
+    unsigned attempt = ++_attempt;
+    setPhase(Phase::opening);
+    // The folder lookup may create the folder: file work, off the main thread.
+    std::thread([lookup = _options.appDataFolder, alive = _alive, attempt, this] {
+        std::filesystem::path folder;
+        std::string error;
+        try {
+            folder = lookup();
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        postToMainLoop([alive, attempt, this, folder, error] {
+            if (!*alive || attempt != _attempt) return;
+            if (!error.empty()) return fail(error);
+            onFolder(attempt, folder);
+        });
+    }).detach();
+}
+
+void AppStartUp::onFolder(unsigned attempt, std::filesystem::path folder) {
+    try {
+        AppLogger::debug("Opening database at: " + folder.string() + "/" + std::string(kDatabaseFileName), "Database");
+        _database = std::make_shared<AppDatabase>(openDatabaseConnection(folder));
+        // The first query opens the file and creates or upgrades the schema.
+        _database->runThen(
+            [](DatabaseSession& session) { return session.select("SELECT * FROM app_settings").size(); },
+            [alive = _alive, attempt, this, folder](Outcome<std::size_t> outcome) {
+                if (!*alive || attempt != _attempt) return;
+                if (!outcome.ok()) return fail(outcome.errorMessage());
+                onDatabaseOpened(attempt, folder);
+            });
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+}
+
+void AppStartUp::onDatabaseOpened(unsigned attempt, std::filesystem::path folder) {
+    try {
+        AppLogger::info("Database initialized successfully", "Database");
+        // Opens at its first query; nothing is read from it here.
+        AppDatabaseOptions viewerOptions;
+        viewerOptions.updates = _database->updates();
+        _viewerDatabase = std::make_shared<ViewerReadDatabase>(openViewerReadConnection(folder), viewerOptions);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    std::thread([alive = _alive, attempt, this, folder] {
+        removeLegacyDatabaseFiles(folder);
+        postToMainLoop([alive, attempt, this] {
+            if (*alive && attempt == _attempt) onLegacyRemoved(attempt);
+        });
+    }).detach();
+}
+
+void AppStartUp::onLegacyRemoved(unsigned) {
+    try {
+        ProviderScope::Overrides overrides{appDatabaseProvider.overrideWithValue(_database),
+                                           viewerReadDatabaseProvider.overrideWithValue(_viewerDatabase)};
+        for (const auto& o : _options.overrides) overrides.push_back(o);
+        _scope = std::make_unique<ProviderScope>(std::move(overrides));
+        _root = std::make_unique<AppRoot>(*_scope);
+        _errorScreen.reset();
+        if (_options.show) _options.show(_root->widget());
+        setPhase(Phase::running);
+        if (_options.maintenance) {
+            auto finished = _options.maintenanceFinished;
+            runLibraryStartupMaintenance(_scope->get(sqliteScoreRepositoryProvider),
+                                         TombstonePurgeService(*_database), finished ? finished : [] {});
+        }
+    } catch (const std::exception& e) {
+        fail(e.what());
+    }
+}
+
+void AppStartUp::fail(const std::string& error) {
+    AppLogger::error("Failed to initialize the database", std::runtime_error(error), "Database");
+    closeAttempt();
+    _errorScreen = std::make_unique<DatabaseErrorScreen>([this, alive = _alive] {
+        if (*alive) startApp();
+    });
+    if (_options.show) _options.show(*_errorScreen);
+    setPhase(Phase::failed);
+}
+
+}  // namespace bramet

@@ -1,0 +1,91 @@
+#pragma once
+
+// Brings the app from the engine's call to its first screen: resolves the
+// app-data folder, opens the library database (its first query creates or
+// upgrades the schema), makes the read-only viewer database, removes the
+// files of the earlier storage engine, then shows the root under a provider
+// scope with the databases given as overrides, and starts the library's
+// housekeeping without waiting for it. A failure anywhere shows the database
+// error screen; its "Retry" closes what the failed attempt made and starts
+// again. No file or SQL work runs on the main thread: the folder and the
+// legacy files are handled on a worker, the database on its connection's.
+// Main thread only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/widget.h>
+#include <sigc++/signal.h>
+
+#include "core/providers/provider_scope.hpp"
+
+namespace bramet {
+
+class AppDatabase;
+class AppRoot;
+class DatabaseErrorScreen;
+
+// The two files an earlier storage engine left in the app-data folder,
+// data file first.
+inline const std::vector<std::string> kLegacyDatabaseFiles{"bramet.store", "bramet.store.lock"};
+
+// Deletes each legacy file present (one warning per failure; the other file
+// is still tried). Any thread; never throws.
+void removeLegacyDatabaseFiles(const std::filesystem::path& appDataFolder);
+
+struct StartUpOptions {
+    // Resolves (and creates) the app-data folder; runs on a worker.
+    std::function<std::filesystem::path()> appDataFolder{};
+    // Puts the root or the error screen in the window, replacing what was there.
+    std::function<void(Gtk::Widget&)> show{};
+    // More values for the root scope (tests give fakes here).
+    ProviderScope::Overrides overrides{};
+    // Runs the library's housekeeping after the root shows.
+    bool maintenance = true;
+    // Called once the housekeeping has finished (tests).
+    std::function<void()> maintenanceFinished{};
+};
+
+class AppStartUp {
+public:
+    enum class Phase { idle, opening, running, failed };
+
+    explicit AppStartUp(StartUpOptions options);
+    ~AppStartUp();
+    AppStartUp(const AppStartUp&) = delete;
+    AppStartUp& operator=(const AppStartUp&) = delete;
+
+    // Starts an attempt; the error screen's "Retry" calls it again.
+    void startApp();
+
+    Phase phase() const { return _phase; }
+    sigc::signal<void(Phase)>& signalPhase() { return _phaseChanged; }
+    // The root scope and root while running.
+    ProviderScope* scope() const { return _scope.get(); }
+    AppRoot* root() const { return _root.get(); }
+    DatabaseErrorScreen* errorScreen() const { return _errorScreen.get(); }
+
+private:
+    void closeAttempt();
+    void onFolder(unsigned attempt, std::filesystem::path folder);
+    void onDatabaseOpened(unsigned attempt, std::filesystem::path folder);
+    void onLegacyRemoved(unsigned attempt);
+    void fail(const std::string& error);
+    void setPhase(Phase phase);
+
+    StartUpOptions _options;
+    Phase _phase = Phase::idle;
+    unsigned _attempt = 0;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    std::shared_ptr<AppDatabase> _database;
+    std::shared_ptr<AppDatabase> _viewerDatabase;
+    std::unique_ptr<ProviderScope> _scope;
+    std::unique_ptr<AppRoot> _root;
+    std::unique_ptr<DatabaseErrorScreen> _errorScreen;
+    sigc::signal<void(Phase)> _phaseChanged;
+};
+
+}  // namespace bramet

@@ -1,0 +1,166 @@
+#include "core/presentation/start_up.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include <fstream>
+
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/database_error_screen.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/log_capture.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/test_paths.hpp"
+
+namespace bramet {
+namespace {
+
+std::vector<std::string> errorLines(const test::LogCapture& logs) {
+    std::vector<std::string> out;
+    for (const auto& r : logs.records()) {
+        if (r.level == LogLevel::error) out.push_back(r.line);
+    }
+    return out;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(360, 560);
+    }
+    void TearDown() override {
+        if (window && window->get_child()) window->remove();
+        startUp.reset();
+        window.reset();
+    }
+
+    void start(bool maintenance = false) {
+        StartUpOptions options;
+        options.appDataFolder = [folder = dir.path()] { return folder; };
+        options.show = [this](Gtk::Widget& root) {
+            if (window->get_child()) window->remove();
+            window->add(root);
+            window->show_all();
+        };
+        options.maintenance = maintenance;
+        options.maintenanceFinished = [this] { maintenanceDone = true; };
+        startUp = std::make_unique<AppStartUp>(std::move(options));
+        startUp->startApp();
+        waitForOutcome();
+    }
+    void waitForOutcome() {
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+            return startUp->phase() == AppStartUp::Phase::running || startUp->phase() == AppStartUp::Phase::failed;
+        }));
+        test::pumpIdle();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<AppStartUp> startUp;
+    bool maintenanceDone = false;
+};
+
+TEST_F(StartUpTest, AGoodFolderShowsTheLibraryTab) {
+    test::LogCapture logs;
+    start(true);
+    ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+    ASSERT_NE(startUp->scope(), nullptr);
+    EXPECT_EQ(startUp->scope()->get(appRouterProvider).location(), "/");
+    EXPECT_EQ(window->get_child(), &startUp->root()->widget());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "bramet.sqlite"));
+    EXPECT_EQ(window->get_title(), "Bramet");
+    // The housekeeping runs after the root shows, without holding it back.
+    EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return maintenanceDone; }));
+    EXPECT_TRUE(errorLines(logs).empty());
+}
+
+TEST_F(StartUpTest, ADamagedFileShowsTheErrorScreenAndRetryRecovers) {
+    writeFile(dir.path() / "bramet.sqlite", std::string(4096, 'x'));
+    test::LogCapture logs;
+    start();
+    ASSERT_EQ(startUp->phase(), AppStartUp::Phase::failed);
+    ASSERT_NE(startUp->errorScreen(), nullptr);
+    EXPECT_EQ(window->get_child(), startUp->errorScreen());
+    EXPECT_EQ(startUp->scope(), nullptr);
+    auto errors = errorLines(logs);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0], "[Database] Failed to initialize the database");
+    EXPECT_TRUE(startUp->errorScreen()->retryButton().is_focus());
+
+    // Retry while the cause persists: the error screen again, logged again.
+    startUp->errorScreen()->retryButton().clicked();
+    test::pumpIdle();
+    waitForOutcome();
+    EXPECT_EQ(startUp->phase(), AppStartUp::Phase::failed);
+    EXPECT_EQ(errorLines(logs).size(), 2u);
+
+    // Repaired: Retry opens the app in the same process.
+    std::filesystem::remove(dir.path() / "bramet.sqlite");
+    startUp->errorScreen()->retryButton().clicked();
+    test::pumpIdle();
+    waitForOutcome();
+    EXPECT_EQ(startUp->phase(), AppStartUp::Phase::running);
+    EXPECT_EQ(window->get_child(), &startUp->root()->widget());
+}
+
+TEST_F(StartUpTest, AFolderThatCannotBeMadeShowsTheErrorScreen) {
+    StartUpOptions options;
+    options.appDataFolder = []() -> std::filesystem::path { throw std::runtime_error("no home"); };
+    options.show = [this](Gtk::Widget& root) { window->add(root); };
+    options.maintenance = false;
+    startUp = std::make_unique<AppStartUp>(std::move(options));
+    startUp->startApp();
+    waitForOutcome();
+    EXPECT_EQ(startUp->phase(), AppStartUp::Phase::failed);
+}
+
+struct LegacyCase {
+    std::string name;
+    std::vector<std::string> present;
+    std::vector<std::string> infoLines;
+};
+
+TEST(RemoveLegacyDatabaseFiles, DeletesWhatIsPresent) {
+    const std::vector<LegacyCase> cases = {
+        {"neither", {}, {}},
+        {"only the lock", {"bramet.store.lock"}, {"Removed legacy database file: bramet.store.lock"}},
+        {"both",
+         {"bramet.store", "bramet.store.lock"},
+         {"Removed legacy database file: bramet.store", "Removed legacy database file: bramet.store.lock"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        for (const auto& name : c.present) writeFile(dir.path() / name, "old");
+        test::LogCapture logs;
+        removeLegacyDatabaseFiles(dir.path());
+        EXPECT_EQ(logs.linesTagged("Database"), c.infoLines);
+        for (const auto& name : kLegacyDatabaseFiles) EXPECT_FALSE(std::filesystem::exists(dir.path() / name));
+    }
+}
+
+TEST(RemoveLegacyDatabaseFiles, AFileThatCannotBeDeletedWarnsAndTheOtherIsStillTried) {
+    test::TempDir dir;
+    // A non-empty folder in place of the data file cannot be removed as a file.
+    std::filesystem::create_directories(dir.path() / "bramet.store" / "inner");
+    writeFile(dir.path() / "bramet.store.lock", "old");
+    test::LogCapture logs;
+    removeLegacyDatabaseFiles(dir.path());
+    auto lines = logs.linesTagged("Database");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Could not remove legacy database file bramet.store: ", 0), 0u);
+    EXPECT_EQ(lines[1], "Removed legacy database file: bramet.store.lock");
+}
+
+}  // namespace
+}  // namespace bramet

@@ -1,0 +1,56 @@
+#include "core/providers/score_memory_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/providers/score_by_id.hpp"
+
+namespace bramet {
+namespace {
+
+std::shared_ptr<const Score> score(const std::string& uuid, const std::string& title = "Song") {
+    Score::Fields fields;
+    fields.uuid = uuid;
+    fields.title = title;
+    return std::make_shared<const Score>(std::move(fields));
+}
+
+TEST(ScoreMemoryCache, EveryChangeIsANewMapAndReplacesByUuid) {
+    ScoreMemoryCache cache;
+    std::vector<const ScoreMemoryCache::Map*> seen;
+    cache.state().signalChanged().connect([&](const ScoreMemoryCache::Value& v) { seen.push_back(v.get()); });
+    auto first = score("a", "One");
+    cache.putAll({{"a", first}, {"b", score("b")}});
+    ScoreMemoryCache::Value before = cache.state().get();
+    cache.putAll({{"a", score("a", "Two")}});
+    EXPECT_EQ(cache.find("a")->title(), "Two");
+    EXPECT_EQ(cache.map().size(), 2u);
+    EXPECT_NE(cache.state().get(), before);
+    // The old map is untouched: holders of it keep what they saw.
+    EXPECT_EQ(before->at("a"), first);
+    cache.removeAll({"b", "missing"});
+    EXPECT_EQ(cache.find("b"), nullptr);
+    cache.removeAll({"missing"});  // nothing to take out: no change
+    cache.clear();
+    EXPECT_TRUE(cache.map().empty());
+    EXPECT_EQ(seen.size(), 4u);
+    // The entries are shared, not copied.
+    cache.put(first);
+    EXPECT_EQ(cache.find("a").get(), first.get());
+}
+
+TEST(PrefetchScoreForViewer, AScopeWithoutADatabaseReadsNothingAndDoesNotFail) {
+    ProviderScope scope;
+    prefetchScoreForViewer(scope, "a");
+    EXPECT_FALSE(scope.exists(scoreMemoryCacheProvider));
+}
+
+TEST(PrefetchScoreForViewer, ACachedUuidReadsNothing) {
+    ProviderScope scope;
+    scope.get(scoreMemoryCacheProvider).put(score("a"));
+    // Without a database a read would fail to build the repository: it never gets that far.
+    prefetchScoreForViewer(scope, "a");
+    EXPECT_EQ(scope.get(scoreMemoryCacheProvider).map().size(), 1u);
+}
+
+}  // namespace
+}  // namespace bramet

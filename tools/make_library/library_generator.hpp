@@ -1,0 +1,37 @@
+#pragma once
+
+// The songs make_library writes: generated ones (any number, with tags,
+// links, extra versions and PDFs on request) or a small demo set of our own.
+// Plain values; deterministic for a given seed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/models/tag.hpp"
+
+namespace bramet::tools {
+
+struct GeneratorOptions {
+    int songs = 100;
+    int versionsPerSong = 1;  // extra versions share the song
+    int tags = 0;             // tags made and spread over the songs
+    bool links = false;       // a video link on every third song
+    int pdfEvery = 0;         // every n-th song is a PDF version (0: none)
+    std::uint32_t seed = 1;
+};
+
+struct GeneratedLibrary {
+    std::vector<Tag> tags;
+    std::vector<Score> scores;
+    // Versions whose PDF file must be written: (score index, file name).
+    std::vector<std::pair<std::size_t, std::string>> pdfs;
+};
+
+GeneratedLibrary generateLibrary(const GeneratorOptions& options);
+
+// Five short songs written for this project, with chords.
+GeneratedLibrary demoLibrary();
+
+}  // namespace bramet::tools

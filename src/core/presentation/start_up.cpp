@@ -9,7 +9,9 @@
 #include "core/presentation/database_error_screen.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/post_back.hpp"
+#include "core/theme/app_fonts.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "core/utils/asset_bundle.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/scores/data/library_startup_maintenance.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
@@ -53,6 +55,8 @@ void AppStartUp::setPhase(Phase phase) {
 
 void AppStartUp::startApp() {
     closeAttempt();
+    static const bool fontsRegistered = registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    (void)fontsRegistered;
     unsigned attempt = ++_attempt;
     setPhase(Phase::opening);
     // The folder lookup may create the folder: file work, off the main thread.

@@ -1,0 +1,53 @@
+#pragma once
+
+// The tab shell's page: the two branch navigators (library, setlists) side by
+// side in a sliding stack, the surface fade at the bottom and the floating
+// bottom bar over them. Ctrl+F opens the search while the shell's page is in
+// front. The bar slides away while a list's selection is active. Main thread
+// only.
+
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/stack.h>
+
+#include "core/layout/custom_bottom_nav_bar.hpp"
+#include "core/layout/swipe_enabled.hpp"
+#include "core/router/navigator_view.hpp"
+#include "core/router/router.hpp"
+
+namespace bramet {
+
+class ScaffoldWithNavBar : public Gtk::Overlay {
+public:
+    ScaffoldWithNavBar(Router& router, NavigatorView::PageFactory factory, AppMessages& messages,
+                       SwipeEnabledNotifier& swipeEnabled);
+    ~ScaffoldWithNavBar() override;
+
+    CustomBottomNavBar& bar() { return _bar; }
+    Gtk::Stack& branches() { return _branches; }
+    bool barShown() const { return _barRevealer.get_reveal_child(); }
+
+    // A tap on item `index`: its branch, or its first screen when it is the
+    // current one already.
+    void onTap(int index);
+
+    static constexpr int kFadeHeight = 160;
+
+private:
+    void showCurrent();
+    void onSwipeEnabled(bool enabled);
+    bool drawFade(const Cairo::RefPtr<Cairo::Context>& cr);
+
+    Router& _router;
+    Gtk::Stack _branches;
+    NavigatorView _library;
+    NavigatorView _setlists;
+    Gtk::DrawingArea _fade;
+    Gtk::Revealer _barRevealer;
+    CustomBottomNavBar _bar;
+    sigc::connection _routerConnection;
+    sigc::connection _swipeConnection;
+};
+
+}  // namespace bramet

@@ -10,5 +10,7 @@
 namespace bramet {
 
 extern const Provider<AppMessages> appLocalizationsProvider;
+// The same provider under the name the app root first used.
+inline const Provider<AppMessages>& appMessagesProvider = appLocalizationsProvider;
 
 }  // namespace bramet

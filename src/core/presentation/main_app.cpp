@@ -2,27 +2,14 @@
 
 #include <gtkmm/settings.h>
 
+#include "core/presentation/app_lifecycle.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_locale.hpp"
 
 namespace bramet {
 
-namespace {
-
-// GTK's own dark preference as the desktop set it, before the app changed it.
-bool systemPrefersDark() {
-    static const bool initial = [] {
-        auto settings = Gtk::Settings::get_default();
-        return settings && settings->property_gtk_application_prefer_dark_theme().get_value();
-    }();
-    return initial;
-}
-
-}  // namespace
-
 MainApp::MainApp(ProviderScope& scope) : _scope(scope) {
-    systemPrefersDark();
     // Only a scope with a database has settings to read.
     try {
         _settings = scope.share(appSettingsProvider);
@@ -32,6 +19,23 @@ MainApp::MainApp(ProviderScope& scope) : _scope(scope) {
     if (_settings) {
         _subscriptions += _settings->state().signalChanged().connect([this](const auto&) { refresh(); });
     }
+    if (Gdk::Screen::get_default()) {
+        // The desktop's readings: dark, high contrast, accent and contrast level.
+        auto& desktop = scope.get(systemAppearanceProvider);
+        _subscriptions += desktop.prefersDark().signalChanged().connect([this](bool) { refresh(); });
+        _subscriptions += desktop.highContrast().signalChanged().connect([this](bool) { refresh(); });
+        _subscriptions += scope.get(systemAccentColorProvider).color().signalChanged().connect(
+            [this](const auto&) { refresh(); });
+        _subscriptions += scope.get(systemContrastLevelProvider).level().signalChanged().connect(
+            [this](const auto&) { refresh(); });
+        // Back at the front: the desktop may have changed its accent or contrast.
+        _subscriptions += scope.get(appLifecycleProvider).state().signalChanged().connect([this](AppLifecycleState state) {
+            if (state != AppLifecycleState::resumed) return;
+            _scope.get(systemAccentColorProvider).forget();
+            _scope.get(systemContrastLevelProvider).refresh();
+            refresh();
+        });
+    }
     _subscriptions += _look.signalChanged().connect(sigc::mem_fun(*this, &MainApp::apply));
     refresh();
     apply(_look.get());
@@ -39,9 +43,17 @@ MainApp::MainApp(ProviderScope& scope) : _scope(scope) {
 
 void MainApp::refresh() {
     auto settings = _settings ? _settings->state().get() : AsyncValue<AppSettings>::loading();
-    // This platform gives no accent colour and no contrast level.
     AppearanceInputs desktop;
-    desktop.systemDark = systemPrefersDark();
+    if (Gdk::Screen::get_default()) {
+        auto& readings = _scope.get(systemAppearanceProvider);
+        auto& accent = _scope.get(systemAccentColorProvider);
+        desktop.systemDark = readings.prefersDark().get();
+        desktop.systemHighContrast = readings.highContrast().get();
+        desktop.systemAccent = accent.color().get();
+        desktop.systemContrast = _scope.get(systemContrastLevelProvider).level().get();
+        // The accent is asked for only when the system palette is chosen.
+        if (settings.value() && settings.value()->colorPalette == AppColorPalette::system) accent.ensureRead();
+    }
     _look.set(resolveMainAppLook(settings, desktop, systemLanguageNames()));
 }
 

@@ -15,22 +15,14 @@
 #include "core/providers/observable.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/providers/subscriptions.hpp"
-#include "core/theme/theme_controller.hpp"
-#include "l10n/app_messages.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
 
 inline constexpr const char* kAppTitle = "Bramet";
 // The state-restoration scope's name (restoration is kept in memory).
 inline constexpr const char* kRestorationScope = "bramet";
-
-// The app's messages in the chosen language.
-inline const Provider<AppMessages> appMessagesProvider{"appMessages",
-                                                       [](ProviderScope&) { return std::make_shared<AppMessages>(); }};
-
-// The theme of the screen the app shows on; cairo painters read its themeData().
-inline const Provider<ThemeController> themeControllerProvider{
-    "themeController", [](ProviderScope&) { return std::make_shared<ThemeController>(Gdk::Screen::get_default()); }};
 
 class MainApp {
 public:

@@ -57,6 +57,9 @@ bool SystemAppearance::isHighContrastThemeName(std::string_view name) {
 }
 
 SystemAppearance::SystemAppearance() : _settings(Gtk::Settings::get_default()) {
+    // The desktop's own dark-variant choice (settings.ini), read before the
+    // app's theme sets that flag itself.
+    _preferDarkSetting = _settings && _settings->property_gtk_application_prefer_dark_theme().get_value();
     readGtkTheme();
     if (_settings) {
         _settings->property_gtk_theme_name().signal_changed().connect([this, alive = _alive] {
@@ -81,7 +84,7 @@ void SystemAppearance::readGtkTheme() {
     } else if (_settings) {
         name = _settings->property_gtk_theme_name().get_value();
     }
-    _themeDark = isDarkThemeName(name);
+    _themeDark = _preferDarkSetting || isDarkThemeName(name);
     _highContrast.set(isHighContrastThemeName(name));
     update();
 }

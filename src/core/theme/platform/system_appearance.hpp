@@ -3,7 +3,8 @@
 // The desktop's light or dark preference and whether it uses a high-contrast
 // GTK theme. Dark comes from the settings portal's colour scheme (asked with a
 // time limit, never starting the portal), else from a dark GTK theme name
-// ("Adwaita-dark", GTK_THEME=Adwaita:dark). Both follow live changes.
+// ("Adwaita-dark", GTK_THEME=Adwaita:dark) or the desktop's own
+// gtk-application-prefer-dark-theme. Both follow live changes.
 // Main thread only.
 
 #include <memory>
@@ -44,6 +45,7 @@ private:
     Glib::RefPtr<Gtk::Settings> _settings;
     Observable<bool> _dark{false};
     Observable<bool> _highContrast{false};
+    bool _preferDarkSetting = false;
     bool _themeDark = false;
     int _portalScheme = -1;  // -1: no answer
     unsigned _signal = 0;

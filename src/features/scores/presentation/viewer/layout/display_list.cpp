@@ -1,0 +1,77 @@
+#include "features/scores/presentation/viewer/layout/display_list.hpp"
+
+#include <algorithm>
+
+#include "core/utils/record_ops.hpp"
+
+namespace bramet {
+
+Primitive translated(const Primitive& p, double dx, double dy) {
+    return std::visit(
+        [dx, dy](auto prim) -> Primitive {
+            using T = decltype(prim);
+            if constexpr (std::is_same_v<T, RectPrim>) {
+                prim.rect.x += dx;
+                prim.rect.y += dy;
+            } else if constexpr (std::is_same_v<T, LinePrim>) {
+                prim.x1 += dx;
+                prim.x2 += dx;
+                prim.y1 += dy;
+                prim.y2 += dy;
+            } else if constexpr (std::is_same_v<T, CirclePrim>) {
+                prim.cx += dx;
+                prim.cy += dy;
+            } else if constexpr (std::is_same_v<T, PathPrim>) {
+                for (auto& [x, y] : prim.points) {
+                    x += dx;
+                    y += dy;
+                }
+                if (prim.control) {
+                    prim.control->first += dx;
+                    prim.control->second += dy;
+                }
+            } else {
+                prim.x += dx;
+                prim.y += dy;
+            }
+            return prim;
+        },
+        p);
+}
+
+void DisplayList::add(DisplayEntry entry) { _entries.push_back(std::move(entry)); }
+
+void DisplayList::finish() {
+    std::stable_sort(_entries.begin(), _entries.end(),
+                     [](const DisplayEntry& a, const DisplayEntry& b) { return a.bounds.y < b.bounds.y; });
+    _maxEntryHeight = 0;
+    for (const auto& e : _entries) _maxEntryHeight = std::max(_maxEntryHeight, e.bounds.height);
+    std::stable_sort(_pageBlocks.begin(), _pageBlocks.end(),
+                     [](const PageBlock& a, const PageBlock& b) { return a.top < b.top; });
+}
+
+std::optional<double> DisplayList::lineTop(int lineIndex) const {
+    for (const auto& b : _pageBlocks) {
+        if (b.lineIndex == lineIndex) return b.top;
+    }
+    return std::nullopt;
+}
+
+std::pair<std::size_t, std::size_t> DisplayList::entriesBetween(double top, double bottom) const {
+    // Sorted by top: an entry starting above `top - tallest` cannot reach `top`.
+    auto byTop = [](const DisplayEntry& e, double y) { return e.bounds.y < y; };
+    auto first = std::lower_bound(_entries.begin(), _entries.end(), top - _maxEntryHeight, byTop);
+    auto last = std::lower_bound(first, _entries.end(), bottom, byTop);
+    // Entries at the front that end above the clip are left out.
+    while (first != last && first->bounds.bottom() <= top) ++first;
+    return {static_cast<std::size_t>(first - _entries.begin()), static_cast<std::size_t>(last - _entries.begin())};
+}
+
+const ChordHit* DisplayList::hitAt(double x, double y) const {
+    for (const auto& h : _hits) {
+        if (x >= h.rect.x && x < h.rect.right() && y >= h.rect.y && y < h.rect.bottom()) return &h;
+    }
+    return nullptr;
+}
+
+}  // namespace bramet

@@ -1,0 +1,125 @@
+#include "features/scores/presentation/viewer/layout/sheet_layout.hpp"
+
+#include <map>
+
+#include "features/scores/domain/utils/reading/score_blocks.hpp"
+#include "features/scores/domain/utils/tab/tab_chord_columns.hpp"
+#include "features/scores/presentation/viewer/layout/chord_line_layout.hpp"
+#include "features/scores/presentation/viewer/layout/two_column_blocks.hpp"
+
+namespace bramet {
+
+namespace {
+
+// One line the sheet draws, with what it carries along.
+struct SheetLine {
+    int visibleIndex = 0;
+    ChordLineInput input;
+};
+
+std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, const ViewerSettings& settings) {
+    std::vector<SheetLine> out;
+    std::vector<bool> skip(lines.size(), false);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto* next = i + 1 < lines.size() ? &lines[i + 1].line : nullptr;
+        if (isChordRulerOverTab(lines[i].line, next)) skip[i] = true;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (skip[i]) continue;
+        const auto& v = lines[i];
+        SheetLine sl{static_cast<int>(i), ChordLineInput{&v.line, &settings, v.inChorus, nullptr, std::nullopt}};
+        if (v.line.tabLines) {
+            if (i > 0 && skip[i - 1]) sl.input.chordRuler = &lines[i - 1].line;
+            if (i + 1 < lines.size()) {
+                if (auto repeat = repeatAfterTab(&lines[i + 1].line, &v.line)) {
+                    sl.input.repeat = repeat;
+                    skip[i + 1] = true;
+                }
+            }
+        }
+        out.push_back(sl);
+    }
+    return out;
+}
+
+void emit(DisplayList& list, const LayoutBox& box, double x, double y, const VisibleScoreLine& v) {
+    DisplayEntry entry{{x, y, box.width, box.height}, {}};
+    entry.items.reserve(box.items.size());
+    for (const auto& p : box.items) entry.items.push_back(translated(p, x, y));
+    list.add(std::move(entry));
+    if (box.tabStaves) list.markTabStaves();
+    for (auto h : box.hits) {
+        h.rect.x += x;
+        h.rect.y += y;
+        list.addHit(std::move(h));
+    }
+    bool heading = v.line.directive.has_value() && !v.line.tabLines;
+    if (v.isKeyChange) {
+        list.addPageBlock(PageBlock{y, box.height, true, std::nullopt});
+    } else {
+        list.addPageBlock(PageBlock{y, box.height, heading, v.sourceIndex});
+    }
+}
+
+}  // namespace
+
+DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& ctx) {
+    const auto& lines = *in.lines;
+    auto drawn = sheetLines(lines, *in.settings);
+    DisplayList list;
+    // Lays out every drawn line once per width.
+    std::map<double, std::vector<LayoutBox>> boxes;
+    auto boxesAt = [&](double w) -> const std::vector<LayoutBox>& {
+        auto it = boxes.find(w);
+        if (it != boxes.end()) return it->second;
+        std::vector<LayoutBox> out;
+        out.reserve(drawn.size());
+        for (const auto& d : drawn) out.push_back(layoutChordLine(d.input, w, ctx));
+        return boxes.emplace(w, std::move(out)).first->second;
+    };
+
+    if (in.columns < 2 || lines.size() <= 3) {
+        const auto& bs = boxesAt(width);
+        double y = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            emit(list, bs[i], 0, y, lines[static_cast<std::size_t>(drawn[i].visibleIndex)]);
+            y += bs[i].height;
+        }
+        list.setSize(width, y);
+        list.finish();
+        return list;
+    }
+
+    // Blocks of visible lines → the drawn lines in each.
+    auto blocks = scoreBlocks(lines);
+    std::vector<std::vector<std::size_t>> members(blocks.size());
+    for (std::size_t d = 0, b = 0; d < drawn.size(); ++d) {
+        while (b < blocks.size() && drawn[d].visibleIndex >= blocks[b].end) ++b;
+        if (b < blocks.size()) members[b].push_back(d);
+    }
+    auto blockHeight = [&](int b, double w) {
+        const auto& bs = boxesAt(w);
+        double h = 0;
+        for (auto d : members[static_cast<std::size_t>(b)]) h += bs[d].height;
+        return h;
+    };
+    auto placement = placeTwoColumns(static_cast<int>(blocks.size()), width, in.gap, blockHeight);
+    double leftY = 0, rightY = 0;
+    const auto& leftBoxes = boxesAt(placement.leftWidth);
+    const auto& rightBoxes = boxesAt(placement.rightWidth);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        bool left = static_cast<int>(b) < placement.split;
+        double x = left ? 0 : placement.leftWidth + in.gap;
+        double& y = left ? leftY : rightY;
+        const auto& bs = left ? leftBoxes : rightBoxes;
+        for (auto d : members[b]) {
+            emit(list, bs[d], x, y, lines[static_cast<std::size_t>(drawn[d].visibleIndex)]);
+            y += bs[d].height;
+        }
+    }
+    list.setSize(width, std::max(leftY, rightY));
+    list.finish();
+    return list;
+}
+
+}  // namespace bramet

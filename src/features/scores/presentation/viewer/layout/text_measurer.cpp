@@ -1,0 +1,19 @@
+#include "features/scores/presentation/viewer/layout/text_measurer.hpp"
+
+#include "core/utils/record_ops.hpp"
+
+namespace bramet {
+
+std::size_t TextStyle::hash() const {
+    return HashBuilder()
+        .add(size)
+        .add(weight)
+        .add(italic)
+        .add(static_cast<int>(family))
+        .add(lineHeight)
+        .add(letterSpacing)
+        .add(tabularFigures)
+        .value();
+}
+
+}  // namespace bramet

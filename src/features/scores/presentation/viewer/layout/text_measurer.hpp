@@ -1,0 +1,62 @@
+#pragma once
+
+// How the sheet layout learns the size of a text: an interface so the layout
+// stays pure. The app measures with Pango (PangoTextMeasurer); tests use a
+// fixed advance per character. Main thread only (the caches are plain maps).
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace bramet {
+
+enum class FontFamily { text, monospace };
+
+// The font families behind FontFamily, by name.
+struct FontFamilies {
+    std::string text = "Sans";
+    std::string monospace = "Monospace";
+    bool operator==(const FontFamilies&) const = default;
+};
+
+struct TextStyle {
+    double size = 16;  // logical pixels
+    int weight = 400;
+    bool italic = false;
+    FontFamily family = FontFamily::text;
+    double lineHeight = 1.2;     // the line box is size × lineHeight tall
+    double letterSpacing = 0;    // logical pixels after every character
+    bool tabularFigures = false; // OpenType "tnum"
+
+    double lineBox() const { return size * lineHeight; }
+    bool operator==(const TextStyle&) const = default;
+    std::size_t hash() const;
+};
+
+// Ascent and descent of the style's font, in logical pixels.
+struct FontExtents {
+    double ascent = 0;
+    double descent = 0;
+};
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // The advance width of the text set on one line, trailing blanks included.
+    virtual double width(std::string_view text, const TextStyle& style) = 0;
+    virtual FontExtents extents(const TextStyle& style) = 0;
+};
+
+// The distance from the top of a line box to its baseline: the font's own
+// height sits in the middle of the box.
+inline double baselineInBox(const TextStyle& style, const FontExtents& e) {
+    return (style.lineBox() - (e.ascent + e.descent)) / 2 + e.ascent;
+}
+
+}  // namespace bramet
+
+template <>
+struct std::hash<bramet::TextStyle> {
+    std::size_t operator()(const bramet::TextStyle& v) const { return v.hash(); }
+};

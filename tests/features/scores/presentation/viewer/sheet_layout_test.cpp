@@ -1,0 +1,102 @@
+#include "features/scores/presentation/viewer/layout/sheet_layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fake_text_measurer.hpp"
+#include "features/scores/domain/parsers/chordpro_parser.hpp"
+#include "features/scores/domain/utils/reading/visible_score_lines.hpp"
+#include "layout_probe.hpp"
+
+namespace bramet::test {
+namespace {
+
+const char* kSong = R"({title: Test}
+{c: Verse 1}
+[G]Once upon a [C]time
+There [D]was a [G]song
+
+{soc}
+[C]Sing it [G]loud
+[D]Sing it [G]clear
+{eoc}
+
+{c: Bridge}
+[Am]   [D]
+{sot}
+e|--0--2--|
+B|--1--3--|
+G|--0--2--|
+{eot}
+[*x2]
+)";
+
+struct SheetLayoutTest : ::testing::Test {
+    FakeLineContext f;
+    ViewerSettings settings;
+    std::vector<VisibleScoreLine> lines = VisibleScoreLines::of(ChordProParser::parse(kSong), false);
+
+    DisplayList lay(int columns, double width) {
+        return layoutSheet(SheetLayoutInput{&lines, &settings, columns, 24}, width, f.ctx);
+    }
+};
+
+TEST_F(SheetLayoutTest, OneColumnStacksEveryLineWithItsPageBlock) {
+    auto list = lay(1, 600);
+    ASSERT_FALSE(list.pageBlocks().empty());
+    double y = 0;
+    for (const auto& b : list.pageBlocks()) {
+        EXPECT_DOUBLE_EQ(b.top, y);
+        y += b.height;
+    }
+    EXPECT_DOUBLE_EQ(list.height(), y);
+    // Headings keep with the next line; every line knows its source line.
+    EXPECT_TRUE(list.pageBlocks().front().keepWithNext);
+    EXPECT_FALSE(list.pageBlocks()[1].keepWithNext);
+    EXPECT_TRUE(list.lineTop(*list.pageBlocks()[1].lineIndex).has_value());
+    // The ruler and the repeat note are drawn with the tab block, not alone.
+    EXPECT_TRUE(list.hasTabStaves());
+    int rulerChips = 0;
+    for (const auto& h : list.hits()) rulerChips += h.chord == "Am" ? 1 : 0;
+    EXPECT_EQ(rulerChips, 1);
+    EXPECT_EQ(list.pageBlocks().size() + 2, lines.size());
+}
+
+TEST_F(SheetLayoutTest, TwoColumnsPlaceWholeBlocksSideBySide) {
+    auto one = lay(1, 1000);
+    auto two = lay(2, 1000);
+    EXPECT_LT(two.height(), one.height());
+    double rightColumn = 0;
+    for (const auto& e : two.entries()) rightColumn = std::max(rightColumn, e.bounds.x);
+    EXPECT_DOUBLE_EQ(rightColumn, 488 + 24);  // (1000 - 24) / 2 + the gap
+    // Page blocks stay in reading order by their tops.
+    for (std::size_t i = 1; i < two.pageBlocks().size(); ++i) {
+        EXPECT_LE(two.pageBlocks()[i - 1].top, two.pageBlocks()[i].top);
+    }
+}
+
+TEST_F(SheetLayoutTest, ClipFindsOnlyTheEntriesItReaches) {
+    auto list = lay(1, 600);
+    auto [first, last] = list.entriesBetween(0, 1);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(last, 1u);
+    auto all = list.entriesBetween(0, list.height());
+    EXPECT_EQ(all.second - all.first, list.entries().size());
+    auto none = list.entriesBetween(list.height() + 10, list.height() + 20);
+    EXPECT_EQ(none.first, none.second);
+    // Every entry outside the range misses the clip.
+    auto [from, to] = list.entriesBetween(100, 140);
+    for (std::size_t i = 0; i < list.entries().size(); ++i) {
+        if (i >= from && i < to) continue;
+        const auto& b = list.entries()[i].bounds;
+        EXPECT_TRUE(b.bottom() <= 100 || b.y >= 140) << i;
+    }
+}
+
+TEST_F(SheetLayoutTest, FewLinesStayInOneColumn) {
+    lines.resize(3);
+    auto list = lay(2, 1000);
+    for (const auto& e : list.entries()) EXPECT_DOUBLE_EQ(e.bounds.x, 0);
+}
+
+}  // namespace
+}  // namespace bramet::test

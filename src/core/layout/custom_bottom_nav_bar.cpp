@@ -140,8 +140,10 @@ void CustomBottomNavBar::setCurrentIndex(int index) {
         } else {
             button.get_style_context()->remove_class("selected");
         }
-        // The icon opens beside the label of the selected item only.
+        // The icon opens beside the label of the selected item only, which
+        // keeps its whole label; the other item may shrink.
         parts.icon->set_visible(selected);
+        parts.label->set_ellipsize(selected ? Pango::ELLIPSIZE_NONE : Pango::ELLIPSIZE_END);
         button.get_accessible()->set_description(selected ? "selected" : "");
     }
 }

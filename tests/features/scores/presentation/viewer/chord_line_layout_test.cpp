@@ -265,9 +265,9 @@ TEST(ChordNameCacheTest, NamesFollowTheSettingsAndTheCacheEmptiesPastItsLimit) {
 
 TEST(WidthCacheTest, EmptiesPastItsLimit) {
     WidthCache cache;
-    TextStyle style;
+    SheetTextStyle style;
     int measured = 0;
-    auto measure = [&](std::string_view, const TextStyle&) { return ++measured; };
+    auto measure = [&](std::string_view, const SheetTextStyle&) { return ++measured; };
     for (std::size_t i = 0; i <= WidthCache::limit; ++i) cache.get(std::to_string(i), style, measure);
     EXPECT_EQ(cache.size(), WidthCache::limit + 1);
     cache.get("0", style, measure);  // still cached

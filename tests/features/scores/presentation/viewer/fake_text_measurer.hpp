@@ -16,7 +16,7 @@ namespace bramet::test {
 class FakeTextMeasurer : public TextMeasurer {
 public:
     explicit FakeTextMeasurer(double advance = 0.5) : _advance(advance) {}
-    double width(std::string_view text, const TextStyle& style) override {
+    double width(std::string_view text, const SheetTextStyle& style) override {
         ++calls;
         std::size_t n = 0;
         for (std::size_t i = 0; i < text.size();) {
@@ -25,7 +25,7 @@ public:
         }
         return static_cast<double>(n) * (_advance * style.size + style.letterSpacing);
     }
-    FontExtents extents(const TextStyle& style) override { return {0.8 * style.size, 0.2 * style.size}; }
+    FontExtents extents(const SheetTextStyle& style) override { return {0.8 * style.size, 0.2 * style.size}; }
     int calls = 0;
 
 private:

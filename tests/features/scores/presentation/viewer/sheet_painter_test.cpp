@@ -126,14 +126,14 @@ TEST(SheetPainterClipTest, DrawsNothingOutsideTheClip) {
 
 TEST(PangoTextMeasurerTest, WidthsGrowWithTextAndComeFromTheCache) {
     PangoTextMeasurer measurer;
-    TextStyle style;
+    SheetTextStyle style;
     double one = measurer.width("M", style);
     double two = measurer.width("MM", style);
     EXPECT_GT(one, 0);
     EXPECT_NEAR(two, 2 * one, 0.5);
     EXPECT_EQ(measurer.cachedWidths(), 2u);
     EXPECT_DOUBLE_EQ(measurer.width("M", style), one);
-    EXPECT_GT(measurer.width("M", TextStyle{.size = 32}), one);
+    EXPECT_GT(measurer.width("M", SheetTextStyle{.size = 32}), one);
     measurer.fontsChanged();
     EXPECT_EQ(measurer.cachedWidths(), 0u);
     auto e = measurer.extents(style);

@@ -14,7 +14,7 @@ Ink faded(Ink ink, double opacity) {
 
 // A text whose capital height is centred on y.
 TextPrim capText(double x, double y, std::string text, double size, int weight, Ink ink, TextAnchor anchor) {
-    TextPrim t{x, y, std::move(text), TextStyle{.size = size, .weight = weight, .lineHeight = 1.0}, ink, anchor, true};
+    TextPrim t{x, y, std::move(text), SheetTextStyle{.size = size, .weight = weight, .lineHeight = 1.0}, ink, anchor, true};
     return t;
 }
 

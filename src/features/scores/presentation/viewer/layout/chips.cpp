@@ -14,7 +14,7 @@ struct ChipLook {
 LayoutBox chip(const std::string& label, double fontSize, bool compact, ChipLook look, bool chord,
                LineContext& ctx) {
     const auto& d = ctx.scope.density;
-    TextStyle style = chipTextStyle(fontSize);
+    SheetTextStyle style = chipTextStyle(fontSize);
     if (!d.filledChips) {
         // Plain labels: a chord in bold primary, an annotation in italics.
         Ink ink{chord ? ColorRole::primary : ColorRole::onSurfaceVariant};
@@ -86,7 +86,7 @@ LayoutBox syllableBlock(const ChordProSegment& segment, const ViewerSettings& se
     } else if (segment.annotation && !segment.annotation->empty()) {
         label = annotationChip(*segment.annotation, settings.fontSize, true, ctx);
     }
-    TextStyle style = lyricTextStyle(settings.fontSize);
+    SheetTextStyle style = lyricTextStyle(settings.fontSize);
     double textWidth = ctx.measurer.width(segment.text, style);
     LayoutBox block;
     double y = 0;

@@ -58,7 +58,7 @@ std::optional<double> labelWidth(const ChordProSegment& seg, const ViewerSetting
 LayoutBox plainLine(const ChordProLine& line, const ViewerSettings& s, double width, LineContext& ctx) {
     std::string joined;
     for (const auto& seg : line.segments) joined += seg.text;
-    TextStyle style = lyricTextStyle(s.fontSize);
+    SheetTextStyle style = lyricTextStyle(s.fontSize);
     // Greedy word wrap: a word that does not fit starts a new row.
     std::vector<LayoutBox> rows;
     std::string row;
@@ -170,7 +170,7 @@ LayoutBox chordOnlyLine(const ChordProLine& line, const ViewerSettings& s, doubl
 LayoutBox sectionLabel(const std::string& directive, const ViewerSettings& s, LineContext& ctx) {
     const auto& d = ctx.scope.density;
     std::string label = text::toUpper(localizedSectionLabel(directive, ctx.scope.language));
-    TextStyle style{.size = s.fontSize * d.sectionLabelScale, .weight = 700, .letterSpacing = 1.2};
+    SheetTextStyle style{.size = s.fontSize * d.sectionLabelScale, .weight = 700, .letterSpacing = 1.2};
     double w = ctx.measurer.width(label, style);
     LayoutBox box;
     if (d.sectionLabelBoxed) {
@@ -206,7 +206,7 @@ LayoutBox sectionLine(const ChordProLine& line, const ViewerSettings& s, double 
             item = chordChip(*seg.chord, ctx.displayName(*seg.chord, s), s.fontSize, false, ctx);
         } else if (!text::isBlank(seg.text)) {
             std::string t = text::trim(seg.text);
-            TextStyle style = lyricTextStyle(s.fontSize);
+            SheetTextStyle style = lyricTextStyle(s.fontSize);
             item = {ctx.measurer.width(t, style), style.lineBox(), {}, {}};
             item.add(TextPrim{0, 0, t, style, Ink{ColorRole::onSurface}});
         } else {

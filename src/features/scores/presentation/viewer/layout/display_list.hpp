@@ -95,7 +95,7 @@ enum class TextAnchor { topLeft, center, leftCenter, rightCenter };
 struct TextPrim {
     double x = 0, y = 0;
     std::string text;
-    TextStyle style;
+    SheetTextStyle style;
     Ink ink;
     TextAnchor anchor = TextAnchor::topLeft;
     bool capMiddle = false;

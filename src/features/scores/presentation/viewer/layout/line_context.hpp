@@ -22,7 +22,7 @@ struct LineContext {
 };
 
 // The chip text style (bold, line height 1.1) and the lyric style.
-inline TextStyle chipTextStyle(double size) { return TextStyle{.size = size, .weight = 700, .lineHeight = 1.1}; }
-inline TextStyle lyricTextStyle(double size) { return TextStyle{.size = size, .lineHeight = 1.2}; }
+inline SheetTextStyle chipTextStyle(double size) { return SheetTextStyle{.size = size, .weight = 700, .lineHeight = 1.1}; }
+inline SheetTextStyle lyricTextStyle(double size) { return SheetTextStyle{.size = size, .lineHeight = 1.2}; }
 
 }  // namespace bramet

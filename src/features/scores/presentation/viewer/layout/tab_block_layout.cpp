@@ -13,10 +13,10 @@ namespace bramet {
 
 namespace {
 
-TextStyle monoStyle(double size) { return TextStyle{.size = size, .family = FontFamily::monospace, .lineHeight = 1.2}; }
+SheetTextStyle monoStyle(double size) { return SheetTextStyle{.size = size, .family = FontFamily::monospace, .lineHeight = 1.2}; }
 
-TextStyle tabTextStyle(TabTextKind kind, double size) {
-    return TextStyle{.size = size,
+SheetTextStyle tabTextStyle(TabTextKind kind, double size) {
+    return SheetTextStyle{.size = size,
                      .weight = kind == TabTextKind::note ? 500 : 400,
                      .italic = kind == TabTextKind::italic,
                      .lineHeight = 1.0,
@@ -46,7 +46,7 @@ LayoutBox textForm(const TabBlockInput& in, double width, LineContext& ctx) {
         lines.push_back(text::toUtf16(l));
         longest = std::max(longest, static_cast<int>(lines.back().size()));
     }
-    TextStyle style = monoStyle(blockFont);
+    SheetTextStyle style = monoStyle(blockFont);
     std::vector<LayoutBox> chunks;
     for (int start = 0; start < longest;) {
         int end = std::min(start + n, longest);

@@ -4,7 +4,7 @@
 
 namespace bramet {
 
-std::size_t TextStyle::hash() const {
+std::size_t SheetTextStyle::hash() const {
     return HashBuilder()
         .add(size)
         .add(weight)

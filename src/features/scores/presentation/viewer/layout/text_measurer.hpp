@@ -20,7 +20,7 @@ struct FontFamilies {
     bool operator==(const FontFamilies&) const = default;
 };
 
-struct TextStyle {
+struct SheetTextStyle {
     double size = 16;  // logical pixels
     int weight = 400;
     bool italic = false;
@@ -30,7 +30,7 @@ struct TextStyle {
     bool tabularFigures = false; // OpenType "tnum"
 
     double lineBox() const { return size * lineHeight; }
-    bool operator==(const TextStyle&) const = default;
+    bool operator==(const SheetTextStyle&) const = default;
     std::size_t hash() const;
 };
 
@@ -44,19 +44,19 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     // The advance width of the text set on one line, trailing blanks included.
-    virtual double width(std::string_view text, const TextStyle& style) = 0;
-    virtual FontExtents extents(const TextStyle& style) = 0;
+    virtual double width(std::string_view text, const SheetTextStyle& style) = 0;
+    virtual FontExtents extents(const SheetTextStyle& style) = 0;
 };
 
 // The distance from the top of a line box to its baseline: the font's own
 // height sits in the middle of the box.
-inline double baselineInBox(const TextStyle& style, const FontExtents& e) {
+inline double baselineInBox(const SheetTextStyle& style, const FontExtents& e) {
     return (style.lineBox() - (e.ascent + e.descent)) / 2 + e.ascent;
 }
 
 }  // namespace bramet
 
 template <>
-struct std::hash<bramet::TextStyle> {
-    std::size_t operator()(const bramet::TextStyle& v) const { return v.hash(); }
+struct std::hash<bramet::SheetTextStyle> {
+    std::size_t operator()(const bramet::SheetTextStyle& v) const { return v.hash(); }
 };

@@ -19,7 +19,7 @@ public:
     static constexpr std::size_t limit = 8000;
 
     template <typename Measure>
-    double get(std::string_view text, const TextStyle& style, Measure&& measure) {
+    double get(std::string_view text, const SheetTextStyle& style, Measure&& measure) {
         Key key{std::string(text), style};
         if (auto it = _widths.find(key); it != _widths.end()) return it->second;
         if (_widths.size() > limit) _widths.clear();
@@ -33,7 +33,7 @@ public:
 private:
     struct Key {
         std::string text;
-        TextStyle style;
+        SheetTextStyle style;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {

@@ -13,7 +13,7 @@ void prepareSheetContext(PangoContext* context) {
     pango_context_set_round_glyph_positions(context, FALSE);
 }
 
-PangoFontDescription* sheetFont(const TextStyle& style, const FontFamilies& families) {
+PangoFontDescription* sheetFont(const SheetTextStyle& style, const FontFamilies& families) {
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(
         desc, style.family == FontFamily::monospace ? families.monospace.c_str() : families.text.c_str());
@@ -23,7 +23,7 @@ PangoFontDescription* sheetFont(const TextStyle& style, const FontFamilies& fami
     return desc;
 }
 
-void setSheetText(PangoLayout* layout, std::string_view text, const TextStyle& style, const FontFamilies& families) {
+void setSheetText(PangoLayout* layout, std::string_view text, const SheetTextStyle& style, const FontFamilies& families) {
     PangoFontDescription* desc = sheetFont(style, families);
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);

@@ -17,8 +17,8 @@ namespace bramet {
 void prepareSheetContext(PangoContext* context);
 
 // The layout holds the text on one line in the style.
-void setSheetText(PangoLayout* layout, std::string_view text, const TextStyle& style, const FontFamilies& families);
+void setSheetText(PangoLayout* layout, std::string_view text, const SheetTextStyle& style, const FontFamilies& families);
 
-PangoFontDescription* sheetFont(const TextStyle& style, const FontFamilies& families);
+PangoFontDescription* sheetFont(const SheetTextStyle& style, const FontFamilies& families);
 
 }  // namespace bramet

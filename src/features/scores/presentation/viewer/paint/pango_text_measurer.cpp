@@ -15,8 +15,8 @@ PangoTextMeasurer::~PangoTextMeasurer() {
     g_object_unref(_context);
 }
 
-double PangoTextMeasurer::width(std::string_view text, const TextStyle& style) {
-    return _widths.get(text, style, [this](std::string_view t, const TextStyle& s) {
+double PangoTextMeasurer::width(std::string_view text, const SheetTextStyle& style) {
+    return _widths.get(text, style, [this](std::string_view t, const SheetTextStyle& s) {
         setSheetText(_layout, t, s, _families);
         PangoRectangle logical;
         pango_layout_get_extents(_layout, nullptr, &logical);
@@ -24,7 +24,7 @@ double PangoTextMeasurer::width(std::string_view text, const TextStyle& style) {
     });
 }
 
-FontExtents PangoTextMeasurer::extents(const TextStyle& style) {
+FontExtents PangoTextMeasurer::extents(const SheetTextStyle& style) {
     auto key = std::tuple{style.size, style.weight, style.italic, static_cast<int>(style.family)};
     if (auto it = _extents.find(key); it != _extents.end()) return it->second;
     PangoFontDescription* desc = sheetFont(style, _families);

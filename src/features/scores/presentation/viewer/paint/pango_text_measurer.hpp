@@ -21,8 +21,8 @@ public:
     PangoTextMeasurer(const PangoTextMeasurer&) = delete;
     PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;
 
-    double width(std::string_view text, const TextStyle& style) override;
-    FontExtents extents(const TextStyle& style) override;
+    double width(std::string_view text, const SheetTextStyle& style) override;
+    FontExtents extents(const SheetTextStyle& style) override;
 
     // Widths measured with other fonts no longer hold.
     void fontsChanged();

@@ -1,4 +1,5 @@
 #include "library_generator.hpp"
+#include "viewer_demo_songs.hpp"
 
 #include <array>
 #include <chrono>
@@ -126,6 +127,7 @@ GeneratedLibrary demoLibrary() {
         f.createdAt = f.updatedAt = stamp(++i);
         out.scores.emplace_back(std::move(f));
     }
+    addViewerDemoSongs(out);
     return out;
 }
 

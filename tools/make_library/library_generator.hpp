@@ -5,10 +5,12 @@
 // Plain values; deterministic for a given seed.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/models/score_settings.hpp"
 #include "features/scores/domain/models/tag.hpp"
 
 namespace bramet::tools {
@@ -27,6 +29,10 @@ struct GeneratedLibrary {
     std::vector<Score> scores;
     // Versions whose PDF file must be written: (score index, file name).
     std::vector<std::pair<std::size_t, std::string>> pdfs;
+    // Pages of a PDF to write, by score index (one when absent).
+    std::map<std::size_t, int> pdfPages;
+    // Reading settings stored for versions.
+    std::vector<ScoreSettings> settings;
 };
 
 GeneratedLibrary generateLibrary(const GeneratorOptions& options);

@@ -19,6 +19,7 @@
 
 #include "core/data/database/app_database.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/scores/data/sqlite_score_settings_repository.hpp"
 #include "features/scores/data/sqlite_tag_repository.hpp"
 #include "library_generator.hpp"
 
@@ -41,13 +42,22 @@ bool readInt(const char* text, int& out) {
     return true;
 }
 
-void writePdf(const std::filesystem::path& path, const std::string& title) {
+void writePdf(const std::filesystem::path& path, const std::string& title, int pages) {
     cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 24);
-    cairo_move_to(cr, 60, 100);
-    cairo_show_text(cr, title.c_str());
+    for (int page = 1; page <= pages; ++page) {
+        cairo_set_font_size(cr, 24);
+        cairo_move_to(cr, 60, 100);
+        cairo_show_text(cr, title.c_str());
+        if (pages > 1) {
+            std::string number = std::to_string(page) + " / " + std::to_string(pages);
+            cairo_set_font_size(cr, 14);
+            cairo_move_to(cr, 60, 800);
+            cairo_show_text(cr, number.c_str());
+            cairo_show_page(cr);
+        }
+    }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
@@ -102,7 +112,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(folder / "pdfs", error);
         for (auto& [index, file] : library.pdfs) {
             auto path = folder / "pdfs" / file;
-            writePdf(path, library.scores[index].title());
+            auto pages = library.pdfPages.find(index);
+            writePdf(path, library.scores[index].title(), pages == library.pdfPages.end() ? 1 : pages->second);
             library.scores[index] = library.scores[index].copyWith({.content = PdfContent{path.string(), std::nullopt}});
         }
     }
@@ -124,6 +135,12 @@ int main(int argc, char** argv) {
     for (const auto& score : library.scores) {
         ++pending;
         scores.saveScore(score, done);
+    }
+    waitFor(pending);
+    SqliteScoreSettingsRepository settings(database);
+    for (const auto& s : library.settings) {
+        ++pending;
+        settings.save(s, done);
     }
     waitFor(pending);
     if (failures > 0) {

@@ -1,5 +1,7 @@
 #include "core/layout/scaffold_with_nav_bar.hpp"
 
+#include <cmath>
+
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -14,7 +16,8 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
       _library(router, NavigatorId::home, factory),
       _setlists(router, NavigatorId::play, factory),
       _bar(
-          messages, [this](int index) { onTap(index); }, [this] { _router.push("/search"); }) {
+          messages, [this](int index) { onTap(index); }, [this] { _router.push("/search"); }),
+      _swipeEnabled(swipeEnabled) {
     set_name("tab_shell");
     _branches.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
     _branches.set_transition_duration(300);
@@ -45,6 +48,19 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
         }
     });
 
+    // Touch drags and touchpad scrolls move between the tabs.
+    _branches.add_events(Gdk::SMOOTH_SCROLL_MASK | Gdk::TOUCH_MASK);
+    _branches.signal_scroll_event().connect(sigc::mem_fun(*this, &ScaffoldWithNavBar::onScroll), false);
+    _touchSwipe = Gtk::GestureSwipe::create(_branches);
+    _touchSwipe->set_touch_only(true);
+    _touchSwipe->signal_begin().connect([this](GdkEventSequence* sequence) {
+        double x = 0, y = 0;
+        if (_touchSwipe->get_point(sequence, x, y)) _touchStartX = x;
+    });
+    _touchSwipe->signal_swipe().connect([this](double vx, double vy) {
+        if (std::abs(vx) > std::abs(vy)) swipe(_touchStartX, -vx);
+    });
+
     _routerConnection = router.signalChanged().connect(sigc::mem_fun(*this, &ScaffoldWithNavBar::showCurrent));
     _swipeConnection = swipeEnabled.signalChanged().connect(sigc::mem_fun(*this, &ScaffoldWithNavBar::onSwipeEnabled));
     show_all();
@@ -71,6 +87,31 @@ void ScaffoldWithNavBar::onTap(int index) {
     if (!ref) return;
     const auto& branch = ref->shell->branches[index];
     _router.go(branch.initialLocation.empty() ? branch.routes.front().pattern : branch.initialLocation);
+}
+
+bool ScaffoldWithNavBar::swipe(double startX, double dx) {
+    if (!_swipeEnabled.get() || std::abs(dx) < 1) return false;
+    int width = _branches.get_allocated_width();
+    if (startX < kEdgeStrip || startX > width - kEdgeStrip) return false;
+    int current = _router.currentBranch(NavigatorId::home);
+    int next = dx > 0 ? current + 1 : current - 1;
+    if (next < 0 || next > 1) return false;
+    AppLogger::info("User swiped tab branch: index=" + std::to_string(next), "Navigation");
+    _router.goBranch(NavigatorId::home, next);
+    return true;
+}
+
+bool ScaffoldWithNavBar::onScroll(GdkEventScroll* event) {
+    if (event->direction != GDK_SCROLL_SMOOTH) return false;
+    // A touchpad swipe: horizontal deltas until the fingers lift.
+    if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
+        double dx = _scrollDx;
+        _scrollDx = 0;
+        return std::abs(dx) > 3 && swipe(event->x, dx);
+    }
+    if (std::abs(event->delta_x) <= std::abs(event->delta_y)) return false;
+    _scrollDx += event->delta_x;
+    return true;
 }
 
 void ScaffoldWithNavBar::showCurrent() {

@@ -7,6 +7,7 @@
 // only.
 
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/gestureswipe.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/stack.h>
@@ -33,11 +34,19 @@ public:
     void onTap(int index);
 
     static constexpr int kFadeHeight = 160;
+    // Drags starting this close to the left or right edge never change tabs.
+    static constexpr int kEdgeStrip = 20;
+
+    // A horizontal swipe that started at x (logical px) with horizontal
+    // velocity vx; touchpads report theirs as a scroll with a total dx.
+    // Returns whether it changed the tab.
+    bool swipe(double startX, double dx);
 
 private:
     void showCurrent();
     void onSwipeEnabled(bool enabled);
     bool drawFade(const Cairo::RefPtr<Cairo::Context>& cr);
+    bool onScroll(GdkEventScroll* event);
 
     Router& _router;
     Gtk::Stack _branches;
@@ -48,6 +57,10 @@ private:
     CustomBottomNavBar _bar;
     sigc::connection _routerConnection;
     sigc::connection _swipeConnection;
+    SwipeEnabledNotifier& _swipeEnabled;
+    Glib::RefPtr<Gtk::GestureSwipe> _touchSwipe;
+    double _touchStartX = 0;
+    double _scrollDx = 0;
 };
 
 }  // namespace bramet

@@ -107,3 +107,25 @@ TEST_F(TabShellTest, TheBarIsCentredFrom600PixelsAndSpreadBelow) {
 
 }  // namespace
 }  // namespace bramet
+
+namespace bramet {
+namespace {
+
+TEST_F(TabShellTest, SwipesChangeTabsExceptFromTheEdgesOrDuringASelection) {
+    window->resize(360, 560);
+    test::pumpIdle();
+    auto& s = shell();
+    EXPECT_FALSE(s.swipe(10, 50));  // edge strip
+    EXPECT_EQ(router().location(), "/");
+    EXPECT_FALSE(s.swipe(180, -50));  // nothing left of the library
+    EXPECT_TRUE(s.swipe(180, 50));
+    EXPECT_EQ(router().location(), "/setlists");
+    scope->get(isSwipeEnabledProvider).set(false);
+    EXPECT_FALSE(s.swipe(180, -50));
+    scope->get(isSwipeEnabledProvider).set(true);
+    EXPECT_TRUE(s.swipe(180, -50));
+    EXPECT_EQ(router().location(), "/");
+}
+
+}  // namespace
+}  // namespace bramet

@@ -1,0 +1,54 @@
+#include "core/layout/snapshot_layer.hpp"
+
+namespace bramet {
+
+Cairo::RefPtr<Cairo::ImageSurface> takePicture(Gtk::Widget& widget) {
+    int w = widget.get_allocated_width(), h = widget.get_allocated_height();
+    if (!widget.get_realized() || w <= 1 || h <= 1) return {};
+    int scale = widget.get_scale_factor();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w * scale, h * scale);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+    surface->flush();
+    return surface;
+}
+
+SnapshotLayer::SnapshotLayer() {
+    set_name("snapshot_layer");
+    set_no_show_all(true);
+}
+
+void SnapshotLayer::show(Cairo::RefPtr<Cairo::ImageSurface> picture, Painter painter) {
+    _picture = std::move(picture);
+    _painter = std::move(painter);
+    if (_picture) {
+        Gtk::DrawingArea::show();
+        queue_draw();
+    } else {
+        release();
+    }
+}
+
+void SnapshotLayer::release() {
+    _picture.clear();
+    _painter = nullptr;
+    hide();
+}
+
+void SnapshotLayer::paintMoved(const Cairo::RefPtr<Cairo::Context>& cr,
+                               const Cairo::RefPtr<Cairo::ImageSurface>& picture, double dx, double dy,
+                               double opacity) {
+    cr->save();
+    cr->set_source(picture, dx, dy);
+    cr->paint_with_alpha(opacity);
+    cr->restore();
+}
+
+bool SnapshotLayer::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (!_picture || !_painter) return false;
+    _painter(cr, _picture, get_allocated_width(), get_allocated_height());
+    return true;
+}
+
+}  // namespace bramet

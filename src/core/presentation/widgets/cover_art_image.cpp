@@ -1,0 +1,205 @@
+#include "core/presentation/widgets/cover_art_image.hpp"
+
+#include <gdkmm/general.h>
+#include <sigc++/adaptors/track_obj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/presentation/widgets/generated_cover.hpp"
+#include "core/theme/app_icon.hpp"
+
+namespace bramet {
+
+using color::Argb;
+using color::ColorRole;
+
+namespace {
+
+void setColor(cairo_t* cr, Argb argb, double alpha = -1) {
+    cairo_set_source_rgba(cr, color::redFromArgb(argb) / 255.0, color::greenFromArgb(argb) / 255.0,
+                          color::blueFromArgb(argb) / 255.0, alpha >= 0 ? alpha : color::alphaFromArgb(argb) / 255.0);
+}
+
+void roundedSquare(cairo_t* cr, double x, double y, double size, double radius) {
+    const double r = std::min(radius, size / 2);
+    cairo_new_path(cr);
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, size, size);
+        return;
+    }
+    const double pi = std::numbers::pi;
+    cairo_arc(cr, x + r, y + r, r, pi, 1.5 * pi);
+    cairo_arc(cr, x + size - r, y + r, r, 1.5 * pi, 2 * pi);
+    cairo_arc(cr, x + size - r, y + size - r, r, 0, 0.5 * pi);
+    cairo_arc(cr, x + r, y + size - r, r, 0.5 * pi, pi);
+    cairo_close_path(cr);
+}
+
+// A 1-pixel line just inside the edge.
+void outline(cairo_t* cr, double size, double radius, Argb argb, double alpha) {
+    roundedSquare(cr, 0.5, 0.5, size - 1, std::max(0.0, radius - 0.5));
+    setColor(cr, argb, alpha);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+constexpr double kFaintBorder = 120.0 / 255.0;
+
+}  // namespace
+
+Argb coverHashColor(std::string_view seed) {
+    static constexpr Argb kSwatches[18] = {0xFFF44336, 0xFFE91E63, 0xFF9C27B0, 0xFF673AB7, 0xFF3F51B5, 0xFF2196F3,
+                                           0xFF03A9F4, 0xFF00BCD4, 0xFF009688, 0xFF4CAF50, 0xFF8BC34A, 0xFFCDDC39,
+                                           0xFFFFEB3B, 0xFFFFC107, 0xFFFF9800, 0xFFFF5722, 0xFF795548, 0xFF607D8B};
+    return kSwatches[coverFnv1a(seed) % 18u];
+}
+
+void paintCoverPlaceholder(cairo_t* cr, const CoverArtInputs& in, const ThemeData& theme) {
+    const double s = in.size;
+    const bool ink = theme.readingStyle.ink;
+    const bool isSong = in.placeholderIcon == "music_note" && !in.placeholderBackground && !in.placeholderIconColor;
+    cairo_save(cr);
+    if (isSong && !ink) {
+        roundedSquare(cr, 0, 0, s, in.cornerRadius);
+        cairo_clip(cr);
+        paintGeneratedCover(cr, s, in.seed, theme.isDark());
+        cairo_reset_clip(cr);
+        if (in.border) outline(cr, s, in.cornerRadius, theme[ColorRole::outlineVariant], kFaintBorder);
+        cairo_restore(cr);
+        return;
+    }
+    roundedSquare(cr, 0, 0, s, in.cornerRadius);
+    setColor(cr, in.placeholderBackground.value_or(theme[ColorRole::surfaceContainerHighest]));
+    cairo_fill(cr);
+    if (in.border) outline(cr, s, in.cornerRadius, theme[ColorRole::outlineVariant], kFaintBorder);
+    const Argb iconColor =
+        in.placeholderIconColor.value_or(ink ? theme[ColorRole::onSurface] : coverHashColor(in.seed));
+    const double iconSize = s * (in.placeholderIconColor ? 0.5 : 0.35);
+    paintAppIcon(cr, in.placeholderIcon, (s - iconSize) / 2, (s - iconSize) / 2, iconSize, iconColor);
+    cairo_restore(cr);
+}
+
+CoverArtImage::CoverArtImage(CoverCache& cache, ThemeDataHolder& theme, CoverArtInputs inputs)
+    : _cache(cache), _theme(theme), _inputs(std::move(inputs)), _exists(_inputs.coverPath.has_value()) {
+    const int side = static_cast<int>(std::ceil(_inputs.size));
+    set_size_request(side, side);
+    _theme.signalChanged().connect(sigc::track_obj([this](const auto&) { queue_draw(); }, *this));
+    checkFile();
+}
+
+CoverArtImage::~CoverArtImage() { *_alive = false; }
+
+void CoverArtImage::setInputs(CoverArtInputs inputs) {
+    const bool recheck = inputs.coverPath != _inputs.coverPath || inputs.updatedAtMs != _inputs.updatedAtMs;
+    _inputs = std::move(inputs);
+    const int side = static_cast<int>(std::ceil(_inputs.size));
+    set_size_request(side, side);
+    if (recheck) checkFile();
+    queue_draw();
+}
+
+void CoverArtImage::checkFile() {
+    if (!_inputs.coverPath) {
+        _exists = false;
+        _checkedPath.reset();
+        return;
+    }
+    if (_inputs.coverPath == _checkedPath) return;
+    const std::string path = *_inputs.coverPath;
+    _cache.exists(path, [this, alive = _alive, path](bool found) {
+        // Stale answers (the path changed meanwhile) are dropped.
+        if (!*alive || _inputs.coverPath != path) return;
+        _exists = found;
+        _checkedPath = path;
+        queue_draw();
+    });
+}
+
+CoverImageRequest CoverArtImage::currentRequest() const {
+    const int scale = get_scale_factor() > 0 ? get_scale_factor() : 1;
+    return coverImageProvider(*_inputs.coverPath, scale, _inputs.size);
+}
+
+std::string CoverArtImage::showing() const {
+    if (_inputs.loading) return "loading";
+    if (!_inputs.coverPath || !_exists) return "placeholder";
+    const auto request = currentRequest();
+    if (_cache.failed(request)) return "placeholder";
+    return const_cast<CoverCache&>(_cache).peek(request) ? "cover" : "waiting";
+}
+
+bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
+    cairo_t* cr = context->cobj();
+    const ThemeData& theme = *_theme.get();
+    const double s = _inputs.size;
+    const double r = _inputs.cornerRadius;
+
+    if (_inputs.loading) {
+        roundedSquare(cr, 0, 0, s, r);
+        setColor(cr, theme[ColorRole::surfaceContainerHighest]);
+        cairo_fill(cr);
+        outline(cr, s, r, theme[ColorRole::outlineVariant], kFaintBorder);
+        // A still progress ring: the list repaints when the fetch ends.
+        const double ring = std::min(20.0, s * 0.3);
+        cairo_new_path(cr);
+        cairo_arc(cr, s / 2, s / 2, ring / 2, -std::numbers::pi / 2, std::numbers::pi);
+        setColor(cr, theme[ColorRole::primary]);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        return true;
+    }
+    if (_inputs.coverPath && _exists) {
+        const CoverImageRequest request = currentRequest();
+        if (!_cache.failed(request)) {
+            if (auto pixbuf = _cache.peek(request)) {
+                cairo_save(cr);
+                roundedSquare(cr, 0, 0, s, r);
+                cairo_clip(cr);
+                // Cover fit: fill the square, centred.
+                const double scale = std::max(s / pixbuf->get_width(), s / pixbuf->get_height());
+                cairo_translate(cr, (s - pixbuf->get_width() * scale) / 2, (s - pixbuf->get_height() * scale) / 2);
+                cairo_scale(cr, scale, scale);
+                Gdk::Cairo::set_source_pixbuf(context, pixbuf, 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+                cairo_paint(cr);
+                cairo_restore(cr);
+                if (_inputs.border) outline(cr, s, r, theme[ColorRole::outlineVariant], 1.0);
+                return true;
+            }
+            roundedSquare(cr, 0, 0, s, r);
+            setColor(cr, theme[ColorRole::surfaceContainerHighest]);
+            cairo_fill(cr);
+            _cache.request(request, [this, alive = _alive](const Glib::RefPtr<Gdk::Pixbuf>&) {
+                if (*alive) queue_draw();
+            });
+            return true;
+        }
+        // A file that does not decode: the placeholder, always outlined.
+        CoverArtInputs withBorder = _inputs;
+        withBorder.border = true;
+        paintCoverPlaceholder(cr, withBorder, theme);
+        return true;
+    }
+    paintCoverPlaceholder(cr, _inputs, theme);
+    return true;
+}
+
+PlaceholderAvatar::PlaceholderAvatar(ThemeDataHolder& theme, Argb background, Argb iconColor, double radius)
+    : _theme(theme), _background(background), _iconColor(iconColor), _radius(radius) {
+    set_size_request(56, 56);
+    _theme.signalChanged().connect(sigc::track_obj([this](const auto&) { queue_draw(); }, *this));
+}
+
+bool PlaceholderAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
+    cairo_t* cr = context->cobj();
+    roundedSquare(cr, 0, 0, 56, _radius);
+    setColor(cr, _background);
+    cairo_fill(cr);
+    outline(cr, 56, _radius, (*_theme.get())[ColorRole::outlineVariant], kFaintBorder);
+    paintAppIcon(cr, "add", 14, 14, 28, _iconColor);
+    return true;
+}
+
+}  // namespace bramet

@@ -1,0 +1,83 @@
+#pragma once
+
+// A song's or setlist's cover at a square size: the cover file when there is
+// one (decoded off the main thread at the width the size needs), a loading
+// square while a cover is fetched, else a placeholder: the generated cover
+// for songs, an icon on a coloured square otherwise. Main thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/drawingarea.h>
+
+#include "core/presentation/widgets/cover_cache.hpp"
+#include "core/theme/theme_controller.hpp"
+
+namespace bramet {
+
+struct CoverArtInputs {
+    std::optional<std::string> coverPath;
+    double size = 56;
+    bool loading = false;
+    std::string seed;
+    // Milliseconds since the epoch of the record's last update; part of the
+    // picture's identity, so a replaced file shows anew.
+    std::optional<std::int64_t> updatedAtMs;
+    std::string placeholderIcon = "music_note";
+    std::optional<color::Argb> placeholderBackground;
+    std::optional<color::Argb> placeholderIconColor;
+    double cornerRadius = 16;
+    bool border = true;
+};
+
+// The colour of a placeholder icon without a given colour: one of the 18
+// Material primary swatches, by the seed.
+color::Argb coverHashColor(std::string_view seed);
+
+// Paints the placeholder into (0, 0, size, size).
+void paintCoverPlaceholder(cairo_t* cr, const CoverArtInputs& inputs, const ThemeData& theme);
+
+class CoverArtImage : public Gtk::DrawingArea {
+public:
+    CoverArtImage(CoverCache& cache, ThemeDataHolder& theme, CoverArtInputs inputs);
+    ~CoverArtImage() override;
+
+    void setInputs(CoverArtInputs inputs);
+    const CoverArtInputs& inputs() const { return _inputs; }
+    // What shows now (for tests): "loading", "cover", "waiting" or "placeholder".
+    std::string showing() const;
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    void checkFile();
+    CoverImageRequest currentRequest() const;
+
+    CoverCache& _cache;
+    ThemeDataHolder& _theme;
+    CoverArtInputs _inputs;
+    bool _exists;
+    std::optional<std::string> _checkedPath;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The 56-pixel "add" tile of the new-setlist row.
+class PlaceholderAvatar : public Gtk::DrawingArea {
+public:
+    PlaceholderAvatar(ThemeDataHolder& theme, color::Argb background, color::Argb iconColor, double radius = 16);
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+private:
+    ThemeDataHolder& _theme;
+    color::Argb _background;
+    color::Argb _iconColor;
+    double _radius;
+};
+
+}  // namespace bramet

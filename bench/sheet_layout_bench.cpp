@@ -61,10 +61,11 @@ void BM_SheetPaintClip(benchmark::State& state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
     cairo_t* cr = cairo_create(surface);
     double top = list.height() / 2;
+    SheetTextCache texts;  // as the canvas keeps it between paints
     for (auto _ : state) {
         cairo_save(cr);
         cairo_translate(cr, 0, -top);
-        paintSheet(list, cr, palette, Rect{0, top, 1280, 720});
+        paintSheet(list, cr, palette, Rect{0, top, 1280, 720}, &texts);
         cairo_restore(cr);
         cairo_surface_flush(surface);
     }

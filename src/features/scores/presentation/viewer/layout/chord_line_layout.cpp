@@ -81,13 +81,31 @@ LayoutBox plainLine(const ChordProLine& line, const ViewerSettings& s, double wi
     return column(rows);
 }
 
-LayoutBox lyricLine(const ChordProLine& line, const ViewerSettings& s, double width, LineContext& ctx) {
-    std::vector<LayoutBox> groups;
+std::vector<std::vector<LayoutBox>> groupBlocks(const ChordProLine& line, const ViewerSettings& s, LineContext& ctx) {
+    std::vector<std::vector<LayoutBox>> out;
     for (const auto& group : syllableGroups(line, s, ctx)) {
         std::vector<LayoutBox> blocks;
         for (const auto& piece : group) blocks.push_back(syllableBlock(piece.segment, s, piece.endsWord, ctx));
-        groups.push_back(blocks.size() == 1 ? std::move(blocks.front())
-                                            : wrapRow(blocks, width, 0, 0, RunAlign::end));
+        out.push_back(std::move(blocks));
+    }
+    return out;
+}
+
+LayoutBox lyricLine(const ChordProLine& line, const ViewerSettings& s, double width, LineContext& ctx) {
+    std::vector<std::vector<LayoutBox>> local;
+    const std::vector<std::vector<LayoutBox>>* blocks = nullptr;
+    if (ctx.syllableBlocks) {
+        auto it = ctx.syllableBlocks->find(&line);
+        if (it == ctx.syllableBlocks->end()) it = ctx.syllableBlocks->emplace(&line, groupBlocks(line, s, ctx)).first;
+        blocks = &it->second;
+    } else {
+        local = groupBlocks(line, s, ctx);
+        blocks = &local;
+    }
+    std::vector<LayoutBox> groups;
+    groups.reserve(blocks->size());
+    for (const auto& group : *blocks) {
+        groups.push_back(group.size() == 1 ? group.front() : wrapRow(group, width, 0, 0, RunAlign::end));
     }
     return wrapRow(groups, width, 0, 0, RunAlign::end);
 }

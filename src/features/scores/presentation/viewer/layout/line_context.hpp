@@ -4,19 +4,29 @@
 // name cache and the inherited scope. Main thread only.
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 #include <string_view>
 
+#include "features/scores/domain/models/chordpro_document.hpp"
 #include "features/scores/presentation/viewer/layout/chord_names.hpp"
+#include "features/scores/presentation/viewer/layout/layout_box.hpp"
 #include "features/scores/presentation/viewer/layout/sheet_scope.hpp"
 #include "features/scores/presentation/viewer/layout/text_measurer.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_settings.hpp"
 
 namespace bramet {
 
+// The syllable blocks of lyric lines, which do not depend on the width: one
+// sheet layout trying several column widths builds them once per line.
+using SyllableBlockMemo = std::unordered_map<const ChordProLine*, std::vector<std::vector<LayoutBox>>>;
+
 struct LineContext {
     TextMeasurer& measurer;
     ChordNameCache& names;
     const SheetScope& scope;
+    // Set only while the settings and scope stay the same (one sheet layout).
+    SyllableBlockMemo* syllableBlocks = nullptr;
 
     std::string displayName(std::string_view chord, const ViewerSettings& s) { return names.displayName(chord, s); }
 };

@@ -67,6 +67,8 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
     const auto& lines = *in.lines;
     auto drawn = sheetLines(lines, *in.settings);
     DisplayList list;
+    SyllableBlockMemo memo;
+    LineContext pass{ctx.measurer, ctx.names, ctx.scope, &memo};
     // Lays out every drawn line once per width.
     std::map<double, std::vector<LayoutBox>> boxes;
     auto boxesAt = [&](double w) -> const std::vector<LayoutBox>& {
@@ -74,7 +76,7 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
         if (it != boxes.end()) return it->second;
         std::vector<LayoutBox> out;
         out.reserve(drawn.size());
-        for (const auto& d : drawn) out.push_back(layoutChordLine(d.input, w, ctx));
+        for (const auto& d : drawn) out.push_back(layoutChordLine(d.input, w, pass));
         return boxes.emplace(w, std::move(out)).first->second;
     };
 

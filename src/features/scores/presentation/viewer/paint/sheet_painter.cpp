@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <memory>
 
 #include "features/scores/presentation/viewer/paint/pango_text.hpp"
 
@@ -42,28 +43,22 @@ void fillAndStroke(cairo_t* cr, const SheetPalette& palette, const std::optional
     cairo_new_path(cr);
 }
 
-// One Pango context and layout for a whole paint call.
+// Draws texts shaped by a cache: the canvas's, or one for this call.
 class TextPen {
 public:
-    TextPen(cairo_t* cr, const FontFamilies& families) : _families(families) {
-        _context = pango_cairo_create_context(cr);
-        prepareSheetContext(_context);
-        _layout = pango_layout_new(_context);
+    TextPen(const FontFamilies& families, SheetTextCache* cache) : _families(families), _cache(cache) {
+        if (!_cache) {
+            _own = std::make_unique<SheetTextCache>();
+            _cache = _own.get();
+        }
     }
-    ~TextPen() {
-        g_object_unref(_layout);
-        g_object_unref(_context);
-    }
-    TextPen(const TextPen&) = delete;
-    TextPen& operator=(const TextPen&) = delete;
 
     void draw(cairo_t* cr, const TextPrim& t, const SheetPalette& palette) {
-        setSheetText(_layout, t.text, t.style, _families);
+        PangoLayout* layout = _cache->layout(t.text, t.style, _families);
         PangoRectangle logical;
-        pango_layout_get_extents(_layout, nullptr, &logical);
+        pango_layout_get_extents(layout, nullptr, &logical);
         double width = static_cast<double>(logical.width) / PANGO_SCALE;
         double fontHeight = static_cast<double>(logical.height) / PANGO_SCALE;
-        double baseline = static_cast<double>(pango_layout_get_baseline(_layout)) / PANGO_SCALE;
         double box = t.style.lineBox();
         double left = t.x;
         double boxTop = t.y;
@@ -76,17 +71,20 @@ public:
         if (t.anchor != TextAnchor::topLeft) boxTop = t.y - box / 2;
         // The font's height sits in the middle of the line box.
         double layoutTop = boxTop + (box - fontHeight) / 2;
-        if (t.capMiddle) layoutTop = t.y + 0.325 * t.style.size - baseline;
+        if (t.capMiddle) {
+            double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+            layoutTop = t.y + 0.325 * t.style.size - baseline;
+        }
         setInk(cr, palette, t.ink);
         cairo_move_to(cr, left, layoutTop);
-        pango_cairo_show_layout(cr, _layout);
+        pango_cairo_show_layout(cr, layout);
         cairo_new_path(cr);
     }
 
 private:
     const FontFamilies& _families;
-    PangoContext* _context = nullptr;
-    PangoLayout* _layout = nullptr;
+    SheetTextCache* _cache;
+    std::unique_ptr<SheetTextCache> _own;
 };
 
 void paintOne(const Primitive& item, cairo_t* cr, const SheetPalette& palette, TextPen& pen) {
@@ -138,17 +136,18 @@ void paintOne(const Primitive& item, cairo_t* cr, const SheetPalette& palette, T
 }  // namespace
 
 void paintPrimitives(const std::vector<Primitive>& items, cairo_t* cr, const SheetPalette& palette) {
-    TextPen pen(cr, palette.families);
+    TextPen pen(palette.families, nullptr);
     for (const auto& item : items) paintOne(item, cr, palette, pen);
 }
 
 void paintPrimitive(const Primitive& item, cairo_t* cr, const SheetPalette& palette) {
-    TextPen pen(cr, palette.families);
+    TextPen pen(palette.families, nullptr);
     paintOne(item, cr, palette, pen);
 }
 
-void paintSheet(const DisplayList& list, cairo_t* cr, const SheetPalette& palette, const Rect& clip) {
-    TextPen pen(cr, palette.families);
+void paintSheet(const DisplayList& list, cairo_t* cr, const SheetPalette& palette, const Rect& clip,
+                SheetTextCache* texts) {
+    TextPen pen(palette.families, texts);
     auto [first, last] = list.entriesBetween(clip.y, clip.bottom());
     const auto& entries = list.entries();
     for (auto i = first; i < last; ++i) {

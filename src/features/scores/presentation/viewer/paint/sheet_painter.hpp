@@ -10,11 +10,14 @@
 
 #include "features/scores/presentation/viewer/layout/display_list.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_palette.hpp"
+#include "features/scores/presentation/viewer/paint/sheet_text_cache.hpp"
 
 namespace bramet {
 
 // Only the entries that reach into `clip` (sheet coordinates) are drawn.
-void paintSheet(const DisplayList& list, cairo_t* cr, const SheetPalette& palette, const Rect& clip);
+// A canvas passes its text cache so repaints skip shaping.
+void paintSheet(const DisplayList& list, cairo_t* cr, const SheetPalette& palette, const Rect& clip,
+                SheetTextCache* texts = nullptr);
 
 void paintPrimitives(const std::vector<Primitive>& items, cairo_t* cr, const SheetPalette& palette);
 void paintPrimitive(const Primitive& item, cairo_t* cr, const SheetPalette& palette);

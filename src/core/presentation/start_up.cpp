@@ -9,6 +9,7 @@
 #include "core/presentation/database_error_screen.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/post_back.hpp"
+#include "core/services/license_registry.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/asset_bundle.hpp"
@@ -31,8 +32,11 @@ void removeLegacyDatabaseFiles(const std::filesystem::path& appDataFolder) {
     }
 }
 
-AppStartUp::AppStartUp(StartUpOptions options) : _options(std::move(options)) {
+AppStartUp::AppStartUp(StartUpOptions options)
+    : _options(std::move(options)), _licenses(std::make_shared<LicenseRegistry>()) {
     if (!_options.appDataFolder) _options.appDataFolder = &appDataDirectory;
+    if (!_options.assets) _options.assets = std::make_shared<FileAssetBundle>();
+    registerBundledAssetLicenses(*_licenses, _options.assets);
 }
 
 AppStartUp::~AppStartUp() {
@@ -114,7 +118,8 @@ void AppStartUp::onDatabaseOpened(unsigned attempt, std::filesystem::path folder
 void AppStartUp::onLegacyRemoved(unsigned) {
     try {
         ProviderScope::Overrides overrides{appDatabaseProvider.overrideWithValue(_database),
-                                           viewerReadDatabaseProvider.overrideWithValue(_viewerDatabase)};
+                                           viewerReadDatabaseProvider.overrideWithValue(_viewerDatabase),
+                                           licenseRegistryProvider.overrideWithValue(_licenses)};
         for (const auto& o : _options.overrides) overrides.push_back(o);
         _scope = std::make_unique<ProviderScope>(std::move(overrides));
         _root = std::make_unique<AppRoot>(*_scope);

@@ -25,6 +25,8 @@
 namespace bramet {
 
 class AppDatabase;
+class AssetBundle;
+class LicenseRegistry;
 class AppRoot;
 class DatabaseErrorScreen;
 
@@ -47,6 +49,8 @@ struct StartUpOptions {
     bool maintenance = true;
     // Called once the housekeeping has finished (tests).
     std::function<void()> maintenanceFinished{};
+    // Where the shipped licence texts are read from (the installed assets by default).
+    std::shared_ptr<const AssetBundle> assets{};
 };
 
 class AppStartUp {
@@ -67,6 +71,8 @@ public:
     ProviderScope* scope() const { return _scope.get(); }
     AppRoot* root() const { return _root.get(); }
     DatabaseErrorScreen* errorScreen() const { return _errorScreen.get(); }
+    // The shipped licences, registered once at construction.
+    LicenseRegistry& licenses() const { return *_licenses; }
 
 private:
     void closeAttempt();
@@ -80,6 +86,7 @@ private:
     Phase _phase = Phase::idle;
     unsigned _attempt = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    std::shared_ptr<LicenseRegistry> _licenses;
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<AppDatabase> _viewerDatabase;
     std::unique_ptr<ProviderScope> _scope;

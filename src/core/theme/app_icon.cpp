@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 #include <pangomm/attributes.h>
 
+#include "core/theme/cairo_color.hpp"
+
 #include <cmath>
 #include <numbers>
 
@@ -15,11 +17,6 @@ PangoFontDescription* iconFont(double size) {
     pango_font_description_set_family(font, kMaterialSymbolsFamily);
     pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
     return font;
-}
-
-void setSource(cairo_t* cr, color::Argb argb) {
-    cairo_set_source_rgba(cr, color::redFromArgb(argb) / 255.0, color::greenFromArgb(argb) / 255.0,
-                          color::blueFromArgb(argb) / 255.0, color::alphaFromArgb(argb) / 255.0);
 }
 
 }  // namespace
@@ -63,7 +60,7 @@ void paintAppIcon(cairo_t* cr, std::string_view name, double x, double y, double
     int width = 0, height = 0;
     pango_layout_get_pixel_size(layout, &width, &height);
     cairo_save(cr);
-    setSource(cr, argb);
+    setSourceArgb(cr, argb);
     cairo_move_to(cr, x + (size - width) / 2.0, y + (size - height) / 2.0);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
@@ -75,7 +72,7 @@ void paintBrametIcon(cairo_t* cr, BrametIcon icon, double x, double y, double si
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, size / 24.0, size / 24.0);
-    setSource(cr, argb);
+    setSourceArgb(cr, argb);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     switch (icon) {
@@ -94,7 +91,7 @@ void paintBrametIcon(cairo_t* cr, BrametIcon icon, double x, double y, double si
             cairo_arc(cr, 10.0, 14.5, 1.6, 0, 2 * std::numbers::pi);
             cairo_fill(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-            setSource(cr, argb);
+            setSourceArgb(cr, argb);
             // Neck up and to the right; the bass has a longer one.
             cairo_set_line_width(cr, 2.2);
             cairo_move_to(cr, 12.5, 11.5);

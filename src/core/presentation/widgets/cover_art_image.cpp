@@ -9,6 +9,7 @@
 
 #include "core/presentation/widgets/generated_cover.hpp"
 #include "core/theme/app_icon.hpp"
+#include "core/theme/cairo_color.hpp"
 
 namespace bramet {
 
@@ -17,30 +18,14 @@ using color::ColorRole;
 
 namespace {
 
-void setColor(cairo_t* cr, Argb argb, double alpha = -1) {
-    cairo_set_source_rgba(cr, color::redFromArgb(argb) / 255.0, color::greenFromArgb(argb) / 255.0,
-                          color::blueFromArgb(argb) / 255.0, alpha >= 0 ? alpha : color::alphaFromArgb(argb) / 255.0);
-}
-
 void roundedSquare(cairo_t* cr, double x, double y, double size, double radius) {
-    const double r = std::min(radius, size / 2);
-    cairo_new_path(cr);
-    if (r <= 0) {
-        cairo_rectangle(cr, x, y, size, size);
-        return;
-    }
-    const double pi = std::numbers::pi;
-    cairo_arc(cr, x + r, y + r, r, pi, 1.5 * pi);
-    cairo_arc(cr, x + size - r, y + r, r, 1.5 * pi, 2 * pi);
-    cairo_arc(cr, x + size - r, y + size - r, r, 0, 0.5 * pi);
-    cairo_arc(cr, x + r, y + size - r, r, 0.5 * pi, pi);
-    cairo_close_path(cr);
+    roundedRectPath(cr, x, y, size, size, radius);
 }
 
 // A 1-pixel line just inside the edge.
 void outline(cairo_t* cr, double size, double radius, Argb argb, double alpha) {
     roundedSquare(cr, 0.5, 0.5, size - 1, std::max(0.0, radius - 0.5));
-    setColor(cr, argb, alpha);
+    setSourceArgb(cr, argb, alpha);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
 }
@@ -71,7 +56,7 @@ void paintCoverPlaceholder(cairo_t* cr, const CoverArtInputs& in, const ThemeDat
         return;
     }
     roundedSquare(cr, 0, 0, s, in.cornerRadius);
-    setColor(cr, in.placeholderBackground.value_or(theme[ColorRole::surfaceContainerHighest]));
+    setSourceArgb(cr, in.placeholderBackground.value_or(theme[ColorRole::surfaceContainerHighest]));
     cairo_fill(cr);
     if (in.border) outline(cr, s, in.cornerRadius, theme[ColorRole::outlineVariant], kFaintBorder);
     const Argb iconColor =
@@ -138,14 +123,14 @@ bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
 
     if (_inputs.loading) {
         roundedSquare(cr, 0, 0, s, r);
-        setColor(cr, theme[ColorRole::surfaceContainerHighest]);
+        setSourceArgb(cr, theme[ColorRole::surfaceContainerHighest]);
         cairo_fill(cr);
         outline(cr, s, r, theme[ColorRole::outlineVariant], kFaintBorder);
         // A still progress ring: the list repaints when the fetch ends.
         const double ring = std::min(20.0, s * 0.3);
         cairo_new_path(cr);
         cairo_arc(cr, s / 2, s / 2, ring / 2, -std::numbers::pi / 2, std::numbers::pi);
-        setColor(cr, theme[ColorRole::primary]);
+        setSourceArgb(cr, theme[ColorRole::primary]);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
         return true;
@@ -169,7 +154,7 @@ bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
                 return true;
             }
             roundedSquare(cr, 0, 0, s, r);
-            setColor(cr, theme[ColorRole::surfaceContainerHighest]);
+            setSourceArgb(cr, theme[ColorRole::surfaceContainerHighest]);
             cairo_fill(cr);
             _cache.request(request, [this, alive = _alive](const Glib::RefPtr<Gdk::Pixbuf>&) {
                 if (*alive) queue_draw();
@@ -195,7 +180,7 @@ PlaceholderAvatar::PlaceholderAvatar(ThemeDataHolder& theme, Argb background, Ar
 bool PlaceholderAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     cairo_t* cr = context->cobj();
     roundedSquare(cr, 0, 0, 56, _radius);
-    setColor(cr, _background);
+    setSourceArgb(cr, _background);
     cairo_fill(cr);
     outline(cr, 56, _radius, (*_theme.get())[ColorRole::outlineVariant], kFaintBorder);
     paintAppIcon(cr, "add", 14, 14, 28, _iconColor);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text/text.hpp"
+#include "core/theme/cairo_color.hpp"
 #include "core/theme/app_colors.hpp"
 
 namespace bramet {
@@ -35,15 +36,10 @@ private:
     std::uint32_t _state;
 };
 
-void setColor(cairo_t* cr, Argb argb) {
-    cairo_set_source_rgba(cr, color::redFromArgb(argb) / 255.0, color::greenFromArgb(argb) / 255.0,
-                          color::blueFromArgb(argb) / 255.0, color::alphaFromArgb(argb) / 255.0);
-}
-
 void disc(cairo_t* cr, double x, double y, double r, Argb argb) {
     cairo_new_path(cr);
     cairo_arc(cr, x, y, r, 0, 2 * kPi);
-    setColor(cr, argb);
+    setSourceArgb(cr, argb);
     cairo_fill(cr);
 }
 
@@ -64,13 +60,15 @@ void roundedTopRect(cairo_t* cr, double x, double y, double w, double h, double 
     cairo_close_path(cr);
 }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+// An ellipse of the given width and height centred on the origin.
+void ellipse(cairo_t* cr, double w, double h, Argb argb) {
+    cairo_save(cr);
+    cairo_scale(cr, w / 2, h / 2);
     cairo_new_path(cr);
-    cairo_arc(cr, x + r, y + r, r, kPi, 1.5 * kPi);
-    cairo_arc(cr, x + w - r, y + r, r, 1.5 * kPi, 2 * kPi);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, 0.5 * kPi);
-    cairo_arc(cr, x + r, y + h - r, r, 0.5 * kPi, kPi);
-    cairo_close_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr);
+    setSourceArgb(cr, argb);
+    cairo_fill(cr);
 }
 
 }  // namespace
@@ -122,7 +120,7 @@ void paintGeneratedCover(cairo_t* cr, double s, std::uint32_t hash, GeneratedCov
     cairo_rectangle(cr, 0, 0, s, s);
     cairo_clip(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
-    setColor(cr, background);
+    setSourceArgb(cr, background);
     cairo_paint(cr);
 
     switch (style) {
@@ -133,7 +131,7 @@ void paintGeneratedCover(cairo_t* cr, double s, std::uint32_t hash, GeneratedCov
             break;
         }
         case GeneratedCoverStyle::raggi: {
-            setColor(cr, first);
+            setSourceArgb(cr, first);
             for (int k = 0; k <= 6; k += 2) {
                 cairo_new_path(cr);
                 cairo_move_to(cr, 0, s);
@@ -152,7 +150,7 @@ void paintGeneratedCover(cairo_t* cr, double s, std::uint32_t hash, GeneratedCov
                 const double u = random.uniform();
                 const double height = (0.95 - 0.22 * k) * s * (0.92 + 0.08 * u);
                 roundedTopRect(cr, (0.3 * k + 0.02) * s, s - height, 0.276 * s, height + 0.3 * s, 0.138 * s);
-                setColor(cr, colours[k]);
+                setSourceArgb(cr, colours[k]);
                 cairo_fill(cr);
             }
             break;
@@ -169,7 +167,7 @@ void paintGeneratedCover(cairo_t* cr, double s, std::uint32_t hash, GeneratedCov
                 }
                 cairo_line_to(cr, s, s);
                 cairo_close_path(cr);
-                setColor(cr, k == 0 ? first : second);
+                setSourceArgb(cr, k == 0 ? first : second);
                 cairo_fill(cr);
             }
             break;
@@ -203,7 +201,7 @@ void paintGeneratedCover(cairo_t* cr, double s, std::uint32_t hash, GeneratedCov
             }
             cairo_new_path(cr);
             cairo_rectangle(cr, 0, 0.74 * s, s, 0.26 * s);
-            setColor(cr, second);
+            setSourceArgb(cr, second);
             cairo_fill(cr);
             break;
         }
@@ -211,23 +209,11 @@ void paintGeneratedCover(cairo_t* cr, double s, std::uint32_t hash, GeneratedCov
             cairo_save(cr);
             cairo_translate(cr, 0.3 * s, 0.82 * s);
             cairo_rotate(cr, -0.45);
-            cairo_save(cr);
-            cairo_scale(cr, 0.39 * s, 0.28 * s);
-            cairo_new_path(cr);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+            ellipse(cr, 0.78 * s, 0.56 * s, first);
+            ellipse(cr, 0.3 * s, 0.18 * s, second);
             cairo_restore(cr);
-            setColor(cr, first);
-            cairo_fill(cr);
-            cairo_save(cr);
-            cairo_scale(cr, 0.15 * s, 0.09 * s);
-            cairo_new_path(cr);
-            cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
-            cairo_restore(cr);
-            setColor(cr, second);
-            cairo_fill(cr);
-            cairo_restore(cr);
-            roundedRect(cr, 0.6 * s, 0.08 * s, 0.1 * s, 0.64 * s, 0.05 * s);
-            setColor(cr, first);
+            roundedRectPath(cr, 0.6 * s, 0.08 * s, 0.1 * s, 0.64 * s, 0.05 * s);
+            setSourceArgb(cr, first);
             cairo_fill(cr);
             break;
         }

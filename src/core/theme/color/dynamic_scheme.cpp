@@ -236,26 +236,15 @@ double DynamicScheme::computeTone(ColorRole role) const {
             fTone = clampDouble(0, 100, nTone + pair.delta * expansion);
             if ((fTone - nTone) * expansion < pair.delta) nTone = clampDouble(0, 100, fTone - pair.delta * expansion);
         }
-        if (50 <= nTone && nTone < 60) {
-            if (expansion > 0) {
-                nTone = 60;
-                fTone = std::max(fTone, nTone + pair.delta * expansion);
-            } else {
-                nTone = 49;
-                fTone = std::min(fTone, nTone + pair.delta * expansion);
-            }
-        } else if (50 <= fTone && fTone < 60) {
-            if (pair.stayTogether) {
-                if (expansion > 0) {
-                    nTone = 60;
-                    fTone = std::max(fTone, nTone + pair.delta * expansion);
-                } else {
-                    nTone = 49;
-                    fTone = std::min(fTone, nTone + pair.delta * expansion);
-                }
-            } else {
-                fTone = expansion > 0 ? 60 : 49;
-            }
+        // Out of the 50-60 band: the nearer role moves both when it is in
+        // the band (or the pair stays together), else only the farther one moves.
+        const bool nearerInBand = 50 <= nTone && nTone < 60;
+        const bool fartherInBand = 50 <= fTone && fTone < 60;
+        if (nearerInBand || (fartherInBand && pair.stayTogether)) {
+            nTone = expansion > 0 ? 60 : 49;
+            fTone = expansion > 0 ? std::max(fTone, nTone + pair.delta) : std::min(fTone, nTone - pair.delta);
+        } else if (fartherInBand) {
+            fTone = expansion > 0 ? 60 : 49;
         }
         return amNearer ? nTone : fTone;
     }

@@ -1,0 +1,112 @@
+#pragma once
+
+// GTK for the widget tests: initialised once (skipped without a display),
+// plus synthesized keys and clicks delivered as the window would deliver them.
+
+#include <gdk/gdk.h>
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+#include <gtkmm/widget.h>
+
+namespace bramet::test {
+
+inline bool gtkAvailable() {
+    static const bool ok = [] {
+        Gtk::Main::init_gtkmm_internals();
+        if (!gtk_init_check(nullptr, nullptr)) return false;
+        // Motions jump in tests: frame times are not ours to step.
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+        return true;
+    }();
+    return ok;
+}
+
+#define BRAMET_REQUIRE_GTK() \
+    if (!::bramet::test::gtkAvailable()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)"
+
+// Runs every pending main-loop source (draws, idles) without waiting.
+inline void pumpPending() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+inline GdkDevice* pointerDevice() {
+    return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+}
+
+inline GdkDevice* keyboardDevice() {
+    return gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default()));
+}
+
+// Xvfb has no window manager to make a window active: tell it so, as the
+// X server would, so its focus widget has the focus.
+inline void activateWindow(Gtk::Widget& anyWidgetInIt) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(anyWidgetInIt.gobj()));
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (!window) return;
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = TRUE;
+    gdk_event_set_device(event, keyboardDevice());
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// A key press (and its release) sent to `widget`'s window, as GTK delivers it:
+// through the toplevel, so focus handling and key bindings take part.
+inline void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.gobj()));
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.state = state;
+        event->key.keyval = keyval;
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                              &count) &&
+            count > 0) {
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        }
+        g_free(keys);
+        gdk_event_set_device(event, keyboardDevice());
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+// A button event at (x, y) in `widget`'s own coordinates.
+inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y, guint button = 1,
+                       guint32 time = 0) {
+    GtkWidget* w = GTK_WIDGET(widget.gobj());
+    GdkWindow* window = gtk_widget_get_window(w);
+    GtkAllocation alloc;
+    gtk_widget_get_allocation(w, &alloc);
+    // Widgets without their own window share the parent's: shift by the allocation.
+    if (!gtk_widget_get_has_window(w)) {
+        x += alloc.x;
+        y += alloc.y;
+    }
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.send_event = TRUE;
+    event->button.time = time;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = button;
+    event->button.state = type == GDK_BUTTON_RELEASE ? (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK) : 0;
+    gdk_event_set_device(event, pointerDevice());
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+inline void click(Gtk::Widget& widget, double x, double y, guint button = 1, guint32 time = 100) {
+    sendButton(widget, GDK_BUTTON_PRESS, x, y, button, time);
+    sendButton(widget, GDK_BUTTON_RELEASE, x, y, button, time + 20);
+}
+
+}  // namespace bramet::test

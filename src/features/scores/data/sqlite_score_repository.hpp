@@ -88,6 +88,10 @@ public:
 
     // ScoreRepository: saving
     void saveScore(Score score, RepositoryDone<std::monostate> done) override;
+    // The same save as one step of the caller's work on the worker (a
+    // savepoint inside its transaction). Gives the audio paths no link names
+    // any more, for the caller to clean up after its commit.
+    static std::vector<std::string> saveIn(DatabaseSession& session, const Score& score, const Clock& clock);
     // Stores a whole song as live (backup restore and its rollback).
     void restoreSong(Song song, RepositoryDone<std::monostate> done);
 

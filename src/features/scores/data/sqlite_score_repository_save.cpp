@@ -183,22 +183,27 @@ void deleteOrphanedAudio(DatabaseSession& session, const AppFileCleanupService& 
 
 }  // namespace
 
+std::vector<std::string> SqliteScoreRepository::saveIn(DatabaseSession& session, const Score& score,
+                                                       const Clock& clock) {
+    return session.transaction([&] {
+        auto song = session.selectSingle(tableOf<SongsTableTable>(), "uuid = ?", {score.songUuid()});
+        const std::int64_t songId = upsertSong(session, score, song, clock);
+        auto previous = session.selectSingle(tableOf<ScoresTableTable>(), "uuid = ?", {score.uuid()});
+        upsertVersion(session, score, songId);
+        if (previous && previous->songId != songId) {
+            score_writes::retireSongIfEmpty(session, previous->songId, clock());
+        }
+        return replaceMediaLinksAndCollectOrphans(session, songId, score.mediaLinks(), clock);
+    });
+}
+
 void SqliteScoreRepository::saveScore(Score score, RepositoryDone<std::monostate> done) {
     auto cleanup = _options.fileCleanup;
     // Read on the worker, once per stamp (song update, retirement, links).
     Clock clock = _options.clock;
     _database.runThen(
         [score = std::move(score), cleanup, clock](DatabaseSession& session) {
-            auto orphans = session.transaction([&] {
-                auto song = session.selectSingle(tableOf<SongsTableTable>(), "uuid = ?", {score.songUuid()});
-                const std::int64_t songId = upsertSong(session, score, song, clock);
-                auto previous = session.selectSingle(tableOf<ScoresTableTable>(), "uuid = ?", {score.uuid()});
-                upsertVersion(session, score, songId);
-                if (previous && previous->songId != songId) {
-                    score_writes::retireSongIfEmpty(session, previous->songId, clock());
-                }
-                return replaceMediaLinksAndCollectOrphans(session, songId, score.mediaLinks(), clock);
-            });
+            auto orphans = saveIn(session, score, clock);
             if (cleanup && !orphans.empty()) deleteOrphanedAudio(session, *cleanup, orphans);
         },
         std::move(done), _options.context);

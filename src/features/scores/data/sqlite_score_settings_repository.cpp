@@ -173,20 +173,23 @@ void SqliteScoreSettingsRepository::getByScoreId(std::string key, Done<std::opti
         std::move(done), _context);
 }
 
+void SqliteScoreSettingsRepository::saveIn(DatabaseSession& session, const ScoreSettings& settings,
+                                           const DateTime& now) {
+    if (auto parts = SetlistSettingsKey::parse(settings.scoreId)) {
+        saveForItem(session, settings, *parts);
+        return;
+    }
+    auto rowId = versionRowId(session, settings.scoreId);
+    if (!rowId) return;
+    auto stamped = settings.copyWith({.updatedAt = toTimePoint(now)});
+    // Every column is written, so a field given as none clears the stored one.
+    session.upsert(tableOf<ScoreSettingsTableTable>(), ScoreSettingsRowMapper::toCompanion(stamped, *rowId));
+}
+
 void SqliteScoreSettingsRepository::save(ScoreSettings settings, Done<std::monostate> done) {
     auto now = _clock();
     _database.runThen(
-        [settings = std::move(settings), now](DatabaseSession& session) {
-            if (auto parts = SetlistSettingsKey::parse(settings.scoreId)) {
-                saveForItem(session, settings, *parts);
-                return;
-            }
-            auto rowId = versionRowId(session, settings.scoreId);
-            if (!rowId) return;
-            auto stamped = settings.copyWith({.updatedAt = toTimePoint(now)});
-            // Every column is written, so a field given as none clears the stored one.
-            session.upsert(tableOf<ScoreSettingsTableTable>(), ScoreSettingsRowMapper::toCompanion(stamped, *rowId));
-        },
+        [settings = std::move(settings), now](DatabaseSession& session) { saveIn(session, settings, now); },
         std::move(done), _context);
 }
 

@@ -3,9 +3,8 @@
 #include "core/data/database/table_instance.hpp"
 
 namespace bramet {
-namespace {
 
-std::vector<Tag> readLiveTags(DatabaseSession& session) {
+std::vector<Tag> SqliteTagRepository::readLiveTags(DatabaseSession& session) {
     std::vector<Tag> out;
     for (const auto& row : session.selectAll(tableOf<TagsTableTable>(), "deleted_at IS NULL")) {
         out.push_back(SqliteTagRepository::toDomain(row));
@@ -13,7 +12,9 @@ std::vector<Tag> readLiveTags(DatabaseSession& session) {
     return out;
 }
 
-}  // namespace
+void SqliteTagRepository::saveIn(DatabaseSession& session, const Tag& tag) {
+    session.upsert(tableOf<TagsTableTable>(), toCompanion(tag), {"uuid"});
+}
 
 SqliteTagRepository::SqliteTagRepository(AppDatabase& database, Clock clock, GMainContext* context)
     : _database(database), _clock(std::move(clock)), _context(context) {}
@@ -39,9 +40,8 @@ WatchHandle SqliteTagRepository::watchTags(Done<std::vector<Tag>> onTags) {
 }
 
 void SqliteTagRepository::saveTag(Tag tag, Done<std::monostate> done) {
-    auto form = toCompanion(tag);
-    _database.runThen([form = std::move(form)](DatabaseSession& session) { session.upsert(tableOf<TagsTableTable>(), form, {"uuid"}); },
-                      std::move(done), _context);
+    _database.runThen([tag = std::move(tag)](DatabaseSession& session) { saveIn(session, tag); }, std::move(done),
+                      _context);
 }
 
 void SqliteTagRepository::deleteTag(std::string uuid, Done<std::monostate> done) {

@@ -20,6 +20,9 @@ public:
     void deleteTag(std::string uuid, Done<std::monostate> done) override;
 
     static Tag toDomain(const TagRow& row);
+    // Worker side, inside the caller's work.
+    static std::vector<Tag> readLiveTags(DatabaseSession& session);
+    static void saveIn(DatabaseSession& session, const Tag& tag);
     // uuid, name and colour present, deleted_at present as NULL, id absent.
     static TagsTableCompanion toCompanion(const Tag& tag);
 

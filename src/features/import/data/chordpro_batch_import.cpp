@@ -1,0 +1,367 @@
+#include "features/import/data/chordpro_batch_import.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "core/text/text.hpp"
+#include "core/utils/uuid.hpp"
+#include "features/import/data/folder_tags.hpp"
+#include "features/import/domain/chordpro_import_rules.hpp"
+#include "features/import/domain/linkesoft_setlist.hpp"
+#include "features/scores/data/score_reads.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/scores/data/sqlite_score_settings_repository.hpp"
+#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+
+namespace bramet {
+
+namespace {
+
+using Rules = ChordProImportRules;
+
+struct BatchSong {
+    Score score;
+    std::optional<std::string> versionLabel;
+    std::set<std::string> bodies;
+    bool versioned = false;
+};
+
+void report(const BatchHooks& hooks, const std::string& path, FolderFileOutcome outcome) {
+    if (hooks.onItem) hooks.onItem(path, outcome);
+}
+
+// The item's tag ids appended to the version's, without repeats; none when
+// nothing was added.
+std::optional<std::vector<std::string>> mergedTags(const Score& score, const std::vector<std::string>& added) {
+    auto tags = score.tagIds();
+    bool changed = false;
+    for (const auto& id : added) {
+        if (std::find(tags.begin(), tags.end(), id) == tags.end()) {
+            tags.push_back(id);
+            changed = true;
+        }
+    }
+    if (!changed) return std::nullopt;
+    return tags;
+}
+
+std::optional<std::string> trimmedLabel(const std::optional<std::string>& label) {
+    if (!label) return std::nullopt;
+    return text::trim(*label);
+}
+
+void saveSettings(DatabaseSession& session, const std::string& uuid, std::optional<int> capo, const DateTime& now) {
+    if (!capo) return;
+    ScoreSettings settings;
+    settings.scoreId = uuid;
+    settings.capo = capo;
+    SqliteScoreSettingsRepository::saveIn(session, settings, now);
+}
+
+std::vector<std::string> uuidsOfItems(const std::vector<SetlistItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& item : items) {
+        if (!item.scoreUuid.empty()) out.push_back(item.scoreUuid);
+    }
+    return out;
+}
+
+// Whether a setlist called `name` (or `name (n)`) holds exactly these songs.
+bool hasSameSetlist(DatabaseSession& session, const std::vector<Setlist>& existing, const std::string& name,
+                    const std::vector<std::string>& uuids) {
+    const std::string wanted = Rules::tagKey(name);
+    for (const auto& setlist : existing) {
+        const std::string candidate = Rules::tagKey(setlist.name);
+        bool named = candidate == wanted;
+        if (!named && candidate.size() > wanted.size() + 3 && candidate.starts_with(wanted + " (") &&
+            candidate.back() == ')') {
+            const std::string digits = candidate.substr(wanted.size() + 2, candidate.size() - wanted.size() - 3);
+            named = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        }
+        if (!named) continue;
+        auto items = SqliteSetlistRepository::readItems(session, setlist.uuid);
+        // Breaks and notes count as entries without a song.
+        std::vector<std::string> stored;
+        for (const auto& item : items) stored.push_back(item.scoreUuid);
+        if (stored == uuids) return true;
+    }
+    return false;
+}
+
+std::vector<std::optional<std::string>> matchAll(const SetlistSongMatcher& matcher, const LinkesoftSetlist& setlist) {
+    std::vector<std::optional<std::string>> out;
+    for (const auto& line : setlist.songLines) out.push_back(matcher.match(line));
+    return out;
+}
+
+std::vector<std::string> matchedOnly(const std::vector<std::optional<std::string>>& matches) {
+    std::vector<std::string> out;
+    for (const auto& m : matches) {
+        if (m) out.push_back(*m);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> tagIdsForFolders(DatabaseSession& session, const std::vector<std::string>& names) {
+    std::map<std::string, std::string> ids;
+    if (names.empty()) return ids;
+    const auto tags = SqliteTagRepository::readLiveTags(session);
+    for (const auto& tag : tags) ids.try_emplace(Rules::tagKey(tag.name), tag.uuid);
+    int nextColor = static_cast<int>(tags.size());
+    for (const auto& name : names) {
+        const std::string key = Rules::tagKey(name);
+        if (key.empty() || ids.contains(key)) continue;
+        Tag tag{newUuid(), text::trim(name), nextColor % 12};
+        SqliteTagRepository::saveIn(session, tag);
+        ids[key] = tag.uuid;
+        ++nextColor;
+    }
+    return ids;
+}
+
+ChordProBatchResult importSetlists(DatabaseSession& session, const std::vector<const FolderFile*>& files,
+                                   const ChordProBatchResult& result, const std::set<std::string>& earlier,
+                                   const BatchHooks& hooks, const DateTime& now) {
+    std::vector<std::pair<std::string, LinkesoftSetlist>> parsed;
+    for (const auto* file : files) {
+        if (!file->text) continue;
+        if (auto setlist = LinkesoftSetlist::parse(*file->text, file->relativePath)) {
+            parsed.emplace_back(file->relativePath, std::move(*setlist));
+        }
+    }
+    if (parsed.empty()) return result;
+    std::set<std::string> preferred = earlier;
+    preferred.insert(result.importedUuids.begin(), result.importedUuids.end());
+    const SetlistSongMatcher matcher(score_reads::readLiveVersions(session), preferred);
+    const auto existing = SqliteSetlistRepository::readSetlists(session);
+    std::set<std::string> taken;
+    for (const auto& s : existing) taken.insert(Rules::tagKey(s.name));
+
+    int created = 0;
+    MissingSetlistSongs missing;
+    for (const auto& [path, setlist] : parsed) {
+        report(hooks, path, FolderFileOutcome::started);
+        const auto matches = matchAll(matcher, setlist);
+        if (hasSameSetlist(session, existing, setlist.name, matchedOnly(matches))) {
+            report(hooks, path, FolderFileOutcome::duplicate);
+            continue;
+        }
+        std::string name = setlist.name;
+        for (int n = 2; taken.contains(Rules::tagKey(name)); ++n) name = setlist.name + " (" + std::to_string(n) + ")";
+        taken.insert(Rules::tagKey(name));
+        std::vector<std::string> unmatched;
+        // One setlist and its entries are stored together or not at all.
+        session.transaction([&] {
+            const auto created = SqliteSetlistRepository::createIn(session, name, {}, now);
+            for (std::size_t i = 0; i < matches.size(); ++i) {
+                if (matches[i]) {
+                    SqliteSetlistRepository::appendScoreIn(session, created.uuid, *matches[i], now);
+                } else {
+                    unmatched.push_back(setlist.songLines[i]);
+                }
+            }
+        });
+        if (!unmatched.empty()) missing.emplace_back(name, std::move(unmatched));
+        report(hooks, path, FolderFileOutcome::imported);
+        ++created;
+    }
+    return result.withSetlists(created, std::move(missing));
+}
+
+}  // namespace
+
+LibraryKeys readLibraryKeys(DatabaseSession& session) {
+    LibraryKeys keys;
+    session.forEachRow(
+        "SELECT songs.title AS title, scores.text_raw_chord_pro AS body FROM scores JOIN songs ON songs.id = "
+        "scores.song_id WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL AND scores.content_type = "
+        "'text'",
+        {}, [&](const RowView& row) {
+            keys.insert(Rules::duplicateKey(row.textView(0).value_or(""), row.textView(1).value_or("")));
+        });
+    return keys;
+}
+
+ChordProBatchResult importItems(DatabaseSession& session, const std::vector<ImportItem>& items,
+                                LibraryKeys& libraryKeys, PreferredAccidentals accidentals, const BatchHooks& hooks,
+                                const std::function<DateTime()>& clock) {
+    ChordProBatchResult result;
+    const int total = static_cast<int>(items.size());
+    result.total = total;
+    LibraryKeys keys = libraryKeys;
+    session.transaction([&] {
+        std::unordered_map<std::string, BatchSong> songs;
+        for (int i = 0; i < total; ++i) {
+            const ImportItem& item = items[static_cast<std::size_t>(i)];
+            if (hooks.isCancelled && hooks.isCancelled()) throw ImportCancelled{};
+            if (hooks.progress) hooks.progress(i, total);
+            report(hooks, item.path, FolderFileOutcome::started);
+            if (!Rules::hasChordProExtension(item.path)) {
+                ++result.skippedUnsupported;
+                report(hooks, item.path, FolderFileOutcome::unreadable);
+                continue;
+            }
+            auto text = item.read ? item.read() : std::nullopt;
+            if (!text) {
+                ++result.skippedUnreadable;
+                report(hooks, item.path, FolderFileOutcome::unreadable);
+                continue;
+            }
+            auto converted = Rules::scoreForItem(*text, item.path, accidentals);
+            const Score& score = converted.score;
+            const std::string body = *Rules::textOf(score);
+            const std::string duplicateKey = Rules::duplicateKey(score.title(), body);
+            const std::string loose = Rules::looseBody(body);
+            const std::string songKey = Rules::songKey(score.title(), score.artist());
+            auto batchSong = songs.find(songKey);
+            const DateTime now = clock();
+
+            if (batchSong != songs.end() && batchSong->second.bodies.contains(loose)) {
+                keys.insert(duplicateKey);
+                if (auto tags = mergedTags(batchSong->second.score, item.tagIds)) {
+                    batchSong->second.score = batchSong->second.score.copyWith({.tagIds = *tags});
+                    SqliteScoreRepository::saveIn(session, batchSong->second.score, clock);
+                }
+                ++result.skippedDuplicates;
+                report(hooks, item.path, FolderFileOutcome::duplicate);
+                continue;
+            }
+            if (!keys.insert(duplicateKey).second) {
+                ++result.skippedDuplicates;
+                report(hooks, item.path, FolderFileOutcome::duplicate);
+                continue;
+            }
+            std::string storedUuid;
+            if (batchSong == songs.end()) {
+                Score stored = score;
+                if (!item.tagIds.empty()) {
+                    std::vector<std::string> tags;
+                    for (const auto& id : item.tagIds) {
+                        if (std::find(tags.begin(), tags.end(), id) == tags.end()) tags.push_back(id);
+                    }
+                    stored = stored.copyWith({.tagIds = tags});
+                }
+                SqliteScoreRepository::saveIn(session, stored, clock);
+                saveSettings(session, stored.uuid(), converted.capo, now);
+                storedUuid = stored.uuid();
+                songs.emplace(songKey, BatchSong{stored, item.versionLabel, {loose}, false});
+            } else {
+                BatchSong& song = batchSong->second;
+                const auto tags = mergedTags(song.score, item.tagIds).value_or(song.score.tagIds());
+                const auto firstLabel = song.versioned ? song.score.versionLabel() : trimmedLabel(song.versionLabel);
+                Score first = song.score.copyWith({.versionLabel = firstLabel, .tagIds = tags});
+                Score added = Score::versionOf(first, score.content(),
+                                               {.versionLabel = trimmedLabel(item.versionLabel),
+                                                .instrument = score.instrument(),
+                                                .musicalKey = score.musicalKey(),
+                                                .bpm = score.bpm(),
+                                                .durationSec = score.durationSec(),
+                                                .timeSignature = score.timeSignature(),
+                                                .sourceUrl = score.sourceUrl()});
+                SqliteScoreRepository::saveIn(session, added, clock);
+                saveSettings(session, added.uuid(), converted.capo, now);
+                SqliteScoreRepository::saveIn(session, first, clock);
+                song.score = first;
+                song.versioned = true;
+                song.bodies.insert(loose);
+                storedUuid = added.uuid();
+            }
+            result.importedUuids.push_back(storedUuid);
+            report(hooks, item.path, FolderFileOutcome::imported);
+        }
+    });
+    libraryKeys = std::move(keys);
+    if (hooks.progress) hooks.progress(total, total);
+    return result;
+}
+
+FolderImportPreview previewFolder(DatabaseSession& session, const PickedFolder& folder,
+                                  const LibraryKeys& libraryKeys) {
+    FolderImportPreview preview;
+    preview.name = folder.name;
+    std::vector<const FolderFile*> setlistFiles;
+    for (const auto& file : folder.files) {
+        if (LinkesoftSetlist::isSetlistFile(file.relativePath)) {
+            setlistFiles.push_back(&file);
+            continue;
+        }
+        FolderImportSong song;
+        song.path = file.relativePath;
+        if (!file.text || !Rules::hasChordProExtension(file.relativePath)) {
+            song.title = Rules::titleFromFileName(file.relativePath);
+        } else {
+            auto converted = Rules::scoreForItem(*file.text, file.relativePath);
+            song.title = converted.score.title();
+            if (auto artist = converted.score.knownArtist()) song.artist = *artist;
+            song.inLibrary = libraryKeys.contains(Rules::duplicateKey(song.title, *Rules::textOf(converted.score)));
+            song.readable = true;
+        }
+        preview.songs.push_back(std::move(song));
+    }
+    if (!setlistFiles.empty()) {
+        const SetlistSongMatcher matcher(score_reads::readLiveVersions(session));
+        const auto existing = SqliteSetlistRepository::readSetlists(session);
+        for (const auto* file : setlistFiles) {
+            if (!file->text) continue;
+            auto parsed = LinkesoftSetlist::parse(*file->text, file->relativePath);
+            if (!parsed) continue;
+            const auto matched = matchedOnly(matchAll(matcher, *parsed));
+            preview.setlists.push_back({file->relativePath, parsed->name, static_cast<int>(parsed->songLines.size()),
+                                        hasSameSetlist(session, existing, parsed->name, matched)});
+        }
+    }
+    return preview;
+}
+
+ChordProBatchResult importFolderFiles(DatabaseSession& session, const FolderRunRequest& request,
+                                      LibraryKeys& libraryKeys, const BatchHooks& hooks,
+                                      const std::function<DateTime()>& clock) {
+    std::vector<FolderFile> songFiles;
+    std::vector<const FolderFile*> setlistFiles;
+    for (const auto& file : request.files) {
+        if (LinkesoftSetlist::isSetlistFile(file.relativePath)) {
+            if (request.selectedPaths.contains(file.relativePath)) setlistFiles.push_back(&file);
+        } else {
+            songFiles.push_back(file);
+        }
+    }
+    const auto folders = tagFoldersOf(songFiles);
+    std::vector<std::size_t> kept;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < songFiles.size(); ++i) {
+        if (!request.selectedPaths.contains(songFiles[i].relativePath)) continue;
+        kept.push_back(i);
+        for (const auto& name : folders[i]) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+    }
+    ChordProBatchResult result;
+    try {
+        result = session.transaction([&] {
+            const auto tagIds = tagIdsForFolders(session, names);
+            std::vector<ImportItem> items;
+            for (std::size_t i : kept) {
+                const FolderFile& file = songFiles[i];
+                ImportItem item;
+                item.path = file.relativePath;
+                item.read = [text = file.text] { return text; };
+                for (const auto& name : folders[i]) {
+                    if (auto id = tagIds.find(Rules::tagKey(name)); id != tagIds.end()) item.tagIds.push_back(id->second);
+                }
+                item.versionLabel = parentFolderName(file.relativePath);
+                items.push_back(std::move(item));
+            }
+            return importItems(session, items, libraryKeys, request.accidentals, hooks, clock);
+        });
+    } catch (const ImportCancelled&) {
+        ChordProBatchResult cancelled;
+        cancelled.total = static_cast<int>(kept.size());
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+    return importSetlists(session, setlistFiles, result, request.earlierUuids, hooks, clock());
+}
+
+}  // namespace bramet

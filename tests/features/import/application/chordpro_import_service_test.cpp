@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+
+#include "core/data/database_test_support.hpp"
+#include "features/import/application/chordpro_import_service.hpp"
+#include "features/import/data/mobilesheets_backup_reader.hpp"
+#include "import_test_support.hpp"
+#include "../data/msb_builder.hpp"
+
+namespace bramet {
+namespace {
+
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const auto& [name, content] : entries) {
+        auto* data = static_cast<char*>(malloc(content.size() + 1));
+        memcpy(data, content.data(), content.size());
+        zip_source_t* source = zip_source_buffer(archive, data, content.size(), 1);
+        zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    }
+    zip_close(archive);
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    const auto size = zip_source_tell(buffer);
+    zip_source_seek(buffer, 0, SEEK_SET);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    return bytes;
+}
+
+class ChordProImportServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = library.openMain();
+        files = std::make_unique<LocalFileService>(chooser, [this] { return appData.path(); });
+        ChordProImportService::Dependencies d;
+        d.chooser = &chooser;
+        d.files = files.get();
+        d.database = db.get();
+        d.temporaryFolder = [this] { return temp.path(); };
+        d.findCovers = [this] { ++coverSearches; };
+        service = std::make_unique<ChordProImportService>(d);
+        ui = std::make_shared<test::RecordingUi>();
+    }
+
+    ChosenFile write(const std::string& name, const std::string& content) {
+        const auto path = sources.path() / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return {name, path.string()};
+    }
+
+    std::optional<ChordProImportOutcome> importChosen(std::vector<ChosenFile> chosen) {
+        chooser.files.push_back(std::move(chosen));
+        bool finished = false;
+        std::optional<ChordProImportOutcome> result;
+        service->importFromFile(ui, [&](std::optional<ChordProImportOutcome> outcome) {
+            result = std::move(outcome);
+            finished = true;
+        });
+        EXPECT_TRUE(test::pumpUntil(nullptr, [&] { return finished; }));
+        return result;
+    }
+
+    std::int64_t songs() { return test::count(*db, "SELECT COUNT(*) FROM songs"); }
+
+    test::LibraryFile library;
+    test::TempDir appData, temp, sources;
+    test::ScriptedChooser chooser;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<LocalFileService> files;
+    std::unique_ptr<ChordProImportService> service;
+    std::shared_ptr<test::RecordingUi> ui;
+    int coverSearches = 0;
+};
+
+TEST_F(ChordProImportServiceTest, OneChordProFileOpensAsAnUnsavedSongAndOthersAreNamed) {
+    auto outcome = importChosen({write("song.cho", "{title: One}\n{capo: 3}\n[Do]la"), write("notes.txt", "x")});
+    ASSERT_TRUE(outcome);
+    auto* single = std::get_if<ChordProSingleImport>(&*outcome);
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->score.title(), "One");
+    ASSERT_TRUE(single->settings);
+    EXPECT_EQ(single->settings->capo, 3);
+    EXPECT_EQ(single->settings->scoreId, single->score.uuid());
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text,
+              "That file is not supported. Choose a .pro, .chordpro, .chopro, .crd, .cho, .chord file.");
+    EXPECT_EQ(ui->progressShown, (std::vector<std::string>{"Reading the ChordPro file…"}));
+    EXPECT_EQ(ui->open, 0);
+    EXPECT_EQ(songs(), 0);  // the editor stores it
+}
+
+TEST_F(ChordProImportServiceTest, SeveralFilesAreStoredWithProgressAndASummary) {
+    auto outcome = importChosen({write("a.cho", "{title: A}\nla"), write("b.pro", "{title: B}\nlo"),
+                                 write("c.crd", "{title: C}\nli"), ChosenFile{"remote.cho", std::nullopt}});
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(std::holds_alternative<ChordProBatchImport>(*outcome));
+    EXPECT_EQ(songs(), 3);
+    EXPECT_EQ(ui->progressShown.front(), "Importing songs… 0 of 4");
+    EXPECT_EQ(ui->progressShown.back(), "Importing songs… 4 of 4");
+    EXPECT_EQ(ui->open, 0);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text,
+              "3 songs imported · 1 skipped because it was already in your library or unreadable");
+    EXPECT_EQ(ui->messages[0].action, "Find covers");
+    EXPECT_EQ(ui->messages[0].duration, std::chrono::milliseconds(8000));
+    ui->lastAction->run();
+    EXPECT_EQ(coverSearches, 1);
+
+    ui->messages.clear();
+    ui->language = "it";
+    importChosen({write("a.cho", "{title: A}\nla"), write("b.pro", "{title: B}\nlo"), write("c.crd", "{title: C}\nli")});
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, "Nessun brano importato · 3 saltati perché già in libreria o non leggibili");
+    EXPECT_EQ(ui->messages[0].action, std::nullopt);
+    EXPECT_EQ(ui->messages[0].duration, std::chrono::milliseconds(4000));
+}
+
+TEST_F(ChordProImportServiceTest, AZipAndTwoFilesBecomeOneFolder) {
+    auto zip = write("songs.zip", zipOf({{"Top/Rock/x.cho", "{title: X}"}, {"Top/readme.txt", "no"},
+                                         {"__MACOSX/Top/._x.cho", "junk"}}));
+    auto outcome = importChosen({zip, write("a.cho", "{title: A}"), write("b.cho", "{title: B}")});
+    ASSERT_TRUE(outcome);
+    auto* folder = std::get_if<ChordProFolderImport>(&*outcome);
+    ASSERT_TRUE(folder);
+    std::vector<std::string> paths;
+    for (const auto& f : folder->folder.files) paths.push_back(f.relativePath);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Rock/x.cho", "a.cho", "b.cho"}));
+    EXPECT_EQ(folder->folder.name, "Top");
+}
+
+TEST_F(ChordProImportServiceTest, FailedSourcesSayWhyAndChangeNothing) {
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string language;
+        std::string message;
+    };
+    const auto pdfOnly = test::msbFile(
+        test::databaseImage({"CREATE TABLE Songs (Id INTEGER, Title TEXT)",
+                             "CREATE TABLE Files (Id INTEGER, SongId INTEGER, Path TEXT, Type INTEGER)",
+                             "INSERT INTO Songs VALUES (1, 'A')", "INSERT INTO Files VALUES (1, 1, 'a.pdf', 1)"}),
+        {{1, "%PDF-1.7"}});
+    const Case cases[] = {
+        {"broken.zip", "PK\x03\x04 this is no zip", "en", "The zip won't open: it may be damaged"},
+        {"broken.zip", "PK\x03\x04 this is no zip", "es", "El zip no se abre: puede estar dañado"},
+        {"empty.zip", zipOf({{"readme.txt", "x"}}), "en", "No ChordPro files in this zip"},
+        {"backup.msb", "not a backup", "it", "Il file non è un backup di MobileSheets, o è danneggiato"},
+        {"backup.msb", pdfOnly, "en", "1 PDF not imported: only text songs come in from here"},
+    };
+    for (const auto& c : cases) {
+        ui->messages.clear();
+        ui->language = c.language;
+        EXPECT_FALSE(importChosen({write(c.name, c.content)})) << c.name;
+        ASSERT_EQ(ui->messages.size(), 1u) << c.name;
+        EXPECT_EQ(ui->messages[0].text, c.message);
+        EXPECT_EQ(songs(), 0);
+        EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    }
+}
+
+TEST_F(ChordProImportServiceTest, AChosenFolderKeepsItsSubfolders) {
+    write("Band/Rock/a.cho", "{title: A}");
+    write("Band/Jazz/b.chordpro", "{title: B}");
+    write("Band/.hidden/c.cho", "{title: C}");
+    write("Empty/readme.txt", "x");
+    std::optional<PickedFolder> picked;
+    bool finished = false;
+    chooser.folders.push_back((sources.path() / "Band").string());
+    service->pickFolder(ui, [&](std::optional<PickedFolder> f) {
+        picked = std::move(f);
+        finished = true;
+    });
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; }));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->name, "Band");
+    ASSERT_EQ(picked->files.size(), 2u);
+    EXPECT_EQ(picked->files[0].relativePath, "Jazz/b.chordpro");
+
+    finished = false;
+    chooser.folders.push_back((sources.path() / "Empty").string());
+    service->pickFolder(ui, [&](std::optional<PickedFolder> f) {
+        picked = std::move(f);
+        finished = true;
+    });
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; }));
+    EXPECT_FALSE(picked);
+    EXPECT_EQ(ui->messages.back().text, "No ChordPro files in this folder");
+}
+
+}  // namespace
+}  // namespace bramet

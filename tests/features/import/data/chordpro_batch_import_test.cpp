@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/data/database_test_support.hpp"
+#include "features/import/data/chordpro_batch_import.hpp"
+#include "features/scores/data/score_reads.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+
+namespace bramet {
+namespace {
+
+const char* const kTables[] = {"songs", "scores", "tags", "song_tags", "score_settings", "setlists", "setlist_items"};
+
+class BatchImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { db = library.openMain(); }
+
+    DateTime now() const { return dateTimeFromSql("2026-01-02T10:00:00.000Z"); }
+    std::function<DateTime()> clock() const {
+        return [this] { return now(); };
+    }
+
+    template <typename F>
+    auto onWorker(F&& fn) {
+        return db->run(std::forward<F>(fn)).get();
+    }
+
+    std::vector<std::int64_t> rowCounts() {
+        std::vector<std::int64_t> out;
+        for (const char* t : kTables) out.push_back(test::count(*db, std::string("SELECT COUNT(*) FROM ") + t));
+        return out;
+    }
+
+    void store(const std::string& title, const std::string& text, std::optional<std::string> artist = std::nullopt) {
+        auto score = Score::create(TextContent{text}, title, {.artist = std::move(artist)});
+        onWorker([&](DatabaseSession& s) { SqliteScoreRepository::saveIn(s, score, clock()); });
+    }
+
+    static ImportItem item(std::string path, std::optional<std::string> text) {
+        return {path, [text] { return text; }, {}, std::nullopt};
+    }
+
+    ChordProBatchResult run(const std::vector<ImportItem>& items, BatchHooks hooks = {},
+                            PreferredAccidentals accidentals = PreferredAccidentals::automatic) {
+        return onWorker([&](DatabaseSession& s) {
+            auto keys = readLibraryKeys(s);
+            return importItems(s, items, keys, accidentals, hooks, clock());
+        });
+    }
+
+    ChordProBatchResult runFolder(const PickedFolder& folder, std::set<std::string> selected,
+                                  std::set<std::string> earlier = {}, BatchHooks hooks = {}) {
+        return onWorker([&](DatabaseSession& s) {
+            auto keys = readLibraryKeys(s);
+            FolderRunRequest request{folder.files, std::move(earlier), std::move(selected)};
+            return importFolderFiles(s, request, keys, hooks, clock());
+        });
+    }
+
+    std::vector<Score> versions() {
+        return onWorker([](DatabaseSession& s) { return score_reads::readLiveVersions(s); });
+    }
+    const Score* byLabel(const std::vector<Score>& all, const std::string& label) {
+        for (const auto& v : all) {
+            if (v.versionLabel() == label) return &v;
+        }
+        return nullptr;
+    }
+
+    test::LibraryFile library;
+    std::unique_ptr<AppDatabase> db;
+};
+
+TEST_F(BatchImportTest, CountsEveryKindOfItemAndReportsOutcomes) {
+    store("Known", "[C]known text");
+    std::vector<std::pair<std::string, FolderFileOutcome>> outcomes;
+    std::vector<std::pair<int, int>> progress;
+    BatchHooks hooks{.progress = [&](int d, int t) { progress.emplace_back(d, t); },
+                     .onItem = [&](const std::string& p, FolderFileOutcome o) {
+                         if (o != FolderFileOutcome::started) outcomes.emplace_back(p, o);
+                     }};
+    auto result = run({item("a.cho", "{title: A}\n[C]la"), item("notes.txt", "x"), item("gone.pro", std::nullopt),
+                       item("known.cho", "{title: KNOWN }\n{artist: Other}\n[C]known text"),
+                       item("b.crd", "{title: B}\n{capo: 3}\nlo")},
+                      hooks);
+    EXPECT_EQ(result.total, 5);
+    EXPECT_EQ(result.imported(), 2);
+    EXPECT_EQ(result.skippedUnsupported, 1);
+    EXPECT_EQ(result.skippedUnreadable, 1);
+    EXPECT_EQ(result.skippedDuplicates, 1);
+    EXPECT_EQ(outcomes, (std::vector<std::pair<std::string, FolderFileOutcome>>{
+                            {"a.cho", FolderFileOutcome::imported},
+                            {"notes.txt", FolderFileOutcome::unreadable},
+                            {"gone.pro", FolderFileOutcome::unreadable},
+                            {"known.cho", FolderFileOutcome::duplicate},
+                            {"b.crd", FolderFileOutcome::imported}}));
+    EXPECT_EQ(progress.front(), std::make_pair(0, 5));
+    EXPECT_EQ(progress.back(), std::make_pair(5, 5));
+    EXPECT_EQ(test::count(*db, "SELECT capo FROM score_settings JOIN scores ON scores.id = score_settings.score_id "
+                               "WHERE scores.uuid = ?",
+                          {result.importedUuids[1]}),
+              3);
+    EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM score_settings"), 1);
+}
+
+TEST_F(BatchImportTest, AFaultAtTheThirdOfFiveFilesStoresNothing) {
+    store("Existing", "text");
+    const auto before = rowCounts();
+    std::vector<ImportItem> items;
+    for (int i = 0; i < 5; ++i) {
+        items.push_back({"s" + std::to_string(i) + ".cho",
+                         [i]() -> std::optional<std::string> {
+                             if (i == 2) throw std::runtime_error("disk gone");
+                             return "{title: S" + std::to_string(i) + "}\n{capo: 2}\nla";
+                         },
+                         {},
+                         std::nullopt});
+    }
+    EXPECT_THROW(run(items), std::runtime_error);
+    EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(BatchImportTest, AStopMidRunLeavesEveryTableUnchanged) {
+    const auto before = rowCounts();
+    int asked = 0;
+    BatchHooks hooks{.isCancelled = [&] { return ++asked > 2; }};
+    PickedFolder folder{"F", {{"Rock/a.cho", "{title: A}\nla"}, {"Rock/b.cho", "{title: B}\nla"},
+                              {"Jazz/c.cho", "{title: C}\nla"}, {"Set.lst", "Set\nA\nB"}}};
+    auto result = runFolder(folder, {"Rock/a.cho", "Rock/b.cho", "Jazz/c.cho", "Set.lst"}, {}, hooks);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.total, 3);
+    EXPECT_EQ(result.imported(), 0);
+    EXPECT_EQ(rowCounts(), before);
+}
+
+TEST_F(BatchImportTest, SameTitleAndArtistBecomeVersionsLabelledByFolder) {
+    PickedFolder folder{"F",
+                        {{"Live/Song.cho", "{title: Song}\n{artist: Band}\n[C]live words"},
+                         {"Studio/Song.cho", "{title: Song}\n{artist: Band}\n[C]studio words"},
+                         {"Again/Song.cho", "{title: song}\n{artist: BAND}\n\n[C]live []words\n"}}};
+    auto result = runFolder(folder, {"Live/Song.cho", "Studio/Song.cho", "Again/Song.cho"});
+    EXPECT_EQ(result.imported(), 2);
+    EXPECT_EQ(result.skippedDuplicates, 1);
+    const auto all = versions();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].songUuid(), all[1].songUuid());
+    ASSERT_TRUE(byLabel(all, "Live"));
+    ASSERT_TRUE(byLabel(all, "Studio"));
+    // The duplicate's folder still labels the song.
+    EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM song_tags"), 3);
+}
+
+TEST_F(BatchImportTest, FoldersBecomeTagsExceptArtistFolders) {
+    onWorker([](DatabaseSession& s) { SqliteTagRepository::saveIn(s, Tag{"t-rock", "rock ", 4}); });
+    PickedFolder folder{"F",
+                        {{"Rock/Band/one.cho", "{title: One}\n{artist: Band}\nla"},
+                         {"Rock/Band/two.cho", "{title: Two}\n{artist: Band}\nlo"},
+                         {"Rock/AC_DC/three.cho", "{title: Three}\n{artist: AC/DC}\nli"},
+                         {"Jazz/Mixed/four.cho", "{title: Four}\n{artist: Mixed}\nlu"},
+                         {"Jazz/Mixed/five.cho", "{title: Five}\n{artist: Other}\nle"}}};
+    auto result = runFolder(folder, {"Rock/Band/one.cho", "Rock/Band/two.cho", "Rock/AC_DC/three.cho",
+                                     "Jazz/Mixed/four.cho", "Jazz/Mixed/five.cho"});
+    EXPECT_EQ(result.imported(), 5);
+    auto tags = onWorker([](DatabaseSession& s) { return SqliteTagRepository::readLiveTags(s); });
+    std::map<std::string, int> colours;
+    for (const auto& t : tags) colours[t.name] = t.colorIndex;
+    EXPECT_EQ(colours, (std::map<std::string, int>{{"rock ", 4}, {"Jazz", 1}, {"Mixed", 2}}));
+    for (const auto& v : versions()) {
+        const bool jazz = v.title() == "Four" || v.title() == "Five";
+        EXPECT_EQ(v.tagIds().size(), jazz ? 2u : 1u) << v.title();
+    }
+}
+
+TEST_F(BatchImportTest, SetlistsMatchSongsAndRecogniseThemselves) {
+    store("Old Song", "old", std::string("Someone"));
+    PickedFolder folder{"F",
+                        {{"a.cho", "{title: New Song}\n{artist: Band}\nla"},
+                         {"Gig.lst", "Gig\nNew Song - Band\nOld Song\nNowhere - Nobody"}}};
+    auto first = runFolder(folder, {"a.cho", "Gig.lst"});
+    EXPECT_EQ(first.setlistsCreated, 1);
+    EXPECT_EQ(first.missingSetlistSongs, (MissingSetlistSongs{{"Gig", {"Nowhere - Nobody"}}}));
+    auto setlists = onWorker([](DatabaseSession& s) { return SqliteSetlistRepository::readSetlists(s); });
+    ASSERT_EQ(setlists.size(), 1u);
+    auto items = onWorker([&](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, setlists[0].uuid); });
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].scoreUuid, first.importedUuids[0]);
+    EXPECT_EQ(items[1].sortOrder, 1);
+
+    std::vector<FolderFileOutcome> outcomes;
+    BatchHooks hooks{.onItem = [&](const std::string& p, FolderFileOutcome o) {
+        if (p == "Gig.lst") outcomes.push_back(o);
+    }};
+    auto second = runFolder(folder, {"Gig.lst"}, {}, hooks);
+    EXPECT_EQ(second.setlistsCreated, 0);
+    EXPECT_EQ(outcomes, (std::vector<FolderFileOutcome>{FolderFileOutcome::started, FolderFileOutcome::duplicate}));
+
+    PickedFolder changed{"F", {{"Gig.lst", "Gig\nOld Song"}}};
+    auto third = runFolder(changed, {"Gig.lst"});
+    EXPECT_EQ(third.setlistsCreated, 1);
+    setlists = onWorker([](DatabaseSession& s) { return SqliteSetlistRepository::readSetlists(s); });
+    std::set<std::string> names;
+    for (const auto& s : setlists) names.insert(s.name);
+    EXPECT_EQ(names, (std::set<std::string>{"Gig", "Gig (2)"}));
+}
+
+TEST_F(BatchImportTest, PreviewMarksLibrarySongsUnreadableFilesAndKnownSetlists) {
+    store("Known", "[C]known");
+    PickedFolder folder{"Name",
+                        {{"Known.cho", "{title: known}\n[C]known"},
+                         {"Song - Band.cho", "{artist: Band}\nx"},
+                         {"big.cho", std::nullopt},
+                         {"Only.lst", "Only a name"},
+                         {"Set.lst", "Set\nKnown\nMissing"}}};
+    auto preview = onWorker([&](DatabaseSession& s) { return previewFolder(s, folder, readLibraryKeys(s)); });
+    EXPECT_EQ(preview.name, "Name");
+    ASSERT_EQ(preview.songs.size(), 3u);
+    EXPECT_TRUE(preview.songs[0].inLibrary);
+    EXPECT_EQ(preview.songs[1].title, "Song");
+    EXPECT_EQ(preview.songs[1].artist, "Band");
+    EXPECT_FALSE(preview.songs[1].inLibrary);
+    EXPECT_FALSE(preview.songs[2].readable);
+    EXPECT_EQ(preview.songs[2].title, "big");
+    ASSERT_EQ(preview.setlists.size(), 1u);
+    EXPECT_EQ(preview.setlists[0].songCount, 2);
+    EXPECT_FALSE(preview.setlists[0].inLibrary);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "features/import/data/mobilesheets_backup_reader.hpp"
+#include "msb_builder.hpp"
+
+namespace bramet {
+namespace {
+
+using test::MsbRecord;
+
+class MobileSheetsBackupReaderTest : public ::testing::Test {
+protected:
+    MobileSheetsBackup read(const std::string& bytes, const std::string& name = "Backup.MSB") {
+        return MobileSheetsBackupReader::read(bytes, name, temp.path());
+    }
+    MobileSheetsImportError errorOf(const std::string& bytes) {
+        try {
+            read(bytes);
+        } catch (const MobileSheetsImportException& e) {
+            EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "temp folder left behind";
+            return e.error();
+        }
+        ADD_FAILURE() << "no error";
+        return MobileSheetsImportError::corrupted;
+    }
+    std::string image(std::vector<std::string> extra) {
+        auto statements = test::backupSchema();
+        statements.insert(statements.end(), extra.begin(), extra.end());
+        return test::databaseImage(statements);
+    }
+    test::TempDir temp;
+};
+
+TEST_F(MobileSheetsBackupReaderTest, BuildsChordProFilesInGroupFoldersAndSetlists) {
+    const auto db = image({
+        "INSERT INTO Songs VALUES (1, 'First\\nSong'), (2, 'Second'), (3, 'Pdf'), (12, 'Nameless')",
+        "INSERT INTO Files VALUES (1, 1, 'first.cho', 3), (2, 2, 'Second.PRO', 3), (3, 2, 'second.pro', 3),"
+        " (4, 3, 'x.pdf', 1), (5, 12, NULL, 3)",
+        "INSERT INTO Artists VALUES (1, 'Band'), (2, '  ')",
+        "INSERT INTO ArtistsSongs VALUES (1, 1, 2), (2, 1, 1), (3, 2, 1)",
+        "INSERT INTO \"Key\" VALUES (1, 'Do major'), (2, 'Am')",
+        "INSERT INTO KeySongs VALUES (1, 1, 1), (2, 1, 2)",
+        "INSERT INTO Collections VALUES (1, 'Rock'), (2, 'Live/2020'), (3, 'rock')",
+        "INSERT INTO CollectionSong VALUES (1, 1, 1), (2, 1, 2), (3, 1, 3)",
+        "INSERT INTO Setlists VALUES (1, '  Friday   gig '), (2, 'Only pdf'), (3, '   ')",
+        "INSERT INTO SetlistSong VALUES (1, 1, 2), (2, 1, 1), (3, 2, 3), (4, 3, 1)",
+    });
+    const auto backup = read(test::msbFile(
+        db, {{1, "{title: Own Title}\n[C]la"},
+             {2, "{subtitle: Sub}\r\nbody"},
+             {2, "second text"},
+             {3, "anything: the row says PDF"},
+             {12, "%PDF-1.4"},
+             {99, "no row at all"}}));
+    EXPECT_EQ(backup.folder.name, "Backup");
+    EXPECT_EQ(backup.skippedPdfCount, 2);
+    std::vector<std::string> paths;
+    for (const auto& f : backup.folder.files) paths.push_back(f.relativePath);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Friday gig.lst", "Live-2020/first.cho", "Rock/first.cho",
+                                               "second (2).pro", "Second.PRO", "song99.pro"}));
+    const auto& first = backup.folder.files[2];
+    EXPECT_EQ(first.text, "{title: Own Title}\n{artist: Band}\n{key: Am}\n[C]la");
+    EXPECT_EQ(backup.folder.files[4].text, "{subtitle: Sub}\r\nbody");  // has an artist directive already
+    EXPECT_EQ(backup.folder.files[3].text, "{artist: Band}\nsecond text");
+    EXPECT_EQ(backup.folder.files[0].text, "Friday gig\nSecond - Sub\nOwn Title - Band");
+    EXPECT_EQ(backup.folder.files[5].text, "no row at all");
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+TEST_F(MobileSheetsBackupReaderTest, NamesFromOddPaths) {
+    const auto db = image({"INSERT INTO Songs VALUES (1, 'A'), (2, 'B'), (12, 'C')",
+                           "INSERT INTO Files VALUES (1, 1, '/', 3), (2, 2, '   ', 3), (3, 12, '', 3)"});
+    const auto backup = read(test::msbFile(db, {{1, "{title: T}"}, {2, "x"}, {12, "y"}}));
+    std::vector<std::string> paths;
+    for (const auto& f : backup.folder.files) paths.push_back(f.relativePath);
+    EXPECT_EQ(paths, (std::vector<std::string>{"-.pro", "senza nome.pro", "song12.pro"}));
+    // The title is the last line without a line break: the break comes first.
+    EXPECT_EQ(backup.folder.files[0].text, "{title: T}");
+}
+
+TEST_F(MobileSheetsBackupReaderTest, TitleLineWithoutBreakGetsOneBeforeTheAddedLines) {
+    const auto db = image({"INSERT INTO Songs VALUES (1, 'A')", "INSERT INTO Files VALUES (1, 1, 'a.cho', 3)",
+                           "INSERT INTO Artists VALUES (1, 'Band')", "INSERT INTO ArtistsSongs VALUES (1, 1, 1)"});
+    const auto backup = read(test::msbFile(db, {{1, "x\r\n{title: T}"}}));
+    EXPECT_EQ(backup.folder.files[0].text, "x\r\n{title: T}\r\n{artist: Band}\r\n");
+}
+
+TEST_F(MobileSheetsBackupReaderTest, SizeLimitToTheByte) {
+    std::string exact(MobileSheetsBackupReader::kMaxBytes, '\0');
+    EXPECT_EQ(errorOf(exact), MobileSheetsImportError::notABackup);  // passes the size check
+    exact.push_back('\0');
+    EXPECT_EQ(errorOf(exact), MobileSheetsImportError::tooLarge);
+}
+
+TEST_F(MobileSheetsBackupReaderTest, EveryCutGivesAnErrorAndNoTempFolder) {
+    const auto db = image({"INSERT INTO Songs VALUES (1, 'A')", "INSERT INTO Files VALUES (1, 1, 'a.cho', 3)"});
+    const std::string whole = test::msbFile(db, {{1, "text"}});
+    EXPECT_EQ(errorOf(whole.substr(0, 3)), MobileSheetsImportError::notABackup);
+    for (std::size_t cut = 4; cut < whole.size(); cut += (cut < 80 || cut > whole.size() - 80) ? 1 : 97) {
+        EXPECT_EQ(errorOf(whole.substr(0, cut)), MobileSheetsImportError::corrupted) << cut;
+    }
+    // Bytes after the end marker are not looked at.
+    EXPECT_EQ(read(whole + "garbage").folder.files.size(), 1u);
+}
+
+TEST_F(MobileSheetsBackupReaderTest, BadLengthsAndMarkers) {
+    const auto db = image({"INSERT INTO Songs VALUES (1, 'A')"});
+    std::string negative16("\x49\x96\x02\xD7", 4);
+    test::appendInt(negative16, 1, 4);
+    test::appendInt(negative16, -1, 2);
+    EXPECT_EQ(errorOf(negative16), MobileSheetsImportError::corrupted);
+
+    std::string negative64 = test::msbHeader(0);
+    test::appendInt(negative64, static_cast<std::int64_t>(db.size()), 4);
+    negative64 += db;
+    negative64 += std::string("\x11\xDE\xDA\x2C\x51\x61\x65\x9C", 8);
+    test::appendInt(negative64, 1, 8);
+    test::appendInt(negative64, -5, 8);
+    negative64 += std::string(8, '\xFF');
+    EXPECT_EQ(errorOf(negative64), MobileSheetsImportError::corrupted);
+
+    // A negative entry count reads no entries.
+    std::string noEntries = test::msbHeader(0);
+    noEntries.replace(4, 4, std::string("\xFF\xFF\xFF\xFE", 4));
+    test::appendInt(noEntries, static_cast<std::int64_t>(db.size()), 4);
+    noEntries += db + test::msbRecords({});
+    EXPECT_TRUE(read(noEntries).folder.files.empty());
+
+    EXPECT_EQ(errorOf(test::msbFile(db, {{1, "x"}}, false)), MobileSheetsImportError::corrupted);
+    EXPECT_EQ(errorOf(test::msbFile("not a database at all", {})), MobileSheetsImportError::corrupted);
+}
+
+TEST_F(MobileSheetsBackupReaderTest, MissingRequiredTablesAreCorruptOptionalOnesAreEmpty) {
+    EXPECT_EQ(errorOf(test::msbFile(test::databaseImage({"CREATE TABLE Songs (Id INTEGER, Title TEXT)"}), {})),
+              MobileSheetsImportError::corrupted);
+    const auto minimal = test::databaseImage({"CREATE TABLE Songs (Id INTEGER, Title TEXT)",
+                                              "CREATE TABLE Files (Id INTEGER, SongId INTEGER, Path TEXT, Type INTEGER)",
+                                              "INSERT INTO Songs VALUES (1, 'Solo')",
+                                              "INSERT INTO Files VALUES (1, 1, 'solo.cho', 3)"});
+    const auto backup = read(test::msbFile(minimal, {{1, "la"}}));
+    ASSERT_EQ(backup.folder.files.size(), 1u);
+    EXPECT_EQ(backup.folder.files[0].relativePath, "solo.cho");
+    EXPECT_EQ(backup.folder.files[0].text, "la");
+}
+
+TEST_F(MobileSheetsBackupReaderTest, ErrorTextNamesTheMember) {
+    EXPECT_STREQ(MobileSheetsImportException(MobileSheetsImportError::tooLarge).what(),
+                 "MobileSheetsImportException(MobileSheetsImportError.tooLarge)");
+}
+
+}  // namespace
+}  // namespace bramet

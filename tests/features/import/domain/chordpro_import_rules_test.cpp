@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "features/import/domain/chordpro_import_rules.hpp"
+
+namespace bramet {
+namespace {
+
+using Rules = ChordProImportRules;
+
+TEST(ChordProImportRules, TitleComesFromTheFileNameWhenTheTextHasNone) {
+    struct Case {
+        const char* text;
+        const char* path;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"{artist: Artist}\n[C]la", "dir/Song - Artist.pro", "Song"},
+        {"[C]la", "Song - Artist.pro", "Song - Artist"},
+        {"{artist: Other}\n[C]la", "Song - Artist.pro", "Song - Artist"},
+        {"[C]la", ".cho", ".cho"},
+        {"[C]la", "C:\\songs\\Back.slash.cho", "Back.slash"},
+        {"{title: Own}\n[C]la", "Song - Artist.pro", "Own"},
+        {"{artist: AB}\n[C]la", "Song - ab.pro", "Song"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Rules::scoreForItem(c.text, c.path).score.title(), c.title) << c.path;
+    }
+}
+
+TEST(ChordProImportRules, KeysAndCapoAreReadFromTheHeader) {
+    EXPECT_EQ(Rules::scoreFromText("{key: Do}\n[C]la").score.musicalKey(), "C");
+    EXPECT_EQ(Rules::scoreFromText("{key: Bb}\n[C]la", PreferredAccidentals::sharp).score.musicalKey(), "A#");
+    EXPECT_EQ(Rules::scoreFromText("{key: Bb}\n[C]la").score.musicalKey(), "Bb");
+    struct Case {
+        const char* text;
+        std::optional<int> capo;
+        bool stays;
+    };
+    const Case capos[] = {{"{capo: 3}\nla", 3, false},
+                          {"{capo: 0}\nla", std::nullopt, false},
+                          {"{capo: 12}\nla", 12, false},
+                          {"{capo: 123}\nla", std::nullopt, true}};
+    for (const auto& c : capos) {
+        auto converted = Rules::scoreFromText(c.text);
+        EXPECT_EQ(converted.capo, c.capo) << c.text;
+        EXPECT_EQ(Rules::textOf(converted.score)->find("capo") != std::string::npos, c.stays) << c.text;
+    }
+    auto tempo = Rules::scoreFromText("{tempo: fast}\nla");
+    EXPECT_EQ(tempo.score.bpm(), std::nullopt);
+    EXPECT_NE(Rules::textOf(tempo.score)->find("{tempo: fast}"), std::string::npos);
+}
+
+TEST(ChordProImportRules, ChordsAreWrittenInLetterNames) {
+    auto converted = Rules::scoreFromText("{title: T}\n[Do]la [Sol7]si");
+    EXPECT_EQ(*Rules::textOf(converted.score), "[C]la [G7]si");
+    EXPECT_EQ(converted.score.artist(), "");
+}
+
+TEST(ChordProImportRules, LooseBodyIgnoresLayoutMarksAndMetadata) {
+    const std::string a = "{title: X}\n[C]Hello []world\n\n\nBye";
+    const std::string b = "{title: Y}\r\n{artist: Z}\r\n  [C]Hello world  \r\nBye\r\n";
+    EXPECT_EQ(Rules::looseBody(a), Rules::looseBody(b));
+    EXPECT_NE(Rules::looseBody(a), Rules::looseBody("[C]Hello world\nBye bye"));
+    EXPECT_EQ(Rules::looseBody("{start_of_chorus}\nla"), "{start_of_chorus}\nla");
+}
+
+TEST(ChordProImportRules, DuplicateKeyIgnoresTitleCaseAndLayout) {
+    EXPECT_EQ(Rules::duplicateKey(" Song ", "a\r\nb\n"), Rules::duplicateKey("song", "a\nb"));
+    EXPECT_NE(Rules::duplicateKey("Song", "a"), Rules::duplicateKey("Song", "b"));
+    EXPECT_EQ(Rules::songKey("Èl  Song", std::string("Band")), Rules::songKey("el song", std::string(" band")));
+}
+
+TEST(ChordProImportRules, ExtensionsMatchInAnyCase) {
+    EXPECT_TRUE(Rules::hasChordProExtension("a/B.CHO"));
+    EXPECT_TRUE(Rules::hasChordProExtension("x.chordpro"));
+    EXPECT_FALSE(Rules::hasChordProExtension("x.txt"));
+    EXPECT_FALSE(Rules::hasChordProExtension("cho"));
+    EXPECT_EQ(Rules::extensionList(), ".pro, .chordpro, .chopro, .crd, .cho, .chord");
+}
+
+}  // namespace
+}  // namespace bramet

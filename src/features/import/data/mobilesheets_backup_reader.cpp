@@ -183,7 +183,10 @@ Library readLibrary(sqlite3* db) {
 class TempFolder {
 public:
     explicit TempFolder(const std::filesystem::path& root) {
-        std::filesystem::create_directories(root);
+        // The app's temp folder is private to the user.
+        if (std::filesystem::create_directories(root)) {
+            std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        }
         std::string pattern = (root / "bramet_msb_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::filesystem::filesystem_error("mkdtemp", root, std::error_code(errno, std::generic_category()));

@@ -14,14 +14,6 @@ namespace {
 
 constexpr double kInkOutline = 1.5;
 
-Argb lerpArgb(Argb a, Argb b, double t) {
-    auto channel = [t](int x, int y) { return static_cast<Argb>(std::lround(x + (y - x) * t)) & 0xFF; };
-    return (channel(color::alphaFromArgb(a), color::alphaFromArgb(b)) << 24) |
-           (channel(color::redFromArgb(a), color::redFromArgb(b)) << 16) |
-           (channel(color::greenFromArgb(a), color::greenFromArgb(b)) << 8) |
-           channel(color::blueFromArgb(a), color::blueFromArgb(b));
-}
-
 }  // namespace
 
 const ReadingStyle& ReadingStyle::of(const ThemeData& theme) { return theme.readingStyle; }
@@ -56,7 +48,7 @@ LogoColors LogoColors::fromSeed(Argb seed) {
 }
 
 LogoColors LogoColors::lerp(const LogoColors& a, const LogoColors& b, double t) {
-    return {lerpArgb(a.accent, b.accent, t)};
+    return {color::lerpArgb(a.accent, b.accent, t)};
 }
 
 }  // namespace bramet

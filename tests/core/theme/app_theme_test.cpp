@@ -166,3 +166,24 @@ TEST(ReadingStyle, BlendMovesWidthAndFlipsInkHalfway) {
 
 }  // namespace
 }  // namespace bramet
+
+#include "core/theme/theme_blend.hpp"
+
+namespace bramet {
+namespace {
+
+TEST(ThemeBlend, ColoursMoveAndInkFlipsHalfway) {
+    const auto light = AppTheme::theme(ThemeInputs{Brightness::light});
+    const auto ink = AppTheme::theme(ThemeInputs{Brightness::dark, std::nullopt, true, 0xFFAACBFF, 1.0});
+    EXPECT_EQ(blendThemes(*light, *ink, 0).colorScheme.colors, light->colorScheme.colors);
+    EXPECT_EQ(blendThemes(*light, *ink, 1).colorScheme.colors, ink->colorScheme.colors);
+    const ThemeData half = blendThemes(*light, *ink, 0.5);
+    EXPECT_EQ(half[color::ColorRole::surface], color::lerpArgb((*light)[color::ColorRole::surface], 0xFF000000, 0.5));
+    EXPECT_TRUE(half.readingStyle.ink);
+    EXPECT_EQ(half.readingStyle.chorusBarWidth, 5.0);
+    EXPECT_FALSE(blendThemes(*light, *ink, 0.49).readingStyle.ink);
+    EXPECT_EQ(color::lerpArgb(0x00000000, 0xFFFFFFFF, 0.5), 0x80808080u);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -42,6 +42,12 @@ Vec3 matrixMultiply(const Vec3& row, const std::array<Vec3, 3>& m) {
             row[0] * m[2][0] + row[1] * m[2][1] + row[2] * m[2][2]};
 }
 
+Argb lerpArgb(Argb a, Argb b, double t) {
+    auto channel = [t](int x, int y) { return static_cast<Argb>(std::lround(x + (y - x) * t)) & 0xFF; };
+    return (channel(alphaFromArgb(a), alphaFromArgb(b)) << 24) | (channel(redFromArgb(a), redFromArgb(b)) << 16) |
+           (channel(greenFromArgb(a), greenFromArgb(b)) << 8) | channel(blueFromArgb(a), blueFromArgb(b));
+}
+
 double sanitizeDegrees(double degrees) {
     degrees = std::fmod(degrees, 360.0);
     if (degrees < 0) degrees += 360.0;

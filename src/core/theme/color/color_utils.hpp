@@ -42,6 +42,9 @@ const Vec3& whitePointD65();
 
 Vec3 matrixMultiply(const Vec3& row, const std::array<Vec3, 3>& matrix);
 
+// Per channel, alpha included: a at t = 0, b at t = 1.
+Argb lerpArgb(Argb a, Argb b, double t);
+
 double sanitizeDegrees(double degrees);
 double signum(double value);
 double clampDouble(double low, double high, double value);

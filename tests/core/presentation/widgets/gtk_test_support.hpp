@@ -7,7 +7,10 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
+
+#include <string>
 
 namespace bramet::test {
 
@@ -29,6 +32,18 @@ inline bool gtkAvailable() {
 inline void pumpPending() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+}
+
+// Runs pending sources, then lays out every toplevel now instead of waiting
+// for the frame clock's next tick.
+inline void settle() {
+    pumpPending();
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) {
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data))) gtk_container_check_resize(GTK_CONTAINER(l->data));
+    }
+    g_list_free(toplevels);
+    pumpPending();
 }
 
 inline GdkDevice* pointerDevice() {
@@ -79,15 +94,33 @@ inline void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = G
     }
 }
 
+// The GdkWindow that receives `widget`'s pointer events, and whether
+// coordinates in it are the widget's own: an input-only window of its own
+// (an event box) or its drawing window, else the parent's window.
+inline GdkWindow* pointerWindowOf(Gtk::Widget& widget, bool& local) {
+    GtkWidget* w = GTK_WIDGET(widget.gobj());
+    GdkWindow* window = gtk_widget_get_window(w);
+    local = gtk_widget_get_has_window(w);
+    if (local) return window;
+    for (GList* l = gdk_window_peek_children(window); l; l = l->next) {
+        gpointer owner = nullptr;
+        gdk_window_get_user_data(GDK_WINDOW(l->data), &owner);
+        if (owner == w && gdk_window_is_visible(GDK_WINDOW(l->data))) {
+            local = true;
+            return GDK_WINDOW(l->data);
+        }
+    }
+    return window;
+}
+
 // A button event at (x, y) in `widget`'s own coordinates.
 inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y, guint button = 1,
                        guint32 time = 0) {
-    GtkWidget* w = GTK_WIDGET(widget.gobj());
-    GdkWindow* window = gtk_widget_get_window(w);
-    GtkAllocation alloc;
-    gtk_widget_get_allocation(w, &alloc);
-    // Widgets without their own window share the parent's: shift by the allocation.
-    if (!gtk_widget_get_has_window(w)) {
+    bool local = false;
+    GdkWindow* window = pointerWindowOf(widget, local);
+    if (!local) {
+        GtkAllocation alloc;
+        gtk_widget_get_allocation(GTK_WIDGET(widget.gobj()), &alloc);
         x += alloc.x;
         y += alloc.y;
     }
@@ -102,6 +135,39 @@ inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double 
     gdk_event_set_device(event, pointerDevice());
     gtk_main_do_event(event);
     gdk_event_free(event);
+}
+
+// A pointer motion with the first button held, at (x, y) in `widget`'s coordinates.
+inline void sendDragMotion(Gtk::Widget& widget, double x, double y, guint32 time) {
+    bool local = false;
+    GdkWindow* window = pointerWindowOf(widget, local);
+    if (!local) {
+        GtkAllocation alloc;
+        gtk_widget_get_allocation(GTK_WIDGET(widget.gobj()), &alloc);
+        x += alloc.x;
+        y += alloc.y;
+    }
+    GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+    event->motion.window = GDK_WINDOW(g_object_ref(window));
+    event->motion.x = x;
+    event->motion.y = y;
+    event->motion.time = time;
+    event->motion.state = GDK_BUTTON1_MASK;
+    event->motion.send_event = TRUE;
+    gdk_event_set_device(event, pointerDevice());
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+// The first widget named `name` in `root`'s tree (depth first), or none.
+inline Gtk::Widget* findByName(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) return &root;
+    auto* container = dynamic_cast<Gtk::Container*>(&root);
+    if (!container) return nullptr;
+    for (auto* child : container->get_children()) {
+        if (auto* found = findByName(*child, name)) return found;
+    }
+    return nullptr;
 }
 
 inline void click(Gtk::Widget& widget, double x, double y, guint button = 1, guint32 time = 100) {

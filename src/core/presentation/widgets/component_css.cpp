@@ -1,0 +1,147 @@
+#include "core/presentation/widgets/component_css.hpp"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/widget.h>
+
+
+#include "core/logging/app_logger.hpp"
+
+namespace bramet {
+
+namespace {
+
+constexpr const char* kCss = R"css(
+@define-color primary @theme_selected_bg_color;
+@define-color on_primary @theme_selected_fg_color;
+@define-color primary_container mix(@theme_selected_bg_color, @theme_base_color, 0.75);
+@define-color on_primary_container @theme_text_color;
+@define-color inverse_primary mix(@theme_selected_bg_color, #ffffff, 0.5);
+@define-color secondary_container mix(@theme_selected_bg_color, @theme_base_color, 0.85);
+@define-color on_secondary_container @theme_text_color;
+@define-color error @error_color;
+@define-color surface @theme_base_color;
+@define-color on_surface @theme_text_color;
+@define-color surface_container_lowest @theme_base_color;
+@define-color surface_container_low mix(@theme_base_color, @theme_bg_color, 0.5);
+@define-color surface_container @theme_bg_color;
+@define-color surface_container_high shade(@theme_bg_color, 0.97);
+@define-color surface_container_highest shade(@theme_bg_color, 0.94);
+@define-color on_surface_variant mix(@theme_text_color, @theme_base_color, 0.3);
+@define-color inverse_surface @theme_fg_color;
+@define-color on_inverse_surface @theme_base_color;
+@define-color outline @borders;
+@define-color outline_variant @unfocused_borders;
+@define-color shadow #000000;
+@define-color scrim #000000;
+
+.bramet-sheet-scrim { background-color: alpha(@scrim, 0.32); }
+.bramet-sheet {
+  background-color: @surface_container_low;
+  color: @on_surface;
+  border-radius: 28px 28px 0 0;
+  box-shadow: 0 -1px 6px alpha(@shadow, 0.18);
+}
+.bramet-sheet-handle { background-color: alpha(@on_surface_variant, 0.4); border-radius: 2px; min-height: 4px; min-width: 32px; }
+.bramet-sheet-title { font-weight: bold; font-size: 1.25em; }
+.bramet-sheet-subtitle { color: @on_surface_variant; }
+.bramet-secondary-text { color: @on_surface_variant; }
+
+.bramet-island {
+  background-color: @surface_container;
+  border-radius: 999px;
+  box-shadow: 0 1px 3px alpha(@shadow, 0.25);
+}
+.bramet-island button { border-radius: 999px; }
+.bramet-hint-bubble {
+  background-color: alpha(@inverse_surface, 0.95);
+  color: @on_inverse_surface;
+  border-radius: 12px;
+  padding: 8px 12px;
+}
+.bramet-hint-bubble image, .bramet-hint-bubble label { color: @on_inverse_surface; }
+
+.bramet-action-card {
+  background-color: @surface_container_high;
+  border-radius: 16px;
+  padding: 12px 16px;
+  min-height: 48px;
+  transition: opacity 200ms;
+}
+.bramet-action-card:hover { background-color: shade(@surface_container_high, 0.97); }
+.bramet-action-card .bramet-card-disc { border-radius: 999px; min-width: 44px; min-height: 44px; }
+.bramet-action-card:disabled { opacity: 0.38; }
+
+.bramet-snack-bar-host { margin: 12px; }
+.snack-bar {
+  background-color: @inverse_surface;
+  color: @on_inverse_surface;
+  border-radius: 8px;
+  padding: 6px 8px 6px 16px;
+  box-shadow: 0 2px 6px alpha(@shadow, 0.3);
+}
+.snack-bar .snack-bar-action { color: @inverse_primary; font-weight: bold; }
+.snack-bar button { background: none; border: none; box-shadow: none; }
+
+.bramet-field {
+  background-color: @surface_container_highest;
+  border-radius: 12px;
+  border: 1.5px solid transparent;
+  padding: 8px 12px;
+}
+.bramet-field:focus, .bramet-field.focused { border-color: @primary; }
+.bramet-field-label { color: @on_surface_variant; }
+.bramet-field-error { color: @error; }
+.bramet-search-field {
+  background-color: @surface_container_high;
+  border-radius: 999px;
+  border: 1.5px solid transparent;
+  box-shadow: 0 1px 3px alpha(@shadow, 0.2);
+  padding: 0 6px 0 12px;
+  transition: border-color 200ms;
+}
+.bramet-search-field.focused { border-color: @primary; }
+.bramet-search-field entry { background: none; border: none; box-shadow: none; }
+
+.bramet-section-label { color: @on_surface_variant; font-weight: bold; letter-spacing: 1px; font-size: 0.85em; }
+.bramet-tile {
+  background-color: @surface_container_low;
+  padding: 12px 16px;
+  transition: border-radius 200ms;
+}
+.bramet-tile.first { border-radius: 24px 24px 8px 8px; }
+.bramet-tile.middle { border-radius: 8px; }
+.bramet-tile.last { border-radius: 8px 8px 24px 24px; }
+.bramet-tile.single { border-radius: 24px; }
+.bramet-tile-title { font-weight: bold; }
+.bramet-tile-subtitle, .bramet-chevron { color: @on_surface_variant; }
+.bramet-chevron { opacity: 0.6; }
+
+.bramet-option-row { border-radius: 16px; padding: 12px 16px; background-color: @surface_container_low; }
+.bramet-option-row.current { background-color: @primary_container; color: @on_primary_container; }
+.bramet-option-row.current label, .bramet-option-row.current image { color: @on_primary_container; }
+.bramet-option-group-title { color: @primary; font-weight: bold; }
+.bramet-badge-pill { border: 1px solid @outline; border-radius: 999px; padding: 0 8px; font-size: 0.8em; }
+
+.bramet-menu-card { background-color: @surface_container; border-radius: 12px; border: 1px solid alpha(@outline_variant, 0.6); }
+)css";
+
+}  // namespace
+
+void installComponentCss(Gtk::Widget& anyWidget) {
+    // Once per screen: the mark lives on the screen itself.
+    auto screen = anyWidget.get_screen();
+    if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-component-css")) return;
+    g_object_set_data(G_OBJECT(screen->gobj()), "bramet-component-css", GINT_TO_POINTER(1));
+    auto provider = Gtk::CssProvider::create();
+    try {
+        provider->load_from_data(kCss);
+    } catch (const Glib::Error& e) {
+        AppLogger::error("Component styles did not load: " + std::string(e.what()), "UI");
+        return;
+    }
+    // Just under the theme's provider (APPLICATION): its colours and rules win.
+    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+}
+
+}  // namespace bramet

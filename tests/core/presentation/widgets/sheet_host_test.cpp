@@ -1,0 +1,187 @@
+#include "core/presentation/widgets/sheet_host.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "core/presentation/widgets/gtk_test_support.hpp"
+
+namespace bramet {
+namespace {
+
+// A window with a page (one button) under a sheet host, as the root overlay holds them.
+struct HostInWindow {
+    Gtk::Window window;
+    Gtk::Overlay overlay;
+    Gtk::Button pageButton{"Page"};
+    SheetHost host;
+
+    explicit HostInWindow(int width = 900, int height = 700) {
+        window.set_default_size(width, height);
+        overlay.add(pageButton);
+        overlay.add_overlay(host);
+        window.add(overlay);
+        window.show_all();
+        host.hide();
+        test::settle();
+        test::activateWindow(pageButton);
+        pageButton.grab_focus();
+    }
+
+    // A sheet with two buttons: "A" closes it with 1, "B" with 2.
+    Pending<std::optional<int>> open(SheetOptions options = {}) {
+        return showBrametBottomSheet<int>(
+            host,
+            [this](SheetRef<int> sheet) -> Gtk::Widget& {
+                auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+                auto* a = Gtk::make_managed<Gtk::Button>("A");
+                auto* b = Gtk::make_managed<Gtk::Button>("B");
+                a->set_name("sheet_a");
+                b->set_name("sheet_b");
+                a->signal_clicked().connect([sheet] { sheet->close(1); });
+                b->signal_clicked().connect([sheet] { sheet->close(2); });
+                box->pack_start(*a);
+                box->pack_start(*b);
+                box->set_size_request(-1, 120);
+                lastA = a;
+                lastB = b;
+                return *box;
+            },
+            options);
+    }
+    Gtk::Button* lastA = nullptr;
+    Gtk::Button* lastB = nullptr;
+    Gtk::Widget* focus() { return window.get_focus(); }
+};
+
+TEST(SheetHostTest, ContentClosesWithAValueAndFocusComesBack) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    auto result = f.open();
+    test::settle();
+    EXPECT_TRUE(f.host.hasOpenSheet());
+    EXPECT_TRUE(f.host.get_visible());
+    EXPECT_EQ(f.focus(), f.lastA) << "focus moves into the sheet";
+    f.lastB->clicked();
+    f.lastA->clicked();  // a second close is ignored
+    test::settle();
+    ASSERT_TRUE(result.isComplete());
+    EXPECT_EQ(*result.result(), std::optional<int>(2));
+    EXPECT_FALSE(f.host.hasOpenSheet());
+    EXPECT_FALSE(f.host.get_visible()) << "an empty host lets clicks through to the page";
+    EXPECT_EQ(f.focus(), &f.pageButton);
+}
+
+TEST(SheetHostTest, SheetIsCentredAndAtMost640Wide) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        int windowWidth;
+        int sheetWidth;
+    };
+    for (const Case c : {Case{1200, 640}, Case{500, 500}}) {
+        HostInWindow f(c.windowWidth, 700);
+        f.open();
+        test::settle();
+        auto* sheet = f.host.topSheet();
+        ASSERT_NE(sheet, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(sheet->translate_coordinates(f.window, 0, 0, x, y));
+        EXPECT_EQ(sheet->get_allocated_width(), c.sheetWidth) << c.windowWidth;
+        EXPECT_EQ(x, (c.windowWidth - c.sheetWidth) / 2) << c.windowWidth;
+        EXPECT_EQ(y + sheet->get_allocated_height(), 700) << "stands on the bottom edge";
+        EXPECT_LT(sheet->get_allocated_height(), 700) << "as tall as its content";
+    }
+}
+
+TEST(SheetHostTest, DismissalsGiveNone) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        SheetOptions options;
+        std::function<void(HostInWindow&)> act;
+        bool closes;
+    };
+    const auto clickScrim = [](HostInWindow& f) {
+        auto* scrim = test::findByName(f.host, "sheet_scrim");
+        ASSERT_NE(scrim, nullptr);
+        test::click(*scrim, 20, 20);
+    };
+    const auto escape = [](HostInWindow& f) { test::sendKey(*f.lastA, GDK_KEY_Escape); };
+    const auto dragDown = [](HostInWindow& f) {
+        auto* sheet = f.host.topSheet();
+        test::sendButton(*sheet, GDK_BUTTON_PRESS, 100, 10, 1, 1000);
+        test::sendDragMotion(*sheet, 100, 150, 1400);
+        test::sendButton(*sheet, GDK_BUTTON_RELEASE, 100, 150, 1, 1500);
+    };
+    const Case cases[] = {
+        {"click on the scrim", {}, clickScrim, true},
+        {"Esc", {}, escape, true},
+        {"drag down", {}, dragDown, true},
+        {"click on the scrim, undismissible", {.isDismissible = false, .enableDrag = false}, clickScrim, false},
+        {"Esc, undismissible", {.isDismissible = false, .enableDrag = false}, escape, false},
+        {"drag down, drag off", {.isDismissible = false, .enableDrag = false}, dragDown, false},
+    };
+    for (const auto& c : cases) {
+        HostInWindow f;
+        int pagePresses = 0;
+        f.pageButton.signal_clicked().connect([&] { ++pagePresses; });
+        auto result = f.open(c.options);
+        test::settle();
+        c.act(f);
+        test::settle();
+        EXPECT_EQ(result.isComplete(), c.closes) << c.name;
+        if (c.closes && result.isComplete()) EXPECT_EQ(*result.result(), std::nullopt) << c.name;
+        EXPECT_EQ(f.host.hasOpenSheet(), !c.closes) << c.name;
+        EXPECT_EQ(pagePresses, 0) << c.name << ": nothing under the sheet is touched";
+    }
+}
+
+TEST(SheetHostTest, TabStaysInsideTheTopSheet) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    f.open();
+    test::settle();
+    std::vector<Gtk::Widget*> seen;
+    for (int i = 0; i < 5; ++i) {
+        test::sendKey(*f.lastA, GDK_KEY_Tab);
+        seen.push_back(f.focus());
+    }
+    for (auto* w : seen) EXPECT_TRUE(w == f.lastA || w == f.lastB) << "focus left the sheet";
+    EXPECT_EQ(seen[0], f.lastB);
+    EXPECT_EQ(seen[1], f.lastA) << "wraps round";
+    test::sendKey(*f.lastA, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    EXPECT_EQ(f.focus(), f.lastA) << "Shift+Tab goes back";
+}
+
+TEST(SheetHostTest, ASheetOverASheetClosesFirst) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    auto lower = f.open();
+    test::settle();
+    auto* lowerA = f.lastA;
+    auto upper = f.open();
+    test::settle();
+    EXPECT_EQ(f.host.openCount(), 2u);
+    test::sendKey(*f.lastA, GDK_KEY_Escape);
+    test::settle();
+    EXPECT_TRUE(upper.isComplete());
+    EXPECT_FALSE(lower.isComplete()) << "Esc closes only the top sheet";
+    EXPECT_EQ(f.focus(), lowerA) << "focus goes back into the sheet below";
+}
+
+TEST(SheetHostTest, ClosedWhileBuildingOpensNothing) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    auto result = showBrametBottomSheet<int>(f.host, [](SheetRef<int> sheet) -> Gtk::Widget& {
+        sheet->close(7);
+        return *Gtk::make_managed<Gtk::Label>("gone");
+    });
+    EXPECT_EQ(*result.result(), std::optional<int>(7));
+    EXPECT_FALSE(f.host.hasOpenSheet());
+}
+
+}  // namespace
+}  // namespace bramet

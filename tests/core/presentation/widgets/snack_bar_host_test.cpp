@@ -1,0 +1,100 @@
+#include "core/presentation/widgets/snack_bar_host.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/fake_timer_source.hpp"
+
+namespace bramet {
+namespace {
+
+using namespace std::chrono_literals;
+using Reason = SnackBarClosedReason;
+
+struct HostInWindow {
+    Gtk::Window window;
+    SnackBarHost host;
+    test::FakeTimerSource timers;
+    HostInWindow() {
+        window.add(host);
+        window.show_all();
+        test::pumpPending();
+    }
+    std::shared_ptr<SnackBarController> show(std::string text, std::chrono::milliseconds duration = 4000ms,
+                                             std::function<void()> onAction = {}) {
+        SnackBar bar{.text = std::move(text), .duration = duration};
+        if (onAction) {
+            bar.actionLabel = "Undo";
+            bar.onAction = std::move(onAction);
+        }
+        return showAutoSnackBar(host, timers, std::move(bar));
+    }
+};
+
+TEST(SnackBarHostTest, BarsQueueAndTheTimerCountsFromTheCall) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    std::vector<std::pair<std::string, Reason>> closed;
+    auto first = f.show("First", 4000ms);
+    auto second = f.show("Second", 3000ms);
+    first->signalClosed().connect([&](Reason r) { closed.emplace_back("First", r); });
+    second->signalClosed().connect([&](Reason r) { closed.emplace_back("Second", r); });
+    EXPECT_EQ(f.host.currentText(), "First");
+    EXPECT_EQ(f.host.queued(), 1u);
+
+    f.timers.advance(3000ms);  // the second's time is up while it still waits
+    EXPECT_EQ(closed, (std::vector<std::pair<std::string, Reason>>{{"Second", Reason::timeout}}));
+    EXPECT_EQ(f.host.queued(), 0u);
+    f.timers.advance(1000ms);
+    EXPECT_EQ(closed.back(), (std::pair<std::string, Reason>{"First", Reason::timeout}));
+    EXPECT_FALSE(f.host.get_visible());
+}
+
+TEST(SnackBarHostTest, ClosedByActionOrSwipeIsNotClosedAgainByItsTimer) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        std::function<void(HostInWindow&)> act;
+        Reason reason;
+        int undos;
+    };
+    const auto pressUndo = [](HostInWindow& f) {
+        auto* action = dynamic_cast<Gtk::Button*>(test::findByName(f.host, "snack_bar_action"));
+        ASSERT_NE(action, nullptr);
+        action->clicked();
+    };
+    const Case cases[] = {
+        {"Undo", pressUndo, Reason::action, 1},
+        {"swipe", [](HostInWindow& f) { f.host.swipeCurrent(); }, Reason::swipe, 0},
+        {"nothing", [](HostInWindow&) {}, Reason::timeout, 0},
+    };
+    for (const auto& c : cases) {
+        HostInWindow f;
+        int undos = 0;
+        std::vector<Reason> reasons;
+        auto bar = f.show("Song deleted", 4000ms, [&] { ++undos; });
+        bar->signalClosed().connect([&](Reason r) { reasons.push_back(r); });
+        f.timers.advance(1000ms);
+        c.act(f);
+        f.timers.advance(10'000ms);
+        EXPECT_EQ(reasons, std::vector<Reason>{c.reason}) << c.name;
+        EXPECT_EQ(undos, c.undos) << c.name;
+        EXPECT_EQ(f.timers.pending(), 0u) << c.name;
+    }
+}
+
+TEST(SnackBarHostTest, TheNextBarShowsWhenOneCloses) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    auto first = f.show("First");
+    f.show("Second");
+    first->close();
+    EXPECT_EQ(first->reason(), Reason::hide);
+    EXPECT_EQ(f.host.currentText(), "Second");
+    EXPECT_TRUE(f.host.get_visible());
+}
+
+}  // namespace
+}  // namespace bramet

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 
@@ -90,10 +91,13 @@ protected:
             auto& widget = root->widget();
             const int w = widget.get_allocated_width();
             const int h = widget.get_allocated_height();
-            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            // At the window's scale (GDK_SCALE=2 gives twice the pixels).
+            const int scale = std::max(1, widget.get_scale_factor());
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w * scale, h * scale);
+            cairo_surface_set_device_scale(surface->cobj(), scale, scale);
             auto cr = Cairo::Context::create(surface);
             gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
-            surface->write_to_png((screenshotDir() / (name + "_" + label + ".png")).string());
+            surface->write_to_png((screenshotDir() / (name + "_" + label + (scale > 1 ? "_x2" : "") + ".png")).string());
         }
     }
 

@@ -1,0 +1,178 @@
+#include <atkmm/object.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "core/presentation/widgets/bottom_sheet_action_card.hpp"
+#include "core/presentation/widgets/bottom_sheet_frame.hpp"
+#include "core/presentation/widgets/confirm_sheet.hpp"
+#include "core/presentation/widgets/floating_island.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
+#include "l10n/app_messages.hpp"
+
+namespace bramet {
+namespace {
+
+bool shown(Gtk::Widget& root, const std::string& name) {
+    auto* w = test::findByName(root, name);
+    return w && w->get_visible();
+}
+
+TEST(BottomSheetFrameTest, HeaderPartsFollowTheTitle) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("en");
+    struct Case {
+        const char* name;
+        bool title;
+        bool back;
+        bool header, backShown, subtitleShown;
+    };
+    const Case cases[] = {
+        {"no title: only the body, even with the rest given", false, true, false, false, false},
+        {"title without back action", true, false, true, false, true},
+        {"title with back action", true, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        int backs = 0;
+        auto* body = Gtk::make_managed<Gtk::Label>("Body");
+        body->set_name("the_body");
+        BrametBottomSheetFrame::Parts parts{.subtitle = "Sub", .trailing = Gtk::make_managed<Gtk::Button>("T"),
+                                            .body = body};
+        if (c.title) parts.title = "Title";
+        if (c.back) parts.onBack = [&] { ++backs; };
+        auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(messages.current(), parts);
+        Gtk::Window window;
+        window.add(*frame);
+        window.show_all();
+        EXPECT_EQ(shown(*frame, "sheet_title_row"), c.header) << c.name;
+        EXPECT_EQ(shown(*frame, "sheet_back"), c.backShown) << c.name;
+        EXPECT_EQ(shown(*frame, "sheet_subtitle"), c.subtitleShown) << c.name;
+        EXPECT_TRUE(shown(*frame, "the_body")) << c.name;
+        if (c.backShown) {
+            auto* back = dynamic_cast<Gtk::Button*>(test::findByName(*frame, "sheet_back"));
+            EXPECT_EQ(back->get_tooltip_text(), "Back");
+            back->clicked();
+            EXPECT_EQ(backs, 1) << c.name;
+        }
+    }
+}
+
+TEST(BottomSheetFrameTest, BackInASheetRunsItsActionAndKeepsTheSheetOpen) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("it");
+    Gtk::Window window;
+    SheetHost host;
+    window.set_default_size(800, 600);
+    window.add(host);
+    window.show_all();
+    int backs = 0;
+    Gtk::Button* back = nullptr;
+    auto result = showBrametBottomSheet<int>(host, [&](SheetRef<int>) -> Gtk::Widget& {
+        auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
+            messages.current(), BrametBottomSheetFrame::Parts{.title = "Titolo", .body = Gtk::make_managed<Gtk::Label>("x"),
+                                                              .onBack = [&] { ++backs; }});
+        back = dynamic_cast<Gtk::Button*>(test::findByName(*frame, "sheet_back"));
+        return *frame;
+    });
+    test::settle();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->get_tooltip_text(), "Indietro");
+    back->clicked();
+    test::settle();
+    EXPECT_EQ(backs, 1);
+    EXPECT_FALSE(result.isComplete());
+    EXPECT_TRUE(host.hasOpenSheet());
+}
+
+TEST(BottomSheetActionCardTest, EnabledOnlyWithATapAction) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        bool withAction;
+    };
+    for (const Case c : {Case{"enabled", true}, Case{"disabled", false}}) {
+        int taps = 0;
+        BrametBottomSheetActionCard::Parts parts{.iconName = "document-new-symbolic",
+                                                 .title = "From a file",
+                                                 .subtitle = "Import a ChordPro or PDF file."};
+        if (c.withAction) parts.onTap = [&] { ++taps; };
+        BrametBottomSheetActionCard card(parts);
+        Gtk::Window window;
+        window.add(card);
+        window.show_all();
+        test::settle();
+        EXPECT_EQ(card.get_sensitive(), c.withAction) << c.name;
+        EXPECT_EQ(card.get_accessible()->get_name(), "From a file. Import a ChordPro or PDF file.") << c.name;
+        EXPECT_GE(card.get_allocated_height(), 72) << c.name;
+        card.clicked();
+        EXPECT_EQ(taps, c.withAction ? 1 : 0) << c.name;
+    }
+}
+
+TEST(ConfirmSheetTest, OnlyTheConfirmButtonSaysYes) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("es");
+    struct Case {
+        const char* name;
+        const char* press;  // a button name, or none for Esc
+        bool answer;
+    };
+    const Case cases[] = {
+        {"confirm", "confirm_ok", true},
+        {"cancel", "confirm_cancel", false},
+        {"Esc", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        Gtk::Window window;
+        SheetHost host;
+        window.set_default_size(800, 600);
+        window.add(host);
+        window.show_all();
+        auto answer = showConfirmSheet(host, messages.current(),
+                                       {.title = "¿Borrar?", .message = "", .confirmLabel = "Borrar", .destructive = true});
+        test::settle();
+        auto* cancel = dynamic_cast<Gtk::Button*>(test::findByName(host, "confirm_cancel"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->get_label(), "Cancelar");
+        if (c.press) {
+            dynamic_cast<Gtk::Button*>(test::findByName(host, c.press))->clicked();
+        } else {
+            test::sendKey(*cancel, GDK_KEY_Escape);
+        }
+        test::settle();
+        ASSERT_TRUE(answer.isComplete()) << c.name;
+        EXPECT_EQ(*answer.result(), c.answer) << c.name;
+    }
+}
+
+TEST(FloatingScaffoldTest, BarsFloatOverTheBodyWithoutShiftingIt) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("en");
+    int backs = 0;
+    auto* body = Gtk::make_managed<Gtk::Label>("Body");
+    auto* bar = Gtk::make_managed<SubPageAppBar>(messages.current(), "Settings", [&] { ++backs; });
+    FloatingScaffold scaffold(*body, bar);
+    Gtk::Window window;
+    window.set_default_size(600, 400);
+    window.add(scaffold);
+    window.show_all();
+    test::settle();
+    EXPECT_EQ(body->get_allocated_height(), 400) << "the body takes the whole page";
+    int x = 0, y = 0;
+    bar->translate_coordinates(window, 0, 0, x, y);
+    EXPECT_EQ(y, 8);
+    auto* back = dynamic_cast<Gtk::Button*>(test::findByName(*bar, "sub_page_back"));
+    ASSERT_NE(back, nullptr);
+    back->clicked();
+    EXPECT_EQ(backs, 1);
+    auto* title = dynamic_cast<Gtk::Label*>(test::findByName(*bar, "sub_page_title"));
+    int tx = 0, ty = 0;
+    title->translate_coordinates(window, 0, 0, tx, ty);
+    EXPECT_NEAR(tx + title->get_allocated_width() / 2.0, 300, 1) << "the title is centred over the whole width";
+}
+
+}  // namespace
+}  // namespace bramet

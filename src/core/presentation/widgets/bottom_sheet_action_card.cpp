@@ -32,9 +32,10 @@ BrametBottomSheetActionCard::BrametBottomSheetActionCard(Parts parts) {
     disc->set_valign(Gtk::ALIGN_CENTER);
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name(parts.iconName, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    icon->set_hexpand(true);
-    icon->set_vexpand(true);
-    disc->pack_start(*icon, Gtk::PACK_EXPAND_WIDGET);
+    icon->set_halign(Gtk::ALIGN_CENTER);
+    icon->set_valign(Gtk::ALIGN_CENTER);
+    disc->set_size_request(44, 44);
+    disc->set_center_widget(*icon);
     // The accent pair is the caller's: a style of this disc alone.
     auto css = Gtk::CssProvider::create();
     try {

@@ -6,6 +6,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <cairomm/surface.h>
+#include <cstdlib>
+
 #include "core/presentation/widgets/bottom_sheet_action_card.hpp"
 #include "core/presentation/widgets/bottom_sheet_frame.hpp"
 #include "core/presentation/widgets/confirm_sheet.hpp"
@@ -172,6 +175,49 @@ TEST(FloatingScaffoldTest, BarsFloatOverTheBodyWithoutShiftingIt) {
     int tx = 0, ty = 0;
     title->translate_coordinates(window, 0, 0, tx, ty);
     EXPECT_NEAR(tx + title->get_allocated_width() / 2.0, 300, 1) << "the title is centred over the whole width";
+}
+
+}  // namespace
+}  // namespace bramet
+
+namespace bramet {
+namespace {
+
+// Looked at by a person: a sheet with a frame and two cards over a page.
+TEST(SheetScreenshotTest, SheetOverAPage) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("en");
+    Gtk::Window window;
+    Gtk::Overlay overlay;
+    Gtk::Label page("The page under the sheet");
+    SheetHost host;
+    window.set_default_size(900, 600);
+    overlay.add(page);
+    overlay.add_overlay(host);
+    window.add(overlay);
+    window.show_all();
+    showBrametBottomSheet<int>(host, [&](SheetRef<int> sheet) -> Gtk::Widget& {
+        auto* cards = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        Gdk::RGBA bg("#d8e2ff"), fg("#001a41");
+        cards->pack_start(*Gtk::make_managed<BrametBottomSheetActionCard>(BrametBottomSheetActionCard::Parts{
+            "document-open-symbolic", "From a file", "Import a ChordPro or PDF file.", bg, fg, [sheet] { sheet->close(1); }}));
+        cards->pack_start(*Gtk::make_managed<BrametBottomSheetActionCard>(BrametBottomSheetActionCard::Parts{
+            "web-browser-symbolic", "From the web", "Not available offline.", bg, fg, nullptr}));
+        return *Gtk::make_managed<BrametBottomSheetFrame>(
+            messages.current(), BrametBottomSheetFrame::Parts{.title = "New version",
+                                                              .subtitle = "Where does the new version come from?",
+                                                              .body = cards,
+                                                              .onBack = [] {}});
+    });
+    test::settle();
+    const char* dir = std::getenv("BRAMET_BINARY_DIR");
+    const std::string out = std::string(dir ? dir : ".") + "/screenshots";
+    g_mkdir_with_parents(out.c_str(), 0755);
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(), window.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr->cobj());
+    surface->write_to_png(out + "/sheet_over_page.png");
+    EXPECT_TRUE(host.hasOpenSheet());
 }
 
 }  // namespace

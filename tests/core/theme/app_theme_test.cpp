@@ -187,3 +187,23 @@ TEST(ThemeBlend, ColoursMoveAndInkFlipsHalfway) {
 
 }  // namespace
 }  // namespace bramet
+
+#include "core/theme/app_surfaces.hpp"
+
+namespace bramet {
+namespace {
+
+TEST(AppSurfaces, InkOutlinesEverythingElseKeepsTheCallersOwn) {
+    const auto plain = AppTheme::theme(ThemeInputs{Brightness::dark});
+    const auto ink = AppTheme::theme(ThemeInputs{Brightness::dark, std::nullopt, true});
+    const SurfaceSide own{0xFF123456, 1};
+    EXPECT_FALSE(AppSurfaces::isInk(*plain));
+    EXPECT_EQ(AppSurfaces::border(*plain), std::nullopt);
+    EXPECT_EQ(AppSurfaces::side(*plain, own), own);
+    EXPECT_TRUE(AppSurfaces::isInk(*ink));
+    EXPECT_EQ(AppSurfaces::border(*ink, own), (SurfaceSide{0xFFFFFFFF, 1.5}));
+    EXPECT_EQ(AppSurfaces::side(*ink), (SurfaceSide{0xFFFFFFFF, 1.5}));
+}
+
+}  // namespace
+}  // namespace bramet

@@ -62,18 +62,19 @@ LayoutBox annotationChip(const std::string& text, double fontSize, bool compact,
                 ctx);
 }
 
-namespace {
+bool startsWithBlank(const std::string& s) {
+    if (s.empty()) return false;
+    std::size_t i = 0;
+    return text::isWhiteSpace(text::decodeUtf8(s, i));
+}
 
 bool endsWithBlank(const std::string& s) {
     if (s.empty()) return false;
     // The last code point: step back over continuation bytes.
     std::size_t i = s.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    std::size_t at = i;
-    return text::isWhiteSpace(text::decodeUtf8(s, at));
+    return text::isWhiteSpace(text::decodeUtf8(s, i));
 }
-
-}  // namespace
 
 LayoutBox syllableBlock(const ChordProSegment& segment, const ViewerSettings& settings, bool endsWord,
                         LineContext& ctx) {

@@ -12,6 +12,11 @@
 
 namespace bramet {
 
+// Whether a lyric text starts or ends with a blank (white space): where a
+// word of the line ends.
+bool startsWithBlank(const std::string& text);
+bool endsWithBlank(const std::string& text);
+
 // `chord` is the written chord (for the hit region), `shown` its display name.
 LayoutBox chordChip(const std::string& chord, const std::string& shown, double fontSize, bool compact,
                     LineContext& ctx);

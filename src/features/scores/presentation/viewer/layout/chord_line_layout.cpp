@@ -15,19 +15,6 @@ namespace {
 
 bool hasText(const std::optional<std::string>& s) { return s && !s->empty(); }
 
-bool startsWithBlank(const std::string& s) {
-    if (s.empty()) return false;
-    std::size_t i = 0;
-    return text::isWhiteSpace(text::decodeUtf8(s, i));
-}
-
-bool endsWithBlank(const std::string& s) {
-    if (s.empty()) return false;
-    std::size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    return text::isWhiteSpace(text::decodeUtf8(s, i));
-}
-
 const text::Regex& wordPattern() {
     static const text::Regex pattern(R"(\S+\s*|\s+)");
     return pattern;

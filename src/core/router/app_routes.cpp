@@ -19,6 +19,7 @@
 #include <gtkmm/label.h>
 
 #include "core/layout/tab_shell.hpp"
+#include "features/scores/presentation/viewer/widgets/song_list_stand_in.hpp"
 
 namespace bramet {
 
@@ -31,7 +32,7 @@ PageBuilder placeholder(std::string screenClass) {
 const std::map<std::string, PageBuilder>& builders() {
     static const std::map<std::string, PageBuilder> table = {
         {"tabShell", buildTabShellPage},
-        {"home", placeholder("Homepage")},
+        {"home", buildSongListStandInPage},
         {"stats", placeholder("StatsView")},
         {"scoreNew", placeholder("ScoreEditorView")},
         {"score", placeholder("ScoreDetailView")},

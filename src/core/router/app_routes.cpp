@@ -19,6 +19,7 @@
 #include <gtkmm/label.h>
 
 #include "core/layout/tab_shell.hpp"
+#include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
 #include "features/scores/presentation/viewer/widgets/song_list_stand_in.hpp"
 
 namespace bramet {
@@ -35,7 +36,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"home", buildSongListStandInPage},
         {"stats", placeholder("StatsView")},
         {"scoreNew", placeholder("ScoreEditorView")},
-        {"score", placeholder("ScoreDetailView")},
+        {"score", buildScoreRoutePage},
         {"scoreEdit", placeholder("ScoreEditorView")},
         {"setlists", placeholder("SetlistsView")},
         {"setlist", placeholder("SetlistDetailView")},

@@ -1,0 +1,46 @@
+#pragma once
+
+// The viewer's app-wide holders in the provider scope: the settings in
+// effect, the pinch flag, the daily feature count and the sheet's text
+// measurer and chord names (both caches live for the run). Main thread only.
+
+#include <memory>
+
+#include "core/providers/app_providers.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/presentation/viewer/layout/chord_names.hpp"
+#include "features/scores/presentation/viewer/paint/pango_text_measurer.hpp"
+#include "features/scores/presentation/viewer/providers/daily_feature_counter.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_settings_notifier.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+
+namespace bramet {
+
+inline const Provider<ViewerSettingsNotifier> viewerSettingsProvider{
+    "viewerSettings", [](ProviderScope& scope) {
+        std::shared_ptr<ScoreRepository> scores = scope.share(scoreRepositoryProvider);
+        return std::make_shared<ViewerSettingsNotifier>(ViewerSettingsNotifier::Dependencies{
+            .settings = scope.share(scoreSettingsRepositoryProvider),
+            .viewerReader = scope.share(viewerScoreSettingsReaderProvider),
+            .loadVersion =
+                [scores](std::string uuid, RepositoryDone<std::optional<Score>> done) {
+                    scores->getScoreByIdForViewer(std::move(uuid), std::move(done));
+                },
+            .appSettings = &scope.get(appSettingsProvider).state(),
+        });
+    }};
+
+inline const Provider<IsPinchingNotifier> isPinchingProvider{
+    "isPinching", [](ProviderScope&) { return std::make_shared<IsPinchingNotifier>(); }};
+
+// Until usage analytics exists the count goes nowhere (featureUsedNoOp).
+inline const Provider<DailyFeatureCounter> dailyFeatureCounterProvider{
+    "dailyFeatureCounter", [](ProviderScope&) { return std::make_shared<DailyFeatureCounter>(); }};
+
+inline const Provider<PangoTextMeasurer> sheetTextMeasurerProvider{
+    "sheetTextMeasurer", [](ProviderScope&) { return std::make_shared<PangoTextMeasurer>(); }};
+
+inline const Provider<ChordNameCache> chordNameCacheProvider{
+    "chordNameCache", [](ProviderScope&) { return std::make_shared<ChordNameCache>(); }};
+
+}  // namespace bramet

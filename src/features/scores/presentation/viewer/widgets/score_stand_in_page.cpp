@@ -126,7 +126,14 @@ private:
 Gtk::Widget* buildScoreRoutePage(const RouteState& state, ProviderScope& scope) {
     auto uuid = state.param("id");
     if (!uuid) return buildEmptyPage();
-    return Gtk::manage(new ScoreStandInPage(*uuid, scope.get(scoreRepositoryProvider), scope.get(viewerSettingsProvider),
+    std::shared_ptr<ScoreRepository> scores;
+    try {
+        scores = scope.share(scoreRepositoryProvider);
+    } catch (const ProviderError&) {
+        // A scope without a library (router tests): nothing to read.
+        return buildPlaceholderPage("ScoreDetailView", state);
+    }
+    return Gtk::manage(new ScoreStandInPage(*uuid, *scores, scope.get(viewerSettingsProvider),
                                             scope.get(themeDataProvider), scope.get(appMessagesProvider),
                                             scope.get(sheetTextMeasurerProvider), scope.get(chordNameCacheProvider),
                                             scope.get(dailyFeatureCounterProvider)));

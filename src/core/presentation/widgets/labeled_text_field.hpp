@@ -1,0 +1,53 @@
+#pragma once
+
+// LabeledTextField: a text field with its label above it, an optional error
+// and help text under it. One line (an entry) or several (a text view of
+// minLines..maxLines). A maximum length is enforced without a counter.
+// The text lives in the caller's buffer. Main thread only.
+
+#include <gtkmm/box.h>
+#include <gtkmm/entrybuffer.h>
+#include <gtkmm/textbuffer.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace Gtk {
+class Entry;
+class Label;
+class TextView;
+}  // namespace Gtk
+
+namespace bramet {
+
+class LabeledTextField : public Gtk::Box {
+public:
+    struct Parts {
+        std::string label;
+        std::string hint;
+        std::optional<std::string> errorText;
+        std::optional<std::string> helpText;
+        int minLines = 1;
+        int maxLines = 1;
+        std::optional<int> maxLength;  // in characters
+        bool autofocus = false;
+        std::function<void(const std::string&)> onChanged;
+        std::function<void(const std::string&)> onSubmit;  // one-line fields: Enter
+    };
+
+    explicit LabeledTextField(Parts parts);
+
+    std::string text() const;
+    void setText(const std::string& text);
+    void setErrorText(const std::optional<std::string>& error);
+    Gtk::Widget& field();
+
+private:
+    Parts _parts;
+    Gtk::Entry* _entry = nullptr;
+    Gtk::TextView* _view = nullptr;
+    Gtk::Label* _error = nullptr;
+};
+
+}  // namespace bramet

@@ -6,6 +6,7 @@
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/container.h>
 #include <gtkmm/offscreenwindow.h>
 
@@ -125,7 +126,13 @@ TEST(ScoreStandInPageTest, RouterOpensTheSongWithItsStoredSettings) {
         window.set_size_request(shot.width, shot.height);
         window.add(root.widget());
         window.show_all();
-        scope.get(appRouterProvider).go("/score/v1");
+        // The library tab's stand-in lists the song; its button opens it.
+        Gtk::Button* open = nullptr;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            open = findWidget<Gtk::Button>(root.widget(), "song_v1");
+            return open != nullptr;
+        }));
+        open->clicked();
         scope.get(appMessagesProvider).setLocale(shot.locale);
         SheetCanvas* sheet = nullptr;
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {

@@ -1,0 +1,150 @@
+#include "core/presentation/widgets/selection_bar.hpp"
+
+#include <atkmm/object.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/stylecontext.h>
+#include <pangomm/layout.h>
+
+#include <cmath>
+
+#include "core/presentation/widgets/floating_island.hpp"
+#include "core/presentation/widgets/selection_texts.hpp"
+#include "core/presentation/widgets/style_colors.hpp"
+
+namespace bramet {
+
+namespace {
+void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::RGBA& c) {
+    cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
+}
+}  // namespace
+
+SelectionAppBar::SelectionAppBar(const AppLocalizations& l10n, Parts parts)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL), _l10n(l10n) {
+    set_name("selection_app_bar");
+    set_margin_start(16);
+    set_margin_end(16);
+    set_margin_top(8);
+    set_margin_bottom(8);
+    set_size_request(-1, 72 - 16);
+
+    auto* start = Gtk::make_managed<FloatingIsland>();
+    start->set_valign(Gtk::ALIGN_CENTER);
+    auto* close = Gtk::make_managed<Gtk::Button>();
+    close->set_name("selection_cancel");
+    close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+    close->set_relief(Gtk::RELIEF_NONE);
+    close->set_tooltip_text(selection_texts::cancel(l10n));
+    close->get_accessible()->set_name(selection_texts::cancel(l10n));
+    if (parts.onCancel) close->signal_clicked().connect(parts.onCancel);
+    start->append(*close);
+    _count = Gtk::make_managed<Gtk::Label>();
+    _count->set_name("selection_count");
+    _count->get_style_context()->add_class("title-small");
+    _count->set_ellipsize(Pango::ELLIPSIZE_END);
+    _count->set_margin_start(4);
+    _count->set_margin_end(parts.onToggleAll ? 8 : 16);
+    start->append(*_count);
+    if (parts.onToggleAll) {
+        auto* divider = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_VERTICAL);
+        divider->set_margin_top(8);
+        divider->set_margin_bottom(8);
+        start->append(*divider);
+        _toggle = Gtk::make_managed<Gtk::Button>();
+        _toggle->set_name("selection_toggle_all");
+        _toggle->set_relief(Gtk::RELIEF_NONE);
+        _toggle->signal_clicked().connect(parts.onToggleAll);
+        start->append(*_toggle);
+    }
+    pack_start(*start, Gtk::PACK_SHRINK);
+
+    auto* end = Gtk::make_managed<FloatingIsland>();
+    end->set_valign(Gtk::ALIGN_CENTER);
+    for (auto* action : parts.actions) end->append(*action);
+    if (!parts.actions.empty()) pack_end(*end, Gtk::PACK_SHRINK);
+    update(0, false);
+    show_all();
+}
+
+void SelectionAppBar::update(int count, bool allSelected) {
+    _count->set_text(selection_texts::selectedCount(_l10n, count));
+    if (_toggle) {
+        const auto tip = allSelected ? selection_texts::deselectAll(_l10n) : selection_texts::selectAll(_l10n);
+        _toggle->set_image_from_icon_name(allSelected ? "edit-select-none-symbolic" : "edit-select-all-symbolic",
+                                          Gtk::ICON_SIZE_BUTTON);
+        _toggle->set_tooltip_text(tip);
+        _toggle->get_accessible()->set_name(tip);
+    }
+}
+
+std::string SelectionAppBar::countText() const { return _count->get_text(); }
+
+SelectionBadge::SelectionBadge(const AppLocalizations& l10n, bool showNumber, std::function<void()> onTap)
+    : _l10n(l10n), _showNumber(showNumber) {
+    set_name("selection_badge");
+    set_relief(Gtk::RELIEF_NONE);
+    set_size_request(48, 48);
+    _disc = Gtk::make_managed<Gtk::DrawingArea>();
+    _disc->set_size_request(32, 32);
+    _disc->signal_draw().connect(sigc::mem_fun(*this, &SelectionBadge::drawDisc));
+    add(*_disc);
+    if (onTap) signal_clicked().connect(onTap);
+    update(std::nullopt);
+    show_all();
+}
+
+void SelectionBadge::update(std::optional<std::size_t> position) {
+    _position = position;
+    auto accessible = get_accessible();
+    accessible->set_name(position ? selection_texts::selected(_l10n) : selection_texts::unselected(_l10n));
+    accessible->set_description(position && _showNumber ? std::to_string(*position + 1) : "");
+    _disc->queue_draw();
+}
+
+bool SelectionBadge::drawDisc(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double w = _disc->get_allocated_width();
+    const double h = _disc->get_allocated_height();
+    const double r = std::min(w, h) / 2;
+    cr->arc(w / 2, h / 2, r - 1, 0, 2 * M_PI);
+    if (_position) {
+        setSource(cr, styleColor(*this, "primary"));
+        cr->fill();
+        setSource(cr, styleColor(*this, "on_primary"));
+        if (_showNumber) {
+            auto layout = _disc->create_pango_layout(std::to_string(*_position + 1));
+            Pango::FontDescription font;
+            font.set_weight(Pango::WEIGHT_BOLD);
+            font.set_absolute_size(14 * PANGO_SCALE);
+            layout->set_font_description(font);
+            int tw = 0, th = 0;
+            layout->get_pixel_size(tw, th);
+            cr->move_to((w - tw) / 2, (h - th) / 2);
+            layout->show_in_cairo_context(cr);
+        } else {
+            // An 18 px check.
+            cr->set_line_width(2.2);
+            cr->move_to(w / 2 - 6, h / 2);
+            cr->line_to(w / 2 - 2, h / 2 + 4);
+            cr->line_to(w / 2 + 6, h / 2 - 5);
+            cr->stroke();
+        }
+    } else {
+        setSource(cr, styleColor(*this, "surface"));
+        cr->fill_preserve();
+        const auto ring = styleColor(*this, "outline_variant");
+        setSource(cr, ring);
+        cr->set_line_width(2);
+        cr->stroke();
+        cr->set_line_width(2);
+        cr->move_to(w / 2 - 6, h / 2);
+        cr->line_to(w / 2 + 6, h / 2);
+        cr->move_to(w / 2, h / 2 - 6);
+        cr->line_to(w / 2, h / 2 + 6);
+        cr->stroke();
+    }
+    return true;
+}
+
+}  // namespace bramet

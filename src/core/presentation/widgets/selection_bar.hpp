@@ -1,0 +1,60 @@
+#pragma once
+
+// Multi-selection pieces. Main thread only.
+//
+// SelectionAppBar: the bar that stands in for a screen's own while rows are
+// selected: close, "N selected", an optional select-all toggle, and the
+// caller's action buttons at the other end. It keeps no selection: update()
+// it from the caller's state.
+// SelectionBadge: the round tick target at the start of a selectable row,
+// with the order number; a button for the keyboard and screen readers.
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "l10n/app_localizations.hpp"
+
+namespace Gtk {
+class Label;
+class DrawingArea;
+}  // namespace Gtk
+
+namespace bramet {
+
+class SelectionAppBar : public Gtk::Box {
+public:
+    struct Parts {
+        std::function<void()> onCancel;
+        std::vector<Gtk::Widget*> actions;  // managed
+        std::function<void()> onToggleAll;  // none: no select-all toggle
+    };
+
+    SelectionAppBar(const AppLocalizations& l10n, Parts parts);
+    void update(int count, bool allSelected);
+    std::string countText() const;
+
+private:
+    const AppLocalizations& _l10n;
+    Gtk::Label* _count = nullptr;
+    Gtk::Button* _toggle = nullptr;
+};
+
+class SelectionBadge : public Gtk::Button {
+public:
+    SelectionBadge(const AppLocalizations& l10n, bool showNumber, std::function<void()> onTap);
+    // `position`: 0-based place in the selection order; none when not ticked.
+    void update(std::optional<std::size_t> position);
+
+private:
+    bool drawDisc(const Cairo::RefPtr<Cairo::Context>& cr);
+    const AppLocalizations& _l10n;
+    bool _showNumber;
+    std::optional<std::size_t> _position;
+    Gtk::DrawingArea* _disc = nullptr;
+};
+
+}  // namespace bramet

@@ -6,7 +6,9 @@
 #include <gtkmm/stylecontext.h>
 #include <sigc++/adaptors/track_obj.h>
 
+#include "core/layout/two_pane.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/router/wide_form.hpp"
 
 namespace bramet {
 
@@ -40,11 +42,19 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
 
     signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
         int width = allocation.get_width();
-        bool centred = width >= CustomBottomNavBar::kCentredFromWidth;
-        if (centred != _bar.centred()) {
-            // Not inside the allocation itself: a new alignment asks for another layout.
-            Glib::signal_idle().connect_once(
-                sigc::track_obj([this, width] { _bar.setMediaWidth(width); }, *this));
+        bool wide = RouteLocation::parse(_router.baseLocation()).path.starts_with("/wide/");
+        int media = wide ? listColumnWidth(width) : width;
+        int requested = 0, unused = 0;
+        _barRevealer.get_size_request(requested, unused);
+        bool stale = (media >= CustomBottomNavBar::kCentredFromWidth) != _bar.centred() || (wide && requested != media);
+        if (stale) {
+            // Not inside the allocation itself: the change asks for another layout.
+            Glib::signal_idle().connect_once(sigc::track_obj(
+                [this, media] {
+                    showCurrent();
+                    _bar.setMediaWidth(media);
+                },
+                *this));
         }
     });
 
@@ -115,12 +125,28 @@ bool ScaffoldWithNavBar::onScroll(GdkEventScroll* event) {
 }
 
 void ScaffoldWithNavBar::showCurrent() {
+    // The wide form floats the bar at the bottom of the list column, laid out
+    // as on a narrow screen, and hides it during live mode in the pane.
+    std::string path = RouteLocation::parse(_router.baseLocation()).path;
+    bool wide = path.starts_with("/wide/");
+    int column = listColumnWidth(get_allocated_width());
+    for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&_barRevealer), static_cast<Gtk::Widget*>(&_fade)}) {
+        w->set_halign(wide ? Gtk::ALIGN_START : Gtk::ALIGN_FILL);
+        w->set_size_request(wide ? column : -1, w == &_fade ? kFadeHeight : -1);
+    }
+    if (wide) _bar.setMediaWidth(column);
+    _wideLive = wide && wideLiveSetlistUuid(path).has_value();
+    _barRevealer.set_reveal_child(_swipeEnabled.get() || wide ? !_wideLive : false);
     int index = _router.currentBranch(NavigatorId::home);
     _bar.setCurrentIndex(index);
     _branches.set_visible_child(index == 0 ? "library" : "setlists");
 }
 
-void ScaffoldWithNavBar::onSwipeEnabled(bool enabled) { _barRevealer.set_reveal_child(enabled); }
+void ScaffoldWithNavBar::onSwipeEnabled(bool enabled) {
+    // The swipe flag plays no part in the wide form.
+    bool wide = RouteLocation::parse(_router.baseLocation()).path.starts_with("/wide/");
+    _barRevealer.set_reveal_child(wide ? !_wideLive : enabled);
+}
 
 bool ScaffoldWithNavBar::drawFade(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gdk::RGBA surface;

@@ -61,6 +61,7 @@ private:
     Glib::RefPtr<Gtk::GestureSwipe> _touchSwipe;
     double _touchStartX = 0;
     double _scrollDx = 0;
+    bool _wideLive = false;
 };
 
 }  // namespace bramet

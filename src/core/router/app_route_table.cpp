@@ -34,11 +34,26 @@ std::shared_ptr<const RouteTable> makeAppRouteTable() {
     RouteDef setlists{"/setlists", "setlists", std::nullopt, PageKind::standard, 0,
                       {full(":id", "setlist", {full("live", "live")})}, {}};
 
+    // The wide form: list beside pane, one shell per tab.
+    RouteDef wideScore{"score/:id", "wideScore", std::nullopt, PageKind::pane, 0, {full("edit", "scoreEdit")}, {}};
+    RouteDef wideLibrary{"/wide/library", "wideLibrary", std::nullopt, PageKind::pane, 0,
+                         {full("stats", "stats"), full("score/new", "scoreNew"), wideScore}, {}};
+    RouteDef wideLibraryShell;
+    wideLibraryShell.id = "wideLibraryShell";
+    wideLibraryShell.branches = {RouteBranch{NavigatorId::libraryPane, {wideLibrary}, "/wide/library"}};
+
+    RouteDef wideLive{"live", "wideLive", std::nullopt, PageKind::none, 0, {}, {}};
+    RouteDef wideSetlist{":id", "wideSetlist", std::nullopt, PageKind::pane, 0, {wideLive}, {}};
+    RouteDef wideSetlists{"/wide/setlists", "wideSetlists", std::nullopt, PageKind::pane, 0, {wideSetlist}, {}};
+    RouteDef wideSetlistsShell;
+    wideSetlistsShell.id = "wideSetlistsShell";
+    wideSetlistsShell.branches = {RouteBranch{NavigatorId::setlistsPane, {wideSetlists}, "/wide/setlists"}};
+
     RouteDef tabShell;
     tabShell.id = "tabShell";
     tabShell.branches = {
-        RouteBranch{NavigatorId::home, {home}, "/"},
-        RouteBranch{NavigatorId::play, {setlists}, "/setlists"},
+        RouteBranch{NavigatorId::home, {home, wideLibraryShell}, "/"},
+        RouteBranch{NavigatorId::play, {setlists, wideSetlistsShell}, "/setlists"},
     };
 
     RouteDef search = full("/search", "search");

@@ -3,7 +3,10 @@
 //   Gtk::Widget* buildScoreRoutePage(const RouteState&, ProviderScope&);
 // and put it on the route's line below in place of the placeholder, e.g.
 //   {"score", buildScoreRoutePage},
-// Edit only your own route's line(s). Route ids, patterns and navigators are
+// Edit only your own route's line(s). The wide form's routes show the same
+// screens ("wideScore" is the song screen in the library pane, "wideSetlist"
+// and "wideLive" the setlist and live mode in the setlists pane): register
+// your builder on those lines too. Route ids, patterns and navigators are
 // in app_route_table.cpp; a builder returns a Gtk::manage'd widget, reads the
 // extra through scope.get(appRouterProvider).carriedExtra().of(state) where
 // the table says the extra may come through a redirect, and builds
@@ -19,6 +22,7 @@
 #include <gtkmm/label.h>
 
 #include "core/layout/tab_shell.hpp"
+#include "core/layout/two_pane.hpp"
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
 #include "features/scores/presentation/viewer/widgets/song_list_stand_in.hpp"
 
@@ -34,6 +38,13 @@ const std::map<std::string, PageBuilder>& builders() {
     static const std::map<std::string, PageBuilder> table = {
         {"tabShell", buildTabShellPage},
         {"home", buildSongListStandInPage},
+        {"wideLibraryShell", buildWideLibraryShellPage},
+        {"wideLibrary", buildWideLibraryEmptyPane},
+        {"wideScore", buildScoreRoutePage},
+        {"wideSetlistsShell", buildWideSetlistsShellPage},
+        {"wideSetlists", buildWideSetlistsEmptyPane},
+        {"wideSetlist", placeholder("SetlistDetailView")},
+        {"wideLive", placeholder("LiveModeView")},
         {"stats", placeholder("StatsView")},
         {"scoreNew", placeholder("ScoreEditorView")},
         {"score", buildScoreRoutePage},

@@ -161,6 +161,9 @@ void Router::rebuild() {
         _pages.insert(_pages.end(), p.begin(), p.end());
     }
     // The branches not in front keep their pages, from their remembered locations.
+    // Resolving them runs the redirect hook, which must not touch the pending
+    // extra of the navigation being shown.
+    CarriedExtra carried = _carried;
     std::vector<PageEntry> shells;
     for (const auto& p : _pages) {
         if (p.route && p.route->isShell()) shells.push_back(p);
@@ -184,6 +187,7 @@ void Router::rebuild() {
             }
         }
     }
+    _carried = std::move(carried);
     std::set<std::string> keys;
     for (const auto& p : _pages) keys.insert(p.state.pageKey);
     _carried.keepOnly(keys);

@@ -16,6 +16,7 @@
 #include "core/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/router/wide_form.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
@@ -77,6 +78,11 @@ protected:
     AppSettingsNotifier& settings() { return scope->get(appSettingsProvider); }
     Router& router() { return scope->get(appRouterProvider); }
     const ThemeData& theme() { return *scope->get(themeDataProvider).get(); }
+
+    // The wide shots move the location to its wide form (/wide/setlists).
+    static std::string narrowForm(const std::string& location) {
+        return wideLayoutRedirect(location, false).value_or(location);
+    }
 
     void shoot(const std::string& name) {
         test::pumpIdle();
@@ -146,7 +152,7 @@ TEST_F(AppearanceSwitchTest, EverySwitchKeepsTheRouteAndThePushedPage) {
         step.change(settings());
         test::pumpIdle();
         EXPECT_TRUE(step.check(theme()));
-        EXPECT_EQ(router().location(), location);
+        EXPECT_EQ(narrowForm(router().location()), location);
         shoot(step.name);
     }
 
@@ -162,7 +168,7 @@ TEST_F(AppearanceSwitchTest, EverySwitchKeepsTheRouteAndThePushedPage) {
     EXPECT_EQ(router().location(), pushed);
     router().pop();
     test::pumpIdle();
-    EXPECT_EQ(router().location(), location);
+    EXPECT_EQ(narrowForm(router().location()), location);
     shoot("italian_dark");
 }
 

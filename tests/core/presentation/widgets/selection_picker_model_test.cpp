@@ -1,0 +1,142 @@
+#include "core/presentation/widgets/selection_picker_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/presentation/widgets/selection_texts.hpp"
+
+namespace bramet {
+namespace {
+
+struct Song {
+    int id;
+    std::string title;
+    bool rock = false;
+    bool jazz = false;
+};
+
+using Model = SelectionPickerModel<Song, int>;
+
+Model::Setup setup() {
+    return {.keyOf = [](const Song& s) { return s.id; },
+            .searchTest = [](const Song& s, const std::string& q) {
+                // Trimmed, as a caller's test would.
+                auto b = q.find_first_not_of(' ');
+                if (b == std::string::npos) return true;
+                auto t = q.substr(b, q.find_last_not_of(' ') - b + 1);
+                return s.title.find(t) != std::string::npos;
+            },
+            .less = [](const Song& a, const Song& b) { return a.title < b.title; },
+            .filters = {{"rock", [](const Song& s) { return s.rock; }}, {"jazz", [](const Song& s) { return s.jazz; }}}};
+}
+
+std::shared_ptr<const std::vector<Song>> tenSongs() {
+    auto songs = std::make_shared<std::vector<Song>>();
+    for (int i = 9; i >= 0; --i) songs->push_back({i, "song " + std::to_string(i), i % 3 == 0, i % 4 == 0});
+    return songs;
+}
+
+std::vector<int> ids(const std::vector<Song>& songs) {
+    std::vector<int> out;
+    for (const auto& s : songs) out.push_back(s.id);
+    return out;
+}
+
+TEST(SelectionPickerModelTest, UntickingRenumbersTheLaterOnes) {
+    Model model(setup());
+    model.setItems(tenSongs());
+    for (int id : {4, 7, 1}) model.toggle(id);
+    EXPECT_EQ(model.positionOf(7), std::optional<std::size_t>(1));
+    model.toggle(4);
+    EXPECT_EQ(model.selection(), (std::vector<int>{7, 1}));
+    EXPECT_EQ(model.positionOf(7), std::optional<std::size_t>(0));
+    EXPECT_EQ(model.positionOf(1), std::optional<std::size_t>(1));
+    EXPECT_EQ(model.positionOf(4), std::nullopt);
+}
+
+TEST(SelectionPickerModelTest, FiltersCombineByOr) {
+    Model model(setup());
+    model.setItems(tenSongs());
+    struct Case {
+        const char* name;
+        std::set<std::string> active;
+        std::string query;
+        std::vector<int> visible;
+    };
+    const Case cases[] = {
+        {"no filter: every match of the search", {}, "", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"one filter", {"jazz"}, "", {0, 4, 8}},
+        {"two filters: either", {"jazz", "rock"}, "", {0, 3, 4, 6, 8, 9}},
+        {"filters and search together", {"rock"}, "song 3", {3}},
+        {"nothing passes", {"jazz"}, "song 3", {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* id : {"rock", "jazz"}) model.setFilterActive(id, c.active.contains(id));
+        model.setQuery(c.query);
+        EXPECT_EQ(ids(model.visible()), c.visible) << c.name;
+    }
+    EXPECT_FALSE(model.allVisibleTicked()) << "no visible item: not all ticked";
+}
+
+TEST(SelectionPickerModelTest, SelectAllRowCases) {
+    Model model(setup());
+    model.setItems(tenSongs());
+    auto twoVisible = std::make_shared<std::vector<Song>>(*tenSongs());
+    (*twoVisible)[0].title = "x 9";
+    (*twoVisible)[1].title = "x 8";
+    model.setItems(twoVisible);
+    model.setQuery("x");
+    ASSERT_EQ(ids(model.visible()), (std::vector<int>{8, 9}));
+    EXPECT_TRUE(model.narrowed());
+    EXPECT_FALSE(model.allVisibleTicked());
+    model.toggle(1);  // a hidden one, ticked before
+    model.toggleAllVisible();
+    EXPECT_EQ(model.selection(), (std::vector<int>{1, 8, 9})) << "appended in list order";
+    EXPECT_TRUE(model.allVisibleTicked());
+    model.toggleAllVisible();
+    EXPECT_EQ(model.selection(), (std::vector<int>{1})) << "only the visible ones are unticked";
+
+    model.setQuery("   ");
+    EXPECT_FALSE(model.narrowed()) << "blanks only: not narrowed";
+    EXPECT_EQ(model.visible().size(), 10u) << "the search test still got the blanks";
+}
+
+TEST(SelectionPickerModelTest, SortsOnlyForANewListAndFiltersOnlyForANewQueryOrFilterSet) {
+    Model model(setup());
+    auto items = tenSongs();
+    model.setItems(items);
+    model.visible();
+    model.toggle(3);
+    model.visible();
+    model.setQuery("");
+    model.visible();
+    EXPECT_EQ(model.sortRuns(), 1);
+    EXPECT_EQ(model.filterRuns(), 1) << "ticking and an equal query reuse both caches";
+    model.setFilterActive("rock", true);
+    model.visible();
+    model.setFilterActive("rock", true);
+    model.visible();
+    EXPECT_EQ(model.filterRuns(), 2);
+    model.setItems(items);
+    model.visible();
+    EXPECT_EQ(model.sortRuns(), 1) << "the same list object is not sorted again";
+    model.setItems(tenSongs());
+    model.visible();
+    EXPECT_EQ(model.sortRuns(), 2);
+    EXPECT_EQ(model.filterRuns(), 3) << "a new list drops the visible cache";
+    EXPECT_EQ(ids(model.visible()), (std::vector<int>{0, 3, 6, 9}));
+}
+
+TEST(SelectionPickerModelTest, ConfirmRunsOnceAndAFailureKeepsTheSelection) {
+    Model model(setup());
+    model.setItems(tenSongs());
+    model.toggle(2);
+    EXPECT_TRUE(model.beginConfirm());
+    EXPECT_FALSE(model.beginConfirm()) << "a second press while busy does nothing";
+    model.confirmFailed();
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.selection(), std::vector<int>{2});
+    EXPECT_TRUE(model.beginConfirm());
+}
+
+}  // namespace
+}  // namespace bramet

@@ -19,14 +19,9 @@
 
 namespace bramet {
 
-namespace {
-
-// The app's own temp folder (never the system's, which clearing would empty).
 std::filesystem::path privateTemporaryFolder() {
     return std::filesystem::temp_directory_path() / ("bramet-" + std::to_string(getuid()));
 }
-
-}  // namespace
 
 const Provider<AppDatabase> appDatabaseProvider{"appDatabase", [](ProviderScope&) -> std::shared_ptr<AppDatabase> {
                                                     throw ProviderError(

@@ -8,7 +8,12 @@
 
 #include "core/providers/provider_scope.hpp"
 
+#include <filesystem>
+
 namespace bramet {
+
+// The app's own temp folder (never the system's, which clearing would empty).
+std::filesystem::path privateTemporaryFolder();
 
 class AppDatabase;
 class AppFileCleanupService;

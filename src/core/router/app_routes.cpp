@@ -23,6 +23,7 @@
 
 #include "core/layout/tab_shell.hpp"
 #include "core/layout/two_pane.hpp"
+#include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
 #include "features/scores/presentation/viewer/widgets/song_list_stand_in.hpp"
 
@@ -56,7 +57,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"artist", placeholder("ArtistView")},
         {"webImport", placeholder("UGSearchView")},
         {"webImportPlaylist", placeholder("UGPlaylistImportView")},
-        {"importFolder", placeholder("FolderImportView")},
+        {"importFolder", buildFolderImportRoutePage},
         {"webImportVariants", placeholder("UGVariantsView")},
         {"example", placeholder("ExampleSongView")},
         {"settings", placeholder("SettingsView")},

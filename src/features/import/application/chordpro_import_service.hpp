@@ -84,6 +84,8 @@ public:
 
     PreferredAccidentals defaultAccidentals() const;
     bool showCovers() const;
+    // The cover search for songs without one; empty when the app has none.
+    const std::function<void()>& coverSearch() const { return _d.findCovers; }
 
 private:
     void processFile(std::shared_ptr<ImportUi> ui, std::string path, Done<ConvertedScore> done);

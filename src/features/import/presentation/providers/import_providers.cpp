@@ -1,0 +1,38 @@
+#include "features/import/presentation/providers/import_providers.hpp"
+
+#include <gtkmm/window.h>
+
+#include "core/presentation/root_overlay.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/services/native_file_chooser.hpp"
+#include "core/utils/app_data_directory.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+
+namespace bramet {
+
+const Provider<FileChooser> importFileChooserProvider{"importFileChooser", [](ProviderScope& scope) {
+    auto* top = dynamic_cast<Gtk::Window*>(scope.get(rootOverlayProvider).get_toplevel());
+    return std::make_shared<NativeFileChooser>(top ? top->gobj() : nullptr);
+}};
+
+const Provider<FileService> importFileServiceProvider{"importFileService", [](ProviderScope& scope) {
+    return std::make_shared<LocalFileService>(scope.get(importFileChooserProvider), &appDataDirectory);
+}};
+
+const Provider<ChordProImportService> chordProImportServiceProvider{
+    "chordProImportService", [](ProviderScope& scope) {
+        ChordProImportService::Dependencies d;
+        d.chooser = &scope.get(importFileChooserProvider);
+        d.files = &scope.get(importFileServiceProvider);
+        d.database = &scope.get(appDatabaseProvider);
+        auto* settings = &scope.get(appSettingsProvider);
+        d.settings = [settings]() -> std::optional<AppSettings> { return settings->state().get().value(); };
+        d.temporaryFolder = &privateTemporaryFolder;
+        return std::make_shared<ChordProImportService>(std::move(d));
+    }};
+
+const Provider<PdfImportService> pdfImportServiceProvider{"pdfImportService", [](ProviderScope& scope) {
+    return std::make_shared<PdfImportService>(scope.get(importFileChooserProvider), scope.get(importFileServiceProvider));
+}};
+
+}  // namespace bramet

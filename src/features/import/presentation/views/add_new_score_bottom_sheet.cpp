@@ -1,0 +1,293 @@
+#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
+
+#include <glibmm/main.h>
+
+#include "core/presentation/main_app.hpp"
+#include "core/presentation/root_overlay.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
+#include "core/text/text.hpp"
+#include "core/theme/app_colors.hpp"
+#include "core/theme/theme_controller.hpp"
+#include "features/import/presentation/gtk_import_ui.hpp"
+#include "features/import/presentation/import_texts.hpp"
+#include "features/import/presentation/providers/import_providers.hpp"
+#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "features/import/presentation/widgets/import_sheet_host.hpp"
+#include "features/import/presentation/widgets/import_source_card.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/data/score_settings_repository.hpp"
+#include "features/scores/domain/models/score_draft.hpp"
+
+namespace bramet {
+
+namespace {
+
+namespace t = add_song_texts;
+
+// The one add-song sheet on screen.
+struct OpenSheet {
+    std::unique_ptr<ImportSheetLayer> layer;
+    AddNewScoreBottomSheet* content = nullptr;
+    bool result = false;
+};
+// Held by the scope, so the sheet goes with the window it was shown in.
+struct OpenSheetHolder {
+    std::shared_ptr<OpenSheet> sheet;
+};
+const Provider<OpenSheetHolder> openSheetProvider{"addSongSheet",
+                                                  [](ProviderScope&) { return std::make_shared<OpenSheetHolder>(); }};
+
+std::pair<std::uint32_t, std::uint32_t> tint(ProviderScope& scope, int index) {
+    const auto& theme = scope.get(themeControllerProvider).themeData().get();
+    const bool dark = theme && theme->isDark();
+    const bool ink = theme && theme->ink.enabled;
+    const auto colors = AppColors::getPaletteColors(index, dark ? Brightness::dark : Brightness::light, ink);
+    return {colors.first, colors.second};
+}
+
+ImportSourceCard* card(ProviderScope& scope, std::string name, std::string title, std::string subtitle,
+                       std::string icon, std::optional<std::string> monogram, int palette,
+                       std::function<void()> onTap) {
+    auto [bg, fg] = tint(scope, palette);
+    return Gtk::manage(new ImportSourceCard({.name = std::move(name),
+                                             .title = std::move(title),
+                                             .subtitle = std::move(subtitle),
+                                             .iconName = std::move(icon),
+                                             .monogram = std::move(monogram),
+                                             .background = bg,
+                                             .foreground = fg,
+                                             .onTap = std::move(onTap)}));
+}
+
+}  // namespace
+
+void showAddSongSheet(ProviderScope& scope, AddSongSheetOptions options) {
+    // The overlay is read first, so the scope drops the sheet before it.
+    auto& overlay = scope.get(rootOverlayProvider);
+    auto& keys = scope.get(windowKeysProvider);
+    auto& holder = scope.get(openSheetProvider);
+    if (auto& current = holder.sheet; current && current->layer && current->layer->isOpen()) return;
+    auto sheet = std::make_shared<OpenSheet>();
+    holder.sheet = sheet;
+    std::weak_ptr<OpenSheetHolder> weakHolder = scope.share(openSheetProvider);
+    std::weak_ptr<OpenSheet> weak = sheet;
+    auto onClosed = options.onClosed;
+    auto* content = Gtk::manage(new AddNewScoreBottomSheet(scope, std::move(options), [weak](bool result) {
+        if (auto s = weak.lock()) {
+            s->result = result;
+            if (s->layer) s->layer->close();
+        }
+    }));
+    sheet->content = content;
+    ImportSheetLayer::Options layerOptions;
+    layerOptions.onEscape = [content] { return content->handleEscape(); };
+    layerOptions.onClosed = [weak, weakHolder, onClosed] {
+        auto s = weak.lock();
+        const bool result = s && s->result;
+        // The layer is dropped after its own callback has returned.
+        Glib::signal_idle().connect_once([weak, weakHolder] {
+            auto h = weakHolder.lock();
+            if (auto s = weak.lock(); s && h && h->sheet == s) h->sheet.reset();
+        });
+        if (onClosed) onClosed(result);
+    };
+    sheet->layer = std::make_unique<ImportSheetLayer>(overlay, keys, *content, std::move(layerOptions));
+}
+
+void showAddSongSheetOtherApps(ProviderScope& scope) { showAddSongSheet(scope, {.otherAppsOnly = true}); }
+
+void showAddSongSheetForSetlist(ProviderScope& scope, const std::string& query,
+                                std::function<void(bool handedOn)> onClosed) {
+    showAddSongSheet(scope, {.forSetlist = true, .query = text::trim(query), .onClosed = std::move(onClosed)});
+}
+
+AddNewScoreBottomSheet::AddNewScoreBottomSheet(ProviderScope& scope, AddSongSheetOptions options,
+                                               std::function<void(bool)> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _scope(scope), _options(std::move(options)), _close(std::move(close)) {
+    set_name("add_new_score_sheet");
+    _ui = std::make_shared<GtkImportUi>(scope, std::weak_ptr<void>(std::static_pointer_cast<void>(_alive)));
+    _stack.set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
+    _stack.set_transition_duration(250);
+    _stack.set_interpolate_size(true);
+    _stack.set_vhomogeneous(false);
+    _stack.add(*buildSources(), "sources");
+    _stack.add(*buildChordPro(), "chordPro");
+    if (!_options.forSetlist || _options.otherAppsOnly) _stack.add(*buildOtherApp(), "otherApp");
+    pack_start(_stack, Gtk::PACK_EXPAND_WIDGET);
+    show_all();
+    showPage(_options.otherAppsOnly ? Page::otherApp : Page::sources);
+}
+
+AddNewScoreBottomSheet::~AddNewScoreBottomSheet() = default;
+
+void AddNewScoreBottomSheet::showPage(Page page) {
+    _page = page;
+    _stack.set_visible_child(page == Page::sources ? "sources" : page == Page::chordPro ? "chordPro" : "otherApp");
+}
+
+bool AddNewScoreBottomSheet::handleEscape() {
+    if (_page == Page::sources) return false;
+    showPage(Page::sources);
+    return true;
+}
+
+Gtk::Widget* AddNewScoreBottomSheet::buildSources() {
+    const auto& l = _scope.get(appMessagesProvider).current();
+    const std::string title =
+        _options.forSetlist && !_options.query.empty() ? t::addQuery(l, _options.query) : t::addScore(l);
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = title, .subtitle = t::sourcesSubtitle(l)}));
+    auto& body = frame->body();
+    body.pack_start(*card(_scope, "card_chordpro", t::fromChordPro(l), t::fromChordProSubtitle(l),
+                          "text-x-generic-symbolic", std::nullopt, 7, [this] { showPage(Page::chordPro); }),
+                    Gtk::PACK_SHRINK);
+    body.pack_start(*card(_scope, "card_web", t::fromWeb(l), t::fromWebSubtitle(l), "insert-link-symbolic",
+                          std::nullopt, 2,
+                          [this] {
+                              std::any extra;
+                              if (!_options.query.empty()) extra = _options.query;
+                              leaveTo("/web-import", extra);
+                          }),
+                    Gtk::PACK_SHRINK);
+    body.pack_start(*card(_scope, "card_pdf", t::fromPdf(l), t::fromPdfSubtitle(l), "x-office-document-symbolic",
+                          std::nullopt, 0, [this] { importPdf(); }),
+                    Gtk::PACK_SHRINK);
+    if (!_options.forSetlist) {
+        body.pack_start(*card(_scope, "card_other_app", t::fromOtherApp(l), t::fromOtherAppSubtitle(l),
+                              "media-playlist-repeat-symbolic", std::nullopt, 3, [this] { showPage(Page::otherApp); }),
+                        Gtk::PACK_SHRINK);
+    }
+    auto* blank = Gtk::manage(new ImportSourceCard({.name = "card_blank",
+                                                    .title = t::blankScore(l),
+                                                    .subtitle = t::blankScoreSubtitle(l),
+                                                    .iconName = "document-new-symbolic",
+                                                    .background = 0xFFD0D0D0,
+                                                    .foreground = 0xFF1C1B1F,
+                                                    .onTap = [this] {
+                                                        leaveWithSong(ScoreDraft::of(
+                                                            Score::create(TextContent{""}, _options.query)));
+                                                    }}));
+    body.pack_start(*blank, Gtk::PACK_SHRINK);
+    return frame;
+}
+
+Gtk::Widget* AddNewScoreBottomSheet::buildChordPro() {
+    const auto& l = _scope.get(appMessagesProvider).current();
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = t::fromChordPro(l),
+                                                    .subtitle = t::chordProSubtitle(l),
+                                                    .onBack = [this] { showPage(Page::sources); },
+                                                    .backTooltip = importTexts(l).back()}));
+    frame->body().pack_start(*card(_scope, "card_files", t::chooseFiles(l), t::chooseFilesSubtitle(l),
+                                   "text-x-generic-symbolic", std::nullopt, 7, [this] { importFiles(); }),
+                             Gtk::PACK_SHRINK);
+    frame->body().pack_start(*card(_scope, "card_folder", t::chooseFolder(l), t::chooseFolderSubtitle(l),
+                                   "folder-symbolic", std::nullopt, 10, [this] { importFolder(); }),
+                             Gtk::PACK_SHRINK);
+    return frame;
+}
+
+Gtk::Widget* AddNewScoreBottomSheet::buildOtherApp() {
+    const auto& l = _scope.get(appMessagesProvider).current();
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = t::fromOtherApp(l),
+                                                    .subtitle = t::otherAppSubtitle(l),
+                                                    .onBack = [this] { showPage(Page::sources); },
+                                                    .backTooltip = importTexts(l).back()}));
+    auto [bg, fg] = tint(_scope, 1);
+    // SongBook Pro backups come in with the backup support.
+    frame->body().pack_start(*Gtk::manage(new ImportSourceCard({.name = "card_songbook_pro",
+                                                                .title = "SongBook Pro",
+                                                                .subtitle = t::songbookProSubtitle(l),
+                                                                .monogram = "S",
+                                                                .background = bg,
+                                                                .foreground = fg,
+                                                                .enabled = false,
+                                                                .disabledNote = t::songbookProComing(l)})),
+                             Gtk::PACK_SHRINK);
+    frame->body().pack_start(*card(_scope, "card_mobilesheets", "MobileSheets", t::mobileSheetsSubtitle(l), "",
+                                   "M", 8, [this] { importMobileSheets(); }),
+                             Gtk::PACK_SHRINK);
+    frame->body().pack_start(*card(_scope, "card_linkesoft", "LinkeSoft Songbook", t::linkesoftSubtitle(l), "", "L",
+                                   4, [this] { importFiles(); }),
+                             Gtk::PACK_SHRINK);
+    frame->body().pack_start(*card(_scope, "card_onsong", t::onSong(l), t::onSongSubtitle(l), "", "O", 7,
+                                   [this] { showPage(Page::chordPro); }),
+                             Gtk::PACK_SHRINK);
+    return frame;
+}
+
+void AddNewScoreBottomSheet::leaveTo(const std::string& location, std::any extra) {
+    auto& router = _scope.get(appRouterProvider);
+    _close(true);
+    router.push(location, std::move(extra));
+}
+
+void AddNewScoreBottomSheet::leaveWithSong(ScoreDraft draft) {
+    // The editor's new-song route takes the draft when it exists; until then
+    // a song read from a file is stored and its page opened.
+    if (std::holds_alternative<TextContent>(draft.score.content()) &&
+        std::get<TextContent>(draft.score.content()).rawChordPro.empty()) {
+        leaveTo("/score/new", draft);
+        return;
+    }
+    auto& router = _scope.get(appRouterProvider);
+    auto& scores = _scope.get(scoreRepositoryProvider);
+    auto* settingsRepository = &_scope.get(scoreSettingsRepositoryProvider);
+    auto ui = _ui;
+    const std::string uuid = draft.score.uuid();
+    auto settings = draft.settings;
+    _close(true);
+    scores.saveScore(draft.score, [&router, ui, uuid, settings, settingsRepository](Outcome<std::monostate> saved) {
+        if (!saved.ok()) {
+            ui->showMessage(ImportTexts(ui->languageCode()).error(saved.errorMessage()), std::chrono::milliseconds(4000),
+                            std::nullopt);
+            return;
+        }
+        if (settings) settingsRepository->save(*settings, [](Outcome<std::monostate>) {});
+        router.push("/score/" + uuid);
+    });
+}
+
+void AddNewScoreBottomSheet::openFolder(PickedFolder folder) {
+    auto& router = _scope.get(appRouterProvider);
+    _close(false);
+    router.push("/import/folder", std::move(folder));
+}
+
+void AddNewScoreBottomSheet::importFiles() {
+    std::weak_ptr<int> alive = _alive;
+    _scope.get(chordProImportServiceProvider).importFromFile(_ui, [this, alive](std::optional<ChordProImportOutcome> outcome) {
+        if (!outcome || alive.expired()) return;
+        if (auto* single = std::get_if<ChordProSingleImport>(&*outcome)) {
+            leaveWithSong(ScoreDraft{single->score, single->settings, false});
+        } else if (auto* folder = std::get_if<ChordProFolderImport>(&*outcome)) {
+            openFolder(std::move(folder->folder));
+        } else {
+            _close(false);
+        }
+    });
+}
+
+void AddNewScoreBottomSheet::importFolder() {
+    std::weak_ptr<int> alive = _alive;
+    _scope.get(chordProImportServiceProvider).pickFolder(_ui, [this, alive](std::optional<PickedFolder> folder) {
+        if (folder && !alive.expired()) openFolder(std::move(*folder));
+    });
+}
+
+void AddNewScoreBottomSheet::importMobileSheets() {
+    std::weak_ptr<int> alive = _alive;
+    _scope.get(chordProImportServiceProvider)
+        .pickMobileSheetsBackup(_ui, [this, alive](std::optional<PickedFolder> folder) {
+            if (folder && !alive.expired()) openFolder(std::move(*folder));
+        });
+}
+
+void AddNewScoreBottomSheet::importPdf() {
+    std::weak_ptr<int> alive = _alive;
+    _scope.get(pdfImportServiceProvider).importFromPdf(_ui, [this, alive](std::optional<Score> score) {
+        if (score && !alive.expired()) leaveWithSong(ScoreDraft::of(std::move(*score)));
+    });
+}
+
+}  // namespace bramet

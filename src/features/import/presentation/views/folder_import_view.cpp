@@ -1,0 +1,398 @@
+#include "features/import/presentation/views/folder_import_view.hpp"
+
+#include <glibmm/markup.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/image.h>
+#include <gtkmm/spinner.h>
+
+#include "core/presentation/main_app.hpp"
+#include "core/presentation/root_overlay.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
+#include "core/text/text.hpp"
+#include "core/theme/theme_controller.hpp"
+#include "features/import/presentation/gtk_import_ui.hpp"
+#include "features/import/presentation/import_texts.hpp"
+#include "features/import/presentation/providers/import_providers.hpp"
+#include "features/import/presentation/views/folder_import_tile.hpp"
+#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "features/import/presentation/widgets/import_sheet_host.hpp"
+#include "features/setlists/domain/setlist_colors.hpp"
+
+namespace bramet {
+
+namespace {
+
+using Phase = FolderImportPhase;
+using Kind = FolderImportRow::Kind;
+
+Gtk::Button* filledButton(const std::string& text, const std::string& icon) {
+    auto* button = Gtk::manage(new Gtk::Button(text));
+    button->set_image_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
+    button->set_always_show_image(true);
+    button->get_style_context()->add_class("import-filled");
+    return button;
+}
+
+}  // namespace
+
+Gtk::Widget* buildFolderImportRoutePage(const RouteState& state, ProviderScope& scope) {
+    std::any extra = scope.get(appRouterProvider).carriedExtra().of(state);
+    PickedFolder folder;
+    if (auto* picked = std::any_cast<PickedFolder>(&extra)) folder = *picked;
+    return Gtk::manage(new FolderImportView(scope, std::move(folder)));
+}
+
+FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      _scope(scope),
+      _controller(std::make_unique<FolderImportController>(scope.get(chordProImportServiceProvider))),
+      _texts(importTexts(scope.get(appMessagesProvider).current())) {
+    set_name("folder_import_view");
+    get_style_context()->add_class("bramet-page");
+    addImportStyles(*this);
+    _ui = std::make_shared<GtkImportUi>(scope, std::weak_ptr<void>(std::static_pointer_cast<void>(_alive)));
+
+    _back.set_name("folder_import_back");
+    _back.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+    _back.set_tooltip_text(_texts.back());
+    _back.signal_clicked().connect([this] { _scope.get(appRouterProvider).back(); });
+    auto* backIsland = Gtk::manage(new Gtk::Box());
+    backIsland->get_style_context()->add_class("import-island");
+    backIsland->pack_start(_back, Gtk::PACK_SHRINK);
+    _topBar.pack_start(*backIsland, Gtk::PACK_SHRINK);
+    _primaryIsland.get_style_context()->add_class("import-island");
+    _primaryIsland.pack_start(_primary, Gtk::PACK_SHRINK);
+    _primary.set_name("folder_import_primary");
+    _primary.signal_clicked().connect([this] {
+        switch (_controller->value().phase) {
+            case Phase::ready:
+            case Phase::interrupted: _controller->start(); break;
+            case Phase::running: _controller->stop(); break;
+            default: _scope.get(appRouterProvider).pop(); break;
+        }
+    });
+    _topBar.pack_end(_primaryIsland, Gtk::PACK_SHRINK);
+    _topBar.set_margin_top(12);
+    _topBar.set_margin_start(12);
+    _topBar.set_margin_end(12);
+    pack_start(_topBar, Gtk::PACK_SHRINK);
+
+    // Loading, error and body pages.
+    auto* loading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    spinner->start();
+    spinner->set_size_request(32, 32);
+    loading->set_valign(Gtk::ALIGN_CENTER);
+    loading->pack_start(*spinner, Gtk::PACK_SHRINK);
+    _loadingText.set_text(_texts.readingFolder());
+    loading->pack_start(_loadingText, Gtk::PACK_SHRINK);
+    _stack.add(*loading, "loading");
+
+    auto* error = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    error->set_valign(Gtk::ALIGN_CENTER);
+    error->set_halign(Gtk::ALIGN_CENTER);
+    _errorText.set_line_wrap(true);
+    _errorText.set_name("folder_import_error");
+    error->pack_start(_errorText, Gtk::PACK_SHRINK);
+    auto* retry = filledButton(_texts.retry(), "view-refresh-symbolic");
+    retry->set_name("folder_import_retry");
+    retry->signal_clicked().connect([this] { _controller->retryLoad(); });
+    error->pack_start(*retry, Gtk::PACK_SHRINK);
+    _stack.add(*error, "error");
+
+    auto* body = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8));
+    auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 16));
+    header->set_margin_start(24);
+    header->set_margin_end(24);
+    header->set_margin_top(8);
+    auto* titles = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    _title.set_name("folder_import_title");
+    _title.set_xalign(0);
+    _title.set_line_wrap(true);
+    _title.set_lines(2);
+    _title.set_ellipsize(Pango::ELLIPSIZE_END);
+    _title.get_style_context()->add_class("headline-small");
+    _facts.set_xalign(0);
+    _facts.get_style_context()->add_class("import-secondary");
+    titles->pack_start(_title, Gtk::PACK_SHRINK);
+    titles->pack_start(_facts, Gtk::PACK_SHRINK);
+    header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
+    header->pack_end(_coverSlot, Gtk::PACK_SHRINK);
+    body->pack_start(*header, Gtk::PACK_SHRINK);
+
+    auto* card = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4));
+    card->get_style_context()->add_class("import-list-card");
+    card->get_style_context()->add_class("ink-outline");
+    auto* listHeader = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
+    listHeader->set_margin_start(16);
+    listHeader->set_margin_end(8);
+    listHeader->set_margin_top(8);
+    listHeader->set_size_request(-1, 48);
+    _headerText.set_name("folder_import_header_text");
+    _headerText.set_xalign(0);
+    listHeader->pack_start(_headerText, Gtk::PACK_EXPAND_WIDGET);
+    _toggleAll.set_name("folder_import_toggle_all");
+    _toggleAll.set_relief(Gtk::RELIEF_NONE);
+    _toggleAll.signal_clicked().connect([this] { _controller->toggleAll(); });
+    listHeader->pack_end(_toggleAll, Gtk::PACK_SHRINK);
+    card->pack_start(*listHeader, Gtk::PACK_SHRINK);
+    _progress.set_margin_start(16);
+    _progress.set_margin_end(16);
+    card->pack_start(_progress, Gtk::PACK_SHRINK);
+    _list.set_name("folder_import_list");
+    _list.set_selection_mode(Gtk::SELECTION_NONE);
+    _list.set_activate_on_single_click(true);
+    _list.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+        activateRow(static_cast<std::size_t>(row->get_index()), false);
+    });
+    _list.signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            auto* row = _list.get_focus_child() ? dynamic_cast<Gtk::ListBoxRow*>(_list.get_focus_child()) : nullptr;
+            if (row == nullptr) return false;
+            const auto position = static_cast<std::size_t>(row->get_index());
+            if (event->keyval == GDK_KEY_space) {
+                activateRow(position, false);
+                return true;
+            }
+            if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
+                activateRow(position, true);
+                return true;
+            }
+            return false;
+        },
+        false);
+    _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    _scroller.add(_list);
+    _scroller.set_vexpand(true);
+    card->pack_start(_scroller, Gtk::PACK_EXPAND_WIDGET);
+    card->set_margin_start(8);
+    card->set_margin_end(8);
+    body->pack_start(*card, Gtk::PACK_EXPAND_WIDGET);
+    _stack.add(*body, "body");
+    pack_start(_stack, Gtk::PACK_EXPAND_WIDGET);
+    show_all();
+
+    _backGuard = _scope.get(appRouterProvider).addBackGuard([this] { return requestBack(); });
+    _stateConnection = _controller->state().signalChanged().connect([this](const FolderImportState& s) { render(s); });
+    render(_controller->value());
+    _controller->load(std::move(folder));
+}
+
+FolderImportView::~FolderImportView() {
+    _stateConnection.disconnect();
+    _scope.get(appRouterProvider).removeBackGuard(_backGuard);
+    _sheet.reset();
+}
+
+bool FolderImportView::requestBack() {
+    if (!get_mapped() || _controller->value().phase != Phase::running) return false;
+    if (_leaveSheet) return true;
+    const auto& l = _scope.get(appMessagesProvider).current();
+    (void)l;
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = _texts.leaveTitle()}));
+    auto* text = Gtk::manage(new Gtk::Label(_texts.leaveText()));
+    text->set_line_wrap(true);
+    text->set_xalign(0);
+    frame->body().pack_start(*text, Gtk::PACK_SHRINK);
+    auto* stay = filledButton(_texts.keepImporting(), "media-playback-start-symbolic");
+    stay->set_name("folder_import_keep");
+    stay->signal_clicked().connect([this] { answerLeave(false); });
+    auto* leave = Gtk::manage(new Gtk::Button(_texts.cancelImport()));
+    leave->set_name("folder_import_leave");
+    leave->set_relief(Gtk::RELIEF_NONE);
+    leave->signal_clicked().connect([this] { answerLeave(true); });
+    frame->body().pack_start(*stay, Gtk::PACK_SHRINK);
+    frame->body().pack_start(*leave, Gtk::PACK_SHRINK);
+    _leaveSheet = true;
+    ImportSheetLayer::Options options;
+    options.onClosed = [this] { _leaveSheet = false; };
+    _sheet = std::make_unique<ImportSheetLayer>(_scope.get(rootOverlayProvider), _scope.get(windowKeysProvider),
+                                                *frame, std::move(options));
+    return true;
+}
+
+bool FolderImportView::leaveSheetOpen() const { return _leaveSheet; }
+
+void FolderImportView::answerLeave(bool leave) {
+    if (_sheet) _sheet->close();
+    if (!leave) return;
+    _controller->stop();
+    _scope.get(appRouterProvider).pop();
+}
+
+void FolderImportView::activateRow(std::size_t position, bool expand) {
+    if (position >= _rows.size()) return;
+    const auto row = _rows[position];
+    switch (row.kind) {
+        case Kind::setlist: _controller->toggleSetlist(row.index); break;
+        case Kind::song: _controller->toggleSong(row.index); break;
+        case Kind::folder: {
+            const auto& s = _controller->value();
+            bool hasWaiting = false;
+            for (int i : s.songsIn(row.folder)) {
+                hasWaiting = hasWaiting || s.songStatuses[static_cast<std::size_t>(i)] == FolderImportItemStatus::waiting;
+            }
+            if (!expand && s.phase == Phase::ready && hasWaiting) {
+                _controller->toggleFolder(row.folder);
+            } else {
+                _controller->toggleExpanded(row.folder);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void FolderImportView::render(const FolderImportState& state) {
+    if (state.loadError) {
+        _errorText.set_text(_texts.couldNotRead() + "\n" + *state.loadError);
+        _stack.set_visible_child("error");
+    } else if (!state.preview) {
+        _stack.set_visible_child("loading");
+    } else {
+        const auto& p = *state.preview;
+        const std::string name = text::trim(p.name.value_or(""));
+        _title.set_text(name.empty() ? _texts.folderFallbackTitle() : name);
+        if (_coverSlot.get_children().empty()) {
+            const auto& theme = _scope.get(themeControllerProvider).themeData().get();
+            _coverSlot.pack_start(*Gtk::manage(new FolderImportCover(72, _title.get_text(), "folder-music-symbolic", -1,
+                                                                     theme && theme->isDark())),
+                                  Gtk::PACK_SHRINK);
+            _coverSlot.show_all();
+        }
+        std::string facts = (p.source == FolderImportSource::songbookPro ? std::string("SongBook Pro")
+                                                                          : _texts.fromAnotherApp()) +
+                            "  ·  " + _texts.songCount(static_cast<int>(p.songs.size()));
+        if (!p.setlists.empty()) facts += "  ·  " + _texts.setlistCount(static_cast<int>(p.setlists.size()));
+        _facts.set_text(facts);
+        _headerText.set_text(folderImportHeaderText(state, _texts));
+        const bool showToggle = state.phase == Phase::ready && state.hasSelectable();
+        _toggleAll.set_visible(showToggle);
+        if (showToggle) {
+            const bool all = state.countSongs(FolderImportItemStatus::waiting) ==
+                                 static_cast<int>(state.selectedSongs.size()) &&
+                             state.countSetlists(FolderImportItemStatus::waiting) ==
+                                 static_cast<int>(state.selectedSetlists.size());
+            _toggleAll.set_label(all ? _texts.deselectAll() : _texts.selectAll());
+        }
+        _progress.set_visible(state.phase != Phase::ready);
+        _progress.set_fraction(state.total() > 0 ? static_cast<double>(state.processed()) / state.total() : 0.0);
+        renderList(state);
+        _stack.set_visible_child("body");
+    }
+    renderPrimary(state);
+    if (_lastPhase == Phase::running && state.phase != Phase::running) afterRun(state);
+    _lastPhase = state.phase;
+}
+
+void FolderImportView::renderPrimary(const FolderImportState& state) {
+    _primaryIsland.set_visible(state.preview.has_value());
+    auto style = _primary.get_style_context();
+    style->remove_class("import-filled");
+    style->remove_class("import-outlined");
+    switch (state.phase) {
+        case Phase::ready:
+            _primary.set_label(_texts.importButton(static_cast<int>(state.pendingSongs().size())));
+            _primary.set_image_from_icon_name("document-save-symbolic", Gtk::ICON_SIZE_BUTTON);
+            _primary.set_sensitive(!state.pendingSongs().empty() || !state.pendingSetlists().empty());
+            style->add_class("import-filled");
+            break;
+        case Phase::running:
+            _primary.set_label(_texts.cancelImport());
+            _primary.set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
+            _primary.set_sensitive(true);
+            style->add_class("import-outlined");
+            break;
+        case Phase::interrupted:
+            _primary.set_label(_texts.resume());
+            _primary.set_image_from_icon_name("media-playback-start-symbolic", Gtk::ICON_SIZE_BUTTON);
+            _primary.set_sensitive(!state.pendingSongs().empty() || !state.pendingSetlists().empty());
+            style->add_class("import-filled");
+            break;
+        default:
+            _primary.set_label(_texts.done());
+            _primary.set_image_from_icon_name("object-select-symbolic", Gtk::ICON_SIZE_BUTTON);
+            _primary.set_sensitive(true);
+            style->add_class("import-filled");
+            break;
+    }
+    _primary.set_always_show_image(true);
+}
+
+void FolderImportView::renderList(const FolderImportState& state) {
+    auto rows = folderImportRows(state, _texts);
+    const double scroll = _scroller.get_vadjustment()->get_value();
+    for (auto* child : _list.get_children()) {
+        _list.remove(*child);
+        delete child;
+    }
+    _rows = std::move(rows);
+    for (const auto& row : _rows) _list.append(*rowWidget(row, state));
+    _list.show_all();
+    _scroller.get_vadjustment()->set_value(scroll);
+}
+
+Gtk::Widget* FolderImportView::rowWidget(const FolderImportRow& row, const FolderImportState& state) {
+    const auto& theme = _scope.get(themeControllerProvider).themeData().get();
+    const bool dark = theme && theme->isDark();
+    const bool ink = theme && theme->ink.enabled;
+    auto* item = new Gtk::ListBoxRow();
+    item->set_activatable(row.kind != Kind::section && row.kind != Kind::skipped);
+    item->add(*Gtk::manage(new FolderImportTile(row, _texts, dark, ink, [this, row] { _controller->toggleExpanded(row.folder); })));
+    return item;
+}
+
+void FolderImportView::afterRun(const FolderImportState& state) {
+    const int imported = state.countSongs(FolderImportItemStatus::imported);
+    if (state.phase == Phase::done && !state.missingSetlistSongs.empty()) {
+        showMissingSongs(state.missingSetlistSongs, [this, imported] { announce(imported); });
+        return;
+    }
+    announce(imported);
+}
+
+void FolderImportView::announce(int imported) {
+    auto& service = _scope.get(chordProImportServiceProvider);
+    if (imported <= _announced || !service.showCovers()) return;
+    _announced = imported;
+    // The action comes with the cover search; without it the count alone.
+    if (service.coverSearch()) {
+        _ui->showMessage(_texts.songsImported(imported), std::chrono::milliseconds(8000),
+                         ImportSnackAction{_texts.findCovers(), service.coverSearch()});
+    } else {
+        _ui->showMessage(_texts.songsImported(imported), std::chrono::milliseconds(4000), std::nullopt);
+    }
+}
+
+void FolderImportView::showMissingSongs(const MissingSetlistSongs& missing, std::function<void()> then) {
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = _texts.missingTitle(), .subtitle = _texts.missingText()}));
+    frame->set_name("missing_setlist_songs_sheet");
+    for (const auto& [name, songs] : missing) {
+        auto* title = Gtk::manage(new Gtk::Label());
+        title->set_markup("<b>" + Glib::Markup::escape_text(name) + "</b>");
+        title->set_xalign(0);
+        frame->body().pack_start(*title, Gtk::PACK_SHRINK);
+        for (const auto& song : songs) {
+            auto* line = Gtk::manage(new Gtk::Label(song));
+            line->set_xalign(0);
+            frame->body().pack_start(*line, Gtk::PACK_SHRINK);
+        }
+    }
+    auto* ok = filledButton(_texts.gotIt(), "object-select-symbolic");
+    ok->set_name("missing_songs_ok");
+    ok->signal_clicked().connect([this] {
+        if (_sheet) _sheet->close();
+    });
+    frame->body().pack_start(*ok, Gtk::PACK_SHRINK);
+    frame->show_all();
+    ImportSheetLayer::Options options;
+    std::weak_ptr<int> alive = _alive;
+    options.onClosed = [alive, then] {
+        if (!alive.expired()) then();
+    };
+    _sheet = std::make_unique<ImportSheetLayer>(_scope.get(rootOverlayProvider), _scope.get(windowKeysProvider),
+                                                *frame, std::move(options));
+}
+
+}  // namespace bramet

@@ -1,0 +1,80 @@
+#pragma once
+
+// The folder import screen ("/import/folder"): what a folder, zip or
+// backup holds, the choice of songs, folders and setlists, the run with its
+// count, the stop, and the summary. The screen owns its controller: leaving
+// it stops a run, which then leaves nothing behind. Main thread only.
+
+#include <memory>
+#include <optional>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stack.h>
+
+#include "core/providers/provider_scope.hpp"
+#include "core/router/route_state.hpp"
+#include "features/import/presentation/providers/folder_import_controller.hpp"
+#include "features/import/presentation/views/folder_import_rows.hpp"
+
+namespace bramet {
+
+class GtkImportUi;
+class ImportSheetLayer;
+
+Gtk::Widget* buildFolderImportRoutePage(const RouteState& state, ProviderScope& scope);
+
+class FolderImportView : public Gtk::Box {
+public:
+    FolderImportView(ProviderScope& scope, PickedFolder folder);
+    ~FolderImportView() override;
+
+    FolderImportController& controller() { return *_controller; }
+    // The back rule: during a run the leave sheet opens instead.
+    bool requestBack();
+    bool leaveSheetOpen() const;
+    // Leave sheet answers (also its buttons).
+    void answerLeave(bool leave);
+    const std::vector<FolderImportRow>& rows() const { return _rows; }
+    // Activates the list row at `position` as a tap (Space) or an expand (Enter).
+    void activateRow(std::size_t position, bool expand);
+
+private:
+    void render(const FolderImportState& state);
+    void renderList(const FolderImportState& state);
+    Gtk::Widget* rowWidget(const FolderImportRow& row, const FolderImportState& state);
+    void renderPrimary(const FolderImportState& state);
+    void afterRun(const FolderImportState& state);
+    void showMissingSongs(const MissingSetlistSongs& missing, std::function<void()> then);
+    void announce(int imported);
+
+    ProviderScope& _scope;
+    std::unique_ptr<FolderImportController> _controller;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+    std::shared_ptr<GtkImportUi> _ui;
+    ImportTexts _texts;
+    Gtk::Stack _stack;
+    Gtk::Box _topBar{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Button _back;
+    Gtk::Box _primaryIsland{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Button _primary;
+    Gtk::Box _coverSlot;
+    Gtk::Label _title, _facts, _headerText, _loadingText, _errorText;
+    Gtk::Button _toggleAll;
+    Gtk::ProgressBar _progress;
+    Gtk::ScrolledWindow _scroller;
+    Gtk::ListBox _list;
+    std::vector<FolderImportRow> _rows;
+    std::unique_ptr<ImportSheetLayer> _sheet;
+    bool _leaveSheet = false;
+    FolderImportPhase _lastPhase = FolderImportPhase::loading;
+    int _announced = 0;
+    int _backGuard = 0;
+    sigc::connection _stateConnection;
+};
+
+}  // namespace bramet

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/window.h>
+
+#include <fstream>
+#include <future>
+
+#include "core/data/database/app_database.hpp"
+#include "core/presentation/main_app.hpp"
+#include "core/presentation/root_overlay.hpp"
+#include "core/presentation/start_up.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
+#include "features/import/presentation/gtk_import_ui.hpp"
+#include "features/import/presentation/providers/import_providers.hpp"
+#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
+#include "features/import/presentation/views/folder_import_view.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/test_paths.hpp"
+#include "../application/import_test_support.hpp"
+
+namespace bramet {
+namespace {
+
+template <typename T>
+T* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        if (auto* typed = dynamic_cast<T*>(&root)) return typed;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = findNamed<T>(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+T* findType(Gtk::Widget& root) {
+    if (auto* typed = dynamic_cast<T*>(&root)) return typed;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = findType<T>(*child)) return found;
+        }
+    }
+    return nullptr;
+}
+
+class ImportScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        chooser = std::make_shared<test::ScriptedChooser>();
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(420, 760);
+        StartUpOptions options;
+        options.appDataFolder = [folder = dir.path()] { return folder; };
+        options.show = [this](Gtk::Widget& root) {
+            if (window->get_child()) window->remove();
+            window->add(root);
+            window->show_all();
+        };
+        options.maintenance = false;
+        options.overrides.push_back(importFileChooserProvider.overrideWithValue(chooser));
+        startUp = std::make_unique<AppStartUp>(std::move(options));
+        startUp->startApp();
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));
+        settle();
+    }
+    void TearDown() override {
+        if (window && window->get_child()) window->remove();
+        startUp.reset();
+        window.reset();
+    }
+
+    ProviderScope& scope() { return *startUp->scope(); }
+    Router& router() { return scope().get(appRouterProvider); }
+    void settle() {
+        for (int i = 0; i < 5; ++i) test::pumpIdle();
+    }
+    void wide() {
+        window->resize(1200, 760);
+        settle();
+    }
+    void shoot(const std::string& name) {
+        settle();
+        const auto folder = std::filesystem::path(std::getenv("BRAMET_BINARY_DIR") ? std::getenv("BRAMET_BINARY_DIR") : ".") /
+                            "screenshots";
+        std::filesystem::create_directories(folder);
+        const int w = window->get_allocated_width();
+        const int h = window->get_allocated_height();
+        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
+        surface->write_to_png((folder / ("import_" + name + ".png")).string());
+    }
+    Gtk::Widget& root() { return *window->get_child(); }
+    template <typename T = Gtk::Button>
+    T& named(const std::string& name) {
+        settle();
+        auto* found = findNamed<T>(root(), name);
+        EXPECT_NE(found, nullptr) << name;
+        if (!found) throw std::runtime_error("no widget " + name);
+        return *found;
+    }
+    bool has(const std::string& name) { return findNamed<Gtk::Widget>(root(), name) != nullptr; }
+    void press(guint keyval) {
+        auto event = test::keyEvent(keyval);
+        scope().get(windowKeysProvider).press(event);
+        scope().get(windowKeysProvider).release(event);
+        settle();
+    }
+    ChosenFile write(const std::string& name, const std::string& content) {
+        const auto path = sources.path() / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return {name, path.string()};
+    }
+    std::int64_t songs() {
+        return scope().get(appDatabaseProvider).run([](DatabaseSession& s) {
+            return s.select("SELECT COUNT(*) AS n FROM songs WHERE deleted_at IS NULL").front().readInt("n");
+        }).get();
+    }
+    FolderImportView* folderView() { return findType<FolderImportView>(root()); }
+    bool waitFor(const std::function<bool()>& condition) {
+        return test::pumpMainContextUntil(nullptr, [&] {
+            test::pumpIdle();
+            return condition();
+        });
+    }
+
+    test::TempDir dir, sources;
+    std::shared_ptr<test::ScriptedChooser> chooser;
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<AppStartUp> startUp;
+};
+
+TEST_F(ImportScreensTest, TheSheetsThreePagesAndItsEscRule) {
+    showAddSongSheet(scope());
+    ASSERT_TRUE(has("add_new_score_sheet"));
+    shoot("sheet_sources_narrow");
+    named("card_chordpro").clicked();
+    EXPECT_TRUE(has("card_files"));
+    shoot("sheet_chordpro_narrow");
+    press(GDK_KEY_Escape);  // back to the first page, the sheet stays
+    ASSERT_TRUE(has("add_new_score_sheet"));
+    named("card_other_app").clicked();
+    auto& songbookPro = named("card_songbook_pro");
+    EXPECT_FALSE(songbookPro.get_sensitive());
+    EXPECT_TRUE(has("card_songbook_pro_note"));
+    shoot("sheet_other_app_narrow");
+    press(GDK_KEY_Escape);
+    press(GDK_KEY_Escape);  // on the first page Esc closes the sheet
+    EXPECT_FALSE(has("add_new_score_sheet"));
+    EXPECT_EQ(router().location(), "/");
+}
+
+TEST_F(ImportScreensTest, SheetInOtherLanguagesThemesAndSizes) {
+    wide();
+    scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::dark);
+    settle();
+    showAddSongSheet(scope());
+    shoot("sheet_sources_wide_dark");
+    named("card_other_app").clicked();
+    shoot("sheet_other_app_wide_dark");
+    press(GDK_KEY_Escape);
+    press(GDK_KEY_Escape);
+    scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::light);
+    scope().get(appMessagesProvider).setLocale("es");
+    showAddSongSheetForSetlist(scope(), "  Yesterday ", [](bool) {});
+    EXPECT_FALSE(has("card_other_app"));
+    shoot("sheet_for_setlist_es");
+    press(GDK_KEY_Escape);
+    scope().get(appMessagesProvider).setLocale("it");
+    showAddSongSheet(scope());
+    shoot("sheet_sources_it");
+}
+
+TEST_F(ImportScreensTest, OneChordProFileOpensTheSong) {
+    showAddSongSheet(scope());
+    named("card_chordpro").clicked();
+    chooser->files.push_back({write("one.cho", "{title: One}\n{capo: 2}\n[C]la")});
+    named("card_files").clicked();
+    ASSERT_TRUE(waitFor([&] { return router().location().starts_with("/score/"); }));
+    EXPECT_FALSE(has("add_new_score_sheet"));
+    EXPECT_EQ(songs(), 1);
+}
+
+TEST_F(ImportScreensTest, ThreeFilesShowProgressThenTheSummary) {
+    showAddSongSheet(scope());
+    named("card_chordpro").clicked();
+    chooser->files.push_back({write("a.cho", "{title: A}\nla"), write("b.cho", "{title: B}\nlo"),
+                              write("c.cho", "{title: C}\nli")});
+    named("card_files").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("import_snack_bar"); }));
+    EXPECT_FALSE(has("import_progress_dialog"));
+    EXPECT_EQ(songs(), 3);
+    EXPECT_EQ(scope().get(importSnackHostProvider).current(), "3 songs imported");
+    shoot("batch_summary");
+}
+
+TEST_F(ImportScreensTest, ProgressDialogIgnoresEscAndClicks) {
+    auto token = std::make_shared<int>();
+    auto ui = std::make_shared<GtkImportUi>(scope(), std::weak_ptr<void>(std::static_pointer_cast<void>(token)));
+    ui->showProgress("Reading the ChordPro file…");
+    settle();
+    shoot("progress_dialog");
+    press(GDK_KEY_Escape);
+    EXPECT_TRUE(has("import_progress_dialog"));
+    EXPECT_EQ(router().location(), "/");
+    ui->closeProgress();
+    settle();
+    EXPECT_FALSE(has("import_progress_dialog"));
+}
+
+TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
+    write("Gig/Rock/a.cho", "{title: Alpha}\n{artist: Band}\nla");
+    write("Gig/Rock/b.cho", "{title: Beta}\nlo");
+    write("Gig/Jazz/c.cho", "{title: Gamma}\nli");
+    write("Gig/top.cho", "{title: Top}\nlu");
+    write("Gig/Set.lst", "Friday\nAlpha - Band\nNowhere");
+    showAddSongSheet(scope());
+    named("card_chordpro").clicked();
+    chooser->folders.push_back((sources.path() / "Gig").string());
+    named("card_folder").clicked();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/import/folder" && folderView(); }));
+    auto* view = folderView();
+    ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
+    shoot("folder_ready_narrow");
+    wide();
+    shoot("folder_ready_wide");
+    // Select: open the Rock folder and drop one song.
+    view->controller().toggleExpanded("Rock");
+    view->controller().toggleSong(0);
+    settle();
+    shoot("folder_selection_wide");
+
+    // Back during a run opens the leave sheet; keep importing.
+    auto& db = scope().get(appDatabaseProvider);
+    auto gate = std::make_shared<std::promise<void>>();
+    auto opened = gate->get_future().share();
+    db.runThen([opened](DatabaseSession&) { opened.wait(); }, [](Outcome<std::monostate>) {});
+    named("folder_import_primary").clicked();
+    EXPECT_EQ(view->controller().value().phase, FolderImportPhase::running);
+    shoot("folder_running_wide");
+    named("folder_import_back").clicked();
+    EXPECT_TRUE(view->leaveSheetOpen());
+    shoot("folder_leave_sheet");
+    named("folder_import_keep").clicked();
+    EXPECT_FALSE(view->leaveSheetOpen());
+    // Stop from the top bar: back to ready, nothing stored.
+    named("folder_import_primary").clicked();
+    gate->set_value();
+    ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
+    EXPECT_EQ(songs(), 0);
+    // Resume: it runs to the end and the missing songs sheet comes first.
+    named("folder_import_primary").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("missing_setlist_songs_sheet"); }));
+    shoot("folder_missing_songs");
+    named("missing_songs_ok").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("import_snack_bar"); }));
+    EXPECT_EQ(view->controller().value().phase, FolderImportPhase::done);
+    EXPECT_EQ(songs(), 3);
+    shoot("folder_done_wide");
+    named("folder_import_primary").clicked();  // Done leaves
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/"; }));
+}
+
+TEST_F(ImportScreensTest, EverythingInTheLibraryLeavesNothingToImport) {
+    router().push("/import/folder", PickedFolder{"Broken", {{"a.cho", "{title: A}"}}});
+    ASSERT_TRUE(waitFor([&] { return folderView() != nullptr; }));
+    auto* view = folderView();
+    ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
+    // A folder whose every song is in the library.
+    named("folder_import_primary").clicked();
+    ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::done; }));
+    router().pop();
+    settle();
+    router().push("/import/folder", PickedFolder{"Again", {{"a.cho", "{title: A}"}}});
+    ASSERT_TRUE(waitFor([&] {
+        auto* v = folderView();
+        return v && v->controller().value().phase == FolderImportPhase::ready;
+    }));
+    EXPECT_FALSE(named("folder_import_primary").get_sensitive());
+    EXPECT_EQ(named<Gtk::Label>("folder_import_header_text").get_text(), "Everything is already in your library");
+    shoot("folder_everything_in_library");
+}
+
+}  // namespace
+}  // namespace bramet

@@ -231,13 +231,11 @@ TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
     auto* view = folderView();
     ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
     shoot("folder_ready_narrow");
-    wide();
-    shoot("folder_ready_wide");
     // Select: open the Rock folder and drop one song.
     view->controller().toggleExpanded("Rock");
     view->controller().toggleSong(0);
     settle();
-    shoot("folder_selection_wide");
+    shoot("folder_selection_narrow");
 
     // Back during a run opens the leave sheet; keep importing.
     auto& db = scope().get(appDatabaseProvider);
@@ -246,7 +244,7 @@ TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
     db.runThen([opened](DatabaseSession&) { opened.wait(); }, [](Outcome<std::monostate>) {});
     named("folder_import_primary").clicked();
     EXPECT_EQ(view->controller().value().phase, FolderImportPhase::running);
-    shoot("folder_running_wide");
+    shoot("folder_running_narrow");
     named("folder_import_back").clicked();
     EXPECT_TRUE(view->leaveSheetOpen());
     shoot("folder_leave_sheet");
@@ -265,9 +263,21 @@ TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
     ASSERT_TRUE(waitFor([&] { return has("import_snack_bar"); }));
     EXPECT_EQ(view->controller().value().phase, FolderImportPhase::done);
     EXPECT_EQ(songs(), 3);
-    shoot("folder_done_wide");
+    shoot("folder_done_narrow");
     named("folder_import_primary").clicked();  // Done leaves
-    ASSERT_TRUE(waitFor([&] { return router().location() == "/"; }));
+    ASSERT_TRUE(waitFor([&] { return folderView() == nullptr; }));
+}
+
+TEST_F(ImportScreensTest, TheFolderScreenWideAndDark) {
+    scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::dark);
+    wide();
+    router().push("/import/folder", PickedFolder{"Wide", {{"Rock/a.cho", "{title: A}"}, {"b.cho", "{title: B}"},
+                                                          {"Set.lst", "Set\nA"}}});
+    ASSERT_TRUE(waitFor([&] {
+        auto* v = folderView();
+        return v && v->controller().value().phase == FolderImportPhase::ready;
+    }));
+    shoot("folder_ready_wide_dark");
 }
 
 TEST_F(ImportScreensTest, EverythingInTheLibraryLeavesNothingToImport) {

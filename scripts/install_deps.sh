@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="build-essential cmake ninja-build pkg-config \
-  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev \
+  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libgtksourceview-4-dev \
   libpoppler-glib-dev libqpdf-dev librsvg2-dev \
   libsqlite3-dev libzip-dev zlib1g-dev nlohmann-json3-dev \
   libpcre2-dev libicu-dev libmodest-dev libfmt-dev \

@@ -24,6 +24,7 @@
 #include "core/layout/tab_shell.hpp"
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
+#include "features/scores/presentation/editor/views/score_editor_page.hpp"
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
 #include "features/scores/presentation/viewer/widgets/song_list_stand_in.hpp"
 
@@ -47,9 +48,9 @@ const std::map<std::string, PageBuilder>& builders() {
         {"wideSetlist", placeholder("SetlistDetailView")},
         {"wideLive", placeholder("LiveModeView")},
         {"stats", placeholder("StatsView")},
-        {"scoreNew", placeholder("ScoreEditorView")},
+        {"scoreNew", buildScoreEditorRoutePage},
         {"score", buildScoreRoutePage},
-        {"scoreEdit", placeholder("ScoreEditorView")},
+        {"scoreEdit", buildScoreEditorRoutePage},
         {"setlists", placeholder("SetlistsView")},
         {"setlist", placeholder("SetlistDetailView")},
         {"live", placeholder("LiveModeView")},

@@ -1,0 +1,41 @@
+#include "features/scores/presentation/editor/views/score_editor_page.hpp"
+
+#include "core/presentation/main_app.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/app_routes.hpp"
+#include "core/router/route_state.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/domain/models/score_draft.hpp"
+#include "features/scores/presentation/editor/providers/editor_providers.hpp"
+#include "features/scores/presentation/editor/views/score_editor_view.hpp"
+
+namespace bramet {
+
+Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& scope) {
+    ScoreEditorParams params;
+    if (state.routeId == "scoreEdit") {
+        params.scoreId = state.param("id");
+        if (!params.scoreId) return buildEmptyPage();
+    } else if (auto draft = state.extraAs<ScoreDraft>()) {
+        params.initialScore = draft->score;
+    } else if (auto score = state.extraAs<Score>()) {
+        params.initialScore = *score;
+    }
+    Router& router = scope.get(appRouterProvider);
+    auto* view = Gtk::manage(new ScoreEditorView(
+        ScoreEditorDeps{
+            .scores = scope.get(scoreRepositoryProvider),
+            .settings = scope.get(appSettingsProvider),
+            .messages = scope.get(appMessagesProvider),
+            .editorState = scope.get(editorStateProvider),
+            .editorText = scope.get(editorControllerProvider),
+            .timers = scope.get(timerSourceProvider),
+            .close = [&router] { router.pop(); },
+        },
+        std::move(params)));
+    view->show();
+    return view;
+}
+
+}  // namespace bramet

@@ -1,0 +1,248 @@
+#include "features/scores/presentation/editor/views/score_editor_view.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/image.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/logging/app_logger.hpp"
+#include "core/text/text.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/domain/editor/editor_session_text.hpp"
+#include "features/scores/presentation/editor/editor_texts.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+
+namespace bramet {
+
+ScoreEditorView::ScoreEditorView(ScoreEditorDeps deps, ScoreEditorParams params)
+    : _deps(std::move(deps)),
+      _params(std::move(params)),
+      _toolbar(_deps.messages, _deps.editorState, _deps.editorText),
+      _notice(_deps.timers) {
+    set_name("score_editor_view");
+    buildChrome();
+    // A previous editor's unsaved flag never leaks into this one.
+    Glib::signal_idle().connect_once([this, alive = _alive] {
+        if (*alive) _deps.editorState.clearDirty();
+    });
+    load();
+}
+
+ScoreEditorView::~ScoreEditorView() {
+    *_alive = false;
+    _settingsWait.disconnect();
+    for (auto& c : _connections) c.disconnect();
+    _toolbar.setController(nullptr);
+    // Views go before the sessions whose buffers they show.
+    _fields.clear();
+    _sessions.clear();
+}
+
+void ScoreEditorView::buildChrome() {
+    _back.set_name("editor_back");
+    _back.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+    _back.signal_clicked().connect([this] {
+        if (_deps.close) _deps.close();
+    });
+    _title.get_style_context()->add_class("title");
+    _title.set_halign(Gtk::ALIGN_START);
+    _undo.set_name("editor_undo");
+    _redo.set_name("editor_redo");
+    _undo.set_image_from_icon_name("edit-undo-symbolic", Gtk::ICON_SIZE_BUTTON);
+    _redo.set_image_from_icon_name("edit-redo-symbolic", Gtk::ICON_SIZE_BUTTON);
+    _undo.signal_clicked().connect([this] {
+        if (auto* s = activeSession()) s->controller->undo();
+    });
+    _redo.signal_clicked().connect([this] {
+        if (auto* s = activeSession()) s->controller->redo();
+    });
+    _topBar.set_margin_start(12);
+    _topBar.set_margin_end(12);
+    _topBar.set_margin_top(8);
+    _topBar.set_margin_bottom(8);
+    _topBar.pack_start(_back, Gtk::PACK_SHRINK);
+    _topBar.pack_start(_title, Gtk::PACK_EXPAND_WIDGET);
+    _topBar.pack_start(_undo, Gtk::PACK_SHRINK);
+    _topBar.pack_start(_redo, Gtk::PACK_SHRINK);
+
+    _modeButton.set_name("editor_mode_button");
+    _modeButton.set_always_show_image(true);
+    _modeButton.signal_clicked().connect([this] { toggleMode(); });
+    _modeRow.set_margin_start(16);
+    _modeRow.set_margin_end(16);
+    _modeRow.set_margin_top(8);
+    auto* left = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
+    auto* right = Gtk::manage(new Gtk::Separator(Gtk::ORIENTATION_HORIZONTAL));
+    left->set_valign(Gtk::ALIGN_CENTER);
+    right->set_valign(Gtk::ALIGN_CENTER);
+    _modeRow.pack_start(*left, Gtk::PACK_EXPAND_WIDGET);
+    _modeRow.pack_start(_modeButton, Gtk::PACK_SHRINK);
+    _modeRow.pack_start(*right, Gtk::PACK_EXPAND_WIDGET);
+    _content.pack_start(_modeRow, Gtk::PACK_SHRINK);
+    _content.pack_start(_textHolder, Gtk::PACK_EXPAND_WIDGET);
+    _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
+    _scroller.set_vexpand(true);
+    _scroller.add(_content);
+    _page.pack_start(_topBar, Gtk::PACK_SHRINK);
+    _page.pack_start(_scroller, Gtk::PACK_EXPAND_WIDGET);
+    add(_page);
+    add_overlay(_toolbar);
+    add_overlay(_notice);
+    set_overlay_pass_through(_notice, true);
+    _connections.push_back(_deps.messages.signalChanged().connect(
+        [this](const std::shared_ptr<const AppLocalizations>& l) { relabel(*l); }));
+    _connections.push_back(_deps.settings.state().signalChanged().connect(
+        [this](const AsyncValue<AppSettings>&) { updateToolbar(); }));
+    relabel(_deps.messages.current());
+    updateModeButton();
+    updateUndoButtons();
+    show_all_children();
+    _modeRow.hide();
+    _toolbar.setShown(false);
+}
+
+void ScoreEditorView::relabel(const AppLocalizations& l) {
+    _title.set_text(editor_texts::editTitle(l));
+    _back.set_tooltip_text(editor_texts::back(l));
+    _undo.set_tooltip_text(editor_texts::undo(l));
+    _redo.set_tooltip_text(editor_texts::redo(l));
+    for (auto& [uuid, field] : _fields) field.view->setHint(editor_texts::hint(l));
+    updateModeButton();
+}
+
+void ScoreEditorView::load() {
+    if (_params.initialScore) {
+        whenSettingsLoaded([this](const AppSettings&) { showLoaded(*_params.initialScore, true); });
+        return;
+    }
+    if (!_params.scoreId) {
+        showLoadError();
+        return;
+    }
+    _deps.scores.getScoreById(*_params.scoreId, [this, alive = _alive](Outcome<std::optional<Score>> result) {
+        if (!*alive) return;
+        if (!result.ok() || !result.value()) {
+            if (!result.ok()) AppLogger::warning("Editor", "could not read the version: " + result.errorMessage());
+            showLoadError();
+            return;
+        }
+        Score score = *result.value();
+        whenSettingsLoaded([this, score](const AppSettings&) { showLoaded(score, false); });
+    });
+}
+
+void ScoreEditorView::whenSettingsLoaded(std::function<void(const AppSettings&)> then) {
+    const auto& state = _deps.settings.state().get();
+    if (state.hasData()) {
+        then(*state.value());
+        return;
+    }
+    if (state.hasError()) {
+        AppLogger::warning("Editor", "the app settings did not load: " + state.errorMessage());
+        showLoadError();
+        return;
+    }
+    _settingsWait = _deps.settings.state().signalChanged().connect(
+        [this, then = std::move(then)](const AsyncValue<AppSettings>&) {
+            _settingsWait.disconnect();
+            whenSettingsLoaded(then);
+        });
+}
+
+void ScoreEditorView::showLoadError() {
+    _loadFailed = true;
+    for (auto* child : _content.get_children()) _content.remove(*child);
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
+    box->set_name("editor_load_error");
+    box->set_valign(Gtk::ALIGN_CENTER);
+    box->set_halign(Gtk::ALIGN_CENTER);
+    box->set_vexpand(true);
+    auto* icon = Gtk::manage(new Gtk::Image());
+    icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
+    icon->set_pixel_size(48);
+    auto* label = Gtk::manage(new Gtk::Label(editor_texts::couldNotLoad(_deps.messages.current())));
+    box->pack_start(*icon, Gtk::PACK_SHRINK);
+    box->pack_start(*label, Gtk::PACK_SHRINK);
+    _content.pack_start(*box, Gtk::PACK_EXPAND_WIDGET);
+    _undo.hide();
+    _redo.hide();
+    box->show_all();
+}
+
+void ScoreEditorView::showLoaded(const Score& score, bool isNew) {
+    const auto& settings = *_deps.settings.state().get().value();
+    EditorVersionSession& session = openSession(score, settings, isNew);
+    _activeUuid = score.uuid();
+    _versionOrder.push_back(score.uuid());
+    attachSession(session);
+    _modeRow.set_visible(session.isText());
+    if (session.isText()) _deps.editorText.set(session.chordProText());
+    updateToolbar();
+    updateUndoButtons();
+    if (auto* view = activeTextView()) view->grab_focus();
+}
+
+EditorVersionSession* ScoreEditorView::activeSession() {
+    if (!_activeUuid) return nullptr;
+    auto it = _sessions.find(*_activeUuid);
+    return it == _sessions.end() ? nullptr : it->second.get();
+}
+
+ChordProSourceView* ScoreEditorView::activeTextView() {
+    if (!_activeUuid) return nullptr;
+    auto it = _fields.find(*_activeUuid);
+    return it == _fields.end() ? nullptr : it->second.view.get();
+}
+
+void ScoreEditorView::updateModeButton() {
+    const bool visual = _deps.editorState.value().mode == EditMode::visual;
+    _modeButton.set_label(editor_texts::modeName(_deps.messages.current(), visual));
+    _modeButton.set_image_from_icon_name(visual ? "view-reveal-symbolic" : "text-x-generic-symbolic",
+                                         Gtk::ICON_SIZE_BUTTON);
+}
+
+void ScoreEditorView::updateUndoButtons() {
+    auto* session = activeSession();
+    const bool text = session && session->isText();
+    _undo.set_visible(text);
+    _redo.set_visible(text);
+    _undo.set_sensitive(text && session->controller->canUndo());
+    _redo.set_sensitive(text && session->controller->canRedo());
+}
+
+void ScoreEditorView::updateToolbar() {
+    auto* session = activeSession();
+    _toolbar.setController(session && session->isText() ? session->controller.get() : nullptr);
+    const auto& state = _deps.settings.state().get();
+    EditorToolbarInputs inputs;
+    if (state.value()) {
+        inputs.notation = editorNotation(state.value()->defaultChordNotation);
+        inputs.accidentals = state.value()->defaultAccidentals;
+    }
+    if (session) inputs.musicalKey = text::trim(session->keyBuffer->get_text().raw());
+    _toolbar.setInputs(std::move(inputs));
+    _toolbar.setShown(_textFocused && session && session->isText());
+}
+
+void ScoreEditorView::keepCaretVisible() {
+    auto* view = activeTextView();
+    if (!view || !view->get_realized()) return;
+    Gdk::Rectangle rect;
+    view->get_iter_location(view->get_buffer()->get_insert()->get_iter(), rect);
+    int x = 0;
+    int y = 0;
+    view->buffer_to_window_coords(Gtk::TEXT_WINDOW_WIDGET, rect.get_x(), rect.get_y(), x, y);
+    int cx = 0;
+    int cy = 0;
+    if (!view->translate_coordinates(_content, x, y, cx, cy)) return;
+    auto adjustment = _scroller.get_vadjustment();
+    const double top = cy - 20.0;
+    const double bottom = cy + rect.get_height() + 120.0;
+    if (top < adjustment->get_value()) {
+        adjustment->set_value(top);
+    } else if (bottom > adjustment->get_value() + adjustment->get_page_size()) {
+        adjustment->set_value(bottom - adjustment->get_page_size());
+    }
+}
+
+}  // namespace bramet

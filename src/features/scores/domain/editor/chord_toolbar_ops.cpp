@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text/text.hpp"
+#include "features/scores/domain/editor/editor_lines.hpp"
 #include "features/scores/domain/utils/chordpro/chordpro_visual_converter.hpp"
 #include "features/scores/domain/utils/chords/chord_utils.hpp"
 
@@ -28,14 +29,6 @@ std::size_t charLengthAt(std::u16string_view text, std::size_t at) {
 
 int caretOf(const TextEditValue& value) {
     return value.baseOffset < 0 ? value.length() : std::min(value.baseOffset, value.length());
-}
-
-bool isDirectiveLine(std::u16string_view line) {
-    for (char16_t c : line) {
-        if (c == u' ' || c == u'\t') continue;
-        return c == u'{';
-    }
-    return false;
 }
 
 bool isPlainChordLine(std::u16string_view line) { return isChordLine(line) && !isDirectiveLine(line); }

@@ -1,6 +1,7 @@
 #include "features/scores/domain/editor/chordpro_highlighting.hpp"
 
 #include "core/text/text.hpp"
+#include "features/scores/domain/editor/editor_lines.hpp"
 #include "features/scores/domain/utils/chordpro/chordpro_visual_converter.hpp"
 #include "features/scores/domain/utils/chordpro/fingering_line.hpp"
 #include "features/scores/domain/utils/chords/chord_parser.hpp"
@@ -30,20 +31,23 @@ HighlightStyle bracketStyle(std::u16string_view content) {
     return isValidChord(text::toUtf8(content)) ? HighlightStyle::chord : HighlightStyle::invalidChord;
 }
 
-bool isDirectiveLine(std::u16string_view line) {
-    for (char16_t c : line) {
-        if (c == u' ' || c == u'\t') continue;
-        return c == u'{';
-    }
-    return false;
-}
-
 // The closing character of a group opened at `open`, when one or more
 // other characters stand between them on the line.
 std::size_t groupEnd(std::u16string_view line, std::size_t open, char16_t close) {
     const std::size_t end = line.find(close, open + 1);
     if (end == std::u16string_view::npos || end == open + 1) return std::u16string_view::npos;
     return end;
+}
+
+// A bracket group starting at `i`: the plain text before it and the group
+// become runs, and `i` and `plainFrom` move past it.
+bool takeBracketGroup(std::u16string_view line, std::size_t& i, std::size_t& plainFrom, RunList& runs) {
+    const std::size_t close = groupEnd(line, i, u']');
+    if (close == std::u16string_view::npos) return false;
+    runs.add(plainFrom, i - plainFrom, HighlightStyle::plain);
+    runs.add(i, close + 1 - i, bracketStyle(line.substr(i + 1, close - i - 1)));
+    i = plainFrom = close + 1;
+    return true;
 }
 
 bool fingeringRuns(std::u16string_view line, RunList& runs) {
@@ -72,13 +76,7 @@ void chordProRuns(std::u16string_view line, RunList& runs) {
     while (i < line.size()) {
         const char16_t c = line[i];
         if (c == u'[') {
-            const std::size_t close = groupEnd(line, i, u']');
-            if (close != std::u16string_view::npos) {
-                runs.add(plainFrom, i - plainFrom, HighlightStyle::plain);
-                runs.add(i, close + 1 - i, bracketStyle(line.substr(i + 1, close - i - 1)));
-                i = plainFrom = close + 1;
-                continue;
-            }
+            if (takeBracketGroup(line, i, plainFrom, runs)) continue;
             if (line.find(u']', i + 1) == std::u16string_view::npos && i + 1 < line.size()) {
                 runs.add(plainFrom, i - plainFrom, HighlightStyle::plain);
                 runs.add(i, line.size() - i, HighlightStyle::unclosedBracket);
@@ -110,15 +108,7 @@ void visualRuns(std::u16string_view line, RunList& runs) {
     std::size_t plainFrom = 0;
     std::size_t i = 0;
     while (i < line.size()) {
-        if (line[i] == u'[') {
-            const std::size_t close = groupEnd(line, i, u']');
-            if (close != std::u16string_view::npos) {
-                runs.add(plainFrom, i - plainFrom, HighlightStyle::plain);
-                runs.add(i, close + 1 - i, bracketStyle(line.substr(i + 1, close - i - 1)));
-                i = plainFrom = close + 1;
-                continue;
-            }
-        }
+        if (line[i] == u'[' && takeBracketGroup(line, i, plainFrom, runs)) continue;
         ++i;
     }
     runs.add(plainFrom, line.size() - plainFrom, HighlightStyle::plain);

@@ -6,6 +6,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
+#include "features/scores/domain/editor/editor_lines.hpp"
 #include "features/scores/domain/parsers/section_headers.hpp"
 #include "features/scores/domain/utils/chordpro/chordpro_visual_converter.hpp"
 
@@ -20,14 +21,6 @@ std::u16string headingFor(std::u16string_view name, bool visual) {
     out += name;
     out += u'}';
     return out;
-}
-
-bool isDirectiveLine(std::u16string_view line) {
-    for (char16_t c : line) {
-        if (c == u' ' || c == u'\t') continue;
-        return c == u'{';
-    }
-    return false;
 }
 
 std::size_t lineStartBefore(std::u16string_view text, std::size_t at) {

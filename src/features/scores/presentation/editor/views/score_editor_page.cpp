@@ -23,10 +23,19 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         params.initialScore = *score;
     }
     Router& router = scope.get(appRouterProvider);
+    std::shared_ptr<ScoreRepository> scores;
+    std::shared_ptr<AppSettingsNotifier> settings;
+    try {
+        scores = scope.share(scoreRepositoryProvider);
+        settings = scope.share(appSettingsProvider);
+    } catch (const ProviderError&) {
+        // A scope without a library (router tests): nothing to edit.
+        return buildPlaceholderPage("ScoreEditorView", state);
+    }
     auto* view = Gtk::manage(new ScoreEditorView(
         ScoreEditorDeps{
-            .scores = scope.get(scoreRepositoryProvider),
-            .settings = scope.get(appSettingsProvider),
+            .scores = *scores,
+            .settings = *settings,
             .messages = scope.get(appMessagesProvider),
             .editorState = scope.get(editorStateProvider),
             .editorText = scope.get(editorControllerProvider),

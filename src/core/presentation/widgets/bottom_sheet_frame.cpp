@@ -7,6 +7,7 @@
 #include <gtkmm/viewport.h>
 
 #include "core/presentation/widgets/component_css.hpp"
+#include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/component_texts.hpp"
 
 namespace bramet {
@@ -33,13 +34,7 @@ BrametBottomSheetFrame::BrametBottomSheetFrame(const AppLocalizations& l10n, Par
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         row->set_name("sheet_title_row");
         if (parts.onBack) {
-            auto* back = Gtk::make_managed<Gtk::Button>();
-            back->set_name("sheet_back");
-            back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-            back->set_relief(Gtk::RELIEF_NONE);
-            back->set_tooltip_text(component_texts::back(l10n));
-            back->get_accessible()->set_name(component_texts::back(l10n));
-            back->signal_clicked().connect(parts.onBack);
+            auto* back = makeIconButton("sheet_back", "go-previous-symbolic", component_texts::back(l10n), parts.onBack);
             row->pack_start(*back, Gtk::PACK_SHRINK);
         }
         auto* title = Gtk::make_managed<Gtk::Label>(*parts.title);

@@ -5,6 +5,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "core/presentation/widgets/component_css.hpp"
+#include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/component_texts.hpp"
 
 namespace bramet {
@@ -77,14 +78,7 @@ SubPageAppBar::SubPageAppBar(const AppLocalizations& l10n, const std::string& ti
     auto* island = Gtk::make_managed<FloatingIsland>();
     island->set_halign(Gtk::ALIGN_START);
     island->set_valign(Gtk::ALIGN_CENTER);
-    auto* back = Gtk::make_managed<Gtk::Button>();
-    back->set_name("sub_page_back");
-    back->set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-    back->set_relief(Gtk::RELIEF_NONE);
-    back->set_tooltip_text(component_texts::back(l10n));
-    back->get_accessible()->set_name(component_texts::back(l10n));
-    back->signal_clicked().connect(std::move(onBack));
-    island->append(*back);
+    island->append(*makeIconButton("sub_page_back", "go-previous-symbolic", component_texts::back(l10n), std::move(onBack)));
     add_overlay(*island);
     show_all();
 }

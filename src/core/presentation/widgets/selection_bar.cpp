@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/presentation/widgets/floating_island.hpp"
+#include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/selection_texts.hpp"
 #include "core/presentation/widgets/style_colors.hpp"
 
@@ -32,14 +33,7 @@ SelectionAppBar::SelectionAppBar(const AppLocalizations& l10n, Parts parts)
 
     auto* start = Gtk::make_managed<FloatingIsland>();
     start->set_valign(Gtk::ALIGN_CENTER);
-    auto* close = Gtk::make_managed<Gtk::Button>();
-    close->set_name("selection_cancel");
-    close->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_BUTTON);
-    close->set_relief(Gtk::RELIEF_NONE);
-    close->set_tooltip_text(selection_texts::cancel(l10n));
-    close->get_accessible()->set_name(selection_texts::cancel(l10n));
-    if (parts.onCancel) close->signal_clicked().connect(parts.onCancel);
-    start->append(*close);
+    start->append(*makeIconButton("selection_cancel", "window-close-symbolic", selection_texts::cancel(l10n), parts.onCancel));
     _count = Gtk::make_managed<Gtk::Label>();
     _count->set_name("selection_count");
     _count->get_style_context()->add_class("title-small");

@@ -113,9 +113,9 @@ inline GdkWindow* pointerWindowOf(Gtk::Widget& widget, bool& local) {
     return window;
 }
 
-// A button event at (x, y) in `widget`'s own coordinates.
-inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y, guint button = 1,
-                       guint32 time = 0) {
+// The window for a pointer event at (x, y) in `widget`'s coordinates, with
+// (x, y) moved into that window's coordinates.
+inline GdkWindow* pointerTarget(Gtk::Widget& widget, double& x, double& y) {
     bool local = false;
     GdkWindow* window = pointerWindowOf(widget, local);
     if (!local) {
@@ -124,6 +124,13 @@ inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double 
         x += alloc.x;
         y += alloc.y;
     }
+    return window;
+}
+
+// A button event at (x, y) in `widget`'s own coordinates.
+inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y, guint button = 1,
+                       guint32 time = 0) {
+    GdkWindow* window = pointerTarget(widget, x, y);
     GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(window));
     event->button.send_event = TRUE;
@@ -139,14 +146,7 @@ inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double 
 
 // A pointer motion with the first button held, at (x, y) in `widget`'s coordinates.
 inline void sendDragMotion(Gtk::Widget& widget, double x, double y, guint32 time) {
-    bool local = false;
-    GdkWindow* window = pointerWindowOf(widget, local);
-    if (!local) {
-        GtkAllocation alloc;
-        gtk_widget_get_allocation(GTK_WIDGET(widget.gobj()), &alloc);
-        x += alloc.x;
-        y += alloc.y;
-    }
+    GdkWindow* window = pointerTarget(widget, x, y);
     GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
     event->motion.window = GDK_WINDOW(g_object_ref(window));
     event->motion.x = x;

@@ -174,16 +174,7 @@ TEST(ScrollCanvasTest, MouseDragMovesTheContentWhenAsked) {
     f.canvas->jumpTo(1000);
     f.canvas->setDragToScroll(true);
     test::sendButton(*f.canvas, GDK_BUTTON_PRESS, 100, 150, 1, 1000);
-    GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
-    motion->motion.window = GDK_WINDOW(g_object_ref(f.canvas->get_window()->gobj()));
-    motion->motion.x = 100;
-    motion->motion.y = 50;
-    motion->motion.time = 1500;
-    motion->motion.state = GDK_BUTTON1_MASK;
-    motion->motion.send_event = TRUE;
-    gdk_event_set_device(motion, test::pointerDevice());
-    gtk_main_do_event(motion);
-    gdk_event_free(motion);
+    test::sendDragMotion(*f.canvas, 100, 50, 1500);
     EXPECT_DOUBLE_EQ(f.canvas->offset(), 1100) << "dragging up by 100 px shows 100 px further down";
     test::sendButton(*f.canvas, GDK_BUTTON_RELEASE, 100, 50, 1, 3000);
 }

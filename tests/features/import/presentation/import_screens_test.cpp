@@ -185,9 +185,10 @@ TEST_F(ImportScreensTest, OneChordProFileOpensTheSong) {
     named("card_chordpro").clicked();
     chooser->files.push_back({write("one.cho", "{title: One}\n{capo: 2}\n[C]la")});
     named("card_files").clicked();
-    ASSERT_TRUE(waitFor([&] { return router().location().starts_with("/score/"); }));
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
     EXPECT_FALSE(has("add_new_score_sheet"));
-    EXPECT_EQ(songs(), 1);
+    EXPECT_EQ(songs(), 0);  // the editor stores it on save
+    shoot("single_file_editor");
 }
 
 TEST_F(ImportScreensTest, ThreeFilesShowProgressThenTheSummary) {

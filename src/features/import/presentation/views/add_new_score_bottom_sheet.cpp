@@ -16,8 +16,6 @@
 #include "features/import/presentation/widgets/import_sheet_components.hpp"
 #include "features/import/presentation/widgets/import_sheet_host.hpp"
 #include "features/import/presentation/widgets/import_source_card.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/scores/data/score_settings_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 
 namespace bramet {
@@ -223,29 +221,8 @@ void AddNewScoreBottomSheet::leaveTo(const std::string& location, std::any extra
 }
 
 void AddNewScoreBottomSheet::leaveWithSong(ScoreDraft draft) {
-    // The editor's new-song route takes the draft when it exists; until then
-    // a song read from a file is stored and its page opened.
-    if (std::holds_alternative<TextContent>(draft.score.content()) &&
-        std::get<TextContent>(draft.score.content()).rawChordPro.empty()) {
-        leaveTo("/score/new", draft);
-        return;
-    }
-    auto& router = _scope.get(appRouterProvider);
-    auto& scores = _scope.get(scoreRepositoryProvider);
-    auto* settingsRepository = &_scope.get(scoreSettingsRepositoryProvider);
-    auto ui = _ui;
-    const std::string uuid = draft.score.uuid();
-    auto settings = draft.settings;
-    _close(true);
-    scores.saveScore(draft.score, [&router, ui, uuid, settings, settingsRepository](Outcome<std::monostate> saved) {
-        if (!saved.ok()) {
-            ui->showMessage(ImportTexts(ui->languageCode()).error(saved.errorMessage()), std::chrono::milliseconds(4000),
-                            std::nullopt);
-            return;
-        }
-        if (settings) settingsRepository->save(*settings, [](Outcome<std::monostate>) {});
-        router.push("/score/" + uuid);
-    });
+    // The editor stores the song when the user saves it.
+    leaveTo("/score/new", std::move(draft));
 }
 
 void AddNewScoreBottomSheet::openFolder(PickedFolder folder) {

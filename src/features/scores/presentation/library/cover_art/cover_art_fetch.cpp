@@ -1,0 +1,37 @@
+#include "features/scores/presentation/library/cover_art/cover_art_fetch.hpp"
+
+namespace bramet {
+
+CoverArtFetchFamily::CoverArtFetchFamily(CoverArtScoreAccess& scores, CoverArtRetryCoordinator& coordinator,
+                                         CoverArtAutoFetchRequests& requests, AutoFetchGate& gate)
+    : _scores(scores), _coordinator(coordinator), _requests(requests), _gate(gate) {}
+
+Task<CoverArtAttemptResult> CoverArtFetchFamily::get(const std::string& versionUuid) {
+    if (auto it = _results.find(versionUuid); it != _results.end()) return it->second;
+    auto task = fetch(versionUuid);
+    _results.emplace(versionUuid, task);
+    return task;
+}
+
+void CoverArtFetchFamily::invalidate(const std::string& versionUuid) {
+    _results.erase(versionUuid);
+    _invalidated.emit(versionUuid);
+}
+
+void CoverArtFetchFamily::invalidateAll() {
+    _results.clear();
+    _invalidated.emit(std::string());
+}
+
+Task<CoverArtAttemptResult> CoverArtFetchFamily::fetch(std::string versionUuid) {
+    const std::optional<Score> score = co_await _scores.getScoreById(versionUuid);
+    if (!score) co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped, std::nullopt};
+    if (score->coverArtPath()) co_return CoverArtAttemptResult{CoverArtAttemptStatus::success, score->coverArtPath()};
+    const bool allowed = co_await _gate.allowed();
+    if (!allowed || !_requests.contains(versionUuid)) {
+        co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped, std::nullopt};
+    }
+    co_return co_await _coordinator.fetchForScore(*score, false);
+}
+
+}  // namespace bramet

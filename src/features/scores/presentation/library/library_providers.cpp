@@ -1,0 +1,39 @@
+#include "features/scores/presentation/library/library_providers.hpp"
+
+#include "core/providers/app_providers.hpp"
+#include "core/providers/score_memory_cache.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
+
+namespace bramet {
+
+const Provider<LibraryRefreshing> libraryRefreshingProvider{
+    "libraryRefreshing", [](ProviderScope&) { return std::make_shared<LibraryRefreshing>(); }};
+
+const Provider<ScoreListController> scoreListControllerProvider{
+    "scoreListController", [](ProviderScope& s) {
+        // The library cache and the cover requests are changed only when
+        // they exist: the list never creates them.
+        LibraryListSideEffects effects;
+        effects.seedCache = [&s](const std::vector<Score>& loaded) {
+            auto cache = s.peek(scoreMemoryCacheProvider);
+            if (!cache) return;
+            ScoreMemoryCache::Map entries;
+            entries.reserve(loaded.size());
+            for (const Score& score : loaded) entries.emplace(score.uuid(), std::make_shared<const Score>(score));
+            cache->putAll(entries);
+        };
+        effects.evictFromCache = [&s](const std::vector<std::string>& uuids) {
+            if (auto cache = s.peek(scoreMemoryCacheProvider)) cache->removeAll(uuids);
+        };
+        effects.dropCoverRequests = [&s](const std::vector<std::string>& uuids) {
+            if (auto requests = s.peek(coverArtAutoFetchRequestProvider)) requests->remove(uuids);
+        };
+        return std::make_shared<ScoreListController>(s.get(scoreRepositoryProvider), s.get(syncHoldsProvider),
+                                                     s.get(libraryRefreshingProvider), std::move(effects));
+    }};
+
+const Provider<TagListController> tagListControllerProvider{
+    "tagListController", [](ProviderScope& s) { return std::make_shared<TagListController>(s.get(tagRepositoryProvider)); }};
+
+}  // namespace bramet

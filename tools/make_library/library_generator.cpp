@@ -42,6 +42,14 @@ Score::TimePoint stamp(int minutesAgo) {
 GeneratedLibrary generateLibrary(const GeneratorOptions& options) {
     std::mt19937 rng(options.seed);
     GeneratedLibrary out;
+    for (int c = 1; c < options.collections; ++c) {
+        out.collections.emplace_back(Collection::Fields{.uuid = newUuid(),
+                                                        .name = fmt::format("{} songbook", kWords[c % kWords.size()]),
+                                                        .numbered = c % 3 == 2,
+                                                        .position = c,
+                                                        .createdAt = stamp(0),
+                                                        .updatedAt = stamp(0)});
+    }
     for (int t = 0; t < options.tags; ++t) {
         out.tags.push_back(Tag{newUuid(), fmt::format("{} {}", kWords[t % kWords.size()], t + 1), t % 12});
     }
@@ -71,6 +79,13 @@ GeneratedLibrary generateLibrary(const GeneratorOptions& options) {
             f.musicalKey = key;
             f.bpm = 70 + static_cast<int>(rng() % 90);
             f.tagIds = tagIds;
+            const int collection = options.collections > 1 ? i % options.collections : 0;
+            if (collection > 0) {
+                f.collectionUuid = out.collections[static_cast<std::size_t>(collection - 1)].uuid();
+                if (out.collections[static_cast<std::size_t>(collection - 1)].numbered()) {
+                    f.bookletNumber = std::to_string(i / options.collections + 1);
+                }
+            }
             f.mediaLinks = links;
             f.createdAt = f.updatedAt = stamp(i);
             bool pdf = options.pdfEvery > 0 && v == 0 && i % options.pdfEvery == 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "features/collections/domain/collection.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/domain/models/score_settings.hpp"
 #include "features/scores/domain/models/tag.hpp"
@@ -21,10 +22,12 @@ struct GeneratorOptions {
     int tags = 0;             // tags made and spread over the songs
     bool links = false;       // a video link on every third song
     int pdfEvery = 0;         // every n-th song is a PDF version (0: none)
+    int collections = 1;      // songs spread over the default and N-1 more; every third is numbered
     std::uint32_t seed = 1;
 };
 
 struct GeneratedLibrary {
+    std::vector<Collection> collections;  // besides the default one
     std::vector<Tag> tags;
     std::vector<Score> scores;
     // Versions whose PDF file must be written: (score index, file name).

@@ -1,7 +1,7 @@
 // make_library: writes a library into a data folder, for trying the app and
 // for benchmarks. Not part of the app.
 //
-//   make_library --data-dir DIR [--songs N] [--versions K] [--tags T] [--links] [--pdf-every N] [--seed S]
+//   make_library --data-dir DIR [--songs N] [--versions K] [--tags T] [--links] [--pdf-every N] [--collections C] [--seed S]
 //   make_library --data-dir DIR --demo
 //
 // The folder gets "bramet.sqlite" (created or upgraded as the app would)
@@ -20,6 +20,7 @@
 #include "core/data/database/app_database.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 #include "features/scores/data/sqlite_score_settings_repository.hpp"
+#include "features/collections/data/sqlite_collection_repository.hpp"
 #include "features/scores/data/sqlite_tag_repository.hpp"
 #include "library_generator.hpp"
 
@@ -29,7 +30,7 @@ using namespace bramet;
 
 int usage() {
     std::cerr << "usage: make_library --data-dir DIR [--songs N] [--versions K] [--tags T] [--links]"
-                 " [--pdf-every N] [--seed S]\n"
+                 " [--pdf-every N] [--collections C] [--seed S]\n"
                  "       make_library --data-dir DIR --demo\n";
     return 2;
 }
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
             if (!readInt(argv[++i], options.tags)) return usage();
         } else if (arg == "--pdf-every" && hasValue) {
             if (!readInt(argv[++i], options.pdfEvery)) return usage();
+        } else if (arg == "--collections" && hasValue) {
+            if (!readInt(argv[++i], options.collections) || options.collections < 1) return usage();
         } else if (arg == "--seed" && hasValue) {
             int seed = 0;
             if (!readInt(argv[++i], seed)) return usage();
@@ -130,6 +133,12 @@ int main(int argc, char** argv) {
     for (const auto& tag : library.tags) {
         ++pending;
         tags.saveTag(tag, done);
+    }
+    // Collections first: a song names its collection by uuid.
+    SqliteCollectionRepository collections(database);
+    for (const auto& collection : library.collections) {
+        ++pending;
+        collections.restoreCollection(collection, done);
     }
     waitFor(pending);
     for (const auto& score : library.scores) {

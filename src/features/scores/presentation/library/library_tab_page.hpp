@@ -1,0 +1,36 @@
+#pragma once
+
+// The library tab until the home screen around it exists: the current
+// collection's songs in the library list, with the stored sort, the run's
+// filters and a selection. Main thread only.
+
+#include <gtkmm/widget.h>
+
+#include "core/providers/provider_scope.hpp"
+#include "core/router/route_state.hpp"
+#include "features/scores/domain/library_filters.hpp"
+#include "core/providers/observable.hpp"
+
+namespace bramet {
+
+// The run's library filters: start empty, replaced whole, never stored.
+class LibraryFiltersNotifier {
+public:
+    Observable<LibraryFilters>& state() { return _state; }
+    const LibraryFilters& value() const { return _state.get(); }
+    void set(LibraryFilters next) { _state.set(std::move(next)); }
+    const LibraryFilters& clear() {
+        _state.set(LibraryFilters::empty());
+        return _state.get();
+    }
+
+private:
+    Observable<LibraryFilters> _state{LibraryFilters::empty()};
+};
+
+inline const Provider<LibraryFiltersNotifier> libraryFiltersProvider{
+    "libraryFilters", [](ProviderScope&) { return std::make_shared<LibraryFiltersNotifier>(); }};
+
+Gtk::Widget* buildLibraryTabPage(const RouteState& state, ProviderScope& scope);
+
+}  // namespace bramet

@@ -1,0 +1,234 @@
+#include "features/scores/presentation/library/score_library_list.hpp"
+
+#include <gtkmm/scrolledwindow.h>
+
+#include "core/logging/app_logger.hpp"
+#include "features/scores/presentation/library/library_texts.hpp"
+#include "features/scores/presentation/library/score_row_painter.hpp"
+
+namespace bramet {
+
+ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    get_style_context()->add_class("library-list");
+    _collection.set_xalign(0);
+    _collection.set_ellipsize(Pango::ELLIPSIZE_END);
+    _collection.get_style_context()->add_class("title-medium");
+    _header.property_margin() = 12;
+    _header.pack_start(_collection, Gtk::PACK_EXPAND_WIDGET);
+    _addButton.set_label("+");
+    _addButton.set_name("library_add");
+    _addButton.signal_clicked().connect([this] { _add.emit(); });
+    _header.pack_end(_addButton, Gtk::PACK_SHRINK);
+    pack_start(_header, Gtk::PACK_SHRINK);
+
+    _filteredCount.set_name("library_filtered_count");
+    _filteredCount.set_xalign(0);
+    _filteredCount.property_margin_start() = 16;
+    _filteredCount.property_margin_bottom() = 4;
+    _filteredCount.set_no_show_all(true);
+    pack_start(_filteredCount, Gtk::PACK_SHRINK);
+
+    _list = Gtk::make_managed<VirtualList>();
+    _list->setRowExtent(ScoreRowPainter::kRowHeight);
+    _list->setInsets(0, 128);
+    _list->setRowPainter(kSongRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                          const VirtualList::RowState& state) {
+        if (!_inputs.theme || !_view) return;
+        ScoreRowPainter::paint(cr, state.width, state.height, contentOf(index), *_inputs.theme,
+                               state.hovered || state.cursor);
+    });
+    _list->setRowPainter(kArtistRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                            const VirtualList::RowState& state) {
+        if (!_inputs.theme || !_view || !_view->artists) return;
+        const auto& artist = (*_view->artists)[index];
+        ScoreRowContent row;
+        row.title = artist.name.empty() ? libraryNames(_inputs.localeName).unknownArtist : artist.name;
+        row.artist = librarySongCount(_inputs.localeName, static_cast<std::size_t>(artist.songCount));
+        row.showCovers = _inputs.showCovers;
+        row.divider = index + 1 < _view->artists->size();
+        row.dividerIndent = rightInset();
+        row.rightInset = rightInset();
+        ScoreRowPainter::paint(cr, state.width, state.height, row, *_inputs.theme, state.hovered || state.cursor);
+    });
+    _list->setRowPainter(kFooterRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t,
+                                            const VirtualList::RowState& state) {
+        if (!_inputs.theme || !_view) return;
+        ScoreRowPainter::paintFooter(cr, state.width, state.height,
+                                     librarySongCount(_inputs.localeName, _view->collectionSize), *_inputs.theme,
+                                     rightInset());
+    });
+    _list->signalActivated().connect([this](std::size_t row) { onActivated(row); });
+    _list->signalLongPressed().connect([this](std::size_t row) { onLongPressed(row); });
+    _listArea.add(ScrollCanvas::inScroller(*_list));
+
+    _rail = Gtk::make_managed<AlphabetScrollbar>(
+        railLabels(true), AlphabetRail::Actions{[this](const std::string& l) { jumpToLetter(l); }, [] {},
+                                                [this] { _bubble.hide(); }, [] {}});
+    _rail->set_halign(Gtk::ALIGN_END);
+    _rail->set_no_show_all(true);  // shown only for the title and artist sorts
+    _rail->property_margin_top() = 16;
+    _rail->property_margin_end() = 10;
+    _rail->property_margin_bottom() = 128;
+    _listArea.add_overlay(*_rail);
+
+    _bubble.set_name("library_letter_bubble");
+    _bubble.get_style_context()->add_class("library-letter-bubble");
+    _bubble.set_size_request(88, 88);
+    _bubble.set_halign(Gtk::ALIGN_CENTER);
+    _bubble.set_valign(Gtk::ALIGN_CENTER);
+    _bubble.set_no_show_all(true);
+    _listArea.add_overlay(_bubble);
+    _listArea.set_overlay_pass_through(_bubble, true);
+
+    for (auto* state : {&_empty, &_noMatch}) {
+        state->set_valign(Gtk::ALIGN_CENTER);
+        state->set_halign(Gtk::ALIGN_CENTER);
+    }
+    _empty.pack_start(_emptyText, Gtk::PACK_SHRINK);
+    _emptyAdd.set_name("collection_empty_add");
+    _emptyAdd.signal_clicked().connect([this] { _add.emit(); });
+    _empty.pack_start(_emptyAdd, Gtk::PACK_SHRINK);
+    _noMatch.pack_start(_noMatchText, Gtk::PACK_SHRINK);
+    _clearButton.set_name("library_clear_filters");
+    _clearButton.signal_clicked().connect([this] {
+        AppLogger::info("Filters reset by user due to empty results", "Library");
+        _clearFilters.emit();
+    });
+    _noMatch.pack_start(_clearButton, Gtk::PACK_SHRINK);
+
+    _body.add(_listArea, "list");
+    _body.add(_empty, "empty");
+    _body.add(_noMatch, "nomatch");
+    pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
+    show_all_children();
+}
+
+bool ScoreLibraryList::railShown() const {
+    const auto key = librarySortKeyOf(_inputs.sortBy);
+    return key == LibrarySortKey::title || key == LibrarySortKey::artist;
+}
+
+double ScoreLibraryList::rightInset() const { return railShown() ? 48 : 16; }
+
+bool ScoreLibraryList::footerShown() const { return !_inputs.filters.isActive() && !_inputs.partial; }
+
+void ScoreLibraryList::setInputs(LibraryListInputs inputs) {
+    _inputs = std::move(inputs);
+    _tagsById.clear();
+    if (_inputs.tags) {
+        for (const Tag& tag : *_inputs.tags) _tagsById.emplace(tag.uuid, tag);
+    }
+    rebuild();
+}
+
+void ScoreLibraryList::rebuild() {
+    const std::string& l = _inputs.localeName;
+    _view = &_cache.get({_inputs.songs, _inputs.sortBy, _inputs.ascending, _inputs.filters, libraryNames(l)});
+    _collection.set_text(_inputs.collectionName);
+    _addButton.set_tooltip_text(libraryAdd(l));
+    _emptyText.set_text(libraryEmptyCollection(l));
+    _emptyAdd.set_label("+ " + libraryAdd(l));
+    _noMatchText.set_text(libraryNoMatch(l));
+    _clearButton.set_label(libraryClearFilters(l));
+    _rail->setLocaleName(l);
+
+    const bool filtered = _inputs.filters.isActive() && !_view->sorted.empty();
+    _filteredCount.set_text(libraryFilteredCount(l, _view->sorted.size(), _view->collectionSize));
+    _filteredCount.set_visible(filtered);
+
+    if (_view->collectionSize == 0) {
+        _body.set_visible_child("empty");
+        return;
+    }
+    if (_view->sorted.empty()) {
+        _body.set_visible_child("nomatch");
+        return;
+    }
+    _body.set_visible_child("list");
+    const std::size_t rows = _view->rowCount();
+    const bool footer = footerShown();
+    VirtualList::Rows model;
+    model.count = rows + (footer ? 1 : 0);
+    const bool artists = _view->artists.has_value();
+    model.kindOf = [rows, artists](std::size_t i) { return i >= rows ? kFooterRow : artists ? kArtistRow : kSongRow; };
+    model.nameOf = [this, rows](std::size_t i) -> std::string {
+        if (i >= rows) return librarySongCount(_inputs.localeName, _view->collectionSize);
+        if (_view->artists) return (*_view->artists)[i].name;
+        const Score& s = _view->sorted[i];
+        return s.title() + ", " + s.artist().value_or(libraryNames(_inputs.localeName).unknownArtist);
+    };
+    _list->setRows(std::move(model));
+    _list->queue_draw();
+
+    _rail->setLetters(railLabels(_inputs.ascending));
+    std::set<std::string> active;
+    for (char c : _view->activeLetters) active.insert(std::string(1, c));
+    _rail->setActiveLetters(std::move(active));
+    _rail->set_visible(railShown());
+}
+
+std::string ScoreLibraryList::versionOf(std::size_t row) const {
+    const Score& song = _view->sorted[row];
+    auto it = _view->versionMatches.find(song.uuid());
+    return it != _view->versionMatches.end() ? it->second : song.uuid();
+}
+
+ScoreRowContent ScoreLibraryList::contentOf(std::size_t index) const {
+    const Score& song = _view->sorted.at(index);
+    ScoreRowContent row;
+    row.title = song.title();
+    row.artist = song.artist().value_or(libraryNames(_inputs.localeName).unknownArtist);
+    row.bookletNumber = song.bookletNumber();
+    for (const auto& id : song.tagIds()) {
+        if (auto it = _tagsById.find(id); it != _tagsById.end()) row.tags.push_back(it->second);
+    }
+    // The tag list's order, not the song's.
+    if (_inputs.tags) {
+        std::vector<Tag> ordered;
+        for (const Tag& tag : *_inputs.tags) {
+            for (const Tag& mine : row.tags) {
+                if (mine.uuid == tag.uuid) ordered.push_back(tag);
+            }
+        }
+        row.tags = std::move(ordered);
+    }
+    row.keys = groupVersionKeys({ScoreVersionSummary::of(song)}, _inputs.notation, _inputs.accidentals);
+    row.selected = _inputs.selection.count(song.uuid()) > 0;
+    row.numbered = _inputs.numbered;
+    row.showCovers = _inputs.showCovers;
+    row.divider = index + 1 < _view->sorted.size();
+    row.dividerIndent = rightInset();
+    row.rightInset = rightInset();
+    return row;
+}
+
+void ScoreLibraryList::onActivated(std::size_t row) {
+    if (!_view || row >= _view->rowCount()) return;
+    if (_view->artists) return;  // the artist view opens through its owner
+    const Score& song = _view->sorted[row];
+    if (!_inputs.selection.empty()) {
+        AppLogger::debug("Tapped score in selection mode: " + song.title() + " (" + song.uuid() + ")", "Library");
+        _toggle.emit(song.uuid());
+        return;
+    }
+    _open.emit(song, versionOf(row));
+}
+
+void ScoreLibraryList::onLongPressed(std::size_t row) {
+    if (!_view || row >= _view->rowCount() || _view->artists) return;
+    const Score& song = _view->sorted[row];
+    AppLogger::debug("Long pressed score to toggle selection: " + song.title() + " (" + song.uuid() + ")", "Library");
+    _toggle.emit(song.uuid());
+}
+
+void ScoreLibraryList::jumpToLetter(const std::string& letter) {
+    _bubble.set_text(letter);
+    _bubble.show();
+    if (!_view || letter.empty()) return;
+    const auto row = _view->letterRows[railIndexOf(letter.front())];
+    if (!row) return;
+    const std::size_t total = _view->rowCount() + (footerShown() ? 1 : 0);
+    _list->jumpTo(letterJumpOffset(_list->maxOffset(), _list->viewportHeight(), total, *row));
+}
+
+}  // namespace bramet

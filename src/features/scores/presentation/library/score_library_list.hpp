@@ -1,0 +1,108 @@
+#pragma once
+
+// The body of the library tab: a header (collection name, add button), the
+// "N of M songs" line while filters hide songs, and the song list with its
+// letter rail, or the empty or no-match state. The owner gives the songs,
+// the sort, the filters and the selection; the list computes what to show
+// once per change of those and tells the owner what the user did.
+// Main thread only.
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/stack.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/presentation/widgets/virtual_list.hpp"
+#include "core/theme/app_theme.hpp"
+#include "features/scores/presentation/library/alphabet_scrollbar.hpp"
+#include "features/scores/presentation/library/library_view.hpp"
+#include "features/scores/presentation/library/score_row_painter.hpp"
+#include "features/scores/presentation/library/tag_list_controller.hpp"
+
+namespace bramet {
+
+struct LibraryListInputs {
+    LibraryList songs;
+    bool partial = false;  // the first page while the library loads
+    std::string sortBy = "title";
+    bool ascending = true;
+    LibraryFilters filters;
+    std::set<std::string> selection;  // version uuids; not empty: selection mode
+    bool numbered = false;
+    bool showCovers = true;
+    std::string collectionName;
+    std::string localeName = "en";
+    TagList tags;
+    ChordNotation notation = ChordNotation::angloSaxon;
+    PreferredAccidentals accidentals = PreferredAccidentals::automatic;
+    std::shared_ptr<const ThemeData> theme;
+};
+
+class ScoreLibraryList : public Gtk::Box {
+public:
+    ScoreLibraryList();
+
+    void setInputs(LibraryListInputs inputs);
+    const LibraryView& view() const { return *_view; }
+    VirtualList& list() { return *_list; }
+    AlphabetScrollbar& rail() { return *_rail; }
+    const Gtk::Label& bubble() const { return _bubble; }
+    // The rail's letter: scroll to its row and show it in the bubble.
+    void jumpToLetter(const std::string& letter);
+
+    // A row was tapped outside selection mode: open this version.
+    sigc::signal<void(const Score&, const std::string&)>& signalOpen() { return _open; }
+    // Toggle this version uuid in the selection (tap in selection mode,
+    // long press, right click, Menu key).
+    sigc::signal<void(const std::string&)>& signalToggle() { return _toggle; }
+    sigc::signal<void()>& signalAdd() { return _add; }
+    sigc::signal<void()>& signalClearFilters() { return _clearFilters; }
+
+    static constexpr int kSongRow = 0;
+    static constexpr int kArtistRow = 1;
+    static constexpr int kFooterRow = 2;
+
+private:
+    void rebuild();
+    void onActivated(std::size_t row);
+    void onLongPressed(std::size_t row);
+    ScoreRowContent contentOf(std::size_t row) const;
+    double rightInset() const;
+    bool railShown() const;
+    bool footerShown() const;
+    std::string versionOf(std::size_t row) const;
+
+    LibraryListInputs _inputs;
+    LibraryViewCache _cache;
+    const LibraryView* _view = nullptr;
+    std::map<std::string, Tag> _tagsById;
+
+    Gtk::Box _header{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Label _collection;
+    Gtk::Button _addButton;
+    Gtk::Label _filteredCount;
+    Gtk::Stack _body;
+    Gtk::Overlay _listArea;
+    VirtualList* _list = nullptr;
+    AlphabetScrollbar* _rail = nullptr;
+    Gtk::Label _bubble;
+    Gtk::Box _empty{Gtk::ORIENTATION_VERTICAL, 12};
+    Gtk::Label _emptyText;
+    Gtk::Button _emptyAdd;
+    Gtk::Box _noMatch{Gtk::ORIENTATION_VERTICAL, 12};
+    Gtk::Label _noMatchText;
+    Gtk::Button _clearButton;
+
+    sigc::signal<void(const Score&, const std::string&)> _open;
+    sigc::signal<void(const std::string&)> _toggle;
+    sigc::signal<void()> _add;
+    sigc::signal<void()> _clearFilters;
+};
+
+}  // namespace bramet

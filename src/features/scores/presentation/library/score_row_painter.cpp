@@ -1,0 +1,211 @@
+#include "features/scores/presentation/library/score_row_painter.hpp"
+
+#include <pangomm/layout.h>
+
+#include <cmath>
+
+#include "core/theme/app_colors.hpp"
+#include "features/collections/presentation/booklet_badge.hpp"
+#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+
+namespace bramet {
+namespace {
+
+using color::ColorRole;
+
+void source(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb argb, double alpha = 1.0) {
+    cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        alpha * ((argb >> 24) & 0xFF) / 255.0);
+}
+
+void rounded(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+
+Glib::RefPtr<Pango::Layout> layoutOf(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double size,
+                                     bool bold, double maxWidth = -1) {
+    auto layout = Pango::Layout::create(cr);
+    Pango::FontDescription font("Sans");
+    font.set_absolute_size(size * PANGO_SCALE);
+    font.set_weight(bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
+    layout->set_font_description(font);
+    layout->set_text(text);
+    layout->set_single_paragraph_mode(true);
+    if (maxWidth > 0) {
+        layout->set_width(static_cast<int>(maxWidth * PANGO_SCALE));
+        layout->set_ellipsize(Pango::ELLIPSIZE_END);
+    }
+    return layout;
+}
+
+// A small rounded label; gives its width.
+double pill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, const std::string& text, double size,
+            color::Argb background, double backgroundAlpha, color::Argb foreground, bool paint = true) {
+    auto layout = layoutOf(cr, text, size, true);
+    int tw = 0, th = 0;
+    layout->get_pixel_size(tw, th);
+    const double w = tw + 12, h = th + 4;
+    if (paint) {
+        rounded(cr, x, y, w, h, 4);
+        source(cr, background, backgroundAlpha);
+        cr->fill();
+        source(cr, foreground);
+        cr->move_to(x + 6, y + 2);
+        layout->show_in_cairo_context(cr);
+    }
+    return w;
+}
+
+Brightness brightnessOf(const ThemeData& theme) { return theme.isDark() ? Brightness::dark : Brightness::light; }
+
+}  // namespace
+
+void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                            const ScoreRowContent& row, const ThemeData& theme, bool hovered) {
+    if (row.selected) {
+        source(cr, theme[ColorRole::primaryContainer], 0.3);
+        cr->paint();
+    } else if (hovered) {
+        source(cr, theme[ColorRole::onSurface], 0.05);
+        cr->paint();
+    }
+    double x = 16;
+    const double mid = height / 2;
+    if (row.showCovers) {
+        const double coverY = mid - kCover / 2;
+        rounded(cr, x, coverY, kCover, kCover, 16);
+        source(cr, theme[ColorRole::surfaceContainerHighest]);
+        cr->fill();
+        auto note = layoutOf(cr, "\u266A", 26, false);
+        int nw = 0, nh = 0;
+        note->get_pixel_size(nw, nh);
+        source(cr, theme[ColorRole::onSurfaceVariant]);
+        cr->move_to(x + (kCover - nw) / 2, coverY + (kCover - nh) / 2);
+        note->show_in_cairo_context(cr);
+        if (row.selected) {
+            rounded(cr, x, coverY, kCover, kCover, 16);
+            source(cr, theme[ColorRole::primary], 0.5);
+            cr->fill();
+            auto check = layoutOf(cr, "\u2713", 28, true);
+            check->get_pixel_size(nw, nh);
+            source(cr, theme[ColorRole::onPrimary]);
+            cr->move_to(x + (kCover - nw) / 2, coverY + (kCover - nh) / 2);
+            check->show_in_cairo_context(cr);
+        }
+        if (row.numbered && row.bookletNumber) {
+            const BookletBadgeColors colors{theme[ColorRole::primary], theme[ColorRole::onPrimary],
+                                            theme[ColorRole::surfaceContainerLow]};
+            auto* raw = cr->cobj();
+            const auto size = BookletBadge::measure(raw, *row.bookletNumber, 10);
+            BookletBadge::paint(raw, x + kCover - size.width + 12, coverY - 6, *row.bookletNumber, colors, 10);
+        }
+        x += kCover + 16;
+    } else if (row.numbered) {
+        if (row.bookletNumber) {
+            const BookletBadgeColors colors{theme[ColorRole::primary], theme[ColorRole::onPrimary],
+                                            theme[ColorRole::surfaceContainerLow]};
+            auto* raw = cr->cobj();
+            const auto size = BookletBadge::measure(raw, *row.bookletNumber, 10);
+            BookletBadge::paint(raw, x, mid - size.height / 2, *row.bookletNumber, colors, 10);
+        }
+        x += 52 + 16;
+    }
+
+    // Key pills, right-aligned, stacked.
+    const double right = width - row.rightInset;
+    double keysWidth = 0;
+    {
+        std::vector<std::pair<std::string, std::pair<color::Argb, color::Argb>>> pills;
+        for (const auto& p : row.keys.pills) {
+            std::string label = p.displayKey;
+            if (!p.icons.empty()) {
+                std::string icons;
+                for (std::size_t i = 0; i < p.icons.size() && i < 3; ++i) icons += (icons.empty() ? "" : " ") + p.icons[i];
+                if (p.icons.size() > 3) icons += " +" + std::to_string(p.icons.size() - 3);
+                label = label.empty() ? icons : icons + " " + label;
+            }
+            std::pair<color::Argb, color::Argb> colors{theme[ColorRole::surfaceContainerHighest],
+                                                       theme[ColorRole::onSurfaceVariant]};
+            if (p.storedKey) {
+                if (auto pc = ChordTransposer::getPitchClass(*p.storedKey)) {
+                    colors = AppColors::pitchClassColors(*pc, brightnessOf(theme), theme.ink.enabled,
+                                                         TagColorStyle::highContrast);
+                }
+            }
+            pills.emplace_back(label, colors);
+        }
+        if (row.keys.more > 0) {
+            pills.emplace_back("+" + std::to_string(row.keys.more),
+                               std::pair{theme[ColorRole::surfaceContainerHighest], theme[ColorRole::onSurfaceVariant]});
+        }
+        const double pillHeight = 18;
+        double y = mid - (pills.size() * pillHeight + (pills.empty() ? 0 : (pills.size() - 1) * 3)) / 2;
+        for (const auto& [label, colors] : pills) {
+            const double w = pill(cr, 0, 0, label, 11, 0, 0, 0, false);
+            const bool keyed = colors.first != theme[ColorRole::surfaceContainerHighest];
+            pill(cr, right - w, y, label, 11, colors.first, keyed ? 0.45 : 1.0, colors.second);
+            keysWidth = std::max(keysWidth, w);
+            y += pillHeight + 3;
+        }
+    }
+    const double textRight = right - (keysWidth > 0 ? keysWidth + 12 : 0);
+    const double textWidth = std::max(20.0, textRight - x);
+
+    auto title = layoutOf(cr, row.title, 15, true, textWidth);
+    int tw = 0, th = 0;
+    title->get_pixel_size(tw, th);
+    auto artist = layoutOf(cr, row.artist, 13, false);
+    int aw = 0, ah = 0;
+    artist->get_pixel_size(aw, ah);
+    const double top = mid - (th + 4 + ah) / 2;
+    source(cr, theme[ColorRole::onSurface]);
+    cr->move_to(x, top);
+    title->show_in_cairo_context(cr);
+
+    // Second line: the artist, then the tag chips in a clipped strip.
+    const double lineY = top + th + 4;
+    const double artistMax = row.tags.empty() ? textWidth : std::min<double>(aw, textWidth * 0.6);
+    artist->set_width(static_cast<int>(artistMax * PANGO_SCALE));
+    artist->set_ellipsize(Pango::ELLIPSIZE_END);
+    artist->get_pixel_size(aw, ah);
+    source(cr, theme[ColorRole::onSurfaceVariant]);
+    cr->move_to(x, lineY);
+    artist->show_in_cairo_context(cr);
+    if (!row.tags.empty()) {
+        cr->save();
+        const double stripX = x + aw + 8;
+        cr->rectangle(stripX, lineY - 2, std::max(0.0, textRight - stripX), ah + 4);
+        cr->clip();
+        double cx = stripX;
+        for (const Tag& tag : row.tags) {
+            const auto colors = AppColors::pitchClassColors(tag.colorIndex, brightnessOf(theme), theme.ink.enabled,
+                                                            TagColorStyle::pastel);
+            cx += pill(cr, cx, lineY, tag.name, 10, colors.first, 1.0, colors.second) + 4;
+            if (cx > textRight) break;
+        }
+        cr->restore();
+    }
+
+    if (row.divider) {
+        source(cr, theme.divider ? theme.divider : theme[ColorRole::outlineVariant], 0.5);
+        cr->rectangle(row.dividerIndent, height - 1, width - row.dividerIndent, 1);
+        cr->fill();
+    }
+}
+
+void ScoreRowPainter::paintFooter(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                                  const std::string& text, const ThemeData& theme, double leftInset) {
+    auto layout = layoutOf(cr, text, 13, false);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    source(cr, theme[ColorRole::onSurfaceVariant]);
+    cr->move_to(leftInset + (width - leftInset - w) / 2, (height - h) / 2);
+    layout->show_in_cairo_context(cr);
+}
+
+}  // namespace bramet

@@ -1,0 +1,46 @@
+#pragma once
+
+// One song row of the library, painted with cairo: cover (or its
+// placeholder) and booklet number, title, artist with the tag chips, and the
+// key pills on the right. Main thread only (Pango).
+
+#include <cairomm/context.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/theme/app_theme.hpp"
+#include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/models/tag.hpp"
+#include "features/scores/presentation/library/version_keys.hpp"
+
+namespace bramet {
+
+struct ScoreRowContent {
+    std::string title;
+    std::string artist;  // the artist, or the placeholder for none
+    std::optional<std::string> bookletNumber;
+    std::vector<Tag> tags;  // in tag-list order
+    VersionKeyColumn keys;
+    bool selected = false;
+    bool numbered = false;
+    bool showCovers = true;
+    bool divider = true;
+    double dividerIndent = 0;
+    double rightInset = 16;
+};
+
+class ScoreRowPainter {
+public:
+    static constexpr double kRowHeight = 76;
+    static constexpr double kCover = 56;
+
+    static void paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                      const ScoreRowContent& row, const ThemeData& theme, bool hovered);
+    // The footer row: "N songs", centred.
+    static void paintFooter(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                            const std::string& text, const ThemeData& theme, double leftInset);
+};
+
+}  // namespace bramet

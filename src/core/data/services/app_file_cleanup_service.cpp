@@ -4,6 +4,9 @@
 #include <optional>
 
 #include <fmt/format.h>
+#include <unistd.h>
+
+#include "core/utils/app_data_directory.hpp"
 
 namespace bramet {
 namespace {
@@ -58,6 +61,12 @@ LocalDataCleanupException::LocalDataCleanupException(std::string operation, std:
 
 AppFileCleanupService::AppFileCleanupService(FolderLookup appDataFolder, FolderLookup temporaryFolder)
     : _appDataFolder(std::move(appDataFolder)), _temporaryFolder(std::move(temporaryFolder)) {}
+
+std::shared_ptr<const AppFileCleanupService> AppFileCleanupService::forAppFolders() {
+    return std::make_shared<const AppFileCleanupService>(&appDataDirectory, [] {
+        return fs::temp_directory_path() / fmt::format("{}-{}", kAppDataFolderName, ::getuid());
+    });
+}
 
 std::vector<std::string> AppFileCleanupService::ownedFolders(AppFileKind kind) {
     switch (kind) {

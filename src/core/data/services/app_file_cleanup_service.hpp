@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,11 @@ public:
 
     // `temporaryFolder` gives the app's private temp folder, never the system's.
     AppFileCleanupService(FolderLookup appDataFolder, FolderLookup temporaryFolder);
+
+    // Over the app-data folder and the app's private temp folder (the one
+    // below the system's temp folder that bears the app's name and the
+    // user's id).
+    static std::shared_ptr<const AppFileCleanupService> forAppFolders();
 
     // The folders below the app-data folder that own files of a kind.
     static std::vector<std::string> ownedFolders(AppFileKind kind);

@@ -8,6 +8,7 @@ namespace bramet {
 SqliteScoreRepository::SqliteScoreRepository(AppDatabase& database, Options options)
     : _database(database), _options(std::move(options)), _shared(std::make_shared<Shared>()) {
     if (!_options.clock) _options.clock = &DateTime::nowLocal;
+    if (!_options.fileCleanup) _options.fileCleanup = AppFileCleanupService::forAppFolders();
 }
 
 SqliteScoreRepository::~SqliteScoreRepository() = default;

@@ -35,7 +35,7 @@ namespace bramet {
 struct SqliteScoreRepositoryOptions {
     std::shared_ptr<CoverArtRetryStore> retryStore{};
     // Deletes the app's own files that saves and deletions leave unreferenced;
-    // none leaves every file in place.
+    // none gives the cleanup of the app's own folders.
     std::shared_ptr<const AppFileCleanupService> fileCleanup{};
     // The read-only viewer database; none sends viewer reads to the main one.
     AppDatabase* viewerReads = nullptr;
@@ -80,7 +80,8 @@ public:
     void commitDeletions(std::vector<PendingDeletion> deletions, RepositoryDone<std::monostate> done) override;
 
     // Deletions an earlier run stamped but never committed (rows that still
-    // have links, settings or setlist entries); run at start-up.
+    // have links, settings or setlist entries, or still name a file); run at
+    // start-up.
     void commitAbandonedDeletions(RepositoryDone<std::monostate> done);
     // Every stamped row, pending or committed: uuid to deletion instant.
     void getSongTombstones(RepositoryDone<std::map<std::string, DateTime>> done);
@@ -155,6 +156,11 @@ private:
     void viewerRead(Work<R> work, RepositoryDone<R> done);
     void viewerLoadScore(const std::string& uuid, RepositoryDone<std::optional<Score>> done);
     void publish(MetadataPatch patch, std::string_view table);
+    // `done`, after the deletions it answers were noted as open for undo.
+    template <typename R>
+    RepositoryDone<R> recordingOpen(RepositoryDone<R> done);
+    // The deletions are no longer open (undone or being committed).
+    void closeDeletions(const std::vector<PendingDeletion>& deletions);
     // Runs `write` on the worker (the song uuid of the written version, none
     // when nothing was written); a write publishes patchOf(song uuid) over
     // `table` while the repository lives, then `done` gets answer(written) or

@@ -5,17 +5,21 @@
 // saved again (deleted_at NULL) or deleted again later (another instant) in
 // between is left alone. Lists of uuids and ids are bound 500 at a time.
 //
-// Telling a pending deletion (may still be undone or restored) from a
-// committed one by the files: the commit clears pdf_local_path of the
-// versions and cover_art_path of the songs it finalises, in the same
-// transaction. So every row that still carries a path, live or pending,
-// keeps its file, and only files that no row names any more are deleted.
+// Files: a commit removes each file of the rows it finalises that no live row
+// and no deletion still open for undo names, and blanks the path only in the
+// tombstones whose file it removed. A file kept because another row still
+// needs it stays named by the committed row as well, so an undo, a restore or
+// sync bringing that row back still finds it; the next commit or start-up
+// that finds it unneeded removes it. Which deletions are still open is known
+// to the repository that handed them out; at start-up none is, and every
+// tombstone's file that no live row names goes.
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -205,10 +209,15 @@ DeletedRows readGroupRows(DatabaseSession& session, const std::vector<DeletionGr
     return rows;
 }
 
-// Deletions an earlier run left pending: stamped versions that still have
-// setlist entries or settings, stamped songs that still have tag or media
-// links, whatever their instant.
-DeletedRows readAbandonedRows(DatabaseSession& session) {
+bool namesRow(const std::vector<DeletedRow>& rows, const DeletedRow& row) {
+    return std::any_of(rows.begin(), rows.end(), [&](const DeletedRow& r) { return r.id == row.id; });
+}
+
+// Deletions an earlier run left pending, whatever their instant: stamped
+// versions that still have setlist entries or settings, stamped songs that
+// still have tag or media links, and stamped rows that still name a file.
+// Rows of the deletions still open here are not abandoned.
+DeletedRows readAbandonedRows(DatabaseSession& session, const DeletedRows& open) {
     auto uuidsOf = [&](std::string_view sql) {
         std::vector<std::string> uuids;
         for (const auto& row : session.select(sql)) uuids.push_back(row.readText("uuid"));
@@ -220,6 +229,14 @@ DeletedRows readAbandonedRows(DatabaseSession& session) {
     auto songUuids = uuidsOf(
         "SELECT uuid FROM songs g WHERE g.deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM song_tags t WHERE "
         "t.song_id = g.id) OR EXISTS (SELECT 1 FROM song_media_links m WHERE m.song_id = g.id))");
+    for (auto& uuid : uuidsOf("SELECT uuid FROM scores WHERE deleted_at IS NOT NULL AND pdf_local_path <> ''")) {
+        versionUuids.push_back(std::move(uuid));
+    }
+    for (auto& uuid : uuidsOf("SELECT uuid FROM songs WHERE deleted_at IS NOT NULL AND cover_art_path <> ''")) {
+        songUuids.push_back(std::move(uuid));
+    }
+    versionUuids = withoutDuplicates(versionUuids);
+    songUuids = withoutDuplicates(songUuids);
     DeletedRows rows;
     auto read = [&](std::string_view columns, const std::vector<std::string>& uuids, std::vector<DeletedRow>& into) {
         forEachChunk(uuids, [&](const std::vector<std::string>& slice) {
@@ -232,6 +249,8 @@ DeletedRows readAbandonedRows(DatabaseSession& session) {
     };
     read(kVersionRowColumns, versionUuids, rows.versions);
     read(kSongRowColumns, songUuids, rows.songs);
+    std::erase_if(rows.versions, [&](const DeletedRow& row) { return namesRow(open.versions, row); });
+    std::erase_if(rows.songs, [&](const DeletedRow& row) { return namesRow(open.songs, row); });
     return rows;
 }
 
@@ -276,8 +295,8 @@ std::vector<std::string> finalise(DatabaseSession& session, const DeletedRows& r
             fmt::format("SELECT id FROM scores WHERE id IN ({}) AND deleted_at = ?", placeholders(ids.size()));
         session.execute(fmt::format("DELETE FROM setlist_items WHERE score_id IN ({})", stillStamped), args);
         session.execute(fmt::format("DELETE FROM score_settings WHERE score_id IN ({})", stillStamped), args);
-        session.execute(fmt::format("UPDATE scores SET text_raw_chord_pro = NULL, search_text = NULL, has_tab = 0, "
-                                    "pdf_local_path = NULL WHERE id IN ({}) AND deleted_at = ?",
+        session.execute(fmt::format("UPDATE scores SET text_raw_chord_pro = NULL, search_text = NULL, has_tab = 0 "
+                                    "WHERE id IN ({}) AND deleted_at = ?",
                                     placeholders(ids.size())),
                         args);
     });
@@ -287,26 +306,49 @@ std::vector<std::string> finalise(DatabaseSession& session, const DeletedRows& r
             fmt::format("SELECT id FROM songs WHERE id IN ({}) AND deleted_at = ?", placeholders(ids.size()));
         session.execute(fmt::format("DELETE FROM song_media_links WHERE song_id IN ({})", stillStamped), args);
         session.execute(fmt::format("DELETE FROM song_tags WHERE song_id IN ({})", stillStamped), args);
-        session.execute(fmt::format("UPDATE songs SET cover_art_path = NULL WHERE id IN ({}) AND deleted_at = ? AND "
-                                    "cover_art_path IS NOT NULL",
-                                    placeholders(ids.size())),
-                        args);
     });
     return audioPaths;
 }
 
-// Live rows and pending deletions keep their file; a committed row no longer
-// names one.
-bool isPathStillReferenced(DatabaseSession& session, const std::string& path) {
-    if (!session.select("SELECT 1 FROM scores WHERE pdf_local_path = ? LIMIT 1", {path}).empty()) return true;
-    return !session.select("SELECT 1 FROM songs WHERE cover_art_path = ? LIMIT 1", {path}).empty();
+// The files the rows of the deletions still open for undo name.
+std::set<std::string> pathsOf(const DeletedRows& rows) {
+    std::set<std::string> paths;
+    for (const auto* list : {&rows.versions, &rows.songs}) {
+        for (const auto& row : *list) {
+            if (row.path && !row.path->empty()) paths.insert(*row.path);
+        }
+    }
+    return paths;
+}
+
+// Live rows and deletions still open for undo keep their file; a committed
+// tombstone does not.
+bool isPathStillReferenced(DatabaseSession& session, const std::string& path, const std::set<std::string>& openPaths) {
+    if (openPaths.contains(path)) return true;
+    if (!session.select("SELECT 1 FROM scores WHERE pdf_local_path = ? AND deleted_at IS NULL LIMIT 1", {path})
+             .empty()) {
+        return true;
+    }
+    return !session.select("SELECT 1 FROM songs WHERE cover_art_path = ? AND deleted_at IS NULL LIMIT 1", {path})
+                .empty();
+}
+
+// The file is gone: no tombstone names it any more.
+void blankRemovedPath(DatabaseSession& session, const std::string& path, AppFileKind kind) {
+    if (kind == AppFileKind::pdf) {
+        session.execute("UPDATE scores SET pdf_local_path = NULL WHERE pdf_local_path = ? AND deleted_at IS NOT NULL",
+                        {path});
+    } else {
+        session.execute("UPDATE songs SET cover_art_path = NULL WHERE cover_art_path = ? AND deleted_at IS NOT NULL",
+                        {path});
+    }
 }
 
 // The steps after the database part has committed: the cover retries of the
 // versions and the files nothing names any more. Failures of these are
 // collected and reported together; a failed reference test stops at once.
 void removeLeftovers(DatabaseSession& session, const DeletedRows& rows, const std::vector<std::string>& audioPaths,
-                     const SqliteScoreRepositoryOptions& options) {
+                     const DeletedRows& open, const SqliteScoreRepositoryOptions& options) {
     std::vector<std::exception_ptr> errors;
     if (options.retryStore) {
         std::vector<std::string> versionUuids;
@@ -320,9 +362,10 @@ void removeLeftovers(DatabaseSession& session, const DeletedRows& rows, const st
     if (options.fileCleanup) {
         auto tryDelete = [&](const std::string& path, AppFileKind kind) {
             try {
-                options.fileCleanup->deleteFileIfOwned(path, kind);
+                return options.fileCleanup->deleteFileIfOwned(path, kind);
             } catch (...) {
                 errors.push_back(std::current_exception());
+                return false;
             }
         };
         std::vector<std::pair<std::string, AppFileKind>> candidates;
@@ -332,8 +375,10 @@ void removeLeftovers(DatabaseSession& session, const DeletedRows& rows, const st
         };
         for (const auto& row : rows.versions) addCandidate(row.path, AppFileKind::pdf);
         for (const auto& row : rows.songs) addCandidate(row.path, AppFileKind::cover);
+        const auto openPaths = pathsOf(open);
         for (const auto& [path, kind] : candidates) {
-            if (!isPathStillReferenced(session, path)) tryDelete(path, kind);
+            if (isPathStillReferenced(session, path, openPaths)) continue;
+            if (tryDelete(path, kind)) blankRemovedPath(session, path, kind);
         }
         for (const auto& path : withoutDuplicates(audioPaths)) {
             if (path.empty()) continue;
@@ -344,24 +389,29 @@ void removeLeftovers(DatabaseSession& session, const DeletedRows& rows, const st
 }
 
 // Reads the rows with `readRows` and finalises them in one transaction, then
-// removes what they left behind.
+// removes what they left behind; `openGroups` are the deletions still open
+// for undo, whose rows keep their files.
 template <typename ReadRows>
-void cleanUpDeleted(DatabaseSession& session, ReadRows&& readRows, const SqliteScoreRepositoryOptions& options) {
+void cleanUpDeleted(DatabaseSession& session, ReadRows&& readRows, const std::vector<DeletionGroup>& openGroups,
+                    const SqliteScoreRepositoryOptions& options) {
     DeletedRows rows;
+    DeletedRows open;
     std::vector<std::string> audioPaths;
     session.transaction([&] {
-        rows = readRows(session);
+        open = readGroupRows(session, openGroups);
+        rows = readRows(session, open);
         if (!rows.empty()) audioPaths = finalise(session, rows);
     });
     if (rows.empty()) return;
-    removeLeftovers(session, rows, audioPaths, options);
+    removeLeftovers(session, rows, audioPaths, open, options);
 }
 
 void commitGroups(DatabaseSession& session, const std::vector<DeletionGroup>& groups,
-                  const SqliteScoreRepositoryOptions& options) {
+                  const std::vector<DeletionGroup>& openGroups, const SqliteScoreRepositoryOptions& options) {
     if (groups.empty()) return;
     cleanUpDeleted(
-        session, [&](DatabaseSession& s) { return readGroupRows(s, groups); }, options);
+        session, [&](DatabaseSession& s, const DeletedRows&) { return readGroupRows(s, groups); }, openGroups,
+        options);
 }
 
 // A row whose stamp cannot be read is left out with a warning: one bad row
@@ -395,21 +445,48 @@ void answerLater(GMainContext* context, RepositoryDone<R> done, R value) {
 
 }  // namespace
 
+void SqliteScoreRepository::closeDeletions(const std::vector<PendingDeletion>& deletions) {
+    auto& open = _shared->openDeletions;
+    for (const auto& deletion : deletions) {
+        if (auto it = std::find(open.begin(), open.end(), deletion); it != open.end()) open.erase(it);
+    }
+}
+
+template <typename R>
+RepositoryDone<R> SqliteScoreRepository::recordingOpen(RepositoryDone<R> done) {
+    std::weak_ptr<Shared> weak = _shared;
+    return [weak, done = std::move(done)](Outcome<R> outcome) {
+        if (auto shared = weak.lock(); shared && outcome.ok()) {
+            std::vector<PendingDeletion> made;
+            if constexpr (std::is_same_v<R, PendingDeletion>) {
+                made.push_back(outcome.value());
+            } else {
+                made = outcome.value();
+            }
+            for (auto& deletion : made) {
+                if (!deletion.isEmpty()) shared->openDeletions.push_back(std::move(deletion));
+            }
+        }
+        if (done) done(std::move(outcome));
+    };
+}
+
 void SqliteScoreRepository::deleteVersion(std::string versionUuid, RepositoryDone<PendingDeletion> done) {
     const DateTime at = _options.clock();
     _database.runThen(
         [versionUuid = std::move(versionUuid), at](DatabaseSession& session) {
             return session.transaction([&] { return deleteVersionRows(session, versionUuid, at); });
         },
-        std::move(done), _options.context);
+        recordingOpen(std::move(done)), _options.context);
 }
 
 void SqliteScoreRepository::deleteScore(std::string versionUuid, RepositoryDone<std::monostate> done) {
     const DateTime at = _options.clock();
     _database.runThen(
-        [versionUuid = std::move(versionUuid), at, options = _options](DatabaseSession& session) {
+        [versionUuid = std::move(versionUuid), at, open = groupByDeletedAt(_shared->openDeletions),
+         options = _options](DatabaseSession& session) {
             auto deletion = session.transaction([&] { return deleteVersionRows(session, versionUuid, at); });
-            commitGroups(session, groupByDeletedAt({deletion}), options);
+            commitGroups(session, groupByDeletedAt({deletion}), open, options);
         },
         std::move(done), _options.context);
 }
@@ -420,7 +497,7 @@ void SqliteScoreRepository::deleteSong(std::string songUuid, RepositoryDone<Pend
         [songUuid = std::move(songUuid), at](DatabaseSession& session) {
             return session.transaction([&] { return deleteSongRows(session, songUuid, at); });
         },
-        std::move(done), _options.context);
+        recordingOpen(std::move(done)), _options.context);
 }
 
 void SqliteScoreRepository::deleteSongs(std::vector<std::string> songUuids,
@@ -435,7 +512,7 @@ void SqliteScoreRepository::deleteSongs(std::vector<std::string> songUuids,
         [uuids = std::move(uuids), at](DatabaseSession& session) {
             return session.transaction([&] { return deleteSongsRows(session, uuids, at); });
         },
-        std::move(done), _options.context);
+        recordingOpen(std::move(done)), _options.context);
 }
 
 void SqliteScoreRepository::undoDeletion(PendingDeletion deletion, RepositoryDone<std::monostate> done) {
@@ -443,6 +520,7 @@ void SqliteScoreRepository::undoDeletion(PendingDeletion deletion, RepositoryDon
 }
 
 void SqliteScoreRepository::undoDeletions(std::vector<PendingDeletion> deletions, RepositoryDone<std::monostate> done) {
+    closeDeletions(deletions);
     auto groups = groupByDeletedAt(deletions);
     if (groups.empty()) {
         answerLater(_options.context, std::move(done), std::monostate{});
@@ -459,19 +537,23 @@ void SqliteScoreRepository::commitDeletion(PendingDeletion deletion, RepositoryD
 
 void SqliteScoreRepository::commitDeletions(std::vector<PendingDeletion> deletions,
                                             RepositoryDone<std::monostate> done) {
+    closeDeletions(deletions);
     auto groups = groupByDeletedAt(deletions);
     if (groups.empty()) {
         answerLater(_options.context, std::move(done), std::monostate{});
         return;
     }
-    _database.runThen([groups = std::move(groups),
-                       options = _options](DatabaseSession& session) { commitGroups(session, groups, options); },
-                      std::move(done), _options.context);
+    _database.runThen(
+        [groups = std::move(groups), open = groupByDeletedAt(_shared->openDeletions),
+         options = _options](DatabaseSession& session) { commitGroups(session, groups, open, options); },
+        std::move(done), _options.context);
 }
 
 void SqliteScoreRepository::commitAbandonedDeletions(RepositoryDone<std::monostate> done) {
     _database.runThen(
-        [options = _options](DatabaseSession& session) { cleanUpDeleted(session, &readAbandonedRows, options); },
+        [open = groupByDeletedAt(_shared->openDeletions), options = _options](DatabaseSession& session) {
+            cleanUpDeleted(session, &readAbandonedRows, open, options);
+        },
         std::move(done), _options.context);
 }
 

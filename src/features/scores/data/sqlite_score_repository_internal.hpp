@@ -25,6 +25,10 @@ struct SqliteScoreRepository::Shared {
     // Listeners of the patch channel (one per listen of a patched stream).
     using PatchSink = std::function<void(const MetadataPatch&)>;
     std::vector<std::weak_ptr<PatchSink>> patchSinks;
+
+    // Deletions handed out and neither undone nor committed yet: their rows
+    // keep their files.
+    std::vector<PendingDeletion> openDeletions;
 };
 
 template <typename R>

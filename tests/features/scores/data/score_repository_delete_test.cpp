@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "core/data/database/date_time_codec.hpp"
 #include "core/data/services/tombstone_purge_service.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/utils/app_data_directory.hpp"
 #include "features/scores/data/library_startup_maintenance.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
 #include "support/log_capture.hpp"
@@ -407,6 +409,8 @@ TEST_F(ScoreDeletion, ASharedPdfStaysWhileAnotherRowLiveOrPendingNamesIt) {
 
     commit(deleteVersion("v1"));
     EXPECT_TRUE(exists(pdf)) << "the other version is live";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE uuid = 'v1' AND pdf_local_path = ?", {pdf}), 1)
+        << "a kept file stays named, so bringing the row back still shows it";
 
     lib.execute("UPDATE scores SET deleted_at = NULL, pdf_local_path = ? WHERE uuid = 'v1'", {pdf});
     now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
@@ -622,7 +626,7 @@ TEST_F(ScoreDeletion, AbandonedDeletionsAreFinishedWhateverTheirInstant) {
     lib.execute("UPDATE songs SET deleted_at = ? WHERE id = ?", {stamp(kNowMs - kDayMs), a.songId});
     lib.execute("UPDATE scores SET deleted_at = ? WHERE song_id = ?", {stamp(kNowMs - kDayMs), a.songId});
     lib.execute("UPDATE scores SET deleted_at = ? WHERE id = ?", {stamp(kNowMs - 2 * kDayMs), b.textId});
-    // Tombstones with nothing left to remove are not picked up: their files stay named.
+    // Tombstones with no links, settings or setlist entries left still name files.
     const auto quietPdf = file("pdfs/quiet.pdf");
     const auto quietCover = file("covers/quiet.jpg");
     auto quiet = lib.addSong({.uuid = "quiet", .cover = quietCover, .deleted = true});
@@ -637,9 +641,10 @@ TEST_F(ScoreDeletion, AbandonedDeletionsAreFinishedWhateverTheirInstant) {
         0);
     EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {b.pdfId}), 1) << "live";
     EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {b.songId}), 1) << "live song";
-    EXPECT_TRUE(exists(quietPdf));
-    EXPECT_TRUE(exists(quietCover));
-    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE uuid = 'quiet-v' AND pdf_local_path = ?", {quietPdf}), 1);
+    EXPECT_FALSE(exists(quietPdf));
+    EXPECT_FALSE(exists(quietCover));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE uuid = 'quiet-v' AND pdf_local_path IS NULL"), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM songs WHERE uuid = 'quiet' AND cover_art_path IS NULL"), 1);
     EXPECT_EQ(deletedAt("songs", "a"), stamp(kNowMs - kDayMs)) << "the instant stays";
 }
 
@@ -702,6 +707,62 @@ TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingT
             0)
             << c.what;
     }
+}
+
+// The repository the app builds with the database alone: deleted songs, a
+// deletion the app stopped before committing, then the start-up pass and the
+// purge. Afterwards every file in the app's folders is named by a row, and
+// every file a live row names is still there.
+TEST_F(ScoreDeletion, NoFileOfADeletedSongOutlivesItsRows) {
+    setAppDataDirectoryOverride(appData.path());
+    struct Reset {
+        ~Reset() { setAppDataDirectoryOverride(std::nullopt); }
+    } reset;
+    ScoreLibrary library{SqliteScoreRepository::Options{.clock = [this] { return now; }}};
+    auto await = [&](auto call) { library.await<std::monostate>(call); };
+
+    const auto shared = file("pdfs/shared.pdf");
+    auto a = library.addSong({.uuid = "a", .cover = file("covers/a.jpg")});
+    library.addVersion(a, {.uuid = "a1", .type = "pdf", .pdfPath = shared});
+    library.addVersion(a, {.uuid = "a2", .type = "pdf", .pdfPath = file("pdfs/a2.pdf")});
+    auto b = library.addSong({.uuid = "b", .cover = file("cover_art/b.jpg")});
+    library.addVersion(b, {.uuid = "b1", .type = "pdf", .pdfPath = shared});
+    auto c = library.addSong({.uuid = "c", .cover = file("covers/c.jpg")});
+    library.addVersion(c, {.uuid = "c1", .type = "pdf", .pdfPath = file("pdfs/c1.pdf")});
+    auto live = library.addSong({.uuid = "live", .cover = file("covers/live.jpg")});
+    library.addVersion(live, {.uuid = "live1", .type = "pdf", .pdfPath = file("pdfs/live1.pdf")});
+
+    auto deletionA = library.await<PendingDeletion>([&](auto done) { library.repo->deleteSong("a", done); });
+    await([&](auto done) { library.repo->commitDeletion(deletionA, done); });
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 1'000);
+    (void)library.await<PendingDeletion>([&](auto done) { library.repo->deleteSong("b", done); });
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs + 2'000);
+    (void)library.await<PendingDeletion>([&](auto done) { library.repo->deleteSong("c", done); });
+    // The app stops here; b and c were never committed.
+
+    SqliteScoreRepository nextStart(*library.db, {});
+    bool finished = false;
+    const DateTime later = DateTime::fromMillisecondsSinceEpoch(kNowMs + 100 * kDayMs);
+    runLibraryStartupMaintenance(nextStart,
+                                 TombstonePurgeService(*library.db, TombstonePurgeService::kDefaultRetention,
+                                                       [later] { return later; }),
+                                 [&] { finished = true; });
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; }));
+
+    std::set<std::string> named;
+    for (const auto& row : library.rows("SELECT pdf_local_path AS p FROM scores UNION ALL "
+                                        "SELECT cover_art_path FROM songs")) {
+        if (const auto* path = std::get_if<std::string>(&row.at("p"))) named.insert(*path);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(appData.path())) {
+        if (entry.is_regular_file()) EXPECT_TRUE(named.contains(entry.path().string())) << entry.path();
+    }
+    for (const auto& row : library.rows("SELECT s.pdf_local_path AS p FROM scores s WHERE s.deleted_at IS NULL "
+                                        "UNION ALL SELECT cover_art_path FROM songs WHERE deleted_at IS NULL")) {
+        EXPECT_TRUE(exists(row.readText("p"))) << row.readText("p");
+    }
+    EXPECT_EQ(named, (std::set<std::string>{(appData.path() / "covers/live.jpg").string(),
+                                            (appData.path() / "pdfs/live1.pdf").string()}));
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ std::vector<ScoreVersionSummary> loadVersions(DatabaseSession& session, const st
         "SELECT scores.uuid AS uuid, scores.version_label AS version_label, scores.musical_key AS musical_key,"
         " scores.content_type AS content_type, scores.instrument AS instrument,"
         " scores.text_raw_chord_pro AS text_raw_chord_pro" +
-            std::string(kLiveJoin) + " AND songs.uuid = ? ORDER BY scores.created_at ASC",
+            std::string(kLiveJoin) + " AND songs.uuid = ? ORDER BY julianday(scores.created_at) ASC, scores.uuid ASC",
         {songUuid});
     std::vector<ScoreVersionSummary> out;
     out.reserve(rows.size());

@@ -392,7 +392,8 @@ StreamSubscription SqliteScoreRepository::watchRecentlyAccessedScores(int limit,
     AppDatabase* db = &_database;
     GMainContext* context = _options.context;
     auto sql = std::make_shared<const std::string>(score_reads::scoresWithRelationsSql(
-        "scores.last_accessed_at IS NOT NULL", "ORDER BY scores.last_accessed_at DESC"));
+        "scores.last_accessed_at IS NOT NULL",
+        "ORDER BY julianday(scores.last_accessed_at) DESC, scores.uuid ASC"));
     std::size_t wanted = static_cast<std::size_t>(std::max(limit, 0));
     return watchPatchedImpl<std::vector<Score>>(
         _database, context, _shared->patchSinks,

@@ -152,7 +152,7 @@ void SqliteScoreRepository::getScoreBySourceUrl(std::string sourceUrl, Repositor
     _database.runThen(
         [sourceUrl = std::move(sourceUrl)](DatabaseSession& session) -> std::optional<Score> {
             auto found = score_reads::readLiveVersions(session, "scores.source_url = ?", {sourceUrl},
-                                                       "ORDER BY scores.last_accessed_at DESC LIMIT 1");
+                                                       "ORDER BY julianday(scores.last_accessed_at) DESC, scores.uuid ASC LIMIT 1");
             if (found.empty()) return std::nullopt;
             return std::move(found.front());
         },

@@ -218,5 +218,40 @@ TEST(SqliteScoreRepositoryRead, AnUnreadableRowIsSkippedNotFatal) {
     for (const auto& r : log.records()) EXPECT_EQ(r.level, LogLevel::warning);
 }
 
+// Stored times mix the UTC form and the local form with an offset, so their
+// text order is not their time order: "T10:30Z" sorts before "T11:15 +01:00"
+// though it is a quarter of an hour later.
+TEST(SqliteScoreRepositoryRead, StoredTimesAreOrderedAsInstantsNotAsText) {
+    const std::string later = "2025-06-15T10:30:00.000Z";
+    const std::string earlier = "2025-06-15T11:15:00.000 +01:00";
+    ScoreLibrary lib;
+    auto song = lib.addSong({.uuid = "s1"});
+    lib.addVersion(song, {.uuid = "utc", .sourceUrl = "https://x"});
+    lib.addVersion(song, {.uuid = "offset", .sourceUrl = "https://x"});
+    auto other = lib.addSong({.uuid = "s2"});
+    lib.addVersion(other, {.uuid = "other"});
+    for (const auto& [uuid, stamp] : {std::pair{"utc", later}, {"offset", earlier}}) {
+        lib.execute("UPDATE scores SET created_at = ?, last_accessed_at = ? WHERE uuid = ?", {stamp, stamp, uuid});
+    }
+    lib.execute("UPDATE scores SET last_accessed_at = ? WHERE uuid = 'other'", {"2025-06-15T10:40:00.000Z"});
+
+    auto versions = lib.await<std::vector<ScoreVersionSummary>>([&](auto d) { lib.repo->getVersions("s1", d); });
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].uuid, "offset") << "oldest first";
+    EXPECT_EQ(versions[1].uuid, "utc");
+
+    auto bySource =
+        lib.await<std::optional<Score>>([&](auto d) { lib.repo->getScoreBySourceUrl("https://x", d); });
+    ASSERT_TRUE(bySource);
+    EXPECT_EQ(bySource->uuid(), "utc") << "the last opened of the address";
+
+    test::Emissions<std::vector<Score>> recent;
+    auto subscription = lib.repo->watchRecentlyAccessedScores(10, recent.listener());
+    ASSERT_TRUE(recent.waitFor(1));
+    ASSERT_EQ(recent.last().size(), 2u);
+    EXPECT_EQ(recent.last()[0].songUuid(), "s2") << "opened at 10:40, after both versions of the other song";
+    EXPECT_EQ(recent.last()[1].songUuid(), "s1");
+}
+
 }  // namespace
 }  // namespace bramet

@@ -58,6 +58,26 @@ std::string liveVersionsSql(std::string_view where, std::string_view tail) {
     return sql;
 }
 
+std::string liveVersionsWithoutTextsSql(std::string_view where, std::string_view tail) {
+    static const std::string columns = [] {
+        std::string out = versionColumns();
+        auto replace = [&](std::string_view column, std::string_view value) {
+            const std::string from = "scores." + std::string(column) + " AS";
+            auto at = out.find(from);
+            out.replace(at, from.size() - 3, value);
+        };
+        replace("text_raw_chord_pro", "NULL");
+        replace("search_text", "NULL");
+        replace("content_type",
+                "CASE scores.content_type WHEN 'text' THEN 'unloaded' ELSE scores.content_type END");
+        return out;
+    }();
+    std::string sql = "SELECT " + columns + std::string(kLiveJoin);
+    if (!where.empty()) sql += " AND (" + std::string(where) + ")";
+    if (!tail.empty()) sql += " " + std::string(tail);
+    return sql;
+}
+
 std::map<std::int64_t, std::vector<std::string>> tagUuidsFor(DatabaseSession& session,
                                                              const std::vector<std::int64_t>& songIds) {
     std::map<std::int64_t, std::vector<std::string>> out;

@@ -26,6 +26,10 @@ namespace bramet::score_reads {
 // fixed texts of the repository, never user input.
 std::string liveVersionsSql(std::string_view where = {}, std::string_view tail = {});
 
+// The same rows without the texts: text versions read as unloaded content
+// (the song screen reads the text when it opens one), no search text.
+std::string liveVersionsWithoutTextsSql(std::string_view where = {}, std::string_view tail = {});
+
 // Rows of liveVersionsSql to full records: tags, media links and the live
 // version count of each song, looked up after the main statement.
 std::vector<Score> hydrate(DatabaseSession& session, const std::vector<ResultRow>& rows);

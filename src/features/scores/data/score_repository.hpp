@@ -130,7 +130,8 @@ public:
     // Live versions without a duration whose song has a title and an artist.
     virtual void getScoresWithoutDuration(RepositoryDone<std::vector<Score>> done) = 0;
 
-    // At most one version per song, best match first.
+    // Every matching song once, by its best version, best match first; text
+    // versions carry unloaded content (read the version to show its text).
     virtual void searchScores(std::string query, RepositoryDone<std::vector<Score>> done) = 0;
     // The most recently opened live version imported from that address.
     virtual void getScoreBySourceUrl(std::string sourceUrl, RepositoryDone<std::optional<Score>> done) = 0;

@@ -51,9 +51,6 @@ public:
 
     static constexpr std::string_view kMetadataPatchMarker = "bramet_metadata_patch";
     static constexpr int kFirstPageSize = 50;
-    // Songs a search answers at most; ranking happens in the database before
-    // any song text is read.
-    static constexpr int kSearchLimit = 200;
 
     using Options = SqliteScoreRepositoryOptions;
 

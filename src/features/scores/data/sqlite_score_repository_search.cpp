@@ -15,8 +15,8 @@ namespace bramet {
 
 namespace {
 
-// The fields the ranking needs of every live version; texts are read for
-// the winners only.
+// The fields the ranking needs of every live version; the version texts are
+// never read here.
 constexpr std::string_view kRankingFields =
     "SELECT scores.id, scores.song_id, scores.last_accessed_at, songs.title, songs.artist,"
     " scores.version_label, scores.search_text"
@@ -80,13 +80,13 @@ std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, con
     return ranked;
 }
 
-std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized,
-                            std::size_t limit) {
-    // The best-weighted version of each song, in rank order, up to the limit.
+// Every matching song once, by its best-weighted version, in rank order.
+// Text versions come without their text: a long result list would otherwise
+// hold every song's text, though only a screenful is shown.
+std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized) {
     std::vector<std::int64_t> winners;
     std::unordered_set<std::int64_t> songs;
     for (const auto& candidate : rank(session, match, normalized)) {
-        if (winners.size() >= limit) break;
         if (songs.insert(candidate.songId).second) winners.push_back(candidate.id);
     }
     std::unordered_map<std::int64_t, std::size_t> rank;
@@ -95,7 +95,7 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
     std::vector<std::optional<Score>> placed(winners.size());
     score_reads::forEachChunk(winners, [&](const std::vector<std::int64_t>& slice) {
         auto rows = session.select(
-            score_reads::liveVersionsSql("scores.id IN (" + score_reads::placeholders(slice.size()) + ")"),
+            score_reads::liveVersionsWithoutTextsSql("scores.id IN (" + score_reads::placeholders(slice.size()) + ")"),
             score_reads::idArgs(slice));
         auto scores = score_reads::hydrate(session, rows);
         // A skipped unreadable row shifts nothing: match records back by uuid.
@@ -129,7 +129,7 @@ void SqliteScoreRepository::searchScores(std::string query, RepositoryDone<std::
     std::string normalized = ScoreSearchText::normalizeQuery(query);
     _database.runThen(
         [match = std::move(match), normalized = std::move(normalized)](DatabaseSession& session) {
-            return searchIn(session, match, normalized, static_cast<std::size_t>(kSearchLimit));
+            return searchIn(session, match, normalized);
         },
         std::move(done), _options.context);
 }

@@ -30,7 +30,7 @@ TEST(ScoreSearch, WeightsDecideTheOrder) {
     EXPECT_EQ(got[4], "lyric");
     EXPECT_EQ(got[3], "say");
     auto full = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores("hello", d); });
-    EXPECT_EQ(full[0].content(), ScoreContent(TextContent{"la"}));  // winners carry their text
+    EXPECT_EQ(full[0].content(), ScoreContent(UnloadedContent{})) << "texts are read for what is shown";
 }
 
 TEST(ScoreSearch, OneVersionPerSongTheBestOne) {
@@ -60,10 +60,10 @@ TEST(ScoreSearch, BlankQueriesAndHostileTexts) {
     EXPECT_EQ(lib.await<std::int64_t>([&](auto d) { lib.repo->countSongs(d); }), 1);
 }
 
-TEST(ScoreSearch, AnswersAreLimitedBeforeTextsAreRead) {
+TEST(ScoreSearch, EveryMatchIsAnsweredInRankOrder) {
     ScoreLibrary lib;
     lib.db->transaction([](DatabaseSession& s) {
-          for (int i = 0; i < SqliteScoreRepository::kSearchLimit + 30; ++i) {
+          for (int i = 0; i < 1'230; ++i) {
               s.execute("INSERT INTO songs (uuid, title, created_at, updated_at) VALUES (?, ?, ?, ?)",
                         {"s" + std::to_string(i), "Love " + std::to_string(i), test::stamp(0), test::stamp(0)});
               s.execute(
@@ -72,8 +72,13 @@ TEST(ScoreSearch, AnswersAreLimitedBeforeTextsAreRead) {
                   {"v" + std::to_string(i), s.lastInsertRowId(), test::stamp(0), test::stamp(0)});
           }
       }).get();
+    lib.execute("UPDATE songs SET title = 'Love' WHERE uuid = 's1229'");
     auto found = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores("love", d); });
-    EXPECT_EQ(found.size(), static_cast<std::size_t>(SqliteScoreRepository::kSearchLimit));
+    ASSERT_EQ(found.size(), 1'230u) << "nothing is dropped";
+    EXPECT_EQ(found.front().uuid(), "v1229") << "the equal title first";
+    EXPECT_EQ(found[1].uuid(), "v0") << "then equal weights by row";
+    EXPECT_EQ(found.back().uuid(), "v1228");
+    EXPECT_EQ(found.back().content(), ScoreContent(UnloadedContent{}));
 }
 
 TEST(ScoreLookups, UsedLabelsSourceAddressesCoversAndCounts) {

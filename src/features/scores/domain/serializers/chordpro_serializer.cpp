@@ -14,24 +14,51 @@ namespace {
 constexpr std::size_t kMaxStemLength = 120;
 
 // Header fields the serializer writes itself; in the body they would repeat
-// or contradict the header, so their lines are emptied. A key line after the
-// start of the song (a key change) goes too: the header key is the one that
-// is moved with the transposition.
+// or contradict the header. `[^}]*` and `\s*` may cross a line break, so a
+// directive broken over two lines is one match and goes whole.
 const text::Regex& headerDirective() {
-    static const text::Regex k(R"(^[ \t]*\{\s*(title|t|artist|subtitle|key|tempo|bpm|capo)\s*:[^}]*\}[ \t]*\r?$)",
+    static const text::Regex k(R"(^[ \t]*\{\s*(title|t|artist|subtitle|key|tempo|bpm|capo)\s*:([^}]*)\}[ \t]*\r?$)",
                                text::RegexOption::multiLine | text::RegexOption::caseInsensitive);
     return k;
 }
 
-// Line by line, so that a directive broken over two lines never merges them:
-// a line's characters go, its line break stays.
-std::string emptyHeaderDirectives(std::string_view body) {
-    if (body.find('{') == std::string_view::npos) return std::string(body);
-    std::vector<std::string> lines = text::splitLines(body);
-    for (auto& line : lines) {
-        if (line.find('{') != std::string::npos && headerDirective().test(std::string_view(line))) line.clear();
+// Whether a stretch of whole lines holds the start of the song: a line that
+// is not blank and not a directive with a value, as the metadata reader
+// decides where the header ends.
+bool startsBody(std::string_view lines) {
+    for (const auto& line : text::splitLines(lines)) {
+        if (!text::isBlank(line) && !parseDirectiveLine(line)) return true;
     }
-    return text::join(lines, "\n");
+    return false;
+}
+
+// Empties the header directives of the body (a line's characters go, its
+// line break stays). Key lines are the exception: the header's own key lines
+// go only when the written header has a key to replace them; a key line
+// after the start of the song is a key change and stays, moved with the song.
+std::string emptyHeaderDirectives(std::string_view body, bool headerHasKey, int transposition) {
+    if (body.find('{') == std::string_view::npos) return std::string(body);
+    const std::u16string source = text::toUtf16(body);
+    std::u16string out;
+    out.reserve(source.size());
+    std::size_t at = 0;
+    bool bodyStarted = false;
+    for (const auto& match : headerDirective().all(source)) {
+        const std::u16string_view before = std::u16string_view(source).substr(at, match.start() - at);
+        out += before;
+        bodyStarted = bodyStarted || startsBody(text::toUtf8(before));
+        at = match.end();
+        const bool isKey = text::asciiLower(match.str(1)) == "key";
+        if (!isKey || (!bodyStarted && headerHasKey)) continue;
+        if (transposition == 0) {
+            out += *match.group(0);
+            continue;
+        }
+        const std::string value = text::trim(match.str(2));
+        out += text::toUtf16("{" + match.str(1) + ": " + ChordTransposer::transposeChord(value, transposition) + "}");
+    }
+    out += std::u16string_view(source).substr(at);
+    return text::toUtf8(out);
 }
 
 std::string trimBlankLines(std::string_view body) {
@@ -103,14 +130,14 @@ std::string ChordProSerializer::serialize(std::string_view title, const std::opt
     const std::optional<std::string> time = timeSignature ? timeSignature : fields.timeSignature;
     const std::optional<int> capoFret = capo ? capo : fields.capo;
 
-    std::string bodyText = emptyHeaderDirectives(fields.body);
-    if (transposition != 0) bodyText = ChordTransposer::transposeText(bodyText, transposition);
-    bodyText = trimBlankLines(bodyText);
-
     std::optional<std::string> writtenKey;
     if (key && !key->empty()) {
         writtenKey = transposition != 0 ? ChordTransposer::transposeChord(*key, transposition) : *key;
     }
+
+    std::string bodyText = emptyHeaderDirectives(fields.body, writtenKey.has_value(), transposition);
+    if (transposition != 0) bodyText = ChordTransposer::transposeText(bodyText, transposition);
+    bodyText = trimBlankLines(bodyText);
 
     std::string out;
     writeDirective(out, "title", title);

@@ -36,11 +36,6 @@ const Regex& capoNotePattern() {
     return k;
 }
 
-const Regex& bracketChordPattern() {
-    static const Regex k(R"(\[([^\]]+)\])");
-    return k;
-}
-
 const Regex& keyDirectivePattern() {
     static const Regex k(R"((\{\s*key\s*:\s*)([^}\s]+)(\s*\}))");
     return k;
@@ -105,9 +100,8 @@ std::optional<ListenCapoResult> ListenCapoLines::cleanImported(std::string_view 
 
 std::string ListenCapoLines::raise(std::string_view text, int semitones) {
     if (semitones == 0) return std::string(text);
-    std::u16string moved = bracketChordPattern().replaceAll(text::toUtf16(text), [&](const text::RegexMatch& m) {
-        return u"[" + text::toUtf16(ChordTransposer::transposeChord(m.str(1), semitones)) + u"]";
-    });
+    // The whole-text move, so the song's own {define} shapes follow its chords.
+    std::u16string moved = text::toUtf16(ChordTransposer::transposeText(text, semitones));
     moved = keyDirectivePattern().replaceAll(moved, [&](const text::RegexMatch& m) {
         return std::u16string(*m.group(1)) + text::toUtf16(ChordTransposer::transposeChord(m.str(2), semitones)) +
                std::u16string(*m.group(3));

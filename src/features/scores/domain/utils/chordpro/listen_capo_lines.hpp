@@ -33,7 +33,8 @@ public:
     // note, and all such lines agree on the capo.
     static std::optional<ListenCapoResult> cleanImported(std::string_view text, const std::set<std::string>& links);
 
-    // Every bracketed chord and every {key} value moved up `semitones`.
+    // Every bracketed chord, every {define} shape and every {key} value moved
+    // up `semitones`.
     static std::string raise(std::string_view text, int semitones);
 };
 

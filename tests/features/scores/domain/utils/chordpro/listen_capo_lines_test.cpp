@@ -42,6 +42,11 @@ TEST(ListenCapoLinesTest, CleanImportedCases) {
     EXPECT_EQ(ListenCapoLines::cleanImported("[G]Hi\nhttps://youtu.be/abc capo 2", {}), std::nullopt);
 }
 
+TEST(ListenCapoLinesTest, RaiseMovesTheSongsOwnShapesWithItsChords) {
+    EXPECT_EQ(ListenCapoLines::raise("{define: Gsus4 base-fret 1 frets 3 3 0 0 1 3}\n[Gsus4]la", 2),
+              "{define: Asus4 base-fret 1 frets 5 5 2 2 3 5}\n[Asus4]la");
+}
+
 TEST(ListenCapoLinesTest, RaiseMovesBracketChordsAndKeyDirectivesOnly) {
     EXPECT_EQ(ListenCapoLines::raise("{key: Dm}\n[Dm]La [C/G]la [*stacc.] A word\n{key:Am }", 2),
               "{key: Em}\n[Em]La [D/A]la [*stacc.] A word\n{key:Bm }");

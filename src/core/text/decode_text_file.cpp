@@ -1,5 +1,7 @@
 #include "core/text/decode_text_file.hpp"
 
+#include <optional>
+
 #include "core/text/text.hpp"
 
 namespace bramet::text {
@@ -12,6 +14,33 @@ constexpr char32_t kWindows1252[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  //
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
+
+// Text saved as UTF-16 (what some Windows editors do) starts with a byte-order
+// mark that tells the byte order; an odd last byte is cut off and comes back
+// as U+FFFD.
+std::optional<std::string> decodeUtf16(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const auto b1 = static_cast<unsigned char>(bytes[1]);
+    bool little;
+    if (b0 == 0xFF && b1 == 0xFE) {
+        little = true;
+    } else if (b0 == 0xFE && b1 == 0xFF) {
+        little = false;
+    } else {
+        return std::nullopt;
+    }
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+        units.push_back(static_cast<char16_t>((hi << 8) | lo));
+    }
+    std::string text = toUtf8(units);
+    if (bytes.size() % 2 != 0) text += "\xEF\xBF\xBD";
+    return text;
+}
 
 }  // namespace
 
@@ -81,6 +110,7 @@ std::string repairWindows1252Controls(std::string_view utf8) {
 }
 
 std::string decodeTextFile(std::string_view bytes) {
+    if (auto utf16 = decodeUtf16(bytes)) return repairWindows1252Controls(*utf16);
     std::string text;
     if (isValidUtf8(bytes)) {
         text.assign(bytes);

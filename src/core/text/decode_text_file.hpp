@@ -1,7 +1,8 @@
 #pragma once
 
-// Turns the bytes of a text file into UTF-8 text: strict UTF-8 when the bytes
-// are valid UTF-8, else ISO-8859-1; a leading byte-order mark is dropped; C1
+// Turns the bytes of a text file into UTF-8 text: UTF-16 when they start with
+// its byte-order mark (either order), strict UTF-8 when the bytes are valid
+// UTF-8, else ISO-8859-1; a leading byte-order mark is dropped; C1
 // control characters are then mapped as Windows-1252 maps those bytes (the
 // five it leaves undefined are removed). Never fails. Pure; any thread.
 

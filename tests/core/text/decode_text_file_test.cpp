@@ -23,6 +23,11 @@ TEST(DecodeTextFile, Cases) {
         {"surrogate is not utf-8", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
         {"truncated sequence", "ab\xE2\x82", "ab\xC3\xA2\xE2\x80\x9A"},
         {"empty", "", ""},
+        {"utf-16 little-endian with its mark", std::string("\xFF\xFE{\0t\0:\0 \0\xE9\0\x3C\xD8\xB5\xDF}\0", 18),
+         "{t: \xC3\xA9\xF0\x9F\x8E\xB5}"},
+        {"utf-16 big-endian with its mark", std::string("\xFE\xFF\0a\x20\xAC", 6), "a\xE2\x82\xAC"},
+        {"utf-16 with an odd last byte", std::string("\xFF\xFEx\0y", 5), "x\xEF\xBF\xBD"},
+        {"utf-16 mark alone", "\xFF\xFE", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeTextFile(c.bytes), c.text) << c.name;
 }

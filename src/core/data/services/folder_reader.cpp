@@ -1,5 +1,7 @@
 #include "core/data/services/folder_reader.hpp"
 
+#include <fmt/format.h>
+
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,17 +66,9 @@ std::vector<std::string> componentsOf(std::string_view path) { return text::spli
 
 std::optional<std::string> readFileText(const fs::path& file) {
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw fs::filesystem_error("cannot open", file, std::make_error_code(std::errc::permission_denied));
-        // Read at most one byte past the cap, so a file that grew since it
-        // was listed is still refused rather than read whole.
-        std::string bytes(FolderReader::maxTextBytes + 1, '\0');
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (in.bad()) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
-        auto count = static_cast<std::size_t>(in.gcount());
-        if (count > FolderReader::maxTextBytes) return std::nullopt;
-        bytes.resize(count);
-        return text::decodeTextFile(bytes);
+        return FolderReader::readCappedText(file);
+    } catch (const FolderReader::TooLarge&) {
+        return std::nullopt;
     } catch (const std::exception& e) {
         AppLogger::warning(std::string("folder read failed: ") + e.what(), kTag);
         return std::nullopt;
@@ -129,6 +123,23 @@ bool leavesRoot(std::string_view name) {
 }
 
 }  // namespace
+
+FolderReader::TooLarge::TooLarge(const fs::path& file)
+    : std::runtime_error(fmt::format("{} is larger than {} bytes", file.string(), FolderReader::maxTextBytes)) {}
+
+std::string FolderReader::readCappedText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw fs::filesystem_error("cannot open", file, std::make_error_code(std::errc::permission_denied));
+    // Read at most one byte past the cap, so a file that grew since it was
+    // listed is still refused rather than read whole.
+    std::string bytes(maxTextBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
+    auto count = static_cast<std::size_t>(in.gcount());
+    if (count > maxTextBytes) throw TooLarge(file);
+    bytes.resize(count);
+    return text::decodeTextFile(bytes);
+}
 
 const std::vector<std::string>& FolderReader::readExtensions() {
     static const std::vector<std::string> extensions{"pro", "chordpro", "chopro", "crd", "cho", "chord", "lst"};
@@ -217,6 +228,12 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
     std::size_t budget = maxZipTotalBytes;
     for (const auto& k : kept) {
         std::string relative = top ? k.name.substr(top->size() + 1) : k.name;
+        // The kept path is checked again: "x//a.cho" is harmless whole, but
+        // loses its top folder to "/a.cho".
+        if (relative.empty() || leavesRoot(relative)) {
+            AppLogger::warning("zip entry refused, it leaves the folder: " + k.name, kTag);
+            continue;
+        }
         std::optional<std::string> text;
         if (k.declaredSize <= maxTextBytes) {
             ZipEntry entry(zip_fopen_index(archive.get(), k.index, 0));

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <stdexcept>
 #include <vector>
 
 #include "core/data/services/file_chooser.hpp"
@@ -30,6 +31,16 @@ public:
     static constexpr std::size_t maxTextBytes = 1'000'000;
     // All texts of one zip together; entries past it are listed without text.
     static constexpr std::size_t maxZipTotalBytes = 256u * 1024u * 1024u;
+
+    // A text file over maxTextBytes.
+    class TooLarge : public std::runtime_error {
+    public:
+        explicit TooLarge(const std::filesystem::path& file);
+    };
+    // The decoded text of a file of at most maxTextBytes; throws TooLarge
+    // past it (reading no more than one byte past the cap) and
+    // std::filesystem::filesystem_error when it cannot be read.
+    static std::string readCappedText(const std::filesystem::path& file);
 
     // "pro", "chordpro", "chopro", "crd", "cho", "chord" and "lst".
     static const std::vector<std::string>& readExtensions();

@@ -1,12 +1,11 @@
 #include "core/data/services/local_file_service.hpp"
 
 #include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "core/data/services/folder_reader.hpp"
 #include "core/logging/app_logger.hpp"
-#include "core/text/decode_text_file.hpp"
 #include "core/utils/uuid.hpp"
 
 namespace bramet {
@@ -76,12 +75,9 @@ std::optional<std::string> LocalFileService::readTextFile(const fs::path& path) 
     // Only a file counts as existing here; a folder of that name is no file.
     if (!fs::exists(path, ec) || fs::is_directory(path, ec)) return std::nullopt;
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) throw fs::filesystem_error("cannot open", path, std::make_error_code(std::errc::permission_denied));
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        if (in.bad()) throw fs::filesystem_error("cannot read", path, std::make_error_code(std::errc::io_error));
-        return text::decodeTextFile(buffer.str());
+        // The folder reader's cap: a song text is never near it, and a huge
+        // file would cost many times its size in every later step.
+        return FolderReader::readCappedText(path);
     } catch (const std::exception& e) {
         AppLogger::warning(std::string("readTextFile failed: ") + e.what(), "LocalFileService");
         return std::nullopt;

@@ -25,7 +25,8 @@ public:
     virtual void pickAndSavePdf(PdfDone done) = 0;
     // Copies the file into "pdfs" under its own name; throws on failure.
     virtual PickedFileResult savePdfFromPath(const std::filesystem::path& source) = 0;
-    // The decoded text, or none (missing file quietly, other errors logged).
+    // The decoded text, or none (missing file quietly, other errors logged,
+    // a file over FolderReader::maxTextBytes among them).
     virtual std::optional<std::string> readTextFile(const std::filesystem::path& path) = 0;
 };
 

@@ -132,6 +132,17 @@ TEST(FolderReaderZip, HiddenForeignAndEscapingEntriesAreLeftOut) {
     EXPECT_EQ(pathsOf(*read), (std::vector<std::string>{"a.cho", "list.lst", "SONG.CHO", "win.pro"}));
 }
 
+// Checked as kept: with the shared top folder cut off, "x//a.cho" would
+// become the absolute "/a.cho".
+TEST(FolderReaderZip, APathThatLeavesTheFolderOnceItsTopIsCutIsRefused) {
+    test::LogCapture log;
+    auto read = FolderReader::readZip(ZipMaker().file("x//a.cho", "x").file("x/b.cho", "ok").bytes(), "f");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "x");
+    EXPECT_EQ(pathsOf(*read), std::vector<std::string>{"b.cho"});
+    EXPECT_EQ(log.warnings().size(), 1u);
+}
+
 TEST(FolderReaderZip, SizeLimitIsOnInflatedBytes) {
     std::string exact(FolderReader::maxTextBytes, 'a');
     std::string over(FolderReader::maxTextBytes + 1, 'a');

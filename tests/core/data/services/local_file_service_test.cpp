@@ -1,4 +1,5 @@
 #include "core/data/services/local_file_service.hpp"
+#include "core/data/services/folder_reader.hpp"
 
 #include <unistd.h>
 
@@ -168,6 +169,22 @@ TEST(LocalFileService, ReadTextFile) {
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("[LocalFileService] readTextFile failed: ", 0), 0u);
     }
+}
+
+// Past the folder reader's cap a file is refused with a warning that says
+// why; a file of exactly the cap is read.
+TEST(LocalFileService, ReadTextFileRefusesFilesOverTheCap) {
+    Folders f;
+    ScriptedChooser chooser;
+    LocalFileService service(chooser, [&] { return f.data; });
+    test::LogCapture log;
+    const auto atCap = f.file("at-cap.cho", std::string(FolderReader::maxTextBytes, 'a'));
+    EXPECT_EQ(service.readTextFile(atCap).value_or("").size(), FolderReader::maxTextBytes);
+    const auto over = f.file("over.cho", std::string(FolderReader::maxTextBytes + 1, 'a'));
+    EXPECT_EQ(service.readTextFile(over), std::nullopt);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "[LocalFileService] readTextFile failed: " + over.string() + " is larger than 1000000 bytes");
 }
 
 TEST(LocalAudioFileService, CopiesGetRandomNamesAndKeepTheChosenName) {

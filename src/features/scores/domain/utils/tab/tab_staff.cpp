@@ -63,28 +63,36 @@ std::optional<std::u16string> labelOf(std::u16string_view line) {
 bool isCountLine(std::u16string_view line) { return tabCountLinePattern().test(line); }
 
 // Splits a run of digits into the frets it stands for; none when the run
-// cannot be read as frets ('123').
+// cannot be read as frets ('123'). Leading open strings ('0') stand alone;
+// runs from user text can be very long, so they are peeled in a loop.
 std::optional<std::vector<std::pair<int, std::u16string>>> attachedFrets(std::u16string_view run) {
     using Pieces = std::vector<std::pair<int, std::u16string>>;
-    if (run.size() >= 2 && run[0] == u'0') {
-        auto rest = attachedFrets(run.substr(1));
-        if (!rest) return std::nullopt;
-        Pieces out{{0, u"0"}};
-        for (auto& [offset, piece] : *rest) out.emplace_back(offset + 1, std::move(piece));
-        return out;
+    Pieces out;
+    std::size_t at = 0;
+    while (run.size() - at >= 2 && run[at] == u'0') {
+        out.emplace_back(static_cast<int>(at), u"0");
+        ++at;
     }
-    if (run.size() == 1) return Pieces{{0, std::u16string(run)}};
-    if (run.size() == 2) {
-        const int value = (run[0] - u'0') * 10 + (run[1] - u'0');
-        if (value <= 30) return Pieces{{0, std::u16string(run)}};
-        return Pieces{{0, std::u16string(1, run[0])}, {1, std::u16string(1, run[1])}};
+    const std::u16string_view rest = run.substr(at);
+    const int offset = static_cast<int>(at);
+    if (rest.size() == 1) {
+        out.emplace_back(offset, std::u16string(rest));
+    } else if (rest.size() == 2) {
+        const int value = (rest[0] - u'0') * 10 + (rest[1] - u'0');
+        if (value <= 30) {
+            out.emplace_back(offset, std::u16string(rest));
+        } else {
+            out.emplace_back(offset, std::u16string(1, rest[0]));
+            out.emplace_back(offset + 1, std::u16string(1, rest[1]));
+        }
+    } else if (std::all_of(rest.begin(), rest.end(), [&](char16_t c) { return c == rest[0]; })) {
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            out.emplace_back(offset + static_cast<int>(i), std::u16string(1, rest[i]));
+        }
+    } else {
+        return std::nullopt;
     }
-    if (std::all_of(run.begin(), run.end(), [&](char16_t c) { return c == run[0]; })) {
-        Pieces out;
-        for (std::size_t i = 0; i < run.size(); ++i) out.emplace_back(static_cast<int>(i), std::u16string(1, run[i]));
-        return out;
-    }
-    return std::nullopt;
+    return out;
 }
 
 struct NoteBuilder {

@@ -182,6 +182,31 @@ TEST(TabStaffParseTest, readsAFullSixStringStaff) {
     EXPECT_TRUE(s.gaps().empty());
 }
 
+// A run of open strings pasted on one line, far longer than any real tab:
+// read in one pass, one note per digit, without deep recursion.
+TEST(TabStaffParseTest, readsAVeryLongRunOfOpenStringsNoteByNote) {
+    constexpr std::size_t kRun = 100'000;
+    const std::vector<std::string> block{
+        "e|" + std::string(kRun, '0') + "12|",
+        "B|" + std::string(kRun + 2, '-') + "|",
+        "G|" + std::string(kRun + 2, '-') + "|",
+    };
+    auto staves = TabStaff::parseBlock(block);
+    ASSERT_TRUE(staves.has_value());
+    ASSERT_EQ(staves->size(), 1u);
+    std::size_t onFirst = 0;
+    const TabNote* last = nullptr;
+    for (const auto& note : staves->front().notes()) {
+        if (note.stringIndex != 0) continue;
+        ++onFirst;
+        last = &note;
+    }
+    EXPECT_EQ(onFirst, kRun + 1) << "every 0 alone, then 12";
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text, "12");
+    EXPECT_EQ(last->column, static_cast<int>(kRun) + 1);
+}
+
 TEST(TabStaffParseTest, readsFourStringRaggedLinesWithGaps) {
     // Bass tab, lines of different lengths, unlabelled, blanks in every line at column 5.
     const std::vector<std::string> block{

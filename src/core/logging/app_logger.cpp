@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+
+#include "core/utils/error_text.hpp"
 
 namespace bramet {
 
@@ -13,8 +16,9 @@ std::mutex& sinkMutex() {
     return m;
 }
 
-AppLogger::Sink& sinkSlot() {
-    static AppLogger::Sink sink;
+// Shared, so a write keeps the sink it took alive while it runs unlocked.
+std::shared_ptr<const AppLogger::Sink>& sinkSlot() {
+    static std::shared_ptr<const AppLogger::Sink> sink;
     return sink;
 }
 
@@ -61,6 +65,11 @@ void AppLogger::error(std::string_view m, const std::exception& e, std::optional
     write(LogLevel::error, m, t, s, std::string_view(e.what()));
 }
 
+void AppLogger::error(std::string_view m, const std::exception_ptr& e, std::optional<std::string_view> t,
+                      std::optional<std::string_view> s) {
+    write(LogLevel::error, m, t, s, std::string_view(errorText(e)));
+}
+
 std::string AppLogger::formatConsole(const LogRecord& record) {
     std::string text(logLevelName(record.level));
     text += ": ";
@@ -79,10 +88,13 @@ std::string AppLogger::formatConsole(const LogRecord& record) {
 }
 
 AppLogger::Sink AppLogger::setSink(Sink sink) {
-    std::lock_guard lock(sinkMutex());
-    Sink previous = std::move(sinkSlot());
-    sinkSlot() = std::move(sink);
-    return previous;
+    std::shared_ptr<const Sink> previous;
+    {
+        std::lock_guard lock(sinkMutex());
+        previous = std::move(sinkSlot());
+        if (sink) sinkSlot() = std::make_shared<const Sink>(std::move(sink));
+    }
+    return previous ? *previous : Sink();
 }
 
 void AppLogger::setMinimumLevel(LogLevel level) { minimumLevel() = static_cast<int>(level); }
@@ -94,9 +106,13 @@ void AppLogger::write(LogLevel level, std::string_view message, std::optional<st
         LogRecord record{level, formatLine(message, tag),
                          stackTrace ? std::optional<std::string>(std::string(*stackTrace)) : std::nullopt,
                          errorText ? std::optional<std::string>(std::string(*errorText)) : std::nullopt};
-        std::lock_guard lock(sinkMutex());
-        if (sinkSlot()) {
-            sinkSlot()(record);
+        std::shared_ptr<const Sink> sink;
+        {
+            std::lock_guard lock(sinkMutex());
+            sink = sinkSlot();
+        }
+        if (sink) {
+            (*sink)(record);
             return;
         }
         if (static_cast<int>(level) < minimumLevel()) return;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The app's log. Any thread. A line is "[tag] message" (just the message
-// without a tag). By default only warnings and errors are written, to standard
+// without a tag). The sink is called outside the logger's lock, so a sink may
+// log itself (or swap the sink) without deadlocking. By default only warnings and errors are written, to standard
 // output, with their level and, for errors, the error and the stack trace on
 // lines of their own. A sink (tests, the crash reporter) receives every record,
 // whatever its level.
@@ -36,6 +37,10 @@ public:
                       std::optional<std::string_view> stackTrace = std::nullopt);
     // With the error that caused it.
     static void error(std::string_view message, const std::exception& error,
+                      std::optional<std::string_view> tag = std::nullopt,
+                      std::optional<std::string_view> stackTrace = std::nullopt);
+    // With a captured error: its text goes where the error object's does.
+    static void error(std::string_view message, const std::exception_ptr& error,
                       std::optional<std::string_view> tag = std::nullopt,
                       std::optional<std::string_view> stackTrace = std::nullopt);
 

@@ -57,6 +57,30 @@ TEST(AppLoggerConsole, ASinkSeesEveryLevelAndTheErrorObject) {
     EXPECT_EQ(seen[1].stackTrace, "#0");
 }
 
+// A sink that logs (a crash reporter noting its own trouble) runs outside
+// the logger's lock: its own line reaches the sink instead of deadlocking.
+TEST(AppLoggerConsole, ASinkThatLogsDoesNotDeadlock) {
+    std::vector<std::string> seen;
+    auto previous = AppLogger::setSink([&](const LogRecord& r) {
+        seen.push_back(r.line);
+        if (r.line == "outer") AppLogger::warning("inner");
+    });
+    AppLogger::warning("outer");
+    AppLogger::setSink(previous);
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner"}));
+}
+
+TEST(AppLoggerConsole, ACapturedErrorIsTheRecordsError) {
+    std::vector<LogRecord> seen;
+    auto previous = AppLogger::setSink([&](const LogRecord& r) { seen.push_back(r); });
+    AppLogger::error("read failed", std::make_exception_ptr(std::runtime_error("disk gone")), "T");
+    AppLogger::setSink(previous);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].line, "[T] read failed");
+    EXPECT_EQ(seen[0].error, "disk gone");
+    EXPECT_EQ(seen[0].stackTrace, std::nullopt);
+}
+
 TEST(AppLoggerConsole, AThrowingSinkDoesNotReachTheCaller) {
     auto previous = AppLogger::setSink([](const LogRecord&) { throw std::runtime_error("sink broke"); });
     EXPECT_NO_THROW(AppLogger::error("x", "T"));

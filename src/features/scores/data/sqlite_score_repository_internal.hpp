@@ -46,8 +46,7 @@ void SqliteScoreRepository::viewerRead(Work<R> work, RepositoryDone<R> done) {
                 done(std::move(outcome));
                 return;
             }
-            AppLogger::error("Lettura del viewer fallita, ripiego sulla connessione principale", std::nullopt,
-                             errorText(outcome.error()));
+            AppLogger::error("Lettura del viewer fallita, ripiego sulla connessione principale", outcome.error());
             main->runThen(std::move(work), std::move(done), context);
         },
         context);

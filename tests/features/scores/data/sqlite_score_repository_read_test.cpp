@@ -101,6 +101,9 @@ TEST(SqliteScoreRepositoryRead, ViewerLaneFallsBackToTheMainConnectionAndLogsOnc
     ASSERT_EQ(log.records().size(), 1u);
     EXPECT_EQ(log.records()[0].line, "Lettura del viewer fallita, ripiego sulla connessione principale");
     EXPECT_EQ(log.records()[0].level, LogLevel::error);
+    EXPECT_TRUE(log.records()[0].error.has_value() && !log.records()[0].error->empty())
+        << "the failure is the record's error";
+    EXPECT_EQ(log.records()[0].stackTrace, std::nullopt) << "not a stack trace";
 }
 
 TEST(SqliteScoreRepositoryRead, WithoutViewerDatabaseTheMainOneAnswersSilently) {

@@ -1,5 +1,6 @@
 #include "my_application.hpp"
 
+#include "app_library.hpp"
 #include "engine/engine_project.hpp"
 #include "engine/engine_view.hpp"
 #include "plugin_registrant.hpp"
@@ -10,18 +11,16 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#ifndef BRAMET_APP_LIBRARY
-#define BRAMET_APP_LIBRARY ""
-#endif
-
 struct _MyApplication {
     GtkApplication parent_instance;
     char** kept_arguments;
+    char* app_library;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -31,11 +30,11 @@ namespace {
 using bramet::engine::EngineProject;
 using bramet::engine::EngineView;
 
-// Tests point the runner at a stand-in app; the build's own library otherwise.
-std::string appLibraryPath() {
-    const char* overridePath = std::getenv("BRAMET_APP_LIBRARY");
-    if (overridePath && *overridePath) return overridePath;
-    return BRAMET_APP_LIBRARY;
+// Tests point the runner at a stand-in app; the program's own library otherwise.
+std::filesystem::path findAppLibrary() {
+    const auto program = bramet::runner::runningProgram();
+    return bramet::runner::appLibraryPath(program.value_or(std::filesystem::path()),
+                                          std::getenv(bramet::runner::kAppLibraryVariable));
 }
 
 bramet::runner::DisplayServer displayServerOf(GdkScreen* screen, std::string& windowManager) {
@@ -80,7 +79,7 @@ static void my_application_activate(GApplication* application) {
     geometry.min_height = bramet::runner::kMinimumHeight;
     gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
 
-    auto project = std::make_shared<EngineProject>(appLibraryPath());
+    auto project = std::make_shared<EngineProject>(self->app_library ? self->app_library : "");
     std::vector<std::string> arguments;
     for (char** arg = self->kept_arguments; arg && *arg; ++arg) arguments.emplace_back(*arg);
     project->setEntrypointArguments(std::move(arguments));
@@ -118,6 +117,19 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         return TRUE;
     }
 
+    // Without its app the program has nothing to show: say why and fail,
+    // before any window opens.
+    const std::filesystem::path library = findAppLibrary();
+    if (auto problem = bramet::runner::appLibraryProblem(library)) {
+        const std::string message =
+            bramet::runner::startFailureMessage(library, *problem, g_get_language_names());
+        std::fprintf(stderr, "%s\n", message.c_str());
+        *exit_status = 1;
+        return TRUE;
+    }
+    g_free(self->app_library);
+    self->app_library = g_strdup(library.c_str());
+
     g_application_activate(application);
     *exit_status = 0;
     return TRUE;
@@ -126,6 +138,7 @@ static gboolean my_application_local_command_line(GApplication* application, gch
 static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->kept_arguments, g_strfreev);
+    g_clear_pointer(&self->app_library, g_free);
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
 }
 

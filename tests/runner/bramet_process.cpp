@@ -22,7 +22,8 @@ std::string BrametProcess::programPath() {
 }
 
 BrametProcess::BrametProcess(const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::string>& environment) {
+                             const std::map<std::string, std::string>& environment, std::optional<std::string> program_,
+                             std::optional<std::string> errorsTo) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::map<std::string, std::string> env;
@@ -41,7 +42,7 @@ BrametProcess::BrametProcess(const std::vector<std::string>& arguments,
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string program = programPath();
+    std::string program = program_.value_or(programPath());
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -57,6 +58,10 @@ BrametProcess::BrametProcess(const std::vector<std::string>& arguments,
             fcntl(kChildFd, F_SETFD, 0);
         } else if (dup2(pipeFds[1], kChildFd) < 0) {
             _exit(127);
+        }
+        if (errorsTo) {
+            int errors = open(errorsTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (errors < 0 || dup2(errors, 2) < 0) _exit(127);
         }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

@@ -13,7 +13,10 @@ namespace bramet::test {
 // first-frame notice. Ended (SIGTERM) when the object dies.
 class BrametProcess {
 public:
-    BrametProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment);
+    // `program` none is the build's own; `errorsTo` receives its standard
+    // error when given.
+    BrametProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+                  std::optional<std::string> program = std::nullopt, std::optional<std::string> errorsTo = std::nullopt);
     ~BrametProcess();
     BrametProcess(const BrametProcess&) = delete;
     BrametProcess& operator=(const BrametProcess&) = delete;

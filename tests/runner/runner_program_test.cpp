@@ -164,4 +164,44 @@ TEST_F(RunnerProgram, ArgumentsReachTheAppWithoutTheProgramName) {
     EXPECT_EQ(text, "alpha\n--beta\ntwo words\n\n");
 }
 
+// The program copied where no app library lies beside it, and one pointed at
+// a file that is no library: each says why on its standard error and ends
+// with status 1 before any window opens.
+TEST_F(RunnerProgram, WithoutItsAppLibraryTheProgramSaysWhyAndExitsWithOne) {
+    TempDir home;
+    const std::filesystem::path moved = home.path() / "elsewhere" / "bramet";
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::copy_file(BrametProcess::programPath(), moved);
+    const std::filesystem::path notALibrary = home.path() / "not-a-library.so";
+    std::ofstream(notALibrary) << "text";
+
+    struct Case {
+        const char* what;
+        std::string program;
+        std::optional<std::string> library;
+        std::string expectedPath;
+    };
+    const Case cases[] = {
+        {"moved away from its lib folder", moved.string(), std::nullopt,
+         (moved.parent_path() / "lib" / "libbramet_app.so").string()},
+        {"pointed at a file that is no library", BrametProcess::programPath(), notALibrary.string(),
+         notALibrary.string()},
+    };
+    for (const auto& c : cases) {
+        auto env = environment(home.path());
+        env["LANGUAGE"] = "en";
+        if (c.library) env["BRAMET_APP_LIBRARY"] = *c.library;
+        const std::filesystem::path errors = home.path() / "errors.txt";
+        BrametProcess bramet({}, env, c.program, errors.string());
+        std::optional<int> status = bramet.waitForExit(kStartLimitMs);
+        ASSERT_TRUE(status.has_value()) << c.what;
+        EXPECT_EQ(*status, 1) << c.what;
+        EXPECT_TRUE(windowsOf(bramet.pid(), "Bramet").empty()) << c.what;
+        const std::string text = bramet::test::readFile(errors).value_or("");
+        EXPECT_NE(text.find("Bramet cannot start: the app library " + c.expectedPath + " could not be loaded"),
+                  std::string::npos)
+            << c.what << ": " << text;
+    }
+}
+
 }  // namespace

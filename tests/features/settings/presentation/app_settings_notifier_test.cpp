@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_timer_source.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet {
 
@@ -146,6 +147,39 @@ TEST(AppSettingsNotifier, FailedLoadNeverOverwritesTheStoredRow) {
     f.timers.advance(1s);
     f.notifier.reset();
     EXPECT_TRUE(f.repo->saves.empty());
+}
+
+// The first read fails (a locked or busy file at start-up): the session's
+// changes are kept, the next change reads again, and once a read succeeds the
+// changes go on top of the stored record and out to the store.
+TEST(AppSettingsNotifier, AfterAFailedLoadTheNextChangeReadsAgainAndNothingIsLost) {
+    Fixture f;
+    test::LogCapture log;
+    f.repo->fail();
+    const auto lines = log.linesTagged("Settings");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("settings load failed"), std::string::npos) << lines[0];
+    EXPECT_TRUE(f.repo->gets.empty());
+
+    f.notifier->updateShowCovers(false);
+    ASSERT_EQ(f.repo->gets.size(), 1u) << "a change reads the store again";
+    f.repo->fail();
+    f.notifier->updateDefaultFontSize(30);
+    f.notifier->updateShowHomeGreeting(false);
+    ASSERT_EQ(f.repo->gets.size(), 1u) << "one read at a time";
+    f.timers.advance(1s);
+    EXPECT_TRUE(f.repo->saves.empty());
+
+    f.repo->answer(kStored);
+    EXPECT_EQ(f.held().localeCode, "it");
+    f.timers.advance(300ms);
+    ASSERT_EQ(f.repo->saves.size(), 1u);
+    const auto& saved = f.repo->saves[0];
+    EXPECT_EQ(saved.localeCode, "it") << "the stored record";
+    EXPECT_EQ(saved.themeMode, AppThemeMode::dark);
+    EXPECT_FALSE(saved.showCovers) << "and every change of the session";
+    EXPECT_EQ(saved.defaultFontSize, 30);
+    EXPECT_FALSE(saved.showHomeGreeting);
 }
 
 TEST(AppSettingsNotifier, ChangeDuringFirstLoadGoesOnTopOfTheStoredRecord) {

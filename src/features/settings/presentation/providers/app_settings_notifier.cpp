@@ -35,8 +35,10 @@ AppSettingsNotifier::~AppSettingsNotifier() {
 
 void AppSettingsNotifier::load() {
     auto generation = ++_loadGeneration;
+    _loading = true;
     _repository->get([this, alive = _alive, generation](std::optional<AppSettings> stored, std::exception_ptr error) {
         if (!*alive || generation != _loadGeneration) return;
+        _loading = false;
         if (error || !stored) {
             AppLogger::warning("settings load failed: " + (error ? errorText(error) : std::string("no value")), kTag);
             hold(AsyncValue<AppSettings>::error(error ? errorText(error) : "no value", _state.get().value()));
@@ -61,6 +63,7 @@ void AppSettingsNotifier::reloadFromStorage(std::function<void(std::exception_pt
     _saveTimer.reset();
     _pendingSettings.reset();
     auto generation = ++_loadGeneration;
+    _loading = false;
     _repository->get([this, alive = _alive, generation, done = std::move(done)](std::optional<AppSettings> stored,
                                                                                std::exception_ptr error) {
         if (!*alive) return;
@@ -93,7 +96,11 @@ void AppSettingsNotifier::change(Stamp stamp, Edit edit) {
     AppSettings next = edit(held ? *held : AppSettings::defaults());
     hold(AsyncValue<AppSettings>::data(next));
     if (!_storedKnown) {
+        // Kept until a read of the stored record succeeds; after a failed
+        // read, each change tries once more, so the session's changes still
+        // reach the store once it answers.
         _unsavedEdits.push_back(std::move(edit));
+        if (!_loading) load();
         return;
     }
     _pendingSettings = std::move(next);

@@ -7,7 +7,8 @@
 // Settings are only written once the stored row is known: until the first
 // load (or a later reload) succeeds, changes are kept in memory and replayed
 // over the stored record when it arrives, so a failed or slow load can never
-// overwrite the user's stored settings with defaults.
+// overwrite the user's stored settings with defaults. After a failed load the
+// next change reads the store again.
 
 #include <chrono>
 #include <exception>
@@ -117,6 +118,8 @@ private:
     bool _storedKnown = false;
     // Changes made while the stored record is not known, replayed over it.
     std::vector<Edit> _unsavedEdits;
+    // A load of the first value is under way.
+    bool _loading = false;
     // Ignores answers of loads that a newer load replaced.
     unsigned _loadGeneration = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

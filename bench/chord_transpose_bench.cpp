@@ -1,5 +1,5 @@
 // Moving every chord of a 62-line song by three semitones, as the viewer does
-// on each rebuild after a transposition.
+// on each rebuild after a transposition, and moving its whole text.
 
 #include <benchmark/benchmark.h>
 
@@ -37,5 +37,18 @@ void BM_TransposeBenchSongChords(benchmark::State& state) {
     state.counters["chords"] = static_cast<double>(chords.size());
 }
 BENCHMARK(BM_TransposeBenchSongChords)->Unit(benchmark::kMicrosecond);
+
+// The whole text up a whole tone: bracketed chords and {define} shapes, as
+// the share sheet, the export and the key upgrade move a song.
+void BM_TransposeBenchSongText(benchmark::State& state) {
+    const std::string text = bramet::bench::benchSongText();
+    if (text.empty()) {
+        state.SkipWithError("bench-song.cho is missing");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(bramet::ChordTransposer::transposeText(text, 2));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TransposeBenchSongText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

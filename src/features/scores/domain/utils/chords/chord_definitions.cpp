@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -224,18 +226,91 @@ std::optional<ChordDefinition> ChordDefinition::shifted(int semitones, const Cho
     return moved;
 }
 
+namespace {
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The regex module treats every Unicode line break as one (CR, LF, CRLF, VT,
+// FF, NEL, LS, PS), so "^" and "$" of the line pattern do here too.
+bool lineBreakEndsAt(std::string_view text, std::size_t at) {
+    if (at == 0) return true;
+    const char last = text[at - 1];
+    if (last == '\n' || last == '\r' || last == '\v' || last == '\f') return true;
+    const std::string_view before = text.substr(0, at);
+    return before.ends_with("\xC2\x85") || before.ends_with("\xE2\x80\xA8") || before.ends_with("\xE2\x80\xA9");
+}
+
+bool lineBreakStartsAt(std::string_view text, std::size_t at) {
+    if (at == text.size()) return true;
+    const char first = text[at];
+    if (first == '\n' || first == '\r' || first == '\v' || first == '\f') return true;
+    const std::string_view after = text.substr(at);
+    return after.starts_with("\xC2\x85") || after.starts_with("\xE2\x80\xA8") || after.starts_with("\xE2\x80\xA9");
+}
+
+// The next "define" at or after `from` (any ASCII case) that follows a "{"
+// and white space only: the only places a define line can hold one. Braces
+// are rare in a song, so this is a fast scan of the text.
+std::size_t findDefineWord(std::string_view text, std::size_t from) {
+    static constexpr std::string_view kWord = "define";
+    for (std::size_t brace = text.find('{', from); brace != std::string_view::npos;
+         brace = text.find('{', brace + 1)) {
+        std::size_t at = brace + 1;
+        while (at < text.size() && isAsciiSpace(text[at])) ++at;
+        if (text.size() - at < kWord.size()) return std::string_view::npos;
+        std::size_t i = 0;
+        while (i < kWord.size() && (text[at + i] | 0x20) == kWord[i]) ++i;
+        if (i == kWord.size()) return at;
+    }
+    return std::string_view::npos;
+}
+
+// The whole lines around a "define" at `word` that linePattern() could
+// match: from the start of the line of the "{" before it to the end of the
+// line of the first "}" after it. None when the text around cannot match.
+std::optional<std::pair<std::size_t, std::size_t>> defineLineAround(std::string_view text, std::size_t word) {
+    std::size_t brace = word;
+    while (brace > 0 && isAsciiSpace(text[brace - 1])) --brace;
+    if (brace == 0 || text[brace - 1] != '{') return std::nullopt;
+    std::size_t start = brace - 1;
+    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
+    if (!lineBreakEndsAt(text, start)) return std::nullopt;
+    const std::size_t close = text.find('}', word);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::size_t end = close + 1;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+    if (!lineBreakStartsAt(text, end)) return std::nullopt;
+    return std::pair{start, end};
+}
+
+}  // namespace
+
+// Only the lines around a "define" go through the line pattern: a song is
+// mostly lyrics and chords, and this runs on every transposition.
 std::string ChordDefinition::transposeText(std::string_view chordPro, int semitones, const ChordRename& rename) {
     if (semitones == 0) return std::string(chordPro);
-    const auto subject = text::toUtf16(chordPro);
-    const auto result = linePattern().replaceAll(subject, [&](const text::RegexMatch& match) -> std::u16string {
-        const auto original = match.str(0);
-        const auto definition = parse(directiveBody(original));
-        if (!definition) return text::toUtf16(original);
-        const auto moved = definition->shifted(semitones, rename);
-        if (!moved) return {};
-        return text::toUtf16(moved->toDirective());
-    });
-    return text::toUtf8(result);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t word = findDefineWord(chordPro, 0); word != std::string_view::npos;
+         word = findDefineWord(chordPro, word + 1)) {
+        const auto line = defineLineAround(chordPro, word);
+        if (!line || line->first < copied) continue;
+        const std::string original(chordPro.substr(line->first, line->second - line->first));
+        if (!linePattern().fullMatch(text::toUtf16(original))) continue;
+        std::string replacement = original;
+        if (const auto definition = parse(directiveBody(original))) {
+            const auto moved = definition->shifted(semitones, rename);
+            replacement = moved ? moved->toDirective() : std::string();
+        }
+        if (out.empty()) out.reserve(chordPro.size() + 16);
+        out.append(chordPro, copied, line->first - copied);
+        out += replacement;
+        copied = line->second;
+        word = copied;
+    }
+    if (copied == 0) return std::string(chordPro);
+    out.append(chordPro, copied);
+    return out;
 }
 
 std::string ChordDefinition::renameText(std::string_view chordPro, const ChordRename& rename) {

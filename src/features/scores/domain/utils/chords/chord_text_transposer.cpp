@@ -2,8 +2,10 @@
 // chords of a ChordPro text and hand its {define} lines to ChordDefinition,
 // so a shape moves and is renamed together with the chords that use it.
 
-#include "core/text/regex.hpp"
-#include "core/text/text.hpp"
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "features/scores/domain/utils/chords/chord_definitions.hpp"
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
 
@@ -11,18 +13,41 @@ namespace bramet {
 
 namespace {
 
+// Every "[...]" group with something inside, as "\[([^\]]+)\]" finds them,
+// by a scan of the UTF-8 text: the brackets are ASCII, so no character is
+// cut. A song repeats its few chords many times, so each one is moved once.
 // Annotations ("[*stacc.]") and other brackets without a root come back from
 // transposeChord unchanged, so no separate test is needed here.
 std::string rewriteBrackets(std::string_view chordPro, int semitones, ChordNotation notation) {
-    if (chordPro.find('[') == std::string_view::npos) return std::string(chordPro);
-    static const text::Regex kBracket(R"(\[([^\]]+)\])");
-    const std::u16string source = text::toUtf16(chordPro);
-    return text::toUtf8(kBracket.replaceAll(source, [&](const text::RegexMatch& match) {
-        return u"[" +
-               text::toUtf16(ChordTransposer::transposeChord(match.str(1), semitones, notation,
-                                                             PreferredAccidentals::automatic)) +
-               u"]";
-    }));
+    std::size_t open = chordPro.find('[');
+    if (open == std::string_view::npos) return std::string(chordPro);
+    // A song has a handful of distinct chords: a short list beats a hash.
+    std::vector<std::pair<std::string_view, std::string>> moved;
+    std::string out;
+    out.reserve(chordPro.size() + chordPro.size() / 16);
+    std::size_t copied = 0;
+    while (open != std::string_view::npos) {
+        const std::size_t close = chordPro.find(']', open + 1);
+        if (close == std::string_view::npos) break;
+        if (close == open + 1) {  // "[]" holds nothing
+            open = chordPro.find('[', open + 1);
+            continue;
+        }
+        const std::string_view inner = chordPro.substr(open + 1, close - open - 1);
+        auto it = std::find_if(moved.begin(), moved.end(), [&](const auto& entry) { return entry.first == inner; });
+        if (it == moved.end()) {
+            it = moved.emplace(moved.end(), inner,
+                               ChordTransposer::transposeChord(inner, semitones, notation,
+                                                               PreferredAccidentals::automatic));
+        }
+        out.append(chordPro, copied, open + 1 - copied);
+        out += it->second;
+        out += ']';
+        copied = close + 1;
+        open = chordPro.find('[', copied);
+    }
+    out.append(chordPro, copied);
+    return out;
 }
 
 }  // namespace

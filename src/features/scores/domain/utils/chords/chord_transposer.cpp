@@ -1,5 +1,8 @@
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
 
+#include <functional>
+#include <unordered_map>
+
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/domain/utils/chords/chord_marks.hpp"
@@ -42,10 +45,23 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPr
     return true;
 }
 
+// Whether "C" + quality reads as a chord. The same few qualities come back
+// on every chord of every song, so the answers are kept per thread (the
+// table is emptied when it grows past a song's worth of odd texts).
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 bool qualityIsChordSuffix(std::string_view quality) {
+    thread_local std::unordered_map<std::string, bool, TextHash, std::equal_to<>> known;
+    if (auto it = known.find(quality); it != known.end()) return it->second;
     std::u16string probe = u"C";
     probe += text::toUtf16(quality);
-    return ChordRegex::strictPattern().test(std::u16string_view(probe));
+    const bool chord = ChordRegex::strictPattern().test(std::u16string_view(probe));
+    if (known.size() >= 4096) known.clear();
+    known.emplace(std::string(quality), chord);
+    return chord;
 }
 
 }  // namespace

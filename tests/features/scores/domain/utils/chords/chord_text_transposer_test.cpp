@@ -35,6 +35,14 @@ TEST(ChordTextTransposer, MovesBracketedChordsAndDefineShapes) {
          "{define: G 1 3 2 0 0 0 3}\n[A]"},
         {"tab lines and directives are not chords", "{key: G}\ne|--3--[2]--|\n", 12, "{key: G}\ne|--3--[2]--|\n"},
         {"non-ASCII lyrics survive", "[Am]Ça ira, 🎸 [E7]naïve", 3, "[Cm]Ça ira, 🎸 [G7]naïve"},
+        {"a define between Windows line ends moves", "x\r\n{define: G base-fret 1 frets 3 2 0 0 0 3}\r\n[G]", 2,
+         "x\r\n{define: A base-fret 1 frets 5 4 2 2 2 5}\r\n[A]"},
+        {"a define between old Mac line ends moves", "x\r{DEFINE: G base-fret 1 frets 3 2 0 0 0 3}\r[G]", 2,
+         "x\r{define: A base-fret 1 frets 5 4 2 2 2 5}\r[A]"},
+        {"a define after text on its line is not a define line",
+         "text {define: G base-fret 1 frets 3 2 0 0 0 3}\n[G]", 2,
+         "text {define: G base-fret 1 frets 3 2 0 0 0 3}\n[A]"},
+        {"a nested bracket is read as the regex reads it", "[[G] [G]] [C", 2, "[[G] [A]] [C"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ChordTransposer::transposeText(c.text, c.semitones), c.expected) << c.what;

@@ -63,11 +63,23 @@ T convert(const SqlValue& v, std::string_view table, std::string_view column) {
 }
 
 // A NOT NULL column: NULL fails the read.
+// A text of a row that allows it is moved out, not copied.
+template <typename T>
+T convertFrom(const ResultRow& row, const SqlValue& v, std::string_view table, std::string_view column) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (row.takesTexts()) {
+            // The row is a mutable one read for this record alone.
+            if (auto* text = std::get_if<std::string>(&const_cast<SqlValue&>(v))) return std::move(*text);
+        }
+    }
+    return convert<T>(v, table, column);
+}
+
 template <typename T>
 T readRequired(const ResultRow& row, std::string_view prefix, std::string_view table, std::string_view column) {
     const SqlValue& v = lookup(row, prefix, column, table);
     if (isNull(v)) failRead(table, column, "NULL in a NOT NULL column");
-    return convert<T>(v, table, column);
+    return convertFrom<T>(row, v, table, column);
 }
 
 template <typename T>
@@ -75,7 +87,7 @@ std::optional<T> readOptional(const ResultRow& row, std::string_view prefix, std
                               std::string_view column) {
     const SqlValue& v = lookup(row, prefix, column, table);
     if (isNull(v)) return std::nullopt;
-    return convert<T>(v, table, column);
+    return convertFrom<T>(row, v, table, column);
 }
 
 // Enum columns read the member of the stored name; an unknown name reads as

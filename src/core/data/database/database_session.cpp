@@ -63,7 +63,7 @@ void DatabaseSession::onRollback(void* self) {
 }
 
 std::int64_t DatabaseSession::run(std::string_view sql, const std::vector<SqlValue>& args,
-                                  const std::optional<TableSet>& report, std::vector<ResultRow>* rows,
+                                  const std::optional<TableSet>& report, const RowSink* onRow,
                                   std::string_view writtenTable) {
     _statementTables.clear();
     _preparedDeletes.clear();
@@ -77,7 +77,7 @@ std::int64_t DatabaseSession::run(std::string_view sql, const std::vector<SqlVal
     std::int64_t before = sqlite3_total_changes64(_db);
     try {
         while (statement.step()) {
-            if (!rows) continue;
+            if (!onRow) continue;
             if (!labels) {
                 auto names = std::make_shared<std::vector<std::string>>();
                 for (int i = 0; i < statement.columnCount(); ++i) names->push_back(statement.columnName(i));
@@ -86,7 +86,8 @@ std::int64_t DatabaseSession::run(std::string_view sql, const std::vector<SqlVal
             std::vector<SqlValue> values;
             values.reserve(labels->size());
             for (int i = 0; i < statement.columnCount(); ++i) values.push_back(statement.column(i));
-            rows->emplace_back(labels, std::move(values));
+            ResultRow row(labels, std::move(values));
+            (*onRow)(row);
         }
     } catch (...) {
         _statementTables.clear();
@@ -137,7 +138,8 @@ void DatabaseSession::flushIfCommitted() {
 
 std::vector<ResultRow> DatabaseSession::select(std::string_view sql, const std::vector<SqlValue>& args) {
     std::vector<ResultRow> rows;
-    run(sql, args, std::nullopt, &rows);
+    const RowSink sink = [&rows](ResultRow& row) { rows.push_back(std::move(row)); };
+    run(sql, args, std::nullopt, &sink);
     return rows;
 }
 

@@ -83,7 +83,7 @@ public:
     template <typename T>
     std::vector<typename T::Row> selectAll(const T& table, std::string_view where = {},
                                            const std::vector<SqlValue>& args = {}, std::string_view tail = {}) {
-        return mapRows(table, select(selectSql(table, where, tail), args));
+        return mapRows(table, selectSql(table, where, tail), args);
     }
     template <typename T>
     std::optional<typename T::Row> selectSingle(const T& table, std::string_view where,
@@ -97,7 +97,7 @@ public:
     std::vector<typename T::Row> selectRowsOf(const T& table, std::string_view sql,
                                               const std::vector<SqlValue>& args = {},
                                               std::string_view prefix = {}) {
-        return mapRows(table, select(sql, args), prefix);
+        return mapRows(table, sql, args, prefix);
     }
 
     // Inserts a companion or a row record; gives the new rowid.
@@ -144,18 +144,25 @@ public:
     std::int64_t deleteRows(const TableInfo& table, std::string_view where, const std::vector<SqlValue>& args);
 
 private:
+    using RowSink = std::function<void(ResultRow&)>;
+
+    // Each row becomes a record as it is read, its texts moved into it: a
+    // whole table is never held twice.
     template <typename T>
-    std::vector<typename T::Row> mapRows(const T& table, const std::vector<ResultRow>& rows,
+    std::vector<typename T::Row> mapRows(const T& table, std::string_view sql, const std::vector<SqlValue>& args,
                                          std::string_view prefix = {}) {
         std::vector<typename T::Row> out;
-        out.reserve(rows.size());
-        for (const auto& row : rows) out.push_back(table.map(row, prefix));
+        const RowSink sink = [&](ResultRow& row) {
+            row.allowTakingTexts();
+            out.push_back(table.map(row, prefix));
+        };
+        run(sql, args, std::nullopt, &sink);
         return out;
     }
     static std::string selectSql(const TableInfo& table, std::string_view where, std::string_view tail);
 
     std::int64_t run(std::string_view sql, const std::vector<SqlValue>& args, const std::optional<TableSet>& report,
-                     std::vector<ResultRow>* rows, std::string_view writtenTable = {});
+                     const RowSink* onRow, std::string_view writtenTable = {});
     void begin();
     void commit();
     void rollback();

@@ -78,9 +78,20 @@ std::string describeSqlValue(const SqlValue& value) {
 }
 
 const SqlValue* ResultRow::find(std::string_view label) const {
+    // Records read their columns in the order the query lists them: the
+    // search starts after the column found last in rows of the same result.
+    thread_local const std::vector<std::string>* lastLabels = nullptr;
+    thread_local std::size_t next = 0;
     const auto& labels = *_labels;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (labels[i] == label) return &_values[i];
+    const std::size_t count = labels.size();
+    std::size_t start = (lastLabels == &labels && next < count) ? next : 0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t i = start + n < count ? start + n : start + n - count;
+        if (labels[i] == label) {
+            lastLabels = &labels;
+            next = i + 1;
+            return &_values[i];
+        }
     }
     return nullptr;
 }

@@ -64,9 +64,15 @@ public:
     std::int64_t readInt(std::string_view label) const;
     std::string readText(std::string_view label) const;
 
+    // A row read once, straight into a record, whose texts the typed reads
+    // may move out instead of copying (each column is read once there).
+    void allowTakingTexts() { _takeTexts = true; }
+    bool takesTexts() const { return _takeTexts; }
+
 private:
     std::shared_ptr<const std::vector<std::string>> _labels;
     std::vector<SqlValue> _values;
+    bool _takeTexts = false;
 };
 
 }  // namespace bramet

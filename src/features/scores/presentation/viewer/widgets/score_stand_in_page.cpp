@@ -1,16 +1,20 @@
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/router/route_state.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/presentation/viewer/layout/section_labels.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "l10n/bind_text.hpp"
+#include "l10n/pick.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/domain/utils/reading/visible_score_lines.hpp"
@@ -25,16 +29,26 @@ class ScoreStandInPage : public Gtk::Box {
 public:
     ScoreStandInPage(std::string uuid, ScoreRepository& scores, ViewerSettingsNotifier& settings,
                      ThemeDataHolder& theme, AppMessages& messages, PangoTextMeasurer& measurer,
-                     ChordNameCache& names, DailyFeatureCounter& features)
+                     ChordNameCache& names, DailyFeatureCounter& features, Router& router)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _settings(settings), _sheet(measurer, names, features) {
         set_name("score_stand_in_page");
         _title.set_name("score_title");
         _title.set_xalign(0);
-        _title.set_margin_start(16);
-        _title.set_margin_top(12);
-        _title.set_margin_bottom(4);
+        _title.set_hexpand(true);
         _title.get_style_context()->add_class("title-2");
-        pack_start(_title, Gtk::PACK_SHRINK);
+        // The song screen's Edit action, until that screen replaces this page.
+        _edit.set_name("score_detail_edit");
+        bindText(_edit, messages, [](const AppLocalizations& l10n) {
+            return pick(l10n, {"Edit", "Editar", "Modifica"});
+        });
+        _edit.signal_clicked().connect([&router, location = "/score/" + uuid + "/edit"] { router.push(location); });
+        _header.set_margin_start(16);
+        _header.set_margin_end(16);
+        _header.set_margin_top(12);
+        _header.set_margin_bottom(4);
+        _header.pack_start(_title, Gtk::PACK_EXPAND_WIDGET);
+        _header.pack_end(_edit, Gtk::PACK_SHRINK);
+        pack_start(_header, Gtk::PACK_SHRINK);
         auto& scroller = ScrollCanvas::inScroller(_sheet);
         pack_start(scroller, Gtk::PACK_EXPAND_WIDGET);
         _themeConnection = theme.signalChanged().connect(
@@ -110,7 +124,9 @@ private:
     }
 
     ViewerSettingsNotifier& _settings;
+    Gtk::Box _header{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label _title;
+    Gtk::Button _edit;
     SheetCanvas _sheet;
     std::shared_ptr<const ChordProDocument> _document;
     std::shared_ptr<const std::vector<VisibleScoreLine>> _lines;
@@ -136,7 +152,7 @@ Gtk::Widget* buildScoreRoutePage(const RouteState& state, ProviderScope& scope) 
     return Gtk::manage(new ScoreStandInPage(*uuid, *scores, scope.get(viewerSettingsProvider),
                                             scope.get(themeDataProvider), scope.get(appMessagesProvider),
                                             scope.get(sheetTextMeasurerProvider), scope.get(chordNameCacheProvider),
-                                            scope.get(dailyFeatureCounterProvider)));
+                                            scope.get(dailyFeatureCounterProvider), scope.get(appRouterProvider)));
 }
 
 }  // namespace bramet

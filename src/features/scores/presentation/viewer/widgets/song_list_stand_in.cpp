@@ -9,23 +9,40 @@
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
+#include "core/router/keys.hpp"
 #include "core/router/route_state.hpp"
+#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
 #include "features/scores/data/score_repository.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "l10n/bind_text.hpp"
+#include "l10n/pick.hpp"
 
 namespace bramet {
 
 namespace {
 
-class SongListStandIn : public Gtk::ScrolledWindow {
+class SongListStandIn : public Gtk::Box {
 public:
-    SongListStandIn(ScoreRepository& scores, Router& router) : _router(router), _list(Gtk::ORIENTATION_VERTICAL, 2) {
+    SongListStandIn(ScoreRepository& scores, Router& router, AppMessages& messages, std::function<void()> addSong)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _router(router), _list(Gtk::ORIENTATION_VERTICAL, 2) {
         set_name("song_list_stand_in");
-        set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        // The home screen's add button, until the home screen replaces this page.
+        _add.set_name("home_add_song");
+        bindText(_add, messages, [](const AppLocalizations& l10n) {
+            return pick(l10n, {"Add song", "Añadir canción", "Aggiungi brano"});
+        });
+        _add.set_halign(Gtk::ALIGN_END);
+        _add.set_margin_end(16);
+        _add.set_margin_top(12);
+        _add.signal_clicked().connect(std::move(addSong));
+        pack_start(_add, Gtk::PACK_SHRINK);
+        _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         _list.set_margin_start(16);
         _list.set_margin_end(16);
         _list.set_margin_top(12);
         _list.set_margin_bottom(100);  // clear of the floating bottom bar
-        add(_list);
+        _scroller.add(_list);
+        pack_start(_scroller, Gtk::PACK_EXPAND_WIDGET);
         auto alive = _alive;
         _subscription = scores.watchScores([this, alive](Outcome<std::vector<Score>> songs) {
             if (!*alive) return;
@@ -60,6 +77,8 @@ private:
     }
 
     Router& _router;
+    Gtk::Button _add;
+    Gtk::ScrolledWindow _scroller;
     Gtk::Box _list;
     StreamSubscription _subscription;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
@@ -75,7 +94,12 @@ Gtk::Widget* buildSongListStandInPage(const RouteState& state, ProviderScope& sc
         // A scope without a library (the root's own pictures): nothing to list.
         return buildPlaceholderPage("Homepage", state);
     }
-    return Gtk::manage(new SongListStandIn(*scores, scope.get(appRouterProvider)));
+    auto addSong = [&scope] { showAddSongSheet(scope); };
+    auto* page = Gtk::manage(
+        new SongListStandIn(*scores, scope.get(appRouterProvider), scope.get(appMessagesProvider), addSong));
+    attachDesktopShortcuts(*page, scope.get(windowKeysProvider), scope.get(appRouterProvider),
+                           {{GDK_KEY_n, GDK_CONTROL_MASK, addSong}});
+    return page;
 }
 
 }  // namespace bramet

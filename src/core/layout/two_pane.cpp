@@ -44,6 +44,11 @@ void TwoPaneLayout::on_size_allocate(Gtk::Allocation& allocation) {
     _pane.size_allocate(pane);
 }
 
+void TwoPaneLayout::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    minimum = 0;
+}
+
 EmptyPane::EmptyPane(const std::string& text) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("empty_pane");
     auto* label = Gtk::manage(new Gtk::Label(text));

@@ -27,6 +27,9 @@ public:
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
+    // The two panes never hold the window wide: below the wide threshold the
+    // form turns narrow, so the window keeps its own minimum of 360 px.
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
 private:
     Gtk::Widget& _list;

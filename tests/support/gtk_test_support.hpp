@@ -2,10 +2,16 @@
 
 // GTK set-up and event helpers of the shell's GUI tests.
 
+#include <cairo.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
+#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/settings.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "support/main_loop_pump.hpp"
 
@@ -22,6 +28,27 @@ inline bool initGtkForTest() {
 // Runs what is pending on the main loop.
 inline void pumpIdle() {
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// Draws an off-screen window at its device scale into
+// <build>/screenshots/<folder>/<name>[@<scale>x].png, for a person to look at.
+inline void writeWindowPng(Gtk::OffscreenWindow& window, const std::string& folder, const std::string& name) {
+    pumpIdle();
+    // A theme switch leaves a layout pending: do it before drawing.
+    window.check_resize();
+    int w = window.get_allocated_width(), h = window.get_allocated_height();
+    int scale = window.get_scale_factor();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
+    cairo_surface_set_device_scale(surface, scale, scale);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
+    cairo_destroy(cr);
+    const char* binary = std::getenv("BRAMET_BINARY_DIR");
+    auto dir = std::filesystem::path(binary ? binary : ".") / "screenshots" / folder;
+    std::filesystem::create_directories(dir);
+    auto file = dir / (name + (scale > 1 ? "@" + std::to_string(scale) + "x" : std::string()) + ".png");
+    EXPECT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(surface);
 }
 
 inline GdkEventKey keyEvent(guint keyval, guint state = 0, guint16 keycode = 9) {

@@ -21,29 +21,9 @@
 namespace bramet {
 namespace {
 
-std::filesystem::path screenshotDir() {
-    const char* binary = std::getenv("BRAMET_BINARY_DIR");
-    auto dir = std::filesystem::path(binary ? binary : ".") / "screenshots";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// Draws the window's child at its size and returns the centre-left pixel.
 void writePng(Gtk::OffscreenWindow& window, const std::string& name) {
     test::pumpMainContextUntil(nullptr, [&] { return window.get_allocated_width() > 1; }, 5);
-    test::pumpIdle();
-    // A theme switch leaves a layout pending: do it before drawing.
-    window.check_resize();
-    int w = window.get_allocated_width(), h = window.get_allocated_height();
-    int scale = window.get_scale_factor();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
-    cairo_surface_set_device_scale(surface, scale, scale);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
-    cairo_destroy(cr);
-    auto path = screenshotDir() / (name + (scale > 1 ? "@" + std::to_string(scale) + "x" : std::string()) + ".png");
-    EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(surface);
+    test::writeWindowPng(window, "", name);
 }
 
 struct Shot {

@@ -66,21 +66,7 @@ const TextPrim* textOf(const DisplayList& list, const std::string& text) {
 }
 
 void writePng(Gtk::OffscreenWindow& window, const std::string& name) {
-    pumpIdle();
-    window.check_resize();
-    int w = window.get_allocated_width(), h = window.get_allocated_height();
-    int scale = window.get_scale_factor();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
-    cairo_surface_set_device_scale(surface, scale, scale);
-    cairo_t* cr = cairo_create(surface);
-    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
-    cairo_destroy(cr);
-    const char* bin = std::getenv("BRAMET_BINARY_DIR");
-    auto dir = std::filesystem::path(bin ? bin : ".") / "screenshots" / "viewer";
-    std::filesystem::create_directories(dir);
-    auto file = dir / (name + (scale > 1 ? "@" + std::to_string(scale) + "x" : std::string()) + ".png");
-    EXPECT_EQ(cairo_surface_write_to_png(surface, file.c_str()), CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(surface);
+    writeWindowPng(window, "viewer", name);
 }
 
 struct Shot {

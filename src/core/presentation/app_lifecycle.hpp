@@ -4,6 +4,7 @@
 // Holders that pause (autoscroll, the metronome, screen-awake) watch it.
 // Main thread only.
 
+#include "core/providers/subscriptions.hpp"
 #include <vector>
 
 #include <gtkmm/window.h>
@@ -42,7 +43,7 @@ private:
     Gtk::Window* _window = nullptr;
     bool _focused = true;
     bool _iconified = false;
-    std::vector<sigc::connection> _connections;
+    Subscriptions _connections;
 };
 
 inline const Provider<AppLifecycle> appLifecycleProvider{

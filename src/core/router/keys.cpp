@@ -16,33 +16,31 @@ bool modalGrabActive() { return gtk_grab_get_current() != nullptr; }
 }  // namespace
 
 WindowKeys::~WindowKeys() {
-    for (auto& c : _connections) c.disconnect();
+    _connections.clear();
 }
 
 void WindowKeys::attach(Gtk::Window& window) {
     if (_window == &window) return;
-    for (auto& c : _connections) c.disconnect();
     _connections.clear();
     _down.clear();
     _window = &window;
     // Ahead of the default handler, which hands keys to the focused widget.
-    _connections.push_back(window.signal_key_press_event().connect(
+    _connections.add(window.signal_key_press_event().connect(
         [this](GdkEventKey* event) { return press(*event); }, false));
-    _connections.push_back(window.signal_key_release_event().connect(
+    _connections.add(window.signal_key_release_event().connect(
         [this](GdkEventKey* event) {
             release(*event);
             return false;
         },
         false));
     // A key released while another window had the focus never reports it.
-    _connections.push_back(window.signal_focus_out_event().connect(
+    _connections.add(window.signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
             _down.clear();
             return false;
         },
         false));
-    _connections.push_back(window.signal_unrealize().connect([this] {
-        for (auto& c : _connections) c.disconnect();
+    _connections.add(window.signal_unrealize().connect([this] {
         _connections.clear();
         _window = nullptr;
     }));

@@ -6,6 +6,7 @@
 // their own shortcuts, live only while the screen is the one in front.
 // Main thread only.
 
+#include "core/providers/subscriptions.hpp"
 #include <functional>
 #include <memory>
 #include <set>
@@ -48,7 +49,7 @@ public:
 
 private:
     Gtk::Window* _window = nullptr;
-    std::vector<sigc::connection> _connections;
+    Subscriptions _connections;
     std::vector<std::pair<int, Handler>> _handlers;
     std::set<guint16> _down;
     int _nextId = 1;

@@ -5,6 +5,7 @@
 // the song to resume in it. The derived holders recompute whenever one of
 // their inputs changes. Main thread only.
 
+#include "core/providers/subscriptions.hpp"
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ public:
     DerivedHolder(const DerivedHolder&) = delete;
     DerivedHolder& operator=(const DerivedHolder&) = delete;
     ~DerivedHolder() {
-        for (auto& c : _connections) c.disconnect();
+        _connections.clear();
     }
 
     Observable<AsyncValue<T>>& state() { return _state; }
@@ -55,14 +56,14 @@ protected:
     template <typename A, typename B, typename F>
     void follow(Observable<A>& a, Observable<B>& b, F compute) {
         auto recompute = [this, &a, &b, compute] { _state.set(compute(a.get(), b.get())); };
-        _connections.push_back(a.signalChanged().connect([recompute](const A&) { recompute(); }));
-        _connections.push_back(b.signalChanged().connect([recompute](const B&) { recompute(); }));
+        _connections.add(a.signalChanged().connect([recompute](const A&) { recompute(); }));
+        _connections.add(b.signalChanged().connect([recompute](const B&) { recompute(); }));
         recompute();
     }
 
 private:
     Observable<AsyncValue<T>> _state{AsyncValue<T>::loading()};
-    std::vector<sigc::connection> _connections;
+    Subscriptions _connections;
 };
 
 class CurrentCollectionScores : public DerivedHolder<LibraryList> {

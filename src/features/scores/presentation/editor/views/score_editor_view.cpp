@@ -31,7 +31,7 @@ ScoreEditorView::ScoreEditorView(ScoreEditorDeps deps, ScoreEditorParams params)
 ScoreEditorView::~ScoreEditorView() {
     *_alive = false;
     _settingsWait.disconnect();
-    for (auto& c : _connections) c.disconnect();
+    _connections.clear();
     _toolbar.setController(nullptr);
     // Views go before the sessions whose buffers they show.
     _fields.clear();
@@ -89,9 +89,9 @@ void ScoreEditorView::buildChrome() {
     add_overlay(_toolbar);
     add_overlay(_notice);
     set_overlay_pass_through(_notice, true);
-    _connections.push_back(_deps.messages.signalChanged().connect(
+    _connections.add(_deps.messages.signalChanged().connect(
         [this](const std::shared_ptr<const AppLocalizations>& l) { relabel(*l); }));
-    _connections.push_back(_deps.settings.state().signalChanged().connect(
+    _connections.add(_deps.settings.state().signalChanged().connect(
         [this](const AsyncValue<AppSettings>&) { updateToolbar(); }));
     relabel(_deps.messages.current());
     updateModeButton();

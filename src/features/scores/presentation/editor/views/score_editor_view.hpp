@@ -5,6 +5,7 @@
 // version, the text field with its mode button, the chord toolbar over the
 // bottom edge. Main thread only.
 
+#include "core/providers/subscriptions.hpp"
 #include <map>
 #include <memory>
 #include <optional>
@@ -111,7 +112,7 @@ private:
     EditorToolbar _toolbar;
     EditorNotice _notice;
     sigc::connection _settingsWait;
-    std::vector<sigc::connection> _connections;
+    Subscriptions _connections;
 };
 
 }  // namespace bramet

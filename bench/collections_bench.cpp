@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "bench_await.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "core/text/text.hpp"
@@ -65,14 +66,6 @@ struct CollectionLibrary {
                                 return uuids;
                             }).get();
     }
-
-    template <typename T, typename Call>
-    T await(Call&& call) {
-        std::optional<Outcome<T>> got;
-        call([&](Outcome<T> outcome) { got.emplace(std::move(outcome)); });
-        while (!got) g_main_context_iteration(nullptr, TRUE);
-        return got->value();
-    }
 };
 
 CollectionLibrary& library() {
@@ -107,8 +100,8 @@ void BM_MoveHalfTheLibraryAndBack(benchmark::State& state) {
     std::set<std::string> half;
     for (int i = 0; i < 10'000; i += 2) half.insert("song" + std::to_string(i));
     for (auto _ : state) {
-        lib.await<std::monostate>([&](auto d) { lib.collections->moveSongs(half, lib.collectionUuids[7], d); });
-        lib.await<std::monostate>([&](auto d) { lib.collections->moveSongs(half, lib.collectionUuids[0], d); });
+        bench::awaitOutcome<std::monostate>([&](auto d) { lib.collections->moveSongs(half, lib.collectionUuids[7], d); });
+        bench::awaitOutcome<std::monostate>([&](auto d) { lib.collections->moveSongs(half, lib.collectionUuids[0], d); });
     }
 }
 BENCHMARK(BM_MoveHalfTheLibraryAndBack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_await.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
@@ -60,14 +61,6 @@ struct BenchLibrary {
           }).get();
     }
     // The folder goes last, after the repository and the database let go of it.
-
-    template <typename T, typename Call>
-    T await(Call&& call) {
-        std::optional<Outcome<T>> got;
-        call([&](Outcome<T> outcome) { got.emplace(std::move(outcome)); });
-        while (!got) g_main_context_iteration(nullptr, TRUE);
-        return got->value();
-    }
 };
 
 BenchLibrary& library() {
@@ -89,7 +82,7 @@ BENCHMARK(BM_LibraryReadGrouped)->Unit(benchmark::kMillisecond)->MeasureProcessC
 void BM_SearchCommonWord(benchmark::State& state) {
     auto& lib = library();
     for (auto _ : state) {
-        auto found = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores("love", d); });
+        auto found = bench::awaitOutcome<std::vector<Score>>([&](auto d) { lib.repo->searchScores("love", d); });
         benchmark::DoNotOptimize(found.size());
     }
 }

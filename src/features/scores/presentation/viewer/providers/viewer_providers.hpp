@@ -27,15 +27,16 @@ inline const Provider<ViewerSettingsNotifier> viewerSettingsProvider{
                     scores->getScoreByIdForViewer(std::move(uuid), std::move(done));
                 },
             .appSettings = &scope.get(appSettingsProvider).state(),
+            .featureUsed = featureUsedHook(scope),
         });
     }};
 
 inline const Provider<IsPinchingNotifier> isPinchingProvider{
     "isPinching", [](ProviderScope&) { return std::make_shared<IsPinchingNotifier>(); }};
 
-// Until usage analytics exists the count goes nowhere (featureUsedNoOp).
 inline const Provider<DailyFeatureCounter> dailyFeatureCounterProvider{
-    "dailyFeatureCounter", [](ProviderScope&) { return std::make_shared<DailyFeatureCounter>(); }};
+    "dailyFeatureCounter",
+    [](ProviderScope& scope) { return std::make_shared<DailyFeatureCounter>(featureUsedHook(scope)); }};
 
 inline const Provider<PangoTextMeasurer> sheetTextMeasurerProvider{
     "sheetTextMeasurer", [](ProviderScope&) { return std::make_shared<PangoTextMeasurer>(); }};

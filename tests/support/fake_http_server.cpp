@@ -175,7 +175,11 @@ int FakeHttpServer::countFor(const std::string& path) const {
 void FakeHttpServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path, void* query, void* self) {
     auto* server = static_cast<FakeHttpServer*>(self);
     RecordedRequest request;
+    request.method = soup_server_message_get_method(message);
     request.path = path;
+    if (SoupMessageBody* body = soup_server_message_get_request_body(message); body != nullptr && body->data) {
+        request.body.assign(body->data, static_cast<std::size_t>(body->length));
+    }
     if (query != nullptr) {
         GHashTableIter iter;
         gpointer key = nullptr;

@@ -35,9 +35,11 @@ struct FakeReply {
 };
 
 struct RecordedRequest {
+    std::string method;
     std::string path;
     std::map<std::string, std::string> query;  // decoded parameters
     FakeHeaders headers;
+    std::string body;
     std::optional<std::string> header(std::string_view name) const;
     std::string queryValue(const std::string& key) const;
 };

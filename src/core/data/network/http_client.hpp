@@ -1,6 +1,6 @@
 #pragma once
 
-// The HTTP client shared by every online feature: one GET at a time per call,
+// The HTTP client shared by every online feature: one request per call,
 // answered on the main loop without blocking it.
 
 #include "core/utils/task.hpp"
@@ -68,6 +68,9 @@ public:
     virtual ~HttpClient() = default;
     // Fails with HttpError on transport failures; any status is an answer.
     virtual Task<HttpResponse> get(HttpRequest request) = 0;
+    // Sends `body` as the request's content; redirects are not followed.
+    // Clients that only read fail it with an HttpError.
+    virtual Task<HttpResponse> post(HttpRequest request, std::string body, std::string contentType);
 };
 
 // True for an absolute http or https address.

@@ -25,6 +25,12 @@ std::string_view HttpError::typeName() const {
     return "ClientException";
 }
 
+Task<HttpResponse> HttpClient::post(HttpRequest, std::string, std::string) {
+    Completer<HttpResponse> refused;
+    refused.fail(std::make_exception_ptr(HttpError(HttpErrorKind::client, "this client does not send content")));
+    return refused.task();
+}
+
 bool isHttpUrl(std::string_view url) {
     GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
     if (uri == nullptr) return false;
@@ -176,7 +182,7 @@ SoupHttpClient::~SoupHttpClient() {
 }
 
 Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& request,
-                                            std::chrono::milliseconds timeout) {
+                                            std::chrono::milliseconds timeout, const Content* content) {
     GError* parseError = nullptr;
     GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &parseError);
     if (uri == nullptr || !isHttpUrl(url)) {
@@ -187,8 +193,13 @@ Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& 
         refused.fail(std::make_exception_ptr(HttpError(HttpErrorKind::client, "bad address: " + message)));
         return refused.task();
     }
-    SoupMessage* message = soup_message_new_from_uri("GET", uri);
+    SoupMessage* message = soup_message_new_from_uri(content != nullptr ? "POST" : "GET", uri);
     g_uri_unref(uri);
+    if (content != nullptr) {
+        GBytes* bytes = g_bytes_new(content->body.data(), content->body.size());
+        soup_message_set_request_body_from_bytes(message, content->type.c_str(), bytes);
+        g_bytes_unref(bytes);
+    }
     // Redirects are followed by get(), which checks each target first.
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     SoupMessageHeaders* headers = soup_message_get_request_headers(message);
@@ -226,6 +237,11 @@ Task<HttpResponse> SoupHttpClient::get(HttpRequest request) {
         if (!allowed || !isHttpUrl(next)) co_return response;
         url = std::move(next);
     }
+}
+
+Task<HttpResponse> SoupHttpClient::post(HttpRequest request, std::string body, std::string contentType) {
+    Content content{std::move(body), std::move(contentType)};
+    co_return co_await sendOnce(request.url, request, request.timeout, &content);
 }
 
 }  // namespace bramet

@@ -17,9 +17,15 @@ public:
     SoupHttpClient& operator=(const SoupHttpClient&) = delete;
 
     Task<HttpResponse> get(HttpRequest request) override;
+    Task<HttpResponse> post(HttpRequest request, std::string body, std::string contentType) override;
 
 private:
-    Task<HttpResponse> sendOnce(std::string url, const HttpRequest& request, std::chrono::milliseconds timeout);
+    struct Content {
+        std::string body;
+        std::string type;
+    };
+    Task<HttpResponse> sendOnce(std::string url, const HttpRequest& request, std::chrono::milliseconds timeout,
+                                const Content* content = nullptr);
 
     SoupSession* _session;
 };

@@ -16,9 +16,10 @@ namespace bramet {
 
 int listColumnWidth(int width) { return width >= 1000 ? 420 : 400; }
 
-TwoPaneLayout::TwoPaneLayout(Gtk::Widget& list, Gtk::Widget& pane)
-    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), _list(list), _pane(pane) {
+TwoPaneLayout::TwoPaneLayout(PaneTab tab, Gtk::Widget& list, Gtk::Widget& pane)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), _list(list), _pane(tab) {
     set_name("two_pane");
+    _pane.add(pane);
     _list.set_size_request(listColumnWidth(0), -1);
     _list.set_hexpand(false);
     _pane.set_hexpand(true);
@@ -61,9 +62,19 @@ EmptyPane::EmptyPane(const std::string& text) : Gtk::Box(Gtk::ORIENTATION_VERTIC
 
 namespace {
 
-Gtk::Widget* shellPage(Gtk::Widget* list, NavigatorId pane, ProviderScope& scope) {
-    auto* navigator = Gtk::manage(new NavigatorView(scope.get(appRouterProvider), pane, appPageFactory(scope)));
-    return Gtk::manage(new TwoPaneLayout(*list, *navigator));
+Gtk::Widget* shellPage(PaneTab tab, Gtk::Widget* list, NavigatorId pane, ProviderScope& scope) {
+    Router& router = scope.get(appRouterProvider);
+    // The song in the library pane and live mode in the setlists pane narrow
+    // a widened pane on a back request before they leave.
+    auto pages = appPageFactory(scope);
+    auto factory = [pages, tab, &router, &scope](const PageEntry& entry) -> Gtk::Widget* {
+        Gtk::Widget* page = pages(entry);
+        const std::string& id = entry.state.routeId;
+        if (id != "wideScore" && id != "wideLive") return page;
+        return Gtk::manage(new PaneBackGuard(router, scope.get(paneExpandedProvider, tab), *page));
+    };
+    auto* navigator = Gtk::manage(new NavigatorView(router, pane, factory));
+    return Gtk::manage(new TwoPaneLayout(tab, *list, *navigator));
 }
 
 // The list of a wide shell is the narrow form's page of the same screen.
@@ -84,7 +95,8 @@ Gtk::Widget* emptyPane(ProviderScope& scope, TriText text) {
 }  // namespace
 
 Gtk::Widget* buildWideLibraryShellPage(const RouteState& state, ProviderScope& scope) {
-    return shellPage(buildRoutePage(listState(state, "home"), scope), NavigatorId::libraryPane, scope);
+    return shellPage(PaneTab::library, buildRoutePage(listState(state, "home"), scope), NavigatorId::libraryPane,
+                     scope);
 }
 
 Gtk::Widget* buildWideSetlistsShellPage(const RouteState& state, ProviderScope& scope) {
@@ -92,7 +104,7 @@ Gtk::Widget* buildWideSetlistsShellPage(const RouteState& state, ProviderScope& 
     auto live = wideLiveSetlistUuid(state.uri.path);
     RouteState list = listState(state, live ? "setlist" : "setlists");
     if (live) list.params["id"] = *live;
-    return shellPage(buildRoutePage(list, scope), NavigatorId::setlistsPane, scope);
+    return shellPage(PaneTab::setlists, buildRoutePage(list, scope), NavigatorId::setlistsPane, scope);
 }
 
 Gtk::Widget* buildWideLibraryEmptyPane(const RouteState&, ProviderScope& scope) {

@@ -8,22 +8,22 @@
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
+#include "core/layout/pane_scope.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/router/route_state.hpp"
 
 namespace bramet {
-
-enum class PaneTab { library, setlists };
 
 // The list column's width for a window `width` logical pixels wide.
 int listColumnWidth(int width);
 
 class TwoPaneLayout : public Gtk::Box {
 public:
-    TwoPaneLayout(Gtk::Widget& list, Gtk::Widget& pane);
+    // `pane` goes into the layout's PaneScope of `tab`.
+    TwoPaneLayout(PaneTab tab, Gtk::Widget& list, Gtk::Widget& pane);
 
     Gtk::Widget& list() { return _list; }
-    Gtk::Widget& pane() { return _pane; }
+    PaneScope& pane() { return _pane; }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -33,7 +33,7 @@ protected:
 
 private:
     Gtk::Widget& _list;
-    Gtk::Widget& _pane;
+    PaneScope _pane;
     Gtk::Separator _divider{Gtk::ORIENTATION_VERTICAL};
 };
 

@@ -45,8 +45,12 @@ extern "C" __attribute__((visibility("default"))) void bramet_app_main(bramet::e
     Gtk::Main::init_gtkmm_internals();
     Glib::add_exception_handler(&bramet::logEscapedException);
     bramet::AppLogger::info("Starting Bramet app (debugMode: false)", "System");
-    bramet::StartUpOptions options;
-    options.show = [view](Gtk::Widget& root) { view->setContent(root); };
-    bramet::startUp() = std::make_unique<bramet::AppStartUp>(std::move(options));
-    bramet::startUp()->startApp();
+    auto services = bramet::startAppServices();
+    services.onDone([services, view] {
+        bramet::StartUpOptions options;
+        options.show = [view](Gtk::Widget& root) { view->setContent(root); };
+        options.services = services.result();
+        bramet::startUp() = std::make_unique<bramet::AppStartUp>(std::move(options));
+        bramet::startUp()->startApp();
+    });
 }

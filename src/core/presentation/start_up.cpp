@@ -2,19 +2,28 @@
 
 #include <thread>
 
+#include <glib.h>
+
+#include "core/data/analytics/create_analytics_service.hpp"
 #include "core/data/database/app_database.hpp"
+#include "core/data/network/soup_http_client.hpp"
+#include "core/data/preferences/json_preferences_store.hpp"
 #include "core/data/services/tombstone_purge_service.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/database_error_screen.hpp"
+#include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/post_back.hpp"
+#include "core/services/crash_reporting_service.hpp"
 #include "core/services/license_registry.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "core/utils/app_version.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/scores/data/library_startup_maintenance.hpp"
+#include "l10n/app_localizations.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 
 namespace bramet {
@@ -30,6 +39,21 @@ void removeLegacyDatabaseFiles(const std::filesystem::path& appDataFolder) {
         }
         if (error) AppLogger::warning("Could not remove legacy database file " + name + ": " + error.message(), "Database");
     }
+}
+
+Task<AppServices> startAppServices() {
+    AppServices services;
+    services.crashReporting = co_await CrashReportingService::initializeFirebase();
+    services.crashReporting->installGlobalHandlers();
+    AnalyticsSetup setup;
+    setup.baseUrl = analyticsBaseUrlSetting();
+    setup.openPreferences = [] { return std::make_shared<JsonPreferencesStore>(appDataDirectory()); };
+    setup.makeClient = [] { return std::make_shared<SoupHttpClient>(); };
+    const char* const* languages = g_get_language_names();
+    setup.language = canonicalLanguageCode(languages && languages[0] ? languages[0] : "");
+    setup.version = std::string(kAppVersion);
+    services.analytics = co_await createAnalyticsService(std::move(setup));
+    co_return services;
 }
 
 AppStartUp::AppStartUp(StartUpOptions options)
@@ -120,6 +144,12 @@ void AppStartUp::onLegacyRemoved(unsigned) {
         ProviderScope::Overrides overrides{appDatabaseProvider.overrideWithValue(_database),
                                            viewerReadDatabaseProvider.overrideWithValue(_viewerDatabase),
                                            licenseRegistryProvider.overrideWithValue(_licenses)};
+        if (_options.services.crashReporting) {
+            overrides.push_back(crashReportingServiceProvider.overrideWithValue(_options.services.crashReporting));
+        }
+        if (_options.services.analytics) {
+            overrides.push_back(analyticsServiceProvider.overrideWithValue(_options.services.analytics));
+        }
         for (const auto& o : _options.overrides) overrides.push_back(o);
         _scope = std::make_unique<ProviderScope>(std::move(overrides));
         _root = std::make_unique<AppRoot>(*_scope);

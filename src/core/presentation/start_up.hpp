@@ -21,11 +21,14 @@
 #include <sigc++/signal.h>
 
 #include "core/providers/provider_scope.hpp"
+#include "core/utils/task.hpp"
 
 namespace bramet {
 
 class AppDatabase;
+class AnalyticsService;
 class AssetBundle;
+class CrashReportingService;
 class LicenseRegistry;
 class AppRoot;
 class DatabaseErrorScreen;
@@ -38,7 +41,20 @@ inline const std::vector<std::string> kLegacyDatabaseFiles{"bramet.store", "bram
 // is still tried). Any thread; never throws.
 void removeLegacyDatabaseFiles(const std::filesystem::path& appDataFolder);
 
+// The two services made once per process, before the first attempt, and
+// given to every attempt (a retry included).
+struct AppServices {
+    std::shared_ptr<CrashReportingService> crashReporting;
+    std::shared_ptr<AnalyticsService> analytics;
+};
+
+// Starts crash reporting, installs its hooks, then makes the analytics
+// service (each finished before the next). Never fails.
+Task<AppServices> startAppServices();
+
 struct StartUpOptions {
+    // Crash reporting and analytics (none: the scope's do-nothing ones).
+    AppServices services{};
     // Resolves (and creates) the app-data folder; runs on a worker.
     std::function<std::filesystem::path()> appDataFolder{};
     // Puts the root or the error screen in the window, replacing what was there.

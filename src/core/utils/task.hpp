@@ -25,7 +25,17 @@
 
 namespace bramet {
 
+// Called with the error of a task that failed and was dropped without anyone
+// reading its result (an asynchronous error nobody awaited). None by default:
+// such errors then go unseen. Crash reporting installs one.
+using UnobservedTaskErrorHook = std::function<void(std::exception_ptr)>;
+
 namespace detail {
+
+inline UnobservedTaskErrorHook& unobservedTaskErrorHook() {
+    static UnobservedTaskErrorHook hook;
+    return hook;
+}
 
 template <typename T>
 using TaskValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
@@ -35,8 +45,16 @@ struct TaskState {
     std::optional<TaskValue<T>> value;
     std::exception_ptr error;
     bool done = false;
+    bool observed = false;
     std::vector<std::coroutine_handle<>> waiters;
     std::vector<std::function<void()>> callbacks;
+
+    TaskState() = default;
+    TaskState(const TaskState&) = delete;
+    TaskState& operator=(const TaskState&) = delete;
+    ~TaskState() {
+        if (error && !observed && unobservedTaskErrorHook()) unobservedTaskErrorHook()(error);
+    }
 
     void finish() {
         done = true;
@@ -97,10 +115,14 @@ public:
 
     bool valid() const { return _state != nullptr; }
     bool done() const { return _state && _state->done; }
-    bool failed() const { return done() && _state->error != nullptr; }
+    bool failed() const {
+        if (done() && _state->error) _state->observed = true;
+        return done() && _state->error != nullptr;
+    }
 
     // The value of a finished task; rethrows its error.
     decltype(auto) result() const {
+        _state->observed = true;
         if (_state->error) std::rethrow_exception(_state->error);
         if constexpr (!std::is_void_v<T>) return static_cast<const T&>(*_state->value);
     }
@@ -119,6 +141,7 @@ public:
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
         T await_resume() {
+            state->observed = true;
             if (state->error) std::rethrow_exception(state->error);
             if constexpr (!std::is_void_v<T>) return *state->value;
         }
@@ -128,6 +151,13 @@ public:
 private:
     std::shared_ptr<State> _state;
 };
+
+// Replaces the hook for errors nobody awaited; returns the previous one.
+inline UnobservedTaskErrorHook setUnobservedTaskErrorHook(UnobservedTaskErrorHook hook) {
+    auto previous = std::move(detail::unobservedTaskErrorHook());
+    detail::unobservedTaskErrorHook() = std::move(hook);
+    return previous;
+}
 
 // Finishes a task from outside a coroutine. Finishing twice is ignored, so a
 // time-out and a late answer cannot both complete one request.

@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
-#include <unicode/locid.h>
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/logging/app_logger.hpp"
@@ -48,14 +47,6 @@ std::string makeAnalyticsId() {
         }
     }
     return id;
-}
-
-std::string canonicalLanguageCode(std::string_view localeName) {
-    std::string name(localeName);
-    if (auto dot = name.find_first_of(".@"); dot != std::string::npos) name.resize(dot);
-    if (name.empty() || name == "C" || name == "POSIX") return {};
-    icu::Locale locale = icu::Locale::createCanonical(name.c_str());
-    return locale.getLanguage();
 }
 
 HttpAnalyticsService::Stored HttpAnalyticsService::readStored(PreferencesStore& preferences) {

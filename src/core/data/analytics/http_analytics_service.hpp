@@ -122,8 +122,4 @@ private:
 // random source.
 std::string makeAnalyticsId();
 
-// The language part of a locale name with deprecated codes replaced by their
-// current ones ("iw_IL" -> "he"); empty when there is none.
-std::string canonicalLanguageCode(std::string_view localeName);
-
 }  // namespace bramet

@@ -338,15 +338,5 @@ TEST_F(HttpAnalyticsServiceTest, LocalStateNeverErasesAStoredDay) {
     EXPECT_EQ(state, (AnalyticsLocalState{true, "2026-03-01", "2026-03-02", true}));
 }
 
-TEST(AnalyticsIds, LanguageCodesAreCanonical) {
-    struct Case {
-        std::string locale;
-        std::string language;
-    };
-    const std::vector<Case> cases{{"iw_IL.UTF-8", "he"}, {"in_ID", "id"}, {"ji", "yi"},
-                                  {"it_IT.UTF-8@euro", "it"}, {"C", ""}, {"", ""}};
-    for (const auto& c : cases) EXPECT_EQ(canonicalLanguageCode(c.locale), c.language) << c.locale;
-}
-
 }  // namespace
 }  // namespace bramet

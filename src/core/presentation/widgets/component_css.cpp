@@ -90,6 +90,7 @@ constexpr const char* kCss = R"css(
   padding: 8px 12px;
 }
 .bramet-field:focus, .bramet-field.focused { border-color: @primary; }
+.bramet-field textview, .bramet-field textview text { background-color: transparent; }
 .bramet-field-label { color: @on_surface_variant; }
 .bramet-field-error { color: @error; }
 .bramet-search-field {
@@ -124,6 +125,34 @@ constexpr const char* kCss = R"css(
 .bramet-badge-pill { border: 1px solid @outline; border-radius: 999px; padding: 0 8px; font-size: 0.8em; }
 
 .bramet-menu-card { background-color: @surface_container; border-radius: 12px; border: 1px solid alpha(@outline_variant, 0.6); }
+.bramet-menu-popover { padding: 0; background: none; border: none; box-shadow: none; }
+.bramet-menu-card { padding: 4px 0; box-shadow: 0 2px 6px alpha(@shadow, 0.25); margin: 4px; }
+.bramet-menu-item { border-radius: 0; padding: 0 16px; }
+.bramet-menu-item:hover, .bramet-menu-item:focus { background-color: alpha(@on_surface, 0.08); }
+.bramet-menu-item.selected { background-color: @secondary_container; }
+.bramet-menu-item.selected label { color: @on_secondary_container; }
+.bramet-menu-item.destructive label, .bramet-menu-item.destructive image { color: @error; }
+.bramet-dropdown {
+  background-image: none;
+  background-color: @surface_container_highest;
+  border-radius: 12px;
+  border: none;
+  box-shadow: none;
+  padding: 10px 12px;
+  min-height: 28px;
+}
+.bramet-picker-title { font-weight: bold; font-size: 1.35em; }
+.bramet-picker-empty { font-size: 1.1em; color: @on_surface_variant; }
+.bramet-filter-chip {
+  background-image: none;
+  background-color: transparent;
+  border: 1px solid @outline_variant;
+  border-radius: 8px;
+  box-shadow: none;
+  padding: 2px 12px;
+}
+.bramet-filter-chip:checked { background-color: @secondary_container; color: @on_secondary_container; border-color: @secondary_container; }
+.bramet-dropdown:checked { background-color: @surface_container_highest; color: @on_surface; }
 )css";
 
 }  // namespace

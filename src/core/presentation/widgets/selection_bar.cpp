@@ -100,45 +100,49 @@ void SelectionBadge::update(std::optional<std::size_t> position) {
 bool SelectionBadge::drawDisc(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double w = _disc->get_allocated_width();
     const double h = _disc->get_allocated_height();
-    const double r = std::min(w, h) / 2;
-    cr->arc(w / 2, h / 2, r - 1, 0, 2 * M_PI);
-    if (_position) {
-        setSource(cr, styleColor(*this, "primary"));
+    paintSelectionDisc(cr, *this, w / 2, h / 2, std::min(w, h) / 2, _position, _showNumber);
+    return true;
+}
+
+void paintSelectionDisc(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& styleSource, double cx, double cy,
+                        double radius, std::optional<std::size_t> position, bool showNumber) {
+    cr->save();
+    cr->arc(cx, cy, radius - 1, 0, 2 * M_PI);
+    if (position) {
+        setSource(cr, styleColor(styleSource, "primary"));
         cr->fill();
-        setSource(cr, styleColor(*this, "on_primary"));
-        if (_showNumber) {
-            auto layout = _disc->create_pango_layout(std::to_string(*_position + 1));
+        setSource(cr, styleColor(styleSource, "on_primary"));
+        if (showNumber) {
+            auto layout = styleSource.create_pango_layout(std::to_string(*position + 1));
             Pango::FontDescription font;
             font.set_weight(Pango::WEIGHT_BOLD);
             font.set_absolute_size(14 * PANGO_SCALE);
             layout->set_font_description(font);
             int tw = 0, th = 0;
             layout->get_pixel_size(tw, th);
-            cr->move_to((w - tw) / 2, (h - th) / 2);
+            cr->move_to(cx - tw / 2.0, cy - th / 2.0);
             layout->show_in_cairo_context(cr);
         } else {
             // An 18 px check.
             cr->set_line_width(2.2);
-            cr->move_to(w / 2 - 6, h / 2);
-            cr->line_to(w / 2 - 2, h / 2 + 4);
-            cr->line_to(w / 2 + 6, h / 2 - 5);
+            cr->move_to(cx - 6, cy);
+            cr->line_to(cx - 2, cy + 4);
+            cr->line_to(cx + 6, cy - 5);
             cr->stroke();
         }
     } else {
-        setSource(cr, styleColor(*this, "surface"));
+        setSource(cr, styleColor(styleSource, "surface"));
         cr->fill_preserve();
-        const auto ring = styleColor(*this, "outline_variant");
-        setSource(cr, ring);
+        setSource(cr, styleColor(styleSource, "outline_variant"));
         cr->set_line_width(2);
         cr->stroke();
-        cr->set_line_width(2);
-        cr->move_to(w / 2 - 6, h / 2);
-        cr->line_to(w / 2 + 6, h / 2);
-        cr->move_to(w / 2, h / 2 - 6);
-        cr->line_to(w / 2, h / 2 + 6);
+        cr->move_to(cx - 6, cy);
+        cr->line_to(cx + 6, cy);
+        cr->move_to(cx, cy - 6);
+        cr->line_to(cx, cy + 6);
         cr->stroke();
     }
-    return true;
+    cr->restore();
 }
 
 }  // namespace bramet

@@ -57,4 +57,9 @@ private:
     Gtk::DrawingArea* _disc = nullptr;
 };
 
+// The badge's disc of `radius` centred at (cx, cy), coloured from
+// `styleSource`'s theme: for rows painted on a canvas (the picker's list).
+void paintSelectionDisc(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& styleSource, double cx, double cy,
+                        double radius, std::optional<std::size_t> position, bool showNumber);
+
 }  // namespace bramet

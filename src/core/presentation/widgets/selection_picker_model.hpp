@@ -34,7 +34,9 @@ public:
         std::vector<K> initialSelection;
     };
 
-    explicit SelectionPickerModel(Setup setup) : _setup(std::move(setup)), _selection(_setup.initialSelection) {}
+    explicit SelectionPickerModel(Setup setup) : _setup(std::move(setup)), _selection(_setup.initialSelection) {
+        _ticked.insert(_selection.begin(), _selection.end());
+    }
 
     // Sorting runs only for a new list object.
     void setItems(Items items) { _items = std::move(items); }
@@ -48,9 +50,11 @@ public:
     }
     const std::set<std::string>& activeFilters() const { return _activeFilters; }
 
-    const std::vector<T>& visible() {
+    const std::vector<T>& visible() { return *visibleItems(); }
+    // The same list, to share with a view that keeps it.
+    std::shared_ptr<const std::vector<T>> visibleItems() {
         const auto& sorted = sortedItems();
-        if (_visible && _visibleQuery == _query && _visibleFilters == _activeFilters) return *_visible;
+        if (_visible && _visibleQuery == _query && _visibleFilters == _activeFilters) return _visible;
         _visibleQuery = _query;
         _visibleFilters = _activeFilters;
         std::vector<const SelectionPickerFilter<T>*> active;
@@ -69,7 +73,7 @@ public:
         }
         _visible = std::move(next);
         ++_filterRuns;
-        return *_visible;
+        return _visible;
     }
 
     bool narrowed() const {
@@ -78,13 +82,15 @@ public:
     }
     bool allVisibleTicked() {
         const auto& items = visible();
-        return !items.empty() &&
-               std::all_of(items.begin(), items.end(), [&](const T& item) { return isTicked(_setup.keyOf(item)); });
+        // Fewer ticked than visible: some visible one is not ticked (a tick stays O(1) over a library).
+        if (items.empty() || _selection.size() < items.size()) return false;
+        return std::all_of(items.begin(), items.end(), [&](const T& item) { return isTicked(_setup.keyOf(item)); });
     }
 
     const std::vector<K>& selection() const { return _selection; }
-    bool isTicked(const K& key) const { return std::find(_selection.begin(), _selection.end(), key) != _selection.end(); }
+    bool isTicked(const K& key) const { return _ticked.contains(key); }
     std::optional<std::size_t> positionOf(const K& key) const {
+        if (!isTicked(key)) return std::nullopt;
         auto it = std::find(_selection.begin(), _selection.end(), key);
         if (it == _selection.end()) return std::nullopt;
         return static_cast<std::size_t>(it - _selection.begin());
@@ -95,8 +101,10 @@ public:
         auto it = std::find(_selection.begin(), _selection.end(), key);
         if (it != _selection.end()) {
             _selection.erase(it);
+            _ticked.erase(key);
         } else {
             _selection.push_back(key);
+            _ticked.insert(key);
         }
     }
 
@@ -107,11 +115,12 @@ public:
             std::set<K> drop;
             for (const auto& item : items) drop.insert(_setup.keyOf(item));
             std::erase_if(_selection, [&](const K& k) { return drop.contains(k); });
+            for (const auto& k : drop) _ticked.erase(k);
             return;
         }
         for (const auto& item : items) {
             const K key = _setup.keyOf(item);
-            if (!isTicked(key)) _selection.push_back(key);
+            if (_ticked.insert(key).second) _selection.push_back(key);
         }
     }
 
@@ -153,6 +162,7 @@ private:
     std::string _query;
     std::set<std::string> _activeFilters;
     std::vector<K> _selection;
+    std::set<K> _ticked;  // the selection's keys, for quick membership over 10,000 items
     bool _busy = false;
     int _sortRuns = 0;
     int _filterRuns = 0;

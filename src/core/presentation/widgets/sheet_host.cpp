@@ -338,6 +338,8 @@ Gtk::Widget* SheetHost::topSheet() const {
 bool SheetHost::handleEscape() {
     auto* top = entryOf(topSheet());
     if (!top) return false;
+    // The content's own back rule first (a sheet with pages goes back a page).
+    if (top->options.onEscape && top->options.onEscape()) return true;
     // An undismissible sheet (a disclaimer) closes only through its own controls.
     if (top->options.isDismissible) closeEntry(top);
     return true;

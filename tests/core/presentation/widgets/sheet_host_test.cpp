@@ -123,6 +123,8 @@ TEST(SheetHostTest, DismissalsGiveNone) {
         {"click on the scrim, undismissible", {.isDismissible = false, .enableDrag = false}, clickScrim, false},
         {"Esc, undismissible", {.isDismissible = false, .enableDrag = false}, escape, false},
         {"drag down, drag off", {.isDismissible = false, .enableDrag = false}, dragDown, false},
+        {"Esc the content takes (back a page)", {.onEscape = [] { return true; }}, escape, false},
+        {"Esc the content leaves to the sheet", {.onEscape = [] { return false; }}, escape, true},
     };
     for (const auto& c : cases) {
         HostInWindow f;
@@ -133,7 +135,9 @@ TEST(SheetHostTest, DismissalsGiveNone) {
         c.act(f);
         test::settle();
         EXPECT_EQ(result.isComplete(), c.closes) << c.name;
-        if (c.closes && result.isComplete()) EXPECT_EQ(*result.result(), std::nullopt) << c.name;
+        if (c.closes && result.isComplete()) {
+            EXPECT_EQ(*result.result(), std::nullopt) << c.name;
+        }
         EXPECT_EQ(f.host.hasOpenSheet(), !c.closes) << c.name;
         EXPECT_EQ(pagePresses, 0) << c.name << ": nothing under the sheet is touched";
     }

@@ -1,0 +1,220 @@
+#include "core/presentation/widgets/selection_picker_sheet.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/window.h>
+
+#include "core/presentation/widgets/gtk_test_support.hpp"
+#include "core/presentation/widgets/search_field.hpp"
+#include "l10n/app_messages.hpp"
+
+namespace bramet {
+namespace {
+
+struct Song {
+    int id;
+    std::string title;
+    bool rock = false;
+    bool jazz = false;
+};
+
+using Picker = SelectionPickerSheet<Song, int>;
+
+const char* const kTitles[] = {"Angie",   "Blackbird", "Creep",   "Dreams",     "Everlong",
+                               "Fragile", "Gloria",    "Imagine", "Hallelujah", "Jolene"};
+
+// Ten songs, id = index in kTitles, given in reverse order (the list sorts
+// them by title); every third is rock, every fourth jazz.
+Picker::Config config() {
+    auto songs = std::make_shared<std::vector<Song>>();
+    for (int i = 9; i >= 0; --i) songs->push_back({i, kTitles[i], i % 3 == 0, i % 4 == 0});
+    return {.title = "Add songs",
+            .searchHint = "Search",
+            .emptyText = "No songs",
+            .items = songs,
+            .keyOf = [](const Song& s) { return s.id; },
+            .searchTest = [](const Song& s, const std::string& q) {
+                auto b = q.find_first_not_of(' ');
+                return b == std::string::npos || s.title.find(q.substr(b)) != std::string::npos;
+            },
+            .less = [](const Song& a, const Song& b) { return a.title < b.title; },
+            .confirmLabel = [](std::size_t n) { return "Add " + std::to_string(n); },
+            .rowName = [](const Song& s) { return s.title; },
+            .filters = {{"rock", [](const Song& s) { return s.rock; }, "Rock"},
+                        {"jazz", [](const Song& s) { return s.jazz; }, "Jazz"}}};
+}
+
+struct PickerInWindow {
+    AppMessages messages{"en"};
+    Gtk::Window window;
+    SelectionPickerView* view;
+    std::vector<std::vector<int>> confirmed;
+
+    explicit PickerInWindow(Picker::Config c = config()) {
+        window.set_default_size(500, 700);
+        view = Picker::build(messages.current(), std::move(c), [this](std::vector<int> keys) { confirmed.push_back(keys); });
+        window.add(*view);
+        window.show_all();
+        test::settle();
+    }
+    void type(const std::string& text) {
+        view->searchField().entry().set_text(text);
+        test::settle();
+    }
+    std::string selectAllText() { return view->selectAllRow().get_label(); }
+};
+
+TEST(SelectionPickerSheetTest, ConfirmShowsOnlyWithATick) {
+    BRAMET_REQUIRE_GTK();
+    PickerInWindow p;
+    auto& confirm = p.view->confirmButton();
+    EXPECT_EQ(confirm.get_opacity(), 0);
+    EXPECT_FALSE(confirm.get_sensitive()) << "an invisible button cannot be pressed";
+    p.view->toggleRow(0);
+    EXPECT_EQ(confirm.get_opacity(), 1);
+    EXPECT_TRUE(confirm.get_sensitive());
+    p.view->toggleRow(0);
+    EXPECT_EQ(confirm.get_opacity(), 0);
+    EXPECT_FALSE(confirm.get_sensitive());
+}
+
+TEST(SelectionPickerSheetTest, SelectAllRowActsOnTheVisibleItemsOnly) {
+    BRAMET_REQUIRE_GTK();
+    PickerInWindow p;
+    p.view->toggleRow(0);  // Angie, ticked first
+    struct Step {
+        const char* name;
+        std::function<void(PickerInWindow&)> act;
+        std::string label;
+        std::vector<int> selection;
+    };
+    const Step steps[] = {
+        {"not narrowed", [](PickerInWindow&) {}, "Select all", {0}},
+        {"a query leaving two", [](PickerInWindow& p) { p.type("lo"); }, "Select all 2 results", {0}},
+        {"a tap ticks the two in list order", [](PickerInWindow& p) { p.view->toggleAll(); },
+         "Deselect all", {0, 4, 6}},
+        {"a second tap unticks only those two", [](PickerInWindow& p) { p.view->toggleAll(); },
+         "Select all 2 results", {0}},
+        {"one result", [](PickerInWindow& p) { p.type("ck"); }, "Select the result", {0}},
+        {"blanks only are not a narrowing", [](PickerInWindow& p) { p.type("   "); }, "Select all", {0}},
+    };
+    for (const auto& step : steps) {
+        step.act(p);
+        EXPECT_EQ(p.selectAllText(), step.label) << step.name;
+        EXPECT_EQ(p.view->selectAllRow().get_active(), step.label == "Deselect all") << step.name;
+        auto& source = dynamic_cast<SelectionPickerModelSource<Song, int>&>(p.view->source());
+        EXPECT_EQ(source.model().selection(), step.selection) << step.name;
+    }
+    EXPECT_EQ(p.view->list().rowCount(), 10u) << "the search test still got the blanks";
+}
+
+TEST(SelectionPickerSheetTest, FiltersCombineAndNoMatchShowsTheEmptyText) {
+    BRAMET_REQUIRE_GTK();
+    PickerInWindow p;
+    struct Case {
+        const char* name;
+        std::vector<std::string> filters;
+        std::string query;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"no filter", {}, "", 10},
+        {"rock", {"rock"}, "", 4},            // 0 3 6 9
+        {"rock or jazz", {"rock", "jazz"}, "", 6},  // 0 3 4 6 8 9
+        {"rock and a query", {"rock"}, "Jo", 1},
+        {"nothing passes", {"jazz"}, "Creep", 0},
+    };
+    for (const auto& c : cases) {
+        for (const char* id : {"rock", "jazz"}) p.view->setFilterActive(id, false);
+        for (const auto& id : c.filters) p.view->setFilterActive(id, true);
+        p.type(c.query);
+        EXPECT_EQ(p.view->list().rowCount(), c.rows) << c.name;
+        EXPECT_EQ(p.view->selectAllRow().get_visible(), c.rows > 0) << c.name;
+        auto* empty = test::findByName(*p.view, "selection_picker_empty");
+        EXPECT_EQ(empty->get_mapped(), c.rows == 0) << c.name << ": the empty text in the list's place";
+        EXPECT_EQ(test::findByName(*p.view, "selection_picker_list")->get_mapped(), c.rows > 0) << c.name;
+    }
+}
+
+TEST(SelectionPickerSheetTest, ConfirmRunsOnceAndAFailureKeepsTheSheetAndItsSelection) {
+    BRAMET_REQUIRE_GTK();
+    std::vector<Pending<std::optional<std::string>>> runs;
+    std::vector<std::vector<int>> given;
+    std::vector<std::string> failures;
+    auto c = config();
+    c.confirm = [&](const std::vector<int>& keys) {
+        given.push_back(keys);
+        runs.emplace_back();
+        return runs.back();
+    };
+    c.onConfirmFailed = [&](const std::string& why) { failures.push_back(why); };
+    PickerInWindow p(c);
+    // Rows are sorted by title, so row i is song i but for Imagine (row 8) and Hallelujah (row 7).
+    for (std::size_t row : {4u, 1u, 6u}) p.view->toggleRow(row);  // Everlong, Blackbird, Gloria
+    p.view->toggleRow(4);  // untick Everlong: the later two move up
+    p.view->confirm();
+    p.view->confirm();
+    ASSERT_EQ(runs.size(), 1u) << "a second press while it runs does nothing";
+    EXPECT_EQ(given[0], (std::vector<int>{1, 6}));
+    EXPECT_TRUE(p.view->busy());
+    EXPECT_FALSE(p.view->confirmButton().get_sensitive());
+
+    runs[0].complete(std::string("disk full"));
+    EXPECT_FALSE(p.view->busy());
+    EXPECT_TRUE(p.view->confirmButton().get_sensitive());
+    EXPECT_EQ(failures, std::vector<std::string>{"disk full"});
+    EXPECT_TRUE(p.confirmed.empty()) << "stays open";
+
+    p.view->confirm();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(given[1], (std::vector<int>{1, 6})) << "the selection was kept";
+    runs[1].complete(std::nullopt);
+    EXPECT_EQ(p.confirmed, (std::vector<std::vector<int>>{{1, 6}}));
+}
+
+TEST(SelectionPickerSheetTest, OpensOnTheHostAt85PercentAndClosesWithTheKeys) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("en");
+    Gtk::Window window;
+    window.set_default_size(600, 800);
+    Gtk::Overlay overlay;
+    Gtk::Label page("Page");
+    SheetHost host;
+    overlay.add(page);
+    overlay.add_overlay(host);
+    window.add(overlay);
+    window.show_all();
+    host.hide();
+    test::settle();
+
+    struct Case {
+        const char* name;
+        bool confirm;
+        std::optional<std::vector<int>> result;
+    };
+    const Case cases[] = {{"confirmed", true, std::vector<int>{3}}, {"dismissed", false, std::nullopt}};
+    for (const auto& c : cases) {
+        auto result = Picker::show(host, messages.current(), config());
+        test::settle();
+        auto* view = dynamic_cast<SelectionPickerView*>(test::findByName(host, "selection_picker"));
+        ASSERT_NE(view, nullptr) << c.name;
+        EXPECT_NEAR(host.topSheet()->get_allocated_height(), 0.85 * overlay.get_allocated_height(), 2) << c.name;
+        if (c.confirm) {
+            view->toggleRow(3);
+            view->confirmButton().clicked();
+        } else {
+            host.handleEscape();
+        }
+        test::settle();
+        ASSERT_TRUE(result.isComplete()) << c.name;
+        EXPECT_EQ(*result.result(), c.result) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace bramet

@@ -22,6 +22,9 @@
 #include <gtkmm/label.h>
 
 #include "core/layout/tab_shell.hpp"
+#include "core/presentation/widgets/floating_island.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "l10n/app_messages_provider.hpp"
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
@@ -32,8 +35,22 @@ namespace bramet {
 
 namespace {
 
+// A page that is not built yet, or the error page, on the floating scaffold
+// with a sub-page bar, so its back button leaves it as on any other page.
+Gtk::Widget* onSubPageScaffold(Gtk::Widget* body, const std::string& title, ProviderScope& scope) {
+    Router& router = scope.get(appRouterProvider);
+    auto* bar = Gtk::make_managed<SubPageAppBar>(scope.get(appMessagesProvider).current(), title,
+                                                 [&router] { router.back(); });
+    auto* page = Gtk::make_managed<FloatingScaffold>(*body, bar);
+    page->set_name(body->get_name() + "_scaffold");
+    page->show_all();
+    return page;
+}
+
 PageBuilder placeholder(std::string screenClass) {
-    return [screenClass](const RouteState& state, ProviderScope&) { return buildPlaceholderPage(screenClass, state); };
+    return [screenClass](const RouteState& state, ProviderScope& scope) {
+        return onSubPageScaffold(buildPlaceholderPage(screenClass, state), screenClass, scope);
+    };
 }
 
 const std::map<std::string, PageBuilder>& builders() {
@@ -94,9 +111,9 @@ Gtk::Widget* buildErrorPage(const RouteState& state) {
 }  // namespace
 
 Gtk::Widget* buildRoutePage(const RouteState& state, ProviderScope& scope) {
-    if (state.routeId == "error") return buildErrorPage(state);
+    if (state.routeId == "error") return onSubPageScaffold(buildErrorPage(state), "", scope);
     auto it = builders().find(state.routeId);
-    if (it == builders().end()) return buildPlaceholderPage(state.routeId, state);
+    if (it == builders().end()) return onSubPageScaffold(buildPlaceholderPage(state.routeId, state), state.routeId, scope);
     return it->second(state, scope);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/presentation/analytics_scheduler.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/router/keys.hpp"
@@ -71,6 +72,13 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     std::array<RootRoutineFactory, kRootSlotCount> slots{};
     slots[static_cast<int>(RootSlot::desktopEscapeToPop) - 1] = [](ProviderScope& scope) {
         return std::make_unique<EscapeToPopRoutine>(scope);
+    };
+    slots[static_cast<int>(RootSlot::analyticsScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
+        try {
+            return std::make_unique<AnalyticsScheduler>(scope);
+        } catch (const ProviderError&) {
+            return nullptr;  // a root without a library (the shell alone) reports nothing
+        }
     };
     slots[static_cast<int>(RootSlot::wideLayoutWatcher) - 1] = [](ProviderScope& scope) {
         return std::make_unique<WideLayoutWatcher>(scope);

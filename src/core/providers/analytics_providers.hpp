@@ -6,8 +6,11 @@
 
 #include <memory>
 
+#include "core/domain/analytics/analytics_reporter.hpp"
 #include "core/domain/analytics/analytics_service.hpp"
 #include "core/domain/analytics/analytics_shortcuts.hpp"
+#include "core/domain/analytics/import_attribution.hpp"
+#include "core/providers/observable.hpp"
 #include "core/providers/provider_scope.hpp"
 
 namespace bramet {
@@ -29,5 +32,41 @@ inline std::shared_ptr<AnalyticsService> analyticsOf(ProviderScope* scope) {
 inline void featureUsed(ProviderScope& scope, AppFeature feature) {
     featureUsed(*analyticsOf(&scope), feature);
 }
+
+// The start-up and songs-added reports over the app's library database.
+extern const Provider<AnalyticsReporter> analyticsReporterProvider;
+
+// The usage-data switch of the about screen.
+class AnalyticsEnabledNotifier {
+public:
+    explicit AnalyticsEnabledNotifier(std::shared_ptr<AnalyticsService> analytics)
+        : _analytics(std::move(analytics)), _state(_analytics->isEnabled()) {}
+    Observable<bool>& state() { return _state; }
+    // The switch moves at once; the service follows.
+    Task<> setEnabled(bool enabled) {
+        _state.set(enabled);
+        auto analytics = _analytics;
+        co_await analytics->setEnabled(enabled);
+    }
+
+private:
+    std::shared_ptr<AnalyticsService> _analytics;
+    Observable<bool> _state;
+};
+
+inline const Provider<AnalyticsEnabledNotifier> analyticsEnabledProvider{
+    "analyticsEnabled",
+    [](ProviderScope& scope) { return std::make_shared<AnalyticsEnabledNotifier>(analyticsOf(&scope)); }};
+
+inline const Provider<ImportAttributionNotifier> importAttributionProvider{
+    "importAttribution", [](ProviderScope&) { return std::make_shared<ImportAttributionNotifier>(); }};
+
+// Remembers where the next new song comes from; nothing without a scope.
+inline void beginImportAttribution(ProviderScope* scope, ImportAttribution attribution) {
+    if (scope != nullptr) scope->get(importAttributionProvider).begin(attribution);
+}
+
+// The import roads' reports on the app-wide holders of `scope`.
+ImportReports importReportsOf(ProviderScope& scope);
 
 }  // namespace bramet

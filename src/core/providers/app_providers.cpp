@@ -1,5 +1,7 @@
 #include "core/providers/app_providers.hpp"
 
+#include "core/providers/analytics_providers.hpp"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -94,9 +96,13 @@ const Provider<TimerSource> timerSourceProvider{
     "timerSource", [](ProviderScope&) -> std::shared_ptr<TimerSource> { return std::make_shared<GlibTimerSource>(); }};
 
 const Provider<AppSettingsNotifier> appSettingsProvider{"appSettings", [](ProviderScope& s) {
+                                                            auto analytics = analyticsOf(&s);
                                                             return std::make_shared<AppSettingsNotifier>(
                                                                 s.share(appSettingsRepositoryProvider),
-                                                                s.get(timerSourceProvider), &DateTime::nowLocal);
+                                                                s.get(timerSourceProvider), &DateTime::nowLocal,
+                                                                [analytics](SettingKey key, std::string_view value) {
+                                                                    settingChanged(*analytics, key, value);
+                                                                });
                                                         }};
 
 }  // namespace bramet

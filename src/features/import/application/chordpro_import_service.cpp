@@ -109,8 +109,11 @@ void ChordProImportService::importFromFile(std::shared_ptr<ImportUi> ui, Done<Ch
             return isZip(f.name) || isMobileSheets(f.name);
         });
         if (anyArchive) {
-            readWithZips(ui, *chosen, [done](std::optional<PickedFolder> folder) {
+            const bool backup = std::any_of(chosen->begin(), chosen->end(),
+                                            [](const ChosenFile& f) { return isMobileSheets(f.name); });
+            readWithZips(ui, *chosen, [this, done, backup](std::optional<PickedFolder> folder) {
                 if (!folder) return done(std::nullopt);
+                if (backup) _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
                 done(ChordProImportOutcome{ChordProFolderImport{std::move(*folder)}});
             });
             return;
@@ -127,8 +130,13 @@ void ChordProImportService::importFromFile(std::shared_ptr<ImportUi> ui, Done<Ch
         }
         if (kept.size() == 1) {
             if (chosen->size() > 1) wrongExtension();
-            processFile(ui, kept.front(), [done](std::optional<ConvertedScore> converted) {
-                if (!converted) return done(std::nullopt);
+            const ImportOrigin origin = originFromFileName(std::filesystem::path(kept.front()).filename().string());
+            processFile(ui, kept.front(), [this, done, origin](std::optional<ConvertedScore> converted) {
+                if (!converted) {
+                    _d.reports.failed(ImportVia::fileChordpro, ImportError::parse);
+                    return done(std::nullopt);
+                }
+                _d.reports.begin({ImportVia::fileChordpro, origin});
                 std::optional<ScoreSettings> settings;
                 if (converted->capo) {
                     ScoreSettings s;
@@ -144,8 +152,12 @@ void ChordProImportService::importFromFile(std::shared_ptr<ImportUi> ui, Done<Ch
         // Every chosen file counts, so the summary says what was left out;
         // one without a path cannot be read.
         std::vector<std::string> paths;
-        for (const auto& file : *chosen) paths.push_back(file.path.value_or(file.name));
-        importBatchWithProgress(ui, std::move(paths), [done](bool stored) {
+        std::vector<std::string> names;
+        for (const auto& file : *chosen) {
+            paths.push_back(file.path.value_or(file.name));
+            names.push_back(file.name);
+        }
+        importBatchWithProgress(ui, std::move(paths), originFromFileNames(names), [done](bool stored) {
             if (!stored) return done(std::nullopt);
             done(ChordProImportOutcome{ChordProBatchImport{}});
         });
@@ -208,7 +220,7 @@ void ChordProImportService::importPaths(std::vector<std::string> paths, std::fun
 }
 
 void ChordProImportService::importBatchWithProgress(std::shared_ptr<ImportUi> ui, std::vector<std::string> paths,
-                                                    std::function<void(bool)> done) {
+                                                    ImportOrigin origin, std::function<void(bool)> done) {
     const ImportTexts texts(ui->languageCode());
     auto holder = std::make_shared<Observable<std::string>>(texts.batchProgress(0, static_cast<int>(paths.size())));
     ui->showLiveProgress(holder);
@@ -216,17 +228,20 @@ void ChordProImportService::importBatchWithProgress(std::shared_ptr<ImportUi> ui
         [holder, texts](int d, int t) { holder->set(texts.batchProgress(d, t)); });
     const bool covers = showCovers() && static_cast<bool>(_d.findCovers);
     auto findCovers = _d.findCovers;
+    auto reports = _d.reports;
     importPaths(std::move(paths), relay->workerCallback(), defaultAccidentals(),
-                [ui, texts, relay, holder, covers, findCovers, done](Outcome<ChordProBatchResult> outcome) mutable {
+                [ui, texts, relay, holder, covers, findCovers, done, reports, origin](Outcome<ChordProBatchResult> outcome) mutable {
                     ui->closeProgress();
                     relay.reset();
                     if (!outcome.ok()) {
+                        reports.failed(ImportVia::fileChordpro, ImportError::parse);
                         AppLogger::error("ChordPro batch import failed: " + outcome.errorMessage(),
                                          "ChordProImport");
                         if (ui->mounted()) ui->showMessage(texts.error(outcome.errorMessage()), kMessage);
                         return done(false);
                     }
                     const auto& result = outcome.value();
+                    if (result.imported() > 0) reports.imported(result.imported(), ImportVia::fileChordpro, origin);
                     const std::string summary = texts.batchSummary(result.imported(), result.skipped());
                     if (result.imported() > 0 && covers) {
                         ui->showMessage(summary, kMessageWithAction, ImportSnackAction{texts.findCovers(), findCovers});
@@ -272,7 +287,10 @@ void ChordProImportService::pickMobileSheetsBackup(std::shared_ptr<ImportUi> ui,
         },
         [this, ui, done, picker](std::optional<ChosenFile> file) {
             if (!file || !file->path || !ui->mounted()) return done(std::nullopt);
-            readWithZips(ui, {*file}, done);
+            readWithZips(ui, {*file}, [this, done](std::optional<PickedFolder> folder) {
+                if (folder) _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
+                done(std::move(folder));
+            });
         });
 }
 

@@ -18,6 +18,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/services/file_chooser.hpp"
 #include "core/data/services/local_file_service.hpp"
+#include "core/domain/analytics/import_attribution.hpp"
 #include "features/import/application/import_ui.hpp"
 #include "features/import/data/chordpro_batch_import.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
@@ -57,6 +58,8 @@ public:
         std::function<void()> findCovers;
         std::function<DateTime()> clock = &DateTime::nowLocal;
         GMainContext* context = nullptr;
+        // Usage analytics; none reports nothing.
+        ImportReports reports;
     };
     template <typename T>
     using Done = std::function<void(std::optional<T>)>;
@@ -89,7 +92,7 @@ public:
 
 private:
     void processFile(std::shared_ptr<ImportUi> ui, std::string path, Done<ConvertedScore> done);
-    void importBatchWithProgress(std::shared_ptr<ImportUi> ui, std::vector<std::string> paths,
+    void importBatchWithProgress(std::shared_ptr<ImportUi> ui, std::vector<std::string> paths, ImportOrigin origin,
                                  std::function<void(bool stored)> done);
     void showError(const std::shared_ptr<ImportUi>& ui, const std::string& message);
 

@@ -10,8 +10,9 @@
 
 namespace bramet {
 
-PdfImportService::PdfImportService(FileChooser& chooser, FileService& files, GMainContext* context)
-    : _chooser(chooser), _files(files), _context(context) {}
+PdfImportService::PdfImportService(FileChooser& chooser, FileService& files, GMainContext* context,
+                                   ImportReports reports)
+    : _chooser(chooser), _files(files), _context(context), _reports(std::move(reports)) {}
 
 std::string PdfImportService::titleFromFileName(const std::string& fileName) {
     if (fileName.size() >= 4 && text::asciiLower(fileName.substr(fileName.size() - 4)) == ".pdf") {
@@ -57,8 +58,9 @@ void PdfImportService::importFromPath(std::shared_ptr<ImportUi> ui, std::string 
             pageCount(path);
             return files->savePdfFromPath(path);
         },
-        [ui, done](Outcome<PickedFileResult> outcome) {
+        [ui, done, reports = _reports](Outcome<PickedFileResult> outcome) {
             if (!outcome.ok()) {
+                reports.failed(ImportVia::filePdf, ImportError::other);
                 if (ui->mounted()) {
                     ui->showMessage(ImportTexts(ui->languageCode()).error(outcome.errorMessage()),
                                     std::chrono::milliseconds(4000));
@@ -66,6 +68,7 @@ void PdfImportService::importFromPath(std::shared_ptr<ImportUi> ui, std::string 
                 return done(std::nullopt);
             }
             const auto& copy = outcome.value();
+            reports.begin({ImportVia::filePdf, ImportOrigin::none});
             done(Score::create(PdfContent{copy.path, std::nullopt}, titleFromFileName(copy.fileName)));
         },
         _context);

@@ -6,6 +6,7 @@
 // when the user saves. A copy never replaces another file there. Main
 // thread only; one instance for the app.
 
+#include "core/domain/analytics/import_attribution.hpp"
 #include <glib.h>
 
 #include <functional>
@@ -24,7 +25,8 @@ class PdfImportService {
 public:
     using Done = std::function<void(std::optional<Score>)>;
 
-    PdfImportService(FileChooser& chooser, FileService& files, GMainContext* context = nullptr);
+    PdfImportService(FileChooser& chooser, FileService& files, GMainContext* context = nullptr,
+                     ImportReports reports = {});
 
     void importFromPdf(std::shared_ptr<ImportUi> ui, Done done);
     void importFromPath(std::shared_ptr<ImportUi> ui, std::string path, Done done);
@@ -38,6 +40,7 @@ private:
     FileChooser& _chooser;
     FileService& _files;
     GMainContext* _context;
+    ImportReports _reports;
 };
 
 }  // namespace bramet

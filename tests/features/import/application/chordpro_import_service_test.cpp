@@ -47,6 +47,14 @@ protected:
         d.database = db.get();
         d.temporaryFolder = [this] { return temp.path(); };
         d.findCovers = [this] { ++coverSearches; };
+        d.reports.beginAttribution = [this](ImportAttribution a) { attributions.push_back(a); };
+        d.reports.songsImported = [this](std::int64_t n, ImportVia via, ImportOrigin origin) {
+            reported.push_back("imported " + std::to_string(n) + " " + std::string(wireName(via)) + " " +
+                               std::string(wireName(origin)));
+        };
+        d.reports.importFailed = [this](ImportVia via, ImportError error) {
+            reported.push_back("failed " + std::string(wireName(via)) + " " + std::string(wireName(error)));
+        };
         service = std::make_unique<ChordProImportService>(d);
         ui = std::make_shared<test::RecordingUi>();
     }
@@ -80,7 +88,21 @@ protected:
     std::unique_ptr<ChordProImportService> service;
     std::shared_ptr<test::RecordingUi> ui;
     int coverSearches = 0;
+    std::vector<ImportAttribution> attributions;
+    std::vector<std::string> reported;
 };
+
+TEST_F(ChordProImportServiceTest, ImportsTellUsageAnalyticsWhereSongsCameFromAndWhatFailed) {
+    importChosen({write("Song.CHOPRO", "{title: One}\nla")});
+    EXPECT_EQ(attributions, (std::vector<ImportAttribution>{{ImportVia::fileChordpro, ImportOrigin::onsong}}));
+
+    importChosen({write("a.cho", "{title: A}\nla"), write("b.chopro", "{title: B}\nlo"), write("c.crd", "{title: C}\nli")});
+    auto gone = write("gone.cho", "{title: Gone}");
+    std::filesystem::remove(*gone.path);
+    importChosen({gone});
+    EXPECT_EQ(reported, (std::vector<std::string>{"imported 3 file_chordpro onsong", "failed file_chordpro parse"}));
+    EXPECT_EQ(attributions.size(), 1u);
+}
 
 TEST_F(ChordProImportServiceTest, OneChordProFileOpensAsAnUnsavedSongAndOthersAreNamed) {
     auto outcome = importChosen({write("song.cho", "{title: One}\n{capo: 3}\n[Do]la"), write("notes.txt", "x")});

@@ -3,6 +3,7 @@
 #include <gtkmm/window.h>
 
 #include "core/presentation/root_overlay.hpp"
+#include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/services/native_file_chooser.hpp"
 #include "core/utils/app_data_directory.hpp"
@@ -28,11 +29,13 @@ const Provider<ChordProImportService> chordProImportServiceProvider{
         auto* settings = &scope.get(appSettingsProvider);
         d.settings = [settings]() -> std::optional<AppSettings> { return settings->state().get().value(); };
         d.temporaryFolder = &privateTemporaryFolder;
+        d.reports = importReportsOf(scope);
         return std::make_shared<ChordProImportService>(std::move(d));
     }};
 
 const Provider<PdfImportService> pdfImportServiceProvider{"pdfImportService", [](ProviderScope& scope) {
-    return std::make_shared<PdfImportService>(scope.get(importFileChooserProvider), scope.get(importFileServiceProvider));
+    return std::make_shared<PdfImportService>(scope.get(importFileChooserProvider), scope.get(importFileServiceProvider),
+                                              nullptr, importReportsOf(scope));
 }};
 
 }  // namespace bramet

@@ -1,0 +1,64 @@
+#pragma once
+
+// Keeps the screen from blanking while any part of the app needs it (a song
+// on screen, the editor, live mode, a long import or restore). Owners hold
+// and release; the lock is on exactly while at least one owner holds it.
+// Holds are a set of owners compared by identity, not a counter, and the
+// set, not the platform call, is the truth: a failed platform call is
+// ignored and the next first hold or last release tries again.
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/presentation/app_lifecycle.hpp"
+#include "core/providers/provider_scope.hpp"
+#include "core/providers/subscriptions.hpp"
+#include "core/utils/task.hpp"
+
+namespace Gtk {
+class Widget;
+}
+
+namespace bramet {
+
+class ScreenAwake {
+public:
+    // Switches the platform's lock; may fail, never awaited.
+    using Toggle = std::function<Task<>(bool enable)>;
+
+    explicit ScreenAwake(Toggle toggle) : _toggle(std::move(toggle)) {}
+
+    void hold(const void* owner);
+    void release(const void* owner);
+    bool isHeld() const { return !_holders.empty(); }
+
+private:
+    void apply(bool enable);
+
+    Toggle _toggle;
+    std::vector<const void*> _holders;  // in the order they came
+};
+
+// The session's idle and suspend inhibit of the window `widget` sits in
+// (gtk_application_inhibit); fails when the widget is in no application window.
+ScreenAwake::Toggle sessionInhibitToggle(Gtk::Widget& widget);
+
+extern const Provider<ScreenAwake> screenAwakeProvider;
+
+// A screen's hold: taken at construction and while the app is in front,
+// released when it goes to the background and at destruction.
+class ScreenAwakeWhileShown {
+public:
+    ScreenAwakeWhileShown(ScreenAwake& awake, AppLifecycle& lifecycle);
+    ~ScreenAwakeWhileShown();
+    ScreenAwakeWhileShown(const ScreenAwakeWhileShown&) = delete;
+    ScreenAwakeWhileShown& operator=(const ScreenAwakeWhileShown&) = delete;
+
+private:
+    ScreenAwake& _awake;
+    Subscriptions _connections;
+};
+
+}  // namespace bramet

@@ -27,7 +27,9 @@ PlaybackDuration PlaybackClock::clamp(PlaybackDuration value) const noexcept {
 PlaybackDuration PlaybackClock::estimatedPosition() const noexcept {
     if (!_playing || _stalled) return _position;
     const double elapsed = static_cast<double>((_time.now() - _lastUpdate).count()) * _rate;
-    return clamp(_position + PlaybackDuration(static_cast<std::int64_t>(std::llround(elapsed))));
+    // Rounded half away from zero without a libm call: this runs every frame.
+    const auto micros = static_cast<std::int64_t>(elapsed + (elapsed < 0 ? -0.5 : 0.5));
+    return clamp(_position + PlaybackDuration(micros));
 }
 
 void PlaybackClock::update(const Update& update) {

@@ -15,4 +15,11 @@ inline std::string playbackSpeed(const AppLocalizations& l) {
     return pick(l, {"Playback speed", "Velocidad de reproducción", "Velocità di riproduzione"});
 }
 
+inline std::string pause(const AppLocalizations& l) { return pick(l, {"Pause", "Pausa", "Pausa"}); }
+inline std::string play(const AppLocalizations& l) { return pick(l, {"Play", "Reproducir", "Riproduci"}); }
+inline std::string back10(const AppLocalizations& l) {
+    return pick(l, {"Back 10 seconds", "Retroceder 10 segundos", "Indietro di 10 secondi"});
+}
+inline std::string close(const AppLocalizations& l) { return pick(l, {"Close", "Cerrar", "Chiudi"}); }
+
 }  // namespace bramet::listening_texts

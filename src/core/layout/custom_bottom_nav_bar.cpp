@@ -1,6 +1,10 @@
 #include "core/layout/custom_bottom_nav_bar.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <atkmm/object.h>
+#include <gdkmm/general.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
 
@@ -30,7 +34,7 @@ constexpr const char* kCss = R"css(
   color: @on_surface_variant;
 }
 .bramet-nav-item:hover { background-color: alpha(@on_surface_variant, 0.06); }
-.bramet-nav-item.selected { background-color: @primary_container; background-image: none; color: @on_primary_container; }
+.bramet-nav-item.selected { color: @on_primary_container; }
 .bramet-nav-item .bramet-nav-label { font-size: 16px; font-weight: 600; }
 .bramet-nav-icon { font-family: "Material Symbols Rounded"; font-size: 28px; }
 .bramet-search-button {
@@ -76,6 +80,7 @@ CustomBottomNavBar::CustomBottomNavBar(AppMessages& messages, std::function<void
     set_valign(Gtk::ALIGN_END);
     styleWith(_pill, "bramet-nav-pill");
     _pill.set_valign(Gtk::ALIGN_CENTER);
+    _pill.signal_draw().connect(sigc::mem_fun(*this, &CustomBottomNavBar::drawPill), false);
 
     _libraryParts = buildItem(_library, "menu_book");
     _setlistsParts = buildItem(_setlists, "queue_music");
@@ -115,10 +120,15 @@ CustomBottomNavBar::CustomBottomNavBar(AppMessages& messages, std::function<void
 CustomBottomNavBar::ItemParts CustomBottomNavBar::buildItem(Gtk::Button& button, const char* iconName) {
     styleWith(button, "bramet-nav-item");
     button.set_relief(Gtk::RELIEF_NONE);
-    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
-    auto* icon = Gtk::manage(new Gtk::Label(iconName));
-    styleWith(*icon, "bramet-nav-icon");
-    icon->set_no_show_all(true);  // shown for the selected item only
+    auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0));
+    // The icon opens beside the label of the selected item.
+    auto* icon = Gtk::manage(new Gtk::Revealer());
+    icon->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_RIGHT);
+    icon->set_transition_duration(kSelectionMs);
+    auto* glyph = Gtk::manage(new Gtk::Label(iconName));
+    styleWith(*glyph, "bramet-nav-icon");
+    glyph->set_margin_end(8);
+    icon->add(*glyph);
     auto* label = Gtk::manage(new Gtk::Label());
     styleWith(*label, "bramet-nav-label");
     label->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -130,7 +140,14 @@ CustomBottomNavBar::ItemParts CustomBottomNavBar::buildItem(Gtk::Button& button,
 
 void CustomBottomNavBar::setCurrentIndex(int index) {
     if (index == _current) return;
+    bool moving = _current >= 0 && _pill.get_realized();
+    if (moving) _indicatorFrom = indicator();
     _current = index;
+    if (moving) {
+        _indicatorMove.start(_pill, [this](double) { _pill.queue_draw(); });
+    } else {
+        _indicatorMove.stop();
+    }
     for (int i = 0; i < 2; ++i) {
         bool selected = i == index;
         auto& button = item(i);
@@ -142,10 +159,52 @@ void CustomBottomNavBar::setCurrentIndex(int index) {
         }
         // The icon opens beside the label of the selected item only, which
         // keeps its whole label; the other item may shrink.
-        parts.icon->set_visible(selected);
+        parts.icon->set_reveal_child(selected);
         parts.label->set_ellipsize(selected ? Pango::ELLIPSIZE_NONE : Pango::ELLIPSIZE_END);
         button.get_accessible()->set_description(selected ? "selected" : "");
     }
+}
+
+Gdk::Rectangle CustomBottomNavBar::itemBox(int index) const {
+    const Gtk::Button& button = index == 0 ? _library : _setlists;
+    Gtk::Allocation item = button.get_allocation(), pill = _pill.get_allocation();
+    return {item.get_x() - pill.get_x(), item.get_y() - pill.get_y(), item.get_width(), item.get_height()};
+}
+
+Gdk::Rectangle CustomBottomNavBar::indicator() const {
+    if (_current < 0) return {};
+    Gdk::Rectangle to = itemBox(_current);
+    if (!_indicatorMove.running()) return to;
+    // It follows the selected item's size while it moves.
+    double v = _indicatorMove.value();
+    auto mix = [v](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * v)); };
+    const Gdk::Rectangle& from = _indicatorFrom;
+    return {mix(from.get_x(), to.get_x()), mix(from.get_y(), to.get_y()), mix(from.get_width(), to.get_width()),
+            mix(from.get_height(), to.get_height())};
+}
+
+bool CustomBottomNavBar::drawPill(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // The pill, then the indicator, then the items over it.
+    auto style = _pill.get_style_context();
+    int w = _pill.get_allocated_width(), h = _pill.get_allocated_height();
+    style->render_background(cr, 0, 0, w, h);
+    style->render_frame(cr, 0, 0, w, h);
+    Gdk::Rectangle box = indicator();
+    Gdk::RGBA fill;
+    if (box.get_width() > 0 && style->lookup_color("primary_container", fill)) {
+        double x = box.get_x(), y = box.get_y(), bw = box.get_width(), bh = box.get_height();
+        double r = std::min({32.0, bw / 2, bh / 2});
+        cr->begin_new_sub_path();
+        cr->arc(x + bw - r, y + r, r, -M_PI / 2, 0);
+        cr->arc(x + bw - r, y + bh - r, r, 0, M_PI / 2);
+        cr->arc(x + r, y + bh - r, r, M_PI / 2, M_PI);
+        cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+        cr->close_path();
+        Gdk::Cairo::set_source_rgba(cr, fill);
+        cr->fill();
+    }
+    for (Gtk::Widget* child : _pill.get_children()) _pill.propagate_draw(*child, cr);
+    return true;
 }
 
 void CustomBottomNavBar::setMediaWidth(int width) {

@@ -11,6 +11,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/revealer.h>
+
+#include "core/layout/animator.hpp"
 
 #include "l10n/app_messages.hpp"
 
@@ -30,13 +33,22 @@ public:
 
     Gtk::Button& item(int index) { return index == 0 ? _library : _setlists; }
     Gtk::Button& searchButton() { return _search; }
+    // The selection indicator as drawn now, in the pill's coordinates.
+    Gdk::Rectangle indicator() const;
+    bool indicatorMoving() const { return _indicatorMove.running(); }
+    // Whether item `index` shows its icon beside its label.
+    bool iconOpen(int index) const { return (index == 0 ? _libraryParts : _setlistsParts).icon->get_reveal_child(); }
+
+    static constexpr int kSelectionMs = 250;
 
 private:
     struct ItemParts {
-        Gtk::Label* icon;
+        Gtk::Revealer* icon;
         Gtk::Label* label;
     };
     ItemParts buildItem(Gtk::Button& button, const char* iconName);
+    Gdk::Rectangle itemBox(int index) const;
+    bool drawPill(const Cairo::RefPtr<Cairo::Context>& cr);
 
     std::function<void(int)> _onTap;
     Gtk::Box _pill{Gtk::ORIENTATION_HORIZONTAL, 0};
@@ -46,6 +58,9 @@ private:
     ItemParts _libraryParts{};
     ItemParts _setlistsParts{};
     int _current = -1;
+    // The indicator moves from where it was to the selected item.
+    Animator _indicatorMove{std::chrono::milliseconds(kSelectionMs), curves::easeOutCubic};
+    Gdk::Rectangle _indicatorFrom;
 };
 
 }  // namespace bramet

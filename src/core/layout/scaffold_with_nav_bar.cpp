@@ -1,31 +1,51 @@
 #include "core/layout/scaffold_with_nav_bar.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
 #include <sigc++/adaptors/track_obj.h>
 
-#include "core/layout/two_pane.hpp"
+#include "core/layout/pane_frame.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/router/wide_form.hpp"
 
 namespace bramet {
 
+void BarRevealer::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    Gtk::Revealer::get_preferred_width_vfunc(minimum, natural);
+    int requested = -1, unused = -1;
+    get_size_request(requested, unused);
+    if (requested > 0) natural = std::max(minimum, std::min(natural, requested));
+}
+
 ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactory factory, AppMessages& messages,
-                                       SwipeEnabledNotifier& swipeEnabled)
+                                       SwipeEnabledNotifier& swipeEnabled, PaneExpandedNotifier& libraryExpanded,
+                                       PaneExpandedNotifier& setlistsExpanded)
     : _router(router),
       _library(router, NavigatorId::home, factory),
       _setlists(router, NavigatorId::play, factory),
+      _tabAnimator(std::chrono::milliseconds(kTabSlideMs), curves::linear),
       _bar(
           messages, [this](int index) { onTap(index); }, [this] { _router.push("/search"); }),
-      _swipeEnabled(swipeEnabled) {
+      _swipeEnabled(swipeEnabled),
+      _libraryExpanded(libraryExpanded),
+      _setlistsExpanded(setlistsExpanded) {
     set_name("tab_shell");
     _branches.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
     _branches.set_transition_duration(300);
-    _branches.add(_library, "library");
-    _branches.add(_setlists, "setlists");
+    // Each branch carries the slide its wide list column follows in a tab switch.
+    _librarySlide.add(_library);
+    _setlistsSlide.add(_setlists);
+    _branches.add(_librarySlide, "library");
+    _branches.add(_setlistsSlide, "setlists");
     add(_branches);
+
+    // The old tab's picture during a wide tab switch, over the branches.
+    _tabOverlay.set_name("tab_slide_overlay");
+    add_overlay(_tabOverlay);
+    set_overlay_pass_through(_tabOverlay, true);
 
     // The body runs behind the bar: the surface fades in under it.
     _fade.set_size_request(-1, kFadeHeight);
@@ -71,18 +91,24 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
         if (std::abs(vx) > std::abs(vy)) swipe(_touchStartX, -vx);
     });
 
-    _routerConnection = router.signalChanged().connect(sigc::mem_fun(*this, &ScaffoldWithNavBar::showCurrent));
-    _swipeConnection = swipeEnabled.signalChanged().connect(sigc::mem_fun(*this, &ScaffoldWithNavBar::onSwipeEnabled));
+    _connections.push_back(router.signalChanged().connect(sigc::mem_fun(*this, &ScaffoldWithNavBar::showCurrent)));
+    for (auto* flag : {&swipeEnabled, static_cast<Observable<bool>*>(&libraryExpanded),
+                       static_cast<Observable<bool>*>(&setlistsExpanded)}) {
+        _connections.push_back(flag->signalChanged().connect([this](const bool&) { updateBar(); }));
+    }
     show_all();
-    onSwipeEnabled(swipeEnabled.get());
-    _branches.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+    _tabOverlay.hide();
     showCurrent();
-    _branches.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
 }
 
 ScaffoldWithNavBar::~ScaffoldWithNavBar() {
-    _routerConnection.disconnect();
-    _swipeConnection.disconnect();
+    for (auto& c : _connections) c.disconnect();
+    _tabAnimator.stop();
+    _tabOverlay.release();
+}
+
+bool ScaffoldWithNavBar::isWide() const {
+    return RouteLocation::parse(_router.baseLocation()).path.starts_with("/wide/");
 }
 
 void ScaffoldWithNavBar::onTap(int index) {
@@ -100,7 +126,7 @@ void ScaffoldWithNavBar::onTap(int index) {
 }
 
 bool ScaffoldWithNavBar::swipe(double startX, double dx) {
-    if (!_swipeEnabled.get() || std::abs(dx) < 1) return false;
+    if (isWide() || !_swipeEnabled.get() || std::abs(dx) < 1) return false;
     int width = _branches.get_allocated_width();
     if (startX < kEdgeStrip || startX > width - kEdgeStrip) return false;
     int current = _router.currentBranch(NavigatorId::home);
@@ -126,26 +152,87 @@ bool ScaffoldWithNavBar::onScroll(GdkEventScroll* event) {
 
 void ScaffoldWithNavBar::showCurrent() {
     // The wide form floats the bar at the bottom of the list column, laid out
-    // as on a narrow screen, and hides it during live mode in the pane.
-    std::string path = RouteLocation::parse(_router.baseLocation()).path;
-    bool wide = path.starts_with("/wide/");
+    // as on a narrow screen.
+    bool wide = isWide();
     int column = listColumnWidth(get_allocated_width());
     for (Gtk::Widget* w : {static_cast<Gtk::Widget*>(&_barRevealer), static_cast<Gtk::Widget*>(&_fade)}) {
         w->set_halign(wide ? Gtk::ALIGN_START : Gtk::ALIGN_FILL);
         w->set_size_request(wide ? column : -1, w == &_fade ? kFadeHeight : -1);
     }
     if (wide) _bar.setMediaWidth(column);
-    _wideLive = wide && wideLiveSetlistUuid(path).has_value();
-    _barRevealer.set_reveal_child(_swipeEnabled.get() || wide ? !_wideLive : false);
+    updateBar();
     int index = _router.currentBranch(NavigatorId::home);
     _bar.setCurrentIndex(index);
+    int previous = _shownIndex;
+    _shownIndex = index;
+    if (previous == index) return;
+    if (wide && previous >= 0) {
+        // Only the current branch shows in the wide form: it switches at once
+        // under the old tab's picture.
+        startTabSlide(previous, index);
+        _branches.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+    } else {
+        _branches.set_transition_type(previous < 0 ? Gtk::STACK_TRANSITION_TYPE_NONE
+                                                   : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
+    }
     _branches.set_visible_child(index == 0 ? "library" : "setlists");
 }
 
-void ScaffoldWithNavBar::onSwipeEnabled(bool enabled) {
-    // The swipe flag plays no part in the wide form.
-    bool wide = RouteLocation::parse(_router.baseLocation()).path.starts_with("/wide/");
-    _barRevealer.set_reveal_child(wide ? !_wideLive : enabled);
+void ScaffoldWithNavBar::startTabSlide(int from, int to) {
+    if (!Animator::animationsEnabled() && !_byHand) return;
+    // Taken before the switch: the branches still show the old tab.
+    auto picture = takePicture(_branches);
+    if (!picture) return;
+    _tabAnimator.stop();
+    _librarySlide.slide().set(0);
+    _setlistsSlide.slide().set(0);
+    _tabDirection = from < to ? 1 : -1;
+    PaneTabSlide& incoming = branchSlide(to);
+    _tabOverlay.show(picture, [this](const Cairo::RefPtr<Cairo::Context>& cr,
+                                     const Cairo::RefPtr<Cairo::ImageSurface>& old, int width, int height) {
+        TabOverlayFrame f = tabOverlayFrame(width, _tabDirection, _tabAnimator.value());
+        cr->save();
+        cr->rectangle(0, 0, f.listWidth, height);
+        cr->clip();
+        SnapshotLayer::paintMoved(cr, old, f.listShift, 0, 1);
+        cr->restore();
+        cr->save();
+        cr->rectangle(f.listWidth, 0, width - f.listWidth, height);
+        cr->clip();
+        SnapshotLayer::paintMoved(cr, old, 0, 0, f.paneOpacity);
+        cr->restore();
+    });
+    incoming.slide().set(tabSlide(_tabDirection, 0));
+    auto tick = [this, &incoming](double v) {
+        incoming.slide().set(tabSlide(_tabDirection, v));
+        _tabOverlay.queue_draw();
+    };
+    auto done = [this, &incoming] {
+        _tabOverlay.release();
+        incoming.slide().set(0);
+    };
+    if (_byHand) {
+        _tabAnimator.startManual(tick, done);
+    } else {
+        _tabAnimator.start(*this, tick, done);
+    }
+}
+
+void ScaffoldWithNavBar::updateBar() {
+    if (!isWide()) {
+        _barRevealer.set_reveal_child(_swipeEnabled.get());
+        _fade.set_opacity(1);
+        return;
+    }
+    // The swipe flag plays no part in the wide form: the bar hides while the
+    // tab's pane is widened or live mode runs in it.
+    std::string path = RouteLocation::parse(_router.baseLocation()).path;
+    bool setlists = isSetlistsLocation(path);
+    bool expanded = (setlists ? _setlistsExpanded : _libraryExpanded).get();
+    bool visible = !expanded && !wideLiveSetlistUuid(path);
+    _barRevealer.set_reveal_child(visible);
+    // The fade belongs to the bar's box in the wide form: it goes with it.
+    _fade.set_opacity(visible ? 1 : 0);
 }
 
 bool ScaffoldWithNavBar::drawFade(const Cairo::RefPtr<Cairo::Context>& cr) {

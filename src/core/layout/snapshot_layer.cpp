@@ -1,11 +1,18 @@
 #include "core/layout/snapshot_layer.hpp"
 
+#include <gtkmm/container.h>
+
 namespace bramet {
 
-Cairo::RefPtr<Cairo::ImageSurface> takePicture(Gtk::Widget& widget) {
+Cairo::RefPtr<Cairo::ImageSurface> takePicture(Gtk::Widget& widget, int scale) {
+    // A change just made may have left a layout pending: the picture shows
+    // the widget laid out as it is now.
+    if (auto* top = dynamic_cast<Gtk::Container*>(widget.get_toplevel()); top && top->get_is_toplevel()) {
+        top->check_resize();
+    }
     int w = widget.get_allocated_width(), h = widget.get_allocated_height();
     if (!widget.get_realized() || w <= 1 || h <= 1) return {};
-    int scale = widget.get_scale_factor();
+    if (scale <= 0) scale = widget.get_scale_factor();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w * scale, h * scale);
     cairo_surface_set_device_scale(surface->cobj(), scale, scale);
     auto cr = Cairo::Context::create(surface);

@@ -14,9 +14,9 @@
 
 namespace bramet {
 
-// The widget as it looks now, at the screen's scale; null when it cannot be
-// drawn (not realized, no size).
-Cairo::RefPtr<Cairo::ImageSurface> takePicture(Gtk::Widget& widget);
+// The widget as it looks now, at `scale` pixels per logical pixel (0: the
+// widget's own scale); null when it cannot be drawn (not realized, no size).
+Cairo::RefPtr<Cairo::ImageSurface> takePicture(Gtk::Widget& widget, int scale = 0);
 
 class SnapshotLayer : public Gtk::DrawingArea {
 public:

@@ -11,7 +11,9 @@ namespace bramet {
 Gtk::Widget* buildTabShellPage(const RouteState&, ProviderScope& scope) {
     Router& router = scope.get(appRouterProvider);
     auto* shell = Gtk::manage(new ScaffoldWithNavBar(router, appPageFactory(scope), scope.get(appMessagesProvider),
-                                                     scope.get(isSwipeEnabledProvider)));
+                                                     scope.get(isSwipeEnabledProvider),
+                                                     scope.get(paneExpandedProvider, PaneTab::library),
+                                                     scope.get(paneExpandedProvider, PaneTab::setlists)));
     attachDesktopShortcuts(*shell, scope.get(windowKeysProvider), router,
                            {{GDK_KEY_f, GDK_CONTROL_MASK, [&router] { router.push("/search"); }}});
     return shell;

@@ -9,6 +9,7 @@
 #include "core/router/wide_form.hpp"
 
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 #include <sigc++/adaptors/hide.h>
 
 namespace bramet {
@@ -35,9 +36,11 @@ public:
           _wide(scope.get(wideLayoutProvider)) {
         _connection = _overlay.signal_size_allocate().connect(
             sigc::hide(sigc::mem_fun(*this, &WideLayoutWatcher::measure)));
+        _placed = _overlay.signal_hierarchy_changed().connect(sigc::hide(sigc::mem_fun(*this, &WideLayoutWatcher::place)));
     }
     ~WideLayoutWatcher() override {
         _connection.disconnect();
+        _placed.disconnect();
         _idle.disconnect();
     }
 
@@ -46,6 +49,18 @@ private:
         Gtk::Widget* top = _overlay.get_toplevel();
         Gtk::Widget& measured = top && top->get_is_toplevel() ? *top : static_cast<Gtk::Widget&>(_overlay);
         return isWideSize(measured.get_allocated_width(), measured.get_allocated_height());
+    }
+    // The first form comes from the window the root is put in, before
+    // anything of it is drawn: its size now, or the size it will open at.
+    void place() {
+        auto* window = dynamic_cast<Gtk::Window*>(_overlay.get_toplevel());
+        if (!window || !window->get_is_toplevel()) return;
+        int width = window->get_allocated_width(), height = window->get_allocated_height();
+        if (width <= 1 || height <= 1) window->get_size(width, height);
+        bool wide = isWideSize(width, height);
+        if (wide == _wide.get()) return;
+        _wide.set(wide);
+        moveToForm(_router, wide);
     }
     void measure() {
         if (measuredWide() == _wide.get() || _idle.connected()) return;
@@ -63,6 +78,7 @@ private:
     Router& _router;
     WideLayoutFlag& _wide;
     sigc::connection _connection;
+    sigc::connection _placed;
     sigc::connection _idle;
 };
 

@@ -128,7 +128,9 @@ void NavigatorView::dropLeaving() {
             _leaving.push_back(page);
             continue;
         }
-        remove(*page);  // managed: removing it destroys it
+        // Destroyed, not only removed: gtkmm keeps a removed managed widget
+        // alive, and a page left alive goes on following the router.
+        gtk_widget_destroy(GTK_WIDGET(page->gobj()));
     }
 }
 

@@ -25,6 +25,10 @@ void Router::go(const std::string& location, std::any extra) {
     navigate(NavigationKind::go, location, std::move(extra));
 }
 
+void Router::goKeepingTop(const std::string& location) {
+    navigate(NavigationKind::go, location, {}, _entries.size() > 1 ? std::optional(_entries.size() - 1) : std::nullopt);
+}
+
 void Router::push(const std::string& location, std::any extra) {
     navigate(NavigationKind::push, location, std::move(extra));
 }
@@ -54,7 +58,8 @@ std::optional<Router::Entry> Router::resolve(const std::string& location, std::a
     }
 }
 
-void Router::navigate(NavigationKind kind, const std::string& location, std::any extra) {
+void Router::navigate(NavigationKind kind, const std::string& location, std::any extra,
+                      std::optional<std::size_t> keepTop) {
     if (_options.onEnter) {
         Entry probe{location, extra, {}, {}, false, 0};
         if (auto chain = _table->match(RouteLocation::parse(location).path)) probe.chain = std::move(*chain);
@@ -68,10 +73,14 @@ void Router::navigate(NavigationKind kind, const std::string& location, std::any
     auto entry = resolve(location, std::move(extra));
     if (!entry) return;
     switch (kind) {
-        case NavigationKind::go:
+        case NavigationKind::go: {
+            std::optional<Entry> kept;
+            if (keepTop && *keepTop < _entries.size()) kept = std::move(_entries[*keepTop]);
             _entries.clear();
             _entries.push_back(std::move(*entry));
+            if (kept) _entries.push_back(std::move(*kept));
             break;
+        }
         case NavigationKind::push:
             if (_entries.empty()) {
                 _entries.push_back(std::move(*entry));

@@ -69,6 +69,10 @@ public:
     bool hasLocation() const { return !_entries.empty(); }
 
     void go(const std::string& location, std::any extra = {});
+    // Goes to `location` (no extra) and keeps the pushed page that was on top
+    // over it, as the same page: a change of form leaves the full-screen page
+    // in front, and what runs in it, alone.
+    void goKeepingTop(const std::string& location);
     void push(const std::string& location, std::any extra = {});
     void replace(const std::string& location, std::any extra = {});
     // Removes the top page; false when no navigator can pop.
@@ -119,7 +123,8 @@ private:
         int pushId = 0;
     };
 
-    void navigate(NavigationKind kind, const std::string& location, std::any extra);
+    void navigate(NavigationKind kind, const std::string& location, std::any extra,
+                  std::optional<std::size_t> keepTop = std::nullopt);
     std::optional<Entry> resolve(const std::string& location, std::any extra);
     RouteState stateFor(const Entry& entry, std::size_t matchIndex) const;
     std::vector<PageEntry> pagesOf(const Entry& entry) const;

@@ -118,9 +118,13 @@ void moveToForm(Router& router, bool wide) {
     }
     std::string base = router.baseLocation();
     if (auto b = wideLayoutRedirect(base, wide)) {
-        std::any extra = router.carriedExtra().of(top);
-        router.go(*b);
-        if (top.location != base) router.push(top.location, extra);
+        // The page in front stays the same page: rebuilding it would stop
+        // what runs in it (a folder import, a web search).
+        if (top.location != base) {
+            router.goKeepingTop(*b);
+        } else {
+            router.go(*b);
+        }
     }
 }
 

@@ -124,7 +124,7 @@ TEST_F(PaneScopeTest, BackNarrowsAWidenedPaneOnScreenBeforeItLeavesThePage) {
 
     // A guard that is gone asks nothing.
     stack->set_visible_child("pane");
-    inner->remove(*guard);
+    gtk_widget_destroy(GTK_WIDGET(guard->gobj()));
     router.push("/search");
     EXPECT_TRUE(router.back());
     EXPECT_EQ(router.location(), "/");

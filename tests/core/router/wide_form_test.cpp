@@ -119,12 +119,19 @@ TEST_F(WideRouterTest, TheLiveStartIndexSurvivesAChangeOfForm) {
 TEST_F(WideRouterTest, NarrowingWithSearchOpenPushesItAgain) {
     router.start();
     router.push("/search");
+    std::string searchKey = router.stack(NavigatorId::root).back().state.pageKey;
+    int changes = 0;
+    auto counting = router.signalChanged().connect([&] { ++changes; });
     setWide(false);
     EXPECT_EQ(router.baseLocation(), "/");
     EXPECT_EQ(router.location(), "/search");
     setWide(true);
     EXPECT_EQ(router.baseLocation(), "/wide/library");
     EXPECT_EQ(router.location(), "/search");
+    // The same page each time, in one change: what runs in it goes on.
+    EXPECT_EQ(router.stack(NavigatorId::root).back().state.pageKey, searchKey);
+    EXPECT_EQ(changes, 2);
+    counting->disconnect();
 }
 
 TEST_F(WideRouterTest, TheNewSongExtraReachesTheWideEditor) {

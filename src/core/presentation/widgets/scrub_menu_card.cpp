@@ -57,6 +57,7 @@ ScrubMenuCard::ScrubMenuCard(Inputs inputs, HoveredRow& hovered, Glib::RefPtr<Gt
     installScreenCss(*this, "bramet-scrub-menu-css", kCss);
     set_name("scrub_menu_card");
     get_style_context()->add_class("bramet-scrub-card");
+    get_style_context()->add_class("ink-outline");
 
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     const int rowHeight = static_cast<int>(std::lround(_inputs.rowHeight));

@@ -285,10 +285,11 @@ TEST(ScrubMenuTest, AHeldPressStartsASlideAndAMovedControllerFollows) {
 TEST(ScrubMenuTest, Screenshots) {
     BRAMET_REQUIRE_GTK();
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    for (bool dark : {false, true}) {
+    for (const char* style : {"light", "dark", "ink"}) {
         ProviderScope scope;
         AppearanceInputs appearance;
-        appearance.mode = dark ? AppThemeMode::dark : AppThemeMode::light;
+        appearance.mode = std::string(style) == "dark" ? AppThemeMode::dark : AppThemeMode::light;
+        if (std::string(style) == "ink") appearance.palette = AppColorPalette::mono;
         scope.get(themeControllerProvider).apply(appearance);
         Screen screen(8, 2, 52, 400, 600);
         screen.action = ScrubMenuAction{"search", "Search the whole library", [] {}};
@@ -299,7 +300,7 @@ TEST(ScrubMenuTest, Screenshots) {
         test::sendDragMotion(*screen.button, box.left + 100 - ox, box.top + 52 * 4 + 20 - oy, 300);
         test::settle();
         ASSERT_EQ(screen.anchor->hovered(), 4);
-        bramet::test::writeWindowPng(screen.window, "scrub_menu", dark ? "sliding_dark" : "sliding_light");
+        bramet::test::writeWindowPng(screen.window, "scrub_menu", std::string("sliding_") + style);
         test::sendButton(*screen.button, GDK_BUTTON_RELEASE, 0, 0, 1, 400);
         test::settle();
     }

@@ -1,6 +1,9 @@
 #include "features/import/data/chordpro_batch_import.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <thread>
 #include <map>
 #include <unordered_map>
 
@@ -27,6 +30,30 @@ struct BatchSong {
     std::set<std::string> bodies;
     bool versioned = false;
 };
+
+// Runs work(i) for every i below `count`, split over the machine's cores
+// (one thread for small counts). The work must touch only its own i; the
+// first failure is passed on once every thread has ended.
+void onThreads(std::size_t count, const std::function<void(std::size_t)>& work) {
+    constexpr std::size_t kPerThread = 250;
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(1, count / kPerThread));
+    std::vector<std::exception_ptr> failures(threads);
+    auto part = [&](std::size_t first) {
+        try {
+            for (std::size_t i = first; i < count; i += threads) work(i);
+        } catch (...) {
+            failures[first] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(part, t);
+    part(0);
+    for (auto& w : workers) w.join();
+    for (const auto& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+}
 
 void report(const BatchHooks& hooks, const std::string& path, FolderFileOutcome outcome) {
     if (hooks.onItem) hooks.onItem(path, outcome);
@@ -173,15 +200,19 @@ ChordProBatchResult importSetlists(DatabaseSession& session, const std::vector<c
 }  // namespace
 
 LibraryKeys readLibraryKeys(DatabaseSession& session) {
-    LibraryKeys keys;
+    // The rows are read first, then keyed on a few threads: hashing every
+    // song's body is most of the work, and the preview waits for it.
+    std::vector<std::pair<std::string, std::string>> rows;
     session.forEachRow(
         "SELECT songs.title AS title, scores.text_raw_chord_pro AS body FROM scores JOIN songs ON songs.id = "
         "scores.song_id WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL AND scores.content_type = "
         "'text'",
         {}, [&](const RowView& row) {
-            keys.insert(Rules::duplicateKey(row.textView(0).value_or(""), row.textView(1).value_or("")));
+            rows.emplace_back(std::string(row.textView(0).value_or("")), std::string(row.textView(1).value_or("")));
         });
-    return keys;
+    std::vector<std::string> keyed(rows.size());
+    onThreads(rows.size(), [&](std::size_t i) { keyed[i] = Rules::duplicateKey(rows[i].first, rows[i].second); });
+    return LibraryKeys(std::make_move_iterator(keyed.begin()), std::make_move_iterator(keyed.end()));
 }
 
 ChordProBatchResult importItems(DatabaseSession& session, const std::vector<ImportItem>& items,
@@ -282,24 +313,26 @@ FolderImportPreview previewFolder(DatabaseSession& session, const PickedFolder& 
     FolderImportPreview preview;
     preview.name = folder.name;
     std::vector<const FolderFile*> setlistFiles;
+    std::vector<const FolderFile*> songFiles;
     for (const auto& file : folder.files) {
-        if (LinkesoftSetlist::isSetlistFile(file.relativePath)) {
-            setlistFiles.push_back(&file);
-            continue;
-        }
-        FolderImportSong song;
+        (LinkesoftSetlist::isSetlistFile(file.relativePath) ? setlistFiles : songFiles).push_back(&file);
+    }
+    // Each file is read on its own: a thousand of them share the cores.
+    preview.songs.resize(songFiles.size());
+    onThreads(songFiles.size(), [&](std::size_t i) {
+        const FolderFile& file = *songFiles[i];
+        FolderImportSong& song = preview.songs[i];
         song.path = file.relativePath;
         if (!file.text || !Rules::hasChordProExtension(file.relativePath)) {
             song.title = Rules::titleFromFileName(file.relativePath);
-        } else {
-            auto converted = Rules::scoreForItem(*file.text, file.relativePath);
-            song.title = converted.score.title();
-            if (auto artist = converted.score.knownArtist()) song.artist = *artist;
-            song.inLibrary = libraryKeys.contains(Rules::duplicateKey(song.title, *Rules::textOf(converted.score)));
-            song.readable = true;
+            return;
         }
-        preview.songs.push_back(std::move(song));
-    }
+        auto converted = Rules::scoreForItem(*file.text, file.relativePath);
+        song.title = converted.score.title();
+        if (auto artist = converted.score.knownArtist()) song.artist = *artist;
+        song.inLibrary = libraryKeys.contains(Rules::duplicateKey(song.title, *Rules::textOf(converted.score)));
+        song.readable = true;
+    });
     if (!setlistFiles.empty()) {
         const SetlistSongMatcher matcher(score_reads::readLiveVersions(session));
         const auto existing = SqliteSetlistRepository::readSetlists(session);

@@ -31,39 +31,51 @@ std::string sha256Hex(const void* data, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// `text` without white space at both ends. The ends are cut in place while
+// they are ASCII (a library's texts nearly always are); a non-ASCII byte at
+// an end goes to the full Unicode trim.
+std::string trimEnds(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isAsciiSpace(text[begin])) ++begin;
+    while (end > begin && isAsciiSpace(text[end - 1])) --end;
+    if (begin < end && (static_cast<unsigned char>(text[begin]) >= 0x80 ||
+                        static_cast<unsigned char>(text[end - 1]) >= 0x80)) {
+        return text::trim(text);
+    }
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
 std::string ScoreContentHash::normalizeBody(std::string_view text) {
-    // Line endings to LF, dropping blanks and tabs before each LF and at the
-    // end, in one pass; pending blanks are written only when text follows.
-    std::string lines;
-    lines.reserve(text.size());
-    std::string pendingBlanks;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            pendingBlanks.clear();
-            lines.push_back('\n');
-        } else if (c == ' ' || c == '\t') {
-            pendingBlanks.push_back(c);
-        } else {
-            lines += pendingBlanks;
-            pendingBlanks.clear();
-            lines.push_back(c);
-        }
-    }
-    // Runs of three or more LF become two.
+    // Line by line, in one pass: line endings to LF, blanks and tabs dropped
+    // before each LF and at the end, runs of three or more LF cut to two.
+    // Every check of a library's duplicates runs this over each song.
     std::string out;
-    out.reserve(lines.size());
-    std::size_t run = 0;
-    for (const char c : lines) {
-        if (c == '\n') {
-            if (++run > 2) continue;
-        } else {
-            run = 0;
+    out.reserve(text.size());
+    std::size_t breaks = 0;  // LFs at the end of `out`
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t eol = text.find_first_of("\r\n", pos);
+        const bool last = eol == std::string_view::npos;
+        if (last) eol = text.size();
+        std::size_t cut = eol;
+        while (cut > pos && (text[cut - 1] == ' ' || text[cut - 1] == '\t')) --cut;
+        if (cut > pos) {
+            out.append(text.data() + pos, cut - pos);
+            breaks = 0;
         }
-        out.push_back(c);
+        if (last) break;
+        if (++breaks <= 2) out.push_back('\n');
+        pos = eol + 1;
+        if (text[eol] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
     }
-    return text::trim(out);
+    return trimEnds(out);
 }
 
 std::string ScoreContentHash::ofText(std::string_view text) {

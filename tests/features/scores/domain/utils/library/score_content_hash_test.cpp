@@ -22,6 +22,9 @@ TEST(ScoreContentHashTest, NormalizeBody) {
         {"  A\n\tB  ", "A\n\tB"},    // leading blanks of inner lines stay
         {"A\n\nB", "A\n\nB"},        // two line breaks stay two
         {"\n\n  \n", ""},
+        {"\xE3\x80\x80" "A \n\xC2\xA0", "A"},  // white space beyond ASCII at the ends goes too
+        {"A\xC2\xA0\nB", "A\xC2\xA0\nB"},   // only blanks and tabs are cut before a break
+        {"A\r\n\r\n\r\nB\r", "A\n\nB"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ScoreContentHash::normalizeBody(c.text), c.expected) << c.text;

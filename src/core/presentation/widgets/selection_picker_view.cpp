@@ -162,7 +162,7 @@ void SelectionPickerView::rebuild() {
 }
 
 void SelectionPickerView::selectionChanged() {
-    clearBox(*_leading);
+    if (!_leading->get_children().empty()) clearBox(*_leading);
     if (_source->visibleCount() > 0) {
         if (auto* leading = _source->buildLeadingRows()) {
             _leading->pack_start(*leading, Gtk::PACK_SHRINK);
@@ -186,15 +186,17 @@ void SelectionPickerView::updateSelectAll() {
     } else {
         label = selection_texts::selectAll(_l10n);
     }
+    // Unchanged texts are not set again: a new label costs a layout on every tick.
     _syncing = true;
-    _selectAll->set_label(label);
-    _selectAll->set_active(all);
+    if (_selectAll->get_label() != label) _selectAll->set_label(label);
+    if (_selectAll->get_active() != all) _selectAll->set_active(all);
     _syncing = false;
 }
 
 void SelectionPickerView::updateConfirm() {
     const std::size_t count = _source->selectedCount();
-    _confirmText->set_text(_parts.confirmLabel ? _parts.confirmLabel(count) : std::to_string(count));
+    const std::string label = _parts.confirmLabel ? _parts.confirmLabel(count) : std::to_string(count);
+    if (_confirmText->get_text() != label) _confirmText->set_text(label);
     fadeConfirm(count > 0);
 }
 

@@ -8,6 +8,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/presentation/main_app.hpp"
 #include "core/presentation/root_overlay.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/start_up.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -108,12 +109,22 @@ protected:
         return *found;
     }
     bool has(const std::string& name) { return findNamed<Gtk::Widget>(root(), name) != nullptr; }
+    // A key as the window gets it: the sheet host listens on the window itself.
     void press(guint keyval) {
-        auto event = test::keyEvent(keyval);
-        scope().get(windowKeysProvider).press(event);
-        scope().get(windowKeysProvider).release(event);
+        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* event = gdk_event_new(type);
+            event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
+            event->key.send_event = TRUE;
+            event->key.keyval = keyval;
+            event->key.hardware_keycode = 9;
+            gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
         settle();
     }
+    // The message on the window's snack bar, empty when none.
+    std::string snack() { return scope().get(snackBarHostProvider).currentText(); }
     ChosenFile write(const std::string& name, const std::string& content) {
         const auto path = sources.path() / name;
         std::filesystem::create_directories(path.parent_path());
@@ -197,10 +208,10 @@ TEST_F(ImportScreensTest, ThreeFilesShowProgressThenTheSummary) {
     chooser->files.push_back({write("a.cho", "{title: A}\nla"), write("b.cho", "{title: B}\nlo"),
                               write("c.cho", "{title: C}\nli")});
     named("card_files").clicked();
-    ASSERT_TRUE(waitFor([&] { return has("import_snack_bar"); }));
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_FALSE(has("import_progress_dialog"));
     EXPECT_EQ(songs(), 3);
-    EXPECT_EQ(scope().get(importSnackHostProvider).current(), "3 songs imported");
+    EXPECT_EQ(snack(), "3 songs imported");
     shoot("batch_summary");
 }
 
@@ -261,12 +272,49 @@ TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
     ASSERT_TRUE(waitFor([&] { return has("missing_setlist_songs_sheet"); }));
     shoot("folder_missing_songs");
     named("missing_songs_ok").clicked();
-    ASSERT_TRUE(waitFor([&] { return has("import_snack_bar"); }));
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_EQ(view->controller().value().phase, FolderImportPhase::done);
     EXPECT_EQ(songs(), 3);
     shoot("folder_done_narrow");
     named("folder_import_primary").clicked();  // Done leaves
     ASSERT_TRUE(waitFor([&] { return folderView() == nullptr; }));
+}
+
+TEST_F(ImportScreensTest, TheFolderListTakesSpaceAndEnter) {
+    router().push("/import/folder", PickedFolder{"Keys", {{"Rock/a.cho", "{title: Alpha}\nla"},
+                                                          {"Rock/b.cho", "{title: Beta}\nlo"},
+                                                          {"c.cho", "{title: Gamma}\nli"}}});
+    ASSERT_TRUE(waitFor([&] {
+        auto* v = folderView();
+        return v && v->controller().value().phase == FolderImportPhase::ready;
+    }));
+    auto* view = folderView();
+    auto position = [&](FolderImportRow::Kind kind) {
+        const auto& rows = view->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].kind == kind) return i;
+        }
+        return rows.size();
+    };
+    const std::size_t before = view->rows().size();
+    const std::size_t folder = position(FolderImportRow::Kind::folder);
+    ASSERT_LT(folder, before);
+    view->list().grab_focus();
+    view->list().setCursor(folder);
+    press(GDK_KEY_Return);  // Enter opens the folder: its two songs show under it
+    EXPECT_EQ(view->rows().size(), before + 2);
+    EXPECT_EQ(view->list().rowCount(), before + 2);
+    press(GDK_KEY_Return);  // and closes it
+    EXPECT_EQ(view->rows().size(), before);
+
+    const auto selected = view->controller().value().selectedSongs.size();
+    const std::size_t song = position(FolderImportRow::Kind::song);
+    ASSERT_LT(song, view->rows().size());
+    view->list().setCursor(song);
+    press(GDK_KEY_space);  // Space leaves the song out
+    EXPECT_EQ(view->controller().value().selectedSongs.size(), selected - 1);
+    press(GDK_KEY_space);  // and takes it back
+    EXPECT_EQ(view->controller().value().selectedSongs.size(), selected);
 }
 
 TEST_F(ImportScreensTest, TheFolderScreenWideAndDark) {

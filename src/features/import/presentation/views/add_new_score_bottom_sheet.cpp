@@ -3,10 +3,9 @@
 #include <glibmm/main.h>
 
 #include "core/presentation/main_app.hpp"
-#include "core/presentation/root_overlay.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
-#include "core/router/keys.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_controller.hpp"
@@ -14,7 +13,6 @@
 #include "features/import/presentation/import_texts.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/import/presentation/widgets/import_sheet_components.hpp"
-#include "features/import/presentation/widgets/import_sheet_host.hpp"
 #include "features/import/presentation/widgets/import_source_card.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 
@@ -24,15 +22,10 @@ namespace {
 
 namespace t = add_song_texts;
 
-// The one add-song sheet on screen.
-struct OpenSheet {
-    std::unique_ptr<ImportSheetLayer> layer;
-    AddNewScoreBottomSheet* content = nullptr;
-    bool result = false;
-};
-// Held by the scope, so the sheet goes with the window it was shown in.
+// The one add-song sheet on screen, held by the scope, so a second opener
+// (Ctrl+N while it is open) does not stack another.
 struct OpenSheetHolder {
-    std::shared_ptr<OpenSheet> sheet;
+    std::weak_ptr<SheetHandle> sheet;
 };
 const Provider<OpenSheetHolder> openSheetProvider{"addSongSheet",
                                                   [](ProviderScope&) { return std::make_shared<OpenSheetHolder>(); }};
@@ -62,36 +55,31 @@ ImportSourceCard* card(ProviderScope& scope, std::string name, std::string title
 }  // namespace
 
 void showAddSongSheet(ProviderScope& scope, AddSongSheetOptions options) {
-    // The overlay is read first, so the scope drops the sheet before it.
-    auto& overlay = scope.get(rootOverlayProvider);
-    auto& keys = scope.get(windowKeysProvider);
+    auto& host = scope.get(sheetHostProvider);
     auto& holder = scope.get(openSheetProvider);
-    if (auto& current = holder.sheet; current && current->layer && current->layer->isOpen()) return;
-    auto sheet = std::make_shared<OpenSheet>();
-    holder.sheet = sheet;
-    std::weak_ptr<OpenSheetHolder> weakHolder = scope.share(openSheetProvider);
-    std::weak_ptr<OpenSheet> weak = sheet;
-    auto onClosed = options.onClosed;
-    auto* content = Gtk::manage(new AddNewScoreBottomSheet(scope, std::move(options), [weak](bool result) {
-        if (auto s = weak.lock()) {
-            s->result = result;
-            if (s->layer) s->layer->close();
-        }
-    }));
-    sheet->content = content;
-    ImportSheetLayer::Options layerOptions;
-    layerOptions.onEscape = [content] { return content->handleEscape(); };
-    layerOptions.onClosed = [weak, weakHolder, onClosed] {
-        auto s = weak.lock();
-        const bool result = s && s->result;
-        // The layer is dropped after its own callback has returned.
-        Glib::signal_idle().connect_once([weak, weakHolder] {
-            auto h = weakHolder.lock();
-            if (auto s = weak.lock(); s && h && h->sheet == s) h->sheet.reset();
-        });
-        if (onClosed) onClosed(result);
+    if (auto open = holder.sheet.lock(); open && open->isOpen()) return;
+    auto onClosed = std::move(options.onClosed);
+    // Esc goes to the content's back rule first: a page back, or else the sheet closes.
+    struct Slot {
+        AddNewScoreBottomSheet* content = nullptr;
+        std::weak_ptr<int> alive;  // expires with the content
     };
-    sheet->layer = std::make_unique<ImportSheetLayer>(overlay, keys, *content, std::move(layerOptions));
+    auto slot = std::make_shared<Slot>();
+    SheetOptions sheetOptions;
+    sheetOptions.onEscape = [slot] { return !slot->alive.expired() && slot->content->handleEscape(); };
+    auto result = showBrametBottomSheet<bool>(
+        host,
+        [&](SheetRef<bool> sheet) -> Gtk::Widget& {
+            holder.sheet = sheet;
+            auto* built = Gtk::make_managed<AddNewScoreBottomSheet>(scope, std::move(options),
+                                                                    [sheet](bool handedOn) { sheet->close(handedOn); });
+            *slot = {built, built->lifetime()};
+            return *built;
+        },
+        std::move(sheetOptions));
+    result.then([onClosed](const std::optional<bool>& handedOn) {
+        if (onClosed) onClosed(handedOn.value_or(false));
+    });
 }
 
 void showAddSongSheetOtherApps(ProviderScope& scope) { showAddSongSheet(scope, {.otherAppsOnly = true}); }

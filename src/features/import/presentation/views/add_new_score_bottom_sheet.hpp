@@ -20,7 +20,6 @@
 namespace bramet {
 
 class GtkImportUi;
-class ImportSheetLayer;
 
 struct AddSongSheetOptions {
     bool otherAppsOnly = false;
@@ -51,6 +50,8 @@ public:
     void showPage(Page page);
     // Esc: back to the first page, or false when the sheet may close.
     bool handleEscape();
+    // Expires when the sheet's content goes.
+    std::weak_ptr<int> lifetime() const { return _alive; }
 
 private:
     Gtk::Widget* buildSources();

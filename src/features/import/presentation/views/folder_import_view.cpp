@@ -2,13 +2,14 @@
 
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/image.h>
 #include <gtkmm/spinner.h>
 
 #include "core/presentation/main_app.hpp"
-#include "core/presentation/root_overlay.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/router/app_router_provider.hpp"
-#include "core/router/keys.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/theme_controller.hpp"
 #include "features/import/presentation/gtk_import_ui.hpp"
@@ -16,7 +17,6 @@
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/import/presentation/views/folder_import_tile.hpp"
 #include "features/import/presentation/widgets/import_sheet_components.hpp"
-#include "features/import/presentation/widgets/import_sheet_host.hpp"
 #include "features/setlists/domain/setlist_colors.hpp"
 
 namespace bramet {
@@ -140,32 +140,47 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
     _progress.set_margin_start(16);
     _progress.set_margin_end(16);
     card->pack_start(_progress, Gtk::PACK_SHRINK);
-    _list.set_name("folder_import_list");
-    _list.set_selection_mode(Gtk::SELECTION_NONE);
-    _list.set_activate_on_single_click(true);
-    _list.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
-        activateRow(static_cast<std::size_t>(row->get_index()), false);
+    // Rows are painted on a virtual list: a folder of 1,000 files costs the
+    // rows on screen, and a state change re-renders without building widgets.
+    _list = Gtk::make_managed<VirtualList>();
+    _list->set_name("folder_import_list");
+    _list->setRowExtent(kFolderImportRowExtent);
+    _list->setRowPainter(0, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                   const VirtualList::RowState& state) { paintRow(cr, index, state); });
+    // Where a press goes down tells a tap on the row from one on its expand arrow.
+    _press = Gtk::GestureMultiPress::create(*_list);
+    _press->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    _press->signal_pressed().connect([this](int, double x, double) { _pressX = x; });
+    _list->signalActivated().connect([this](std::size_t position) {
+        const bool onArrow = _pressX && *_pressX > _list->get_allocated_width() - kFolderImportArrowWidth;
+        _pressX.reset();
+        const auto& rows = *_rowsHeld;
+        if (onArrow && position < rows.size() && rows[position].kind == Kind::folder) {
+            _controller->toggleExpanded(rows[position].folder);
+            return;
+        }
+        activateRow(position, false);
     });
-    _list.signal_key_press_event().connect(
+    // Space toggles; Enter opens or closes a folder (the list's own handler
+    // would treat both as one activation).
+    _list->signal_key_press_event().connect(
         [this](GdkEventKey* event) {
-            auto* row = _list.get_focus_child() ? dynamic_cast<Gtk::ListBoxRow*>(_list.get_focus_child()) : nullptr;
-            if (row == nullptr) return false;
-            const auto position = static_cast<std::size_t>(row->get_index());
+            const auto cursor = _list->cursor();
+            if (!cursor) return false;
             if (event->keyval == GDK_KEY_space) {
-                activateRow(position, false);
+                activateRow(*cursor, false);
                 return true;
             }
             if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
-                activateRow(position, true);
+                activateRow(*cursor, true);
                 return true;
             }
             return false;
         },
         false);
-    _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    _scroller.add(_list);
-    _scroller.set_vexpand(true);
-    card->pack_start(_scroller, Gtk::PACK_EXPAND_WIDGET);
+    auto& scroller = ScrollCanvas::inScroller(*_list);
+    scroller.set_vexpand(true);
+    card->pack_start(scroller, Gtk::PACK_EXPAND_WIDGET);
     card->set_margin_start(8);
     card->set_margin_end(8);
     body->pack_start(*card, Gtk::PACK_EXPAND_WIDGET);
@@ -182,14 +197,12 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
 FolderImportView::~FolderImportView() {
     _stateConnection.disconnect();
     _scope.get(appRouterProvider).removeBackGuard(_backGuard);
-    _sheet.reset();
+    if (auto sheet = std::move(_sheet)) sheet->dismiss();
 }
 
 bool FolderImportView::requestBack() {
     if (!get_mapped() || _controller->value().phase != Phase::running) return false;
     if (_leaveSheet) return true;
-    const auto& l = _scope.get(appMessagesProvider).current();
-    (void)l;
     auto* frame = Gtk::manage(new ImportSheetFrame({.title = _texts.leaveTitle()}));
     auto* text = Gtk::manage(new Gtk::Label(_texts.leaveText()));
     text->set_line_wrap(true);
@@ -205,25 +218,24 @@ bool FolderImportView::requestBack() {
     frame->body().pack_start(*stay, Gtk::PACK_SHRINK);
     frame->body().pack_start(*leave, Gtk::PACK_SHRINK);
     _leaveSheet = true;
-    ImportSheetLayer::Options options;
-    options.onClosed = [this] { _leaveSheet = false; };
-    _sheet = std::make_unique<ImportSheetLayer>(_scope.get(rootOverlayProvider), _scope.get(windowKeysProvider),
-                                                *frame, std::move(options));
+    frame->set_name("folder_import_leave_sheet");
+    openSheet(*frame, [this] { _leaveSheet = false; });
     return true;
 }
 
 bool FolderImportView::leaveSheetOpen() const { return _leaveSheet; }
 
 void FolderImportView::answerLeave(bool leave) {
-    if (_sheet) _sheet->close();
+    if (auto sheet = std::move(_sheet)) sheet->close(leave);
     if (!leave) return;
     _controller->stop();
     _scope.get(appRouterProvider).pop();
 }
 
 void FolderImportView::activateRow(std::size_t position, bool expand) {
-    if (position >= _rows.size()) return;
-    const auto row = _rows[position];
+    const auto rows = _rowsHeld;
+    if (position >= rows->size()) return;
+    const auto& row = (*rows)[position];
     switch (row.kind) {
         case Kind::setlist: _controller->toggleSetlist(row.index); break;
         case Kind::song: _controller->toggleSong(row.index); break;
@@ -321,26 +333,25 @@ void FolderImportView::renderPrimary(const FolderImportState& state) {
 }
 
 void FolderImportView::renderList(const FolderImportState& state) {
-    auto rows = folderImportRows(state, _texts);
-    const double scroll = _scroller.get_vadjustment()->get_value();
-    for (auto* child : _list.get_children()) {
-        _list.remove(*child);
-        delete child;
+    auto rows = std::make_shared<const std::vector<FolderImportRow>>(folderImportRows(state, _texts));
+    // Same rows, same list: only the painted rows change, the scroll stays.
+    const bool sameCount = rows->size() == _rowsHeld->size();
+    _rowsHeld = rows;
+    if (sameCount) {
+        _list->queue_draw();
+        return;
     }
-    _rows = std::move(rows);
-    for (const auto& row : _rows) _list.append(*rowWidget(row, state));
-    _list.show_all();
-    _scroller.get_vadjustment()->set_value(scroll);
+    _list->setModel<FolderImportRow>(rows, nullptr, [this](const FolderImportRow& row) {
+        return folderImportRowName(row, _texts);
+    });
 }
 
-Gtk::Widget* FolderImportView::rowWidget(const FolderImportRow& row, const FolderImportState& state) {
+void FolderImportView::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
+                                const VirtualList::RowState& state) {
+    const auto rows = _rowsHeld;
+    if (index >= rows->size()) return;
     const auto& theme = _scope.get(themeControllerProvider).themeData().get();
-    const bool dark = theme && theme->isDark();
-    const bool ink = theme && theme->ink.enabled;
-    auto* item = new Gtk::ListBoxRow();
-    item->set_activatable(row.kind != Kind::section && row.kind != Kind::skipped);
-    item->add(*Gtk::manage(new FolderImportTile(row, _texts, dark, ink, [this, row] { _controller->toggleExpanded(row.folder); })));
-    return item;
+    paintFolderImportRow(cr, *_list, (*rows)[index], _texts, theme && theme->isDark(), state);
 }
 
 void FolderImportView::afterRun(const FolderImportState& state) {
@@ -382,17 +393,24 @@ void FolderImportView::showMissingSongs(const MissingSetlistSongs& missing, std:
     auto* ok = filledButton(_texts.gotIt(), "object-select-symbolic");
     ok->set_name("missing_songs_ok");
     ok->signal_clicked().connect([this] {
-        if (_sheet) _sheet->close();
+        if (auto sheet = std::move(_sheet)) sheet->close(true);
     });
     frame->body().pack_start(*ok, Gtk::PACK_SHRINK);
     frame->show_all();
-    ImportSheetLayer::Options options;
-    std::weak_ptr<int> alive = _alive;
-    options.onClosed = [alive, then] {
-        if (!alive.expired()) then();
-    };
-    _sheet = std::make_unique<ImportSheetLayer>(_scope.get(rootOverlayProvider), _scope.get(windowKeysProvider),
-                                                *frame, std::move(options));
+    openSheet(*frame, std::move(then));
+}
+
+void FolderImportView::openSheet(Gtk::Widget& content, std::function<void()> closed) {
+    if (auto previous = std::move(_sheet)) previous->dismiss();
+    auto result = showBrametBottomSheet<bool>(_scope.get(sheetHostProvider), [&](SheetRef<bool> sheet) -> Gtk::Widget& {
+        _sheet = sheet;
+        return content;
+    });
+    // Tracked by the screen: a sheet that outlives it tells nobody.
+    result.then(*this, [this, closed = std::move(closed)](const std::optional<bool>&) {
+        _sheet.reset();
+        if (closed) closed();
+    });
 }
 
 }  // namespace bramet

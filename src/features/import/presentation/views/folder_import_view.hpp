@@ -10,12 +10,13 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listbox.h>
 #include <gtkmm/progressbar.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/router/route_state.hpp"
 #include "features/import/presentation/providers/folder_import_controller.hpp"
@@ -24,7 +25,6 @@
 namespace bramet {
 
 class GtkImportUi;
-class ImportSheetLayer;
 
 Gtk::Widget* buildFolderImportRoutePage(const RouteState& state, ProviderScope& scope);
 
@@ -39,14 +39,17 @@ public:
     bool leaveSheetOpen() const;
     // Leave sheet answers (also its buttons).
     void answerLeave(bool leave);
-    const std::vector<FolderImportRow>& rows() const { return _rows; }
+    const std::vector<FolderImportRow>& rows() const { return *_rowsHeld; }
+    VirtualList& list() { return *_list; }
     // Activates the list row at `position` as a tap (Space) or an expand (Enter).
     void activateRow(std::size_t position, bool expand);
 
 private:
     void render(const FolderImportState& state);
     void renderList(const FolderImportState& state);
-    Gtk::Widget* rowWidget(const FolderImportRow& row, const FolderImportState& state);
+    void paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, const VirtualList::RowState& state);
+    // Opens `content` as the screen's one sheet; `closed` runs when it goes.
+    void openSheet(Gtk::Widget& content, std::function<void()> closed);
     void renderPrimary(const FolderImportState& state);
     void afterRun(const FolderImportState& state);
     void showMissingSongs(const MissingSetlistSongs& missing, std::function<void()> then);
@@ -66,10 +69,11 @@ private:
     Gtk::Label _title, _facts, _headerText, _loadingText, _errorText;
     Gtk::Button _toggleAll;
     Gtk::ProgressBar _progress;
-    Gtk::ScrolledWindow _scroller;
-    Gtk::ListBox _list;
-    std::vector<FolderImportRow> _rows;
-    std::unique_ptr<ImportSheetLayer> _sheet;
+    VirtualList* _list = nullptr;
+    Glib::RefPtr<Gtk::GestureMultiPress> _press;
+    std::optional<double> _pressX;  // where the last press on the list went down
+    std::shared_ptr<const std::vector<FolderImportRow>> _rowsHeld = std::make_shared<std::vector<FolderImportRow>>();
+    SheetRef<bool> _sheet;
     bool _leaveSheet = false;
     FolderImportPhase _lastPhase = FolderImportPhase::loading;
     int _announced = 0;

@@ -33,6 +33,12 @@ void addImportStyles(Gtk::Widget& widget) {
 
 ImportSheetFrame::ImportSheetFrame(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4) {
     set_name("import_sheet_frame");
+    addImportStyles(*this);
+    // The sheet host gives the surface; the frame keeps its content off the edges.
+    set_margin_start(20);
+    set_margin_end(20);
+    set_margin_bottom(20);
+    _body.set_spacing(8);
     if (options.title) {
         auto* header = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8));
         if (options.onBack) {

@@ -34,6 +34,8 @@ ImportSourceCard::ImportSourceCard(ImportSourceCardSpec spec) : _spec(std::move(
     auto* badge = Gtk::manage(new Gtk::Box());
     badge->set_size_request(40, 40);
     badge->set_valign(Gtk::ALIGN_CENTER);
+    // The icon centres itself in the badge; the badge stays 40 px in the row.
+    badge->set_hexpand(false);
     auto provider = Gtk::CssProvider::create();
     provider->load_from_data("box { background-color: " + css(_spec.background) + "; color: " + css(_spec.foreground) +
                              "; border-radius: 20px; } label { color: " + css(_spec.foreground) +

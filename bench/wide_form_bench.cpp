@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/settings.h>
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -94,10 +95,24 @@ void BM_ExpandMoveFrame(benchmark::State& state) {
     auto& move = wide.library->moveAnimator();
     move.tickAt(0);
     move.tickAt(200'000);
+    wide.window.check_resize();  // the widened layout, done once before the frames
     auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1280, 720);
     for (auto _ : state) drawFrame(*wide.library, target);
 }
 BENCHMARK(BM_ExpandMoveFrame)->Unit(benchmark::kMillisecond);
+
+// The same window still, for comparison: what any full repaint costs.
+void BM_StillWideFrame(benchmark::State& state) {
+    if (!gtkReady()) return state.SkipWithError("no display");
+    WideRoot wide;
+    if (!wide.library) return state.SkipWithError("no wide library shell");
+    wide.scope.get(appRouterProvider).go("/wide/library/score/bench");
+    pump();
+    wide.window.check_resize();
+    auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1280, 720);
+    for (auto _ : state) drawFrame(*wide.library, target);
+}
+BENCHMARK(BM_StillWideFrame)->Unit(benchmark::kMillisecond);
 
 void BM_TabSlideFrame(benchmark::State& state) {
     if (!gtkReady()) return state.SkipWithError("no display");
@@ -106,6 +121,7 @@ void BM_TabSlideFrame(benchmark::State& state) {
     wide.shell->bar().item(1).clicked();
     wide.shell->tabAnimator().tickAt(0);
     wide.shell->tabAnimator().tickAt(150'000);
+    wide.window.check_resize();
     auto target = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 1280, 720);
     for (auto _ : state) drawFrame(*wide.shell, target);
 }

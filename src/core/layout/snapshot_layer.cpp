@@ -1,5 +1,7 @@
 #include "core/layout/snapshot_layer.hpp"
 
+#include <cmath>
+
 #include <gtkmm/container.h>
 
 namespace bramet {
@@ -47,7 +49,8 @@ void SnapshotLayer::paintMoved(const Cairo::RefPtr<Cairo::Context>& cr,
                                const Cairo::RefPtr<Cairo::ImageSurface>& picture, double dx, double dy,
                                double opacity) {
     cr->save();
-    cr->set_source(picture, dx, dy);
+    // At whole pixels: a copy, no resampling of the picture.
+    cr->set_source(picture, std::round(dx), std::round(dy));
     cr->paint_with_alpha(opacity);
     cr->restore();
 }

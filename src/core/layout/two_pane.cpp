@@ -1,6 +1,7 @@
 #include "core/layout/two_pane.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
@@ -119,7 +120,12 @@ void TwoPaneLayout::onExpandedChanged(bool value) {
 void TwoPaneLayout::start(PaneMove move) {
     dropPictures();
     _move = move;
-    if (move == PaneMove::shiftForward || move == PaneMove::shiftBack) _oldLeft = takePicture(*_list);
+    if (move == PaneMove::shiftForward || move == PaneMove::shiftBack) {
+        _oldLeft = takePicture(*_list);
+    } else {
+        // The list stays as it is while it shrinks or grows under the pane.
+        _listPicture = takePicture(*_list);
+    }
     _oldRight = takePicture(_pane);
     _oldRightWidth = _pane.get_allocated_width() > 1 ? _pane.get_allocated_width() : 0;
     auto tick = [this](double) { queue_draw(); };
@@ -140,6 +146,7 @@ void TwoPaneLayout::start(PaneMove move) {
 void TwoPaneLayout::dropPictures() {
     _oldLeft.clear();
     _oldRight.clear();
+    _listPicture.clear();
     _oldRightWidth = 0;
 }
 
@@ -243,10 +250,15 @@ void TwoPaneLayout::paintPicture(const Cairo::RefPtr<Cairo::Context>& cr,
     cr->save();
     cr->rectangle(at.x, 0, at.width, height);
     cr->clip();
-    cr->translate(at.x, 0);
-    cr->scale(at.width / pw, height / ph);
-    cr->set_source(picture, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
+    if (at.width == pw && height == ph) {
+        // Not stretched: a copy at whole pixels, no resampling.
+        cr->set_source(picture, std::round(at.x), 0);
+    } else {
+        cr->translate(at.x, 0);
+        cr->scale(at.width / pw, height / ph);
+        cr->set_source(picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_BILINEAR);
+    }
     cr->paint_with_alpha(at.opacity);
     cr->restore();
 }
@@ -272,7 +284,8 @@ void TwoPaneLayout::paintPane(const Cairo::RefPtr<Cairo::Context>& cr, const Pan
     cr->save();
     cr->rectangle(d, 0, W - d, height);
     cr->clip();
-    cr->translate(d + f.contentOffset - f.paneLeft, 0);
+    // Whole pixels: live content drawn at a fractional offset costs far more.
+    cr->translate(std::round(d + f.contentOffset - f.paneLeft), 0);
     propagate_draw(_pane, cr);
     cr->restore();
     if (f.paneFade) paintPicture(cr, _oldRight, *f.paneFade, height);
@@ -290,13 +303,17 @@ bool TwoPaneLayout::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->save();
         cr->rectangle(0, 0, L, H);
         cr->clip();
-        cr->translate(f.listOffset, 0);
+        cr->translate(std::round(f.listOffset), 0);
         if (f.listScale != 1) {
             cr->translate(L / 2, H / 2);
             cr->scale(f.listScale, f.listScale);
             cr->translate(-L / 2, -H / 2);
         }
-        if (f.listOpacity < 1) {
+        if (f.listScale != 1 && _listPicture) {
+            // Scaled, the list is drawn from its picture: text drawn live at a
+            // new scale on every frame would be rasterized anew each time.
+            paintPicture(cr, _listPicture, PanePicture{0, L, 1}, H);
+        } else if (f.listOpacity < 1) {
             cr->push_group();
             propagate_draw(*_list, cr);
             cr->pop_group_to_source();

@@ -95,6 +95,7 @@ private:
     bool _byHand = false;
     Cairo::RefPtr<Cairo::ImageSurface> _oldLeft;
     Cairo::RefPtr<Cairo::ImageSurface> _oldRight;
+    Cairo::RefPtr<Cairo::ImageSurface> _listPicture;  // expand and collapse only
     double _oldRightWidth = 0;
     PaneTabSlide* _slide = nullptr;
     sigc::connection _expandedConnection;

@@ -61,6 +61,47 @@ inline std::string removeChord(const AppLocalizations& l) {
 }
 inline std::string comment(const AppLocalizations& l) { return pick(l, {"Comment", "Comentario", "Commento"}); }
 
+inline std::string titleHint(const AppLocalizations& l) {
+    return pick(l, {"e.g. Yesterday", "p. ej. Yesterday", "es. Yesterday"});
+}
+inline std::string artistHint(const AppLocalizations& l) {
+    return pick(l, {"e.g. The Beatles", "p. ej. The Beatles", "es. The Beatles"});
+}
+inline std::string versionLabel(const AppLocalizations& l) { return pick(l, {"Version", "Versión", "Versione"}); }
+inline std::string versionLabelHint(const AppLocalizations& l) {
+    return pick(l, {"For example Bass, Piano, Acoustic", "Por ejemplo Bajo, Piano, Acústica",
+                    "Per esempio Basso, Piano, Acustica"});
+}
+inline std::string details(const AppLocalizations& l) { return pick(l, {"Details", "Detalles", "Dettagli"}); }
+inline std::string detailsCount(const AppLocalizations& l, std::size_t n) {
+    return pick(l, {"Details · ", "Detalles · ", "Dettagli · "}) + std::to_string(n);
+}
+inline std::string detailsUpdated(const AppLocalizations& l) {
+    return pick(l, {"Details updated", "Detalles actualizados", "Dettagli aggiornati"});
+}
+inline std::string scoreSaved(const AppLocalizations& l) {
+    return pick(l, {"Score saved", "Partitura guardada", "Spartito salvato"});
+}
+inline std::string couldNotSave(const AppLocalizations& l) {
+    return pick(l, {"Could not save: ", "No se ha podido guardar: ", "Impossibile salvare: "});
+}
+inline std::string webImportNotYet(const AppLocalizations& l) {
+    return pick(l, {"Importing from the web is not available yet", "Importar desde la web aún no está disponible",
+                    "L'importazione dal web non è ancora disponibile"});
+}
+inline std::string pdfVersionNotYet(const AppLocalizations& l) {
+    return pick(l, {"Adding a PDF version is not available yet", "Añadir una versión PDF aún no está disponible",
+                    "Aggiungere una versione PDF non è ancora disponibile"});
+}
+inline std::string deleteVersion(const AppLocalizations& l) { return pick(l, {"Delete", "Eliminar", "Elimina"}); }
+inline std::string scoreDeleted(const AppLocalizations& l) {
+    return pick(l, {"Score deleted", "Partitura eliminada", "Spartito eliminato"});
+}
+inline std::string couldNotDelete(const AppLocalizations& l) {
+    return pick(l, {"Could not delete: ", "No se ha podido eliminar: ", "Impossibile eliminare: "});
+}
+inline std::string clearField(const AppLocalizations& l) { return pick(l, {"Clear", "Borrar", "Cancella"}); }
+
 enum class FieldName { title, artist, key, tempo, duration, timeSignature };
 
 inline std::string fieldName(const AppLocalizations& l, FieldName name) {
@@ -68,9 +109,9 @@ inline std::string fieldName(const AppLocalizations& l, FieldName name) {
         case FieldName::title: return pick(l, {"Title", "Título", "Titolo"});
         case FieldName::artist: return pick(l, {"Artist", "Artista", "Artista"});
         case FieldName::key: return pick(l, {"Key", "Tonalidad", "Tonalità"});
-        case FieldName::tempo: return pick(l, {"Tempo", "Tempo", "Tempo"});
+        case FieldName::tempo: return "BPM";
         case FieldName::duration: return pick(l, {"Duration", "Duración", "Durata"});
-        case FieldName::timeSignature: return pick(l, {"Time signature", "Compás", "Tempo in chiave"});
+        case FieldName::timeSignature: return pick(l, {"Time signature", "Compás", "Metrica"});
     }
     return {};
 }

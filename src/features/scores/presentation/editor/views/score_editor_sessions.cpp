@@ -10,6 +10,7 @@
 #include "features/scores/domain/parsers/chordpro_metadata_parser.hpp"
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
 #include "features/scores/domain/utils/chordpro/duration_format.hpp"
+#include "features/scores/domain/utils/chordpro/song_details.hpp"
 #include "features/scores/presentation/editor/editor_texts.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -92,6 +93,10 @@ void ScoreEditorView::onTextChanged(EditorVersionSession& session) {
     session.lastText = text;
     markDirty(session);
     _deps.editorText.set(std::move(text));
+    if (&session != activeSession()) return;
+    // The details chip counts the text's details; the tab shows whether it holds tabs.
+    if (SongDetails::read(session.controller->text()).size() != _shownDetails) refreshChips();
+    refreshTabs();
 }
 
 void ScoreEditorView::onChordsConverted(EditorVersionSession& session, const TextEditValue& before) {
@@ -131,6 +136,7 @@ void ScoreEditorView::onDirectivesPasted(EditorVersionSession& session, const Ch
     if (result.artist) moved.push_back(editor_texts::fieldName(l, FieldName::artist) + " " + *result.artist);
     if (result.capo) session.pendingCapo = result.capo;
     markDirty(session);
+    refreshChips();
     if (moved.empty()) return;
     Glib::signal_idle().connect_once([this, alive = _alive, &session, before,
                                       text = editor_texts::movedToFields(l) + text::join(moved, " · "),

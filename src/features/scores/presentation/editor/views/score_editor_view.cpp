@@ -1,5 +1,8 @@
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 
+#include <algorithm>
+
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
@@ -10,6 +13,10 @@
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/editor/editor_session_text.hpp"
 #include "features/scores/presentation/editor/editor_texts.hpp"
+#include "core/router/router.hpp"
+#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
+#include "features/scores/presentation/editor/widgets/exit_warning_sheet.hpp"
+#include "features/scores/presentation/fields/field_sheet_parts.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 
 namespace bramet {
@@ -30,6 +37,7 @@ ScoreEditorView::ScoreEditorView(ScoreEditorDeps deps, ScoreEditorParams params)
 
 ScoreEditorView::~ScoreEditorView() {
     *_alive = false;
+    if (_deps.router && _backGuard) _deps.router->removeBackGuard(_backGuard);
     _settingsWait.disconnect();
     _connections.clear();
     _toolbar.setController(nullptr);
@@ -41,9 +49,14 @@ ScoreEditorView::~ScoreEditorView() {
 void ScoreEditorView::buildChrome() {
     _back.set_name("editor_back");
     _back.set_image_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
-    _back.signal_clicked().connect([this] {
-        if (_deps.close) _deps.close();
-    });
+    _back.signal_clicked().connect([this] { requestBack(); });
+    if (_deps.router) {
+        _backGuard = _deps.router->addBackGuard([this] {
+            if (!_deps.editorState.value().isDirty) return false;
+            requestBack();
+            return true;
+        });
+    }
     _title.get_style_context()->add_class("title");
     _title.set_halign(Gtk::ALIGN_START);
     _undo.set_name("editor_undo");
@@ -64,10 +77,36 @@ void ScoreEditorView::buildChrome() {
     _topBar.pack_start(_title, Gtk::PACK_EXPAND_WIDGET);
     _topBar.pack_start(_undo, Gtk::PACK_SHRINK);
     _topBar.pack_start(_redo, Gtk::PACK_SHRINK);
+    _delete.set_name("editor_delete");
+    _delete.set_image_from_icon_name("user-trash-symbolic", Gtk::ICON_SIZE_BUTTON);
+    _delete.get_style_context()->add_class("bramet-error-text");
+    _delete.signal_clicked().connect([this] { deleteActiveVersion(); });
+    _topBar.pack_start(_delete, Gtk::PACK_SHRINK);
+    _save.set_name("editor_save");
+    _save.get_style_context()->add_class("bramet-filled-button");
+    _save.signal_clicked().connect([this] { saveScore(); });
+    _topBar.pack_start(_save, Gtk::PACK_SHRINK);
+    // Ctrl+S saves from anywhere in the editor, also while typing.
+    signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if ((event->state & GDK_CONTROL_MASK) && (event->keyval == GDK_KEY_s || event->keyval == GDK_KEY_S)) {
+                saveScore();
+                return true;
+            }
+            return false;
+        },
+        false);
+    signal_realize().connect([this] { installFieldSheetCss(*this); });
 
     _modeButton.set_name("editor_mode_button");
     _modeButton.set_always_show_image(true);
     _modeButton.signal_clicked().connect([this] { toggleMode(); });
+    // Holding the mode button explains the two modes again.
+    _modeHold = Gtk::GestureLongPress::create(_modeButton);
+    _modeHold->signal_pressed().connect([this](double, double) {
+        _modeHold->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+        showModesIntro();
+    });
     _modeRow.set_margin_start(16);
     _modeRow.set_margin_end(16);
     _modeRow.set_margin_top(8);
@@ -78,8 +117,26 @@ void ScoreEditorView::buildChrome() {
     _modeRow.pack_start(*left, Gtk::PACK_EXPAND_WIDGET);
     _modeRow.pack_start(_modeButton, Gtk::PACK_SHRINK);
     _modeRow.pack_start(*right, Gtk::PACK_EXPAND_WIDGET);
-    _content.pack_start(_modeRow, Gtk::PACK_SHRINK);
-    _content.pack_start(_textHolder, Gtk::PACK_EXPAND_WIDGET);
+    buildSongFields();
+    _tabs = std::make_unique<VersionTabs>(_deps.messages.current(),
+                                          VersionTabs::Actions{.onSelect = [this](const std::string& uuid) { selectVersion(uuid); },
+                                                               .onAdd = [this] { addVersion(); }});
+    _tabs->set_margin_start(8);
+    _tabs->set_margin_end(16);
+    _tabs->set_margin_top(12);
+    _labelHolder.set_margin_start(16);
+    _labelHolder.set_margin_end(16);
+    _labelHolder.set_margin_top(12);
+    _chips.set_margin_start(16);
+    _chips.set_margin_end(16);
+    _chips.set_margin_top(12);
+    _versionPanel.pack_start(_labelHolder, Gtk::PACK_SHRINK);
+    _versionPanel.pack_start(_chips, Gtk::PACK_SHRINK);
+    _versionPanel.pack_start(_modeRow, Gtk::PACK_SHRINK);
+    _versionPanel.pack_start(_textHolder, Gtk::PACK_EXPAND_WIDGET);
+    _content.pack_start(_songFields, Gtk::PACK_SHRINK);
+    _content.pack_start(*_tabs, Gtk::PACK_SHRINK);
+    _content.pack_start(_versionPanel, Gtk::PACK_EXPAND_WIDGET);
     _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_ALWAYS);
     _scroller.set_vexpand(true);
     _scroller.add(_content);
@@ -98,7 +155,36 @@ void ScoreEditorView::buildChrome() {
     updateUndoButtons();
     show_all_children();
     _modeRow.hide();
+    _tabs->hide();
+    // A new song has nothing stored to delete.
+    _delete.set_visible(_params.scoreId.has_value());
+    updateSaveButton();
     _toolbar.setShown(false);
+}
+
+void ScoreEditorView::requestBack() {
+    if (!_deps.editorState.value().isDirty || !_deps.sheets) {
+        if (_deps.close) _deps.close();
+        return;
+    }
+    showExitWarning(*_deps.sheets, _deps.messages, !trimmedTitle().empty())
+        .then(*this, [this](const std::optional<bool>& answer) {
+            if (!answer) return;  // Cancel keeps every edit
+            if (*answer) {
+                saveScore();  // leaves the editor once stored
+                return;
+            }
+            _deps.editorState.clearDirty();
+            if (_deps.close) _deps.close();
+        });
+}
+
+void ScoreEditorView::showModesIntro() {
+    if (!_deps.sheets) return;
+    EditorModesIntroSheet::show(*_deps.sheets, _deps.messages, _deps.editorState.value().mode)
+        .then(*this, [this](const std::optional<EditMode>& mode) {
+            if (mode) setMode(*mode);
+        });
 }
 
 void ScoreEditorView::relabel(const AppLocalizations& l) {
@@ -106,6 +192,9 @@ void ScoreEditorView::relabel(const AppLocalizations& l) {
     _back.set_tooltip_text(editor_texts::back(l));
     _undo.set_tooltip_text(editor_texts::undo(l));
     _redo.set_tooltip_text(editor_texts::redo(l));
+    _save.set_label(editor_texts::save(l));
+    _delete.set_tooltip_text(editor_texts::deleteVersion(l));
+    if (_tabs) _tabs->relabel(l);
     for (auto& [uuid, field] : _fields) field.view->setHint(editor_texts::hint(l));
     updateModeButton();
 }
@@ -166,6 +255,8 @@ void ScoreEditorView::showLoadError() {
     _content.pack_start(*box, Gtk::PACK_EXPAND_WIDGET);
     _undo.hide();
     _redo.hide();
+    _save.hide();
+    _delete.hide();
     box->show_all();
 }
 
@@ -174,12 +265,42 @@ void ScoreEditorView::showLoaded(const Score& score, bool isNew) {
     EditorVersionSession& session = openSession(score, settings, isNew);
     _activeUuid = score.uuid();
     _versionOrder.push_back(score.uuid());
+    fillSongFields(score);
     attachSession(session);
-    _modeRow.set_visible(session.isText());
     if (session.isText()) _deps.editorText.set(session.chordProText());
-    updateToolbar();
-    updateUndoButtons();
+    showActiveField();
     if (auto* view = activeTextView()) view->grab_focus();
+    // The two modes explained once, the first time a text is opened here.
+    if (session.isText() && _deps.preferences && _deps.sheets && EditorModesIntroSheet::shouldShow(*_deps.preferences)) {
+        Glib::signal_idle().connect_once([this, alive = _alive] {
+            if (!*alive) return;
+            EditorModesIntroSheet::markShown(*_deps.preferences);
+            showModesIntro();
+        });
+    }
+    if (!_params.scoreId) return;
+    // The song's other versions, as tabs in creation order.
+    _deps.scores.getVersions(score.songUuid(), [this, alive = _alive, opened = score.uuid()](
+                                                   Outcome<std::vector<ScoreVersionSummary>> result) {
+        if (!*alive) return;
+        if (!result.ok()) {
+            AppLogger::warning("Editor", "could not read the song's versions: " + result.errorMessage());
+            return;
+        }
+        std::vector<std::string> order;
+        for (const auto& summary : result.value()) {
+            order.push_back(summary.uuid);
+            _summaries[summary.uuid] = summary;
+        }
+        if (std::find(order.begin(), order.end(), opened) == order.end()) order.push_back(opened);
+        // Versions added meanwhile stay at the end.
+        for (const auto& uuid : _versionOrder) {
+            if (std::find(order.begin(), order.end(), uuid) == order.end()) order.push_back(uuid);
+        }
+        _versionOrder = std::move(order);
+        refreshTabs();
+        refreshLabelField();
+    });
 }
 
 EditorVersionSession* ScoreEditorView::activeSession() {
@@ -203,7 +324,7 @@ void ScoreEditorView::updateModeButton() {
 
 void ScoreEditorView::updateUndoButtons() {
     auto* session = activeSession();
-    const bool text = session && session->isText();
+    const bool text = session && session->isText() && !_loadFailed;
     _undo.set_visible(text);
     _redo.set_visible(text);
     _undo.set_sensitive(text && session->controller->canUndo());

@@ -14,11 +14,19 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/gesturelongpress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "core/presentation/widgets/labeled_text_field.hpp"
+#include "core/theme/theme_controller.hpp"
 #include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/models/score_version_summary.hpp"
+#include "features/scores/presentation/library/score_list_controller.hpp"
+#include "features/scores/presentation/versions/slide_on_change.hpp"
+#include "features/scores/presentation/versions/version_tabs.hpp"
 #include "features/scores/presentation/editor/editor_version_session.hpp"
 #include "features/scores/presentation/editor/providers/editor_state_notifier.hpp"
 #include "features/scores/presentation/editor/widgets/chordpro_source_view.hpp"
@@ -29,7 +37,15 @@
 namespace bramet {
 
 class AppSettingsNotifier;
+class ArtistSuggestions;
+class CoverCache;
 class ScoreRepository;
+class PreferencesStore;
+class Router;
+class ScoreSettingsRepository;
+class SheetHost;
+class SnackBarHost;
+struct FieldSheetDeps;
 class TimerSource;
 struct AppSettings;
 struct ChordProMetadataResult;
@@ -42,11 +58,28 @@ struct ScoreEditorDeps {
     EditorControllerNotifier& editorText;
     TimerSource& timers;
     std::function<void()> close;
+    // The sheets, snack bars, theme, library and covers of the app; none
+    // leaves the parts that need them out (a screen over fakes).
+    SheetHost* sheets = nullptr;
+    SnackBarHost* snackBars = nullptr;
+    ThemeDataHolder* theme = nullptr;
+    Observable<AsyncValue<LibraryList>>* library = nullptr;
+    CoverCache* covers = nullptr;
+    ScoreSettingsRepository* scoreSettings = nullptr;
+    // The back action of the window asks the editor first while it has unsaved changes.
+    Router* router = nullptr;
+    // Where the modes intro remembers that it was shown; none: never shown on its own.
+    PreferencesStore* preferences = nullptr;
+    // After the song was deleted: the page goes to the library.
+    std::function<void()> deleted;
+    // After a save: the stored version's uuid (the page goes to the song or closes).
+    std::function<void(const std::string&)> saved;
 };
 
 struct ScoreEditorParams {
     std::optional<std::string> scoreId;
     std::optional<Score> initialScore;
+    bool openSongAfterSave = false;
 };
 
 class ScoreEditorView : public Gtk::Overlay {
@@ -62,6 +95,31 @@ public:
 
     void toggleMode();
     void setMode(EditMode mode);
+
+    // The song's title and artist fields.
+    LabeledTextField* titleField() { return _titleField; }
+    Gtk::Entry* artistEntry() { return _artistEntry; }
+    ArtistSuggestions* artistSuggestions() { return _artistSuggestions; }
+    VersionTabs* versionTabs() { return _tabs.get(); }
+    const std::vector<std::string>& versionOrder() const { return _versionOrder; }
+    const std::optional<std::string>& activeUuid() const { return _activeUuid; }
+
+    // Field editors behind the chips (also run by the tests).
+    void editKey();
+    void editDuration();
+    void editTimeSignature();
+    void editDetails();
+    void addVersion();
+    // `then` runs once the version is shown (not when it cannot be read).
+    void selectVersion(const std::string& uuid, std::function<void()> then = {});
+    // Writes every changed version; what follows a save (message, leaving) runs after it.
+    void saveScore();
+    bool saving() const { return _saving; }
+    // The back rule: a clean editor closes, a dirty one asks first.
+    void requestBack();
+    void showModesIntro();
+    // Removes the version shown (kept until the next save); the last one deletes the song, with Undo.
+    void deleteActiveVersion();
 
 private:
     struct Field {
@@ -88,6 +146,27 @@ private:
     void keepCaretVisible();
     void relabel(const AppLocalizations& l);
 
+    // Fields, chips, tabs and saving (score_editor_fields.cpp, score_editor_versions.cpp, score_editor_save.cpp).
+    void buildSongFields();
+    void buildVersionPanel();
+    void fillSongFields(const Score& score);
+    void refreshChips();
+    void refreshTabs();
+    void refreshLabelField();
+    void showActiveField();
+    void markSongDirty();
+    FieldSheetDeps fieldSheetDeps();
+    void addDraft(Score version, std::optional<std::string> copySettingsFrom, std::optional<ScoreSettings> pending);
+    void addVersionNamed(bool duplicate, std::optional<std::string> currentLabel, std::optional<std::string> label);
+    ScoreVersionSummary summaryOf(const std::string& uuid) const;
+    Score scoreFrom(const EditorVersionSession& session, const AppSettings& settings) const;
+    void persistNext(std::vector<std::string> queue, std::string activeUuid, std::function<void(bool)> done);
+    void updateSaveButton();
+    void deleteSong();
+    void afterSave(bool ok);
+    void commitVersionDeletions(std::function<void(bool)> done);
+    std::string trimmedTitle() const;
+
     ScoreEditorDeps _deps;
     ScoreEditorParams _params;
     std::map<std::string, std::unique_ptr<EditorVersionSession>> _sessions;
@@ -95,6 +174,18 @@ private:
     std::map<std::string, Field> _fields;
     std::optional<std::string> _activeUuid;
     bool _loadFailed = false;
+    bool _saving = false;
+    std::map<std::string, ScoreVersionSummary> _summaries;
+    std::string _lastTitle;
+    std::string _lastArtist;
+    std::optional<std::string> _collectionUuid;
+    std::vector<std::string> _tagIds;
+    std::vector<ScoreMediaLink> _mediaLinks;
+    int _slideDirection = 1;
+    std::size_t _shownDetails = 0;
+    int _backGuard = 0;
+    std::vector<std::string> _pendingVersionDeletions;
+    Glib::RefPtr<Gtk::GestureLongPress> _modeHold;
     bool _textFocused = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
@@ -104,6 +195,17 @@ private:
     Gtk::Label _title;
     Gtk::Button _undo;
     Gtk::Button _redo;
+    Gtk::Button _save;
+    Gtk::Button _delete;
+    Gtk::Box _songFields{Gtk::ORIENTATION_VERTICAL, 12};
+    LabeledTextField* _titleField = nullptr;
+    LabeledTextField* _artistField = nullptr;
+    Gtk::Entry* _artistEntry = nullptr;
+    ArtistSuggestions* _artistSuggestions = nullptr;
+    std::unique_ptr<VersionTabs> _tabs;
+    SlideOnChange _versionPanel;
+    Gtk::Box _labelHolder{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box _chips{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::ScrolledWindow _scroller;
     Gtk::Box _content{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Box _modeRow{Gtk::ORIENTATION_HORIZONTAL, 8};

@@ -1,0 +1,179 @@
+// The editor screen's versions: the tabs, switching, and adding a blank or
+// duplicated version named in the label sheet.
+
+#include "core/logging/app_logger.hpp"
+#include "core/text/text.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/scores/domain/utils/library/version_label.hpp"
+#include "features/scores/domain/utils/tab/tab_block_detection.hpp"
+#include "features/scores/presentation/editor/editor_texts.hpp"
+#include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/versions/new_version_sheet.hpp"
+#include "features/scores/presentation/versions/version_label_sheet.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+
+namespace bramet {
+
+using namespace std::chrono_literals;
+
+ScoreVersionSummary ScoreEditorView::summaryOf(const std::string& uuid) const {
+    auto it = _sessions.find(uuid);
+    if (it == _sessions.end()) {
+        auto stored = _summaries.find(uuid);
+        return stored == _summaries.end() ? ScoreVersionSummary{.uuid = uuid} : stored->second;
+    }
+    // An open version is described by what is typed now, so a label shows in its tab at once.
+    const EditorVersionSession& session = *it->second;
+    ScoreVersionSummary summary;
+    summary.uuid = uuid;
+    summary.versionLabel = normalizeVersionLabel(session.labelBuffer->get_text().raw());
+    summary.contentKind = session.isText() ? ScoreContentKind::text : ScoreContentKind::pdf;
+    summary.instrument = session.score.instrument();
+    summary.hasTab = session.isText() && hasTabBlockIn(session.controller->text());
+    return summary;
+}
+
+void ScoreEditorView::refreshTabs() {
+    if (!_tabs) return;
+    // A new song shows no tabs: versions are added once it is stored.
+    if (!_params.scoreId || !_activeUuid) {
+        _tabs->hide();
+        return;
+    }
+    const VersionNames names = versionNames(_deps.messages.current());
+    std::vector<VersionTabItem> items;
+    for (const auto& uuid : _versionOrder) {
+        const ScoreVersionSummary summary = summaryOf(uuid);
+        items.push_back({versionIcon(summary), versionDisplayName(names, summary), uuid});
+    }
+    _tabs->update(std::move(items), _activeUuid);
+    _tabs->show();
+}
+
+void ScoreEditorView::showActiveField() {
+    for (auto& [uuid, field] : _fields) field.scroller->set_visible(_activeUuid == uuid);
+    auto* session = activeSession();
+    _modeRow.set_visible(session && session->isText());
+    if (_activeUuid) _versionPanel.setValue(*_activeUuid, _slideDirection);
+    refreshLabelField();
+    refreshChips();
+    refreshTabs();
+    updateToolbar();
+    updateUndoButtons();
+}
+
+void ScoreEditorView::selectVersion(const std::string& uuid, std::function<void()> then) {
+    if (_activeUuid == uuid) {
+        if (then) then();
+        return;
+    }
+    const auto activate = [this, uuid, then] {
+        const auto position = [this](const std::string& id) {
+            return std::find(_versionOrder.begin(), _versionOrder.end(), id) - _versionOrder.begin();
+        };
+        _slideDirection = _activeUuid && position(uuid) < position(*_activeUuid) ? -1 : 1;
+        _activeUuid = uuid;
+        auto* session = activeSession();
+        if (session && session->isText()) _deps.editorText.set(session->chordProText());
+        showActiveField();
+        if (then) then();
+    };
+    if (_sessions.count(uuid)) {
+        activate();
+        return;
+    }
+    _deps.scores.getScoreById(uuid, [this, alive = _alive, uuid, activate](Outcome<std::optional<Score>> result) {
+        if (!*alive) return;
+        // A version that can no longer be read leaves the selection as it was.
+        if (!result.ok() || !result.value()) {
+            if (!result.ok()) AppLogger::warning("Editor", "could not read the version: " + result.errorMessage());
+            return;
+        }
+        const auto& settings = _deps.settings.state().get();
+        EditorVersionSession& session =
+            openSession(*result.value(), settings.value() ? *settings.value() : AppSettings::defaults(), false);
+        attachSession(session);
+        activate();
+    });
+}
+
+void ScoreEditorView::addVersion() {
+    if (!_params.scoreId || !_deps.sheets) return;
+    NewVersionSheet::show(*_deps.sheets, _deps.messages, _deps.theme)
+        .then(*this, [this](const std::optional<NewVersionSource>& source) {
+            if (!source) return;
+            const AppLocalizations& l = _deps.messages.current();
+            if (*source == NewVersionSource::web) {
+                _notice.show(editor_texts::webImportNotYet(l), 4s);
+                return;
+            }
+            if (*source == NewVersionSource::pdf) {
+                _notice.show(editor_texts::pdfVersionNotYet(l), 4s);
+                return;
+            }
+            auto* active = activeSession();
+            if (!active) return;
+            const bool duplicate = *source == NewVersionSource::duplicate;
+            const bool askCurrent = text::trim(active->labelBuffer->get_text().raw()).empty();
+            const std::string hint = versionDisplayName(l, summaryOf(active->score.uuid()));
+            VersionLabelSheet::show(
+                *_deps.sheets, _deps.messages,
+                [this](RepositoryDone<std::vector<std::string>> done) { _deps.scores.getUsedVersionLabels(done); },
+                askCurrent, hint)
+                .then(*this, [this, duplicate](const std::optional<VersionLabelResult>& answer) {
+                    if (answer) addVersionNamed(duplicate, answer->currentLabel, answer->label);
+                });
+        });
+}
+
+void ScoreEditorView::addVersionNamed(bool duplicate, std::optional<std::string> currentLabel,
+                                      std::optional<std::string> label) {
+    auto* active = activeSession();
+    if (!active) return;
+    if (currentLabel) {
+        active->labelBuffer->set_text(*currentLabel);
+        active->lastLabel = *currentLabel;
+        markDirty(*active);
+    }
+    const auto& state = _deps.settings.state().get();
+    const AppSettings settings = state.value() ? *state.value() : AppSettings::defaults();
+    const Score shown = scoreFrom(*active, settings).copyWith({.versionCount = static_cast<int>(_versionOrder.size())});
+    Score version = duplicate ? Score::versionOf(shown, shown.content(),
+                                                 {.versionLabel = label,
+                                                  .instrument = shown.instrument(),
+                                                  .musicalKey = shown.musicalKey(),
+                                                  .bpm = shown.bpm(),
+                                                  .durationSec = shown.durationSec(),
+                                                  .timeSignature = shown.timeSignature()})
+                              : Score::versionOf(shown, TextContent{""}, {.versionLabel = label});
+    std::optional<ScoreSettings> pending;
+    const auto instrument = versionInstrumentFromLabel(label);
+    if (const auto mode = instrument ? instrumentModeOf(*instrument) : std::nullopt) {
+        pending = ScoreSettings{.scoreId = version.uuid(), .instrumentMode = mode,
+                                .updatedAt = std::chrono::system_clock::now()};
+    } else if (duplicate) {
+        pending = active->pendingSettings;
+        if (pending) pending = pending->copyWith({.scoreId = version.uuid()});
+    }
+    std::optional<std::string> copyFrom;
+    if (duplicate && !active->isNew) copyFrom = active->score.uuid();
+    addDraft(std::move(version), std::move(copyFrom), std::move(pending));
+}
+
+void ScoreEditorView::addDraft(Score version, std::optional<std::string> copySettingsFrom,
+                               std::optional<ScoreSettings> pending) {
+    const auto& state = _deps.settings.state().get();
+    EditorVersionSession& session =
+        openSession(version, state.value() ? *state.value() : AppSettings::defaults(), true);
+    session.copySettingsFrom = std::move(copySettingsFrom);
+    session.pendingSettings = std::move(pending);
+    _versionOrder.push_back(version.uuid());
+    attachSession(session);
+    markDirty(session);
+    _activeUuid = version.uuid();
+    if (session.isText()) _deps.editorText.set(session.chordProText());
+    showActiveField();
+}
+
+}  // namespace bramet

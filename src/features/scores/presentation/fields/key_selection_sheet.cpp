@@ -52,12 +52,23 @@ KeySelectionBottomSheet::KeySelectionBottomSheet(FieldSheetDeps deps, SheetRef<s
     const AppLocalizations& l = _deps.messages.current();
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
 
-    _badge = Gtk::make_managed<Gtk::Label>();
-    _badge->set_name("key_badge");
-    _badge->set_valign(Gtk::ALIGN_CENTER);
-    _badge->set_margin_start(8);
-    // Shown only with a key: the sheet host's show_all must not reveal it.
-    _badge->set_no_show_all(true);
+    // The badge lives in a holder that is shown only with a key: the sheet
+    // host's show_all must not reveal it.
+    _badgeHolder = Gtk::make_managed<Gtk::Box>();
+    _badgeHolder->set_name("key_badge");
+    _badgeHolder->set_valign(Gtk::ALIGN_CENTER);
+    _badgeHolder->set_margin_start(8);
+    _badgeHolder->set_no_show_all(true);
+    if (_deps.theme) {
+        _keyBadge = Gtk::make_managed<KeyBadge>("", *_deps.theme);
+        _badgeHolder->pack_start(*_keyBadge, Gtk::PACK_SHRINK);
+        _keyBadge->show();
+    } else {
+        _badge = Gtk::make_managed<Gtk::Label>();
+        _badge->get_style_context()->add_class("bramet-key-badge");
+        _badgeHolder->pack_start(*_badge, Gtk::PACK_SHRINK);
+        _badge->show();
+    }
 
     if (!text::trim(_songText).empty()) {
         auto* detect = Gtk::make_managed<Gtk::Button>(field_texts::detectFromText(l));
@@ -80,7 +91,7 @@ KeySelectionBottomSheet::KeySelectionBottomSheet(FieldSheetDeps deps, SheetRef<s
     _apply->signal_clicked().connect([this] { apply(); });
     
     auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
-        l, BrametBottomSheetFrame::Parts{.title = field_texts::keyTitle(l), .trailing = _badge, .body = body});
+        l, BrametBottomSheetFrame::Parts{.title = field_texts::keyTitle(l), .trailing = _badgeHolder, .body = body});
     pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
     // The actions stay in view while the fields scroll.
     pack_start(*actions.row, Gtk::PACK_SHRINK);
@@ -180,6 +191,11 @@ ChordNotation KeySelectionBottomSheet::notation() const {
     return state.value() ? state.value()->defaultChordNotation : AppSettings::defaults().defaultChordNotation;
 }
 
+std::string KeySelectionBottomSheet::badgeText() const {
+    if (!_badgeHolder->get_visible()) return {};
+    return _keyBadge ? _keyBadge->key() : std::string(_badge->get_text());
+}
+
 std::string KeySelectionBottomSheet::resultKey() const { return keySheetResult(_selection, notation()); }
 
 void KeySelectionBottomSheet::select(int root) {
@@ -252,13 +268,16 @@ void KeySelectionBottomSheet::refresh() {
     _sharps->set_active(!_selection.flats);
 
     const std::string result = resultKey();
-    _badge->set_visible(!result.empty());
+    _badgeHolder->set_visible(!result.empty());
     if (!result.empty()) {
-        _badge->set_markup("<b>" + Glib::Markup::escape_text(result) + "</b>");
-        _badge->set_margin_top(0);
-        // The ink style outlines in full; otherwise the text colour at 15 %.
-        paintWidget(*_badge, colors.first, colors.second, ink ? 1.0 : 0.15, 1, 16);
-        _badge->get_style_context()->add_class("bramet-key-badge");
+        if (_keyBadge) {
+            // Named in the sheet's notation, coloured by the selected root.
+            _keyBadge->setKey(result);
+        } else {
+            _badge->set_markup("<b>" + Glib::Markup::escape_text(result) + "</b>");
+            // The ink style outlines in full; otherwise the text colour at 15 %.
+            paintWidget(*_badge, colors.first, colors.second, ink ? 1.0 : 0.15, 1, 16);
+        }
     }
     _remove->set_sensitive(_selection.root.has_value());
     _apply->set_sensitive(_selection.root.has_value());

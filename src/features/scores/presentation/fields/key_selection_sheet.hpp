@@ -18,6 +18,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 
+#include "core/presentation/widgets/key_badge.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "features/scores/presentation/fields/field_sheet_deps.hpp"
@@ -36,6 +37,8 @@ public:
 
     const KeySelection& selection() const { return _selection; }
     std::string resultKey() const;
+    // The key the header's badge shows, empty while it is hidden.
+    std::string badgeText() const;
 
 private:
     void buildGrid(Gtk::Box& body);
@@ -51,7 +54,9 @@ private:
     std::string _songText;
     KeySelection _selection;
     bool _refreshing = false;
-    Gtk::Label* _badge = nullptr;
+    Gtk::Label* _badge = nullptr;      // without a theme holder
+    KeyBadge* _keyBadge = nullptr;     // with one
+    Gtk::Box* _badgeHolder = nullptr;
     std::array<Gtk::Button*, 12> _tiles{};
     Gtk::RadioButton* _major = nullptr;
     Gtk::RadioButton* _minor = nullptr;

@@ -25,10 +25,13 @@ constexpr const char* kCss = R"css(
 .bramet-version-indicator { background-color: @primary; border-radius: 3px; min-height: 3px; }
 .bramet-version-add { background-image: none; background-color: @secondary_container; color: @on_secondary_container;
   border: none; box-shadow: none; border-radius: 999px; padding: 4px 14px; min-height: 32px; }
+.bramet-version-menu-marked { color: @primary; }
 .bramet-version-add.compact { padding: 4px; min-width: 32px; }
 )css";
 
-void installTabsCss(Gtk::Widget& widget) {
+}  // namespace
+
+void installVersionCss(Gtk::Widget& widget) {
     auto screen = widget.get_screen();
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-version-tabs-css")) return;
     g_object_set_data(G_OBJECT(screen->gobj()), "bramet-version-tabs-css", GINT_TO_POINTER(1));
@@ -36,6 +39,8 @@ void installTabsCss(Gtk::Widget& widget) {
     provider->load_from_data(kCss);
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
+
+namespace {
 
 std::string newVersion(const AppLocalizations& l) {
     return pick(l, {"New version", "Nueva versión", "Nuova versione"});
@@ -98,7 +103,7 @@ VersionTabs::VersionTabs(const AppLocalizations& l10n, Actions actions)
         if (_actions.onAdd) _actions.onAdd();
     });
     pack_start(_add, Gtk::PACK_SHRINK);
-    signal_realize().connect([this] { installTabsCss(*this); });
+    signal_realize().connect([this] { installVersionCss(*this); });
     signal_map().connect([this] { measureAfterFrame(); }, true);
     show_all();
     updateAddControl();

@@ -27,6 +27,9 @@
 
 namespace bramet {
 
+// The CSS of the version tabs and menu, once per screen.
+void installVersionCss(Gtk::Widget& widget);
+
 // A horizontal scroller whose last 24 px fade out.
 class FadedScroller : public Gtk::ScrolledWindow {
 protected:

@@ -33,6 +33,10 @@ std::string tileText(FieldWindow& w, int i) {
     return dynamic_cast<Gtk::Label*>(tile.get_child())->get_text();
 }
 
+KeySelectionBottomSheet& keySheet(FieldWindow& w) {
+    return dynamic_cast<KeySelectionBottomSheet&>(w.find("key_selection_sheet"));
+}
+
 bool active(FieldWindow& w, const std::string& name) {
     return dynamic_cast<Gtk::ToggleButton&>(w.find(name)).get_active();
 }
@@ -89,7 +93,7 @@ TEST(KeySelectionSheet, WhatItShowsForAGivenKey) {
     auto result = KeySelectionBottomSheet::show(w.deps(), " Am ", kSong);
     test::settle();
     EXPECT_TRUE(w.has("key_badge"));
-    EXPECT_EQ(dynamic_cast<Gtk::Label&>(w.find("key_badge")).get_text(), "Am");
+    EXPECT_EQ(keySheet(w).badgeText(), "Am");
     EXPECT_TRUE(active(w, "key_mode_minor"));
     EXPECT_TRUE(active(w, "key_accidentals_sharps"));
     EXPECT_EQ(tileText(w, 9), "Am");
@@ -98,7 +102,7 @@ TEST(KeySelectionSheet, WhatItShowsForAGivenKey) {
     w.settings.updateChordReading(ChordNotation::latin);
     test::settle();
     EXPECT_EQ(tileText(w, 9), "LAm");
-    EXPECT_EQ(dynamic_cast<Gtk::Label&>(w.find("key_badge")).get_text(), "LAm");
+    EXPECT_EQ(keySheet(w).badgeText(), "LAm");
     w.sheets.handleEscape();
     test::settle();
 }

@@ -3,12 +3,14 @@
 // tab, the cards in order in each language, used labels arriving late.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
 #include "features/scores/presentation/fields/field_test_support.hpp"
 #include "features/scores/presentation/versions/new_version_sheet.hpp"
 #include "features/scores/presentation/versions/slide_on_change.hpp"
+#include "features/scores/presentation/versions/version_menu_card.hpp"
 #include "features/scores/presentation/versions/version_label_sheet.hpp"
 #include "features/scores/presentation/versions/version_tabs.hpp"
 
@@ -198,6 +200,48 @@ TEST(VersionLabelSheet, AskingForTheCurrentNameAndClosing) {
     dynamic_cast<Gtk::Button&>(w.find("version_label_cancel")).clicked();
     test::settle();
     EXPECT_EQ(*cancelled.result(), std::nullopt);
+}
+
+TEST(VersionMenuCard, RowsBadgesAndTheMarkedRow) {
+    BRAMET_REQUIRE_GTK();
+    FieldWindow w;
+    const std::vector<ScoreVersionSummary> versions{
+        {.uuid = "a", .musicalKey = "G", .contentKind = ScoreContentKind::text},
+        {.uuid = "b", .contentKind = ScoreContentKind::text, .instrument = "bass"},
+        {.uuid = "c", .musicalKey = " ", .contentKind = ScoreContentKind::pdf},
+        {.uuid = "d", .contentKind = ScoreContentKind::text, .hasTab = true}};
+    HoveredRow hovered;
+    auto scroll = Gtk::Adjustment::create(0, 0, 1);
+    auto* card = Gtk::make_managed<VersionMenuCard>(versions, 0, versionNames(w.messages.current()),
+                                                    w.theme.themeData(), ScrubMenuContext{hovered, scroll, 800});
+    w.content.pack_start(*card, Gtk::PACK_SHRINK);
+    card->show();
+    test::settle();
+    for (const char* uuid : {"a", "b", "c", "d"}) EXPECT_TRUE(w.has(std::string("version_menu_item_") + uuid)) << uuid;
+    EXPECT_TRUE(w.has("version_menu_badge_a"));
+    EXPECT_FALSE(w.has("version_menu_badge_b")) << "no key, no badge";
+    EXPECT_FALSE(w.has("version_menu_badge_c")) << "a blank key is no key";
+    const auto nameOf = [&](const std::string& uuid) {
+        std::string found;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& widget) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(&widget); l && found.empty()) found = l->get_text();
+            if (auto* c = dynamic_cast<Gtk::Container*>(&widget)) {
+                for (auto* child : c->get_children()) walk(*child);
+            }
+        };
+        walk(w.find("version_menu_item_" + uuid));
+        return found;
+    };
+    EXPECT_EQ(nameOf("b"), "Bass");
+    EXPECT_EQ(nameOf("c"), "PDF");
+    EXPECT_EQ(nameOf("d"), "Tabs");
+    // Nothing under the finger: the current row is marked; then only the hovered one.
+    EXPECT_TRUE(card->isHighlighted(0));
+    hovered.set(2);
+    test::settle();
+    EXPECT_TRUE(card->isHighlighted(2));
+    EXPECT_FALSE(card->isHighlighted(0));
+    w.shoot("version_menu_light");
 }
 
 TEST(VersionPictures, SheetsAndTabs) {

@@ -1,5 +1,7 @@
 #include "features/scores/presentation/fields/time_signature_sheet.hpp"
 
+#include <algorithm>
+
 #include <gtkmm/flowbox.h>
 #include <gtkmm/flowboxchild.h>
 
@@ -13,13 +15,14 @@
 
 namespace bramet {
 
-Gtk::Widget* wrapChips(const std::vector<Gtk::Widget*>& chips) {
+Gtk::Widget* wrapChips(const std::vector<Gtk::Widget*>& chips, int minPerLine) {
     auto* flow = Gtk::make_managed<Gtk::FlowBox>();
     flow->set_selection_mode(Gtk::SELECTION_NONE);
     flow->set_homogeneous(false);
     flow->set_row_spacing(4);
     flow->set_column_spacing(4);
     flow->set_max_children_per_line(32);
+    flow->set_min_children_per_line(static_cast<guint>(std::max(1, minPerLine)));
     flow->set_activate_on_single_click(false);
     for (auto* chip : chips) {
         auto* cell = Gtk::make_managed<Gtk::FlowBoxChild>();

@@ -38,6 +38,8 @@ private:
 };
 
 // A wrapping row of chips, 4 px apart, whose cells take no focus of their own.
-Gtk::Widget* wrapChips(const std::vector<Gtk::Widget*>& chips);
+// A sheet asks its height before its width: `minPerLine` keeps that first
+// answer from counting one chip per line.
+Gtk::Widget* wrapChips(const std::vector<Gtk::Widget*>& chips, int minPerLine = 3);
 
 }  // namespace bramet

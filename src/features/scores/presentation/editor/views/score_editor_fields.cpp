@@ -219,7 +219,7 @@ void ScoreEditorView::refreshChips() {
         chips.push_back(chip);
     }
     // The chips wrap onto more lines in a narrow window.
-    _chips.pack_start(*wrapChips(chips), Gtk::PACK_EXPAND_WIDGET);
+    _chips.pack_start(*wrapChips(chips, 1), Gtk::PACK_EXPAND_WIDGET);
     _chips.show_all();
 }
 

@@ -1,0 +1,334 @@
+#include "features/scores/presentation/filters/library_filters_sheet.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <sigc++/adaptors/track_obj.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/grid.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/presentation/widgets/bottom_sheet_frame.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/theme/app_colors.hpp"
+#include "core/theme/app_icon.hpp"
+#include "core/theme/theme_css.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/filters/library_filters_texts.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/scores/presentation/library/tag_list_controller.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet {
+
+namespace {
+
+namespace t = filters_texts;
+
+// A chip's look: the base rule for all chips, then the chip's own colours.
+void styleChip(Gtk::Widget& chip, const std::string& css) {
+    static Glib::RefPtr<Gtk::CssProvider> base = [] {
+        auto provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            "@define-color outline_variant @borders;\n"
+            "@define-color primary @theme_selected_bg_color;\n"
+            ".bramet-filter-chip { border-radius: 10px; border: 1px solid alpha(@outline_variant, 0.5);"
+            " background: none; box-shadow: none; padding: 6px 10px; min-height: 24px; }\n"
+            ".bramet-filter-chip:checked { background-color: alpha(@primary, 0.18); border: 2px solid @primary; }\n"
+            ".bramet-filter-chip:checked label { font-weight: bold; }\n");
+        return provider;
+    }();
+    auto context = chip.get_style_context();
+    context->add_provider(base, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 10);
+    context->add_class("bramet-filter-chip");
+    if (css.empty()) return;
+    auto own = Gtk::CssProvider::create();
+    own->load_from_data(css);
+    context->add_provider(own, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+// The selected look of a key or tag chip in its palette colours; the ink
+// style fills with the primary colour and keeps the ink outline.
+std::string paletteCss(const ThemeData* theme, int index, bool tag) {
+    if (!theme) return {};
+    bool ink = theme->ink.enabled;
+    auto [bg, fg] = AppColors::pitchClassColors(index, theme->inputs.brightness, ink,
+                                                tag ? TagColorStyle::pastel : TagColorStyle::highContrast);
+    std::string b = ThemeCss::cssColor(bg), f = ThemeCss::cssColor(fg);
+    if (ink) {
+        std::string side = ThemeCss::cssColor(theme->ink.side);
+        return ".bramet-filter-chip { border: 2px solid " + side + "; }\n.bramet-filter-chip:checked { background-color: " +
+               ThemeCss::cssColor((*theme)[color::ColorRole::primary]) +
+               "; color: " + ThemeCss::cssColor((*theme)[color::ColorRole::onPrimary]) + "; }\n";
+    }
+    std::string css = ".bramet-filter-chip:checked { background-color: " + b + "; color: " + f +
+                      "; border: 2px solid alpha(" + f + ", 0.8); }\n";
+    if (tag) {
+        css += ".bramet-filter-chip { background-color: alpha(" + b + ", 0.8); color: " + f +
+               "; border: 1px solid alpha(" + f + ", 0.8); }\n.bramet-filter-chip label { font-weight: bold; }\n";
+    }
+    return css;
+}
+
+Gtk::Box* heading(const std::string& icon, const std::string& text) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->pack_start(*Gtk::make_managed<AppIcon>(icon, 20), Gtk::PACK_SHRINK);
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->get_style_context()->add_class("title-small");
+    row->pack_start(*label, Gtk::PACK_SHRINK);
+    row->set_margin_top(16);
+    row->set_margin_bottom(8);
+    return row;
+}
+
+Gtk::FlowBox* chipRow() {
+    auto* row = Gtk::make_managed<Gtk::FlowBox>();
+    row->set_selection_mode(Gtk::SELECTION_NONE);
+    row->set_column_spacing(8);
+    row->set_row_spacing(8);
+    row->set_homogeneous(false);
+    row->set_max_children_per_line(30);
+    return row;
+}
+
+}  // namespace
+
+LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
+                                                       std::shared_ptr<LibraryFiltersSheetState> state,
+                                                       std::function<void()> apply)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _scope(scope), _state(std::move(state)) {
+    set_name("library_filters_sheet");
+    const AppLocalizations& l = scope.get(appMessagesProvider).current();
+    const ThemeData* theme = scope.get(themeDataProvider).get().get();
+
+    // Sort: one segment always selected, and the direction beside it.
+    pack_start(*heading("sort", pick(l, t::kSortBy)), Gtk::PACK_SHRINK);
+    auto* sortRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
+    segments->get_style_context()->add_class("linked");
+    for (const std::string& field : _state->sortSegments()) {
+        auto* segment = Gtk::make_managed<Gtk::ToggleButton>(pick(l, t::sortField(field)));
+        segment->set_name("sort_" + field);
+        segment->signal_toggled().connect([this, field] {
+            if (_syncing) return;
+            _state->chooseSort(field);
+            refresh();
+        });
+        segments->pack_start(*segment, Gtk::PACK_SHRINK);
+        _segments.emplace_back(field, segment);
+    }
+    _direction = Gtk::make_managed<Gtk::Button>();
+    _direction->set_name("sort_direction");
+    _direction->set_size_request(-1, 40);
+    auto* directionRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    _directionLabel = Gtk::make_managed<Gtk::Label>();
+    directionRow->pack_start(*_directionLabel, Gtk::PACK_SHRINK);
+    directionRow->pack_start(*Gtk::make_managed<AppIcon>("arrow_downward", 18), Gtk::PACK_SHRINK);
+    _direction->add(*directionRow);
+    _direction->signal_clicked().connect([this] {
+        _state->flipDirection();
+        refresh();
+    });
+    sortRow->pack_start(*segments, Gtk::PACK_SHRINK);
+    sortRow->pack_end(*_direction, Gtk::PACK_SHRINK);
+    pack_start(*sortRow, Gtk::PACK_SHRINK);
+
+    // Keys: "All" and the 4 x 3 grid, named by the settings read now.
+    auto* keyHeading = heading("piano", pick(l, t::kByKey));
+    _allKeys = chip(pick(l, t::kAllKeys), [this] { _state->clearKeys(); });
+    _allKeys->set_name("keys_all");
+    _allKeys->set_tooltip_text(pick(l, t::kAllKeysTooltip));
+    keyHeading->pack_end(*_allKeys, Gtk::PACK_SHRINK);
+    pack_start(*keyHeading, Gtk::PACK_SHRINK);
+    AppSettings settings;
+    if (const auto& stored = scope.get(appSettingsProvider).state().get().value()) settings = *stored;
+    auto names = keyChipNames(settings.defaultChordNotation, settings.defaultAccidentals);
+    auto* grid = Gtk::make_managed<Gtk::Grid>();
+    grid->set_column_homogeneous(true);
+    grid->set_column_spacing(8);
+    grid->set_row_spacing(8);
+    for (int i = 0; i < 12; ++i) {
+        auto* key = chip(std::string(names[i]), [this, i] { _state->toggleKey(i); });
+        key->set_name("key_" + std::to_string(i));
+        styleChip(*key, paletteCss(theme, i, false));
+        grid->attach(*key, i % 4, i / 4);
+        _keys.push_back(key);
+    }
+    pack_start(*grid, Gtk::PACK_SHRINK);
+
+    // Sheets: single choice, never deselecting itself.
+    // The two optional sections keep out of show_all (the sheet host shows
+    // its content); their insides are shown here, the boxes by refresh().
+    _versionBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    _versionBox->set_no_show_all(true);
+    _versionBox->pack_start(*heading("description", pick(l, t::kBySheet)), Gtk::PACK_SHRINK);
+    auto* versions = chipRow();
+    _allVersions = chip(pick(l, t::kAllSheets), [this] { _state->chooseVersion(std::nullopt); });
+    _allVersions->set_name("sheets_all");
+    versions->add(*_allVersions);
+    for (const auto& filter : _state->versionFilters()) {
+        std::string id = filter.key;
+        auto* v = chip(filter.label, [this, id] { _state->chooseVersion(id); });
+        v->set_name("sheet_" + id);
+        versions->add(*v);
+        _versions.emplace_back(id, v);
+    }
+    _versionBox->pack_start(*versions, Gtk::PACK_SHRINK);
+    for (auto* child : _versionBox->get_children()) child->show_all();
+    pack_start(*_versionBox, Gtk::PACK_SHRINK);
+
+    // Labels: from the watched tag list; a progress stands in while it loads.
+    _tagBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    _tagBox->set_no_show_all(true);
+    _tagBox->pack_start(*heading("label", pick(l, t::kByLabel)), Gtk::PACK_SHRINK);
+    _tagChips = chipRow();
+    _tagBox->pack_start(*_tagChips, Gtk::PACK_SHRINK);
+    for (auto* child : _tagBox->get_children()) child->show_all();
+    pack_start(*_tagBox, Gtk::PACK_SHRINK);
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->start();
+    spinner->set_no_show_all(true);
+    spinner->set_margin_top(16);
+    _tagProgress = spinner;
+    pack_start(*spinner, Gtk::PACK_SHRINK);
+    _tagConnection = scope.get(tagListControllerProvider).state().signalChanged().connect([this](const auto&) {
+        rebuildTags();
+        refresh();
+    });
+
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    buttons->set_homogeneous(true);
+    buttons->set_margin_top(24);
+    _clear = Gtk::make_managed<Gtk::Button>(pick(l, t::kClear));
+    _clear->set_name("filters_clear");
+    _clear->signal_clicked().connect([this] {
+        _state->clearFilters();
+        refresh();
+    });
+    _apply = Gtk::make_managed<Gtk::Button>(pick(l, t::kApply));
+    _apply->set_name("filters_apply");
+    _apply->get_style_context()->add_class("suggested-action");
+    _apply->signal_clicked().connect(std::move(apply));
+    buttons->pack_start(*_clear);
+    buttons->pack_start(*_apply);
+    pack_start(*buttons, Gtk::PACK_SHRINK);
+
+    show_all();
+    rebuildTags();
+    refresh();
+}
+
+LibraryFiltersSheetContent::~LibraryFiltersSheetContent() { _tagConnection.disconnect(); }
+
+Gtk::ToggleButton* LibraryFiltersSheetContent::chip(const std::string& text, std::function<void()> onTap) {
+    auto* button = Gtk::make_managed<Gtk::ToggleButton>(text);
+    styleChip(*button, {});
+    button->signal_toggled().connect([this, onTap = std::move(onTap)] {
+        if (_syncing) return;
+        onTap();
+        refresh();
+    });
+    return button;
+}
+
+Gtk::ToggleButton& LibraryFiltersSheetContent::sortSegment(const std::string& field) {
+    for (auto& [f, b] : _segments) {
+        if (f == field) return *b;
+    }
+    return *_segments.front().second;
+}
+
+Gtk::Widget* LibraryFiltersSheetContent::versionSection() const {
+    return _versionBox->get_visible() ? _versionBox : nullptr;
+}
+
+Gtk::Widget* LibraryFiltersSheetContent::tagSection() const { return _tagBox->get_visible() ? _tagBox : nullptr; }
+
+std::vector<std::string> LibraryFiltersSheetContent::tagChipNames() const {
+    std::vector<std::string> names;
+    for (const auto& [uuid, button] : _tags) names.push_back(button->get_label());
+    return names;
+}
+
+void LibraryFiltersSheetContent::rebuildTags() {
+    const auto& tags = _scope.get(tagListControllerProvider).value();
+    _tagProgress->set_visible(tags.isLoading());
+    // Destroyed, not only removed: gtkmm keeps removed managed widgets alive.
+    for (auto* child : _tagChips->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
+    _tags.clear();
+    _allTags = nullptr;
+    std::vector<Tag> shown;
+    if (tags.hasData() && tags.value() && *tags.value()) shown = _state->shownTags(**tags.value());
+    // Hidden while loading, on failure and when no label qualifies.
+    _tagBox->set_visible(!shown.empty());
+    if (shown.empty()) return;
+    const AppLocalizations& l = _scope.get(appMessagesProvider).current();
+    const ThemeData* theme = _scope.get(themeDataProvider).get().get();
+    _allTags = chip(pick(l, t::kAllLabels), [this] { _state->clearTags(); });
+    _allTags->set_name("labels_all");
+    _tagChips->add(*_allTags);
+    for (const Tag& tag : shown) {
+        std::string uuid = tag.uuid;
+        auto* c = chip(tag.name, [this, uuid] {
+            _state->setTag(uuid, !_state->local().selectedTags.contains(uuid));
+            // A chip no song carries goes once deselected: rebuilt after this
+            // tap, not inside the chip's own signal.
+            Glib::signal_idle().connect_once(sigc::track_obj(
+                [this] {
+                    rebuildTags();
+                    refresh();
+                },
+                *this));
+        });
+        c->set_name("label_" + uuid);
+        styleChip(*c, paletteCss(theme, tag.colorIndex, true));
+        _tagChips->add(*c);
+        _tags.emplace_back(uuid, c);
+    }
+    _tagChips->show_all();
+}
+
+void LibraryFiltersSheetContent::refresh() {
+    // The toggles show the state; setting them must not edit it again.
+    _syncing = true;
+    const auto& local = _state->local();
+    for (auto& [field, button] : _segments) button->set_active(field == local.sortBy);
+    const AppLocalizations& l = _scope.get(appMessagesProvider).current();
+    _directionLabel->set_text(t::sortDirection(l, local.sortBy, local.sortAscending));
+    // The arrow turns to point up while descending.
+    auto children = dynamic_cast<Gtk::Box*>(_direction->get_child())->get_children();
+    if (auto* arrow = dynamic_cast<AppIcon*>(children.back())) {
+        arrow->setIcon(local.sortAscending ? "arrow_downward" : "arrow_upward");
+    }
+    _allKeys->set_active(local.selectedKeys.empty());
+    for (int i = 0; i < 12; ++i) _keys[i]->set_active(local.selectedKeys.contains(i));
+    // Everything was shown once when built; the sections only hide and show.
+    _versionBox->set_visible(_state->versionSectionShown());
+    _allVersions->set_active(!local.selectedVersionFilter);
+    for (auto& [id, button] : _versions) button->set_active(local.selectedVersionFilter == id);
+    if (_allTags) _allTags->set_active(local.selectedTags.empty());
+    for (auto& [uuid, button] : _tags) button->set_active(local.selectedTags.contains(uuid));
+    _syncing = false;
+}
+
+void showLibraryFiltersSheet(ProviderScope& scope, LibraryFiltersInputs inputs, sigc::trackable& owner,
+                             LibraryFiltersChanged changed) {
+    auto state = std::make_shared<LibraryFiltersSheetState>(std::move(inputs.values), std::move(inputs.versionFilters),
+                                                            std::move(inputs.usedTagIds), inputs.numbered);
+    const AppLocalizations& l = scope.get(appMessagesProvider).current();
+    showBrametBottomSheet<bool>(scope.get(sheetHostProvider), [&scope, &l, state](SheetRef<bool> sheet) -> Gtk::Widget& {
+        auto* content = Gtk::make_managed<LibraryFiltersSheetContent>(scope, state, [sheet] { sheet->close(true); });
+        return *Gtk::make_managed<BrametBottomSheetFrame>(
+            l, BrametBottomSheetFrame::Parts{.title = pick(l, filters_texts::kTitle), .body = content});
+    }).then(owner, [state, changed = std::move(changed)](const std::optional<bool>&) {
+        // Every way of closing applies: Apply, Esc, a click outside, a drag.
+        if (auto values = state->changes()) changed(*values);
+    });
+}
+
+}  // namespace bramet

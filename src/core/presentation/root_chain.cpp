@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/presentation/analytics_scheduler.hpp"
+#include "core/presentation/share_receiver.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/router/keys.hpp"
@@ -88,6 +89,9 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     std::array<RootRoutineFactory, kRootSlotCount> slots{};
     slots[static_cast<int>(RootSlot::desktopEscapeToPop) - 1] = [](ProviderScope& scope) {
         return std::make_unique<EscapeToPopRoutine>(scope);
+    };
+    slots[static_cast<int>(RootSlot::shareReceiver) - 1] = [](ProviderScope&) {
+        return std::make_unique<ShareReceiver>();
     };
     slots[static_cast<int>(RootSlot::analyticsScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
         try {

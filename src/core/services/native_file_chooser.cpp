@@ -64,9 +64,14 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) noexcept 
 }
 
 void openDialog(GtkWindow* parent, GtkFileChooserAction action, bool multiple,
-                const std::vector<std::string>& extensions, Answer answer) {
+                const std::vector<std::string>& extensions, Answer answer, const char* suggestedName = nullptr) {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+        if (suggestedName != nullptr) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggestedName);
+    } else {
+        gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+    }
     if (!extensions.empty()) {
         GtkFileFilter* filter = gtk_file_filter_new();
         std::string label;
@@ -111,6 +116,20 @@ void NativeFileChooser::pickFolder(std::function<void(std::optional<std::string>
                        done(*files.front().path);
                    }
                });
+}
+
+void NativeFileChooser::saveFile(const std::string& suggestedName,
+                                 std::function<void(std::optional<std::string>)> done) {
+    openDialog(
+        _parent, GTK_FILE_CHOOSER_ACTION_SAVE, false, {},
+        [done = std::move(done)](std::vector<ChosenFile> files) {
+            if (files.empty() || !files.front().path) {
+                done(std::nullopt);
+            } else {
+                done(*files.front().path);
+            }
+        },
+        suggestedName.c_str());
 }
 
 }  // namespace bramet

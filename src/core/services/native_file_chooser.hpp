@@ -20,6 +20,7 @@ public:
     void pickFiles(const std::vector<std::string>& extensions,
                    std::function<void(std::vector<ChosenFile>)> done) override;
     void pickFolder(std::function<void(std::optional<std::string>)> done) override;
+    void saveFile(const std::string& suggestedName, std::function<void(std::optional<std::string>)> done) override;
 
 private:
     GtkWindow* _parent;

@@ -25,6 +25,10 @@ public:
                            std::function<void(std::vector<ChosenFile>)> done) = 0;
     // A folder's path; none when cancelled.
     virtual void pickFolder(std::function<void(std::optional<std::string>)> done) = 0;
+    // The save-as dialog proposing `suggestedName`; the chosen path, none
+    // when cancelled. An existing file is replaced only after the dialog's
+    // own confirmation. Choosers that cannot save throw std::logic_error.
+    virtual void saveFile(const std::string& suggestedName, std::function<void(std::optional<std::string>)> done);
 };
 
 }  // namespace bramet

@@ -50,7 +50,10 @@ Task<AppServices> startAppServices() {
     setup.openPreferences = [] { return std::make_shared<JsonPreferencesStore>(appDataDirectory()); };
     setup.makeClient = [] { return std::make_shared<SoupHttpClient>(); };
     const char* const* languages = g_get_language_names();
-    setup.language = canonicalLanguageCode(languages && languages[0] ? languages[0] : "");
+    std::string locale = languages && languages[0] ? languages[0] : "";
+    // The C locale names no language; the app then speaks English.
+    std::string base = locale.substr(0, locale.find_first_of(".@"));
+    setup.language = base.empty() || base == "C" || base == "POSIX" ? "en" : canonicalLanguageCode(locale);
     setup.version = std::string(kAppVersion);
     services.analytics = co_await createAnalyticsService(std::move(setup));
     co_return services;

@@ -58,6 +58,25 @@ const char* kWaltzBody = R"({start_of_verse}
 {end_of_chorus}
 )";
 
+// Read as degrees: its chorus moves to A without a key line, so the viewer
+// asks whether to mark the change.
+const char* kRiseUp = R"({title: Rise Up}
+{artist: The Tides}
+{key: G}
+{c: Thanks to Marta Rossi}
+
+{c: Verse}
+[G]Morning comes, the [C]river [D]wide
+[G]Carry me down to the [C]other [D]side
+[Em]Morning comes, the [C]river [D]wide [G]
+
+{soc}
+[A]Rise up, rise [D]up, the [E]day is [A]here
+[A]Rise up, rise [D]up, the [E]sky is [A]clear
+[F#m]Rise up, rise [D]up, the [E]road is [A]near
+{eoc}
+)";
+
 std::chrono::system_clock::time_point stampAt(int minutes) {
     return std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 55) + std::chrono::minutes(minutes);
 }
@@ -78,6 +97,7 @@ void addViewerDemoSongs(GeneratedLibrary& library) {
     auto riff = version("Harbour Lights Riff", "North Pier", kRiffSong, 100);
     riff.musicalKey = "G";
     riff.bpm = 96;
+    riff.sourceUrl = "https://www.chordie.com/chord.pere/www.northpier.example/harbour-lights";
     library.scores.emplace_back(riff);
     // Stored reading settings: larger text and the song moved up a tone.
     library.settings.push_back(ScoreSettings{
@@ -97,6 +117,17 @@ void addViewerDemoSongs(GeneratedLibrary& library) {
         f.musicalKey = "C";
         library.scores.emplace_back(std::move(f));
     }
+
+    auto rise = version("Rise Up", "The Tides", kRiseUp, 105);
+    rise.musicalKey = "G";
+    rise.bpm = 84;
+    rise.timeSignature = "4/4";
+    library.scores.emplace_back(rise);
+    library.settings.push_back(ScoreSettings{.scoreId = rise.uuid,
+                                             .fontSize = 22.0,
+                                             .chordNotation = ChordNotation::nashville,
+                                             .fitToScreen = true,
+                                             .updatedAt = stampAt(105)});
 
     // A long PDF version.
     auto pdf = version("Forty Pages of Scales", "Bramet Demo", "", 110);

@@ -67,6 +67,42 @@ std::pair<std::size_t, std::size_t> DisplayList::entriesBetween(double top, doub
     return {static_cast<std::size_t>(first - _entries.begin()), static_cast<std::size_t>(last - _entries.begin())};
 }
 
+void DisplayList::append(const DisplayList& other, double dx, double dy) {
+    for (const auto& e : other._entries) {
+        DisplayEntry moved{{e.bounds.x + dx, e.bounds.y + dy, e.bounds.width, e.bounds.height}, {}};
+        moved.items.reserve(e.items.size());
+        for (const auto& p : e.items) moved.items.push_back(translated(p, dx, dy));
+        _entries.push_back(std::move(moved));
+    }
+    for (auto h : other._hits) {
+        h.rect.x += dx;
+        h.rect.y += dy;
+        _hits.push_back(std::move(h));
+    }
+    for (auto b : other._pageBlocks) {
+        b.top += dy;
+        _pageBlocks.push_back(b);
+    }
+    for (auto s : other._slots) {
+        s.rect.x += dx;
+        s.rect.y += dy;
+        _slots.push_back(s);
+    }
+    for (auto r : other._regions) {
+        r.rect.x += dx;
+        r.rect.y += dy;
+        _regions.push_back(std::move(r));
+    }
+    _tabStaves = _tabStaves || other._tabStaves;
+}
+
+const SheetRegion* DisplayList::region(const std::string& name) const {
+    for (const auto& r : _regions) {
+        if (r.name == name) return &r;
+    }
+    return nullptr;
+}
+
 const ChordHit* DisplayList::hitAt(double x, double y) const {
     for (const auto& h : _hits) {
         if (x >= h.rect.x && x < h.rect.right() && y >= h.rect.y && y < h.rect.bottom()) return &h;

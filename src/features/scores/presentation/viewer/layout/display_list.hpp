@@ -29,11 +29,23 @@ enum class ColorRole {
     onSurfaceVariant,
     outline,
     outlineVariant,
+    secondaryContainer,
+    onSecondaryContainer,
+    surfaceContainerHigh,
+    // The twelve-colour palette, chosen by Ink::swatch: keys in the
+    // high-contrast style, tags in the pastel one.
+    keyFill,
+    keyText,
+    tagFill,
+    tagText,
 };
+
+inline constexpr std::size_t kSchemeRoleCount = 15;  // the roles before keyFill
 
 struct Ink {
     ColorRole role = ColorRole::onSurface;
     double opacity = 1.0;
+    int swatch = 0;  // 0-11, for the palette roles
     bool operator==(const Ink&) const = default;
 };
 
@@ -125,6 +137,25 @@ struct PageBlock {
     bool operator==(const PageBlock&) const = default;
 };
 
+// A rectangle the sheet reserves for a control that sits on it (a GTK widget
+// the sheet's view places there and moves with the scroll).
+enum class SlotKind { cover, proposal, sourceLink, chordStrip };
+
+struct SheetSlot {
+    SlotKind kind = SlotKind::cover;
+    Rect rect;
+    int index = 0;  // which proposal
+    bool operator==(const SheetSlot&) const = default;
+};
+
+// A named piece of the sheet (header, badges), for tests and accessibility.
+struct SheetRegion {
+    std::string name;
+    Rect rect;
+    std::string text;
+    bool operator==(const SheetRegion&) const = default;
+};
+
 // The primitives of one laid-out sheet line, in sheet coordinates.
 struct DisplayEntry {
     Rect bounds;
@@ -137,6 +168,8 @@ public:
     void add(DisplayEntry entry);
     void addHit(ChordHit hit) { _hits.push_back(std::move(hit)); }
     void addPageBlock(PageBlock block) { _pageBlocks.push_back(block); }
+    void addSlot(SheetSlot slot) { _slots.push_back(slot); }
+    void addRegion(SheetRegion region) { _regions.push_back(std::move(region)); }
     void setSize(double width, double height) {
         _width = width;
         _height = height;
@@ -149,6 +182,11 @@ public:
     const std::vector<DisplayEntry>& entries() const { return _entries; }
     const std::vector<ChordHit>& hits() const { return _hits; }
     const std::vector<PageBlock>& pageBlocks() const { return _pageBlocks; }
+    const std::vector<SheetSlot>& slots() const { return _slots; }
+    const std::vector<SheetRegion>& regions() const { return _regions; }
+    const SheetRegion* region(const std::string& name) const;
+    // Adds everything of `other` moved by (dx, dy); the size stays.
+    void append(const DisplayList& other, double dx, double dy);
     // The offset of the top of each source line that has one.
     std::optional<double> lineTop(int lineIndex) const;
     // The entries that reach into [top, bottom), found by binary search.
@@ -161,6 +199,8 @@ private:
     std::vector<DisplayEntry> _entries;
     std::vector<ChordHit> _hits;
     std::vector<PageBlock> _pageBlocks;
+    std::vector<SheetSlot> _slots;
+    std::vector<SheetRegion> _regions;
     double _maxEntryHeight = 0;
     double _width = 0;
     double _height = 0;

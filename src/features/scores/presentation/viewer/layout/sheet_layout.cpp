@@ -5,6 +5,7 @@
 #include "features/scores/domain/utils/reading/score_blocks.hpp"
 #include "features/scores/domain/utils/tab/tab_chord_columns.hpp"
 #include "features/scores/presentation/viewer/layout/chord_line_layout.hpp"
+#include "features/scores/presentation/viewer/layout/sheet_composition.hpp"
 #include "features/scores/presentation/viewer/layout/two_column_blocks.hpp"
 
 namespace bramet {
@@ -15,9 +16,15 @@ namespace {
 struct SheetLine {
     int visibleIndex = 0;
     ChordLineInput input;
+    std::optional<int> proposal;  // a banner stands above the line
+    bool keyChange = false;
 };
 
-std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, const ViewerSettings& settings) {
+constexpr double kBannerMargin = 6;
+
+std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, const ViewerSettings& settings,
+                                  const SheetComposition* composition,
+                                  std::map<std::optional<std::string>, ViewerSettings>& perKey) {
     std::vector<SheetLine> out;
     std::vector<bool> skip(lines.size(), false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -27,7 +34,19 @@ std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, co
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (skip[i]) continue;
         const auto& v = lines[i];
-        SheetLine sl{static_cast<int>(i), ChordLineInput{&v.line, &settings, v.inChorus, nullptr, std::nullopt}};
+        const ViewerSettings* own = &settings;
+        if (composition && composition->degreesShown() && v.key) {
+            auto it = perKey.find(v.key);
+            if (it == perKey.end()) it = perKey.emplace(v.key, composition->settingsForLine(v)).first;
+            own = &it->second;
+        }
+        SheetLine sl{static_cast<int>(i), ChordLineInput{&v.line, own, v.inChorus, nullptr, std::nullopt}};
+        sl.keyChange = v.isKeyChange && composition;
+        if (composition) {
+            for (std::size_t p = 0; p < composition->proposals.size(); ++p) {
+                if (composition->proposals[p].visibleIndex == static_cast<int>(i)) sl.proposal = static_cast<int>(p);
+            }
+        }
         if (v.line.tabLines) {
             if (i > 0 && skip[i - 1]) sl.input.chordRuler = &lines[i - 1].line;
             if (i + 1 < lines.size()) {
@@ -42,7 +61,12 @@ std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, co
     return out;
 }
 
-void emit(DisplayList& list, const LayoutBox& box, double x, double y, const VisibleScoreLine& v) {
+void emit(DisplayList& list, const LayoutBox& box, double x, double y, const VisibleScoreLine& v,
+          const SheetLine& drawn, double bannerHeight) {
+    if (drawn.proposal) {
+        list.addSlot(SheetSlot{SlotKind::proposal, {x, y + kBannerMargin, box.width, bannerHeight}, *drawn.proposal});
+        y += bannerHeight + 2 * kBannerMargin;
+    }
     DisplayEntry entry{{x, y, box.width, box.height}, {}};
     entry.items.reserve(box.items.size());
     for (const auto& p : box.items) entry.items.push_back(translated(p, x, y));
@@ -63,9 +87,32 @@ void emit(DisplayList& list, const LayoutBox& box, double x, double y, const Vis
 
 }  // namespace
 
+LayoutBox keyChangeDivider(const std::string& text, double width, LineContext& ctx) {
+    if (text.empty()) return spacer(width, 0);
+    SheetTextStyle style{.size = 14, .weight = 600, .lineHeight = 1.43};
+    double textWidth = std::min(ctx.measurer.width(text, style), std::max(0.0, width - 16));
+    double rule = std::max(0.0, (width - textWidth - 16) / 2);
+    double h = style.lineBox();
+    LayoutBox box = spacer(width, h + 16);
+    double mid = 8 + h / 2;
+    box.add(LinePrim{0, mid, rule, mid, 1, Ink{ColorRole::primary}});
+    box.add(LinePrim{width - rule, mid, width, mid, 1, Ink{ColorRole::primary}});
+    box.add(TextPrim{width / 2, mid, text, style, Ink{ColorRole::primary}, TextAnchor::center});
+    return box;
+}
+
 DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& ctx) {
     const auto& lines = *in.lines;
-    auto drawn = sheetLines(lines, *in.settings);
+    std::map<std::optional<std::string>, ViewerSettings> perKey;
+    auto drawn = sheetLines(lines, *in.settings, in.composition, perKey);
+    std::map<double, double> banners;
+    auto bannerAt = [&](double w) {
+        if (!in.bannerHeight) return 0.0;
+        auto it = banners.find(w);
+        if (it == banners.end()) it = banners.emplace(w, in.bannerHeight(w)).first;
+        return it->second;
+    };
+    auto extra = [&](const SheetLine& d, double w) { return d.proposal ? bannerAt(w) + 2 * kBannerMargin : 0.0; };
     DisplayList list;
     SyllableBlockMemo memo;
     LineContext pass{ctx.measurer, ctx.names, ctx.scope, &memo};
@@ -76,16 +123,23 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
         if (it != boxes.end()) return it->second;
         std::vector<LayoutBox> out;
         out.reserve(drawn.size());
-        for (const auto& d : drawn) out.push_back(layoutChordLine(d.input, w, pass));
+        for (const auto& d : drawn) {
+            if (d.keyChange) {
+                const auto& v = lines[static_cast<std::size_t>(d.visibleIndex)];
+                out.push_back(keyChangeDivider(in.composition->keyChangeText(v.key, ctx.scope.language), w, pass));
+            } else {
+                out.push_back(layoutChordLine(d.input, w, pass));
+            }
+        }
         return boxes.emplace(w, std::move(out)).first->second;
     };
 
-    if (in.columns < 2 || lines.size() <= 3) {
+    if (in.columns < 2 || static_cast<int>(lines.size()) < in.twoColumnMinLines) {
         const auto& bs = boxesAt(width);
         double y = 0;
         for (std::size_t i = 0; i < drawn.size(); ++i) {
-            emit(list, bs[i], 0, y, lines[static_cast<std::size_t>(drawn[i].visibleIndex)]);
-            y += bs[i].height;
+            emit(list, bs[i], 0, y, lines[static_cast<std::size_t>(drawn[i].visibleIndex)], drawn[i], bannerAt(width));
+            y += bs[i].height + extra(drawn[i], width);
         }
         list.setSize(width, y);
         list.finish();
@@ -102,7 +156,7 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
     auto blockHeight = [&](int b, double w) {
         const auto& bs = boxesAt(w);
         double h = 0;
-        for (auto d : members[static_cast<std::size_t>(b)]) h += bs[d].height;
+        for (auto d : members[static_cast<std::size_t>(b)]) h += bs[d].height + extra(drawn[d], w);
         return h;
     };
     auto placement = placeTwoColumns(static_cast<int>(blocks.size()), width, in.gap, blockHeight);
@@ -112,11 +166,12 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         bool left = static_cast<int>(b) < placement.split;
         double x = left ? 0 : placement.leftWidth + in.gap;
+        double w = left ? placement.leftWidth : placement.rightWidth;
         double& y = left ? leftY : rightY;
         const auto& bs = left ? leftBoxes : rightBoxes;
         for (auto d : members[b]) {
-            emit(list, bs[d], x, y, lines[static_cast<std::size_t>(drawn[d].visibleIndex)]);
-            y += bs[d].height;
+            emit(list, bs[d], x, y, lines[static_cast<std::size_t>(drawn[d].visibleIndex)], drawn[d], bannerAt(w));
+            y += bs[d].height + extra(drawn[d], w);
         }
     }
     list.setSize(width, std::max(leftY, rightY));

@@ -5,6 +5,7 @@
 // blocks are drawn with their tab block. Every line becomes a page block
 // (its top and height, for page turns). Pure over the measurer; main thread.
 
+#include <functional>
 #include <vector>
 
 #include "features/scores/domain/models/visible_score_line.hpp"
@@ -13,12 +14,23 @@
 
 namespace bramet {
 
+struct SheetComposition;
+
 struct SheetLayoutInput {
     const std::vector<VisibleScoreLine>* lines = nullptr;
     const ViewerSettings* settings = nullptr;
-    int columns = 1;  // two only take effect with more than 3 lines
+    int columns = 1;  // two only take effect from `twoColumnMinLines` lines
     double gap = 24;  // between two columns
+    int twoColumnMinLines = 4;
+    // The sheet's derived values: per-line degree keys, key-change dividers
+    // and proposal banners. None: lines only.
+    const SheetComposition* composition = nullptr;
+    // The height of a proposal banner at a width (the banner is a widget).
+    std::function<double(double width)> bannerHeight;
 };
+
+// The divider drawn for a key-change line (8 above and below).
+LayoutBox keyChangeDivider(const std::string& text, double width, LineContext& ctx);
 
 DisplayList layoutSheet(const SheetLayoutInput& input, double width, LineContext& ctx);
 

@@ -12,7 +12,7 @@ namespace bramet {
 namespace {
 
 void setInk(cairo_t* cr, const SheetPalette& palette, const Ink& ink) {
-    const Rgba& c = palette[ink.role];
+    const Rgba& c = palette.of(ink);
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ink.opacity);
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 
+#include "core/theme/app_theme.hpp"
 #include "features/scores/presentation/viewer/layout/display_list.hpp"
 
 namespace bramet {
@@ -17,15 +18,22 @@ struct Rgba {
 };
 
 struct SheetPalette {
-    std::array<Rgba, 12> colors{};
+    std::array<Rgba, kSchemeRoleCount> colors{};
+    // The twelve-colour palette: (fill, text) per index, for keys and tags.
+    std::array<Rgba, 12> keyFills{}, keyTexts{}, tagFills{}, tagTexts{};
     FontFamilies families;
 
     const Rgba& operator[](ColorRole role) const { return colors[static_cast<std::size_t>(role)]; }
     Rgba& operator[](ColorRole role) { return colors[static_cast<std::size_t>(role)]; }
+    // The colour of an ink, its swatch included.
+    const Rgba& of(const Ink& ink) const;
 
     static SheetPalette light();
     static SheetPalette dark();
     bool operator==(const SheetPalette&) const = default;
 };
+
+// Fills the key and tag swatches for a brightness (ink: black and white).
+void fillSwatches(SheetPalette& palette, Brightness brightness, bool ink);
 
 }  // namespace bramet

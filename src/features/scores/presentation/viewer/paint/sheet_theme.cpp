@@ -28,9 +28,13 @@ SheetPalette sheetPaletteOf(const ThemeData& theme) {
         {ColorRole::onSurfaceVariant, R::onSurfaceVariant},
         {ColorRole::outline, R::outline},
         {ColorRole::outlineVariant, R::outlineVariant},
+        {ColorRole::secondaryContainer, R::secondaryContainer},
+        {ColorRole::onSecondaryContainer, R::onSecondaryContainer},
+        {ColorRole::surfaceContainerHigh, R::surfaceContainerHigh},
     };
     SheetPalette palette;
     for (auto [sheet, role] : roles) palette[sheet] = rgba(theme[role]);
+    fillSwatches(palette, theme.inputs.brightness, theme.readingStyle.ink);
     if (theme.textTheme.fontFamily) palette.families.text = *theme.textTheme.fontFamily;
     return palette;
 }

@@ -1,5 +1,6 @@
 #include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
 
+#include <gdkmm/frameclock.h>
 #include <gtkmm/settings.h>
 
 #include "features/scores/presentation/viewer/layout/sheet_layout.hpp"
@@ -27,12 +28,57 @@ SheetCanvas::SheetCanvas(PangoTextMeasurer& measurer, ChordNameCache& names, Dai
     }
 }
 
-SheetCanvas::~SheetCanvas() { _fontsConnection.disconnect(); }
+SheetCanvas::~SheetCanvas() {
+    _fontsConnection.disconnect();
+    if (_cueTick) remove_tick_callback(_cueTick);
+}
+
+void SheetCanvas::setCueLine(std::optional<int> line) {
+    if (line == _cueLine) return;
+    _cueBefore = _cueLine;
+    _cueLine = line;
+    _cueProgress = 0;
+    _cueStartUs = 0;
+    if (!_cueTick) {
+        _cueTick = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            auto now = clock->get_frame_time();
+            if (_cueStartUs == 0) _cueStartUs = now;
+            _cueProgress = std::min(1.0, static_cast<double>(now - _cueStartUs) / 200000.0);
+            queue_draw();
+            if (_cueProgress < 1) return true;
+            _cueTick = 0;
+            return false;
+        });
+    }
+    queue_draw();
+}
+
+double SheetCanvas::cueTint(int line) const {
+    if (_cueLine == line) return _cueProgress;
+    if (_cueBefore == line) return 1 - _cueProgress;
+    return 0;
+}
 
 void SheetCanvas::setLines(std::shared_ptr<const std::vector<VisibleScoreLine>> lines) {
     _lines = std::move(lines);
     _laidOutWidth = -1;
     relayout();
+}
+
+void SheetCanvas::setLayout(Layout layout) {
+    _layout = std::move(layout);
+    _insets = SheetInsets{0, 0, 0, 0};
+    invalidate();
+}
+
+void SheetCanvas::invalidate() {
+    _laidOutWidth = -1;
+    relayout();
+}
+
+DisplayList SheetCanvas::measure(const Layout& layout, double width, const SheetScope* scope) {
+    LineContext ctx{_measurer, _names, scope ? *scope : _scope};
+    return layout(width, ctx);
 }
 
 void SheetCanvas::setSettings(const ViewerSettings& settings) {
@@ -80,7 +126,11 @@ void SheetCanvas::relayout() {
     double width = std::max(0.0, viewportWidth() - _insets.left - _insets.right);
     if (width == _laidOutWidth) return;
     _laidOutWidth = width;
-    if (!_lines || width <= 0) {
+    if (_layout && width > 0) {
+        LineContext ctx{_measurer, _names, _scope};
+        _list = _layout(width, ctx);
+        if (_list.hasTabStaves()) _features.used(ViewerFeature::tab);
+    } else if (!_lines || width <= 0) {
         _list = DisplayList{};
     } else {
         LineContext ctx{_measurer, _names, _scope};
@@ -89,6 +139,7 @@ void SheetCanvas::relayout() {
     }
     setExtent(_list.height() + _insets.top + _insets.bottom);
     queue_draw();
+    _laidOut.emit();
 }
 
 void SheetCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) {
@@ -98,6 +149,19 @@ void SheetCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& cli
     cr->fill();
     cr->save();
     cr->translate(_insets.left, _insets.top);
+    // The cue tint lies under the line: primary container at 55 %.
+    for (auto line : {_cueBefore, _cueLine}) {
+        if (!line) continue;
+        double tint = cueTint(*line);
+        if (tint <= 0) continue;
+        for (const auto& b : _list.pageBlocks()) {
+            if (b.lineIndex != line) continue;
+            paintPrimitive(RectPrim{.rect = {0, b.top, std::max(0.0, _list.width() - _insets.left - _insets.right), b.height},
+                                    .corners = Corners::all(6),
+                                    .fill = Ink{ColorRole::primaryContainer, 0.55 * tint}},
+                           cr->cobj(), _palette);
+        }
+    }
     paintSheet(_list, cr->cobj(), _palette,
                Rect{clip.x - _insets.left, clip.y - _insets.top, clip.width, clip.height}, &_texts);
     cr->restore();

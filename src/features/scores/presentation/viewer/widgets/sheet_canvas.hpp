@@ -5,7 +5,9 @@
 // paints the part in view. Scrolling, drags and glides come from the
 // ScrollCanvas it sits on. Main thread only.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sigc++/connection.h>
@@ -14,6 +16,7 @@
 #include "features/scores/domain/models/visible_score_line.hpp"
 #include "features/scores/presentation/viewer/layout/chord_names.hpp"
 #include "features/scores/presentation/viewer/layout/display_list.hpp"
+#include "features/scores/presentation/viewer/layout/line_context.hpp"
 #include "features/scores/presentation/viewer/layout/sheet_scope.hpp"
 #include "features/scores/presentation/viewer/paint/pango_text_measurer.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_palette.hpp"
@@ -29,16 +32,35 @@ struct SheetInsets {
 
 class SheetCanvas : public ScrollCanvas {
 public:
+    // Lays the whole sheet out for the canvas width, paddings included.
+    using Layout = std::function<DisplayList(double width, LineContext& ctx)>;
+
     SheetCanvas(PangoTextMeasurer& measurer, ChordNameCache& names, DailyFeatureCounter& features);
     ~SheetCanvas() override;
 
     void setLines(std::shared_ptr<const std::vector<VisibleScoreLine>> lines);
+    // Instead of lines: a layout of the whole sheet (the insets are then its own).
+    void setLayout(Layout layout);
+    // Lays out again at the next need (an input of the layout changed).
+    void invalidate();
+    // The layout a measurer gives at a width, without showing it (fit probes).
+    DisplayList measure(const Layout& layout, double width, const SheetScope* scope = nullptr);
+    const SheetScope& scope() const { return _scope; }
+    // Every new layout.
+    sigc::signal<void()>& signalLaidOut() { return _laidOut; }
     void setSettings(const ViewerSettings& settings);
     void setScope(const SheetScope& scope);
     void setPalette(const SheetPalette& palette);
     void setInsets(SheetInsets insets);
     // Two columns when the sheet has more than three lines.
     void setColumns(int columns, double gap);
+
+    // The line of the current cue (a document index) is tinted; a change
+    // fades the old line out and the new one in over 200 ms.
+    void setCueLine(std::optional<int> line);
+    std::optional<int> cueLine() const { return _cueLine; }
+    // How strong the tint of a line is now, 0 to 1 (tests).
+    double cueTint(int line) const;
 
     // The current layout, in sheet coordinates (insets not included).
     const DisplayList& displayList() const { return _list; }
@@ -52,6 +74,8 @@ private:
     ChordNameCache& _names;
     DailyFeatureCounter& _features;
     std::shared_ptr<const std::vector<VisibleScoreLine>> _lines;
+    Layout _layout;
+    sigc::signal<void()> _laidOut;
     ViewerSettings _settings;
     SheetScope _scope;
     SheetPalette _palette = SheetPalette::light();
@@ -62,6 +86,11 @@ private:
     DisplayList _list;
     SheetTextCache _texts;
     sigc::connection _fontsConnection;
+    std::optional<int> _cueLine;
+    std::optional<int> _cueBefore;
+    double _cueProgress = 1;  // of the fade, 0 to 1
+    std::int64_t _cueStartUs = 0;
+    guint _cueTick = 0;
 };
 
 }  // namespace bramet

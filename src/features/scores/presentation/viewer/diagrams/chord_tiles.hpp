@@ -1,0 +1,40 @@
+#pragma once
+
+// One chord as a diagram for the instrument of the viewer: a fretted
+// position (the user's chosen one, else the song's own shape, else the
+// first of the data), a keyboard with its keys marked, or a bass box. Pure
+// over the loaded shape data; main thread only.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/scores/domain/models/chord_diagram/chord_choices.hpp"
+#include "features/scores/domain/utils/chords/chord_definitions.hpp"
+#include "features/scores/presentation/viewer/diagrams/diagram_painters.hpp"
+#include "features/scores/presentation/viewer/layout/chord_strip_layout.hpp"
+
+namespace bramet {
+
+struct ChordDiagramInputs {
+    InstrumentMode instrument = InstrumentMode::guitar;
+    int capo = 0;
+    const ChordDiagramRepository* data = nullptr;  // loaded data of the fretted instrument
+    ChordChoices choices;
+    bool rootOnly = false;
+    const AuthoredChordShapes* authored = nullptr;
+};
+
+// The fretboard of a voicing at scale 1 (four rows at least), its size included.
+LayoutBox fretboardBox(const ChordVoicing& voicing, int capo, int stringCount, double scale = 1);
+
+// None when the name does not read as a chord or nothing is found for it.
+std::optional<LayoutBox> chordDiagramBox(const std::string& diagramName, const std::string& shown,
+                                         const ChordDiagramInputs& in);
+
+// A tile per chord shown, looked up under its diagram name.
+std::vector<StripTile> chordTiles(const std::vector<std::string>& shown,
+                                  const std::map<std::string, std::string>& diagramNames, const ChordDiagramInputs& in);
+
+}  // namespace bramet

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the chord diagrams keep for the run: the shape data of guitar and
+// ukulele (each read on a worker once, then kept), the positions the user
+// chose per chord (stored, and what was chosen while they load wins), the
+// bass root-only flag (stored in the preferences) and whether the strip
+// shows every chord. Main thread only.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <sigc++/signal.h>
+
+#include "core/data/preferences/preferences_store.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/observable.hpp"
+#include "features/scores/data/chord_shape_repositories.hpp"
+#include "features/scores/domain/models/chord_diagram/chord_choices.hpp"
+#include "features/scores/domain/services/chord_diagram_repository.hpp"
+
+namespace bramet {
+
+class LoadedChordDiagrams {
+public:
+    explicit LoadedChordDiagrams(std::shared_ptr<ChordDiagramRepository> repository);
+    ~LoadedChordDiagrams();
+
+    // The data when the instrument is loaded; else none, and the load starts.
+    const ChordDiagramRepository* ready(FrettedInstrument instrument);
+    bool failed(FrettedInstrument instrument) const { return _failed.contains(instrument); }
+    // An instrument finished loading (or failed).
+    sigc::signal<void(FrettedInstrument)>& signalLoaded() { return _loaded; }
+
+private:
+    std::shared_ptr<ChordDiagramRepository> _repository;
+    std::set<FrettedInstrument> _loading;
+    std::set<FrettedInstrument> _failed;
+    sigc::signal<void(FrettedInstrument)> _loaded;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+class ChordPositionChoices {
+public:
+    ChordPositionChoices(std::shared_ptr<ChordVoicingPreferenceRepository> preferences,
+                         std::shared_ptr<CustomChordShapeRepository> shapes);
+    ~ChordPositionChoices();
+
+    using Value = std::map<FrettedInstrument, ChordChoices>;
+    Observable<Value>& state() { return _state; }
+    ChordChoices choicesFor(FrettedInstrument instrument) const;
+    // The data position the user picked for a chord (stored); a custom shape
+    // choice of that chord is dropped.
+    void choose(FrettedInstrument instrument, const std::string& chordKey, int position);
+
+private:
+    void load(FrettedInstrument instrument);
+
+    std::shared_ptr<ChordVoicingPreferenceRepository> _preferences;
+    std::shared_ptr<CustomChordShapeRepository> _shapes;
+    Observable<Value> _state{Value{}};
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// A stored flag of the preferences; a toggle before the stored value
+// arrives wins over it.
+class BassRootOnly {
+public:
+    explicit BassRootOnly(PreferencesStore* store);
+    ~BassRootOnly();
+    Observable<bool>& state() { return _state; }
+    bool value() const { return _state.get(); }
+    void toggle();
+
+private:
+    PreferencesStore* _store;
+    Observable<bool> _state{false};
+    bool _toggled = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+inline constexpr const char* kBassRootOnlyKey = "bass_diagram_root_only";
+
+extern const Provider<ChordDiagramRepository> chordDiagramRepositoryProvider;
+extern const Provider<LoadedChordDiagrams> loadedChordDiagramsProvider;
+extern const Provider<ChordPositionChoices> chordPositionChoiceProvider;
+extern const Provider<BassRootOnly> bassRootOnlyProvider;
+// Every chord of the strip shown (kept for the run only).
+extern const Provider<Observable<bool>> chordStripExpandedProvider;
+
+}  // namespace bramet

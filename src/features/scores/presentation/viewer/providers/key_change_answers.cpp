@@ -1,0 +1,104 @@
+#include "features/scores/presentation/viewer/providers/key_change_answers.hpp"
+
+#include "core/logging/app_logger.hpp"
+#include "features/scores/domain/utils/chords/key_change_finder.hpp"
+
+namespace bramet {
+
+namespace {
+constexpr const char* kTag = "Viewer";
+}
+
+KeyChangeAnswers::KeyChangeAnswers(std::shared_ptr<ScoreRepository> scores, Clock clock)
+    : _scores(std::move(scores)), _clock(std::move(clock)) {}
+
+KeyChangeAnswers::~KeyChangeAnswers() { *_alive = false; }
+
+void KeyChangeAnswers::enqueue(Job job) {
+    _jobs.push_back(std::move(job));
+    if (!_running) runNext();
+}
+
+void KeyChangeAnswers::runNext() {
+    if (_jobs.empty()) {
+        _running = false;
+        return;
+    }
+    _running = true;
+    auto job = std::move(_jobs.front());
+    _jobs.pop_front();
+    auto alive = _alive;
+    job([this, alive] {
+        if (*alive) runNext();
+    });
+}
+
+void KeyChangeAnswers::rewrite(const std::string& uuid,
+                               std::function<std::optional<std::string>(const std::string&)> change,
+                               std::function<void(std::optional<std::string> before)> done) {
+    enqueue([this, uuid, change = std::move(change), done = std::move(done)](std::function<void()> finished) {
+        auto alive = _alive;
+        _scores->getScoreById(uuid, [this, alive, change, done, finished](Outcome<std::optional<Score>> read) {
+            if (!*alive) return;
+            auto fail = [&](const std::string& why) {
+                AppLogger::warning(why, kTag);
+                done(std::nullopt);
+                finished();
+            };
+            if (!read.ok()) return fail("Key change not saved: " + read.errorMessage());
+            if (!read.value()) return fail("Key change not saved: the version is gone");
+            const Score& score = *read.value();
+            const auto* text = chordProTextOf(score.content());
+            if (!text) return fail("Key change not saved: the version has no text");
+            auto next = change(*text);
+            if (!next) {
+                done(std::nullopt);
+                finished();
+                return;
+            }
+            std::string before = *text;
+            Score saved = score.copyWith({.content = TextContent{*next}, .updatedAt = _clock()});
+            _scores->saveScore(saved, [alive, before, done, finished](Outcome<std::monostate> written) {
+                if (!*alive) return;
+                if (!written.ok()) {
+                    AppLogger::warning("Key change not saved: " + written.errorMessage(), kTag);
+                    done(std::nullopt);
+                } else {
+                    done(before);
+                }
+                finished();
+            });
+        });
+    });
+}
+
+void KeyChangeAnswers::answer(std::string uuid, KeyChangeProposal proposal, bool accepted,
+                              std::function<void(std::optional<Answered>)> done) {
+    auto after = std::make_shared<std::string>();
+    rewrite(
+        uuid,
+        [proposal, accepted, after](const std::string& stored) -> std::optional<std::string> {
+            *after = KeyChangeFinder::answer(stored, proposal, accepted);
+            return *after;
+        },
+        [uuid, after, done = std::move(done)](std::optional<std::string> before) {
+            if (!before) return done(std::nullopt);
+            done(Answered{uuid, *before, *after});
+        });
+}
+
+void KeyChangeAnswers::undo(Answered answered, std::function<void(bool restored)> done) {
+    auto uuid = answered.uuid;
+    rewrite(
+        uuid,
+        [answered](const std::string& stored) -> std::optional<std::string> {
+            if (stored != answered.after) {
+                AppLogger::info("Key change not undone: the text changed since", kTag);
+                return std::nullopt;
+            }
+            return answered.before;
+        },
+        [done = std::move(done)](std::optional<std::string> before) { done(before.has_value()); });
+}
+
+}  // namespace bramet

@@ -1,0 +1,222 @@
+#include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/cssprovider.h>
+
+#include <cmath>
+#include <gtkmm/scrolledwindow.h>
+
+#include <chrono>
+
+#include "features/scores/domain/utils/chordpro/source_note.hpp"
+
+namespace bramet {
+
+namespace {
+
+std::int64_t millisOf(std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+std::optional<std::string> sourceLabelOf(const Score& score, const AppLocalizations& l10n) {
+    const auto* text = chordProTextOf(score.content());
+    if (!text) return std::nullopt;
+    return SourceNote::label(*text, score.sourceUrl(),
+                             [&l10n](const std::string& name) { return l10n.viewer_sourceThanks(name); });
+}
+
+}  // namespace
+
+ChordProSheetView::ChordProSheetView(Services services)
+    : _services(services), _canvas(services.measurer, services.names, services.features) {
+    set_name("chordpro_sheet");
+    add(ScrollCanvas::inScroller(_canvas));
+    _controls.set_halign(Gtk::ALIGN_FILL);
+    _controls.set_valign(Gtk::ALIGN_FILL);
+    add_overlay(_controls);
+    // Pointer input over the empty parts reaches the sheet; the controls take their own.
+    set_overlay_pass_through(_controls, true);
+
+    _sourceButton.set_name("source_note_link");
+    _sourceButton.set_relief(Gtk::RELIEF_NONE);
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(
+        "button { background: transparent; border: none; box-shadow: none; border-radius: 8px; }"
+        "button:hover { background-color: alpha(currentColor, 0.08); }");
+    _sourceButton.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    _sourceButton.signal_clicked().connect([this] {
+        if (_sourceLink) _sourceActivated.emit(*_sourceLink);
+    });
+    _controls.put(_sourceButton, 0, 0);
+    _sourceButton.set_no_show_all(true);
+
+    _canvas.signalLaidOut().connect(sigc::mem_fun(*this, &ChordProSheetView::placeControls));
+    _canvas.signalOffsetChanged().connect(sigc::hide(sigc::mem_fun(*this, &ChordProSheetView::placeControls)));
+    _themeConnection = services.theme.signalChanged().connect(
+        sigc::track_obj([this](const std::shared_ptr<const ThemeData>&) { recompose(); }, *this));
+    _messagesConnection = services.messages.signalChanged().connect(
+        sigc::track_obj([this](const std::shared_ptr<const AppLocalizations>&) { recompose(); }, *this));
+    show_all();
+}
+
+ChordProSheetView::~ChordProSheetView() {
+    *_alive = false;
+    _themeConnection.disconnect();
+    _messagesConnection.disconnect();
+    // The canvas leaves its scroller while it is still whole: the scroller
+    // hands it back its own adjustment on the way out.
+    if (auto* parent = dynamic_cast<Gtk::Container*>(_canvas.get_parent())) parent->remove(_canvas);
+}
+
+void ChordProSheetView::setContent(SheetContent content) {
+    _content = std::move(content);
+    recompose();
+}
+
+void ChordProSheetView::setScope(const SheetScope& scope) {
+    if (scope == _canvas.scope()) return;
+    _canvas.setScope(scope);
+    // The divider texts and badges follow the language.
+    recompose();
+}
+
+void ChordProSheetView::recompose() {
+    if (!_content.score) return;
+    _composition = std::make_shared<const SheetComposition>(
+        composeSheet(*_content.score, _content.settings, _content.request));
+    const auto& l10n = _services.messages.current();
+    _sourceLabel = sourceLabelOf(*_content.score, l10n);
+    _sourceLink.reset();
+    if (_sourceLabel && SourceNote::sourceName(_content.score->sourceUrl())) _sourceLink = _content.score->sourceUrl();
+    rebuildControls();
+    _canvas.setSettings(_composition->lineSettings);
+    _canvas.setLayout(layoutFor(_composition, _content.request, _content.request.measuring));
+}
+
+SheetCanvas::Layout ChordProSheetView::layoutFor(std::shared_ptr<const SheetComposition> composition,
+                                                 SheetRequest request, bool measuring) {
+    auto content = _content;
+    auto label = _sourceLabel;
+    bool link = _sourceLink.has_value();
+    // The layout lives in the canvas, a member of this view: it may ask the view.
+    return [this, composition, request, content, label, link, measuring](double width, LineContext& ctx) {
+        ChordProSheetInput in;
+        in.composition = composition.get();
+        in.header = headerInputOf(*content.score, *composition, content.tags, content.headerStyle,
+                                  ctx.scope.density.compactHeader, content.covers, content.padding.top,
+                                  ctx.scope.language);
+        in.sourceNote = label;
+        in.sourceLink = link;
+        in.padding = content.padding;
+        in.columns = request.columns;
+        // Banners are alike but for their key: the first one measures them all.
+        if (!measuring && !composition->proposals.empty()) {
+            in.bannerHeight = [this](double w) { return _banners.empty() ? 0.0 : _banners.front()->heightFor(w); };
+        }
+        return layoutChordProSheet(in, width, ctx);
+    };
+}
+
+double ChordProSheetView::measuredHeight(double fontSize, int columns, const ViewerDensity& density, double width) {
+    if (!_composition) return 0;
+    auto measured = std::make_shared<SheetComposition>(*_composition);
+    measured->lineSettings = measured->lineSettings.copyWith({.fontSize = fontSize});
+    measured->proposals.clear();
+    SheetRequest request = _content.request;
+    request.columns = columns;
+    request.measuring = true;
+    SheetScope scope = _canvas.scope();
+    scope.density = density;
+    return _canvas.measure(layoutFor(measured, request, true), width, &scope).height();
+}
+
+void ChordProSheetView::rebuildControls() {
+    for (auto& b : _banners) _controls.remove(*b);
+    _banners.clear();
+    auto theme = _services.theme.get();
+    if (_composition && theme) {
+        const auto& l10n = _services.messages.current();
+        for (const auto& anchor : _composition->proposals) {
+            auto banner = std::make_unique<KeyChangeBanner>(proposalBannerOf(*_composition, anchor.proposal), l10n,
+                                                            *theme);
+            auto proposal = anchor.proposal;
+            banner->noButton().signal_clicked().connect([this, proposal] { _answered.emit(proposal, false); });
+            banner->yesButton().signal_clicked().connect([this, proposal] { _answered.emit(proposal, true); });
+            _controls.put(*banner, 0, 0);
+            banner->set_no_show_all(true);
+            banner->hide();
+            _banners.push_back(std::move(banner));
+        }
+    }
+    if (_content.score && _content.covers && theme) {
+        CoverArtInputs inputs{.coverPath = _content.score->coverArtPath(),
+                              .size = 80,
+                              .seed = _content.score->title(),
+                              .updatedAtMs = millisOf(_content.score->updatedAt())};
+        if (!_cover) {
+            _cover = std::make_unique<CoverArtImage>(_services.covers, _services.theme, inputs);
+            _cover->set_size_request(80, 80);
+            _coverButton = std::make_unique<Gtk::Button>();
+            _coverButton->set_name("sheet_cover");
+            _coverButton->set_relief(Gtk::RELIEF_NONE);
+            auto css = Gtk::CssProvider::create();
+            css->load_from_data("button { padding: 0; border: none; background: transparent; box-shadow: none; }");
+            _coverButton->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+            _coverButton->add(*_cover);
+            _coverButton->signal_clicked().connect([this] { _coverActivated.emit(); });
+            _controls.put(*_coverButton, 0, 0);
+            _coverButton->set_no_show_all(true);
+            _cover->show();
+        } else {
+            _cover->setInputs(inputs);
+        }
+        _coverButton->set_sensitive(_content.coverInteractive);
+        _coverButton->set_tooltip_text(_content.score->title());
+    }
+    if (_sourceLabel) {
+        _sourceButton.set_tooltip_text(_sourceLink.value_or(""));
+        _sourceButton.get_accessible()->set_name(*_sourceLabel);
+    }
+}
+
+void ChordProSheetView::placeControls() {
+    const auto& list = _canvas.displayList();
+    double offset = _canvas.offset();
+    bool cover = false, source = false;
+    std::vector<bool> shown(_banners.size(), false);
+    for (const auto& slot : list.slots()) {
+        Gtk::Widget* widget = nullptr;
+        if (slot.kind == SlotKind::cover && _coverButton) {
+            widget = _coverButton.get();
+            cover = true;
+        } else if (slot.kind == SlotKind::sourceLink && _sourceLink) {
+            widget = &_sourceButton;
+            source = true;
+        } else if (slot.kind == SlotKind::proposal && slot.index >= 0 &&
+                   static_cast<std::size_t>(slot.index) < _banners.size()) {
+            auto& banner = *_banners[static_cast<std::size_t>(slot.index)];
+            // Measured before it was styled, a banner may need more room: lay out again.
+            if (std::abs(banner.heightFor(slot.rect.width) - slot.rect.height) > 0.5 && !_remeasure) {
+                _remeasure = true;
+                Glib::signal_idle().connect_once([this, alive = _alive] {
+                    if (!*alive) return;
+                    _canvas.invalidate();
+                    _remeasure = false;
+                });
+            }
+            widget = &banner;
+            shown[static_cast<std::size_t>(slot.index)] = true;
+        }
+        if (!widget) continue;
+        widget->set_size_request(static_cast<int>(slot.rect.width), static_cast<int>(slot.rect.height));
+        _controls.move(*widget, static_cast<int>(slot.rect.x), static_cast<int>(slot.rect.y - offset));
+        widget->show();
+    }
+    if (_coverButton && !cover) _coverButton->hide();
+    if (!source) _sourceButton.hide();
+    for (std::size_t i = 0; i < _banners.size(); ++i) {
+        if (!shown[i]) _banners[i]->hide();
+    }
+}
+
+}  // namespace bramet

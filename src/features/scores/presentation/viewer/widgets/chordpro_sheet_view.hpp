@@ -1,0 +1,101 @@
+#pragma once
+
+// The ChordPro sheet on screen: one canvas that paints the laid-out sheet
+// (header, lines, dividers, source note) and, over it, the few controls the
+// sheet holds (the cover, the key-change banners, the source link) as GTK
+// widgets placed on the rooms the layout reserves and moved with the
+// scroll, so focus, tooltips and accessibility come with them. Everything
+// is derived again from its content at each change. Main thread only.
+
+#include <gtkmm/button.h>
+#include <gtkmm/fixed.h>
+#include <gtkmm/overlay.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/presentation/widgets/cover_art_image.hpp"
+#include "core/theme/theme_controller.hpp"
+#include "features/scores/domain/models/score.hpp"
+#include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
+#include "features/scores/presentation/viewer/widgets/key_change_banner.hpp"
+#include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
+#include "l10n/app_messages.hpp"
+
+namespace bramet {
+
+struct SheetContent {
+    std::shared_ptr<const Score> score;
+    ViewerSettings settings;  // in effect
+    SheetRequest request;
+    SheetPadding padding;
+    ViewerHeaderStyle headerStyle = ViewerHeaderStyle::full;
+    std::vector<HeaderTag> tags;
+    bool covers = true;
+    bool coverInteractive = true;
+};
+
+class ChordProSheetView : public Gtk::Overlay {
+public:
+    struct Services {
+        PangoTextMeasurer& measurer;
+        ChordNameCache& names;
+        DailyFeatureCounter& features;
+        ThemeDataHolder& theme;
+        AppMessages& messages;
+        CoverCache& covers;
+    };
+
+    explicit ChordProSheetView(Services services);
+    ~ChordProSheetView() override;
+
+    void setContent(SheetContent content);
+    const SheetContent& content() const { return _content; }
+    // Density, reading style and language of the lines.
+    void setScope(const SheetScope& scope);
+    SheetCanvas& canvas() { return _canvas; }
+    const SheetComposition* composition() const { return _composition.get(); }
+
+    // The height of the sheet laid out for the fit probe: at `fontSize`, in
+    // `columns`, with the scope's density replaced by `density`; no banners.
+    double measuredHeight(double fontSize, int columns, const ViewerDensity& density, double width);
+
+    sigc::signal<void(KeyChangeProposal, bool)>& signalProposalAnswered() { return _answered; }
+    sigc::signal<void()>& signalCoverActivated() { return _coverActivated; }
+    sigc::signal<void(std::string)>& signalSourceActivated() { return _sourceActivated; }
+
+    // The banners on the sheet now (tests).
+    const std::vector<std::unique_ptr<KeyChangeBanner>>& banners() const { return _banners; }
+    Gtk::Button* coverButton() { return _coverButton.get(); }
+    Gtk::Button* sourceButton() { return _sourceButton.get_visible() ? &_sourceButton : nullptr; }
+
+private:
+    SheetCanvas::Layout layoutFor(std::shared_ptr<const SheetComposition> composition, SheetRequest request,
+                                  bool measuring);
+    void recompose();
+    void rebuildControls();
+    void placeControls();
+
+    Services _services;
+    SheetContent _content;
+    std::shared_ptr<const SheetComposition> _composition;
+    std::optional<std::string> _sourceLabel;
+    std::optional<std::string> _sourceLink;
+    SheetCanvas _canvas;
+    Gtk::Fixed _controls;
+    std::unique_ptr<Gtk::Button> _coverButton;
+    std::unique_ptr<CoverArtImage> _cover;
+    Gtk::Button _sourceButton;
+    std::vector<std::unique_ptr<KeyChangeBanner>> _banners;
+    sigc::signal<void(KeyChangeProposal, bool)> _answered;
+    sigc::signal<void()> _coverActivated;
+    sigc::signal<void(std::string)> _sourceActivated;
+    bool _remeasure = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    sigc::connection _themeConnection;
+    sigc::connection _messagesConnection;
+};
+
+}  // namespace bramet

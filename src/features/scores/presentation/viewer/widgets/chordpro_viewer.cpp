@@ -1,0 +1,264 @@
+#include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
+
+#include <glibmm/main.h>
+
+#include <cmath>
+
+#include "core/logging/app_logger.hpp"
+#include "features/scores/domain/parsers/chordpro_parser.hpp"
+#include "features/scores/presentation/viewer/widgets/viewer_texts.hpp"
+
+namespace bramet {
+
+namespace {
+
+constexpr const char* kTooLongHintKey = "viewer_fit_too_long_hint_v1";
+// The hint is tried at most once per run, whatever the store answers.
+bool gTooLongHintTried = false;
+
+const std::string* textOf(const Score& score) {
+    return chordProTextOf(score.content());
+}
+
+}  // namespace
+
+void ChordProViewer::resetTooLongHintForTest() { gTooLongHintTried = false; }
+
+ChordProViewer::ChordProViewer(Services services, ChordProViewerOptions options)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      _services(std::move(services)),
+      _options(std::move(options)),
+      _sheet(_services.sheet),
+      _probe([this](std::function<void()> task) { afterFrame(std::move(task)); }) {
+    set_name("chordpro_viewer");
+    pack_start(_sheet, Gtk::PACK_EXPAND_WIDGET);
+    _sheet.canvas().signalViewportChanged().connect(
+        sigc::track_obj([this](double, double) { update(); }, *this));
+    _settingsConnection = _services.settings.state().signalChanged().connect(
+        sigc::track_obj([this](const ViewerSettings&) { update(); }, *this));
+    if (_services.appSettings) {
+        _appConnection = _services.appSettings->signalChanged().connect(
+            sigc::track_obj([this](const AsyncValue<AppSettings>&) { update(); }, *this));
+    }
+    if (auto* cue = _options.cueBinding.currentLine) {
+        _sheet.canvas().setCueLine(cue->get());
+        _cueConnection = cue->signalChanged().connect(
+            sigc::track_obj([this](const std::optional<int>& line) { _sheet.canvas().setCueLine(line); }, *this));
+    }
+    show_all();
+}
+
+ChordProViewer::~ChordProViewer() {
+    *_alive = false;
+    _cueConnection.disconnect();
+    _settingsConnection.disconnect();
+    _appConnection.disconnect();
+}
+
+void ChordProViewer::afterFrame(std::function<void()> task) {
+    if (_services.afterFrame) return _services.afterFrame(std::move(task));
+    // Below the redraw priority: runs once the frame has been painted.
+    Glib::signal_idle().connect_once(std::move(task), Glib::PRIORITY_DEFAULT_IDLE + 20);
+}
+
+bool ChordProViewer::hiddenPane() const { return _services.paneHidden && _services.paneHidden(*this); }
+
+void ChordProViewer::setScore(std::shared_ptr<const Score> score) {
+    _score = std::move(score);
+    update();
+}
+
+void ChordProViewer::setTags(std::vector<HeaderTag> tags) {
+    if (tags == _tags) return;
+    _tags = std::move(tags);
+    update();
+}
+
+void ChordProViewer::setScope(const SheetScope& scope) {
+    _scope = scope;
+    update();
+}
+
+void ChordProViewer::refresh() { update(); }
+
+ViewerSettings ChordProViewer::settingsInEffect() const {
+    ViewerSettings s = _options.settingsOverride.value_or(_services.settings.value());
+    if (_options.lyricsOnly) s = s.copyWith({.showChords = false});
+    return s;
+}
+
+AppSettings ChordProViewer::appSettings() const {
+    if (_services.appSettings) {
+        if (const auto& v = _services.appSettings->get().value()) return *v;
+    }
+    return AppSettings{};
+}
+
+void ChordProViewer::update() {
+    if (!_score || !textOf(*_score)) return;
+    auto settings = settingsInEffect();
+    auto app = appSettings();
+    if (!settings.fitToScreen) {
+        _key.reset();
+        _pending.reset();
+        _current.reset();
+        _last.reset();
+        showSheet();
+        return;
+    }
+    const std::string& text = *textOf(*_score);
+    bool tabsShown = false;
+    if (settings.instrumentMode != InstrumentMode::keyboard && settings.showChords) {
+        if (_tabsText != text) {
+            _tabsText = text;
+            auto doc = ChordProParser::parse(text);
+            _hasTabs = std::any_of(doc.lines.begin(), doc.lines.end(),
+                                   [](const ChordProLine& l) { return l.tabLines.has_value(); });
+        }
+        tabsShown = _hasTabs;
+    }
+    auto& canvas = _sheet.canvas();
+    double width = canvas.viewportWidth(), height = canvas.viewportHeight();
+    if (width <= 0 || height <= 0) {
+        showSheet();
+        return;
+    }
+    int minimum = minimumFitFontSize(app.fontFamily == AppFontFamily::openDyslexic,
+                                     app.contrastMode == AppContrastMode::highContrast);
+    FitKey key{_score->uuid(), text, width, height, _options.transposeDelta, _options.capoOverride,
+               _options.stageNote, FitKey::keyed(settings), minimum, app.chordLabelFill};
+    bool hidden = hiddenPane();
+    if (key != _key && !hidden) {
+        _key = key;
+        if (auto cached = FitResultCache::shared().find(key)) {
+            _pending.reset();
+            _current = _last = cached;
+            afterFrame([this, alive = _alive] {
+                if (*alive) applyResult();
+            });
+        } else {
+            _current.reset();
+            int maximum = static_cast<int>(std::floor(settings.fontSize * 2));
+            _minimumHalfPoints = std::min(minimum * 2, maximum);
+            _pending = std::make_shared<const FitPlan>(!tabsShown, maximum, _minimumHalfPoints);
+        }
+    }
+    syncFitted();
+    showSheet();
+    if (_pending && !hidden) {
+        auto measure = [this](const FitLayout& layout, int size) -> std::optional<double> {
+            const auto& density = layout.tight ? ViewerDensity::tight() : ViewerDensity::regular();
+            bool fill = appSettings().chordLabelFill;
+            return _sheet.measuredHeight(size / 2.0, layout.columns, fill ? density : density.withoutFill(),
+                                         _sheet.canvas().viewportWidth());
+        };
+        _probe.layout(_pending, width, height, measure,
+                      [this, key = *_key](FitResult result) { onProbe(key, std::move(result)); });
+    }
+}
+
+void ChordProViewer::showSheet() {
+    auto settings = settingsInEffect();
+    const auto& shownResult = _current ? _current : _last;
+    SheetRequest request{.itemTransposition = _options.transposeDelta,
+                         .itemCapo = _options.capoOverride,
+                         .offerKeyChanges = _options.showKeyChangeProposals,
+                         .lyricsOnly = _options.lyricsOnly};
+    bool tight = false;
+    if (settings.fitToScreen && shownResult) {
+        request.fitFontSize = shownResult->size / 2.0;
+        request.columns = shownResult->layout.columns;
+        tight = shownResult->layout.tight;
+    }
+    SheetScope scope = _scope;
+    scope.density = tight ? ViewerDensity::tight() : ViewerDensity::regular();
+    if (!appSettings().chordLabelFill) scope.density = scope.density.withoutFill();
+    SheetContent content{.score = _score,
+                         .settings = settings,
+                         .request = request,
+                         .padding = _options.insets,
+                         .headerStyle = _options.headerStyle,
+                         .tags = _tags,
+                         .covers = appSettings().showCovers,
+                         .coverInteractive = _options.interactiveCover};
+    // The sheet is not built again while nothing it shows has changed.
+    if (_shown && _shown->score == content.score && _shown->settings == content.settings &&
+        _shown->request == content.request && _shown->tags == content.tags && _shown->covers == content.covers &&
+        _shownScope == scope) {
+        return;
+    }
+    _shown = content;
+    _shownScope = scope;
+    _sheet.setScope(scope);
+    _sheet.setContent(std::move(content));
+}
+
+void ChordProViewer::onProbe(const FitKey& key, FitResult result) {
+    if (key != _key) return;
+    _pending.reset();
+    _current = _last = result;
+    showSheet();
+    afterFrame([this, alive = _alive, key] {
+        if (*alive) confirm(key);
+    });
+}
+
+void ChordProViewer::confirm(const FitKey& key) {
+    if (key != _key || !_current) return;
+    auto& canvas = _sheet.canvas();
+    if (!_current->overflows && canvas.maxOffset() > 0.5) {
+        // The measurement was too optimistic: half a point less, and look again.
+        int minimum = _minimumHalfPoints > 0 ? _minimumHalfPoints : _current->size;
+        if (minimum < _current->size) {
+            _current = _last = FitResult{_current->layout, false, _current->size - 1};
+            showSheet();
+            afterFrame([this, alive = _alive, key] {
+                if (*alive) confirm(key);
+            });
+            return;
+        }
+        _current = _last = FitResult{_current->layout, true, _current->size};
+        showSheet();
+    }
+    FitResultCache::shared().store(key, *_current);
+    applyResult();
+}
+
+void ChordProViewer::applyResult() {
+    if (!_current || hiddenPane()) return;
+    if (!_current->overflows && _sheet.canvas().offset() != 0) _sheet.canvas().jumpTo(0);
+    if (_options.settingsOverride) return;
+    _services.settings.setFittedFontSize(_current->overflows, _current->size / 2.0);
+    if (_current->overflows) maybeTellTooLong();
+}
+
+void ChordProViewer::syncFitted() {
+    if (!_current || _pending || hiddenPane() || _options.settingsOverride || _syncScheduled) return;
+    const auto& s = _services.settings.value();
+    if (s.fittedFontSize == _current->size / 2.0 && s.fitOverflows == _current->overflows) return;
+    _syncScheduled = true;
+    auto result = *_current;
+    afterFrame([this, alive = _alive, result] {
+        if (!*alive) return;
+        _syncScheduled = false;
+        if (_current == result) applyResult();
+    });
+}
+
+void ChordProViewer::maybeTellTooLong() {
+    if (gTooLongHintTried) return;
+    gTooLongHintTried = true;
+    if (_services.preferences) {
+        try {
+            if (_services.preferences->getBool(kTooLongHintKey).value_or(false)) return;
+            _services.preferences->setBool(kTooLongHintKey, true);
+        } catch (const std::exception& e) {
+            AppLogger::warning(std::string("Preferenza del messaggio «non entra»: ") + e.what() + "\n");
+        }
+    }
+    if (!_services.snackBars || !_services.timers) return;
+    showAutoSnackBar(*_services.snackBars, *_services.timers,
+                     SnackBar{.text = pick(_services.sheet.messages.current(), viewer_texts::tooLong)});
+}
+
+}  // namespace bramet

@@ -1,0 +1,108 @@
+#pragma once
+
+// The reading surface of a ChordPro version: the settings in effect (the
+// holder's, or a setlist entry's given ones), the spacing preset, and fit
+// to screen: the largest size and best of four layouts at which the whole
+// song fits the view, measured off screen, checked against the real sheet,
+// remembered for the run and reported to the settings holder. Main thread
+// only.
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/data/preferences/preferences_store.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/providers/timer_source.hpp"
+#include "features/scores/presentation/viewer/layout/fit_probe.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_settings_notifier.hpp"
+#include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
+#include "features/scores/presentation/viewer/widgets/cue_overlays.hpp"
+
+namespace bramet {
+
+struct ChordProViewerOptions {
+    std::optional<int> transposeDelta;
+    std::optional<int> capoOverride;
+    SheetPadding insets;
+    bool interactiveCover = true;
+    bool stageNote = false;
+    std::optional<ViewerSettings> settingsOverride;  // the holder is then never written
+    bool showKeyChangeProposals = false;
+    bool lyricsOnly = false;
+    ViewerHeaderStyle headerStyle = ViewerHeaderStyle::full;
+    // Where the viewer has a playback clock: the current cue line.
+    CueLineBinding cueBinding;
+};
+
+class ChordProViewer : public Gtk::Box {
+public:
+    struct Services {
+        ChordProSheetView::Services sheet;
+        ViewerSettingsNotifier& settings;
+        Observable<AsyncValue<AppSettings>>* appSettings = nullptr;
+        PreferencesStore* preferences = nullptr;
+        SnackBarHost* snackBars = nullptr;
+        TimerSource* timers = nullptr;
+        // Runs a task once the current frame is painted; none: GLib idle after redraw.
+        FitProbe::AfterFrame afterFrame;
+        // Whether the viewer sits in a pane that is not on screen.
+        std::function<bool(const Gtk::Widget&)> paneHidden;
+    };
+
+    ChordProViewer(Services services, ChordProViewerOptions options);
+    ~ChordProViewer() override;
+
+    void setScore(std::shared_ptr<const Score> score);
+    void setTags(std::vector<HeaderTag> tags);
+    // Reading style, language and chord taps; the density is the viewer's.
+    void setScope(const SheetScope& scope);
+    // Runs a layout pass again (the pane came back on screen).
+    void refresh();
+
+    ChordProSheetView& sheet() { return _sheet; }
+    const std::optional<FitResult>& fitResult() const { return _current; }
+    bool searchPending() const { return _pending != nullptr; }
+
+    // Texts of the too-long hint already tried this run (tests reset it).
+    static void resetTooLongHintForTest();
+
+private:
+    ViewerSettings settingsInEffect() const;
+    AppSettings appSettings() const;
+    void update();
+    void showSheet();
+    void onProbe(const FitKey& key, FitResult result);
+    void confirm(const FitKey& key);
+    void applyResult();
+    void syncFitted();
+    void maybeTellTooLong();
+    void afterFrame(std::function<void()> task);
+    bool hiddenPane() const;
+
+    Services _services;
+    ChordProViewerOptions _options;
+    ChordProSheetView _sheet;
+    std::shared_ptr<const Score> _score;
+    std::vector<HeaderTag> _tags;
+    SheetScope _scope;
+    std::optional<FitKey> _key;
+    std::shared_ptr<const FitPlan> _pending;
+    std::optional<FitResult> _current;
+    std::optional<FitResult> _last;
+    int _minimumHalfPoints = 0;
+    bool _syncScheduled = false;
+    std::optional<std::string> _tabsText;
+    bool _hasTabs = false;
+    FitProbe _probe;
+    std::optional<SheetContent> _shown;
+    SheetScope _shownScope;
+    sigc::connection _settingsConnection;
+    sigc::connection _appConnection;
+    sigc::connection _cueConnection;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace bramet

@@ -1,0 +1,23 @@
+#include "features/scores/presentation/viewer/widgets/source_link.hpp"
+
+#include "core/logging/app_logger.hpp"
+#include "core/text/text.hpp"
+
+namespace bramet {
+
+bool openSourceLink(const PlatformChannels& channels, const std::string& url) {
+    auto lower = text::toLower(text::trim(url));
+    bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+    if (!web || lower.size() <= 8) return false;
+    channels.invoke("bramet/url_launcher", engine::MethodCall{"launch", {{"url", text::trim(url)}}},
+                    [](engine::MethodResponse response) {
+                        if (response.isSuccess() && response.value == true) return;
+                        std::string why = response.kind == engine::MethodResponse::Kind::notImplemented
+                                              ? "no URL launcher"
+                                              : response.errorMessage.empty() ? "not opened" : response.errorMessage;
+                        AppLogger::warning("Fonte non aperta: " + why);
+                    });
+    return true;
+}
+
+}  // namespace bramet

@@ -1,0 +1,203 @@
+// The ChordPro sheet on the song route, driven through the real root: the
+// header and its badges, a key-change proposal answered and undone from the
+// snack bar, and fit to screen at two window sizes. Pictures go to
+// <build>/screenshots/viewer/.
+
+#include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include "core/data/database_test_support.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/scores/data/score_settings_repository.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+
+namespace bramet::test {
+namespace {
+
+// A song in G whose chorus moves to A without saying so.
+const char* kSong = R"({title: Rise Up}
+{c: Verse}
+[G]Morning comes, the [C]river [D]wide
+[G]Carry me down to the [C]other [D]side
+[Em]Morning comes, the [C]river [D]wide [G]
+
+{soc}
+[A]Rise up, rise [D]up, the [E]day is [A]here
+[A]Rise up, rise [D]up, the [E]sky is [A]clear
+[F#m]Rise up, rise [D]up, the [E]road is [A]near
+{eoc}
+)";
+
+template <typename T>
+T* findWidget(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        if (auto* t = dynamic_cast<T*>(&root)) return t;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = findWidget<T>(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+bool hasText(const DisplayList& list, const std::string& text) {
+    for (const auto& e : list.entries()) {
+        for (const auto& p : e.items) {
+            if (const auto* t = std::get_if<TextPrim>(&p); t && t->text == text) return true;
+        }
+    }
+    return false;
+}
+
+struct Route {
+    LibraryFile file;
+    std::shared_ptr<AppDatabase> db = file.openMain();
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<Gtk::OffscreenWindow> window;
+
+    void store(const std::string& text, ScoreSettings settings, std::optional<std::string> key = "G") {
+        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db)});
+        auto t = std::chrono::system_clock::time_point{};
+        Score score({.uuid = "v1", .title = "Rise Up", .artist = "The Tides", .musicalKey = key, .bpm = 96,
+                     .content = TextContent{text}, .createdAt = t, .updatedAt = t});
+        int pending = 2;
+        scope->get(scoreRepositoryProvider).saveScore(score, [&](auto) { --pending; });
+        settings.scoreId = "v1";
+        scope->get(scoreSettingsRepositoryProvider).save(settings, [&](auto) { --pending; });
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return pending == 0; }));
+    }
+
+    ChordProViewer* open(int width, int height, AppThemeMode mode = AppThemeMode::light,
+                         AppColorPalette palette = AppColorPalette::bramet, const char* locale = "en") {
+        AppearanceInputs look;
+        look.mode = mode;
+        look.palette = palette;
+        root = std::make_unique<AppRoot>(*scope);
+        scope->get(themeControllerProvider).apply(look);
+        scope->get(appMessagesProvider).setLocale(locale);
+        window = std::make_unique<Gtk::OffscreenWindow>();
+        window->set_size_request(width, height);
+        window->add(root->widget());
+        window->show_all();
+        scope->get(appRouterProvider).go("/score/v1");
+        ChordProViewer* viewer = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            viewer = findWidget<ChordProViewer>(root->widget(), "chordpro_viewer");
+            return viewer && viewer->sheet().canvas().displayList().region("title");
+        }));
+        pumpIdle();
+        return viewer;
+    }
+
+    void close() {
+        window->remove();
+        root.reset();
+        window.reset();
+        scope.reset();
+    }
+};
+
+TEST(ChordProViewerTest, ProposalAnsweredAndUndoneFromTheSnackBar) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    ScoreSettings degrees{.chordNotation = ChordNotation::nashville};
+    route.store(kSong, degrees);
+    auto* viewer = route.open(900, 800);
+    ASSERT_NE(viewer, nullptr);
+    const auto& list = viewer->sheet().canvas().displayList();
+    ASSERT_NE(list.region("key_badge"), nullptr);
+    EXPECT_EQ(list.region("key_badge")->text, "1 = G");
+    EXPECT_EQ(list.region("tempo_badge")->text, "96 BPM");
+    EXPECT_EQ(list.region("artist")->text, "The Tides");
+    Gtk::Button* yes = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        yes = findWidget<Gtk::Button>(*viewer, "key_change_yes");
+        return yes && yes->get_mapped();
+    }));
+    auto* question = findWidget<Gtk::Label>(*viewer, "key_change_question");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->get_text(), "Mark the key change?");
+    EXPECT_EQ(question->get_tooltip_text(), "The key seems to go up to A here. Mark it?");
+    writeWindowPng(*route.window, "viewer", "proposal_900x800_light");
+
+    yes->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return hasText(viewer->sheet().canvas().displayList(), "Key change · 1 = A");
+    }));
+    EXPECT_TRUE(viewer->sheet().banners().empty());
+    auto& snackBars = route.scope->get(snackBarHostProvider);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return snackBars.currentText() == "Key change marked"; }));
+    pumpIdle();
+    writeWindowPng(*route.window, "viewer", "proposal_accepted_900x800_light");
+    auto* undo = findWidget<Gtk::Button>(snackBars, "snack_bar_action");
+    ASSERT_NE(undo, nullptr);
+    undo->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !viewer->sheet().banners().empty(); }));
+    EXPECT_FALSE(hasText(viewer->sheet().canvas().displayList(), "Key change · 1 = A"));
+    std::optional<std::string> text;
+    route.scope->get(scoreRepositoryProvider).getScoreById("v1", [&](Outcome<std::optional<Score>> s) {
+        text = std::get<TextContent>(s.value()->content()).rawChordPro;
+    });
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return text.has_value(); }));
+    EXPECT_EQ(*text, kSong);
+    route.close();
+}
+
+TEST(ChordProViewerTest, FitSongShowsWholeAtTwoWindowSizes) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    ChordProViewer::resetTooLongHintForTest();
+    struct Shot {
+        const char* name;
+        int width, height;
+        AppThemeMode mode;
+        AppColorPalette palette;
+        const char* locale;
+    };
+    const Shot shots[] = {
+        {"fit_1280x720_dark_es", 1280, 720, AppThemeMode::dark, AppColorPalette::bramet, "es"},
+        {"fit_400x700_ink_it", 400, 700, AppThemeMode::light, AppColorPalette::mono, "it"},
+    };
+    Route route;
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        route.store(kSong, ScoreSettings{.fontSize = 28.0, .fitToScreen = true});
+        auto* viewer = route.open(shot.width, shot.height, shot.mode, shot.palette, shot.locale);
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            return viewer->fitResult().has_value() && !viewer->searchPending() &&
+                   route.scope->get(viewerSettingsProvider).value().fittedFontSize.has_value();
+        }));
+        pumpIdle();
+        const auto& canvas = viewer->sheet().canvas();
+        auto result = *viewer->fitResult();
+        EXPECT_FALSE(result.overflows);
+        // Whole: nothing left to scroll.
+        EXPECT_LE(canvas.maxOffset(), 0.5);
+        EXPECT_EQ(route.scope->get(viewerSettingsProvider).value().fittedFontSize, result.size / 2.0);
+        if (shot.width > 1000) {
+            EXPECT_EQ(result.layout.columns, 2);
+        }
+        writeWindowPng(*route.window, "viewer", shot.name);
+        route.close();
+    }
+}
+
+}  // namespace
+}  // namespace bramet::test

@@ -256,3 +256,38 @@ TEST_F(CoverHoldersTest, TheSchedulerRunsOneCheckPerBurstOfResumesAndRespectsThe
 
 }  // namespace
 }  // namespace bramet
+
+namespace bramet {
+namespace {
+
+// The check hands the backfill a "still mounted" predicate that shares the
+// scheduler's flag: finishing the check must leave that flag to the
+// scheduler (a sanitizer or valgrind flags the release at the end otherwise).
+TEST_F(CoverHoldersTest, ACheckWithTheDurationBackfillAsksOnceAndEndsCleanly) {
+    addSong(1, "Long song");
+    loadSettings(true, true);
+    int lookups = 0;
+    DurationBackfill backfill(
+        [&](std::optional<std::string>, std::string) -> Task<std::optional<int>> {
+            ++lookups;
+            co_return 200;
+        },
+        access, preferences);
+    auto scheduler = std::make_unique<CoverArtRetryScheduler>(CoverArtRetryScheduler::Dependencies{
+        gate, coordinator, family, []() -> Task<void> { co_return; }, &backfill});
+    scheduler->schedule();
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return lookups == 1; }));
+    test::pumpPending(nullptr);
+    // A resume once the first check is over runs a second one; the song was
+    // asked about already.
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return !scheduler->busy(); }));
+    scheduler->schedule();
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return !scheduler->busy(); }));
+    EXPECT_EQ(scheduler->checksRun(), 2);
+    EXPECT_EQ(lookups, 1);
+    scheduler.reset();
+    test::pumpPending(nullptr);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -84,7 +84,10 @@ Task<void> BatchCoverFetchNotifier::worker(std::shared_ptr<Batch> batch) {
         // Taken before the fetch is awaited: no candidate is fetched twice.
         const Score candidate = batch->candidates[batch->next++];
         try {
-            const CoverArtAttemptResult result = co_await _coordinator.fetchForScore(candidate, true);
+            // Made before the co_await: GCC 12 destroys a by-value argument
+            // built inside a co_await operand twice.
+            Task<CoverArtAttemptResult> fetch = _coordinator.fetchForScore(candidate, true);
+            const CoverArtAttemptResult result = co_await fetch;
             if (result.status == CoverArtAttemptStatus::success) ++batch->successes;
             if (result.status == CoverArtAttemptStatus::deferred) ++batch->failures;
         } catch (...) {

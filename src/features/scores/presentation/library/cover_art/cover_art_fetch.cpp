@@ -24,14 +24,18 @@ void CoverArtFetchFamily::invalidateAll() {
 }
 
 Task<CoverArtAttemptResult> CoverArtFetchFamily::fetch(std::string versionUuid) {
-    const std::optional<Score> score = co_await _scores.getScoreById(versionUuid);
+    // Tasks are made before they are awaited: GCC 12 destroys a by-value
+    // argument built inside a co_await operand twice.
+    Task<std::optional<Score>> reading = _scores.getScoreById(versionUuid);
+    const std::optional<Score> score = co_await reading;
     if (!score) co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped, std::nullopt};
     if (score->coverArtPath()) co_return CoverArtAttemptResult{CoverArtAttemptStatus::success, score->coverArtPath()};
     const bool allowed = co_await _gate.allowed();
     if (!allowed || !_requests.contains(versionUuid)) {
         co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped, std::nullopt};
     }
-    co_return co_await _coordinator.fetchForScore(*score, false);
+    Task<CoverArtAttemptResult> fetching = _coordinator.fetchForScore(*score, false);
+    co_return co_await fetching;
 }
 
 }  // namespace bramet

@@ -27,14 +27,22 @@ Task<void> CoverArtRetryScheduler::check() {
     _running = true;
     ++_checksRun;
     try {
-        const bool allowed = co_await _deps.gate.allowed();
+        // Each task is made in a statement of its own and then awaited: GCC 12
+        // destroys the temporaries of a co_await operand twice (a by-value
+        // argument built there frees what the frame still holds).
+        Task<bool> gate = _deps.gate.allowed();
+        const bool allowed = co_await gate;
         if (allowed && *mounted) {
-            const CoverArtRetryRunResult run = co_await _deps.coordinator.retryDue();
+            Task<CoverArtRetryRunResult> retries = _deps.coordinator.retryDue();
+            const CoverArtRetryRunResult run = co_await retries;
             if (*mounted) {
                 if (run.successCount > 0) _deps.fetches.invalidateAll();
-                co_await _deps.libraryLoaded();
+                Task<void> loaded = _deps.libraryLoaded();
+                co_await loaded;
                 if (*mounted && _deps.backfill) {
-                    co_await _deps.backfill->run([mounted] { return *mounted; });
+                    std::function<bool()> stillMounted = [mounted] { return *mounted; };
+                    Task<int> backfill = _deps.backfill->run(std::move(stillMounted));
+                    co_await backfill;
                 }
             }
         }

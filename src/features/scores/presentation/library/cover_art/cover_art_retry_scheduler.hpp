@@ -38,6 +38,8 @@ public:
     void schedule();
 
     int checksRun() const { return _checksRun; }
+    // A check is scheduled or under way.
+    bool busy() const { return _scheduled || _running; }
 
 private:
     Task<void> check();

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <gtkmm/container.h>
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/settings.h>
@@ -23,6 +24,20 @@ inline bool initGtkForTest() {
     Gtk::Main::init_gtkmm_internals();
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
     return true;
+}
+
+// The first widget of type T named `name` in the tree under `root`, or null.
+template <typename T>
+T* findNamedWidget(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        if (auto* t = dynamic_cast<T*>(&root)) return t;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = findNamedWidget<T>(*child, name)) return found;
+        }
+    }
+    return nullptr;
 }
 
 // Runs what is pending on the main loop.

@@ -28,8 +28,9 @@
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
+#include "features/scores/presentation/library/artist_view.hpp"
+#include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
-#include "features/scores/presentation/viewer/widgets/song_list_stand_in.hpp"
 
 namespace bramet {
 
@@ -56,7 +57,7 @@ PageBuilder placeholder(std::string screenClass) {
 const std::map<std::string, PageBuilder>& builders() {
     static const std::map<std::string, PageBuilder> table = {
         {"tabShell", buildTabShellPage},
-        {"home", buildSongListStandInPage},
+        {"home", buildLibraryTabPage},
         {"wideLibraryShell", buildWideLibraryShellPage},
         {"wideLibrary", buildWideLibraryEmptyPane},
         {"wideScore", buildScoreRoutePage},
@@ -72,7 +73,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"setlist", placeholder("SetlistDetailView")},
         {"live", placeholder("LiveModeView")},
         {"search", placeholder("SearchView")},
-        {"artist", placeholder("ArtistView")},
+        {"artist", buildArtistRoutePage},
         {"webImport", placeholder("UGSearchView")},
         {"webImportPlaylist", placeholder("UGPlaylistImportView")},
         {"importFolder", buildFolderImportRoutePage},

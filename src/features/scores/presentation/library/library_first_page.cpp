@@ -14,4 +14,11 @@ LibraryFirstPage::LibraryFirstPage(ScoreRepository& repository) {
     });
 }
 
+std::shared_ptr<LibraryFirstPage> LibraryFirstPageSource::watch() {
+    if (auto page = _watched.lock()) return page;
+    auto page = std::make_shared<LibraryFirstPage>(_repository);
+    _watched = page;
+    return page;
+}
+
 }  // namespace bramet

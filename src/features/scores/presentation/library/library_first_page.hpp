@@ -27,4 +27,16 @@ private:
     Observable<AsyncValue<LibraryList>> _state{AsyncValue<LibraryList>::loading()};
 };
 
+// Hands out the first page: the one being watched, or a fresh read when
+// nobody watches one any more.
+class LibraryFirstPageSource {
+public:
+    explicit LibraryFirstPageSource(ScoreRepository& repository) : _repository(repository) {}
+    std::shared_ptr<LibraryFirstPage> watch();
+
+private:
+    ScoreRepository& _repository;
+    std::weak_ptr<LibraryFirstPage> _watched;
+};
+
 }  // namespace bramet

@@ -36,4 +36,8 @@ const Provider<ScoreListController> scoreListControllerProvider{
 const Provider<TagListController> tagListControllerProvider{
     "tagListController", [](ProviderScope& s) { return std::make_shared<TagListController>(s.get(tagRepositoryProvider)); }};
 
+const Provider<LibraryFirstPageSource> libraryFirstPageProvider{
+    "libraryFirstPage",
+    [](ProviderScope& s) { return std::make_shared<LibraryFirstPageSource>(s.get(scoreRepositoryProvider)); }};
+
 }  // namespace bramet

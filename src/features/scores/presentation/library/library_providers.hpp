@@ -3,6 +3,7 @@
 // The library and tag holders in the app's scope. Main thread only.
 
 #include "core/providers/provider_scope.hpp"
+#include "features/scores/presentation/library/library_first_page.hpp"
 #include "features/scores/presentation/library/score_list_controller.hpp"
 #include "features/scores/presentation/library/tag_list_controller.hpp"
 
@@ -11,5 +12,7 @@ namespace bramet {
 extern const Provider<LibraryRefreshing> libraryRefreshingProvider;
 extern const Provider<ScoreListController> scoreListControllerProvider;
 extern const Provider<TagListController> tagListControllerProvider;
+// watch() gives the first page of the current collection while it is held.
+extern const Provider<LibraryFirstPageSource> libraryFirstPageProvider;
 
 }  // namespace bramet

@@ -6,12 +6,17 @@ namespace bramet {
 namespace {
 
 std::string_view choose(std::string_view localeName, std::string_view en, std::string_view es, std::string_view it) {
+    return libraryText(localeName, en, es, it);
+}
+
+}  // namespace
+
+std::string_view libraryText(std::string_view localeName, std::string_view en, std::string_view es,
+                             std::string_view it) {
     if (localeName == "es") return es;
     if (localeName == "it") return it;
     return en;
 }
-
-}  // namespace
 
 LibraryNames libraryNames(std::string_view l) {
     return {"PDF",

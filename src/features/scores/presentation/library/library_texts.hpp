@@ -10,6 +10,10 @@
 
 namespace bramet {
 
+// The text of the language among the three (English for any other).
+std::string_view libraryText(std::string_view localeName, std::string_view en, std::string_view es,
+                             std::string_view it);
+
 LibraryNames libraryNames(std::string_view localeName);
 // "1 song" / "N songs" (the singular only for exactly 1).
 std::string librarySongCount(std::string_view localeName, std::size_t count);

@@ -9,6 +9,7 @@
 namespace bramet {
 
 ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    set_name("library_list");
     get_style_context()->add_class("library-list");
     _collection.set_xalign(0);
     _collection.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -29,6 +30,7 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     pack_start(_filteredCount, Gtk::PACK_SHRINK);
 
     _list = Gtk::make_managed<VirtualList>();
+    _list->set_name("library_songs");
     _list->setRowExtent(ScoreRowPainter::kRowHeight);
     _list->setInsets(0, 128);
     _list->setRowPainter(kSongRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
@@ -36,6 +38,7 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
         if (!_inputs.theme || !_view) return;
         ScoreRowPainter::paint(cr, state.width, state.height, contentOf(index), *_inputs.theme,
                                state.hovered || state.cursor);
+        warmCover(index + kCoverLookAhead);
     });
     _list->setRowPainter(kArtistRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
                                             const VirtualList::RowState& state) {
@@ -59,6 +62,10 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     });
     _list->signalActivated().connect([this](std::size_t row) { onActivated(row); });
     _list->signalLongPressed().connect([this](std::size_t row) { onLongPressed(row); });
+    _list->signalRowPressed().connect([this](std::size_t row) {
+        if (!_view || _view->artists || row >= _view->rowCount() || !_inputs.selection.empty()) return;
+        _pressed.emit(_view->sorted[row], versionOf(row));
+    });
     _listArea.add(ScrollCanvas::inScroller(*_list));
 
     _rail = Gtk::make_managed<AlphabetScrollbar>(
@@ -192,6 +199,8 @@ ScoreRowContent ScoreLibraryList::contentOf(std::size_t index) const {
         }
         row.tags = std::move(ordered);
     }
+    row.coverSeed = song.title();
+    if (_inputs.showCovers) row.cover = coverOf(song);
     row.keys = groupVersionKeys({ScoreVersionSummary::of(song)}, _inputs.notation, _inputs.accidentals);
     row.selected = _inputs.selection.count(song.uuid()) > 0;
     row.numbered = _inputs.numbered;
@@ -204,7 +213,10 @@ ScoreRowContent ScoreLibraryList::contentOf(std::size_t index) const {
 
 void ScoreLibraryList::onActivated(std::size_t row) {
     if (!_view || row >= _view->rowCount()) return;
-    if (_view->artists) return;  // the artist view opens through its owner
+    if (_view->artists) {
+        _openArtist.emit((*_view->artists)[row]);
+        return;
+    }
     const Score& song = _view->sorted[row];
     if (!_inputs.selection.empty()) {
         AppLogger::debug("Tapped score in selection mode: " + song.title() + " (" + song.uuid() + ")", "Library");
@@ -212,6 +224,25 @@ void ScoreLibraryList::onActivated(std::size_t row) {
         return;
     }
     _open.emit(song, versionOf(row));
+}
+
+Glib::RefPtr<Gdk::Pixbuf> ScoreLibraryList::coverOf(const Score& song) const {
+    const auto& path = song.coverArtPath();
+    if (!_covers || !path || path->empty()) return {};
+    const CoverImageRequest request = coverImageProvider(*path, get_scale_factor(), ScoreRowPainter::kCover);
+    if (auto pixbuf = _covers->peek(request)) return pixbuf;
+    if (!_covers->failed(request)) {
+        // Decoded off the main thread; the row repaints when it lands.
+        _covers->request(request, [alive = _alive, list = _list](Glib::RefPtr<Gdk::Pixbuf> pixbuf) {
+            if (*alive && pixbuf) list->queue_draw();
+        });
+    }
+    return {};
+}
+
+void ScoreLibraryList::warmCover(std::size_t row) const {
+    if (!_inputs.showCovers || !_view || _view->artists || row >= _view->sorted.size()) return;
+    coverOf(_view->sorted[row]);
 }
 
 void ScoreLibraryList::onLongPressed(std::size_t row) {

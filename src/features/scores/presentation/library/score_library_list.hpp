@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/theme/app_theme.hpp"
 #include "features/scores/presentation/library/alphabet_scrollbar.hpp"
@@ -47,9 +48,13 @@ struct LibraryListInputs {
 class ScoreLibraryList : public Gtk::Box {
 public:
     ScoreLibraryList();
+    ~ScoreLibraryList() override { *_alive = false; }
 
     void setInputs(LibraryListInputs inputs);
+    // Where row covers are decoded; none paints the placeholders only.
+    void setCoverCache(CoverCache* cache) { _covers = cache; }
     const LibraryView& view() const { return *_view; }
+    const LibraryListInputs& inputs() const { return _inputs; }
     VirtualList& list() { return *_list; }
     AlphabetScrollbar& rail() { return *_rail; }
     const Gtk::Label& bubble() const { return _bubble; }
@@ -61,12 +66,18 @@ public:
     // Toggle this version uuid in the selection (tap in selection mode,
     // long press, right click, Menu key).
     sigc::signal<void(const std::string&)>& signalToggle() { return _toggle; }
+    // A song row went down outside selection mode: load what opening it needs.
+    sigc::signal<void(const Score&, const std::string&)>& signalPressed() { return _pressed; }
+    // An artist row was tapped (the artist's stored name, maybe empty).
+    sigc::signal<void(const LibraryArtist&)>& signalOpenArtist() { return _openArtist; }
     sigc::signal<void()>& signalAdd() { return _add; }
     sigc::signal<void()>& signalClearFilters() { return _clearFilters; }
 
     static constexpr int kSongRow = 0;
     static constexpr int kArtistRow = 1;
     static constexpr int kFooterRow = 2;
+    // Rows past the last visible one whose covers are decoded ahead.
+    static constexpr std::size_t kCoverLookAhead = 8;
 
 private:
     void rebuild();
@@ -77,11 +88,15 @@ private:
     bool railShown() const;
     bool footerShown() const;
     std::string versionOf(std::size_t row) const;
+    Glib::RefPtr<Gdk::Pixbuf> coverOf(const Score& song) const;
+    void warmCover(std::size_t row) const;
 
     LibraryListInputs _inputs;
     LibraryViewCache _cache;
     const LibraryView* _view = nullptr;
     std::map<std::string, Tag> _tagsById;
+    CoverCache* _covers = nullptr;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     Gtk::Box _header{Gtk::ORIENTATION_HORIZONTAL, 8};
     Gtk::Label _collection;
@@ -101,6 +116,8 @@ private:
 
     sigc::signal<void(const Score&, const std::string&)> _open;
     sigc::signal<void(const std::string&)> _toggle;
+    sigc::signal<void(const Score&, const std::string&)> _pressed;
+    sigc::signal<void(const LibraryArtist&)> _openArtist;
     sigc::signal<void()> _add;
     sigc::signal<void()> _clearFilters;
 };

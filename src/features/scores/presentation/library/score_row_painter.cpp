@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include <gdkmm/general.h>
+
+#include "core/presentation/widgets/cover_art_image.hpp"
 #include "core/theme/app_colors.hpp"
 #include "features/collections/presentation/booklet_badge.hpp"
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
@@ -61,6 +64,31 @@ double pill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, const s
     return w;
 }
 
+// The cover scaled to cover the rounded square, or the generated placeholder.
+void paintCover(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, const ScoreRowContent& row,
+                const ThemeData& theme) {
+    const double size = ScoreRowPainter::kCover;
+    cr->save();
+    cr->translate(x, y);
+    if (row.cover && row.cover->get_width() > 0 && row.cover->get_height() > 0) {
+        rounded(cr, 0, 0, size, size, 16);
+        cr->clip();
+        const double w = row.cover->get_width(), h = row.cover->get_height();
+        const double scale = std::max(size / w, size / h);
+        cr->translate((size - w * scale) / 2, (size - h * scale) / 2);
+        cr->scale(scale, scale);
+        Gdk::Cairo::set_source_pixbuf(cr, row.cover, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
+        cr->paint();
+    } else {
+        CoverArtInputs placeholder;
+        placeholder.size = size;
+        placeholder.seed = row.coverSeed;
+        paintCoverPlaceholder(cr->cobj(), placeholder, theme);
+    }
+    cr->restore();
+}
+
 Brightness brightnessOf(const ThemeData& theme) { return theme.isDark() ? Brightness::dark : Brightness::light; }
 
 }  // namespace
@@ -78,15 +106,8 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     const double mid = height / 2;
     if (row.showCovers) {
         const double coverY = mid - kCover / 2;
-        rounded(cr, x, coverY, kCover, kCover, 16);
-        source(cr, theme[ColorRole::surfaceContainerHighest]);
-        cr->fill();
-        auto note = layoutOf(cr, "\u266A", 26, false);
+        paintCover(cr, x, coverY, row, theme);
         int nw = 0, nh = 0;
-        note->get_pixel_size(nw, nh);
-        source(cr, theme[ColorRole::onSurfaceVariant]);
-        cr->move_to(x + (kCover - nw) / 2, coverY + (kCover - nh) / 2);
-        note->show_in_cairo_context(cr);
         if (row.selected) {
             rounded(cr, x, coverY, kCover, kCover, 16);
             source(cr, theme[ColorRole::primary], 0.5);

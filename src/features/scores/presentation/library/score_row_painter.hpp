@@ -5,6 +5,7 @@
 // key pills on the right. Main thread only (Pango).
 
 #include <cairomm/context.h>
+#include <gdkmm/pixbuf.h>
 
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct ScoreRowContent {
     bool selected = false;
     bool numbered = false;
     bool showCovers = true;
+    // The decoded cover, or none: the generated placeholder of `coverSeed`.
+    Glib::RefPtr<Gdk::Pixbuf> cover;
+    std::string coverSeed;
     bool divider = true;
     double dividerIndent = 0;
     double rightInset = 16;

@@ -17,6 +17,7 @@
 
 #include "core/data/database_test_support.hpp"
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/theme/app_fonts.hpp"
@@ -42,19 +43,6 @@ B|--1--3--|
 G|--0--2--|
 {eot}
 )";
-
-template <typename T>
-T* findWidget(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) {
-        if (auto* t = dynamic_cast<T*>(&root)) return t;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (auto* child : container->get_children()) {
-            if (auto* found = findWidget<T>(*child, name)) return found;
-        }
-    }
-    return nullptr;
-}
 
 const TextPrim* textOf(const DisplayList& list, const std::string& text) {
     for (const auto& e : list.entries()) {
@@ -112,17 +100,17 @@ TEST(ScoreStandInPageTest, RouterOpensTheSongWithItsStoredSettings) {
         window.set_size_request(shot.width, shot.height);
         window.add(root.widget());
         window.show_all();
-        // The library tab's stand-in lists the song; its button opens it.
-        Gtk::Button* open = nullptr;
+        // The library tab lists the song; tapping its row opens it.
+        VirtualList* songs = nullptr;
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
-            open = findWidget<Gtk::Button>(root.widget(), "song_v1");
-            return open != nullptr;
+            songs = findNamedWidget<VirtualList>(root.widget(), "library_songs");
+            return songs != nullptr && songs->rowCount() >= 1;
         }));
-        open->clicked();
+        songs->signalActivated().emit(0);
         scope.get(appMessagesProvider).setLocale(shot.locale);
         SheetCanvas* sheet = nullptr;
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
-            sheet = findWidget<SheetCanvas>(root.widget(), "sheet_canvas");
+            sheet = findNamedWidget<SheetCanvas>(root.widget(), "sheet_canvas");
             return sheet && !sheet->displayList().entries().empty() && textOf(sheet->displayList(), "be");
         }));
         pumpIdle();

@@ -1,0 +1,371 @@
+#include "features/scores/presentation/library/artist_view.hpp"
+
+#include <glibmm/markup.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/floating_island.hpp"
+#include "core/presentation/widgets/icon_button.hpp"
+#include "core/presentation/widgets/selection_bar.hpp"
+#include "core/providers/analytics_providers.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/subscriptions.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/app_routes.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/library/artist_listing.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/scores/presentation/library/library_tab_page.hpp"
+#include "features/scores/presentation/library/library_texts.hpp"
+#include "features/scores/presentation/library/score_row_painter.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet {
+namespace {
+
+constexpr double kTitleInBarAfter = 256;
+
+// One song row, painted like the library's; tap, long press and right click.
+class ArtistSongRow : public Gtk::DrawingArea {
+public:
+    ArtistSongRow(std::function<void()> onTap, std::function<void()> onLongPress)
+        : _onTap(std::move(onTap)), _onLongPress(std::move(onLongPress)) {
+        set_size_request(-1, static_cast<int>(ScoreRowPainter::kRowHeight));
+        set_can_focus(true);
+        add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+        _click = Gtk::GestureMultiPress::create(*this);
+        _click->set_button(0);
+        _click->signal_released().connect([this](int, double, double) {
+            if (_click->get_current_button() == GDK_BUTTON_PRIMARY && !_held) _onTap();
+            _held = false;
+        });
+        _click->signal_pressed().connect([this](int, double, double) {
+            _held = false;
+            if (_click->get_current_button() == GDK_BUTTON_SECONDARY) _onLongPress();
+        });
+        _hold = Gtk::GestureLongPress::create(*this);
+        _hold->signal_pressed().connect([this](double, double) {
+            _held = true;
+            _onLongPress();
+        });
+    }
+    void setContent(ScoreRowContent content, std::shared_ptr<const ThemeData> theme) {
+        _content = std::move(content);
+        _theme = std::move(theme);
+        if (auto accessible = get_accessible()) accessible->set_name(_content.title + ", " + _content.artist);
+        queue_draw();
+    }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        if (_theme) {
+            ScoreRowPainter::paint(cr, get_allocated_width(), get_allocated_height(), _content, *_theme, has_focus());
+        }
+        return true;
+    }
+    bool on_key_press_event(GdkEventKey* event) override {
+        if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_space) {
+            _onTap();
+            return true;
+        }
+        if (event->keyval == GDK_KEY_Menu || (event->keyval == GDK_KEY_F10 && (event->state & GDK_SHIFT_MASK))) {
+            _onLongPress();
+            return true;
+        }
+        return Gtk::DrawingArea::on_key_press_event(event);
+    }
+    bool on_focus_in_event(GdkEventFocus* e) override {
+        queue_draw();
+        return Gtk::DrawingArea::on_focus_in_event(e);
+    }
+    bool on_focus_out_event(GdkEventFocus* e) override {
+        queue_draw();
+        return Gtk::DrawingArea::on_focus_out_event(e);
+    }
+
+private:
+    std::function<void()> _onTap;
+    std::function<void()> _onLongPress;
+    ScoreRowContent _content;
+    std::shared_ptr<const ThemeData> _theme;
+    Glib::RefPtr<Gtk::GestureMultiPress> _click;
+    Glib::RefPtr<Gtk::GestureLongPress> _hold;
+    bool _held = false;
+};
+
+class ArtistView : public Gtk::Overlay {
+public:
+    ArtistView(ProviderScope& scope, ArtistRouteArgs args)
+        : _scope(scope),
+          _args(std::move(args)),
+          _library(scope.get(scoreListControllerProvider)),
+          _filters(scope.get(libraryFiltersProvider)),
+          _settings(scope.get(appSettingsProvider)),
+          _messages(scope.get(appMessagesProvider)),
+          _router(scope.get(appRouterProvider)),
+          _theme(scope.get(themeDataProvider)) {
+        set_name("artist_view");
+        _content.set_margin_top(72);
+        _title.set_name("artist_title");
+        _title.set_line_wrap(true);
+        _title.set_justify(Gtk::JUSTIFY_CENTER);
+        _summary.set_name("artist_summary");
+        _summary.get_style_context()->add_class("dim-label");
+        _content.pack_start(_title, Gtk::PACK_SHRINK);
+        _content.pack_start(_summary, Gtk::PACK_SHRINK);
+        _noteText.set_name("artist_filter_note");
+        _noteButton.set_name("artist_filter_note_action");
+        _noteButton.signal_clicked().connect([this] {
+            _showAll = !_showAll;
+            update();
+        });
+        _note.set_halign(Gtk::ALIGN_CENTER);
+        _note.pack_start(_noteText, Gtk::PACK_SHRINK);
+        _note.pack_start(_noteButton, Gtk::PACK_SHRINK);
+        _note.set_no_show_all(true);
+        _content.pack_start(_note, Gtk::PACK_SHRINK);
+        _rows.set_name("artist_songs");
+        _rows.get_style_context()->add_class("artist-song-card");
+        _rows.property_margin() = 8;
+        _rows.set_margin_bottom(32);
+        _content.pack_start(_rows, Gtk::PACK_SHRINK);
+        _scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        _scroller.add(_content);
+        _spinner.set_halign(Gtk::ALIGN_CENTER);
+        _spinner.set_valign(Gtk::ALIGN_CENTER);
+        _body.pack_start(_scroller, Gtk::PACK_EXPAND_WIDGET);
+        add(_body);
+
+        // The back island; the small title joins it past the header.
+        auto* back = makeIconButton("artist_back", "go-previous-symbolic", std::string(libraryText(locale(), "Back", "Atrás", "Indietro")),
+                                    [this] { _router.back(); });
+        _barTitle.get_style_context()->add_class("title-small");
+        _barTitle.set_ellipsize(Pango::ELLIPSIZE_END);
+        _barTitle.set_max_width_chars(28);
+        _barReveal.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_RIGHT);
+        _barReveal.set_transition_duration(250);
+        _barReveal.add(_barTitle);
+        _island.append(*back);
+        _island.append(_barReveal);
+        _island.set_halign(Gtk::ALIGN_START);
+        _island.set_valign(Gtk::ALIGN_START);
+        _island.property_margin() = 12;
+        add_overlay(_island);
+        _scroller.get_vadjustment()->signal_value_changed().connect([this] {
+            const bool past = _scroller.get_vadjustment()->get_value() > kTitleInBarAfter;
+            if (past != _barReveal.get_reveal_child()) _barReveal.set_reveal_child(past);
+        });
+
+        const auto refresh = [this](const auto&) { update(); };
+        _subscriptions += _library.state().signalChanged().connect(refresh);
+        _subscriptions += _filters.state().signalChanged().connect(refresh);
+        _subscriptions += _settings.state().signalChanged().connect(refresh);
+        _subscriptions += _messages.signalChanged().connect(refresh);
+        _subscriptions += _theme.signalChanged().connect(refresh);
+        _guard = _router.addBackGuard([this] {
+            if (_selection.empty() || !get_mapped()) return false;
+            _selection.clear();
+            update();
+            return true;
+        });
+        show_all_children();
+        update();
+    }
+    ~ArtistView() override { _router.removeBackGuard(_guard); }
+
+private:
+    std::string locale() const { return AppLocalizations::of(_messages).localeName(); }
+
+    AppSettings settings() const {
+        const auto& value = _settings.state().get();
+        return value.value() ? *value.value() : AppSettings{};
+    }
+
+    void update() {
+        const auto& library = _library.value();
+        if (library.isLoading() && !library.value()) {
+            if (!_spinner.get_parent()) _body.pack_start(_spinner, Gtk::PACK_EXPAND_WIDGET);
+            _scroller.hide();
+            _spinner.show();
+            _spinner.start();
+            return;
+        }
+        _spinner.hide();
+        _scroller.show();
+        const std::string l = locale();
+        ArtistListingInputs in{.name = _args.name,
+                               .respectFilters = _args.respectFilters,
+                               .showAll = _showAll,
+                               .filters = _filters.value(),
+                               .names = libraryNames(l),
+                               .localeName = l};
+        const LibraryList songs = library.value().value_or(nullptr);
+        _listing = computeArtistListing(songs ? *songs : std::vector<Score>{}, in);
+        _selection = keepShown(_selection, _listing.shown);
+        _title.set_markup("<span size='xx-large' weight='bold'>" +
+                          Glib::Markup::escape_text(_listing.title).raw() + "</span>");
+        _barTitle.set_text(_listing.title);
+        _summary.set_text(_listing.summary);
+        _note.set_visible(_listing.note.has_value());
+        if (_listing.note) {
+            _noteText.set_text(*_listing.note);
+            _noteButton.set_label(_listing.noteAction);
+            _noteText.show();
+            _noteButton.show();
+        }
+        fillRows();
+        updateSelectionBar();
+    }
+
+    void fillRows() {
+        auto theme = _theme.get();
+        const AppSettings values = settings();
+        const std::string unknown = libraryNames(locale()).unknownArtist;
+        auto children = _rows.get_children();
+        for (std::size_t i = children.size(); i > _listing.shown.size(); --i) _rows.remove(*children[i - 1]);
+        for (std::size_t i = 0; i < _listing.shown.size(); ++i) {
+            const Score& song = _listing.shown[i];
+            ArtistSongRow* row = nullptr;
+            if (i < children.size()) {
+                row = static_cast<ArtistSongRow*>(children[i]);
+            } else {
+                row = Gtk::make_managed<ArtistSongRow>([this, i] { tapped(i); }, [this, i] { toggle(i); });
+                _rows.pack_start(*row, Gtk::PACK_SHRINK);
+                row->show();
+            }
+            ScoreRowContent content;
+            content.title = song.title();
+            content.artist = song.artist().value_or(unknown);
+            content.coverSeed = song.title();
+            content.showCovers = values.showCovers;
+            content.keys = groupVersionKeys({ScoreVersionSummary::of(song)}, values.defaultChordNotation,
+                                            values.defaultAccidentals);
+            content.selected = _selection.count(song.uuid()) > 0;
+            content.divider = i + 1 < _listing.shown.size();
+            row->set_name("artist_song_" + song.uuid());
+            row->setContent(std::move(content), theme);
+        }
+    }
+
+    void tapped(std::size_t index) {
+        if (index >= _listing.shown.size()) return;
+        if (!_selection.empty()) {
+            toggle(index);
+            return;
+        }
+        const Score& song = _listing.shown[index];
+        auto match = _listing.versionMatches.find(song.uuid());
+        const std::string uuid = match != _listing.versionMatches.end() ? match->second : song.uuid();
+        _scope.get(scoreRepositoryProvider).markAsAccessed(uuid, [](Outcome<std::monostate>) {});
+        const bool pdf = std::holds_alternative<PdfContent>(song.content());
+        songOpened(*analyticsOf(&_scope), pdf ? SongKind::pdf : SongKind::chordpro, SongOpenedFrom::library);
+        _router.push("/score/" + uuid);
+    }
+
+    void toggle(std::size_t index) {
+        if (index >= _listing.shown.size()) return;
+        const std::string& uuid = _listing.shown[index].uuid();
+        if (!_selection.erase(uuid)) _selection.insert(uuid);
+        fillRows();
+        updateSelectionBar();
+    }
+
+    void updateSelectionBar() {
+        const bool selecting = !_selection.empty();
+        if (selecting && !_selectionBar) {
+            // Adding to a setlist waits for the setlists: the sheet answers "not added".
+            auto* add = makeIconButton("artist_add_to_setlist", "list-add-symbolic",
+                                       std::string(libraryText(locale(), "Add to Setlist", "Añadir a setlist",
+                                                          "Aggiungi a Scaletta")),
+                                       [] { AppLogger::info("Adding to a setlist is not available yet", "Library"); });
+            _selectionBar = Gtk::make_managed<SelectionAppBar>(
+                AppLocalizations::of(_messages),
+                SelectionAppBar::Parts{[this] {
+                                           _selection.clear();
+                                           update();
+                                       },
+                                       {add},
+                                       [this] {
+                                           if (_selection.size() == _listing.shown.size()) {
+                                               _selection.clear();
+                                           } else {
+                                               for (const Score& s : _listing.shown) _selection.insert(s.uuid());
+                                           }
+                                           update();
+                                       }});
+            _selectionBar->set_valign(Gtk::ALIGN_START);
+            add_overlay(*_selectionBar);
+            _selectionBar->show_all();
+        }
+        if (_selectionBar) {
+            _selectionBar->set_visible(selecting);
+            _selectionBar->update(static_cast<int>(_selection.size()),
+                                  selecting && _selection.size() == _listing.shown.size());
+        }
+        _island.set_visible(!selecting);
+    }
+
+    ProviderScope& _scope;
+    ArtistRouteArgs _args;
+    ScoreListController& _library;
+    LibraryFiltersNotifier& _filters;
+    AppSettingsNotifier& _settings;
+    AppMessages& _messages;
+    Router& _router;
+    ThemeDataHolder& _theme;
+    ArtistListing _listing;
+    std::set<std::string> _selection;
+    bool _showAll = false;
+    int _guard = 0;
+
+    Gtk::Box _body{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::ScrolledWindow _scroller;
+    Gtk::Box _content{Gtk::ORIENTATION_VERTICAL, 4};
+    Gtk::Label _title;
+    Gtk::Label _summary;
+    Gtk::Box _note{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Label _noteText;
+    Gtk::Button _noteButton;
+    Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Spinner _spinner;
+    FloatingIsland _island;
+    Gtk::Revealer _barReveal;
+    Gtk::Label _barTitle;
+    SelectionAppBar* _selectionBar = nullptr;
+    Subscriptions _subscriptions;
+};
+
+}  // namespace
+
+ArtistRouteArgs artistRouteArgsOf(const RouteState& state) {
+    if (auto args = state.extraAs<ArtistRouteArgs>()) return *args;
+    if (auto name = state.extraAs<std::string>()) return {*name, false};
+    return {};
+}
+
+Gtk::Widget* buildArtistRoutePage(const RouteState& state, ProviderScope& scope) {
+    try {
+        scope.get(appDatabaseProvider);
+    } catch (const ProviderError&) {
+        return buildPlaceholderPage("ArtistView", state);
+    }
+    auto extra = scope.get(appRouterProvider).carriedExtra().of(state);
+    RouteState withExtra = state;
+    if (extra.has_value()) withExtra.extra = extra;
+    auto* view = Gtk::manage(new ArtistView(scope, artistRouteArgsOf(withExtra)));
+    view->show();
+    return view;
+}
+
+}  // namespace bramet

@@ -1,0 +1,155 @@
+// The library list on the real root: the home tab lists the current
+// collection, a pressed row loads its version ahead, a tapped row opens
+// "/score/<uuid>", a right click selects and Esc clears, the add button
+// opens the add-song sheet, and sorted by artist a row opens "/artist".
+// Pictures go to <build>/screenshots/library/.
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/virtual_list.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/score_memory_cache.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/scores/data/score_library_fixture.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/library/score_library_list.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+
+namespace bramet::test {
+namespace {
+
+struct RootOnLibrary {
+    ScoreLibrary lib;
+    std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
+    // No duration lookups: the root's cover check would ask the network.
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr)}};
+    std::unique_ptr<AppRoot> root;
+    Gtk::OffscreenWindow window;
+
+    RootOnLibrary() {
+        registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+        const char* artists[] = {"Nina Holt", "Ørjan Vik", "The Tides", ""};
+        for (int i = 0; i < 120; ++i) {
+            const std::string title = std::string(1, static_cast<char>('A' + i % 26)) + "song " + std::to_string(i);
+            const std::string artist = artists[i % 4];
+            auto id = lib.addSong({.uuid = "s" + std::to_string(i), .title = title,
+                                   .artist = artist.empty() ? std::nullopt : std::optional(artist)});
+            lib.addVersion(id, {.uuid = "v" + std::to_string(i), .key = i % 3 ? "G" : "Am",
+                                .type = i == 7 ? "pdf" : "text", .pdfPath = i == 7 ? std::optional<std::string>("/x.pdf")
+                                                                                      : std::nullopt});
+        }
+    }
+    ~RootOnLibrary() {
+        window.remove();
+        root.reset();
+    }
+    void show(int width, int height) {
+        root = std::make_unique<AppRoot>(scope);
+        window.set_size_request(width, height);
+        window.add(root->widget());
+        window.show_all();
+    }
+    Router& router() { return scope.get(appRouterProvider); }
+    ScoreLibraryList* list() { return findNamedWidget<ScoreLibraryList>(root->widget(), "library_list"); }
+    // The list on screen once it shows every song (and the footer).
+    ScoreLibraryList& waitForList(std::size_t rows) {
+        ScoreLibraryList* found = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            found = list();
+            return found && found->get_mapped() && found->list().rowCount() == rows;
+        }));
+        return *found;
+    }
+};
+
+TEST(LibraryOnTheRoot, RowsOpenSongsSelectAndTheAddButtonOpensTheSheet) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    RootOnLibrary app;
+    app.show(480, 800);
+    ScoreLibraryList& list = app.waitForList(121);
+    const std::string first = list.view().sorted.front().uuid();
+
+    // Pressing a row loads its version into the library cache ahead of the tap.
+    auto& cache = app.scope.get(scoreMemoryCacheProvider);
+    list.list().signalRowPressed().emit(0);
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return cache.find(first) != nullptr; }));
+    list.list().signalActivated().emit(0);
+    EXPECT_EQ(app.router().location(), "/score/" + first);
+    writeWindowPng(app.window, "library", "root_song_opened");
+    app.router().back();
+    pumpIdle();
+    EXPECT_EQ(app.router().location(), "/");
+
+    // A long press (a right click) selects; a tap then toggles instead of opening.
+    ScoreLibraryList& again = app.waitForList(121);
+    again.list().signalLongPressed().emit(1);
+    EXPECT_EQ(again.inputs().selection.size(), 1u);
+    again.list().signalActivated().emit(2);
+    EXPECT_EQ(again.inputs().selection.size(), 2u);
+    EXPECT_EQ(app.router().location(), "/");
+
+    auto* add = findNamedWidget<Gtk::Button>(app.root->widget(), "library_add");
+    ASSERT_NE(add, nullptr);
+    add->clicked();
+    EXPECT_TRUE(pumpMainContextUntil(
+        nullptr, [&] { return findNamedWidget<Gtk::Widget>(app.root->widget(), "add_new_score_sheet") != nullptr; }));
+}
+
+TEST(LibraryOnTheRoot, SortedByArtistARowOpensTheArtistScreen) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Shot {
+        const char* name;
+        int width, height;
+        AppThemeMode mode;
+        const char* locale;
+    };
+    const Shot shots[] = {
+        {"artist_en_light_narrow", 420, 800, AppThemeMode::light, "en"},
+        {"artist_es_dark_wide", 1280, 760, AppThemeMode::dark, "es"},
+        {"artist_it_light_wide", 1280, 760, AppThemeMode::light, "it"},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        RootOnLibrary app;
+        app.show(shot.width, shot.height);
+        AppearanceInputs look;
+        look.mode = shot.mode;
+        app.scope.get(themeControllerProvider).apply(look);
+        app.scope.get(appMessagesProvider).setLocale(shot.locale);
+        app.waitForList(121);
+        writeWindowPng(app.window, "library", std::string("root_list_") + shot.name);
+
+        app.scope.get(appSettingsProvider).updateSortPreference(true, "artist");
+        ScoreLibraryList& list = app.waitForList(5);  // four artist rows and the footer
+        const auto& artists = *list.view().artists;
+        ASSERT_EQ(artists.size(), 4u);
+        EXPECT_EQ(artists.back().name, "");  // songs without an artist come last
+        list.list().signalActivated().emit(0);
+        EXPECT_EQ(app.router().location(), "/artist");
+        Gtk::Label* title = nullptr;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            title = findNamedWidget<Gtk::Label>(app.root->widget(), "artist_title");
+            return title && title->get_mapped();
+        }));
+        EXPECT_EQ(title->get_text(), artists.front().name);  // the text without its markup
+        auto* rows = findNamedWidget<Gtk::Container>(app.root->widget(), "artist_songs");
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->get_children().size(), 30u);
+        pumpIdle();
+        writeWindowPng(app.window, "library", std::string("root_") + shot.name);
+    }
+}
+
+}  // namespace
+}  // namespace bramet::test

@@ -28,8 +28,10 @@ std::optional<std::string> appLibraryProblem(const std::filesystem::path& librar
     if (!g_module_symbol(module, engine::kAppEntrySymbol, &symbol) || !symbol) {
         problem = std::string("no entry routine ") + engine::kAppEntrySymbol;
     }
-    // Closing keeps nothing of it loaded when the check fails; the engine
-    // opens it again to start it.
+    // A library that fails the check is unloaded again. One that passes stays
+    // loaded: the engine's own open then finds it in place instead of loading
+    // and binding the whole app a second time.
+    if (!problem) g_module_make_resident(module);
     g_module_close(module);
     return problem;
 }

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/logging/app_logger.hpp"
+#include "core/utils/file_descriptor.hpp"
 
 namespace bramet {
 namespace {
@@ -25,26 +26,6 @@ using Json = nlohmann::json;
 std::runtime_error systemError(const std::string& what, const std::filesystem::path& path) {
     return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
-
-// An fd that closes itself (and so releases its flock).
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    ~FileDescriptor() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return _fd; }
-    int release() {
-        int fd = _fd;
-        _fd = -1;
-        return fd;
-    }
-
-private:
-    int _fd;
-};
 
 void writeAll(int fd, const std::string& data, const std::filesystem::path& path) {
     std::size_t done = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/data/database/main_loop_post.hpp"
+#include "core/utils/file_descriptor.hpp"
 
 namespace bramet {
 
@@ -22,31 +23,16 @@ namespace {
     throw std::system_error(error, std::generic_category(), what);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : _fd(fd) {}
-    ~Fd() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return _fd; }
-    int release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd;
-};
-
 }  // namespace
 
 void copyFileReplacing(const std::filesystem::path& source, const std::filesystem::path& target,
                        std::size_t bufferBytes) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail("cannot read " + source.filename().string(), errno);
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".part-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    Fd out(::mkostemp(name.data(), O_CLOEXEC));
+    FileDescriptor out(::mkostemp(name.data(), O_CLOEXEC));
     if (out.get() < 0) fail("cannot write in " + target.parent_path().string(), errno);
     std::filesystem::path temporary(name.data());
     try {
@@ -83,7 +69,7 @@ Task<> handOffFile(FileChooser& chooser, std::filesystem::path path, std::string
     (void)mimeType;
     {
         // A file that cannot be read fails before any dialog opens.
-        Fd probe(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        FileDescriptor probe(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (probe.get() < 0) fail("cannot read " + path.filename().string(), errno);
     }
     Completer<std::optional<std::string>> chosen;

@@ -68,6 +68,7 @@ std::shared_ptr<const RouteTable> makeAppRouteTable() {
         full("/import/folder", "importFolder"),
         full("/web-import/variants", "webImportVariants"),
         full("/example", "example"),
+        full("/print/score/:id", "scorePrint"),
         full("/settings", "settings", settingsChildren()),
     });
 }

@@ -79,6 +79,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"importFolder", buildFolderImportRoutePage},
         {"webImportVariants", placeholder("UGVariantsView")},
         {"example", placeholder("ExampleSongView")},
+        {"scorePrint", placeholder("ScorePrintView")},
         {"settings", placeholder("SettingsView")},
         {"settingsFolders", placeholder("FolderManagementView")},
         {"settingsAppearance", placeholder("SettingsAppearanceView")},

@@ -40,6 +40,7 @@ TEST(AppRouteTable, EveryLocationReachesItsRoute) {
         {"/import/folder", "importFolder", {"importFolder"}},
         {"/web-import/variants", "webImportVariants", {"webImportVariants"}},
         {"/example", "example", {"example"}},
+        {"/print/score/v1", "scorePrint", {"scorePrint"}, NavigatorId::root, "v1"},
         {"/settings", "settings", {"settings"}},
         {"/settings/folders", "settingsFolders", {"settings", "settingsFolders"}},
         {"/settings/appearance", "settingsAppearance", {"settings", "settingsAppearance"}},

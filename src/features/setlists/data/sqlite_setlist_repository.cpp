@@ -44,7 +44,8 @@ std::vector<SetlistItem> itemsWhere(DatabaseSession& session, std::string_view w
                                     const std::vector<SqlValue>& args) {
     std::string sql =
         "SELECT i.uuid AS uuid, s.uuid AS setlist_uuid, sc.uuid AS score_uuid, i.sort_order AS sort_order, "
-        "i.kind AS kind, i.label AS label, i.duration_sec AS duration_sec FROM setlist_items i "
+        "i.kind AS kind, i.label AS label, i.duration_sec AS duration_sec, i.transposition AS transposition, "
+        "i.capo AS capo, i.notes AS notes FROM setlist_items i "
         "JOIN setlists s ON s.id = i.setlist_id AND s.deleted_at IS NULL "
         "LEFT JOIN scores sc ON sc.id = i.score_id "
         "LEFT JOIN songs so ON so.id = sc.song_id "
@@ -61,6 +62,9 @@ std::vector<SetlistItem> itemsWhere(DatabaseSession& session, std::string_view w
         item.kind = kindOf(optionalText(row, "kind"));
         item.label = optionalText(row, "label");
         if (auto* d = std::get_if<std::int64_t>(row.find("duration_sec"))) item.durationSec = static_cast<int>(*d);
+        if (auto* t = std::get_if<std::int64_t>(row.find("transposition"))) item.transposition = static_cast<int>(*t);
+        if (auto* c = std::get_if<std::int64_t>(row.find("capo"))) item.capo = static_cast<int>(*c);
+        item.notes = optionalText(row, "notes");
         items.push_back(std::move(item));
     }
     return items;

@@ -36,6 +36,11 @@ struct SetlistItem {
     SetlistItemKind kind = SetlistItemKind::song;
     std::optional<std::string> label;
     std::optional<int> durationSec;
+    // The entry's own reading of its song: semitones, capo fret and the stage
+    // note shown above the song in live mode. None: the song's own.
+    std::optional<int> transposition;
+    std::optional<int> capo;
+    std::optional<std::string> notes;
     bool operator==(const SetlistItem&) const = default;
 };
 

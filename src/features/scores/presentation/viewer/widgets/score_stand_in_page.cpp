@@ -1,5 +1,6 @@
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
 
+#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/overlay.h>
 
@@ -21,7 +22,9 @@
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
 #include "features/scores/presentation/viewer/widgets/source_link.hpp"
+#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
 #include "features/scores/presentation/viewer/widgets/viewer_texts.hpp"
+#include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/bind_text.hpp"
 
@@ -35,6 +38,8 @@ struct PageServices {
     TagListController* tags = nullptr;
     const PlatformChannels& channels;
     Router& router;
+    // Opens the viewer settings sheet for the version on screen.
+    std::function<void(const std::shared_ptr<const Score>&)> openSettings;
     // The holders the page reads, kept as long as the page (a page may be
     // let go of after the scope that built it).
     std::vector<std::shared_ptr<void>> keep;
@@ -58,11 +63,21 @@ public:
         });
         _edit.signal_clicked().connect(
             [&router = _services.router, location = "/score/" + _uuid + "/edit"] { router.push(location); });
-        _edit.set_halign(Gtk::ALIGN_END);
-        _edit.set_valign(Gtk::ALIGN_START);
-        _edit.set_margin_top(16);
-        _edit.set_margin_end(16);
-        add_overlay(_edit);
+        // The song screen's Settings action, likewise.
+        _settings.set_name("score_detail_settings");
+        bindText(_settings, messages, [](const AppLocalizations& l10n) {
+            return pick(l10n, {"Settings", "Ajustes", "Impostazioni"});
+        });
+        _settings.signal_clicked().connect([this] {
+            if (_services.openSettings) _services.openSettings(_score);
+        });
+        _actions.pack_start(_settings, Gtk::PACK_SHRINK);
+        _actions.pack_start(_edit, Gtk::PACK_SHRINK);
+        _actions.set_halign(Gtk::ALIGN_END);
+        _actions.set_valign(Gtk::ALIGN_START);
+        _actions.set_margin_top(16);
+        _actions.set_margin_end(16);
+        add_overlay(_actions);
         // Nothing for 300 ms, then a progress, until the version is read.
         if (auto* timers = _services.viewer.timers) {
             _progress = std::make_unique<DelayedProgress>(*timers);
@@ -175,6 +190,8 @@ private:
     PageServices _services;
     std::shared_ptr<KeyChangeAnswers> _answers;
     ChordProViewer _viewer;
+    Gtk::Box _actions{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Button _settings;
     Gtk::Button _edit;
     std::unique_ptr<DelayedProgress> _progress;
     std::shared_ptr<const Score> _score;
@@ -227,6 +244,22 @@ Gtk::Widget* buildScoreRoutePage(const RouteState& state, ProviderScope& scope) 
                              scope.share(appMessagesProvider), scope.share(coverCacheProvider),
                              scope.share(viewerSettingsProvider), scope.share(appSettingsProvider),
                              scope.share(platformChannelsProvider)});
+    services.openSettings = [&scope, uuid = *uuid](const std::shared_ptr<const Score>& score) {
+        std::vector<ViewerSheetAction> actions;
+        if (score) {
+            actions.push_back(ViewerSheetAction{
+                .key = "score_settings_share",
+                .icon = "share",
+                .label = pick(scope.get(appMessagesProvider).current(), {"Share", "Compartir", "Condividi"}),
+                .onTap = [&scope, score] { ScoreShareBottomSheet::show(scope, score); }});
+        }
+        ViewerSettingsBottomSheet::show(
+            scope, ViewerSettingsSheetArgs{
+                       .scoreUuid = uuid,
+                       .score = score,
+                       .actions = std::move(actions),
+                       .showTextControls = !score || std::holds_alternative<TextContent>(score->content())});
+    };
     services.keep = std::move(keep);
     return Gtk::manage(new ScoreStandInPage(*uuid, std::move(services)));
 }

@@ -1,0 +1,87 @@
+#include "features/scores/presentation/share/score_printing.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/printer.h>
+#include <gtkmm/printjob.h>
+#include <gtkmm/printunixdialog.h>
+#include <gtkmm/window.h>
+
+#include <stdexcept>
+
+#include "core/platform/platform_channels.hpp"
+#include "core/presentation/root_overlay.hpp"
+#include "core/router/app_router_provider.hpp"
+
+namespace bramet {
+
+namespace {
+
+// The printing plugin's channel: a PDF drawn page by page through the print pipeline.
+constexpr const char* kPrintingChannel = "bramet/printing";
+
+class SystemScorePrinting final : public ScorePrinting {
+public:
+    SystemScorePrinting(Router& router, const PlatformChannels& channels, Gtk::Window* parent)
+        : _router(router), _channels(channels), _parent(parent) {}
+
+    void openPrintView(ScorePrintRequest request) override {
+        const std::string uuid = request.score ? request.score->uuid() : std::string();
+        _router.push(scorePrintLocation(uuid), std::move(request));
+    }
+
+    Task<> printPdf(std::string path, std::string documentName) override {
+        Completer<> done;
+        auto* dialog = new Gtk::PrintUnixDialog(documentName);
+        if (_parent) dialog->set_transient_for(*_parent);
+        dialog->set_modal(true);
+        dialog->set_manual_capabilities(Gtk::PrintCapabilities(0));
+        dialog->signal_response().connect([this, dialog, done, path, documentName](int response) mutable {
+            Glib::RefPtr<Gtk::Printer> printer = dialog->get_selected_printer();
+            auto settings = dialog->get_settings();
+            auto pageSetup = dialog->get_page_setup();
+            dialog->hide();
+            // Deleted after this handler has returned.
+            Glib::signal_idle().connect_once([dialog] { delete dialog; });
+            if (response != Gtk::RESPONSE_OK || !printer) return done.complete();
+            if (!printer->accepts_pdf()) return printPages(path, documentName, done);
+            auto job = Gtk::PrintJob::create(documentName, printer, settings, pageSetup);
+            try {
+                job->set_source_file(path);
+            } catch (const Glib::Error& e) {
+                return done.fail(std::make_exception_ptr(std::runtime_error(e.what())));
+            }
+            job->send([done, job](const Glib::RefPtr<Gtk::PrintJob>&) mutable { done.complete(); });
+        });
+        dialog->show();
+        return done.task();
+    }
+
+private:
+    void printPages(const std::string& path, const std::string& documentName, Completer<> done) {
+        engine::MethodCall call{"printPdf", {{"path", path}, {"jobName", documentName}}};
+        _channels.invoke(kPrintingChannel, std::move(call), [done](engine::MethodResponse response) mutable {
+            if (response.kind != engine::MethodResponse::Kind::success) {
+                const std::string why = response.errorMessage.empty() ? "printing is not available" : response.errorMessage;
+                done.fail(std::make_exception_ptr(std::runtime_error(why)));
+            } else {
+                done.complete();
+            }
+        });
+    }
+
+    Router& _router;
+    const PlatformChannels& _channels;
+    Gtk::Window* _parent;
+};
+
+}  // namespace
+
+std::string scorePrintLocation(const std::string& scoreUuid) { return "/print/score/" + scoreUuid; }
+
+const Provider<ScorePrinting> scorePrintingProvider{"scorePrinting", [](ProviderScope& scope) {
+    auto* top = dynamic_cast<Gtk::Window*>(scope.get(rootOverlayProvider).get_toplevel());
+    return std::make_shared<SystemScorePrinting>(scope.get(appRouterProvider), scope.get(platformChannelsProvider),
+                                                 top);
+}};
+
+}  // namespace bramet

@@ -1,0 +1,295 @@
+// The viewer settings sheet and the share sheet through the real root: the
+// song page's Settings button opens the sheet, its controls are found by
+// key, changes reach storage, Share hands the ".cho" bytes to the save-as
+// and the lyrics to the clipboard. Pictures go to <build>/screenshots/viewer_sheet/.
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/label.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/data/database_test_support.hpp"
+#include "core/data/services/file_chooser.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/app_dropdown_menu.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/data/score_settings_repository.hpp"
+#include "features/scores/presentation/share/score_printing.hpp"
+#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/fake_timer_source.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+
+namespace bramet::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* kSong = "{title: Harbour Lights}\n{key: C}\n{c: Chorus}\nSing [C]along be[G]fore the tide\n";
+
+struct FakeSaveAs : FileChooser {
+    std::filesystem::path target;
+    std::vector<std::string> proposed;
+    void pickFile(const std::vector<std::string>&, std::function<void(std::optional<ChosenFile>)> done) override {
+        done(std::nullopt);
+    }
+    void pickFiles(const std::vector<std::string>&, std::function<void(std::vector<ChosenFile>)> done) override {
+        done({});
+    }
+    void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(std::nullopt); }
+    void saveFile(const std::string& name, std::function<void(std::optional<std::string>)> done) override {
+        proposed.push_back(name);
+        done((target / name).string());
+    }
+};
+
+struct FakePrinting : ScorePrinting {
+    std::vector<ScorePrintRequest> views;
+    std::vector<std::pair<std::string, std::string>> pdfs;
+    void openPrintView(ScorePrintRequest request) override { views.push_back(std::move(request)); }
+    Task<> printPdf(std::string path, std::string name) override {
+        pdfs.emplace_back(std::move(path), std::move(name));
+        co_return;
+    }
+};
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ViewerSheetGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+        db = file.openMain();
+        saveAs->target = std::filesystem::temp_directory_path() / ("bramet-share-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(saveAs->target);
+        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
+            appDatabaseProvider.overrideWithValue(db), timerSourceProvider.overrideWithValue(timers),
+            shareFileChooserProvider.overrideWithValue(saveAs), scorePrintingProvider.overrideWithValue(printing)});
+        auto t = std::chrono::system_clock::time_point{};
+        Score score({.uuid = "v1", .title = "Harbour Lights", .artist = " Dock Band ", .musicalKey = "C",
+                     .content = TextContent{kSong}, .createdAt = t, .updatedAt = t});
+        bool saved = false;
+        scope->get(scoreRepositoryProvider).saveScore(score, [&](auto) { saved = true; });
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return saved; }));
+        root = std::make_unique<AppRoot>(*scope);
+    }
+    void TearDown() override {
+        if (window) window->remove();
+        root.reset();
+        window.reset();
+        scope.reset();
+        db.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(saveAs->target, ignored);
+    }
+
+    void showWindow(int width, int height, AppThemeMode mode, AppColorPalette palette, const char* locale) {
+        AppearanceInputs look;
+        look.mode = mode;
+        look.palette = palette;
+        scope->get(themeControllerProvider).apply(look);
+        scope->get(appMessagesProvider).setLocale(locale);
+        window = std::make_unique<Gtk::OffscreenWindow>();
+        window->set_size_request(width, height);
+        window->add(root->widget());
+        window->show_all();
+        pumpIdle();
+    }
+    Gtk::Widget& top() { return root->widget(); }
+    SheetHost& sheets() { return scope->get(sheetHostProvider); }
+    template <typename T = Gtk::Button>
+    T* find(const std::string& name) {
+        Gtk::Widget* sheet = sheets().topSheet();
+        return sheet ? findNamedWidget<T>(*sheet, name) : nullptr;
+    }
+    void click(const std::string& name) {
+        auto* button = find(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->clicked();
+        pumpIdle();
+    }
+    std::string text(const std::string& name) {
+        auto* label = find<Gtk::Label>(name);
+        return label ? std::string(label->get_text()) : "<missing " + name + ">";
+    }
+    void openSongSettings() {
+        scope->get(appRouterProvider).go("/score/v1");
+        Gtk::Button* settings = nullptr;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            settings = findNamedWidget<Gtk::Button>(top(), "score_detail_settings");
+            return settings && scope->get(viewerSettingsProvider).currentScoreUuid() == "v1";
+        }));
+        pumpIdle();
+        settings->clicked();
+        pumpIdle();
+        ASSERT_NE(find<Gtk::Widget>("viewer_settings_sheet"), nullptr);
+    }
+    std::optional<ScoreSettings> stored(const std::string& key) {
+        std::optional<std::optional<ScoreSettings>> read;
+        scope->get(scoreSettingsRepositoryProvider).getByScoreId(key, [&](auto r) { read = r.value(); });
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return read.has_value(); }));
+        return read ? *read : std::nullopt;
+    }
+    void shot(const std::string& name) { writeWindowPng(*window, "viewer_sheet", name); }
+
+    LibraryFile file;
+    std::shared_ptr<AppDatabase> db;
+    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
+    std::shared_ptr<FakeSaveAs> saveAs = std::make_shared<FakeSaveAs>();
+    std::shared_ptr<FakePrinting> printing = std::make_shared<FakePrinting>();
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<Gtk::OffscreenWindow> window;
+};
+
+TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
+    showWindow(360, 720, AppThemeMode::light, AppColorPalette::bramet, "en");
+    openSongSettings();
+    ASSERT_NE(find("score_settings_share"), nullptr);
+    click("viewer_transpose_up");
+    click("viewer_transpose_up");
+    EXPECT_EQ(text("viewer_transpose_value"), "+2 (D)");
+    auto* instrument = find<DropdownMenuField>("viewer_instrument");
+    ASSERT_NE(instrument, nullptr);
+    instrument->choose(1);  // guitar
+    pumpIdle();
+    click("viewer_capo_up");
+    click("viewer_capo_up");
+    EXPECT_EQ(text("viewer_capo_value"), "2 (C)");
+    for (int i = 0; i < 5; ++i) click("viewer_font_larger");
+    click("viewer_look_toggle");
+    shot("settings_360x720_light");
+    // Esc closes the sheet and stores the font size and transposition still waiting.
+    EXPECT_TRUE(sheets().handleEscape());
+    pumpIdle();
+    auto row = stored("v1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->fontSize, 21.0);
+    EXPECT_EQ(row->transposeOffset, 2);
+    EXPECT_EQ(row->capo, 2);
+    EXPECT_EQ(row->instrumentMode, InstrumentMode::guitar);
+}
+
+TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
+    showWindow(1280, 720, AppThemeMode::dark, AppColorPalette::bramet, "es");
+    openSongSettings();
+    click("viewer_transpose_up");
+    click("viewer_transpose_up");
+    shot("settings_1280x720_dark_es");
+    click("score_settings_share");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return find("score_share_lyrics") != nullptr; }));
+    EXPECT_NE(find("score_share_print"), nullptr);
+    EXPECT_TRUE(find("score_share_chordpro")->is_sensitive());
+    // The transposition was stored when the settings sheet closed.
+    shot("share_1280x720_dark_es");
+    click("score_share_chordpro");
+    const auto target = saveAs->target / "Harbour Lights - Dock Band.cho";
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return std::filesystem::exists(target); }));
+    const std::string bytes = readFile(target);
+    EXPECT_NE(bytes.find("{key: D}"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("[D]along be[A]fore"), std::string::npos) << bytes;
+    EXPECT_FALSE(sheets().hasOpenSheet());
+
+    auto t = std::chrono::system_clock::time_point{};
+    ScoreShareBottomSheet::show(*scope, std::make_shared<const Score>(Score({.uuid = "v1",
+                                                                            .title = "Harbour Lights",
+                                                                            .content = TextContent{kSong},
+                                                                            .createdAt = t,
+                                                                            .updatedAt = t})));
+    pumpIdle();
+    click("score_share_lyrics");
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Estribillo\nSing along before the tide");
+    EXPECT_FALSE(sheets().hasOpenSheet());
+    EXPECT_EQ(scope->get(snackBarHostProvider).currentText(), "Letra copiada");
+}
+
+TEST_F(ViewerSheetGuiTest, PdfVersionShowsTilesOnlyAndPrintsItsFile) {
+    showWindow(1280, 720, AppThemeMode::light, AppColorPalette::mono, "it");
+    const auto pdfPath = saveAs->target / "score.pdf";
+    std::ofstream(pdfPath) << "%PDF-1.4\n%%EOF\n";
+    auto t = std::chrono::system_clock::time_point{};
+    auto pdf = std::make_shared<const Score>(Score({.uuid = "p1", .title = "Harbour Lights",
+                                                    .content = PdfContent{pdfPath.string(), std::nullopt},
+                                                    .createdAt = t, .updatedAt = t}));
+    ViewerSettingsBottomSheet::show(*scope, {.scoreUuid = "p1", .score = pdf, .showTextControls = false});
+    pumpIdle();
+    ASSERT_NE(find("viewer_pdf_continuous"), nullptr);
+    EXPECT_EQ(find<Gtk::Widget>("viewer_instrument"), nullptr);
+    EXPECT_EQ(find<Gtk::Widget>("viewer_look_section"), nullptr);
+    click("viewer_pdf_continuous");
+    EXPECT_NE(find("viewer_pdf_continuous"), nullptr);  // a toggle leaves the sheet open
+    EXPECT_EQ(scope->get(viewerSettingsProvider).value().pdfContinuous, true);
+    shot("pdf_tiles_1280x720_ink_it");
+    sheets().handleEscape();
+    pumpIdle();
+
+    ScoreShareBottomSheet::show(*scope, pdf);
+    pumpIdle();
+    EXPECT_FALSE(find("score_share_chordpro")->is_sensitive());
+    EXPECT_EQ(find("score_share_lyrics"), nullptr);
+    shot("share_pdf_1280x720_ink_it");
+    click("score_share_print");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !printing->pdfs.empty(); }));
+    EXPECT_EQ(printing->pdfs[0].first, pdfPath.string());
+    EXPECT_EQ(printing->pdfs[0].second, "Harbour Lights");
+
+    // A file that cannot be read ends as an error bar.
+    auto gone = std::make_shared<const Score>(pdf->copyWith({.content = PdfContent{"/nonexistent/x.pdf", std::nullopt}}));
+    ScoreShareBottomSheet::show(*scope, gone);
+    pumpIdle();
+    click("score_share_print");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return scope->get(snackBarHostProvider).currentText().rfind("Errore: ", 0) == 0;
+    }));
+    EXPECT_EQ(printing->pdfs.size(), 1u);
+}
+
+TEST_F(ViewerSheetGuiTest, SetlistModeWritesOnlyTheEntry) {
+    showWindow(360, 720, AppThemeMode::dark, AppColorPalette::bramet, "en");
+    SetlistItem item;
+    item.uuid = "i1";
+    item.setlistUuid = "s1";
+    item.scoreUuid = "v1";
+    item.notes = "Count in softly";
+    std::vector<SetlistItem> updates;
+    ViewerSettingsBottomSheet::show(*scope, {.scoreUuid = "v1",
+                                             .setlistSettingsKey = "sl_s1_v1",
+                                             .setlistItem = item,
+                                             .onItemUpdated = [&](const SetlistItem& i) { updates.push_back(i); }});
+    pumpIdle();
+    ASSERT_NE(find("viewer_setlist_badge"), nullptr);
+    ASSERT_NE(find<Gtk::Widget>("viewer_stage_note"), nullptr);
+    click("viewer_transpose_up");
+    click("viewer_setlist_badge");
+    shot("setlist_360x720_dark");
+    timers->advance(300ms);
+    pumpIdle();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].transposition, 1);
+    EXPECT_EQ(updates[0].notes, "Count in softly");
+    EXPECT_EQ(scope->get(viewerSettingsProvider).value().transposeOffset, 0);
+    EXPECT_FALSE(stored("v1"));
+}
+
+}  // namespace
+}  // namespace bramet::test

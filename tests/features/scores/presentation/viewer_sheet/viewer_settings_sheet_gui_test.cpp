@@ -28,6 +28,7 @@
 #include "features/scores/presentation/share/score_printing.hpp"
 #include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_timer_source.hpp"
@@ -137,7 +138,10 @@ protected:
         Gtk::Button* settings = nullptr;
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
             settings = findNamedWidget<Gtk::Button>(top(), "score_detail_settings");
-            return settings && scope->get(viewerSettingsProvider).currentScoreUuid() == "v1";
+            // The page has the version (its key) once the sheet is laid out.
+            auto* sheet = findNamedWidget<SheetCanvas>(top(), "sheet_canvas");
+            return settings && sheet && !sheet->displayList().entries().empty() &&
+                   scope->get(viewerSettingsProvider).currentScoreUuid() == "v1";
         }));
         pumpIdle();
         settings->clicked();

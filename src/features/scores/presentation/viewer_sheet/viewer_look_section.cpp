@@ -1,6 +1,9 @@
 #include "features/scores/presentation/viewer_sheet/viewer_look_section.hpp"
 
+#include <cmath>
+
 #include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/stylecontext.h>
@@ -9,6 +12,8 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "core/presentation/widgets/screen_css.hpp"
+#include "core/layout/animator.hpp"
+#include "core/layout/curves.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_sheet_texts.hpp"
 
@@ -81,6 +86,47 @@ enum DegreeChoice { letters, nashville, roman };
 
 }  // namespace
 
+// The pill's arrow: turns half a turn over 200 ms while the section opens,
+// and back while it closes.
+class LookArrow : public Gtk::DrawingArea {
+public:
+    LookArrow() : _animator(std::chrono::milliseconds(200), curves::easeOutCubic) {
+        set_size_request(kSize, kSize);
+        set_valign(Gtk::ALIGN_CENTER);
+    }
+
+    void setTurned(bool turned) {
+        const double from = _turn, to = turned ? 1.0 : 0.0;
+        if (!Animator::animationsEnabled() || !get_realized()) {
+            _turn = to;
+            queue_draw();
+            return;
+        }
+        _animator.start(*this, [this, from, to](double t) {
+            _turn = from + (to - from) * t;
+            queue_draw();
+        });
+    }
+    double turn() const { return _turn; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const Gdk::RGBA c = get_style_context()->get_color(get_state_flags());
+        const auto channel = [](double v) { return static_cast<std::uint32_t>(v * 255.0 + 0.5); };
+        const color::Argb argb = channel(c.get_alpha()) << 24 | channel(c.get_red()) << 16 |
+                                 channel(c.get_green()) << 8 | channel(c.get_blue());
+        cr->translate(kSize / 2.0, kSize / 2.0);
+        cr->rotate(_turn * M_PI);
+        paintAppIcon(cr->cobj(), "expand_more", -kSize / 2.0, -kSize / 2.0, kSize, argb);
+        return true;
+    }
+
+private:
+    static constexpr int kSize = 18;
+    Animator _animator;
+    double _turn = 0;
+};
+
 std::string lookSummary(const std::vector<LookDeviation>& deviations, const AppLocalizations& l10n) {
     if (deviations.empty()) return pick(l10n, t::kChords);
     std::string out;
@@ -108,7 +154,7 @@ ViewerLookSection::ViewerLookSection(ViewerSettingsSheetState& state, const AppL
     _pillLabel->set_ellipsize(Pango::ELLIPSIZE_END);
     _pillLabel->set_max_width_chars(40);
     _pill->pack_start(*_pillLabel, Gtk::PACK_SHRINK);
-    _pillArrow = Gtk::make_managed<AppIcon>("expand_more", 18);
+    _pillArrow = Gtk::make_managed<LookArrow>();
     _pill->pack_start(*_pillArrow, Gtk::PACK_SHRINK);
     pill->add(*_pill);
     pill->signal_clicked().connect(sigc::mem_fun(*this, &ViewerLookSection::toggle));
@@ -117,47 +163,7 @@ ViewerLookSection::ViewerLookSection(ViewerSettingsSheetState& state, const AppL
     _revealer = Gtk::make_managed<Gtk::Revealer>();
     _revealer->set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
     _revealer->set_transition_duration(200);
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-    content->pack_start(*switchRow("viewer_show_chords", pick(l10n, t::kShowChords), nullptr, _chords),
-                        Gtk::PACK_SHRINK);
-    const std::string subtitle = pick(l10n, t::kChordDiagramsSubtitle);
-    auto* diagrams = switchRow("viewer_chord_diagrams", pick(l10n, t::kChordDiagrams), &subtitle, _diagrams);
-    _diagramsRow = diagrams;
-    content->pack_start(*diagrams, Gtk::PACK_SHRINK);
-
-    auto* degreesBlock = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    degreesBlock->pack_start(*title(pick(l10n, t::kChordNumbers)), Gtk::PACK_SHRINK);
-    degreesBlock->pack_start(*segmented("viewer_degrees_",
-                                        {{pick(l10n, t::kLetters), letters}, {"1 4 5", nashville}, {"I IV V", roman}},
-                                        _degrees,
-                                        [this](int v) {
-                                            _state.chooseDegrees(v == roman       ? ChordNotation::roman
-                                                                 : v == nashville ? ChordNotation::nashville
-                                                                                  : ChordNotation::angloSaxon);
-                                        }),
-                             Gtk::PACK_SHRINK);
-    _degreesBlock = degreesBlock;
-    content->pack_start(*degreesBlock, Gtk::PACK_SHRINK);
-
-    auto* accidentals = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    accidentals->pack_start(*title(pick(l10n, t::kAccidentals)), Gtk::PACK_SHRINK);
-    accidentals->pack_start(
-        *segmented("viewer_accidentals_",
-                   {{pick(l10n, t::kAuto), static_cast<int>(PreferredAccidentals::automatic)},
-                    {"#", static_cast<int>(PreferredAccidentals::sharp)},
-                    {"b", static_cast<int>(PreferredAccidentals::flat)}},
-                   _accidentals, [this](int v) { _state.chooseAccidentals(static_cast<PreferredAccidentals>(v)); }),
-        Gtk::PACK_SHRINK);
-    content->pack_start(*accidentals, Gtk::PACK_SHRINK);
-    _revealer->add(*content);
     pack_start(*_revealer, Gtk::PACK_SHRINK);
-
-    _chords->property_active().signal_changed().connect([this] {
-        if (!_syncing) _state.setShowChords(_chords->get_active());
-    });
-    _diagrams->property_active().signal_changed().connect([this] {
-        if (!_syncing) _state.setChordDiagrams(_diagrams->get_active());
-    });
     if (_lyricsOnly) {
         _lyricsOnly->signalChanged().connect(sigc::track_obj([this](const bool&) { refresh(); }, *this));
     }
@@ -201,22 +207,74 @@ void ViewerLookSection::select(std::vector<Segment>& segments, int value) {
     _syncing = was;
 }
 
+// Built at the first opening: a closed section costs the sheet's first frame nothing.
+void ViewerLookSection::buildContent() {
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    content->pack_start(*switchRow("viewer_show_chords", pick(_l10n, t::kShowChords), nullptr, _chords),
+                        Gtk::PACK_SHRINK);
+    const std::string subtitle = pick(_l10n, t::kChordDiagramsSubtitle);
+    auto* diagrams = switchRow("viewer_chord_diagrams", pick(_l10n, t::kChordDiagrams), &subtitle, _diagrams);
+    _diagramsRow = diagrams;
+    content->pack_start(*diagrams, Gtk::PACK_SHRINK);
+
+    auto* degreesBlock = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    degreesBlock->pack_start(*title(pick(_l10n, t::kChordNumbers)), Gtk::PACK_SHRINK);
+    degreesBlock->pack_start(*segmented("viewer_degrees_",
+                                        {{pick(_l10n, t::kLetters), letters}, {"1 4 5", nashville}, {"I IV V", roman}},
+                                        _degrees,
+                                        [this](int v) {
+                                            _state.chooseDegrees(v == roman       ? ChordNotation::roman
+                                                                 : v == nashville ? ChordNotation::nashville
+                                                                                  : ChordNotation::angloSaxon);
+                                        }),
+                             Gtk::PACK_SHRINK);
+    _degreesBlock = degreesBlock;
+    content->pack_start(*degreesBlock, Gtk::PACK_SHRINK);
+
+    auto* accidentals = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    accidentals->pack_start(*title(pick(_l10n, t::kAccidentals)), Gtk::PACK_SHRINK);
+    accidentals->pack_start(
+        *segmented("viewer_accidentals_",
+                   {{pick(_l10n, t::kAuto), static_cast<int>(PreferredAccidentals::automatic)},
+                    {"#", static_cast<int>(PreferredAccidentals::sharp)},
+                    {"b", static_cast<int>(PreferredAccidentals::flat)}},
+                   _accidentals, [this](int v) { _state.chooseAccidentals(static_cast<PreferredAccidentals>(v)); }),
+        Gtk::PACK_SHRINK);
+    content->pack_start(*accidentals, Gtk::PACK_SHRINK);
+    _revealer->add(*content);
+    content->show_all();
+
+    _chords->property_active().signal_changed().connect([this] {
+        if (!_syncing) _state.setShowChords(_chords->get_active());
+    });
+    _diagrams->property_active().signal_changed().connect([this] {
+        if (!_syncing) _state.setChordDiagrams(_diagrams->get_active());
+    });
+}
+
 void ViewerLookSection::toggle() {
+    if (!_chords) {
+        buildContent();
+        refresh();
+    }
     _expanded = !_expanded;
     _revealer->set_reveal_child(_expanded);
-    _pillArrow->setIcon(_expanded ? "expand_less" : "expand_more");
+    _pillArrow->setTurned(_expanded);
 }
 
 void ViewerLookSection::refresh() {
     set_visible(!(_lyricsOnly && _lyricsOnly->get()));
     const auto& s = _state.settings();
     const auto deviations = _state.lookDeviations();
-    _pillLabel->set_text(lookSummary(deviations, _l10n));
+    const std::string summary = lookSummary(deviations, _l10n);
+    _pillLabel->set_text(summary);
+    if (auto* pill = _pill->get_parent()) pill->set_tooltip_text(summary);
     auto parent = _pill->get_parent();
     if (parent) {
         if (deviations.empty()) parent->get_style_context()->remove_class("deviates");
         else parent->get_style_context()->add_class("deviates");
     }
+    if (!_chords) return;
     _syncing = true;
     _chords->set_active(s.showChords);
     _diagrams->set_active(s.showsChordDiagrams());

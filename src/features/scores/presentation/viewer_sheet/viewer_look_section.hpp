@@ -26,7 +26,7 @@ class ToggleButton;
 
 namespace bramet {
 
-class AppIcon;
+class LookArrow;
 
 // The summary's words, joined by " · "; "Chords" when nothing differs.
 std::string lookSummary(const std::vector<LookDeviation>& deviations, const AppLocalizations& l10n);
@@ -48,6 +48,7 @@ private:
                         std::vector<Segment>& into, std::function<void(int)> choose);
     void select(std::vector<Segment>& segments, int value);
     void toggle();
+    void buildContent();
 
     ViewerSettingsSheetState& _state;
     const AppLocalizations& _l10n;
@@ -56,7 +57,7 @@ private:
     bool _syncing = false;
     Gtk::Box* _pill = nullptr;
     Gtk::Label* _pillLabel = nullptr;
-    AppIcon* _pillArrow = nullptr;
+    LookArrow* _pillArrow = nullptr;
     Gtk::Revealer* _revealer = nullptr;
     Gtk::Switch* _chords = nullptr;
     Gtk::Widget* _diagramsRow = nullptr;

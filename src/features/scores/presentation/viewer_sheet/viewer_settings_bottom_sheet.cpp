@@ -125,6 +125,7 @@ private:
         buildFontRow();
         if (_state->isSetlistMode()) {
             _stageNoteText = Gtk::make_managed<Gtk::Label>();
+            _stageNoteText->set_name("viewer_stage_note_text");
             _stageNoteText->set_xalign(0);
             _stageNoteText->set_lines(2);
             _stageNoteText->set_line_wrap(true);
@@ -181,6 +182,7 @@ private:
         _fontSize->set_size_request(48, 48);
         _fontSizeLabel = Gtk::make_managed<Gtk::Label>();
         _fontSizeLabel->get_style_context()->add_class("viewer-sheet-value");
+        _fontSizeLabel->get_style_context()->add_class("viewer-font-size");
         _fontSize->add(*_fontSizeLabel);
         _fontSize->signal_clicked().connect([state = _state] { state->resetFontSize(); });
         row->pack_start(*_fontSize, Gtk::PACK_SHRINK);

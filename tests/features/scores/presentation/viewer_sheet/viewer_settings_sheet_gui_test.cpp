@@ -8,6 +8,8 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/printunixdialog.h>
+#include <gtkmm/switch.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "core/data/services/file_chooser.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/widgets/app_dropdown_menu.hpp"
+#include "core/presentation/widgets/labeled_text_field.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -182,6 +185,11 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     EXPECT_EQ(text("viewer_capo_value"), "2 (C)");
     for (int i = 0; i < 5; ++i) click("viewer_font_larger");
     click("viewer_look_toggle");
+    auto* diagrams = find<Gtk::Switch>("viewer_chord_diagrams");
+    ASSERT_NE(diagrams, nullptr);
+    diagrams->set_active(false);
+    pumpIdle();
+    EXPECT_EQ(find<Gtk::Button>("viewer_look_toggle")->get_tooltip_text(), "No diagrams");
     shot("settings_360x720_light");
     // Esc closes the sheet and stores the font size and transposition still waiting.
     EXPECT_TRUE(sheets().handleEscape());
@@ -192,6 +200,7 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     EXPECT_EQ(row->transposeOffset, 2);
     EXPECT_EQ(row->capo, 2);
     EXPECT_EQ(row->instrumentMode, InstrumentMode::guitar);
+    EXPECT_EQ(row->showChordDiagrams, false);
 }
 
 TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
@@ -293,6 +302,48 @@ TEST_F(ViewerSheetGuiTest, SetlistModeWritesOnlyTheEntry) {
     EXPECT_EQ(updates[0].notes, "Count in softly");
     EXPECT_EQ(scope->get(viewerSettingsProvider).value().transposeOffset, 0);
     EXPECT_FALSE(stored("v1"));
+
+    // The stage note: its own sheet over this one, Save stores the entry at once.
+    auto* tile = find<Gtk::Widget>("viewer_stage_note");
+    auto* tap = findNamedWidget<Gtk::Button>(*tile, "tile");
+    ASSERT_NE(tap, nullptr);
+    tap->clicked();
+    pumpIdle();
+    auto* field = find<LabeledTextField>("stage_note_field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "Count in softly");
+    field->setText("  Capo on 2, start soft  ");
+    click("stage_note_save");
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[1].notes, "Capo on 2, start soft");
+    EXPECT_EQ(updates[1].transposition, 1);
+    EXPECT_EQ(text("viewer_stage_note_text"), "Capo on 2, start soft");
+    EXPECT_NE(find<Gtk::Widget>("viewer_settings_sheet"), nullptr);
+}
+
+TEST(ScorePrintingTest, APdfOpensTheSystemPrintDialog) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    LibraryFile file;
+    std::shared_ptr<AppDatabase> db = file.openMain();
+    ProviderScope scope({appDatabaseProvider.overrideWithValue(db)});
+    AppRoot root(scope);
+    Gtk::Window window;
+    window.add(root.widget());
+    window.show_all();
+    auto printed = scope.get(scorePrintingProvider).printPdf("/tmp/any.pdf", "Harbour Lights");
+    pumpIdle();
+    Gtk::PrintUnixDialog* dialog = nullptr;
+    for (auto* top : Gtk::Window::list_toplevels()) {
+        if (auto* d = dynamic_cast<Gtk::PrintUnixDialog*>(top); d && d->get_visible()) dialog = d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->get_title(), "Harbour Lights");
+    EXPECT_EQ(dialog->get_transient_for(), &window);
+    dialog->response(Gtk::RESPONSE_CANCEL);
+    pumpIdle();
+    EXPECT_TRUE(printed.done());
+    EXPECT_FALSE(printed.failed());
+    window.remove();
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/printer.h>
-#include <gtkmm/printjob.h>
+#include <gtkmm/pagesetup.h>
+#include <gtkmm/printsettings.h>
+#include <gtk/gtkunixprint.h>
 #include <gtkmm/printunixdialog.h>
 #include <gtkmm/window.h>
 
 #include <stdexcept>
 
+#include "core/logging/app_logger.hpp"
 #include "core/platform/platform_channels.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -44,19 +47,51 @@ public:
             Glib::signal_idle().connect_once([dialog] { delete dialog; });
             if (response != Gtk::RESPONSE_OK || !printer) return done.complete();
             if (!printer->accepts_pdf()) return printPages(path, documentName, done);
-            auto job = Gtk::PrintJob::create(documentName, printer, settings, pageSetup);
-            try {
-                job->set_source_file(path);
-            } catch (const Glib::Error& e) {
-                return done.fail(std::make_exception_ptr(std::runtime_error(e.what())));
-            }
-            job->send([done, job](const Glib::RefPtr<Gtk::PrintJob>&) mutable { done.complete(); });
+            sendFile(path, documentName, printer, settings, pageSetup, done);
         });
         dialog->show();
         return done.task();
     }
 
 private:
+    // Through the C API: gtkmm's wrapper of the job's completion drops a
+    // reference it never took, and the backend then reads a freed job.
+    struct Sending {
+        Completer<> done;
+        GtkPrintJob* job;
+    };
+
+    static void sendFile(const std::string& path, const std::string& documentName,
+                         const Glib::RefPtr<Gtk::Printer>& printer, const Glib::RefPtr<Gtk::PrintSettings>& settings,
+                         const Glib::RefPtr<Gtk::PageSetup>& pageSetup, Completer<> done) {
+        GtkPrintJob* job = gtk_print_job_new(documentName.c_str(), printer->gobj(), settings ? settings->gobj() : nullptr,
+                                             pageSetup ? pageSetup->gobj() : nullptr);
+        GError* error = nullptr;
+        if (!gtk_print_job_set_source_file(job, path.c_str(), &error)) {
+            const std::string why = error ? error->message : "cannot print " + path;
+            if (error) g_error_free(error);
+            g_object_unref(job);
+            return done.fail(std::make_exception_ptr(std::runtime_error(why)));
+        }
+        gtk_print_job_send(
+            job,
+            +[](GtkPrintJob*, gpointer data, const GError* error) noexcept {
+                auto* sending = static_cast<Sending*>(data);
+                try {
+                    if (error) sending->done.fail(std::make_exception_ptr(std::runtime_error(error->message)));
+                    else sending->done.complete();
+                } catch (const std::exception& e) {
+                    AppLogger::error(std::string("print job answer failed: ") + e.what(), "Share");
+                }
+            },
+            new Sending{done, job},
+            +[](gpointer data) noexcept {
+                auto* sending = static_cast<Sending*>(data);
+                g_object_unref(sending->job);
+                delete sending;
+            });
+    }
+
     void printPages(const std::string& path, const std::string& documentName, Completer<> done) {
         engine::MethodCall call{"printPdf", {{"path", path}, {"jobName", documentName}}};
         _channels.invoke(kPrintingChannel, std::move(call), [done](engine::MethodResponse response) mutable {

@@ -168,6 +168,8 @@ ViewerLookSection::ViewerLookSection(ViewerSettingsSheetState& state, const AppL
         _lyricsOnly->signalChanged().connect(sigc::track_obj([this](const bool&) { refresh(); }, *this));
     }
     show_all();
+    // Shown by refresh() alone (lyrics only): the sheet's show_all() must not bring it back.
+    set_no_show_all(true);
     refresh();
 }
 
@@ -243,6 +245,8 @@ void ViewerLookSection::buildContent() {
     content->pack_start(*accidentals, Gtk::PACK_SHRINK);
     _revealer->add(*content);
     content->show_all();
+    _diagramsRow->set_no_show_all(true);
+    _degreesBlock->set_no_show_all(true);
 
     _chords->property_active().signal_changed().connect([this] {
         if (!_syncing) _state.setShowChords(_chords->get_active());

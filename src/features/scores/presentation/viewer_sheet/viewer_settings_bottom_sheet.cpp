@@ -119,6 +119,9 @@ private:
 
         _capoRow = valueRow(pick(l, t::kCapo), "viewer_capo", pick(l, t::kCapo), pick(l, t::kCapo), _capoDown,
                             _capoValue, _capoUp, [state = _state](int step) { state->stepCapo(step); });
+        // Shown by refresh() alone: the frame's show_all() must not bring it back.
+        _capoRow->show_all();
+        _capoRow->set_no_show_all(true);
         valueRow(pick(l, t::kTranspose), "viewer_transpose", pick(l, t::kTransposeDown), pick(l, t::kTransposeUp),
                  _transposeDown, _transposeValue, _transposeUp,
                  [state = _state](int step) { state->stepTranspose(step); });

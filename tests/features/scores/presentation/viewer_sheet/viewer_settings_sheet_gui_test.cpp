@@ -176,6 +176,8 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     click("viewer_transpose_up");
     click("viewer_transpose_up");
     EXPECT_EQ(text("viewer_transpose_value"), "+2 (D)");
+    // Keyboard: no capo.
+    EXPECT_FALSE(find<Gtk::Label>("viewer_capo_value")->get_mapped());
     auto* instrument = find<DropdownMenuField>("viewer_instrument");
     ASSERT_NE(instrument, nullptr);
     instrument->choose(1);  // guitar
@@ -189,6 +191,13 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     ASSERT_NE(diagrams, nullptr);
     diagrams->set_active(false);
     pumpIdle();
+    auto* chords = find<Gtk::Switch>("viewer_show_chords");
+    chords->set_active(false);
+    pumpIdle();
+    EXPECT_FALSE(diagrams->get_mapped());  // no diagrams switch while chords are hidden
+    chords->set_active(true);
+    pumpIdle();
+    EXPECT_TRUE(diagrams->get_mapped());
     EXPECT_EQ(find<Gtk::Button>("viewer_look_toggle")->get_tooltip_text(), "No diagrams");
     shot("settings_360x720_light");
     // Esc closes the sheet and stores the font size and transposition still waiting.
@@ -285,11 +294,20 @@ TEST_F(ViewerSheetGuiTest, SetlistModeWritesOnlyTheEntry) {
     item.scoreUuid = "v1";
     item.notes = "Count in softly";
     std::vector<SetlistItem> updates;
+    auto lyricsOnly = std::make_shared<Observable<bool>>(true);
     ViewerSettingsBottomSheet::show(*scope, {.scoreUuid = "v1",
                                              .setlistSettingsKey = "sl_s1_v1",
                                              .setlistItem = item,
-                                             .onItemUpdated = [&](const SetlistItem& i) { updates.push_back(i); }});
+                                             .onItemUpdated = [&](const SetlistItem& i) { updates.push_back(i); },
+                                             .lyricsOnly = lyricsOnly});
     pumpIdle();
+    // Lyrics only hides the look section until it goes off.
+    auto* look = find<Gtk::Widget>("viewer_look_section");
+    ASSERT_NE(look, nullptr);
+    EXPECT_FALSE(look->get_mapped());
+    lyricsOnly->set(false);
+    pumpIdle();
+    EXPECT_TRUE(look->get_mapped());
     ASSERT_NE(find("viewer_setlist_badge"), nullptr);
     ASSERT_NE(find<Gtk::Widget>("viewer_stage_note"), nullptr);
     click("viewer_transpose_up");

@@ -28,6 +28,7 @@
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
+#include "features/scores/presentation/home/example_song_view.hpp"
 #include "features/scores/presentation/library/artist_view.hpp"
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
@@ -78,7 +79,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"webImportPlaylist", placeholder("UGPlaylistImportView")},
         {"importFolder", buildFolderImportRoutePage},
         {"webImportVariants", placeholder("UGVariantsView")},
-        {"example", placeholder("ExampleSongView")},
+        {"example", buildExampleSongPage},
         {"scorePrint", placeholder("ScorePrintView")},
         {"settings", placeholder("SettingsView")},
         {"settingsFolders", placeholder("FolderManagementView")},

@@ -1,8 +1,7 @@
 #pragma once
 
-// The library tab until the home screen around it exists: the current
-// collection's songs in the library list, with the stored sort, the run's
-// filters and a selection. Main thread only.
+// The library tab: the home screen, and the run's library filters it and
+// the artist view share. Main thread only.
 
 #include <gtkmm/widget.h>
 

@@ -110,12 +110,32 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     show_all_children();
 }
 
-bool ScoreLibraryList::railShown() const {
-    const auto key = librarySortKeyOf(_inputs.sortBy);
-    return key == LibrarySortKey::title || key == LibrarySortKey::artist;
+void ScoreLibraryList::setCollectionPill(Gtk::Widget& pill) {
+    _collection.hide();
+    _collection.set_no_show_all(true);
+    _header.pack_start(pill, Gtk::PACK_EXPAND_WIDGET);
+    _header.reorder_child(pill, 0);
+    pill.set_halign(Gtk::ALIGN_START);
+    pill.show();
 }
 
-double ScoreLibraryList::rightInset() const { return railShown() ? 48 : 16; }
+void ScoreLibraryList::setFilterButton(Gtk::Widget& filter) {
+    _header.pack_end(filter, Gtk::PACK_SHRINK);
+    _header.reorder_child(filter, 0);
+    filter.show();
+}
+
+bool ScoreLibraryList::railShown() const {
+    const auto key = librarySortKeyOf(_inputs.sortBy);
+    return _inputs.railAllowed && (key == LibrarySortKey::title || key == LibrarySortKey::artist);
+}
+
+// The rows keep the rail's room whenever the sort can show it, so they do
+// not shift while the rail fades in and out.
+double ScoreLibraryList::rightInset() const {
+    const auto key = librarySortKeyOf(_inputs.sortBy);
+    return key == LibrarySortKey::title || key == LibrarySortKey::artist ? 48 : 16;
+}
 
 bool ScoreLibraryList::footerShown() const { return !_inputs.filters.isActive() && !_inputs.partial; }
 
@@ -258,6 +278,7 @@ void ScoreLibraryList::jumpToLetter(const std::string& letter) {
     if (!_view || letter.empty()) return;
     const auto row = _view->letterRows[railIndexOf(letter.front())];
     if (!row) return;
+    _letterJump.emit();
     const std::size_t total = _view->rowCount() + (footerShown() ? 1 : 0);
     _list->jumpTo(letterJumpOffset(_list->maxOffset(), _list->viewportHeight(), total, *row));
 }

@@ -43,6 +43,8 @@ struct LibraryListInputs {
     ChordNotation notation = ChordNotation::angloSaxon;
     PreferredAccidentals accidentals = PreferredAccidentals::automatic;
     std::shared_ptr<const ThemeData> theme;
+    // The home screen shows the letter rail only while its panel is flat.
+    bool railAllowed = true;
 };
 
 class ScoreLibraryList : public Gtk::Box {
@@ -60,6 +62,10 @@ public:
     const Gtk::Label& bubble() const { return _bubble; }
     // The rail's letter: scroll to its row and show it in the bubble.
     void jumpToLetter(const std::string& letter);
+    // The first row's slots: `pill` takes the collection name's place and
+    // the free width; `filter` goes after the add button. Both managed.
+    void setCollectionPill(Gtk::Widget& pill);
+    void setFilterButton(Gtk::Widget& filter);
 
     // A row was tapped outside selection mode: open this version.
     sigc::signal<void(const Score&, const std::string&)>& signalOpen() { return _open; }
@@ -72,6 +78,9 @@ public:
     sigc::signal<void(const LibraryArtist&)>& signalOpenArtist() { return _openArtist; }
     sigc::signal<void()>& signalAdd() { return _add; }
     sigc::signal<void()>& signalClearFilters() { return _clearFilters; }
+    // A letter's row was found, just before the list jumps to it (the home
+    // header scrolls out of view first).
+    sigc::signal<void()>& signalLetterJump() { return _letterJump; }
 
     static constexpr int kSongRow = 0;
     static constexpr int kArtistRow = 1;
@@ -120,6 +129,7 @@ private:
     sigc::signal<void(const LibraryArtist&)> _openArtist;
     sigc::signal<void()> _add;
     sigc::signal<void()> _clearFilters;
+    sigc::signal<void()> _letterJump;
 };
 
 }  // namespace bramet

@@ -20,6 +20,7 @@
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/home/homepage.hpp"
 #include "features/scores/presentation/library/score_library_list.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -130,7 +131,8 @@ TEST(LibraryOnTheRoot, SortedByArtistARowOpensTheArtistScreen) {
         app.waitForList(121);
         writeWindowPng(app.window, "library", std::string("root_list_") + shot.name);
 
-        app.scope.get(appSettingsProvider).updateSortPreference(true, "artist");
+        // The home screen reads the stored sort once; a new one comes from the filter sheet.
+        findNamedWidget<Homepage>(app.root->widget(), "homepage")->onFiltersChanged({.sortBy = "artist"});
         ScoreLibraryList& list = app.waitForList(5);  // four artist rows and the footer
         const auto& artists = *list.view().artists;
         ASSERT_EQ(artists.size(), 4u);

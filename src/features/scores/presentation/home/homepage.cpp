@@ -1,0 +1,456 @@
+#include "features/scores/presentation/home/homepage.hpp"
+
+#include <cmath>
+
+#include <glibmm/main.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/layout/swipe_enabled.hpp"
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/cover_cache.hpp"
+#include "core/presentation/widgets/screen_css.hpp"
+#include "core/providers/analytics_providers.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/score_by_id.hpp"
+#include "core/providers/timer_source.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/wide_form.hpp"
+#include "core/theme/app_surfaces.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "features/collections/domain/collection_display_name.hpp"
+#include "features/collections/presentation/collection_providers.hpp"
+#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
+#include "features/scores/presentation/filters/library_filter_badge_button.hpp"
+#include "features/scores/presentation/home/home_cover_notices.hpp"
+#include "features/scores/presentation/home/home_empty_library_placeholder.hpp"
+#include "features/scores/presentation/home/home_header.hpp"
+#include "features/scores/presentation/home/home_texts.hpp"
+#include "features/scores/presentation/library/artist_route_args.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/scores/presentation/library/library_tab_page.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet {
+namespace {
+
+constexpr const char* kCss = R"(
+.home-body { background-color: @surface; }
+.home-panel { background-color: @surface_container_low; border-radius: 24px 24px 0 0;
+              transition: all 250ms ease-out; }
+.home-panel.flat { border-radius: 0; }
+.home-error { color: @error; }
+)";
+
+AppSettings settingsOf(AppSettingsNotifier& notifier) {
+    const auto& value = notifier.state().get();
+    return value.value() ? *value.value() : AppSettings{};
+}
+
+std::vector<std::string> uuidsOf(const std::vector<Score>& songs) {
+    std::vector<std::string> uuids;
+    uuids.reserve(songs.size());
+    for (const Score& s : songs) uuids.push_back(s.uuid());
+    return uuids;
+}
+
+}  // namespace
+
+Homepage::Homepage(ProviderScope& scope)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _scope(scope), _router(scope.get(appRouterProvider)), _appBar(scope) {
+    installScreenCss(*this, "homepage", kCss);
+    set_name("homepage");
+    pack_start(_appBar, Gtk::PACK_SHRINK);
+
+    // The body: the ghost header's room and the panel under one scroll;
+    // the visible header, the panel's shadow and the backup hint float over it.
+    _body.set_name("home_body");
+    _body.get_style_context()->add_class("home-body");
+    _ghost.set_name("home-ghost-header");
+    _ghost.set_sensitive(false);
+    _nested.pack_start(_ghost, Gtk::PACK_SHRINK);
+    _panel.set_name("home_panel");
+    _panel.get_style_context()->add_class("home-panel");
+    _panel.get_style_context()->add_class("ink-outline");
+    _spinner.set_name("home_progress");
+    _spinner.set_halign(Gtk::ALIGN_CENTER);
+    _spinner.set_valign(Gtk::ALIGN_CENTER);
+    _spinner.set_size_request(40, 40);
+    _error.set_name("home_error");
+    _error.get_style_context()->add_class("home-error");
+    _error.set_line_wrap(true);
+    _error.property_margin() = 24;
+    _welcomeHost.set_name("home_welcome_host");
+    _panelStack.add(_list, "list");
+    _panelStack.add(_spinner, "loading");
+    _panelStack.add(_error, "error");
+    _panelStack.add(_welcomeHost, "welcome");
+    _panel.pack_start(_panelStack, Gtk::PACK_EXPAND_WIDGET);
+    _bleed.add(_panel);
+    _nested.pack_start(_bleed, Gtk::PACK_EXPAND_WIDGET);
+    _body.add(_nested);
+
+    _visibleHeader = Gtk::make_managed<HomeHeader>(scope);
+    _visibleClip.set_name("home-visible-header");
+    _visibleClip.add(*_visibleHeader);
+    _visibleClip.set_valign(Gtk::ALIGN_START);
+    _visibleClip.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+    _visibleClip.onNaturalHeight = [this](double) {
+        // The new height is allocated now; fold or unfold to it after this frame.
+        if (_reconcileQueued) return;
+        _reconcileQueued = true;
+        Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
+            if (alive.expired()) return;
+            _reconcileQueued = false;
+            _scroll.reconcile(_visibleClip.naturalHeight());
+        });
+    };
+    _body.add_overlay(_visibleClip);
+    _shadow.set_name("home_panel_shadow");
+    _shadow.set_valign(Gtk::ALIGN_START);
+    _shadow.set_size_request(-1, static_cast<int>(PanelTopShadow::kStripHeight));
+    _shadow.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const auto theme = _scope.get(themeDataProvider).get();
+        const color::Argb colour = theme ? (*theme)[color::ColorRole::shadow] : 0xFF000000;
+        _shadowPainter.paint(cr, _shadow.get_allocated_width(), colour, _flat ? 0 : _scroll.shadowOpacity());
+        return true;
+    });
+    _body.add_overlay(_shadow);
+    _body.set_overlay_pass_through(_shadow, true);
+    // The cloud backup hint: nothing to show until backups exist.
+    _backupHint.set_name("home_backup_hint");
+    _backupHint.set_valign(Gtk::ALIGN_END);
+    _backupHint.set_no_show_all(true);
+    _body.add_overlay(_backupHint);
+    _body.signal_get_child_position().connect(
+        [this](Gtk::Widget* child, Gdk::Rectangle& rect) {
+            if (child != &_shadow) return false;
+            const double headerBottom = _visibleClip.visibleHeight();
+            rect.set_x(0);
+            rect.set_y(static_cast<int>(std::lround(headerBottom + PanelTopShadow::kBelowHeader -
+                                                    PanelTopShadow::kStripHeight)));
+            rect.set_width(_body.get_allocated_width());
+            rect.set_height(static_cast<int>(PanelTopShadow::kStripHeight));
+            return true;
+        },
+        false);
+    pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
+
+    _scroll.onSelectionClick = [this] { ++_scope.get(homeHapticsProvider).selectionClicks; };
+    _scroll.onChanged = [this] { updateHeaderGeometry(); };
+    _visibleClip.signal_scroll_event().connect([this](GdkEventScroll* e) { return onListScroll(e, false); }, false);
+    if (auto* scroller = _list.list().get_parent()) {
+        scroller->signal_scroll_event().connect([this](GdkEventScroll* e) { return onListScroll(e, true); }, false);
+    }
+    _list.signalLetterJump().connect([this] {
+        if (_scroll.offset() < _scroll.maximum()) _scroll.collapse();
+    });
+
+    // The filter button sits at the end of the list's first row.
+    _filterButton = buildLibraryFilterBadgeButton(scope, LibraryFiltersInputs{},
+                                                  [this](const LibrarySortAndFilters& v) { onFiltersChanged(v); });
+    _list.setFilterButton(*_filterButton);
+    _list.setCoverCache(&scope.get(coverCacheProvider));
+    _list.signalOpen().connect([this](const Score& song, const std::string& uuid) { openSong(song, uuid); });
+    _list.signalPressed().connect([this](const Score& song, const std::string& uuid) {
+        // On press, before the tap is known: the version and its cover ahead.
+        prefetchScoreForViewer(_scope, uuid);
+        const auto& path = song.coverArtPath();
+        if (!settingsOf(_scope.get(appSettingsProvider)).showCovers || !path || path->empty()) return;
+        precacheCovers(_scope.get(coverCacheProvider), _scope.get(timerSourceProvider), {*path}, 80,
+                       get_scale_factor(), [] {});
+    });
+    _list.signalOpenArtist().connect([this](const LibraryArtist& artist) {
+        _router.push("/artist", ArtistRouteArgs{artist.name, true});
+    });
+    _list.signalAdd().connect([this] {
+        AppLogger::debug("User opened Add New Score bottom sheet", "Homepage");
+        showAddSongSheet(_scope);
+    });
+    _list.signalToggle().connect([this](const std::string& uuid) { toggleSelection(uuid); });
+    _list.signalClearFilters().connect([this] {
+        AppLogger::info("Filters cleared via list reset", "Homepage");
+        _scope.get(libraryFiltersProvider).clear();
+    });
+
+    // Back and Esc clear a selection; the screen stays.
+    _backGuard = _router.addBackGuard([this] {
+        if (_selection.empty() || !get_mapped()) return false;
+        clearSelection();
+        return true;
+    });
+
+    _coverNotices = std::make_unique<HomeCoverNotices>(scope);
+    // Started now so the header, the pill and the filters find them loading.
+    scope.get(currentCollectionResumeProvider);
+    scope.get(collectionsProvider);
+    scope.get(tagListControllerProvider);
+
+    const auto refresh = [this](const auto&) { update(); };
+    _subscriptions += scope.get(currentCollectionScoresProvider).state().signalChanged().connect(refresh);
+    _subscriptions += scope.get(scoreListControllerProvider).state().signalChanged().connect(refresh);
+    _subscriptions += scope.get(collectionsProvider).state().signalChanged().connect(refresh);
+    _subscriptions += scope.get(libraryRefreshingProvider).state().signalChanged().connect(refresh);
+    _subscriptions += scope.get(tagListControllerProvider).state().signalChanged().connect(refresh);
+    _subscriptions += scope.get(libraryFiltersProvider).state().signalChanged().connect(refresh);
+    _subscriptions += scope.get(appSettingsProvider).state().signalChanged().connect(refresh);
+    _subscriptions += scope.get(themeDataProvider).signalChanged().connect(refresh);
+    _subscriptions += scope.get(appMessagesProvider).signalChanged().connect(refresh);
+    _subscriptions += scope.get(wideLayoutProvider).signalChanged().connect(refresh);
+    _subscriptions += scope.get(currentCollectionUuidProvider).state().signalChanged().connect([this](const auto&) {
+        const auto next = _scope.get(currentCollectionUuidProvider).value().value();
+        // Another collection opens in its own order again.
+        if (next != _currentUuid && _sortOverridden) _sortOverridden = false;
+        _currentUuid = next;
+        update();
+    });
+    _currentUuid = scope.get(currentCollectionUuidProvider).value().value();
+
+    _list.show();
+    _panelStack.show_all();
+    update();
+    show_all_children();
+}
+
+Homepage::~Homepage() {
+    *_alive = false;
+    _router.removeBackGuard(_backGuard);
+}
+
+bool Homepage::isNumbered() const {
+    const auto& uuid = _scope.get(currentCollectionUuidProvider).value().value();
+    const auto& list = _scope.get(collectionsProvider).value().value();
+    if (!list) return false;
+    for (const auto& summary : *list) {
+        if (uuid && summary.collection.uuid() == *uuid && summary.collection.numbered()) return true;
+    }
+    return false;
+}
+
+std::string Homepage::effectiveSort() const { return effectiveSortKey(_sortKey, isNumbered(), _sortOverridden); }
+
+std::shared_ptr<const std::vector<Score>> Homepage::currentSongs() const {
+    return _scope.get(currentCollectionScoresProvider).value().value().value_or(nullptr);
+}
+
+void Homepage::loadSortOnce() {
+    if (_sortLoaded) return;
+    const auto& value = _scope.get(appSettingsProvider).state().get();
+    if (!value.value()) return;
+    _sortKey = value.value()->sortBy;
+    _sortAscending = value.value()->sortAscending;
+    _sortLoaded = true;
+    AppLogger::debug("Loaded persisted sort settings: sortBy=" + _sortKey +
+                         ", ascending=" + (_sortAscending ? "true" : "false"),
+                     "Homepage");
+}
+
+void Homepage::onFiltersChanged(const LibrarySortAndFilters& v) {
+    if (isNumbered()) _sortOverridden = v.sortBy != "number";
+    _sortKey = v.sortBy;
+    _sortAscending = v.sortAscending;
+    _scope.get(libraryFiltersProvider).set(LibraryFilters{v.selectedKeys, v.selectedVersionFilter, v.selectedTags});
+    _scope.get(appSettingsProvider).updateSortPreference(v.sortAscending, v.sortBy);
+    update();
+}
+
+void Homepage::update() {
+    loadSortOnce();
+    const AppSettings settings = settingsOf(_scope.get(appSettingsProvider));
+    const AppLocalizations& l10n = _scope.get(appMessagesProvider).current();
+    const LibraryFilters& filters = _scope.get(libraryFiltersProvider).value();
+    const auto& songs = _scope.get(currentCollectionScoresProvider).value();
+    if (songs.value()) {
+        _loadedOnce = true;
+        _firstPage.reset();
+    } else if (!_loadedOnce && !_firstPage && firstPageFits(_sortKey, _sortAscending, filters.activeCount())) {
+        _firstPage = _scope.get(libraryFirstPageProvider).watch();
+        _subscriptions += _firstPage->state().signalChanged().connect([this](const auto&) { update(); });
+    }
+
+    const bool numbered = isNumbered();
+    LibraryListInputs in;
+    in.sortBy = effectiveSortKey(_sortKey, numbered, _sortOverridden);
+    in.ascending = _sortAscending;
+    in.showCovers = settings.showCovers;
+    in.notation = settings.defaultChordNotation;
+    in.accidentals = settings.defaultAccidentals;
+    in.localeName = l10n.localeName();
+    in.filters = filters;
+    in.selection = _selection.asSet();
+    in.tags = _scope.get(tagListControllerProvider).value().value().value_or(nullptr);
+    in.numbered = numbered;
+    in.theme = _scope.get(themeDataProvider).get();
+    if (const auto& uuid = _currentUuid) {
+        if (const auto& list = _scope.get(collectionsProvider).value().value()) {
+            for (const auto& summary : *list) {
+                if (summary.collection.uuid() == *uuid) {
+                    in.collectionName = collectionDisplayName(in.localeName, summary.collection);
+                }
+            }
+        }
+    }
+    const bool headerOff = !settings.showHomeGreeting && !settings.showHomeResume;
+    _flat = headerOff || _scroll.collapsed();
+    in.railAllowed = _flat;
+
+    // The panel: the list, the first page, a progress circle, an error or the welcome.
+    std::string state = "list";
+    const auto& library = _scope.get(scoreListControllerProvider).value();
+    const bool libraryEmpty = library.value() && (!*library.value() || (*library.value())->empty());
+    const auto& collections = _scope.get(collectionsProvider).value().value();
+    const bool singleCollection = !collections || collections->size() < 2;
+    if (songs.hasError()) {
+        AppLogger::error("Failed to load library scores: " + songs.errorMessage(), "Homepage");
+        _error.set_text(home_texts::errorPrefix(l10n) + songs.errorMessage());
+        state = "error";
+    } else if (!songs.value()) {
+        const LibraryList page = _firstPage ? _firstPage->value().value().value_or(nullptr) : nullptr;
+        if (page && !page->empty()) {
+            in.songs = page;
+            in.partial = true;
+        } else {
+            state = "loading";
+        }
+    } else if ((!*songs.value() || (*songs.value())->empty()) && _scope.get(libraryRefreshingProvider).value()) {
+        state = "loading";
+    } else if ((!*songs.value() || (*songs.value())->empty()) && libraryEmpty && singleCollection) {
+        state = "welcome";
+    } else {
+        in.songs = *songs.value();
+    }
+    if (!in.songs) in.songs = std::make_shared<const std::vector<Score>>();
+
+    if (state == "welcome" && (_welcomeHost.get_children().empty() || _welcomeLocale != in.localeName)) {
+        for (Gtk::Widget* old : _welcomeHost.get_children()) _welcomeHost.remove(*old);
+        _welcomeLocale = in.localeName;
+        _welcomeHost.pack_start(*Gtk::make_managed<HomeEmptyLibraryPlaceholder>(_scope), Gtk::PACK_EXPAND_WIDGET);
+        _welcomeHost.show_all();
+    }
+    if (state == "loading") {
+        _spinner.start();
+    } else {
+        _spinner.stop();
+    }
+    _panelStack.set_visible_child(state);
+    const auto* view = &_list.view();
+    _list.setInputs(std::move(in));
+    view = &_list.view();
+
+    LibraryFiltersInputs filterInputs;
+    filterInputs.values = LibrarySortAndFilters{effectiveSortKey(_sortKey, numbered, _sortOverridden),
+                                                _sortAscending, filters.keys, filters.version, filters.tags};
+    filterInputs.versionFilters = view->offered;
+    filterInputs.usedTagIds = view->usedTags;
+    filterInputs.numbered = numbered;
+    _filterButton->setInputs(std::move(filterInputs));
+
+    const auto theme = _scope.get(themeDataProvider).get();
+    _bleed.setBleeding(theme && AppSurfaces::isInk(*theme));
+    updatePanel();
+    selectionChanged();
+}
+
+void Homepage::updatePanel() {
+    auto style = _panel.get_style_context();
+    if (_flat) {
+        style->add_class("flat");
+    } else {
+        style->remove_class("flat");
+    }
+    _shadow.queue_draw();
+}
+
+void Homepage::updateHeaderGeometry() {
+    const double factor = _scroll.heightFactor();
+    const double visible = _scroll.maximum() - _scroll.offset();
+    _ghost.set_size_request(-1, static_cast<int>(std::lround(std::max(0.0, visible))));
+    _visibleClip.setVisibleHeight(std::max(0.0, visible));
+    _visibleClip.set_opacity(factor);
+    const bool flat = _flat;
+    const AppSettings settings = settingsOf(_scope.get(appSettingsProvider));
+    _flat = (!settings.showHomeGreeting && !settings.showHomeResume) || _scroll.collapsed();
+    if (flat != _flat) {
+        update();
+    } else {
+        updatePanel();
+    }
+    _body.queue_resize();
+}
+
+bool Homepage::onListScroll(GdkEventScroll* event, bool overList) {
+    VirtualList& list = _list.list();
+    // GTK's own wheel step: the page height to the power 2/3.
+    const double page = std::max(1.0, list.viewportHeight() > 0 ? list.viewportHeight() : _body.get_allocated_height());
+    const double step = std::pow(page, 2.0 / 3.0);
+    double delta = 0;
+    switch (event->direction) {
+        case GDK_SCROLL_UP: delta = -step; break;
+        case GDK_SCROLL_DOWN: delta = step; break;
+        case GDK_SCROLL_SMOOTH: delta = event->delta_y * step; break;
+        default: return false;
+    }
+    if (delta == 0) return false;
+    const double listPart = _scroll.scrollBy(delta, list.offset());
+    if (listPart == delta && overList) return false;  // GTK scrolls the list, with its own smoothing
+    if (listPart != 0) list.jumpTo(list.offset() + listPart);
+    return true;
+}
+
+void Homepage::scrollBy(double delta) {
+    VirtualList& list = _list.list();
+    const double listPart = _scroll.scrollBy(delta, list.offset());
+    if (listPart != 0) list.jumpTo(list.offset() + listPart);
+}
+
+void Homepage::toggleSelection(const std::string& uuid) {
+    const bool added = _selection.toggle(uuid);
+    AppLogger::debug(std::string(added ? "Added score to selection: " : "Removed score from selection: ") + uuid +
+                         ". Total selected: " + std::to_string(_selection.size()),
+                     "Homepage");
+    update();
+}
+
+void Homepage::selectAll() {
+    const auto songs = currentSongs();
+    if (!songs || songs->empty()) return;
+    _selection.selectAll(uuidsOf(*songs));
+    update();
+}
+
+void Homepage::clearSelection() {
+    _selection.clear();
+    AppLogger::debug("Selection cleared", "Homepage");
+    update();
+}
+
+void Homepage::selectionChanged() {
+    _scope.get(isSwipeEnabledProvider).set(_selection.empty());
+    HomeSelectionBarInputs in;
+    in.selection = _selection.ordered();
+    in.clear = [this] { clearSelection(); };
+    const auto songs = currentSongs();
+    if (songs && !songs->empty()) {
+        in.selectAll = [this] { selectAll(); };
+        in.allSelected = _selection.allSelected(uuidsOf(*songs));
+    }
+    _appBar.showSelection(in);
+}
+
+bool Homepage::on_key_press_event(GdkEventKey* event) {
+    // Esc clears a selection before anything goes back.
+    if (event->keyval == GDK_KEY_Escape && !_selection.empty()) {
+        clearSelection();
+        return true;
+    }
+    return Gtk::Box::on_key_press_event(event);
+}
+
+void Homepage::openSong(const Score& song, const std::string& uuid) {
+    _scope.get(scoreRepositoryProvider).markAsAccessed(uuid, [](Outcome<std::monostate>) {});
+    const bool pdf = std::holds_alternative<PdfContent>(song.content());
+    songOpened(*analyticsOf(&_scope), pdf ? SongKind::pdf : SongKind::chordpro, SongOpenedFrom::library);
+    _router.push("/score/" + uuid);
+}
+
+}  // namespace bramet

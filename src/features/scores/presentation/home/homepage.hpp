@@ -1,0 +1,129 @@
+#pragma once
+
+// The library tab's screen: the app bar (or the selection bar while rows are
+// selected), the greeting and resume header that folds away as the list
+// scrolls up, and the rounded panel with the current collection's songs,
+// the welcome of an empty library, a progress circle or an error. It owns
+// the selection, the sort in effect, the header's collapse and the first
+// page; the list gets them as inputs. Main thread only.
+//
+// Slots other screens fill:
+//   homepage.setCollectionPill(*pill);                 // first row of the list
+//   homepage.appBar().setSelectionBar(*bar, update);   // bar while rows are selected
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/spinner.h>
+#include <gtkmm/stack.h>
+
+#include "core/providers/provider_scope.hpp"
+#include "core/providers/subscriptions.hpp"
+#include "features/scores/presentation/filters/library_filters_sheet_state.hpp"
+#include "features/scores/presentation/home/home_app_bar.hpp"
+#include "features/scores/presentation/home/home_panel_chrome.hpp"
+#include "features/scores/presentation/home/home_rules.hpp"
+#include "features/scores/presentation/home/nested_header_scroll.hpp"
+#include "features/scores/presentation/library/score_library_list.hpp"
+
+namespace bramet {
+
+class HomeCoverNotices;
+class HomeHeader;
+class LibraryFilterBadgeButton;
+class LibraryFirstPage;
+class Router;
+
+// Selection clicks of the home header; a count, since the desktop has no
+// vibration. Tests read it.
+struct HomeHaptics {
+    int selectionClicks = 0;
+};
+inline const Provider<HomeHaptics> homeHapticsProvider{"homeHaptics",
+                                                       [](ProviderScope&) { return std::make_shared<HomeHaptics>(); }};
+
+class Homepage : public Gtk::Box {
+public:
+    explicit Homepage(ProviderScope& scope);
+    ~Homepage() override;
+
+    void setCollectionPill(Gtk::Widget& pill) { _list.setCollectionPill(pill); }
+    HomeAppBar& appBar() { return _appBar; }
+
+    // For tests and the screen's own keys.
+    ScoreLibraryList& list() { return _list; }
+    NestedHeaderScroll& headerScroll() { return _scroll; }
+    const HomeSelection& selection() const { return _selection; }
+    std::string panelState() const { return _panelStack.get_visible_child_name(); }
+    bool panelFlat() const { return _flat; }
+    std::string effectiveSort() const;
+    HomeHeader& visibleHeader() { return *_visibleHeader; }
+    LibraryFilterBadgeButton& filterButton() { return *_filterButton; }
+
+    // What the filter sheet hands back: the sort (stored) and the run's filters.
+    void onFiltersChanged(const LibrarySortAndFilters& values);
+    void toggleSelection(const std::string& uuid);
+    void selectAll();
+    void clearSelection();
+    // A scroll of `delta` px over the home body: the header folds first.
+    void scrollBy(double delta);
+
+protected:
+    bool on_key_press_event(GdkEventKey* event) override;
+
+private:
+    void update();
+    void updatePanel();
+    void updateHeaderGeometry();
+    void loadSortOnce();
+
+    bool onListScroll(GdkEventScroll* event, bool overList);
+    void selectionChanged();
+    void openSong(const Score& song, const std::string& uuid);
+    bool isNumbered() const;
+    std::shared_ptr<const std::vector<Score>> currentSongs() const;
+
+    ProviderScope& _scope;
+    Router& _router;
+    HomeSelection _selection;
+    std::string _sortKey = "title";
+    bool _sortAscending = true;
+    bool _sortLoaded = false;
+    bool _sortOverridden = false;
+    bool _loadedOnce = false;
+    bool _flat = false;
+    std::optional<std::string> _currentUuid;
+    std::shared_ptr<LibraryFirstPage> _firstPage;
+    NestedHeaderScroll _scroll;
+    PanelTopShadow _shadowPainter;
+    int _backGuard = 0;
+    bool _reconcileQueued = false;
+    std::string _welcomeLocale;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+    HomeAppBar _appBar;
+    Gtk::Overlay _body;
+    Gtk::Box _nested{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::DrawingArea _ghost;
+    InkBleed _bleed;
+    Gtk::Box _panel{Gtk::ORIENTATION_VERTICAL, 0};
+    Gtk::Stack _panelStack;
+    ScoreLibraryList _list;
+    Gtk::Spinner _spinner;
+    Gtk::Label _error;
+    Gtk::Box _welcomeHost{Gtk::ORIENTATION_VERTICAL, 0};
+    HeaderClip _visibleClip;
+    HomeHeader* _visibleHeader = nullptr;
+    Gtk::DrawingArea _shadow;
+    Gtk::Box _backupHint{Gtk::ORIENTATION_VERTICAL, 0};
+    LibraryFilterBadgeButton* _filterButton = nullptr;
+    std::unique_ptr<HomeCoverNotices> _coverNotices;
+    Subscriptions _subscriptions;
+};
+
+}  // namespace bramet

@@ -1,0 +1,291 @@
+// The home screen on the real root, with a fixed clock: the welcome of an
+// empty library and the example song (which leaves the library file as it
+// was), the greeting and resume card over a small library, the header
+// folding as the list scrolls, and selection cleared by Esc and back.
+// Pictures go to <build>/screenshots/home/ (run with GDK_SCALE=2 for @2x).
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "core/layout/swipe_enabled.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/scores/data/score_library_fixture.hpp"
+#include "features/scores/presentation/home/example_song.hpp"
+#include "features/scores/presentation/home/example_song_view.hpp"
+#include "features/scores/presentation/home/home_header.hpp"
+#include "features/scores/presentation/home/homepage.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+
+namespace bramet::test {
+namespace {
+
+// Local times in a pinned zone.
+struct PinnedZone {
+    std::optional<std::string> saved;
+    PinnedZone() {
+        if (const char* tz = std::getenv("TZ")) saved = tz;
+        setenv("TZ", "Europe/Rome", 1);
+        tzset();
+    }
+    ~PinnedZone() {
+        if (saved) {
+            setenv("TZ", saved->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+};
+
+WallTime localTime(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+struct HomeOnRoot {
+    PinnedZone zone;
+    ScoreLibrary lib;
+    std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
+    WallTime now = localTime(2026, 3, 12, 9, 30);
+    std::shared_ptr<HomeClock> clock = std::make_shared<HomeClock>(HomeClock{[this] { return now; }});
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr),
+                         homeClockProvider.overrideWithValue(clock)}};
+    std::unique_ptr<AppRoot> root;
+    Gtk::OffscreenWindow window;
+
+    HomeOnRoot() { registerAppFonts(FileAssetBundle().assetsDir() / "fonts"); }
+    ~HomeOnRoot() {
+        window.remove();
+        root.reset();
+    }
+    void show(int width, int height) {
+        root = std::make_unique<AppRoot>(scope);
+        window.set_size_request(width, height);
+        window.add(root->widget());
+        window.show_all();
+    }
+    void look(AppThemeMode mode, AppColorPalette palette, const char* locale) {
+        AppearanceInputs in;
+        in.mode = mode;
+        in.palette = palette;
+        scope.get(themeControllerProvider).apply(in);
+        scope.get(appMessagesProvider).setLocale(locale);
+    }
+    Router& router() { return scope.get(appRouterProvider); }
+    // Runs what is pending on the main loop and on the library's worker.
+    void settle() {
+        pumpIdle();
+        lib.rows("SELECT 1");
+        pumpIdle();
+    }
+    Homepage& waitForHome(const std::string& panel) {
+        Homepage* home = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            home = findNamedWidget<Homepage>(root->widget(), "homepage");
+            return home && home->get_mapped() && home->panelState() == panel;
+        })) << (home ? home->panelState() : "no home");
+        return *home;
+    }
+    void addSongs(int count) {
+        const char* artists[] = {"Nina Holt", "The Tides", "Ørjan Vik"};
+        for (int i = 0; i < count; ++i) {
+            const std::string title = std::string(1, static_cast<char>('A' + i % 26)) + "song " + std::to_string(i);
+            auto id = lib.addSong({.uuid = "s" + std::to_string(i), .title = title, .artist = artists[i % 3]});
+            // The third song was opened yesterday evening: the song to resume.
+            std::optional<std::int64_t> accessed;
+            if (i == 2) {
+                accessed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               localTime(2026, 3, 11, 20, 15).time_since_epoch())
+                               .count();
+            }
+            lib.addVersion(id, {.uuid = "v" + std::to_string(i), .key = "G", .text = "[G]La la", .accessedMs = accessed});
+        }
+    }
+};
+
+// The library file's change counter (header bytes 24-27) and the sizes of the file and its journal.
+std::tuple<std::uint32_t, std::uintmax_t, std::uintmax_t> fileState(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[28] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const std::uint32_t counter = (header[24] << 24) | (header[25] << 16) | (header[26] << 8) | header[27];
+    std::error_code ec;
+    const auto wal = std::filesystem::file_size(file.string() + "-wal", ec);
+    return {counter, std::filesystem::file_size(file), ec ? 0 : wal};
+}
+
+TEST(HomeOnTheRoot, AnEmptyLibraryWelcomesAndTheExampleLeavesTheLibraryAlone) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("welcome");
+    EXPECT_FALSE(isExampleSong(app.scope));
+    for (const char* card : {"home_welcome_bring", "home_welcome_add", "home_welcome_example"}) {
+        EXPECT_NE(findNamedWidget<Gtk::Button>(home, card), nullptr) << card;
+    }
+    writeWindowPng(app.window, "home", "welcome_en_light_narrow");
+    app.settle();
+    const auto before = fileState(app.lib.file.file());
+
+    auto* example = findNamedWidget<Gtk::Button>(home, "home_welcome_example");
+    example->clicked();
+    EXPECT_EQ(app.router().location(), "/example");
+    ExampleSongView* view = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        view = findNamedWidget<ExampleSongView>(app.root->widget(), "example_song_view");
+        return view && view->exampleScope() != nullptr;
+    }));
+    ProviderScope& inside = *view->exampleScope();
+    EXPECT_TRUE(isExampleSong(inside));
+    const std::string uuid = *view->versionUuid();
+    auto& settings = inside.get(viewerSettingsProvider);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return settings.currentScoreUuid() == uuid; }));
+    settings.updateTranspose(2);
+    EXPECT_EQ(settings.value().transposeOffset, 2);
+    writeWindowPng(app.window, "home", "example_en_light_narrow");
+    std::weak_ptr<AppDatabase> memory = view->database();
+
+    app.router().back();
+    app.waitForHome("welcome");
+    EXPECT_TRUE(memory.expired()) << "the in-memory library is closed with the screen";
+    app.settle();
+    EXPECT_EQ(fileState(app.lib.file.file()), before);
+    EXPECT_EQ(app.lib.rows("SELECT uuid FROM scores").size(), 0u);
+
+    // A new visit starts from the asset again: not transposed.
+    findNamedWidget<Gtk::Button>(app.root->widget(), "home_welcome_example")->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        view = findNamedWidget<ExampleSongView>(app.root->widget(), "example_song_view");
+        return view && view->exampleScope() != nullptr;
+    }));
+    auto& again = view->exampleScope()->get(viewerSettingsProvider);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return again.currentScoreUuid().has_value(); }));
+    EXPECT_EQ(again.value().transposeOffset, 0);
+    // Back while the example is still preparing leaves nothing open either.
+    app.router().back();
+    findNamedWidget<Gtk::Button>(app.root->widget(), "home_welcome_example")->clicked();
+    view = findNamedWidget<ExampleSongView>(app.root->widget(), "example_song_view");
+    ASSERT_NE(view, nullptr);
+    memory = view->database();
+    app.router().back();
+    pumpIdle();
+    EXPECT_TRUE(memory.expired());
+}
+
+TEST(HomeOnTheRoot, GreetingResumeCardFoldingHeaderAndSelection) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.addSongs(60);
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("list");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.visibleHeader().resumeUuid().has_value(); }));
+    const GreetingPeriod period = GreetingPeriod::morning;
+    EXPECT_EQ(home.visibleHeader().greeting(),
+              greetingText("en", period, greetingIndexForDate(app.now, period)));
+    EXPECT_EQ(*home.visibleHeader().resumeUuid(), "v2");
+    EXPECT_EQ(home.visibleHeader().resumeSubtitle(), "Ørjan Vik - yesterday evening");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.headerScroll().maximum() > 100; }));
+    EXPECT_FALSE(home.panelFlat());
+    EXPECT_EQ(home.list().inputs().partial, false);
+    writeWindowPng(app.window, "home", "home_en_light_narrow");
+
+    // Scrolling folds the header away (one click), flattens the panel and shows the rail.
+    auto& haptics = app.scope.get(homeHapticsProvider);
+    home.scrollBy(home.headerScroll().maximum() + 40);
+    pumpIdle();
+    EXPECT_TRUE(home.headerScroll().collapsed());
+    EXPECT_TRUE(home.panelFlat());
+    EXPECT_TRUE(home.list().inputs().railAllowed);
+    EXPECT_EQ(haptics.selectionClicks, 1);
+    EXPECT_NEAR(home.list().list().offset(), 40, 0.5);
+    writeWindowPng(app.window, "home", "home_en_light_narrow_scrolled");
+    home.scrollBy(-5000);
+    pumpIdle();
+    EXPECT_FALSE(home.panelFlat());
+    EXPECT_EQ(home.headerScroll().offset(), 0);
+
+    // A right click selects; Esc and back only clear the selection.
+    auto& swipe = app.scope.get(isSwipeEnabledProvider);
+    for (int way = 0; way < 2; ++way) {
+        home.list().list().signalLongPressed().emit(way);
+        home.list().list().signalLongPressed().emit(way + 1);
+        EXPECT_EQ(home.selection().size(), 2u);
+        EXPECT_TRUE(home.appBar().selectionShown());
+        EXPECT_FALSE(swipe.get());
+        if (way == 0) {
+            writeWindowPng(app.window, "home", "home_en_light_narrow_selection");
+            app.scope.get(windowKeysProvider).press(keyEvent(GDK_KEY_Escape));
+        } else {
+            app.router().back();
+        }
+        pumpIdle();
+        EXPECT_TRUE(home.selection().empty());
+        EXPECT_FALSE(home.appBar().selectionShown());
+        EXPECT_TRUE(swipe.get());
+        EXPECT_EQ(app.router().location(), "/");
+    }
+
+    // The resume card stores the visit, then opens the song.
+    home.visibleHeader().resumeCard().clicked();
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location() == "/score/v2"; }));
+    const auto accessed = app.lib.rows("SELECT last_accessed_at FROM scores WHERE uuid = 'v2'");
+    ASSERT_EQ(accessed.size(), 1u);
+}
+
+TEST(HomeOnTheRoot, PicturesInEveryLook) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Shot {
+        const char* name;
+        int width, height;
+        AppThemeMode mode;
+        AppColorPalette palette;
+        const char* locale;
+        bool empty;
+    };
+    const Shot shots[] = {
+        {"home_en_dark_narrow", 420, 820, AppThemeMode::dark, AppColorPalette::bramet, "en", false},
+        {"home_en_ink_narrow", 420, 820, AppThemeMode::light, AppColorPalette::mono, "en", false},
+        {"home_es_light_wide", 1280, 800, AppThemeMode::light, AppColorPalette::bramet, "es", false},
+        {"home_it_dark_wide", 1280, 800, AppThemeMode::dark, AppColorPalette::bramet, "it", false},
+        {"welcome_es_dark_wide", 1280, 800, AppThemeMode::dark, AppColorPalette::bramet, "es", true},
+        {"welcome_it_ink_narrow", 420, 820, AppThemeMode::light, AppColorPalette::mono, "it", true},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        HomeOnRoot app;
+        if (!shot.empty) app.addSongs(40);
+        app.show(shot.width, shot.height);
+        app.look(shot.mode, shot.palette, shot.locale);
+        Homepage& home = app.waitForHome(shot.empty ? "welcome" : "list");
+        if (!shot.empty) {
+            ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.visibleHeader().resumeUuid().has_value(); }));
+        }
+        app.settle();
+        writeWindowPng(app.window, "home", shot.name);
+    }
+}
+
+}  // namespace
+}  // namespace bramet::test

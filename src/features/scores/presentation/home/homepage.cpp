@@ -135,6 +135,8 @@ Homepage::Homepage(ProviderScope& scope)
         },
         false);
     pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
+    // Tab goes from the app bar to the header (resume card), then the panel.
+    _body.set_focus_chain({&_visibleClip, &_nested});
 
     _scroll.onSelectionClick = [this] { ++_scope.get(homeHapticsProvider).selectionClicks; };
     _scroll.onChanged = [this] { updateHeaderGeometry(); };
@@ -301,7 +303,10 @@ void Homepage::update() {
     const auto& collections = _scope.get(collectionsProvider).value().value();
     const bool singleCollection = !collections || collections->size() < 2;
     if (songs.hasError()) {
-        AppLogger::error("Failed to load library scores: " + songs.errorMessage(), "Homepage");
+        if (_loggedError != songs.errorMessage()) {
+            _loggedError = songs.errorMessage();
+            AppLogger::error("Failed to load library scores: " + songs.errorMessage(), "Homepage");
+        }
         _error.set_text(home_texts::errorPrefix(l10n) + songs.errorMessage());
         state = "error";
     } else if (!songs.value()) {

@@ -104,6 +104,7 @@ private:
     int _backGuard = 0;
     bool _reconcileQueued = false;
     std::string _welcomeLocale;
+    std::string _loggedError;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     HomeAppBar _appBar;

@@ -11,6 +11,7 @@
 #include <gtkmm/printunixdialog.h>
 #include <gtkmm/switch.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,7 +35,9 @@
 #include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "core/providers/analytics_providers.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/recording_analytics_service.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 
@@ -88,7 +91,8 @@ protected:
         std::filesystem::create_directories(saveAs->target);
         scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
             appDatabaseProvider.overrideWithValue(db), timerSourceProvider.overrideWithValue(timers),
-            shareFileChooserProvider.overrideWithValue(saveAs), scorePrintingProvider.overrideWithValue(printing)});
+            shareFileChooserProvider.overrideWithValue(saveAs), scorePrintingProvider.overrideWithValue(printing),
+            analyticsServiceProvider.overrideWithValue(analytics)});
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Harbour Lights", .artist = " Dock Band ", .musicalKey = "C",
                      .content = TextContent{kSong}, .createdAt = t, .updatedAt = t});
@@ -164,6 +168,7 @@ protected:
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
     std::shared_ptr<FakeSaveAs> saveAs = std::make_shared<FakeSaveAs>();
     std::shared_ptr<FakePrinting> printing = std::make_shared<FakePrinting>();
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::OffscreenWindow> window;
@@ -186,6 +191,9 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     click("viewer_capo_up");
     EXPECT_EQ(text("viewer_capo_value"), "2 (C)");
     for (int i = 0; i < 5; ++i) click("viewer_font_larger");
+    click("viewer_fit_to_screen");
+    EXPECT_TRUE(find("viewer_fit_to_screen")->get_style_context()->has_class("on"));
+    EXPECT_TRUE(find("viewer_font_size_reset")->is_sensitive());
     click("viewer_look_toggle");
     auto* diagrams = find<Gtk::Switch>("viewer_chord_diagrams");
     ASSERT_NE(diagrams, nullptr);
@@ -210,6 +218,7 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     EXPECT_EQ(row->capo, 2);
     EXPECT_EQ(row->instrumentMode, InstrumentMode::guitar);
     EXPECT_EQ(row->showChordDiagrams, false);
+    EXPECT_EQ(row->fitToScreen, true);
 }
 
 TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
@@ -231,6 +240,13 @@ TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
     EXPECT_NE(bytes.find("{key: D}"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("[D]along be[A]fore"), std::string::npos) << bytes;
     EXPECT_FALSE(sheets().hasOpenSheet());
+    EXPECT_EQ(saveAs->proposed, std::vector<std::string>{"Harbour Lights - Dock Band.cho"});
+    const std::string exported(wireName(AppFeature::exportChordpro));
+    EXPECT_TRUE(std::any_of(analytics->events.begin(), analytics->events.end(), [&](const RecordedEvent& e) {
+        return e.event == AnalyticsEvent::featureUsed &&
+               std::find(e.properties.begin(), e.properties.end(),
+                         std::pair<AnalyticsKey, std::string>{AnalyticsKey::feature, exported}) != e.properties.end();
+    }));
 
     auto t = std::chrono::system_clock::time_point{};
     ScoreShareBottomSheet::show(*scope, std::make_shared<const Score>(Score({.uuid = "v1",

@@ -66,7 +66,9 @@ struct BodyServices {
     ViewerSettingsNotifier& settings;
     SheetHost& sheets;
     TimerSource& timers;
-    const AppLocalizations& l10n;
+    // Held: the texts of the opening stay valid even if the language changes meanwhile.
+    std::shared_ptr<const AppLocalizations> texts;
+    const AppLocalizations& l10n = *texts;
 };
 
 // The sheet's body over one opening's state. Rebuilds its texts and enabled
@@ -321,9 +323,11 @@ Pending<std::optional<bool>> ViewerSettingsBottomSheet::show(ProviderScope& scop
                           .setlistItem = args.setlistItem,
                           .onItemUpdated = args.onItemUpdated});
     auto opened = showBrametBottomSheet<bool>(scope, [&](ProviderScope& s, SheetRef<bool> sheet) -> Gtk::Widget& {
-        const AppLocalizations& l = messages.current();
+        const std::shared_ptr<const AppLocalizations> texts = messages.get();
+        const AppLocalizations& l = *texts;
         auto* body = Gtk::make_managed<ViewerSettingsSheetBody>(
-            BodyServices{settings, s.get(sheetHostProvider), timers, l}, state, args, [sheet] { sheet->dismiss(); });
+            BodyServices{.settings = settings, .sheets = s.get(sheetHostProvider), .timers = timers, .texts = texts},
+            state, args, [sheet] { sheet->dismiss(); });
         BrametBottomSheetFrame::Parts parts{.body = body};
         if (state->isSetlistMode()) {
             parts.title = pick(l, t::kSettingsTitle);

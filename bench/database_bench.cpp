@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bench_data.hpp"
+#include "bench_library.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/database_connection.hpp"
 #include "support/test_paths.hpp"
@@ -17,21 +18,7 @@ namespace {
 
 constexpr int kSongs = 10'000;
 
-void insertLibrary(AppDatabase& db, const std::string& text) {
-    auto now = DateTime::nowLocal();
-    db.transaction([&](DatabaseSession& s) {
-          for (int i = 0; i < kSongs; ++i) {
-              auto n = std::to_string(i);
-              auto songId = s.insert(db.songsTable(),
-                                     SongsTableCompanion::insert("song-" + n, "Song " + n, now, now,
-                                                                 {.artist = std::string("Artist ") + std::to_string(i % 300)}));
-              s.insert(db.scoresTable(),
-                       ScoresTableCompanion::insert("version-" + n, songId, ScoreContentType::text, now, now,
-                                                    {.musicalKey = std::string("G"), .bpm = std::int64_t{96}})
-                           .copyWith({.textRawChordPro = text, .searchText = std::string("song ") + n}));
-          }
-      }).get();
-}
+using bench::insertLibrary;
 
 void BM_InsertTenThousandSongsWithOneVersionEach(benchmark::State& state) {
     const std::string text = bench::benchSongText();

@@ -58,6 +58,14 @@ std::vector<std::string> uuidsOf(const std::vector<Score>& songs) {
 
 Homepage::Homepage(ProviderScope& scope)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _scope(scope), _router(scope.get(appRouterProvider)), _appBar(scope) {
+    // The first page is asked for before anything reads the whole library,
+    // so its small query runs ahead of the big one on the database's worker.
+    loadSortOnce();
+    if (!scope.exists(currentCollectionScoresProvider) &&
+        firstPageFits(_sortKey, _sortAscending, scope.get(libraryFiltersProvider).value().activeCount())) {
+        _firstPage = scope.get(libraryFirstPageProvider).watch();
+        _subscriptions += _firstPage->state().signalChanged().connect([this](const auto&) { update(); });
+    }
     installScreenCss(*this, "homepage", kCss);
     set_name("homepage");
     pack_start(_appBar, Gtk::PACK_SHRINK);

@@ -254,6 +254,47 @@ TEST(HomeOnTheRoot, GreetingResumeCardFoldingHeaderAndSelection) {
     ASSERT_EQ(accessed.size(), 1u);
 }
 
+TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Case {
+        const char* name;
+        bool greeting, resume, withResumeSong;
+        bool headerEmpty, band, flat;
+    };
+    const Case cases[] = {
+        {"both off: no header, a flat panel with its rail", false, false, true, true, false, true},
+        {"greeting off, nothing to resume: no header", false, true, false, true, false, true},
+        {"greeting off, a song to resume: a 32 px band above the card", false, true, true, false, true, false},
+        {"greeting only", true, false, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeOnRoot app;
+        app.addSongs(c.withResumeSong ? 30 : 0);
+        if (!c.withResumeSong) {
+            auto id = app.lib.addSong({.uuid = "s", .title = "Never opened"});
+            app.lib.addVersion(id, {.uuid = "v", .text = "[C]x"});
+        }
+        app.show(420, 820);
+        auto& settings = app.scope.get(appSettingsProvider);
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return settings.state().get().value().has_value(); }));
+        settings.updateShowHomeGreeting(c.greeting);
+        settings.updateShowHomeResume(c.resume);
+        Homepage& home = app.waitForHome("list");
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            const bool wantsSong = c.resume && c.withResumeSong;
+            return home.visibleHeader().resumeUuid().has_value() == wantsSong &&
+                   (home.headerScroll().maximum() == 0) == c.headerEmpty && home.panelFlat() == c.flat;
+        }));
+        auto* band = findNamedWidget<Gtk::Widget>(home, "home_greeting_band");
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->get_visible(), c.band);
+        if (c.band) EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return band->get_allocated_height() == 32; }));
+        EXPECT_EQ(home.list().inputs().railAllowed, c.flat);
+        EXPECT_EQ(home.visibleHeader().greeting().empty(), !c.greeting);
+    }
+}
+
 TEST(HomeOnTheRoot, PicturesInEveryLook) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     struct Shot {

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include "bench_canvas.hpp"
 #include "bench_data.hpp"
 #include "features/scores/domain/utils/reading/fit_plan.hpp"
 #include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
@@ -33,24 +34,16 @@ DisplayList laidOut(const Score& score, const SheetComposition& sheet, LineConte
 // A transposition step: the sheet derived again, laid out and its clip painted.
 void BM_KeyChangeToPaintedClip(benchmark::State& state) {
     auto score = benchScore();
-    PangoTextMeasurer measurer;
-    ChordNameCache names;
-    SheetScope scope;
-    LineContext ctx{measurer, names, scope};
-    auto palette = SheetPalette::light();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1280, 720);
-    cairo_t* cr = cairo_create(surface);
+    BenchCanvas canvas;
     SheetTextCache texts;
     int step = 0;
     for (auto _ : state) {
         ViewerSettings settings = ViewerSettings{}.copyWith({.transposeOffset = step++ % 12});
         auto sheet = composeSheet(score, settings, {});
-        auto list = laidOut(score, sheet, ctx, 1280, 1);
-        paintSheet(list, cr, palette, Rect{0, 0, 1280, 720}, &texts);
-        cairo_surface_flush(surface);
+        auto list = laidOut(score, sheet, canvas.ctx, 1280, 1);
+        paintSheet(list, canvas.cr, canvas.palette, Rect{0, 0, 1280, 720}, &texts);
+        cairo_surface_flush(canvas.surface);
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_KeyChangeToPaintedClip)->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,7 @@ TEST_F(ChordChoicesTest, StoredChoicesLoadAndWhatWasChosenMeanwhileWins) {
     await<std::monostate>([&](auto done) { preferences->save("guitar", "E", 1, done); });
     ChordPositionChoices choices(preferences, shapes);
     // Chosen before the stored value arrives.
-    choices.choose(FrettedInstrument::guitar, "A", 4);
+    choices.select(FrettedInstrument::guitar, "A", 4);
     ASSERT_TRUE(pumpUntil(nullptr, [&] { return choices.choicesFor(FrettedInstrument::guitar).positions.size() == 2; }));
     auto guitar = choices.choicesFor(FrettedInstrument::guitar);
     EXPECT_EQ(guitar.positions.at("A"), 4);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/scores/domain/models/chord_diagram/chord_choices.hpp"
+#include "features/scores/domain/utils/chords/bass_box.hpp"
 #include "features/scores/domain/utils/chords/chord_definitions.hpp"
 #include "features/scores/presentation/viewer/diagrams/diagram_painters.hpp"
 #include "features/scores/presentation/viewer/layout/chord_strip_layout.hpp"
@@ -26,8 +27,17 @@ struct ChordDiagramInputs {
     const AuthoredChordShapes* authored = nullptr;
 };
 
-// The fretboard of a voicing at scale 1 (four rows at least), its size included.
-LayoutBox fretboardBox(const ChordVoicing& voicing, int capo, int stringCount, double scale = 1);
+// The drawings of one chord with their sizes, every length times `scale`:
+// a fretted position (at least `minRows` fret rows), a keyboard (two or
+// three octaves) and a bass box.
+LayoutBox fretboardBox(const ChordVoicing& voicing, int capo, int stringCount, double scale = 1, int minRows = 4);
+LayoutBox pianoBox(int root, const std::vector<int>& intervals, std::optional<int> bass, double scale);
+LayoutBox bassBox(const BassBox& box, double scale);
+
+// The pitch class of the chord's slash bass, when it is known and is not the root.
+std::optional<int> slashBassOf(const MusicalChord& chord);
+// The keyboard of a chord, none when its quality or root is not known.
+std::optional<LayoutBox> pianoBoxOf(const MusicalChord& chord, double scale);
 
 // None when the name does not read as a chord or nothing is found for it.
 std::optional<LayoutBox> chordDiagramBox(const std::string& diagramName, const std::string& shown,

@@ -84,7 +84,8 @@ LayoutBox layoutChordStrip(const std::vector<StripTile>& tiles, InstrumentMode i
     double x = 0;
     for (const auto& tile : tiles) {
         if (!tile.diagram) continue;
-        auto box = tileBox(tile, chord_strip::cellWidthIn(width), tileH, ctx, false);
+        // As wide as its content: only the height bounds the diagram.
+        auto box = tileBox(tile, 0, tileH, ctx, false);
         if (x > 0 && x + box.width > width) break;
         out.place(box, x, titleH);
         x += box.width + 12;

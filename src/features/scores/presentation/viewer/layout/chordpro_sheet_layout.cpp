@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "features/scores/presentation/viewer/layout/chord_strip_layout.hpp"
 #include "features/scores/presentation/viewer/layout/sheet_layout.hpp"
 
 namespace bramet {
@@ -40,10 +41,19 @@ DisplayList layoutChordProSheet(const ChordProSheetInput& in, double width, Line
     }
     y += header.box.height;
 
-    if (!sheet.stripChords.empty() && in.stripHeight) {
-        if (double h = in.stripHeight(inner); h > 0) {
-            list.addSlot(SheetSlot{SlotKind::chordStrip, {pad.left, y, inner, h}, 0});
-            y += h + 12;
+    if (!sheet.stripChords.empty() && in.strip) {
+        LayoutBox strip = in.strip(inner);
+        if (strip.height > 0) {
+            addBox(list, strip, pad.left, y);
+            for (auto h : strip.hits) {
+                h.rect.x += pad.left;
+                h.rect.y += y;
+                list.addHit(std::move(h));
+            }
+            // The title row holds the strip's buttons; the region is the whole strip.
+            list.addSlot(SheetSlot{SlotKind::chordStrip, {pad.left, y, inner, chord_strip::titleHeight()}, 0});
+            list.addRegion(SheetRegion{"chord_strip", {pad.left, y, inner, strip.height}, ""});
+            y += strip.height + 12;
         }
     }
 

@@ -31,8 +31,8 @@ struct ChordProSheetInput {
     int columns = 1;
     // The height of a proposal banner at a width; none: banners take no room.
     std::function<double(double width)> bannerHeight;
-    // The chord strip's height at a width; none or 0: no strip slot.
-    std::function<double(double width)> stripHeight;
+    // The chord strip laid out for a width; none: no strip.
+    std::function<LayoutBox(double width)> strip;
 };
 
 // The gap between two columns for a view width.

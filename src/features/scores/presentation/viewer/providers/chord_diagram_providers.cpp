@@ -1,12 +1,14 @@
 #include "features/scores/presentation/viewer/providers/chord_diagram_providers.hpp"
 
 #include <thread>
+#include <tuple>
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/post_back.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "core/utils/enum_names.hpp"
+#include "features/scores/domain/utils/chords/chord_parser.hpp"
 
 namespace bramet {
 
@@ -44,62 +46,50 @@ const ChordDiagramRepository* LoadedChordDiagrams::ready(FrettedInstrument instr
     return nullptr;
 }
 
-ChordPositionChoices::ChordPositionChoices(std::shared_ptr<ChordVoicingPreferenceRepository> preferences,
-                                           std::shared_ptr<CustomChordShapeRepository> shapes)
-    : _preferences(std::move(preferences)), _shapes(std::move(shapes)) {
-    load(FrettedInstrument::guitar);
-    load(FrettedInstrument::ukulele);
-}
-
-ChordPositionChoices::~ChordPositionChoices() { *_alive = false; }
-
-ChordChoices ChordPositionChoices::choicesFor(FrettedInstrument instrument) const {
-    auto it = _state.get().find(instrument);
-    return it == _state.get().end() ? ChordChoices{} : it->second;
-}
-
-void ChordPositionChoices::load(FrettedInstrument instrument) {
-    std::string name(enumName(instrument));
-    auto alive = _alive;
-    _preferences->getAll(name, [this, alive, instrument, name](Outcome<std::map<std::string, int>> positions) {
-        if (!*alive) return;
-        if (!positions.ok()) return AppLogger::warning("Chord positions not read: " + positions.errorMessage(), kTag);
-        _preferences->getShapeChoices(name, [this, alive, instrument, name, positions = positions.value()](
-                                                Outcome<std::map<std::string, std::string>> choices) {
-            if (!*alive) return;
-            if (!choices.ok()) return AppLogger::warning("Chord shape choices not read: " + choices.errorMessage(), kTag);
-            _shapes->getAll(name, [this, alive, instrument, positions, choices = choices.value()](
-                                      Outcome<std::vector<CustomChordShape>> shapes) {
-                if (!*alive) return;
-                if (!shapes.ok()) return AppLogger::warning("Chord shapes not read: " + shapes.errorMessage(), kTag);
-                if (positions.empty() && choices.empty() && shapes.value().empty()) return;
-                ChordCustomShapes grouped;
-                for (const auto& s : shapes.value()) grouped[s.chord].push_back(s);
-                auto current = choicesFor(instrument);
-                // What the user chose while this read ran wins over the stored value.
-                ChordPositions p(positions.begin(), positions.end());
-                for (const auto& [k, v] : current.positions) p[k] = v;
-                ChordShapeChoices c(choices.begin(), choices.end());
-                for (const auto& [k, v] : current.shapeChoices) c[k] = v;
-                for (const auto& [k, v] : current.shapes) grouped[k] = v;
-                auto value = _state.get();
-                value[instrument] = ChordChoices{std::move(p), std::move(c), std::move(grouped)};
-                _state.set(std::move(value));
-            });
-        });
+ChordVoicings::ChordVoicings(LoadedChordDiagrams& data, ChordPositionChoices& choices)
+    : _data(data), _choices(choices), _seen(choices.state().get()) {
+    // Only the instrument whose choices changed is looked up again.
+    _choicesConnection = _choices.state().signalChanged().connect([this](const ChordPositionChoices::Value& value) {
+        for (auto instrument : {FrettedInstrument::guitar, FrettedInstrument::ukulele}) {
+            auto before = _seen.find(instrument);
+            auto after = value.find(instrument);
+            bool same = (before == _seen.end()) == (after == value.end()) &&
+                        (before == _seen.end() || before->second == after->second);
+            if (same) continue;
+            std::erase_if(_cache, [instrument](const auto& entry) { return entry.first.instrument == instrument; });
+        }
+        _seen = value;
+    });
+    _loadedConnection = _data.signalLoaded().connect([this](FrettedInstrument instrument) {
+        std::erase_if(_cache, [instrument](const auto& entry) { return entry.first.instrument == instrument; });
     });
 }
 
-void ChordPositionChoices::choose(FrettedInstrument instrument, const std::string& chordKey, int position) {
-    auto choices = choicesFor(instrument);
-    choices.positions[chordKey] = position;
-    choices.shapeChoices.erase(chordKey);
-    auto value = _state.get();
-    value[instrument] = std::move(choices);
-    _state.set(std::move(value));
-    _preferences->save(std::string(enumName(instrument)), chordKey, position, [](Outcome<std::monostate> done) {
-        if (!done.ok()) AppLogger::warning("Chord position not stored: " + done.errorMessage(), kTag);
-    });
+bool ChordVoicings::Key::operator<(const Key& o) const {
+    auto shape = [](const std::optional<ChordVoicing>& v) {
+        return v ? std::make_tuple(true, v->frets, v->fingers, v->baseFret, v->barres)
+                 : std::make_tuple(false, std::vector<int>{}, std::vector<int>{}, 0, std::vector<int>{});
+    };
+    return std::tie(instrument, chord) < std::tie(o.instrument, o.chord) ||
+           (std::tie(instrument, chord) == std::tie(o.instrument, o.chord) && shape(authored) < shape(o.authored));
+}
+
+ChordVoicings::~ChordVoicings() {
+    _choicesConnection.disconnect();
+    _loadedConnection.disconnect();
+}
+
+const std::optional<ChordDiagramMatch>* ChordVoicings::lookup(const Key& key) {
+    if (auto it = _cache.find(key); it != _cache.end()) return &it->second;
+    const auto* data = _data.ready(key.instrument);
+    if (!data) return nullptr;
+    std::optional<ChordDiagramMatch> match;
+    try {
+        match = _choices.choicesFor(key.instrument).lookup(*data, key.instrument, ChordParser::parse(key.chord),
+                                                           key.authored);
+    } catch (const InvalidChordSymbolError&) {
+    }
+    return &_cache.emplace(key, std::move(match)).first->second;
 }
 
 BassRootOnly::~BassRootOnly() { *_alive = false; }
@@ -142,6 +132,10 @@ const Provider<ChordPositionChoices> chordPositionChoiceProvider{
         return std::make_shared<ChordPositionChoices>(scope.share(chordVoicingPreferenceRepositoryProvider),
                                                       scope.share(customChordShapeRepositoryProvider));
     }};
+
+const Provider<ChordVoicings> chordVoicingsProvider{"chordVoicings", [](ProviderScope& scope) {
+    return std::make_shared<ChordVoicings>(scope.get(loadedChordDiagramsProvider), scope.get(chordPositionChoiceProvider));
+}};
 
 const Provider<BassRootOnly> bassRootOnlyProvider{"bassRootOnly", [](ProviderScope& scope) {
                                                       PreferencesStore* store = nullptr;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include "core/data/preferences/preferences_store.hpp"
@@ -20,6 +21,7 @@
 #include "features/scores/data/chord_shape_repositories.hpp"
 #include "features/scores/domain/models/chord_diagram/chord_choices.hpp"
 #include "features/scores/domain/services/chord_diagram_repository.hpp"
+#include "features/scores/presentation/chords/chord_position_choices.hpp"
 
 namespace bramet {
 
@@ -42,26 +44,29 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-class ChordPositionChoices {
+// A chord's match of shapes, kept per (song shape, chord, instrument) and
+// looked up again once that instrument's data loads or its choices change.
+class ChordVoicings {
 public:
-    ChordPositionChoices(std::shared_ptr<ChordVoicingPreferenceRepository> preferences,
-                         std::shared_ptr<CustomChordShapeRepository> shapes);
-    ~ChordPositionChoices();
+    ChordVoicings(LoadedChordDiagrams& data, ChordPositionChoices& choices);
+    ~ChordVoicings();
 
-    using Value = std::map<FrettedInstrument, ChordChoices>;
-    Observable<Value>& state() { return _state; }
-    ChordChoices choicesFor(FrettedInstrument instrument) const;
-    // The data position the user picked for a chord (stored); a custom shape
-    // choice of that chord is dropped.
-    void choose(FrettedInstrument instrument, const std::string& chordKey, int position);
+    struct Key {
+        std::optional<ChordVoicing> authored;
+        std::string chord;  // the diagram name
+        FrettedInstrument instrument = FrettedInstrument::guitar;
+        bool operator<(const Key& other) const;
+    };
+    // None while the data loads, when it failed, or when nothing is found.
+    const std::optional<ChordDiagramMatch>* lookup(const Key& key);
 
 private:
-    void load(FrettedInstrument instrument);
-
-    std::shared_ptr<ChordVoicingPreferenceRepository> _preferences;
-    std::shared_ptr<CustomChordShapeRepository> _shapes;
-    Observable<Value> _state{Value{}};
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    LoadedChordDiagrams& _data;
+    ChordPositionChoices& _choices;
+    std::map<Key, std::optional<ChordDiagramMatch>> _cache;
+    ChordPositionChoices::Value _seen;
+    sigc::connection _choicesConnection;
+    sigc::connection _loadedConnection;
 };
 
 // A stored flag of the preferences; a toggle before the stored value
@@ -86,6 +91,7 @@ inline constexpr const char* kBassRootOnlyKey = "bass_diagram_root_only";
 extern const Provider<ChordDiagramRepository> chordDiagramRepositoryProvider;
 extern const Provider<LoadedChordDiagrams> loadedChordDiagramsProvider;
 extern const Provider<ChordPositionChoices> chordPositionChoiceProvider;
+extern const Provider<ChordVoicings> chordVoicingsProvider;
 extern const Provider<BassRootOnly> bassRootOnlyProvider;
 // Every chord of the strip shown (kept for the run only).
 extern const Provider<Observable<bool>> chordStripExpandedProvider;

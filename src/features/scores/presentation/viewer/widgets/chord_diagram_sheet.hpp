@@ -1,17 +1,18 @@
 #pragma once
 
-// The sheet that opens for one chord from the song page: its name and
-// notes, its diagram for the viewer's instrument, and for guitar and
-// ukulele the positions to choose from ("Shape 1", "Shape 2", …); the
-// chosen position is kept for every song. Main thread only.
+// The sheet that opens for one chord from the song page (a chip on the
+// sheet or a tile of the strip): the chord's name (German names in German
+// notation) and its notes, then its drawing for the viewer's instrument: a
+// fretboard with the positions to choose from and one's own to draw for
+// guitar and ukulele, a bass box for bass, a keyboard otherwise. Main thread
+// only.
 
 #include <optional>
 #include <string>
 
-#include "core/presentation/widgets/sheet_host.hpp"
-#include "core/theme/theme_controller.hpp"
-#include "features/scores/presentation/viewer/providers/chord_diagram_providers.hpp"
-#include "l10n/app_messages.hpp"
+#include "features/scores/domain/models/chord_diagram/chord_voicing.hpp"
+#include "features/scores/domain/models/score_enums.hpp"
+#include "features/scores/presentation/chords/chord_diagram_services.hpp"
 
 namespace bramet {
 
@@ -20,22 +21,10 @@ struct ChordDiagramRequest {
     std::string shown;        // as the sheet shows it
     InstrumentMode instrument = InstrumentMode::guitar;
     int capo = 0;             // guitar and ukulele only
-    std::optional<ChordVoicing> authored;
+    ChordNotation notation = ChordNotation::angloSaxon;
+    std::optional<ChordVoicing> authored;  // the song's own shape of the chord
 };
 
-struct ChordDiagramServices {
-    SheetHost& host;
-    ThemeDataHolder& theme;
-    AppMessages& messages;
-    LoadedChordDiagrams& data;
-    ChordPositionChoices& choices;
-    BassRootOnly& rootOnly;
-};
-
-// The chip texts of the positions of a match: "Shape N" for the data's,
-// "Yours N" for the user's own.
-std::vector<std::string> positionChipTexts(const AppLocalizations& l10n, int positions, int own);
-
-void showChordDiagramSheet(ChordDiagramServices services, ChordDiagramRequest request);
+void showChordDiagramSheet(ChordDiagramServices& services, ChordDiagramRequest request);
 
 }  // namespace bramet

@@ -8,7 +8,13 @@
 
 #include <chrono>
 
+#include <atkmm/object.h>
+
 #include "features/scores/domain/utils/chordpro/source_note.hpp"
+#include "features/scores/presentation/viewer/diagrams/chord_tiles.hpp"
+#include "features/scores/presentation/viewer/layout/chord_strip_layout.hpp"
+#include "features/scores/presentation/chords/chord_texts.hpp"
+#include "features/scores/presentation/chords/chord_widgets.hpp"
 
 namespace bramet {
 
@@ -56,11 +62,27 @@ ChordProSheetView::ChordProSheetView(Services services)
         sigc::track_obj([this](const std::shared_ptr<const ThemeData>&) { recompose(); }, *this));
     _messagesConnection = services.messages.signalChanged().connect(
         sigc::track_obj([this](const std::shared_ptr<const AppLocalizations>&) { recompose(); }, *this));
+    _canvas.signalChordTapped().connect([this](const ChordHit& hit) {
+        if (_canvas.scope().chordTaps) emitChordTap(hit);
+    });
+    if (auto* strip = _services.strip) {
+        auto again = [this] {
+            if (_composition) _canvas.invalidate();
+            rebuildStripButtons();
+            placeControls();
+        };
+        _stripConnections.push_back(strip->data.signalLoaded().connect(sigc::hide(again)));
+        _stripConnections.push_back(
+            strip->choices.state().signalChanged().connect(sigc::hide(again)));
+        _stripConnections.push_back(strip->rootOnly.state().signalChanged().connect(sigc::hide(again)));
+        _stripConnections.push_back(strip->expanded.signalChanged().connect(sigc::hide(again)));
+    }
     show_all();
 }
 
 ChordProSheetView::~ChordProSheetView() {
     *_alive = false;
+    for (auto& c : _stripConnections) c.disconnect();
     _themeConnection.disconnect();
     _messagesConnection.disconnect();
     // The canvas leaves its scroller while it is still whole: the scroller
@@ -113,6 +135,9 @@ SheetCanvas::Layout ChordProSheetView::layoutFor(std::shared_ptr<const SheetComp
         if (!measuring && !composition->proposals.empty()) {
             in.bannerHeight = [this](double w) { return _banners.empty() ? 0.0 : _banners.front()->heightFor(w); };
         }
+        if (_services.strip) {
+            in.strip = [this, composition, &ctx](double w) { return stripBox(*composition, w, ctx); };
+        }
         return layoutChordProSheet(in, width, ctx);
     };
 }
@@ -128,6 +153,138 @@ double ChordProSheetView::measuredHeight(double fontSize, int columns, const Vie
     SheetScope scope = _canvas.scope();
     scope.density = density;
     return _canvas.measure(layoutFor(measured, request, true), width, &scope).height();
+}
+
+LayoutBox ChordProSheetView::stripBox(const SheetComposition& composition, double width, LineContext& ctx) {
+    auto* strip = _services.strip;
+    const auto& settings = composition.lineSettings;
+    ChordDiagramInputs in{.instrument = settings.instrumentMode,
+                          .capo = composition.capoInstrument ? composition.capoInEffect : 0,
+                          .rootOnly = settings.instrumentMode == InstrumentMode::bass && strip->rootOnly.value()};
+    bool loading = false;
+    if (auto fretted = frettedInstrument(settings.instrumentMode)) {
+        in.data = strip->data.ready(*fretted);
+        in.choices = strip->choices.choicesFor(*fretted);
+        loading = !in.data;
+    }
+    auto authored = AuthoredChordShapes::of(composition.document, frettedInstrument(settings.instrumentMode),
+                                            composition.shapeTransposition);
+    in.authored = &authored;
+    auto tiles = chordTiles(composition.stripChords, composition.diagramNames, in);
+    auto title = pick(_services.messages.current(), chord_texts::chords);
+    return layoutChordStrip(tiles, settings.instrumentMode, strip->expanded.get(), loading, title, width, ctx);
+}
+
+void ChordProSheetView::rebuildStripButtons() {
+    // Managed: taken out of the layer, each button goes.
+    for (auto* b : _stripButtons) _controls.remove(*b);
+    _stripButtons.clear();
+    auto* strip = _services.strip;
+    if (!strip || !_composition || _composition->stripChords.empty()) return;
+    const auto& l10n = _services.messages.current();
+    const auto& s = _composition->lineSettings;
+    auto add = [&](const std::string& name, const std::string& glyph, const TriText& tip, bool primary,
+                   std::function<void()> fn) {
+        auto* button = makeStripButton(name, glyph, pick(l10n, tip), primary, [fn = std::move(fn)] {
+            // The action lays the strip out again, buttons included: leave the click first.
+            Glib::signal_idle().connect_once(fn);
+        });
+        _controls.put(*button, 0, 0);
+        button->set_no_show_all(true);
+        _stripButtons.push_back(button);
+    };
+    auto alive = _alive;
+    if (s.instrumentMode == InstrumentMode::bass) {
+        bool on = strip->rootOnly.value();
+        add("chord_strip_bass_root_only", on ? "adjust" : "scatter_plot",
+            on ? chord_texts::wholeArpeggio : chord_texts::onlyTheNote, on, [strip, alive] {
+                if (*alive) strip->rootOnly.toggle();
+            });
+    }
+    if (_composition->stripChords.size() > 2) {
+        bool expanded = strip->expanded.get();
+        add("chord_strip_rows", expanded ? "unfold_less" : "unfold_more",
+            expanded ? chord_texts::showInOneRow : chord_texts::showAll, false, [strip, alive] {
+                if (*alive) strip->expanded.set(!strip->expanded.get());
+            });
+    }
+    bool pinned = s.pinChordDiagrams;
+    add("chord_strip_pin", "push_pin", pinned ? chord_texts::letItScroll : chord_texts::keepVisible, pinned,
+        [this, alive] {
+            if (*alive) _stripPin.emit();
+        });
+    if (_content.stripClosable) {
+        add("chord_strip_close", "close", chord_texts::closeStrip, false, [this, alive] {
+            if (*alive) _stripClose.emit();
+        });
+    }
+}
+
+Gtk::Button& ChordProSheetView::chipButton(std::size_t index) {
+    while (_chipButtons.size() <= index) {
+        auto* chip = Gtk::make_managed<Gtk::Button>();
+        chip->set_name("chord_chip");
+        chip->set_relief(Gtk::RELIEF_NONE);
+        auto css = Gtk::CssProvider::create();
+        css->load_from_data(
+            "button { background: transparent; border: none; box-shadow: none; padding: 0; min-width: 0;"
+            " min-height: 0; border-radius: 6px; }"
+            "button:hover { background-color: alpha(currentColor, 0.06); }");
+        chip->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        std::size_t slot = _chipButtons.size();
+        chip->signal_clicked().connect([this, slot] {
+            if (slot >= _chipHits.size()) return;
+            auto hit = _chipHits[slot];
+            // Opening a sheet may lay the page out again: leave the click first.
+            Glib::signal_idle().connect_once([this, alive = _alive, hit] {
+                if (*alive) emitChordTap(hit);
+            });
+        });
+        _controls.put(*chip, 0, 0);
+        chip->set_no_show_all(true);
+        _chipButtons.push_back(chip);
+    }
+    return *_chipButtons[index];
+}
+
+void ChordProSheetView::emitChordTap(const ChordHit& hit) {
+    std::string name = hit.displayName;
+    if (_composition) {
+        auto it = _composition->diagramNames.find(name);
+        if (it != _composition->diagramNames.end()) name = it->second;
+    }
+    _chordTapped.emit(name, hit.displayName);
+}
+
+void ChordProSheetView::placeChips(const DisplayList& list, double offset) {
+    std::size_t used = 0;
+    _chipHits.clear();
+    if (_canvas.scope().chordTaps) {
+        double height = _canvas.viewportHeight();
+        auto band = _canvas.pinnedBand();
+        auto shift = _canvas.pinnedBandShift();
+        const auto& l10n = _services.messages.current();
+        for (const auto& hit : list.hits()) {
+            double y = hit.rect.y - offset;
+            bool inBand = band && hit.rect.y >= band->y && hit.rect.bottom() <= band->bottom() + 0.5;
+            if (shift && inBand) {
+                y += *shift;
+            } else if (shift && y < band->height) {
+                continue;  // under the pinned strip
+            }
+            if (y + hit.rect.height < 0 || y > height) continue;
+            auto& chip = chipButton(used++);
+            _chipHits.push_back(hit);
+            // Announced as a button named by the chord, with what it opens.
+            chip.get_accessible()->set_name(hit.displayName);
+            chip.get_accessible()->set_description(pick(l10n, chord_texts::chordDiagram));
+            chip.set_tooltip_text(pick(l10n, chord_texts::chordDiagram));
+            chip.set_size_request(static_cast<int>(std::ceil(hit.rect.width)), static_cast<int>(std::ceil(hit.rect.height)));
+            _controls.move(chip, static_cast<int>(hit.rect.x), static_cast<int>(y));
+            chip.show();
+        }
+    }
+    for (std::size_t i = used; i < _chipButtons.size(); ++i) _chipButtons[i]->hide();
 }
 
 void ChordProSheetView::rebuildControls() {
@@ -173,6 +330,7 @@ void ChordProSheetView::rebuildControls() {
         _coverButton->set_sensitive(_content.coverInteractive);
         _coverButton->set_tooltip_text(_content.score->title());
     }
+    rebuildStripButtons();
     if (_sourceLabel) {
         _sourceButton.set_tooltip_text(_sourceLink.value_or(""));
         _sourceButton.get_accessible()->set_name(*_sourceLabel);
@@ -182,7 +340,7 @@ void ChordProSheetView::rebuildControls() {
 void ChordProSheetView::placeControls() {
     const auto& list = _canvas.displayList();
     double offset = _canvas.offset();
-    bool cover = false, source = false;
+    bool cover = false, source = false, strip = false;
     std::vector<bool> shown(_banners.size(), false);
     for (const auto& slot : list.slots()) {
         Gtk::Widget* widget = nullptr;
@@ -192,6 +350,21 @@ void ChordProSheetView::placeControls() {
         } else if (slot.kind == SlotKind::sourceLink && _sourceLink) {
             widget = &_sourceButton;
             source = true;
+        } else if (slot.kind == SlotKind::chordStrip) {
+            // The buttons end at the strip's trailing edge, the last one 12 px past it.
+            bool pinned = _composition && _composition->lineSettings.pinChordDiagrams;
+            const auto* region = list.region("chord_strip");
+            _canvas.setPinnedBand(pinned && region ? std::optional<Rect>(region->rect) : std::nullopt);
+            double top = slot.rect.y - offset;
+            if (pinned) top = std::max(top, 0.0);
+            double x = slot.rect.right() + 12 - 44.0 * static_cast<double>(_stripButtons.size());
+            for (auto* b : _stripButtons) {
+                _controls.move(*b, static_cast<int>(x), static_cast<int>(top + (slot.rect.height - 44) / 2));
+                b->show();
+                x += 44;
+            }
+            strip = true;
+            continue;
         } else if (slot.kind == SlotKind::proposal && slot.index >= 0 &&
                    static_cast<std::size_t>(slot.index) < _banners.size()) {
             auto& banner = *_banners[static_cast<std::size_t>(slot.index)];
@@ -214,6 +387,11 @@ void ChordProSheetView::placeControls() {
     }
     if (_coverButton && !cover) _coverButton->hide();
     if (!source) _sourceButton.hide();
+    if (!strip) {
+        _canvas.setPinnedBand(std::nullopt);
+        for (auto* b : _stripButtons) b->hide();
+    }
+    placeChips(list, offset);
     for (std::size_t i = 0; i < _banners.size(); ++i) {
         if (!shown[i]) _banners[i]->hide();
     }

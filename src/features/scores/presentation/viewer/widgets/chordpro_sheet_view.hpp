@@ -20,6 +20,7 @@
 #include "core/theme/theme_controller.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
+#include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/viewer/widgets/key_change_banner.hpp"
 #include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
 #include "l10n/app_messages.hpp"
@@ -35,6 +36,7 @@ struct SheetContent {
     std::vector<HeaderTag> tags;
     bool covers = true;
     bool coverInteractive = true;
+    bool stripClosable = true;  // a setlist entry's strip has no close button
 };
 
 class ChordProSheetView : public Gtk::Overlay {
@@ -46,6 +48,8 @@ public:
         ThemeDataHolder& theme;
         AppMessages& messages;
         CoverCache& covers;
+        // What the chord strip reads; none: the sheet shows no strip.
+        ChordDiagramServices* strip = nullptr;
     };
 
     explicit ChordProSheetView(Services services);
@@ -65,6 +69,10 @@ public:
     sigc::signal<void(KeyChangeProposal, bool)>& signalProposalAnswered() { return _answered; }
     sigc::signal<void()>& signalCoverActivated() { return _coverActivated; }
     sigc::signal<void(std::string)>& signalSourceActivated() { return _sourceActivated; }
+    sigc::signal<void()>& signalStripPin() { return _stripPin; }
+    sigc::signal<void()>& signalStripClose() { return _stripClose; }
+    // The diagram name and the name shown of a tapped chord label or tile.
+    sigc::signal<void(std::string, std::string)>& signalChordTapped() { return _chordTapped; }
 
     // The banners on the sheet now (tests).
     const std::vector<std::unique_ptr<KeyChangeBanner>>& banners() const { return _banners; }
@@ -77,6 +85,11 @@ private:
     void recompose();
     void rebuildControls();
     void placeControls();
+    void rebuildStripButtons();
+    void placeChips(const DisplayList& list, double offset);
+    Gtk::Button& chipButton(std::size_t index);
+    void emitChordTap(const ChordHit& hit);
+    LayoutBox stripBox(const SheetComposition& composition, double width, LineContext& ctx);
 
     Services _services;
     SheetContent _content;
@@ -91,6 +104,14 @@ private:
     std::vector<std::unique_ptr<KeyChangeBanner>> _banners;
     sigc::signal<void(KeyChangeProposal, bool)> _answered;
     sigc::signal<void()> _coverActivated;
+    sigc::signal<void()> _stripPin;
+    sigc::signal<void()> _stripClose;
+    sigc::signal<void(std::string, std::string)> _chordTapped;
+    std::vector<Gtk::Button*> _stripButtons;  // managed, in the controls layer
+    std::vector<sigc::connection> _stripConnections;
+    // Chord chips and tiles in view as focusable buttons (pooled, managed).
+    std::vector<Gtk::Button*> _chipButtons;
+    std::vector<ChordHit> _chipHits;
     sigc::signal<void(std::string)> _sourceActivated;
     bool _remeasure = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -6,6 +6,9 @@
 
 #include "core/logging/app_logger.hpp"
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
+#include "features/scores/domain/utils/chords/chord_definitions.hpp"
+#include "features/scores/presentation/viewer/widgets/chord_diagram_sheet.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/scores/presentation/viewer/widgets/viewer_texts.hpp"
 
 namespace bramet {
@@ -20,13 +23,19 @@ const std::string* textOf(const Score& score) {
     return chordProTextOf(score.content());
 }
 
+// The sheet's strip reads the chord services the viewer was given.
+ChordProViewer::Services withStrip(ChordProViewer::Services services) {
+    services.sheet.strip = services.chordDiagrams.get();
+    return services;
+}
+
 }  // namespace
 
 void ChordProViewer::resetTooLongHintForTest() { gTooLongHintTried = false; }
 
 ChordProViewer::ChordProViewer(Services services, ChordProViewerOptions options)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
-      _services(std::move(services)),
+      _services(withStrip(std::move(services))),
       _options(std::move(options)),
       _sheet(_services.sheet),
       _probe([this](std::function<void()> task) { afterFrame(std::move(task)); }) {
@@ -40,6 +49,11 @@ ChordProViewer::ChordProViewer(Services services, ChordProViewerOptions options)
         _appConnection = _services.appSettings->signalChanged().connect(
             sigc::track_obj([this](const AsyncValue<AppSettings>&) { update(); }, *this));
     }
+    _sheet.signalStripPin().connect(sigc::mem_fun(*this, &ChordProViewer::onStripPin));
+    _sheet.signalStripClose().connect([this] { _services.settings.closeChordDiagrams(); });
+    _sheet.signalChordTapped().connect(sigc::mem_fun(*this, &ChordProViewer::openChordDiagram));
+    // A pane covered or shown again: fit to screen waits for it, then runs.
+    signal_hierarchy_changed().connect(sigc::hide(sigc::mem_fun(*this, &ChordProViewer::watchPane)));
     if (auto* cue = _options.cueBinding.currentLine) {
         _sheet.canvas().setCueLine(cue->get());
         _cueConnection = cue->signalChanged().connect(
@@ -53,6 +67,46 @@ ChordProViewer::~ChordProViewer() {
     _cueConnection.disconnect();
     _settingsConnection.disconnect();
     _appConnection.disconnect();
+    _paneConnection.disconnect();
+}
+
+void ChordProViewer::watchPane() {
+    auto* pane = PaneScope::maybeOf(*this);
+    if (pane == _pane) return;
+    _paneConnection.disconnect();
+    _pane = pane;
+    if (_pane) {
+        _paneConnection = _pane->signalMutedChanged().connect(sigc::track_obj(
+            [this](bool muted) {
+                if (!muted) refresh();
+            },
+            *this));
+    }
+}
+
+void ChordProViewer::onStripPin() {
+    _services.settings.togglePinChordDiagrams();
+    // One app-wide choice: the next song opens pinned too.
+    if (_services.chordDiagrams && _services.chordDiagrams->appSettings) {
+        _services.chordDiagrams->appSettings->updateDefaultPinChordDiagrams(_services.settings.value().pinChordDiagrams);
+    }
+}
+
+void ChordProViewer::openChordDiagram(const std::string& diagramName, const std::string& shown) {
+    if (!_services.chordDiagrams) return;
+    const auto* composition = _sheet.composition();
+    if (!composition) return;
+    const auto& s = composition->lineSettings;
+    ChordDiagramRequest request{.diagramName = diagramName,
+                                .shown = shown,
+                                .instrument = s.instrumentMode,
+                                .capo = composition->capoInstrument ? composition->capoInEffect : 0,
+                                .notation = s.chordNotation};
+    if (auto fretted = frettedInstrument(s.instrumentMode)) {
+        request.authored =
+            AuthoredChordShapes::of(composition->document, fretted, composition->shapeTransposition)[diagramName];
+    }
+    showChordDiagramSheet(*_services.chordDiagrams, std::move(request));
 }
 
 void ChordProViewer::afterFrame(std::function<void()> task) {
@@ -61,7 +115,10 @@ void ChordProViewer::afterFrame(std::function<void()> task) {
     Glib::signal_idle().connect_once(std::move(task), Glib::PRIORITY_DEFAULT_IDLE + 20);
 }
 
-bool ChordProViewer::hiddenPane() const { return _services.paneHidden && _services.paneHidden(*this); }
+bool ChordProViewer::hiddenPane() const {
+    if (_services.paneHidden) return _services.paneHidden(*this);
+    return _pane && _pane->muted();
+}
 
 void ChordProViewer::setScore(std::shared_ptr<const Score> score) {
     _score = std::move(score);
@@ -171,6 +228,8 @@ void ChordProViewer::showSheet() {
         tight = shownResult->layout.tight;
     }
     SheetScope scope = _scope;
+    // Chords are buttons where a tap opens their diagrams.
+    scope.chordTaps = _services.chordDiagrams != nullptr;
     scope.density = tight ? ViewerDensity::tight() : ViewerDensity::regular();
     if (!appSettings().chordLabelFill) scope.density = scope.density.withoutFill();
     SheetContent content{.score = _score,
@@ -180,7 +239,8 @@ void ChordProViewer::showSheet() {
                          .headerStyle = _options.headerStyle,
                          .tags = _tags,
                          .covers = appSettings().showCovers,
-                         .coverInteractive = _options.interactiveCover};
+                         .coverInteractive = _options.interactiveCover,
+                         .stripClosable = !_options.settingsOverride};
     // The sheet is not built again while nothing it shows has changed.
     if (_shown && _shown->score == content.score && _shown->settings == content.settings &&
         _shown->request == content.request && _shown->tags == content.tags && _shown->covers == content.covers &&

@@ -15,6 +15,7 @@
 
 #include "core/data/preferences/preferences_store.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/layout/pane_scope.hpp"
 #include "core/providers/timer_source.hpp"
 #include "features/scores/presentation/viewer/layout/fit_probe.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_settings_notifier.hpp"
@@ -48,8 +49,12 @@ public:
         TimerSource* timers = nullptr;
         // Runs a task once the current frame is painted; none: GLib idle after redraw.
         FitProbe::AfterFrame afterFrame;
-        // Whether the viewer sits in a pane that is not on screen.
+        // Whether the viewer sits in a pane that is not on screen; none: the
+        // muted state of the pane around the viewer (PaneScope), if any.
         std::function<bool(const Gtk::Widget&)> paneHidden;
+        // The chord strip and the diagram sheet that chord taps open; none:
+        // no strip, and chords are not buttons.
+        std::shared_ptr<ChordDiagramServices> chordDiagrams;
     };
 
     ChordProViewer(Services services, ChordProViewerOptions options);
@@ -66,6 +71,9 @@ public:
     const std::optional<FitResult>& fitResult() const { return _current; }
     bool searchPending() const { return _pending != nullptr; }
 
+    // Opens the diagram sheet of a chord as the sheet shows it (a chip or a tile).
+    void openChordDiagram(const std::string& diagramName, const std::string& shown);
+
     // Texts of the too-long hint already tried this run (tests reset it).
     static void resetTooLongHintForTest();
 
@@ -81,6 +89,8 @@ private:
     void maybeTellTooLong();
     void afterFrame(std::function<void()> task);
     bool hiddenPane() const;
+    void watchPane();
+    void onStripPin();
 
     Services _services;
     ChordProViewerOptions _options;
@@ -102,6 +112,8 @@ private:
     sigc::connection _settingsConnection;
     sigc::connection _appConnection;
     sigc::connection _cueConnection;
+    sigc::connection _paneConnection;
+    PaneScope* _pane = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

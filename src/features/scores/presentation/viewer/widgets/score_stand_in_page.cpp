@@ -15,6 +15,7 @@
 #include "core/router/route_state.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/data/score_repository.hpp"
+#include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/viewer/layout/section_labels.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
@@ -236,7 +237,8 @@ Gtk::Widget* buildScoreRoutePage(const RouteState& state, ProviderScope& scope) 
                                     .appSettings = &scope.get(appSettingsProvider).state(),
                                     .preferences = optionalGet(scope, preferencesStoreProvider, keep),
                                     .snackBars = optionalGet(scope, snackBarHostProvider, keep),
-                                    .timers = optionalGet(scope, timerSourceProvider, keep)};
+                                    .timers = optionalGet(scope, timerSourceProvider, keep),
+                                    .chordDiagrams = chordDiagramServicesOf(scope)};
     PageServices services{viewer, scores, optionalGet(scope, tagListControllerProvider, keep),
                           scope.get(platformChannelsProvider), scope.get(appRouterProvider)};
     keep.insert(keep.end(), {scope.share(sheetTextMeasurerProvider), scope.share(chordNameCacheProvider),

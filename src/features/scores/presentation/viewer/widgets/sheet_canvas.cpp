@@ -14,6 +14,18 @@ SheetCanvas::SheetCanvas(PangoTextMeasurer& measurer, ChordNameCache& names, Dai
     setDragToScroll(true);
     setPainter(sigc::mem_fun(*this, &SheetCanvas::paint));
     signalViewportChanged().connect(sigc::track_obj([this](double, double) { relayout(); }, *this));
+    // A press and release in place on a chord is a tap; a drag scrolls.
+    _tap = Gtk::GestureMultiPress::create(*this);
+    _tap->set_button(GDK_BUTTON_PRIMARY);
+    _tap->signal_pressed().connect([this](int, double x, double y) {
+        _pressX = x;
+        _pressY = y;
+    });
+    _tap->signal_released().connect([this](int presses, double x, double y) {
+        if (presses != 1 || std::abs(x - _pressX) > 8 || std::abs(y - _pressY) > 8) return;
+        if (const auto* hit = chordAtView(x, y)) _chordTapped.emit(*hit);
+    });
+    add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     // Widths measured with the fonts of before no longer hold.
     if (auto settings = Gtk::Settings::get_default()) {
         _fontsConnection = settings->property_gtk_fontconfig_timestamp().signal_changed().connect(
@@ -51,6 +63,44 @@ void SheetCanvas::setCueLine(std::optional<int> line) {
         });
     }
     queue_draw();
+}
+
+void SheetCanvas::setPinnedBand(std::optional<Rect> band) {
+    if (band == _pinnedBand) return;
+    _pinnedBand = band;
+    queue_draw();
+}
+
+std::optional<double> SheetCanvas::pinnedBandShift() const {
+    if (!_pinnedBand) return std::nullopt;
+    double top = _pinnedBand->y + _insets.top;
+    if (offset() <= top) return std::nullopt;
+    return offset() - top;
+}
+
+const ChordHit* SheetCanvas::chordAtView(double x, double y) const {
+    double sx = x - _insets.left;
+    double sy = y + offset() - _insets.top;
+    if (auto shift = pinnedBandShift(); shift && y < _pinnedBand->height) {
+        return _list.hitAt(sx, _pinnedBand->y + y);
+    }
+    return _list.hitAt(sx, sy);
+}
+
+void SheetCanvas::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) {
+    auto shift = pinnedBandShift();
+    if (!shift) return;
+    const auto& band = *_pinnedBand;
+    const auto& bg = _palette[ColorRole::surface];
+    cr->save();
+    cr->set_source_rgb(bg.r, bg.g, bg.b);
+    cr->rectangle(clip.x, offset(), clip.width, band.height);
+    cr->fill();
+    cr->translate(_insets.left, _insets.top + *shift);
+    cr->rectangle(band.x - _insets.left, band.y, clip.width, band.height);
+    cr->clip();
+    paintSheet(_list, cr->cobj(), _palette, band, &_texts);
+    cr->restore();
 }
 
 double SheetCanvas::cueTint(int line) const {

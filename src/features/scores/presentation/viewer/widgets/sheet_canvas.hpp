@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <gtkmm/gesturemultipress.h>
 #include <sigc++/connection.h>
 
 #include "core/presentation/widgets/scroll_canvas.hpp"
@@ -62,6 +63,17 @@ public:
     // How strong the tint of a line is now, 0 to 1 (tests).
     double cueTint(int line) const;
 
+    // A band of the sheet (the chord strip) that stays at the top of the
+    // view once scrolled past; none: nothing pinned.
+    void setPinnedBand(std::optional<Rect> band);
+    const std::optional<Rect>& pinnedBand() const { return _pinnedBand; }
+    // Where the pinned band shows now (sheet coordinates), if it is pinned out of place.
+    std::optional<double> pinnedBandShift() const;
+    // The chord under a point of the view (a tap), pinned band first.
+    const ChordHit* chordAtView(double x, double y) const;
+    // A tap on a chord label or tile.
+    sigc::signal<void(ChordHit)>& signalChordTapped() { return _chordTapped; }
+
     // The current layout, in sheet coordinates (insets not included).
     const DisplayList& displayList() const { return _list; }
     const SheetInsets& insets() const { return _insets; }
@@ -69,6 +81,7 @@ public:
 private:
     void relayout();
     void paint(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip);
+    void paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) override;
 
     PangoTextMeasurer& _measurer;
     ChordNameCache& _names;
@@ -86,6 +99,10 @@ private:
     DisplayList _list;
     SheetTextCache _texts;
     sigc::connection _fontsConnection;
+    std::optional<Rect> _pinnedBand;
+    sigc::signal<void(ChordHit)> _chordTapped;
+    Glib::RefPtr<Gtk::GestureMultiPress> _tap;
+    double _pressX = 0, _pressY = 0;
     std::optional<int> _cueLine;
     std::optional<int> _cueBefore;
     double _cueProgress = 1;  // of the fade, 0 to 1

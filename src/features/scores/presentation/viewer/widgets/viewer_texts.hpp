@@ -25,7 +25,6 @@ inline constexpr TriText tooLong{
     "Il brano non entra tutto: il testo resta al minimo e si scorre"};
 inline constexpr TriText stallNote{"YouTube is waiting: an ad or loading", "YouTube está en espera: anuncio o carga",
                                    "YouTube è in attesa: pubblicità o caricamento"};
-inline constexpr TriText chordDiagram{"Chord diagram", "Diagrama de acorde", "Diagramma dell'accordo"};
 
 // The tooltip of a proposal banner: the key seems to go down (step < 0) or up.
 inline std::string keyChangeTooltip(const AppLocalizations& l10n, int step, const std::string& key) {

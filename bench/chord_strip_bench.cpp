@@ -1,6 +1,6 @@
 // The chord diagram strip: 24 guitar chords looked up, laid out and painted
-// (one frame's work when a choice changes), and the diagram sheet's lookup
-// of one chord once the data is loaded.
+// with the canvas's text cache (one frame's work when a choice changes), and
+// the diagram sheet's lookup of one chord once the data is loaded.
 
 #include <benchmark/benchmark.h>
 
@@ -32,10 +32,16 @@ void BM_StripOf24GuitarChordsLaidOutAndPainted(benchmark::State& state) {
     BenchCanvas canvas;
     ChordDiagramInputs in{.instrument = InstrumentMode::guitar, .data = repository.get()};
     bool expanded = state.range(0) != 0;
+    // As the sheet paints it: texts laid out once and kept by the canvas.
+    SheetTextCache texts;
     for (auto _ : state) {
         auto tiles = chordTiles(chords24(), {}, in);
         auto strip = layoutChordStrip(tiles, InstrumentMode::guitar, expanded, false, "Chords", 1248, canvas.ctx);
-        paintPrimitives(strip.items, canvas.cr, canvas.palette);
+        DisplayList list;
+        list.add(DisplayEntry{{0, 0, strip.width, strip.height}, std::move(strip.items)});
+        list.setSize(strip.width, strip.height);
+        list.finish();
+        paintSheet(list, canvas.cr, canvas.palette, Rect{0, 0, 1280, 720}, &texts);
         cairo_surface_flush(canvas.surface);
     }
 }

@@ -233,6 +233,29 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     f.click("chord_position_add");
     editor = f.waitInSheet<ChordShapeEditor>("chord_shape_editor");
     EXPECT_EQ(editor->state().stringCount(), 4);
+    // The keyboard, from the F shape shown (2 0 1 0): the cursor starts on the
+    // first string's first row; Down, Right, Space set a dot on the second
+    // string's second row; Left, Up twice (above the strings) and Space open
+    // the first string, Space again mutes it.
+    auto* grid = f.waitInSheet("chord_editor_grid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->is_focus());
+    for (guint key : {GDK_KEY_Down, GDK_KEY_Right, GDK_KEY_space}) {
+        auto e = keyEvent(key);
+        e.window = grid->get_window()->gobj();
+        gtk_widget_event(GTK_WIDGET(grid->gobj()), reinterpret_cast<GdkEvent*>(&e));
+    }
+    EXPECT_EQ(editor->state().fretsText(), "2 2 1 0");
+    for (guint key : {GDK_KEY_Left, GDK_KEY_Up, GDK_KEY_Up, GDK_KEY_space}) {
+        auto e = keyEvent(key);
+        e.window = grid->get_window()->gobj();
+        gtk_widget_event(GTK_WIDGET(grid->gobj()), reinterpret_cast<GdkEvent*>(&e));
+    }
+    EXPECT_EQ(editor->state().fretsText(), "0 2 1 0");
+    auto space = keyEvent(GDK_KEY_space);
+    space.window = grid->get_window()->gobj();
+    gtk_widget_event(GTK_WIDGET(grid->gobj()), reinterpret_cast<GdkEvent*>(&space));
+    EXPECT_EQ(editor->state().fretsText(), "x 2 1 0");
     f.click("chord_editor_save");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         auto c = f.choices().choicesFor(FrettedInstrument::ukulele);

@@ -1,0 +1,232 @@
+// The collection pill, the collections sheet and the edit sheet over the
+// real root and a real database: a single default card, create and switch,
+// cancel keeping the sheet, deleting a card that is not current with its
+// Undo, blank names, a double confirm and a store failure. Pictures go to
+// <build>/screenshots/collections/.
+
+#include "features/collections/presentation/collections_sheet.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/switch.h>
+
+#include "core/presentation/widgets/labeled_text_field.hpp"
+#include "features/collections/presentation/collection_edit_sheet.hpp"
+#include "features/collections/presentation/collection_pill.hpp"
+#include "features/collections/presentation/long_press_button.hpp"
+#include "collections_root_fixture.hpp"
+
+namespace bramet::test {
+namespace {
+
+const std::string kDefault(defaultCollectionUuid);
+
+class CollectionsSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        keep = std::make_unique<Gtk::Box>();
+    }
+    void TearDown() override {
+        // The pill goes before the scope it reads.
+        if (pill) gtk_widget_destroy(GTK_WIDGET(pill->gobj()));
+        pill = nullptr;
+        keep.reset();
+        holder.reset();
+    }
+    CollectionsRoot& makeApp() {
+        holder = std::make_unique<CollectionsRoot>();
+        return *holder;
+    }
+
+    CollectionPill& showPill(CollectionsRoot& app) {
+        pill = Gtk::make_managed<CollectionPill>(app.scope);
+        keep->add(*pill);
+        return *pill;
+    }
+    CollectionsSheet& openSheet(CollectionsRoot& app) {
+        pill->clicked();
+        return app.waitForSheet<CollectionsSheet>("collections_sheet");
+    }
+    static void type(CollectionEditSheet& edit, const std::string& text) {
+        dynamic_cast<Gtk::Entry&>(edit.nameField().field()).set_text(text);
+        pumpIdle();
+    }
+
+    std::unique_ptr<CollectionsRoot> holder;
+    std::unique_ptr<Gtk::Box> keep;
+    CollectionPill* pill = nullptr;
+};
+
+TEST_F(CollectionsSheetTest, TheDefaultCollectionAloneIsOneCurrentCard) {
+    auto& app = makeApp();
+    app.show();
+    auto& p = showPill(app);
+    EXPECT_EQ(p.nameText(), "MY SCORES");
+    EXPECT_EQ(p.get_accessible()->get_name(), "Switch collection: My scores");
+    auto& sheet = openSheet(app);
+    ASSERT_EQ(sheet.cards().size(), 1u);
+    auto* card = sheet.cardFor(kDefault);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->get_style_context()->has_class("current"));
+    EXPECT_EQ(card->get_accessible()->get_name(), "My scores, No songs");
+    app.shoot("collections_sheet_single_en_light_narrow");
+}
+
+TEST_F(CollectionsSheetTest, ThePillNamesTheDefaultWhileTheListsLoad) {
+    auto& app = makeApp();
+    // Before the root (and so before any answer of the store).
+    auto& p = showPill(app);
+    EXPECT_EQ(p.nameText(), "MY SCORES");
+}
+
+TEST_F(CollectionsSheetTest, CreatingSwitchesAndClosesCancellingKeepsTheSheet) {
+    auto& app = makeApp();
+    app.show();
+    showPill(app);
+    auto& sheet = openSheet(app);
+
+    sheet.newButton().clicked();
+    auto& cancelled = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+    EXPECT_FALSE(cancelled.confirmButton().get_sensitive());  // a new collection needs a name
+    findNamedWidget<Gtk::Button>(cancelled, "collection_cancel")->clicked();
+    auto& still = app.waitForSheet<CollectionsSheet>("collections_sheet");
+    EXPECT_EQ(still.cards().size(), 1u);
+
+    still.newButton().clicked();
+    auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+    type(edit, "  Church choir ");
+    edit.numberedSwitch().set_active(true);
+    app.shoot("collection_new_en_light_narrow");
+    edit.confirmButton().clicked();
+    edit.confirmButton().clicked();  // a second press finds the sheet busy
+    app.waitForNoSheet();
+    app.waitFor([&] { return app.collectionCount() == 2 && app.current() != kDefault; });
+    const Collection& created = app.collections().value()->back().collection;
+    EXPECT_EQ(created.name(), "Church choir");
+    EXPECT_TRUE(created.numbered());
+    EXPECT_EQ(app.current(), created.uuid());
+    app.waitFor([&] { return pill->nameText() == "CHURCH CHOIR"; });
+}
+
+TEST_F(CollectionsSheetTest, ATapSwitchesAndCountsShowPerLanguage) {
+    auto& app = makeApp();
+    for (int i = 0; i < 2; ++i) {
+        auto id = app.lib.addSong({.uuid = "s" + std::to_string(i), .title = "S" + std::to_string(i)});
+        app.lib.addVersion(id, {.uuid = "v" + std::to_string(i)});
+    }
+    app.show(480, 800, "it");
+    const Collection choir = app.create("Coro");
+    app.waitFor([&] { return app.collections().value()->front().songCount == 2; });
+    showPill(app);
+    auto& sheet = openSheet(app);
+    EXPECT_EQ(sheet.cardFor(kDefault)->get_accessible()->get_name(), "I miei spartiti, 2 brani");
+    EXPECT_EQ(sheet.cardFor(choir.uuid())->get_accessible()->get_name(), "Coro, Nessun brano");
+    sheet.cardFor(choir.uuid())->clicked();
+    app.waitForNoSheet();
+    app.waitFor([&] { return app.current() == choir.uuid(); });
+    EXPECT_EQ(pill->nameText(), "CORO");
+}
+
+TEST_F(CollectionsSheetTest, DeletingACardThatIsNotCurrentClosesTheSheetAndUndoRestoresIt) {
+    auto& app = makeApp();
+    app.show();
+    const Collection choir = app.create("Choir");
+    app.repo().updateCollection(kDefault, "Home", false, [](Outcome<std::monostate>) {});
+    app.waitFor([&] { return app.collections().value()->front().collection.name() == "Home"; });
+    showPill(app);
+    auto& sheet = openSheet(app);
+    sheet.cardFor(choir.uuid())->longPress();
+    auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+    ASSERT_NE(edit.deleteButton(), nullptr);
+    app.shoot("collection_edit_en_light_narrow");
+    edit.deleteButton()->clicked();
+    app.waitForNoSheet();
+    app.waitFor([&] { return app.collectionCount() == 1; });
+    // The target is named as the user named it.
+    EXPECT_EQ(app.snackBars().currentText(), "\u201cChoir\u201d deleted: its songs are in \u201cHome\u201d");
+    app.pressSnackBarAction();
+    app.waitFor([&] { return app.collectionCount() == 2; });
+    EXPECT_EQ(app.current(), kDefault);
+}
+
+TEST_F(CollectionsSheetTest, TheDefaultCollectionHasNoDeleteAndABlankNameRestoresTheDefaultName) {
+    struct Case {
+        const char* locale;
+        const char* hint;
+    };
+    for (const Case& c : {Case{"en", "Empty: \u201cMy scores\u201d"}, Case{"es", "Vac\u00edo: \u00abMis partituras\u00bb"},
+                          Case{"it", "Vuoto: \u00abI miei spartiti\u00bb"}}) {
+        SCOPED_TRACE(c.locale);
+        auto& app = makeApp();
+        app.show(480, 800, c.locale);
+        app.repo().updateCollection(kDefault, "Mine", false, [](Outcome<std::monostate>) {});
+        app.waitFor([&] { return app.collections().value()->front().collection.name() == "Mine"; });
+        const Collection def = app.collections().value()->front().collection;
+        CollectionEditSheet::show(app.scope, def);
+        auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+        EXPECT_EQ(edit.deleteButton(), nullptr);
+        EXPECT_EQ(dynamic_cast<Gtk::Entry&>(edit.nameField().field()).get_placeholder_text(), c.hint);
+        type(edit, "   ");
+        EXPECT_TRUE(edit.confirmButton().get_sensitive());
+        edit.confirmButton().clicked();
+        app.waitForNoSheet();
+        app.waitFor([&] { return !app.collections().value()->front().collection.name(); });
+    }
+}
+
+TEST_F(CollectionsSheetTest, BlankNamesKeepConfirmDisabledAndEnterDoesNothing) {
+    auto& app = makeApp();
+    app.show();
+    const Collection choir = app.create("Choir");
+    for (std::optional<Collection> target : {std::optional<Collection>{}, std::optional<Collection>{choir}}) {
+        auto result = CollectionEditSheet::show(app.scope, target);
+        auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+        type(edit, " \t ");
+        EXPECT_FALSE(edit.valid());
+        EXPECT_FALSE(edit.confirmButton().get_sensitive());
+        dynamic_cast<Gtk::Entry&>(edit.nameField().field()).activate();  // Enter
+        pumpIdle();
+        EXPECT_FALSE(edit.busy());
+        EXPECT_TRUE(app.sheets().hasOpenSheet());
+        app.sheets().handleEscape();
+        app.waitForNoSheet();
+        EXPECT_FALSE(*result.result());  // dismissed: no result
+    }
+    EXPECT_EQ(app.collectionCount(), 2u);
+}
+
+TEST_F(CollectionsSheetTest, EnterWithANameSavesLikeConfirm) {
+    auto& app = makeApp();
+    app.show();
+    const Collection choir = app.create("Choir");
+    auto result = CollectionEditSheet::show(app.scope, choir);
+    auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+    EXPECT_EQ(edit.nameField().text(), "Choir");
+    type(edit, "Band");
+    dynamic_cast<Gtk::Entry&>(edit.nameField().field()).activate();
+    app.waitForNoSheet();
+    EXPECT_FALSE(*result.result());  // an edit answers nothing
+    app.waitFor([&] { return app.collections().value()->back().collection.name() == "Band"; });
+}
+
+TEST_F(CollectionsSheetTest, AStoreFailureShowsAnErrorAndTheNameStays) {
+    auto& app = makeApp();
+    app.show();
+    const Collection choir = app.create("Choir");
+    auto result = CollectionEditSheet::show(app.scope, choir);
+    auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+    // Deleted elsewhere meanwhile: the store refuses the save.
+    app.lib.await<PendingCollectionDeletion>([&](auto done) { app.repo().deleteCollection(choir.uuid(), done); });
+    type(edit, "Band");
+    edit.confirmButton().clicked();
+    app.waitFor([&] { return !edit.busy(); });
+    EXPECT_EQ(edit.errorText(), "Could not save the collection");
+    EXPECT_EQ(edit.nameField().text(), "Band");
+    EXPECT_TRUE(edit.confirmButton().get_sensitive());
+    findNamedWidget<Gtk::Button>(edit, "collection_cancel")->clicked();
+    app.waitForNoSheet();
+}
+
+}  // namespace
+}  // namespace bramet::test

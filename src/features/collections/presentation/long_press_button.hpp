@@ -1,9 +1,9 @@
 #pragma once
 
-// LongPressButton: a button with a second action for a long press, a right
-// click, the Menu key or Shift+F10 (the desktop's ways to what a touch user
-// does by holding). The click that ends a long press does not also tap.
-// Main thread only.
+// The desktop's ways to what a touch user does by holding: a long press, a
+// right click, the Menu key or Shift+F10. LongPressGestures adds them to any
+// widget; LongPressButton is a button with a tap and such a second action,
+// where the click that ends a long press does not also tap. Main thread only.
 
 #include <functional>
 
@@ -13,12 +13,29 @@
 
 namespace bramet {
 
+class LongPressGestures {
+public:
+    LongPressGestures(Gtk::Widget& widget, std::function<void()> onLongPress);
+
+    void run();
+    // True once after a held press: the click that ends it is not a tap.
+    bool takeHeld();
+    // Runs the action for the Menu key or Shift+F10; true when it did.
+    bool handleKey(const GdkEventKey* event);
+
+private:
+    std::function<void()> _onLongPress;
+    Glib::RefPtr<Gtk::GestureLongPress> _hold;
+    Glib::RefPtr<Gtk::GestureMultiPress> _secondary;
+    bool _held = false;
+};
+
 class LongPressButton : public Gtk::Button {
 public:
     LongPressButton(std::function<void()> onTap, std::function<void()> onLongPress);
 
     // What a long press, a right click or the menu key runs.
-    void longPress();
+    void longPress() { _gestures.run(); }
 
 protected:
     void on_clicked() override;
@@ -26,10 +43,7 @@ protected:
 
 private:
     std::function<void()> _onTap;
-    std::function<void()> _onLongPress;
-    Glib::RefPtr<Gtk::GestureLongPress> _hold;
-    Glib::RefPtr<Gtk::GestureMultiPress> _secondary;
-    bool _held = false;
+    LongPressGestures _gestures;
 };
 
 }  // namespace bramet

@@ -4,6 +4,7 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/router/keys.hpp"
+#include "features/collections/presentation/home_collection_slots.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
 
@@ -19,6 +20,7 @@ Gtk::Widget* buildLibraryTabPage(const RouteState& state, ProviderScope& scope) 
         }
     }
     auto* home = Gtk::manage(new Homepage(scope));
+    placeCollectionPieces(scope, *home);
     attachDesktopShortcuts(*home, scope.get(windowKeysProvider), scope.get(appRouterProvider),
                            {{GDK_KEY_n, GDK_CONTROL_MASK, [&scope] { showAddSongSheet(scope); }}});
     home->show();

@@ -1,0 +1,19 @@
+#include "features/collections/presentation/home_collection_slots.hpp"
+
+#include "features/collections/presentation/collection_pill.hpp"
+#include "features/collections/presentation/home_selection_app_bar.hpp"
+#include "features/scores/presentation/home/homepage.hpp"
+
+namespace bramet {
+
+void placeCollectionPieces(ProviderScope& scope, Homepage& home) {
+    home.setCollectionPill(*Gtk::make_managed<CollectionPill>(scope));
+    auto* bar = Gtk::make_managed<HomeSelectionAppBar>(scope, HomeSelectionAppBar::Inputs{});
+    // The app bar owns the bar and the update with it.
+    home.appBar().setSelectionBar(*bar, [bar](const HomeSelectionBarInputs& in) {
+        bar->update({.selection = in.selection, .onClear = in.clear, .onSelectAll = in.selectAll,
+                     .allSelected = in.allSelected});
+    });
+}
+
+}  // namespace bramet

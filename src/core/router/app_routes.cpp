@@ -31,7 +31,7 @@
 #include "features/scores/presentation/home/example_song_view.hpp"
 #include "features/scores/presentation/library/artist_view.hpp"
 #include "features/scores/presentation/library/library_tab_page.hpp"
-#include "features/scores/presentation/viewer/widgets/score_stand_in_page.hpp"
+#include "features/scores/presentation/song/score_detail_route.hpp"
 
 namespace bramet {
 
@@ -61,14 +61,14 @@ const std::map<std::string, PageBuilder>& builders() {
         {"home", buildLibraryTabPage},
         {"wideLibraryShell", buildWideLibraryShellPage},
         {"wideLibrary", buildWideLibraryEmptyPane},
-        {"wideScore", buildScoreRoutePage},
+        {"wideScore", buildScoreDetailRoutePage},
         {"wideSetlistsShell", buildWideSetlistsShellPage},
         {"wideSetlists", buildWideSetlistsEmptyPane},
         {"wideSetlist", placeholder("SetlistDetailView")},
         {"wideLive", placeholder("LiveModeView")},
         {"stats", placeholder("StatsView")},
         {"scoreNew", buildScoreEditorRoutePage},
-        {"score", buildScoreRoutePage},
+        {"score", buildScoreDetailRoutePage},
         {"scoreEdit", buildScoreEditorRoutePage},
         {"setlists", placeholder("SetlistsView")},
         {"setlist", placeholder("SetlistDetailView")},

@@ -144,7 +144,7 @@ protected:
         scope->get(appRouterProvider).go("/score/v1");
         Gtk::Button* settings = nullptr;
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
-            settings = findNamedWidget<Gtk::Button>(top(), "score_detail_settings");
+            settings = findNamedWidget<Gtk::Button>(top(), "score_detail_more");
             // The page has the version (its key) once the sheet is laid out.
             auto* sheet = findNamedWidget<SheetCanvas>(top(), "sheet_canvas");
             return settings && sheet && !sheet->displayList().entries().empty() &&
@@ -177,7 +177,7 @@ protected:
 TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     showWindow(360, 720, AppThemeMode::light, AppColorPalette::bramet, "en");
     openSongSettings();
-    ASSERT_NE(find("score_settings_share"), nullptr);
+    ASSERT_NE(find("score_detail_share"), nullptr);
     click("viewer_transpose_up");
     click("viewer_transpose_up");
     EXPECT_EQ(text("viewer_transpose_value"), "+2 (D)");
@@ -227,7 +227,7 @@ TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
     click("viewer_transpose_up");
     click("viewer_transpose_up");
     shot("settings_1280x720_dark_es");
-    click("score_settings_share");
+    click("score_detail_share");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return find("score_share_lyrics") != nullptr; }));
     EXPECT_NE(find("score_share_print"), nullptr);
     EXPECT_TRUE(find("score_share_chordpro")->is_sensitive());

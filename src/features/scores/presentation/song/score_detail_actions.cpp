@@ -1,0 +1,261 @@
+// The song screen's control state and actions: taps, focus and peek, the
+// scroll rule, the version menu and switch, the editor, the settings sheet,
+// chord diagrams and the one-time gesture tutorial.
+
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
+#include "core/presentation/widgets/scrub_menu_card.hpp"
+#include "core/router/router.hpp"
+#include "core/logging/app_logger.hpp"
+#include "features/scores/presentation/song/score_detail_top_bar.hpp"
+#include "features/scores/presentation/song/score_detail_view.hpp"
+#include "features/scores/presentation/song/song_texts.hpp"
+#include "features/scores/presentation/versions/version_menu_card.hpp"
+#include "features/scores/presentation/chords/chord_diagram_services.hpp"
+#include "features/scores/presentation/viewer/widgets/chord_diagram_sheet.hpp"
+
+namespace bramet {
+
+namespace {
+
+// The row of an open version card under a point of the card: rows carry
+// their version's uuid in their name.
+std::optional<int> rowAt(Gtk::Widget& card, double x, double y, const std::vector<ScoreVersionSummary>& versions) {
+    std::optional<int> found;
+    std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& w) {
+        if (found) return;
+        const std::string name = w.get_name();
+        if (name.rfind("version_menu_item_", 0) == 0) {
+            int wx = 0, wy = 0;
+            if (card.translate_coordinates(w, static_cast<int>(x), static_cast<int>(y), wx, wy) && wx >= 0 &&
+                wy >= 0 && wx < w.get_allocated_width() && wy < w.get_allocated_height()) {
+                const std::string uuid = name.substr(std::string("version_menu_item_").size());
+                for (std::size_t i = 0; i < versions.size(); ++i) {
+                    if (versions[i].uuid == uuid) found = static_cast<int>(i);
+                }
+            }
+            return;
+        }
+        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+            for (auto* child : container->get_children()) visit(*child);
+        }
+    };
+    visit(card);
+    return found;
+}
+
+struct RowTap {
+    std::function<void(double, double)> onRelease;
+};
+
+void rowTapReleased(GtkGestureMultiPress*, int, double x, double y, gpointer data) {
+    static_cast<RowTap*>(data)->onRelease(x, y);
+}
+
+}  // namespace
+
+int ScoreDetailView::currentVersionIndex() const {
+    for (std::size_t i = 0; i < _versions.size(); ++i) {
+        if (_versions[i].uuid == _scoreId) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ScoreDetailView::showVersions() {
+    if (!_topBar) return;
+    const int count = _score ? _score->versionCount() : 0;
+    if (count <= 1 && _versions.size() <= 1) {
+        _topBar->setVersionMenu(nullptr);
+        _versionAnchor = nullptr;
+        _versionPill = nullptr;
+        return;
+    }
+    const AppLocalizations& l10n = _services.viewer.sheet.messages.current();
+    const int current = currentVersionIndex();
+    std::string label;
+    if (current >= 0) {
+        label = versionDisplayName(l10n, _versions[static_cast<std::size_t>(current)]);
+    } else if (_score) {
+        label = versionDisplayName(l10n, ScoreVersionSummary::of(*_score));
+    }
+    ScrubMenuInputs inputs = versionMenuInputs(
+        _versions, current, versionNames(l10n), _services.viewer.sheet.theme, [this, alive = _alive](int index) {
+            if (*alive && index >= 0 && index < static_cast<int>(_versions.size())) {
+                switchVersion(_versions[static_cast<std::size_t>(index)].uuid);
+            }
+        });
+    inputs.menuWidth = 260;
+    // The anchor scrolls to the current row first; the card marks it as found.
+    inputs.currentIndex = std::max(current, 0);
+    inputs.menuBuilder = [this, versions = _versions, current, names = versionNames(l10n)](
+                             const ScrubMenuContext& context) -> Gtk::Widget& {
+        auto* card = Gtk::make_managed<VersionMenuCard>(versions, current, names, _services.viewer.sheet.theme, context);
+        // A tap on a row of the open card picks it too (the anchor handles slides).
+        auto* tap = new RowTap{[this, card, versions, alive = _alive](double x, double y) {
+            if (!*alive) return;
+            if (auto row = rowAt(*card, x, y, versions)) {
+                _versionController.close();
+                switchVersion(versions[static_cast<std::size_t>(*row)].uuid);
+            }
+        }};
+        GtkGesture* gesture = gtk_gesture_multi_press_new(GTK_WIDGET(card->gobj()));
+        g_signal_connect(gesture, "released", G_CALLBACK(rowTapReleased), tap);
+        g_object_set_data_full(G_OBJECT(card->gobj()), "bramet-row-tap", gesture, g_object_unref);
+        g_object_set_data_full(G_OBJECT(card->gobj()), "bramet-row-tap-data", tap,
+                               [](gpointer p) { delete static_cast<RowTap*>(p); });
+        return *card;
+    };
+    inputs.onInteraction = [this] { _ui->resetPeekTimer(); };
+    inputs.onOpened = [this] { _ui->resetPeekTimer(); };
+    if (_versionAnchor) {
+        _versionPill->setLabel(label);
+        _versionAnchor->update(std::move(inputs));
+        return;
+    }
+    _versionAnchor = Gtk::make_managed<ScrubMenuAnchor>(
+        _versionController, std::move(inputs),
+        [this, label](std::function<void()> toggle) -> Gtk::Widget& {
+            _versionPill = Gtk::make_managed<ScrubMenuButton>(
+                label, [this, toggle] {
+                    _ui->resetPeekTimer();
+                    if (_topBar->shown()) toggle();
+                },
+                ScrubMenuButton::Weight::normal, 132);
+            _versionPill->set_name("score_detail_version_pill");
+            return *_versionPill;
+        },
+        _services.viewer.timers);
+    _versionAnchor->set_name("score_detail_version_menu");
+    _topBar->setVersionMenu(_versionAnchor);
+}
+
+void ScoreDetailView::showControls() {
+    _topBar->setShown(_ui->controlsShown());
+    if (!_ui->controlsShown()) _versionController.close();
+    // Esc first leaves focus or peek, then goes back.
+    const bool guarded = _ui->state() != LiveUiState::normal;
+    if (guarded && _backGuard < 0) {
+        _backGuard = _services.router.addBackGuard([this, alive = _alive] {
+            if (!*alive || _ui->state() == LiveUiState::normal) return false;
+            _ui->exitFocusMode();
+            return true;
+        });
+    } else if (!guarded && _backGuard >= 0) {
+        _services.router.removeBackGuard(_backGuard);
+        _backGuard = -1;
+    }
+}
+
+void ScoreDetailView::setImmersive(bool immersive) {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (!window || !window->get_is_toplevel()) {
+        _fullscreen = immersive && _fullscreen;
+        return;
+    }
+    if (immersive) {
+        if (_fullscreen) return;
+        auto gdk = window->get_window();
+        _wasFullscreen = gdk && (gdk->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
+        _fullscreen = true;
+        if (!*_wasFullscreen) window->fullscreen();
+    } else {
+        if (!_fullscreen) return;
+        _fullscreen = false;
+        // The window goes back to how it was before focus.
+        if (!_wasFullscreen.value_or(false)) window->unfullscreen();
+        _wasFullscreen.reset();
+    }
+}
+
+void ScoreDetailView::onOffset(double offset) {
+    const double delta = offset - _lastOffset;
+    _lastOffset = offset;
+    _ui->onScrollUpdate(delta, offset);
+}
+
+void ScoreDetailView::sheetTapped() { _taps->tap(); }
+
+void ScoreDetailView::switchVersion(const std::string& uuid) {
+    if (_services.versionsUsed) _services.versionsUsed();
+    if (uuid == _scoreId) return;
+    const int from = currentVersionIndex();
+    auto alive = _alive;
+    _services.scores->markAsAccessed(uuid, [this, alive, uuid, from](Outcome<std::monostate> done) {
+        if (!*alive) return;
+        if (!done.ok()) AppLogger::warning("Version not marked as opened: " + done.errorMessage(), "ScoreDetail");
+        _services.viewer.settings.loadScoreSettings(uuid);
+        _scoreId = uuid;
+        const int to = currentVersionIndex();
+        _band.setValue(_scoreId, to >= from ? 1 : -1);
+        _score.reset();
+        watchScore();
+        showVersions();
+    });
+}
+
+void ScoreDetailView::openEditor(const std::string& uuid) {
+    if (!_score) return;
+    if (_services.hooks.editor) {
+        _services.hooks.editor(uuid, [this, alive = _alive](std::optional<std::string> shown) {
+            if (*alive && shown) switchVersion(*shown);
+        });
+        return;
+    }
+    _services.router.push("/score/" + uuid + "/edit");
+}
+
+void ScoreDetailView::openSettings() {
+    if (!_score || !_services.hooks.settings) return;
+    _services.hooks.settings(_score, _services.example);
+}
+
+void ScoreDetailView::showChordDiagram(const std::string& chord, const std::optional<ChordVoicing>& voicing) {
+    if (!_services.diagrams) return;
+    const ViewerSettings& settings = _services.viewer.settings.value();
+    const InstrumentMode instrument = settings.instrumentMode;
+    const bool fretted = instrument == InstrumentMode::guitar || instrument == InstrumentMode::ukulele;
+    showChordDiagramSheet(*_services.diagrams, ChordDiagramRequest{.diagramName = chord,
+                                                                   .shown = chord,
+                                                                   .instrument = instrument,
+                                                                   .capo = fretted ? settings.capo : 0,
+                                                                   .notation = settings.chordNotation,
+                                                                   .authored = voicing});
+}
+
+Task<void> ScoreDetailView::askCoaching() {
+    auto alive = _alive;
+    auto preferences = _services.preferences;
+    bool due = false;
+    try {
+        auto ask = GestureCoachingOverlay::shouldShow(preferences, GestureCoachingOverlay::kScoreKey);
+        due = co_await ask;
+    } catch (const std::exception& e) {
+        AppLogger::warning(std::string("Tutorial flag not readable: ") + e.what(), "ScoreDetail");
+    }
+    if (!*alive || !due || _coaching) co_return;
+    const auto theme = _services.viewer.sheet.theme.get();
+    if (!theme) co_return;
+    auto* overlay = Gtk::make_managed<GestureCoachingOverlay>(
+        GestureCoachingOverlay::scoreSteps(), GestureCoachingOverlay::kScoreKey, preferences,
+        _services.viewer.sheet.messages.current(), *theme, [this, alive] {
+            if (*alive) hideCoaching();
+        });
+    overlay->set_name("score_detail_coaching");
+    _coaching = overlay;
+    add_overlay(*overlay);
+    overlay->show_all();
+}
+
+void ScoreDetailView::hideCoaching() {
+    if (!_coaching) return;
+    Gtk::Widget* coaching = _coaching;
+    _coaching = nullptr;
+    // Not from inside the overlay's own handler: it may still be running.
+    Glib::signal_idle().connect_once([this, coaching, alive = _alive] {
+        if (*alive) Gtk::Container::remove(*coaching);
+    });
+}
+
+}  // namespace bramet

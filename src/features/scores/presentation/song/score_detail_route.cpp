@@ -1,0 +1,162 @@
+#include "features/scores/presentation/song/score_detail_route.hpp"
+
+#include "core/layout/pane_scope.hpp"
+#include "core/platform/platform_channels.hpp"
+#include "core/presentation/root_overlay.hpp"
+#include "core/presentation/app_lifecycle.hpp"
+#include "core/presentation/widgets/cover_cache.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/providers/analytics_providers.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/app_routes.hpp"
+#include "core/router/keys.hpp"
+#include "core/router/route_state.hpp"
+#include "core/services/screen_awake.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/home/example_song.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
+#include "features/scores/presentation/song/score_cover_page.hpp"
+#include "features/scores/presentation/song/song_texts.hpp"
+#include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "features/scores/presentation/song/score_detail_view.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
+#include "features/scores/presentation/chords/chord_diagram_services.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet {
+
+namespace {
+
+// A holder the scope may not have (router tests); kept alive in `keep`.
+template <typename T>
+T* optionalGet(ProviderScope& scope, const Provider<T>& provider, std::vector<std::shared_ptr<void>>& keep) {
+    try {
+        auto shared = scope.share(provider);
+        keep.push_back(shared);
+        return shared.get();
+    } catch (const ProviderError&) {
+        return nullptr;
+    }
+}
+
+// The Settings action: the viewer settings sheet, with Share and Setlist
+// first unless the song is the example song.
+std::function<void(std::shared_ptr<const Score>, bool)> settingsOpener(ProviderScope& scope) {
+    return [&scope](std::shared_ptr<const Score> score, bool example) {
+        if (!score) return;
+        const AppLocalizations& l10n = scope.get(appMessagesProvider).current();
+        std::vector<ViewerSheetAction> actions;
+        if (!example) {
+            actions.push_back(ViewerSheetAction{.key = "score_detail_share",
+                                                .icon = "share",
+                                                .label = pick(l10n, song_texts::share),
+                                                .onTap = [&scope, score] { ScoreShareBottomSheet::show(scope, score); }});
+            actions.push_back(ViewerSheetAction{
+                .key = "score_detail_add_to_setlist",
+                .icon = "playlist_add",
+                .label = pick(l10n, song_texts::setlist),
+                .onTap = [&scope] {
+                    // The setlists screens are not in this build: say so instead of doing nothing.
+                    AppLogger::info("Adding to a setlist is not available yet", "ScoreDetail");
+                    try {
+                        showAutoSnackBar(scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
+                                         SnackBar{.text = pick(scope.get(appMessagesProvider).current(),
+                                                               song_texts::setlistsLater)});
+                    } catch (const ProviderError&) {
+                    }
+                }});
+        }
+        ViewerSettingsBottomSheet::show(
+            scope, ViewerSettingsSheetArgs{.scoreUuid = score->uuid(),
+                                           .score = score,
+                                           .actions = std::move(actions),
+                                           .showTextControls = std::holds_alternative<TextContent>(score->content())});
+    };
+}
+
+}  // namespace
+
+Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& scoreId) {
+    const bool example = isExampleSong(scope);
+    std::vector<std::shared_ptr<void>> keep;
+    std::shared_ptr<ScoreRepository> scores = scope.share(scoreRepositoryProvider);
+    ChordProSheetView::Services sheet{scope.get(sheetTextMeasurerProvider), scope.get(chordNameCacheProvider),
+                                      scope.get(dailyFeatureCounterProvider), scope.get(themeDataProvider),
+                                      scope.get(appMessagesProvider), scope.get(coverCacheProvider)};
+    ChordProViewer::Services viewer{.sheet = sheet,
+                                    .settings = scope.get(viewerSettingsProvider),
+                                    .appSettings = &scope.get(appSettingsProvider).state(),
+                                    .preferences = optionalGet(scope, preferencesStoreProvider, keep),
+                                    .snackBars = optionalGet(scope, snackBarHostProvider, keep),
+                                    .timers = optionalGet(scope, timerSourceProvider, keep),
+                                    .chordDiagrams = chordDiagramServicesOf(scope)};
+    keep.insert(keep.end(), {scope.share(sheetTextMeasurerProvider), scope.share(chordNameCacheProvider),
+                             scope.share(dailyFeatureCounterProvider), scope.share(themeDataProvider),
+                             scope.share(appMessagesProvider), scope.share(coverCacheProvider),
+                             scope.share(viewerSettingsProvider), scope.share(appSettingsProvider),
+                             scope.share(platformChannelsProvider)});
+    std::shared_ptr<PreferencesStore> preferences;
+    try {
+        preferences = scope.share(preferencesStoreProvider);
+    } catch (const ProviderError&) {
+    }
+    auto analytics = analyticsOf(&scope);
+    Router& router = scope.get(appRouterProvider);
+    ScoreDetailServices services{
+        .viewer = viewer,
+        .scores = scores,
+        .cache = optionalGet(scope, scoreMemoryCacheProvider, keep),
+        .scoreById = [&scope](const std::string& uuid) -> std::shared_ptr<ScoreByIdStream> {
+            try {
+                return scope.share(scoreByIdProvider, uuid);
+            } catch (const ProviderError&) {
+                return nullptr;
+            }
+        },
+        .tags = optionalGet(scope, tagListControllerProvider, keep),
+        .channels = &scope.get(platformChannelsProvider),
+        .router = router,
+        .keys = optionalGet(scope, windowKeysProvider, keep),
+        .makeBackButton = [&scope](std::function<void()> action) -> Gtk::Widget* {
+            return Gtk::make_managed<PaneAwareBackButton>(scope, std::move(action));
+        },
+        // Only where a window root exists: building one here would make a second root.
+        .awake = scope.exists(rootOverlayProvider) || scope.exists(screenAwakeProvider)
+                     ? optionalGet(scope, screenAwakeProvider, keep)
+                     : nullptr,
+        .lifecycle = optionalGet(scope, appLifecycleProvider, keep),
+        .preferences = preferences,
+        .diagrams = viewer.chordDiagrams,
+        .versionsUsed = [analytics] { featureUsed(*analytics, AppFeature::versions); },
+        .clock = [clock = scope.share(steadyClockProvider)] { return clock->now(); },
+        .example = example,
+        .hooks = {},
+        .keep = {},
+    };
+    if (!example) services.hooks.cover = scoreCoverOpener(scope);
+    services.hooks.settings = settingsOpener(scope);
+    services.keep = std::move(keep);
+    auto* view = Gtk::make_managed<ScoreDetailView>(scoreId, std::move(services));
+    view->show();
+    return view;
+}
+
+Gtk::Widget* buildScoreDetailRoutePage(const RouteState& state, ProviderScope& scope) {
+    auto uuid = state.param("id");
+    if (!uuid) return buildEmptyPage();
+    try {
+        scope.share(scoreRepositoryProvider);
+    } catch (const ProviderError&) {
+        // A scope without a library (router tests): nothing to read.
+        return buildPlaceholderPage("ScoreDetailView", state);
+    }
+    return buildScoreDetailView(scope, *uuid);
+}
+
+}  // namespace bramet

@@ -1,0 +1,177 @@
+#pragma once
+
+// ScoreDetailView: the song screen of "score/:id". One version of a song on
+// the viewer, under floating controls: the back island with the version pill,
+// the actions island (Listen, Edit, Settings), the listen hint and the audio
+// mini player. It owns the control state (normal, focus, peek: focus makes
+// the window full screen), keeps the screen awake while it is shown and the
+// app is in front, and loads the version's own viewer settings when it shows
+// and when its pane comes back. Main thread only.
+
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/presentation/widgets/delayed_progress.hpp"
+#include "core/presentation/widgets/scrub_menu.hpp"
+#include "core/providers/score_by_id.hpp"
+#include "core/providers/score_memory_cache.hpp"
+#include "core/providers/subscriptions.hpp"
+#include "core/utils/task.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/presentation/library/tag_list_controller.hpp"
+#include "features/scores/presentation/song/live_ui_state.hpp"
+#include "features/scores/presentation/song/sheet_taps.hpp"
+#include "features/scores/presentation/versions/slide_on_change.hpp"
+#include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
+
+namespace bramet {
+
+class AppLifecycle;
+class KeyChangeAnswers;
+class PaneScope;
+class PlatformChannels;
+class PreferencesStore;
+class Router;
+class ScoreDetailTopBar;
+class ScreenAwake;
+class ScreenAwakeWhileShown;
+class ScrubMenuButton;
+class DesktopShortcuts;
+class WindowKeys;
+struct ChordDiagramServices;
+struct ChordVoicing;
+
+struct ScoreDetailServices {
+    ChordProViewer::Services viewer;
+    std::shared_ptr<ScoreRepository> scores;
+    ScoreMemoryCache* cache = nullptr;
+    // The version's stream (scoreByIdProvider); none: only the cache.
+    std::function<std::shared_ptr<ScoreByIdStream>(const std::string&)> scoreById;
+    TagListController* tags = nullptr;
+    const PlatformChannels* channels = nullptr;
+    Router& router;
+    WindowKeys* keys = nullptr;
+    // The back button: the pane-aware one, running the given action outside a pane.
+    std::function<Gtk::Widget*(std::function<void()>)> makeBackButton;
+    ScreenAwake* awake = nullptr;
+    AppLifecycle* lifecycle = nullptr;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<ChordDiagramServices> diagrams;
+    // Counts a use of the version switch (the usage statistics).
+    std::function<void()> versionsUsed;
+    LiveUiController::Clock clock;
+    bool example = false;
+    // What the neighbouring pieces open; each may be missing.
+    struct Hooks {
+        // The viewer settings sheet (with Share and Setlist unless the example song).
+        std::function<void(std::shared_ptr<const Score>, bool example)> settings;
+        std::function<void(std::shared_ptr<const Score>)> listen;
+        std::function<void(std::shared_ptr<const Score>)> manageListening;
+        // Opens the editor for a version and answers the version to show after it, or none.
+        std::function<void(const std::string&, std::function<void(std::optional<std::string>)>)> editor;
+        // The cover page of the version (a tap on the sheet's cover).
+        std::function<void(std::shared_ptr<const Score>)> cover;
+    } hooks;
+    // The holders the screen reads, kept as long as the screen.
+    std::vector<std::shared_ptr<void>> keep;
+};
+
+class ScoreDetailView : public Gtk::Overlay {
+public:
+    ScoreDetailView(std::string scoreId, ScoreDetailServices services);
+    ~ScoreDetailView() override;
+
+    const std::string& scoreId() const { return _scoreId; }
+    LiveUiController& uiState() { return *_ui; }
+    ScoreDetailTopBar& topBar() { return *_topBar; }
+    ChordProViewer& viewer() { return *_viewer; }
+    ScrubMenuAnchor* versionMenu() { return _versionAnchor; }
+    const std::vector<ScoreVersionSummary>& versions() const { return _versions; }
+    std::shared_ptr<const Score> score() const { return _score; }
+    bool coachingShown() const { return _coaching != nullptr; }
+    bool fullscreenAsked() const { return _fullscreen; }
+
+    // The screen's actions, also run by keys and tests.
+    void switchVersion(const std::string& uuid);
+    void openEditor(const std::string& uuid);
+    void openSettings();
+    void showChordDiagram(const std::string& chord, const std::optional<ChordVoicing>& voicing);
+    // A tap on the sheet, as the viewer reports it.
+    void sheetTapped();
+
+protected:
+    void on_map() override;
+    void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
+
+private:
+    void buildTopBar();
+    void watchScore();
+    void refreshScore();
+    void showScore(std::shared_ptr<const Score> score);
+    void showMessage(const std::string& text);
+    void dropProgress();
+    int currentVersionIndex() const;
+    void answerProposal(const KeyChangeProposal& proposal, bool accepted);
+    void watchVersions(const std::string& songUuid);
+    void showVersions();
+    void showControls();
+    void setImmersive(bool immersive);
+    void onOffset(double offset);
+    void onPaneMuted(bool muted);
+    void onLifecycle();
+    void relabel();
+    void showTheme();
+    void showTags();
+    Task<void> askCoaching();
+    void hideCoaching();
+
+    std::string _scoreId;
+    ScoreDetailServices _services;
+    std::unique_ptr<LiveUiController> _ui;
+    std::unique_ptr<SheetTaps> _taps;
+    std::shared_ptr<KeyChangeAnswers> _answers;
+    Gtk::Overlay _body;
+    SlideOnChange _band;
+    std::unique_ptr<ChordProViewer> _viewer;
+    Gtk::Label _message;
+    std::unique_ptr<DelayedProgress> _progress;
+    ScoreDetailTopBar* _topBar = nullptr;
+    Gtk::Widget* _scaffold = nullptr;
+    ScrubMenuController _versionController;
+    ScrubMenuAnchor* _versionAnchor = nullptr;
+    Gtk::Widget* _coaching = nullptr;
+    std::shared_ptr<const Score> _score;
+    std::vector<ScoreVersionSummary> _versions;
+    std::optional<std::string> _watchedSong;
+    std::shared_ptr<ScoreByIdStream> _stream;
+    StreamSubscription _versionsWatch;
+    SheetScope _scope;
+    double _lastOffset = 0;
+    bool _mappedBefore = false;
+    std::unique_ptr<ScreenAwakeWhileShown> _awake;
+    ScrubMenuButton* _versionPill = nullptr;
+    bool _fullscreen = false;
+    std::optional<bool> _wasFullscreen;
+    bool _paneMuted = false;
+    PaneScope* _pane = nullptr;
+    int _backGuard = -1;
+    Subscriptions _connections;
+    Subscriptions _scoreConnections;
+    Subscriptions _paneConnections;
+    std::unique_ptr<DesktopShortcuts> _shortcuts;
+    GtkGesture* _tapGesture = nullptr;
+    double _pressX = 0, _pressY = 0;
+    bool _pressOnControl = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+    friend void scoreDetailPressed(GtkGestureMultiPress*, int, double, double, gpointer);
+    friend void scoreDetailReleased(GtkGestureMultiPress*, int, double, double, gpointer);
+};
+
+}  // namespace bramet

@@ -1,0 +1,25 @@
+#pragma once
+
+// The song screen's own texts in the three languages.
+
+#include "l10n/pick.hpp"
+
+namespace bramet::song_texts {
+
+inline constexpr TriText listen{"Listen", "Escuchar", "Ascolta"};
+inline constexpr TriText edit{"Edit", "Editar", "Modifica"};
+inline constexpr TriText settings{"Settings", "Ajustes", "Impostazioni"};
+inline constexpr TriText back{"Back", "Atrás", "Indietro"};
+inline constexpr TriText versions{"Versions", "Versiones", "Versioni"};
+inline constexpr TriText scoreNotFound{"Score not found", "Partitura no encontrada", "Spartito non trovato"};
+// Followed by the error's own text.
+inline constexpr TriText errorPrefix{"Error: ", "Error: ", "Errore: "};
+inline constexpr TriText share{"Share", "Compartir", "Condividi"};
+inline constexpr TriText setlist{"Setlist", "Setlist", "Scaletta"};
+inline constexpr TriText setlistsLater{"Setlists are not available in this version yet",
+                                       "Las setlists aún no están disponibles en esta versión",
+                                       "Le scalette non sono ancora disponibili in questa versione"};
+inline constexpr TriText pdfPending{"This PDF opens in the page viewer", "Este PDF se abre en el visor de páginas",
+                                    "Questo PDF si apre nel visualizzatore di pagine"};
+
+}  // namespace bramet::song_texts

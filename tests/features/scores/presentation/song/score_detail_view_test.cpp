@@ -1,0 +1,408 @@
+// The song screen end to end through the real root: the router opens
+// "/score/<uuid>" from a library row, the screen reads the version and its
+// stored settings, and the sheet shows chords over their syllables, bar
+// measures, section labels and tab staves. Pictures go to
+// <build>/screenshots/song/.
+
+#include "features/scores/presentation/song/score_detail_view.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/container.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/data/database_test_support.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/virtual_list.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/scores/data/score_settings_repository.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/fake_timer_source.hpp"
+#include "core/layout/pane_scope.hpp"
+#include "core/presentation/widgets/scrub_menu_card.hpp"
+#include "core/router/router.hpp"
+#include "features/scores/presentation/home/example_song.hpp"
+#include "features/scores/presentation/song/score_detail_route.hpp"
+#include "features/scores/presentation/song/score_detail_top_bar.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
+
+namespace bramet::test {
+namespace {
+
+const char* kSong = R"({title: Harbour Lights}
+{c: Verse 1}
+Sing [G]along be[D]fore the tide
+[*|] [G] [C] [*|]
+{sot}
+e|--0--2--|
+B|--1--3--|
+G|--0--2--|
+{eot}
+)";
+
+const TextPrim* textOf(const DisplayList& list, const std::string& text) {
+    for (const auto& e : list.entries()) {
+        for (const auto& p : e.items) {
+            if (const auto* t = std::get_if<TextPrim>(&p); t && t->text == text) return t;
+        }
+    }
+    return nullptr;
+}
+
+void writePng(Gtk::OffscreenWindow& window, const std::string& name) {
+    writeWindowPng(window, "song", name);
+}
+
+struct Shot {
+    const char* name;
+    int width, height;
+    AppThemeMode mode;
+    AppColorPalette palette;
+    const char* locale;
+};
+
+TEST(ScoreDetailViewTest, RouterOpensTheSongWithItsStoredSettings) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    LibraryFile file;
+    std::shared_ptr<AppDatabase> db = file.openMain();
+    const Shot shots[] = {
+        {"song_360x640_light", 360, 640, AppThemeMode::light, AppColorPalette::bramet, "en"},
+        {"song_1280x720_dark", 1280, 720, AppThemeMode::dark, AppColorPalette::bramet, "es"},
+        {"song_1280x720_ink", 1280, 720, AppThemeMode::light, AppColorPalette::mono, "it"},
+    };
+    bool saved = false;
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        auto preferences = std::make_shared<MemoryPreferencesStore>();
+        preferences->flags[GestureCoachingOverlay::kScoreKey] = true;  // the tutorial was seen
+        ProviderScope scope({appDatabaseProvider.overrideWithValue(db),
+                             preferencesStoreProvider.overrideWithValue(preferences)});
+        auto t = std::chrono::system_clock::time_point{};
+        Score score({.uuid = "v1", .title = "Harbour Lights", .content = TextContent{kSong}, .createdAt = t,
+                     .updatedAt = t});
+        if (!saved) {
+            int pending = 2;
+            scope.get(scoreRepositoryProvider).saveScore(score, [&](auto) { --pending; });
+            pumpMainContextUntil(nullptr, [&] { return pending == 1; });
+            scope.get(scoreSettingsRepositoryProvider)
+                .save(ScoreSettings{.scoreId = "v1", .fontSize = 20.0, .updatedAt = t}, [&](auto) { --pending; });
+            ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return pending == 0; }));
+            saved = true;
+        }
+        AppearanceInputs look;
+        look.mode = shot.mode;
+        look.palette = shot.palette;
+        AppRoot root(scope);
+        scope.get(themeControllerProvider).apply(look);
+        Gtk::OffscreenWindow window;
+        window.set_size_request(shot.width, shot.height);
+        window.add(root.widget());
+        window.show_all();
+        // The library tab lists the song; tapping its row opens it.
+        VirtualList* songs = nullptr;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            songs = findNamedWidget<VirtualList>(root.widget(), "library_songs");
+            return songs != nullptr && songs->rowCount() >= 1;
+        }));
+        songs->signalActivated().emit(0);
+        scope.get(appMessagesProvider).setLocale(shot.locale);
+        SheetCanvas* sheet = nullptr;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            sheet = findNamedWidget<SheetCanvas>(root.widget(), "sheet_canvas");
+            return sheet && !sheet->displayList().entries().empty() && textOf(sheet->displayList(), "be");
+        }));
+        pumpIdle();
+        EXPECT_EQ(scope.get(viewerSettingsProvider).value().fontSize, 20.0);
+        const auto& list = sheet->displayList();
+        // Chords over their syllables.
+        auto* along = textOf(list, "along ");
+        auto* fore = textOf(list, "fore ");
+        ASSERT_TRUE(along && fore);
+        bool gOverAlong = false, dOverFore = false;
+        for (const auto& h : list.hits()) {
+            if (h.chord == "G" && std::abs(h.rect.x - along->x) < 0.01 && h.rect.y < along->y) gOverAlong = true;
+            if (h.chord == "D" && std::abs(h.rect.x - fore->x) < 0.01) dOverFore = true;
+        }
+        EXPECT_TRUE(gOverAlong);
+        EXPECT_TRUE(dOverFore);
+        EXPECT_TRUE(list.hasTabStaves());
+        std::string label = std::string(shot.locale) == "it" ? "STROFA 1" : std::string(shot.locale) == "es" ? "ESTROFA 1" : "VERSE 1";
+        EXPECT_NE(textOf(list, label), nullptr);
+        writePng(window, shot.name);
+        window.remove();
+    }
+}
+
+
+// A library of one song in three versions, the real root over it, fake
+// timers and a hand-moved clock for the taps.
+struct SongScreen {
+    explicit SongScreen(int width, int height, const char* locale = "en", AppThemeMode mode = AppThemeMode::light,
+                        bool tutorialSeen = true)
+        : db(file.openMain()) {
+        if (tutorialSeen) preferences->flags[GestureCoachingOverlay::kScoreKey] = true;
+        auto clock = std::make_shared<SteadyClock>();
+        clock->now = [this] { return now; };
+        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
+            appDatabaseProvider.overrideWithValue(db), preferencesStoreProvider.overrideWithValue(preferences),
+            timerSourceProvider.overrideWithValue(timers), steadyClockProvider.overrideWithValue(clock)});
+        auto t = std::chrono::system_clock::time_point{};
+        Score base({.uuid = "v1", .title = "Harbour Lights", .artist = "Ann", .content = TextContent{kSong},
+                    .createdAt = t, .updatedAt = t});
+        Score bass = Score::versionOf(base, TextContent{"{title: Harbour Lights}\n[G]Low [D]line\n"},
+                                      {.versionLabel = "Bass", .instrument = "bass", .musicalKey = "G"}, t);
+        Score pdf = Score::versionOf(base, PdfContent{.localFilePath = "/nonexistent/harbour.pdf"},
+                                     {.versionLabel = "PDF"}, t);
+        v2 = bass.uuid();
+        v3 = pdf.uuid();
+        for (const Score* s : {&base, &bass, &pdf}) {
+            bool done = false;
+            scope->get(scoreRepositoryProvider).saveScore(*s, [&](auto) { done = true; });
+            pump([&] { return done; });
+        }
+        AppearanceInputs look;
+        look.mode = mode;
+        root = std::make_unique<AppRoot>(*scope);
+        scope->get(themeControllerProvider).apply(look);
+        scope->get(appMessagesProvider).setLocale(locale);
+        window.set_size_request(width, height);
+        window.add(root->widget());
+        window.show_all();
+    }
+    ~SongScreen() {
+        window.remove();
+        root.reset();
+    }
+
+    // Pumps the loop, moving the fake timers on by 20 ms a turn (start-up
+    // waits such as cover prefetching run on them).
+    bool pump(const std::function<bool()>& until) {
+        return pumpMainContextUntil(nullptr, [&] {
+            timers->advance(std::chrono::milliseconds(20));
+            now += std::chrono::milliseconds(20);
+            return until();
+        });
+    }
+    void wait(std::chrono::milliseconds by) {
+        now += by;
+        timers->advance(by);
+        pumpIdle();
+    }
+
+    ScoreDetailView& openFirstRow() {
+        VirtualList* songs = nullptr;
+        EXPECT_TRUE(pump([&] {
+            songs = findNamedWidget<VirtualList>(root->widget(), "library_songs");
+            return songs != nullptr && songs->rowCount() >= 1;
+        }));
+        songs->signalActivated().emit(0);
+        ScoreDetailView* view = nullptr;
+        EXPECT_TRUE(pump([&] {
+            view = findNamedWidget<ScoreDetailView>(root->widget(), "score_detail_view");
+            return view && view->score() && view->versionMenu();
+        }));
+        // The time-based page transition ends on the fake clock too.
+        wait(std::chrono::milliseconds(400));
+        return *view;
+    }
+    template <typename T = Gtk::Widget>
+    T* find(const std::string& name) {
+        return findNamedWidget<T>(root->widget(), name);
+    }
+    Router& router() { return scope->get(appRouterProvider); }
+
+    LibraryFile file;
+    std::shared_ptr<AppDatabase> db;
+    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
+    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    std::chrono::steady_clock::time_point now{};
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    Gtk::OffscreenWindow window;
+    std::string v2, v3;
+};
+
+TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    SongScreen app(360, 640);
+    ScoreDetailView& view = app.openFirstRow();
+    // The row opens one of the song's text versions; the test switches to the other one.
+    if (view.scoreId() == app.v3) view.switchVersion("v1");
+    ASSERT_TRUE(app.pump([&] { return view.score() && view.score()->uuid() != app.v3; }));
+    const std::string other = view.scoreId() == "v1" ? app.v2 : std::string("v1");
+    for (const char* key : {"score_detail_listen", "score_detail_edit", "score_detail_more", "score_detail_version_pill"}) {
+        EXPECT_NE(app.find(key), nullptr) << key;
+    }
+    auto* pill = app.find<Gtk::Button>("score_detail_version_pill");
+    ASSERT_NE(pill, nullptr);
+    EXPECT_NE(app.find("pane_aware_back"), nullptr);
+    EXPECT_TRUE(view.topBar().shown());
+    writeWindowPng(app.window, "song", "narrow_normal_light");
+
+    // One tap hides the controls once the double-tap window has passed.
+    view.sheetTapped();
+    EXPECT_TRUE(view.topBar().shown());
+    app.wait(std::chrono::milliseconds(300));
+    EXPECT_FALSE(view.topBar().shown());
+    view.sheetTapped();
+    app.wait(std::chrono::milliseconds(300));
+    EXPECT_TRUE(view.topBar().shown());
+
+    // A double tap enters focus: the window goes full screen.
+    view.sheetTapped();
+    app.wait(std::chrono::milliseconds(120));
+    view.sheetTapped();
+    EXPECT_EQ(view.uiState().state(), LiveUiState::focus);
+    EXPECT_FALSE(view.topBar().shown());
+    EXPECT_TRUE(view.fullscreenAsked());
+    app.wait(std::chrono::milliseconds(400));
+    writeWindowPng(app.window, "song", "narrow_focus_light");
+
+    // In focus a tap peeks, for five seconds.
+    view.sheetTapped();
+    EXPECT_EQ(view.uiState().state(), LiveUiState::peek);
+    EXPECT_TRUE(view.topBar().shown());
+    app.wait(std::chrono::milliseconds(400));
+    writeWindowPng(app.window, "song", "narrow_peek_light");
+    app.wait(std::chrono::milliseconds(4600));
+    EXPECT_EQ(view.uiState().state(), LiveUiState::focus);
+
+    // Esc (the router's back) leaves focus first, and stays on the song.
+    const std::string location = app.router().location();
+    app.router().back();
+    EXPECT_EQ(view.uiState().state(), LiveUiState::normal);
+    EXPECT_FALSE(view.fullscreenAsked());
+    EXPECT_EQ(app.router().location(), location);
+    app.wait(std::chrono::milliseconds(400));
+
+    // The version menu: a row per version, by key, with the key badge.
+    ASSERT_NE(view.versionMenu(), nullptr);
+    ASSERT_TRUE(app.pump([&] { return view.versions().size() == 3; }));
+    view.versionMenu()->open();
+    app.wait(std::chrono::milliseconds(50));
+    for (const std::string& uuid : {std::string("v1"), app.v2, app.v3}) {
+        EXPECT_NE(app.find("version_menu_item_" + uuid), nullptr) << uuid;
+    }
+    EXPECT_NE(app.find("version_menu_badge_" + app.v2), nullptr);
+    writeWindowPng(app.window, "song", "narrow_version_menu_light");
+    view.versionMenu()->close();
+
+    // Choosing the other version shows it, with its own settings.
+    view.switchVersion(other);
+    ASSERT_TRUE(app.pump([&] {
+        return view.score() && view.score()->uuid() == other &&
+               app.scope->get(viewerSettingsProvider).currentScoreUuid() == other;
+    }));
+    EXPECT_EQ(view.scoreId(), other);
+    // The same version again changes nothing.
+    view.switchVersion(other);
+    EXPECT_EQ(view.scoreId(), other);
+
+    // Edit opens the editor of the version on screen.
+    auto* edit = app.find<Gtk::Button>("score_detail_edit");
+    ASSERT_NE(edit, nullptr);
+    const std::string songLocation = app.router().location();
+    edit->clicked();
+    ASSERT_TRUE(app.pump([&] { return app.router().location() == "/score/" + other + "/edit"; }));
+    app.router().pop();
+    ASSERT_TRUE(app.pump([&] { return app.router().location() == songLocation; }));
+
+    // The PDF version: the controls stay, the page viewer's place shows.
+    view.switchVersion(app.v3);
+    ASSERT_TRUE(app.pump([&] { return view.score() && view.score()->uuid() == app.v3; }));
+    app.wait(std::chrono::milliseconds(400));
+    writeWindowPng(app.window, "song", "narrow_pdf_light");
+}
+
+TEST(ScoreDetailViewTest, WideFormShowsTheSongInTheLibraryPane) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    const struct {
+        const char* name;
+        const char* locale;
+        AppThemeMode mode;
+    } shots[] = {{"wide_pane_dark_es", "es", AppThemeMode::dark}, {"wide_pane_light_it", "it", AppThemeMode::light}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        SongScreen app(1280, 720, shot.locale, shot.mode);
+        ScoreDetailView& view = app.openFirstRow();
+        EXPECT_NE(PaneScope::maybeOf(view), nullptr);
+        EXPECT_NE(app.find("library_songs"), nullptr);  // the list stays beside the song
+        auto* back = app.find<PaneAwareBackButton>("pane_aware_back");
+        ASSERT_NE(back, nullptr);
+        EXPECT_NE(back->pane(), nullptr);
+        writeWindowPng(app.window, "song", shot.name);
+    }
+}
+
+TEST(ScoreDetailViewTest, UnknownVersionSaysSoAndDisablesTheActions) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    SongScreen app(360, 640, "it");
+    app.pump([&] { return app.find("library_songs") != nullptr; });
+    app.router().go("/score/missing");
+    Gtk::Label* message = nullptr;
+    ASSERT_TRUE(app.pump([&] {
+        message = app.find<Gtk::Label>("score_detail_message");
+        return message && message->get_visible() && !message->get_text().empty();
+    }));
+    EXPECT_EQ(message->get_text(), "Spartito non trovato");
+    EXPECT_FALSE(app.find("score_detail_listen")->get_sensitive());
+    EXPECT_FALSE(app.find("score_detail_more")->get_sensitive());
+    EXPECT_EQ(app.find("score_detail_version_pill"), nullptr);
+}
+
+TEST(ScoreDetailViewTest, FirstVisitShowsTheGestureTutorialOnce) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    SongScreen app(360, 640, "en", AppThemeMode::dark, /*tutorialSeen=*/false);
+    ScoreDetailView& view = app.openFirstRow();
+    ASSERT_TRUE(app.pump([&] { return view.coachingShown(); }));
+    app.wait(std::chrono::milliseconds(400));
+    writeWindowPng(app.window, "song", "narrow_coaching_dark");
+    auto* coaching = app.find<GestureCoachingOverlay>("score_detail_coaching");
+    ASSERT_NE(coaching, nullptr);
+    coaching->dismiss();
+    ASSERT_TRUE(app.pump([&] { return app.find("score_detail_coaching") == nullptr; }));
+    EXPECT_TRUE(app.pump([&] { return app.preferences->getBool(GestureCoachingOverlay::kScoreKey) == true; }));
+}
+
+TEST(ScoreDetailViewTest, ExampleSongHasNoEdit) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    SongScreen app(360, 640);
+    app.pump([&] { return app.find("library_songs") != nullptr; });
+    ProviderScope example({appDatabaseProvider.overrideWithValue(app.db),
+                           isExampleSongProvider.overrideWithValue(std::make_shared<ExampleSongFlag>(ExampleSongFlag{true})),
+                           preferencesStoreProvider.overrideWithValue(app.preferences),
+                           timerSourceProvider.overrideWithValue(app.timers)});
+    Gtk::Widget* page = buildScoreDetailView(example, "v1");
+    Gtk::OffscreenWindow window;
+    window.add(*page);
+    window.show_all();
+    auto* view = dynamic_cast<ScoreDetailView*>(page);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app.pump([&] { return view->score() != nullptr; }));
+    EXPECT_EQ(findNamedWidget<Gtk::Widget>(*page, "score_detail_edit"), nullptr);
+    EXPECT_NE(findNamedWidget<Gtk::Widget>(*page, "score_detail_more"), nullptr);
+    window.remove();
+}
+
+}  // namespace
+}  // namespace bramet::test

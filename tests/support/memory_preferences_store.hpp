@@ -1,0 +1,59 @@
+#pragma once
+
+// A preferences store in memory: one-time flags and texts for screens under
+// test. Any thread: the app reads and writes preferences on worker threads.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/data/preferences/preferences_store.hpp"
+
+namespace bramet::test {
+
+class MemoryPreferencesStore final : public PreferencesStore {
+public:
+    std::map<std::string, bool> flags;
+    std::map<std::string, std::string> texts;
+
+    std::optional<std::string> getString(std::string_view key) override {
+        std::lock_guard lock(_mutex);
+        auto it = texts.find(std::string(key));
+        return it == texts.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    std::optional<bool> getBool(std::string_view key) override {
+        std::lock_guard lock(_mutex);
+        auto it = flags.find(std::string(key));
+        return it == flags.end() ? std::nullopt : std::optional<bool>(it->second);
+    }
+    std::optional<std::int64_t> getInt(std::string_view) override { return std::nullopt; }
+    std::optional<double> getDouble(std::string_view) override { return std::nullopt; }
+    std::optional<std::vector<std::string>> getStringList(std::string_view) override { return std::nullopt; }
+    bool containsKey(std::string_view key) override {
+        std::lock_guard lock(_mutex);
+        return flags.contains(std::string(key)) || texts.contains(std::string(key));
+    }
+    void setString(std::string_view key, std::string_view value) override {
+        std::lock_guard lock(_mutex);
+        texts[std::string(key)] = value;
+    }
+    void setBool(std::string_view key, bool value) override {
+        std::lock_guard lock(_mutex);
+        flags[std::string(key)] = value;
+    }
+    void setInt(std::string_view, std::int64_t) override {}
+    void setDouble(std::string_view, double) override {}
+    void setStringList(std::string_view, const std::vector<std::string>&) override {}
+    void remove(std::string_view key) override {
+        std::lock_guard lock(_mutex);
+        flags.erase(std::string(key));
+        texts.erase(std::string(key));
+    }
+
+private:
+    std::mutex _mutex;
+};
+
+}  // namespace bramet::test

@@ -19,6 +19,7 @@
 #include "core/theme/theme_css.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/presentation/filters/library_filters_texts.hpp"
+#include "features/scores/presentation/tags/tag_filter_chip.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/library/tag_list_controller.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -29,51 +30,6 @@ namespace bramet {
 namespace {
 
 namespace t = filters_texts;
-
-// A chip's look: the base rule for all chips, then the chip's own colours.
-void styleChip(Gtk::Widget& chip, const std::string& css) {
-    static Glib::RefPtr<Gtk::CssProvider> base = [] {
-        auto provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            "@define-color outline_variant @borders;\n"
-            "@define-color primary @theme_selected_bg_color;\n"
-            ".bramet-filter-chip { border-radius: 10px; border: 1px solid alpha(@outline_variant, 0.5);"
-            " background: none; box-shadow: none; padding: 6px 10px; min-height: 24px; }\n"
-            ".bramet-filter-chip:checked { background-color: alpha(@primary, 0.18); border: 2px solid @primary; }\n"
-            ".bramet-filter-chip:checked label { font-weight: bold; }\n");
-        return provider;
-    }();
-    auto context = chip.get_style_context();
-    context->add_provider(base, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 10);
-    context->add_class("bramet-filter-chip");
-    if (css.empty()) return;
-    auto own = Gtk::CssProvider::create();
-    own->load_from_data(css);
-    context->add_provider(own, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-}
-
-// The selected look of a key or tag chip in its palette colours; the ink
-// style fills with the primary colour and keeps the ink outline.
-std::string paletteCss(const ThemeData* theme, int index, bool tag) {
-    if (!theme) return {};
-    bool ink = theme->ink.enabled;
-    auto [bg, fg] = AppColors::pitchClassColors(index, theme->inputs.brightness, ink,
-                                                tag ? TagColorStyle::pastel : TagColorStyle::highContrast);
-    std::string b = ThemeCss::cssColor(bg), f = ThemeCss::cssColor(fg);
-    if (ink) {
-        std::string side = ThemeCss::cssColor(theme->ink.side);
-        return ".bramet-filter-chip { border: 2px solid " + side + "; }\n.bramet-filter-chip:checked { background-color: " +
-               ThemeCss::cssColor((*theme)[color::ColorRole::primary]) +
-               "; color: " + ThemeCss::cssColor((*theme)[color::ColorRole::onPrimary]) + "; }\n";
-    }
-    std::string css = ".bramet-filter-chip:checked { background-color: " + b + "; color: " + f +
-                      "; border: 2px solid alpha(" + f + ", 0.8); }\n";
-    if (tag) {
-        css += ".bramet-filter-chip { background-color: alpha(" + b + ", 0.8); color: " + f +
-               "; border: 1px solid alpha(" + f + ", 0.8); }\n.bramet-filter-chip label { font-weight: bold; }\n";
-    }
-    return css;
-}
 
 Gtk::Box* heading(const std::string& icon, const std::string& text) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -155,7 +111,7 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     for (int i = 0; i < 12; ++i) {
         auto* key = chip(std::string(names[i]), [this, i] { _state->toggleKey(i); });
         key->set_name("key_" + std::to_string(i));
-        styleChip(*key, paletteCss(theme, i, false));
+        styleFilterChip(*key, filterChipPaletteCss(theme, i, false));
         grid->attach(*key, i % 4, i / 4);
         _keys.push_back(key);
     }
@@ -227,7 +183,7 @@ LibraryFiltersSheetContent::~LibraryFiltersSheetContent() { _tagConnection.disco
 
 Gtk::ToggleButton* LibraryFiltersSheetContent::chip(const std::string& text, std::function<void()> onTap) {
     auto* button = Gtk::make_managed<Gtk::ToggleButton>(text);
-    styleChip(*button, {});
+    styleFilterChip(*button, {});
     button->signal_toggled().connect([this, onTap = std::move(onTap)] {
         if (_syncing) return;
         onTap();
@@ -251,7 +207,7 @@ Gtk::Widget* LibraryFiltersSheetContent::tagSection() const { return _tagBox->ge
 
 std::vector<std::string> LibraryFiltersSheetContent::tagChipNames() const {
     std::vector<std::string> names;
-    for (const auto& [uuid, button] : _tags) names.push_back(button->get_label());
+    for (const auto& [uuid, chip] : _tags) names.push_back(chip->tag().name);
     return names;
 }
 
@@ -273,20 +229,21 @@ void LibraryFiltersSheetContent::rebuildTags() {
     _allTags->set_name("labels_all");
     _tagChips->add(*_allTags);
     for (const Tag& tag : shown) {
-        std::string uuid = tag.uuid;
-        auto* c = chip(tag.name, [this, uuid] {
-            _state->setTag(uuid, !_state->local().selectedTags.contains(uuid));
-            // A chip no song carries goes once deselected: rebuilt after this
-            // tap, not inside the chip's own signal.
-            Glib::signal_idle().connect_once(sigc::track_obj(
-                [this] {
-                    rebuildTags();
-                    refresh();
-                },
-                *this));
-        });
+        const std::string uuid = tag.uuid;
+        auto* c = Gtk::make_managed<TagFilterChip>(theme, tag, _state->local().selectedTags.contains(uuid),
+                                                   [this, uuid](bool selected) {
+                                                       _state->setTag(uuid, selected);
+                                                       // A chip no song carries goes once deselected: rebuilt
+                                                       // after this tap, not inside the chip's own signal.
+                                                       Glib::signal_idle().connect_once(sigc::track_obj(
+                                                           [this] {
+                                                               rebuildTags();
+                                                               refresh();
+                                                           },
+                                                           *this));
+                                                       refresh();
+                                                   });
         c->set_name("label_" + uuid);
-        styleChip(*c, paletteCss(theme, tag.colorIndex, true));
         _tagChips->add(*c);
         _tags.emplace_back(uuid, c);
     }
@@ -312,7 +269,7 @@ void LibraryFiltersSheetContent::refresh() {
     _allVersions->set_active(!local.selectedVersionFilter);
     for (auto& [id, button] : _versions) button->set_active(local.selectedVersionFilter == id);
     if (_allTags) _allTags->set_active(local.selectedTags.empty());
-    for (auto& [uuid, button] : _tags) button->set_active(local.selectedTags.contains(uuid));
+    for (auto& [uuid, chip] : _tags) chip->setSelected(local.selectedTags.contains(uuid));
     _syncing = false;
 }
 

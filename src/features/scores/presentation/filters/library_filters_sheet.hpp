@@ -27,6 +27,8 @@ class Label;
 
 namespace bramet {
 
+class TagFilterChip;
+
 struct LibraryFiltersInputs {
     LibrarySortAndFilters values;
     std::vector<VersionFilter> versionFilters;  // offered for the unfiltered list, in order
@@ -73,7 +75,7 @@ private:
     Gtk::Box* _tagBox = nullptr;
     Gtk::FlowBox* _tagChips = nullptr;
     Gtk::ToggleButton* _allTags = nullptr;
-    std::vector<std::pair<std::string, Gtk::ToggleButton*>> _tags;
+    std::vector<std::pair<std::string, TagFilterChip*>> _tags;
     Gtk::Widget* _tagProgress = nullptr;
     Gtk::Button* _clear = nullptr;
     Gtk::Button* _apply = nullptr;

@@ -144,10 +144,9 @@ TEST_F(HomeSelectionTest, ASlowDeletionShowsProgressAndTheTimeOutCommits) {
         finished = true;
     });
     // The store has not answered yet: 300 ms pass.
+    // No main-loop turn in between: the answer cannot have arrived yet.
     app.timers.advance(std::chrono::milliseconds(300));
-    pumpIdle();
     EXPECT_EQ(app.snackBars().currentText(), "Deleting 2 songs\u2026");
-    app.shoot("home_selection_delete_progress_en_light");
     app.waitFor([&] { return finished; });
     ASSERT_NE(undoBar, nullptr);
     app.waitFor([&] { return app.snackBars().currentText() == "2 songs deleted"; });

@@ -29,59 +29,54 @@ namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-int compareUnits(std::u16string_view a, std::u16string_view b) { return sign(a.compare(b)); }
-
-// Digit runs of any length: leading zeros dropped, then the longer run is
-// the larger number, equal lengths compare digit by digit.
-int compareDigitRuns(std::u16string_view a, std::u16string_view b) {
-    const auto stripZeros = [](std::u16string_view s) {
-        while (s.size() > 1 && s.front() == u'0') s.remove_prefix(1);
-        return s;
-    };
-    a = stripZeros(a);
-    b = stripZeros(b);
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return compareUnits(a, b);
+void putUnit(std::string& out, char16_t unit) {
+    out.push_back(static_cast<char>(unit >> 8));
+    out.push_back(static_cast<char>(unit & 0xFF));
 }
+
+// Chunk tags: the end of the chunks sorts first, then digit runs, then
+// other runs.
+constexpr char kEnd = 0, kDigits = 1, kText = 2;
 
 }  // namespace
 
+// Each chunk is its tag and a payload:
+//  - digits: leading zeros dropped, the run's length in four bytes, then the
+//    digits, so a longer run is a larger number and equal lengths compare
+//    digit by digit, at any length;
+//  - other text: each lower-cased unit as 1 and its two bytes, closed by 0,
+//    so a chunk that is a prefix of another comes first.
+// After the end tag, the text as written decides between equal chunks.
 BookletNumber::SortKey BookletNumber::sortKey(std::u16string_view text) {
     static const text::Regex kChunk(R"(\d+|[^\d\s]+)");
-    SortKey key{std::u16string(text), text::toLower(text), {}};
-    for (const auto& m : kChunk.all(key.lower)) {
-        const char16_t first = key.lower[m.start()];
-        key.chunks.push_back({static_cast<std::uint32_t>(m.start()), static_cast<std::uint32_t>(m.end() - m.start()),
-                              first >= u'0' && first <= u'9'});
+    const std::u16string lower = text::toLower(text);
+    SortKey key;
+    key.order.reserve(lower.size() * 3 + text.size() * 2 + 8);
+    for (const auto& m : kChunk.all(lower)) {
+        std::u16string_view chunk = std::u16string_view(lower).substr(m.start(), m.end() - m.start());
+        if (chunk.front() >= u'0' && chunk.front() <= u'9') {
+            while (chunk.size() > 1 && chunk.front() == u'0') chunk.remove_prefix(1);
+            key.order.push_back(kDigits);
+            const auto length = static_cast<std::uint32_t>(chunk.size());
+            for (int shift = 24; shift >= 0; shift -= 8) key.order.push_back(static_cast<char>((length >> shift) & 0xFF));
+            for (char16_t digit : chunk) key.order.push_back(static_cast<char>(digit));
+        } else {
+            key.order.push_back(kText);
+            for (char16_t unit : chunk) {
+                key.order.push_back(1);
+                putUnit(key.order, unit);
+            }
+            key.order.push_back(0);
+        }
     }
+    key.order.push_back(kEnd);
+    for (char16_t unit : text) putUnit(key.order, unit);
     return key;
 }
 
 int BookletNumber::compareKeys(const SortKey& a, const SortKey& b) {
-    const std::u16string_view lowerA(a.lower);
-    const std::u16string_view lowerB(b.lower);
-    for (std::size_t i = 0;; ++i) {
-        const bool endA = i >= a.chunks.size();
-        const bool endB = i >= b.chunks.size();
-        if (endA && endB) return compareUnits(a.text, b.text);
-        if (endA) return -1;
-        if (endB) return 1;
-        const auto& x = a.chunks[i];
-        const auto& y = b.chunks[i];
-        const auto textX = lowerA.substr(x.start, x.length);
-        const auto textY = lowerB.substr(y.start, y.length);
-        int result;
-        if (x.digits && y.digits) {
-            result = compareDigitRuns(textX, textY);
-        } else if (x.digits) {
-            result = -1;
-        } else if (y.digits) {
-            result = 1;
-        } else {
-            result = compareUnits(textX, textY);
-        }
-        if (result != 0) return result;
-    }
+    // std::string compares bytes as unsigned char.
+    return sign(a.order.compare(b.order));
 }
 
 int BookletNumber::compare16(std::u16string_view a, std::u16string_view b) {

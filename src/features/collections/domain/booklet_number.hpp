@@ -27,17 +27,11 @@ public:
     // The same for texts already in UTF-16.
     static int compare16(std::u16string_view a, std::u16string_view b);
 
-    // A number cut into its chunks once, so sorting many numbers does not
-    // lower-case and split each one at every comparison.
+    // A number cut into its chunks once and written as bytes whose plain
+    // byte order is the order above, so sorting many numbers compares with
+    // one memcmp instead of walking chunks at every comparison.
     struct SortKey {
-        struct Chunk {
-            std::uint32_t start;
-            std::uint32_t length;
-            bool digits;
-        };
-        std::u16string text;   // as written
-        std::u16string lower;
-        std::vector<Chunk> chunks;
+        std::string order;
     };
     static SortKey sortKey(std::u16string_view text);
     static int compareKeys(const SortKey& a, const SortKey& b);

@@ -13,6 +13,19 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 template <typename Str>
 std::u16string mapCase(Str text, bool lower) {
+    // ASCII maps one to one in every locale: skip ICU for the common case
+    // (sort keys of whole libraries are made this way).
+    bool ascii = true;
+    for (char16_t c : text) ascii = ascii && c < 0x80;
+    if (ascii) {
+        std::u16string out(text);
+        const char16_t from = lower ? u'A' : u'a';
+        const char16_t to = lower ? u'a' : u'A';
+        for (char16_t& c : out) {
+            if (c >= from && c < from + 26) c = static_cast<char16_t>(c - from + to);
+        }
+        return out;
+    }
     std::u16string out(text.size() + 8, u'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         UErrorCode status = U_ZERO_ERROR;

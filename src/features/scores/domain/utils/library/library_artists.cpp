@@ -16,49 +16,65 @@ std::string artistKey(const std::optional<std::string>& artist) {
     return ScoreSearchText::normalizeQuery(artist.value_or(""));
 }
 
-// Recently opened first, then never-opened songs by lower-cased title.
-bool recentFirst(const Score& a, const Score& b) {
-    const auto& x = a.lastAccessedAt();
-    const auto& y = b.lastAccessedAt();
-    if (x && y) return *x > *y;
-    if (x || y) return x.has_value();
-    return text::toUtf16(text::toLower(a.title())) < text::toUtf16(text::toLower(b.title()));
-}
-
 struct Group {
     std::string key;
+    std::u16string key16;  // the order of groups: UTF-16 code units
     std::string name;
-    std::vector<Score> songs;
+    std::vector<const Score*> songs;
 };
 
-// Groups in order of first appearance; the empty key is kept apart.
-std::vector<Group> groupByArtist(const std::vector<Score>& songs, std::vector<Score>* withoutArtist) {
+// Groups in order of first appearance; the empty key is kept apart. Songs
+// are pointed to, not copied: a whole library passes through here.
+std::vector<Group> groupByArtist(const std::vector<Score>& songs, std::vector<const Score*>* withoutArtist) {
     std::vector<Group> groups;
     std::unordered_map<std::string, std::size_t> index;
     for (const auto& song : songs) {
         std::string key = artistKey(song.artist());
         if (key.empty()) {
-            if (withoutArtist) withoutArtist->push_back(song);
+            if (withoutArtist) withoutArtist->push_back(&song);
             continue;
         }
         auto [it, fresh] = index.try_emplace(key, groups.size());
-        if (fresh) groups.push_back({key, text::trim(song.artist().value_or("")), {}});
-        groups[it->second].songs.push_back(song);
+        if (fresh) groups.push_back({key, {}, text::trim(song.artist().value_or("")), {}});
+        groups[it->second].songs.push_back(&song);
     }
     return groups;
+}
+
+// Recently opened first, then never-opened songs by lower-cased title; the
+// lower-cased titles are made once per song, not per comparison.
+LibraryArtist artistOf(std::string name, const std::vector<const Score*>& songs) {
+    struct Entry {
+        const Score* song;
+        std::u16string title;
+    };
+    std::vector<Entry> sorted;
+    sorted.reserve(songs.size());
+    for (const Score* song : songs) {
+        sorted.push_back({song, song->lastAccessedAt() ? std::u16string() : text::toUtf16(text::toLower(song->title()))});
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+        const auto& x = a.song->lastAccessedAt();
+        const auto& y = b.song->lastAccessedAt();
+        if (x && y) return *x > *y;
+        if (x || y) return x.has_value();
+        return a.title < b.title;
+    });
+    LibraryArtist artist{.name = std::move(name), .songCount = static_cast<int>(songs.size())};
+    for (const auto& entry : sorted) {
+        if (artist.coverPaths.size() >= LibraryArtist::kMaxCovers) break;
+        if (entry.song->coverArtPath()) artist.coverPaths.push_back(*entry.song->coverArtPath());
+    }
+    return artist;
 }
 
 }  // namespace
 
 LibraryArtist LibraryArtist::of(std::string name, const std::vector<Score>& songs) {
-    std::vector<Score> sorted = songs;
-    std::stable_sort(sorted.begin(), sorted.end(), recentFirst);
-    LibraryArtist artist{.name = std::move(name), .songCount = static_cast<int>(songs.size())};
-    for (const auto& song : sorted) {
-        if (artist.coverPaths.size() >= kMaxCovers) break;
-        if (song.coverArtPath()) artist.coverPaths.push_back(*song.coverArtPath());
-    }
-    return artist;
+    std::vector<const Score*> pointers;
+    pointers.reserve(songs.size());
+    for (const auto& song : songs) pointers.push_back(&song);
+    return artistOf(std::move(name), pointers);
 }
 
 std::size_t LibraryArtist::hash() const { return HashBuilder().add(name).add(songCount).add(coverPaths).value(); }
@@ -68,18 +84,16 @@ std::string LibraryArtist::toString() const {
 }
 
 std::vector<LibraryArtist> libraryArtists(const std::vector<Score>& songs, bool ascending) {
-    std::vector<Score> withoutArtist;
+    std::vector<const Score*> withoutArtist;
     auto groups = groupByArtist(songs, &withoutArtist);
-    // Keys compare in UTF-16 code-unit order.
+    for (auto& group : groups) group.key16 = text::toUtf16(group.key);
     std::sort(groups.begin(), groups.end(), [ascending](const Group& a, const Group& b) {
-        auto x = text::toUtf16(a.key);
-        auto y = text::toUtf16(b.key);
-        return ascending ? x < y : y < x;
+        return ascending ? a.key16 < b.key16 : b.key16 < a.key16;
     });
     std::vector<LibraryArtist> out;
     out.reserve(groups.size() + 1);
-    for (const auto& group : groups) out.push_back(LibraryArtist::of(group.name, group.songs));
-    if (!withoutArtist.empty()) out.push_back(LibraryArtist::of("", withoutArtist));
+    for (const auto& group : groups) out.push_back(artistOf(group.name, group.songs));
+    if (!withoutArtist.empty()) out.push_back(artistOf("", withoutArtist));
     return out;
 }
 
@@ -89,7 +103,7 @@ std::vector<LibraryArtist> artistsMatching(const std::vector<Score>& songs, std:
     std::vector<LibraryArtist> found;
     for (const auto& group : groupByArtist(songs, nullptr)) {
         if (group.key.starts_with(wanted) || group.key.find(" " + wanted) != std::string::npos) {
-            found.push_back(LibraryArtist::of(group.name, group.songs));
+            found.push_back(artistOf(group.name, group.songs));
         }
     }
     std::stable_sort(found.begin(), found.end(),

@@ -8,6 +8,8 @@
 #include "core/presentation/root_overlay.hpp"
 #include "core/router/keys.hpp"
 #include "core/router/wide_form.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_retry_routine.hpp"
+#include "features/scores/presentation/library/library_filters_restorer.hpp"
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
@@ -90,6 +92,9 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     slots[static_cast<int>(RootSlot::desktopEscapeToPop) - 1] = [](ProviderScope& scope) {
         return std::make_unique<EscapeToPopRoutine>(scope);
     };
+    slots[static_cast<int>(RootSlot::libraryFiltersRestorer) - 1] = [](ProviderScope& scope) {
+        return makeLibraryFiltersRestorer(scope);
+    };
     slots[static_cast<int>(RootSlot::shareReceiver) - 1] = [](ProviderScope&) {
         return std::make_unique<ShareReceiver>();
     };
@@ -99,6 +104,9 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
         } catch (const ProviderError&) {
             return nullptr;  // a root without a library (the shell alone) reports nothing
         }
+    };
+    slots[static_cast<int>(RootSlot::coverArtRetryScheduler) - 1] = [](ProviderScope& scope) {
+        return makeCoverArtRetryRoutine(scope);
     };
     slots[static_cast<int>(RootSlot::wideLayoutWatcher) - 1] = [](ProviderScope& scope) {
         return std::make_unique<WideLayoutWatcher>(scope);

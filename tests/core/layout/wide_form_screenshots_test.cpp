@@ -19,6 +19,7 @@
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet {
@@ -64,7 +65,7 @@ TEST(WideFormScreenshots, NarrowWideWidenedAndMidMotion) {
                              Look{"ink", AppThemeMode::light, AppColorPalette::mono}}) {
         SCOPED_TRACE(look.name);
         for (bool wide : {false, true}) {
-            ProviderScope scope({appDatabaseProvider.overrideWithValue(db)});
+            ProviderScope scope({appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
             if (!saved) {
                 auto t = std::chrono::system_clock::time_point{};
                 Score score({.uuid = "v1", .title = "Harbour Lights", .artist = "The Tide",

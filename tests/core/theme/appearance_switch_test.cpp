@@ -24,6 +24,7 @@
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 
@@ -55,6 +56,7 @@ protected:
             appSettingsProvider.overrideWith([this](ProviderScope&) {
                 return std::make_shared<AppSettingsNotifier>(repo, timers, [] { return DateTime::local({}); });
             }),
+            test::offlineCoverArt(),
         });
         root = std::make_unique<AppRoot>(*scope);
         window = std::make_unique<Gtk::Window>();

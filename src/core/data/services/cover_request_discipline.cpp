@@ -1,6 +1,7 @@
 #include "core/data/services/cover_request_discipline.hpp"
 
 #include "core/data/network/main_loop_wait.hpp"
+#include "core/utils/only_while_alive.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 
@@ -59,7 +60,8 @@ void CoverRequestDiscipline::ensureWithinBudget(SystemTime deadline) const {
 Task<void> CoverRequestDiscipline::waitWithinBudget(Milliseconds wait, SystemTime deadline) {
     if (wait <= Milliseconds(0)) co_return;
     if (!(_tools.now() + wait < deadline)) throwBudgetExhausted();
-    co_await _tools.delay(wait);
+    Task<void> waited = onlyWhileAlive(_tools.delay(wait), _alive);
+    co_await waited;
 }
 
 Task<void> CoverRequestDiscipline::waitForMusicBrainz(SystemTime deadline) {
@@ -146,7 +148,7 @@ Task<HttpResponse> CoverRequestDiscipline::getWithRetry(std::string url, SystemT
         request.allowRedirect = options.allowRedirect;
         // Named, not a temporary inside the co_await: g++ 12 destroys such
         // temporaries twice.
-        Task<HttpResponse> pending = _client.get(std::move(request));
+        Task<HttpResponse> pending = onlyWhileAlive(_client.get(std::move(request)), _alive);
         std::optional<HttpResponse> response;
         std::optional<HttpError> failure;
         try {

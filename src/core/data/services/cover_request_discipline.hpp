@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -84,6 +85,8 @@ private:
     std::optional<SystemTime> _musicBrainzNextSlot;
     int _caaFailures = 0;
     std::optional<SystemTime> _circuitOpenUntil;
+    // Waits and replies resume their lookups only while this lives.
+    std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
 };
 
 }  // namespace bramet

@@ -232,5 +232,26 @@ TEST_F(CoverRequestDisciplineTest, MusicBrainzRequestsKeepOneSecondApart) {
     EXPECT_EQ(client.sent[2].at - client.sent[1].at, Milliseconds(1000));
 }
 
+// A back-off wait that ends after the lookup's owner was torn down must not
+// resume the lookup: it would send a retry through a discipline that no
+// longer exists.
+TEST(CoverRequestDisciplineTeardown, AWaitEndingAfterTeardownResumesNothing) {
+    FakeTime time;
+    ScriptedHttpClient client(time);
+    client.push(503);
+    Completer<void> backOff;
+    CoverRequestTools tools = time.tools();
+    tools.delay = [&backOff](Milliseconds) { return backOff.task(); };
+    auto discipline = std::make_unique<CoverRequestDiscipline>(client, tools);
+
+    auto lookup = discipline->getWithRetry("https://caa.test/x", time.current + seconds(45), "musicbrainz", {});
+    ASSERT_EQ(client.sent.size(), 1u);
+    discipline.reset();
+    backOff.complete();
+
+    EXPECT_EQ(client.sent.size(), 1u);
+    EXPECT_FALSE(lookup.done());
+}
+
 }  // namespace
 }  // namespace bramet

@@ -21,6 +21,7 @@
 #include "core/utils/asset_bundle.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet {
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
         db = file.openMain();
-        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db)});
+        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
         root = std::make_unique<AppRoot>(*scope);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(800, 700);
@@ -186,7 +187,7 @@ TEST(FilterSheetScreenshots, NarrowAndWideLightDarkAndInkInThreeLanguages) {
                              Shot{"filters_1280x800_dark_es", 1280, 800, AppThemeMode::dark, AppColorPalette::bramet, "es"},
                              Shot{"filters_1280x800_ink_it", 1280, 800, AppThemeMode::light, AppColorPalette::mono, "it"}}) {
         SCOPED_TRACE(shot.name);
-        ProviderScope scope({appDatabaseProvider.overrideWithValue(db)});
+        ProviderScope scope({appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
         AppRoot root(scope);
         AppearanceInputs look;
         look.mode = shot.mode;

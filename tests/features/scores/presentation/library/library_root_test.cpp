@@ -25,6 +25,7 @@
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet::test {
@@ -34,7 +35,7 @@ struct RootOnLibrary {
     ScoreLibrary lib;
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
     // No duration lookups: the root's cover check would ask the network.
-    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr)}};
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()}};
     std::unique_ptr<AppRoot> root;
     Gtk::OffscreenWindow window;
 

@@ -29,6 +29,7 @@
 #include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/fake_timer_source.hpp"
 #include "core/layout/pane_scope.hpp"
@@ -92,7 +93,7 @@ TEST(ScoreDetailViewTest, RouterOpensTheSongWithItsStoredSettings) {
         SCOPED_TRACE(shot.name);
         auto preferences = std::make_shared<MemoryPreferencesStore>();
         preferences->flags[GestureCoachingOverlay::kScoreKey] = true;  // the tutorial was seen
-        ProviderScope scope({appDatabaseProvider.overrideWithValue(db),
+        ProviderScope scope({appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
                              preferencesStoreProvider.overrideWithValue(preferences)});
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Harbour Lights", .content = TextContent{kSong}, .createdAt = t,
@@ -161,7 +162,7 @@ struct SongScreen {
         auto clock = std::make_shared<SteadyClock>();
         clock->now = [this] { return now; };
         scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
-            appDatabaseProvider.overrideWithValue(db), preferencesStoreProvider.overrideWithValue(preferences),
+            appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(), preferencesStoreProvider.overrideWithValue(preferences),
             timerSourceProvider.overrideWithValue(timers), steadyClockProvider.overrideWithValue(clock)});
         auto t = std::chrono::system_clock::time_point{};
         Score base({.uuid = "v1", .title = "Harbour Lights", .artist = "Ann", .content = TextContent{kSong},
@@ -388,7 +389,7 @@ TEST(ScoreDetailViewTest, ExampleSongHasNoEdit) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     SongScreen app(360, 640);
     app.pump([&] { return app.find("library_songs") != nullptr; });
-    ProviderScope example({appDatabaseProvider.overrideWithValue(app.db),
+    ProviderScope example({appDatabaseProvider.overrideWithValue(app.db), test::offlineCoverArt(),
                            isExampleSongProvider.overrideWithValue(std::make_shared<ExampleSongFlag>(ExampleSongFlag{true})),
                            preferencesStoreProvider.overrideWithValue(app.preferences),
                            timerSourceProvider.overrideWithValue(app.timers)});

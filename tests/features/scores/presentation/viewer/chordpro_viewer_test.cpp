@@ -22,6 +22,7 @@
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet::test {
@@ -71,7 +72,7 @@ struct Route {
     std::unique_ptr<Gtk::OffscreenWindow> window;
 
     void store(const std::string& text, ScoreSettings settings, std::optional<std::string> key = "G") {
-        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db)});
+        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Rise Up", .artist = "The Tides", .musicalKey = key, .bpm = 96,
                      .content = TextContent{text}, .createdAt = t, .updatedAt = t});

@@ -60,6 +60,8 @@ private:
                 scope.get(coverArtFetchProvider),
                 [&scope]() { return whenLoaded(scope.get(scoreListControllerProvider)); },
                 scope.share(durationBackfillProvider).get()});
+        } catch (const ProviderError&) {
+            return;  // a root without a library (the shell alone) has no covers to retry
         } catch (const std::exception& e) {
             AppLogger::error("Deferred cover retry failed", e, "CoverArt");
             return;

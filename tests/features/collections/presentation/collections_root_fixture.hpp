@@ -25,6 +25,7 @@
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 
@@ -35,7 +36,7 @@ struct CollectionsRoot {
     FakeTimerSource timers;
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
     // No duration lookups: the root's cover check would ask the network.
-    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr),
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
                          timerSourceProvider.overrideWithValue(
                              std::shared_ptr<TimerSource>(&timers, [](TimerSource*) {}))}};
     std::unique_ptr<AppRoot> root;

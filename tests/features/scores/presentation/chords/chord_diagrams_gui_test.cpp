@@ -30,6 +30,7 @@
 #include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet::test {
@@ -53,7 +54,7 @@ struct Fixture {
     Gtk::OffscreenWindow window;
 
     Fixture(int width, int height) {
-        scope = std::make_unique<ProviderScope>(std::vector{appDatabaseProvider.overrideWithValue(db)});
+        scope = std::make_unique<ProviderScope>(std::vector{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
         auto t = std::chrono::system_clock::time_point{};
         int pending = 0;
         for (auto [uuid, text] : {std::pair{"v1", kFirst}, std::pair{"v2", kSecond}}) {

@@ -30,6 +30,7 @@
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet::test {
@@ -70,7 +71,7 @@ struct HomeOnRoot {
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
     WallTime now = localTime(2026, 3, 12, 9, 30);
     std::shared_ptr<HomeClock> clock = std::make_shared<HomeClock>(HomeClock{[this] { return now; }});
-    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr),
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
                          homeClockProvider.overrideWithValue(clock)}};
     std::unique_ptr<AppRoot> root;
     Gtk::OffscreenWindow window;

@@ -37,6 +37,7 @@
 #include "l10n/app_messages_provider.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/recording_analytics_service.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
@@ -90,7 +91,7 @@ protected:
         saveAs->target = std::filesystem::temp_directory_path() / ("bramet-share-test-" + std::to_string(getpid()));
         std::filesystem::create_directories(saveAs->target);
         scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
-            appDatabaseProvider.overrideWithValue(db), timerSourceProvider.overrideWithValue(timers),
+            appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(), timerSourceProvider.overrideWithValue(timers),
             shareFileChooserProvider.overrideWithValue(saveAs), scorePrintingProvider.overrideWithValue(printing),
             analyticsServiceProvider.overrideWithValue(analytics)});
         auto t = std::chrono::system_clock::time_point{};
@@ -359,7 +360,7 @@ TEST(ScorePrintingTest, APdfOpensTheSystemPrintDialog) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     LibraryFile file;
     std::shared_ptr<AppDatabase> db = file.openMain();
-    ProviderScope scope({appDatabaseProvider.overrideWithValue(db)});
+    ProviderScope scope({appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
     AppRoot root(scope);
     Gtk::Window window;
     window.add(root.widget());

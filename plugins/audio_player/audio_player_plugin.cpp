@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace bramet::plugins {
 
@@ -17,8 +18,11 @@ using engine::MethodCall;
 using engine::MethodReply;
 using engine::MethodResponse;
 
-// One playbin and the answer owed to a setSource call until the pipeline
-// has prerolled (or failed). Main thread only.
+constexpr guint kPositionEveryMs = 200;
+
+// One playbin, the answer owed to a setSource call until the pipeline has
+// prerolled (or failed), and the events waiting for the app's next events
+// call. Main thread only.
 class AudioPlayer {
 public:
     AudioPlayer() {
@@ -37,12 +41,18 @@ public:
     }
 
     ~AudioPlayer() {
+        stopPositionTimer();
         if (_busWatch) g_source_remove(_busWatch);
         if (_playbin) {
             gst_element_set_state(_playbin, GST_STATE_NULL);
             gst_object_unref(_playbin);
         }
         answerPending(MethodResponse::error("disposed", "the player was disposed"));
+        if (_eventsReply) {
+            MethodReply reply = std::move(_eventsReply);
+            _eventsReply = nullptr;
+            reply(MethodResponse::error("disposed", "the player was disposed"));
+        }
     }
 
     AudioPlayer(const AudioPlayer&) = delete;
@@ -60,6 +70,7 @@ public:
         }
         answerPending(MethodResponse::error("superseded", "another source was set"));
         gst_element_set_state(_playbin, GST_STATE_NULL);
+        _lastDurationMs = -1;
         g_object_set(_playbin, "uri", uri, nullptr);
         g_free(uri);
         _pending = std::move(reply);
@@ -92,7 +103,20 @@ public:
                                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
             return MethodResponse::error("seek_failed", "the player cannot seek now");
         }
+        // The position the app sees moves at once, also while paused.
+        _reportPositionAfterSeek = true;
         return MethodResponse::success();
+    }
+
+    // Answers at once when events wait, else keeps the reply for the next one.
+    void takeEvents(MethodReply reply) {
+        if (_eventsReply) {
+            MethodReply older = std::move(_eventsReply);
+            _eventsReply = nullptr;
+            older(MethodResponse::success(nlohmann::json::array()));
+        }
+        _eventsReply = std::move(reply);
+        flushEvents();
     }
 
     long long positionMs() const {
@@ -108,6 +132,63 @@ public:
     }
 
 private:
+    void pushEvent(nlohmann::json event) {
+        // Only the newest position matters: a slow reader never piles them up.
+        if (event["type"] == "position" && !_events.empty() && _events.back()["type"] == "position") {
+            _events.back() = std::move(event);
+        } else {
+            _events.push_back(std::move(event));
+        }
+        flushEvents();
+    }
+
+    void flushEvents() {
+        if (!_eventsReply || _events.empty()) return;
+        MethodReply reply = std::move(_eventsReply);
+        _eventsReply = nullptr;
+        nlohmann::json events = nlohmann::json::array();
+        for (auto& e : _events) events.push_back(std::move(e));
+        _events.clear();
+        reply(MethodResponse::success(std::move(events)));
+    }
+
+    void reportDuration() {
+        gint64 duration = 0;
+        if (!gst_element_query_duration(_playbin, GST_FORMAT_TIME, &duration) || duration < 0) return;
+        const long long ms = duration / GST_MSECOND;
+        if (ms == _lastDurationMs) return;
+        _lastDurationMs = ms;
+        pushEvent({{"type", "duration"}, {"durationMs", ms}});
+    }
+
+    void reportPosition() { pushEvent({{"type", "position"}, {"positionMs", positionMs()}}); }
+
+    void startPositionTimer() {
+        if (_positionTimer) return;
+        _positionTimer = g_timeout_add(kPositionEveryMs, [](gpointer data) -> gboolean {
+            static_cast<AudioPlayer*>(data)->reportPosition();
+            return G_SOURCE_CONTINUE;
+        }, this);
+    }
+
+    void stopPositionTimer() {
+        if (!_positionTimer) return;
+        g_source_remove(_positionTimer);
+        _positionTimer = 0;
+    }
+
+    void stateChanged(GstState state) {
+        const char* name = state == GST_STATE_PLAYING ? "playing" : state == GST_STATE_PAUSED ? "paused" : "stopped";
+        if (state == GST_STATE_PLAYING) {
+            startPositionTimer();
+        } else {
+            stopPositionTimer();
+        }
+        if (_lastState == name) return;
+        _lastState = name;
+        pushEvent({{"type", "state"}, {"state", name}});
+    }
+
     void answerPending(MethodResponse response) {
         if (!_pending) return;
         MethodReply reply = std::move(_pending);
@@ -120,6 +201,21 @@ private:
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_ASYNC_DONE:
                 self->answerPending(MethodResponse::success({{"durationMs", self->durationMs()}}));
+                self->reportDuration();
+                if (self->_reportPositionAfterSeek) {
+                    self->_reportPositionAfterSeek = false;
+                    self->reportPosition();
+                }
+                break;
+            case GST_MESSAGE_DURATION_CHANGED:
+                self->reportDuration();
+                break;
+            case GST_MESSAGE_STATE_CHANGED:
+                if (GST_MESSAGE_SRC(message) == GST_OBJECT(self->_playbin)) {
+                    GstState newState = GST_STATE_NULL;
+                    gst_message_parse_state_changed(message, nullptr, &newState, nullptr);
+                    self->stateChanged(newState);
+                }
                 break;
             case GST_MESSAGE_ERROR: {
                 GError* error = nullptr;
@@ -129,13 +225,15 @@ private:
                 if (self->_pending) {
                     self->answerPending(MethodResponse::error("load_failed", text));
                 } else {
-                    g_warning("AudioPlayer: %s", text.c_str());
+                    self->pushEvent({{"type", "error"}, {"message", text}});
                 }
                 gst_element_set_state(self->_playbin, GST_STATE_READY);
                 break;
             }
             case GST_MESSAGE_EOS:
-                // Back to the start, paused, so the click can be played again at once.
+                // Back to the start, paused, so the file can be played again at once.
+                self->stopPositionTimer();
+                self->pushEvent({{"type", "completed"}});
                 self->stop();
                 break;
             default:
@@ -146,7 +244,13 @@ private:
 
     GstElement* _playbin = nullptr;
     guint _busWatch = 0;
+    guint _positionTimer = 0;
     MethodReply _pending;
+    MethodReply _eventsReply;
+    std::vector<nlohmann::json> _events;
+    long long _lastDurationMs = -1;
+    std::string _lastState;
+    bool _reportPositionAfterSeek = false;
 };
 
 class AudioPlayerPlugin {
@@ -194,6 +298,8 @@ public:
             auto position = integerArgument(call, "positionMs");
             if (!position) return reply(missingArgument("positionMs"));
             reply(player.seek(*position));
+        } else if (call.method == "events") {
+            player.takeEvents(std::move(reply));
         } else if (call.method == "position") {
             reply(MethodResponse::success({{"positionMs", player.positionMs()}}));
         } else if (call.method == "dispose") {

@@ -2,6 +2,8 @@
 
 #include "plugins/plugin_arguments.hpp"
 
+#include "core/platform/headless_web_page.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -26,17 +28,8 @@ bool isWebUrl(const std::string& url) {
 // One page. Main thread only.
 class HeadlessPage {
 public:
-    explicit HeadlessPage(const std::optional<std::string>& userAgent) {
-        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-        WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-        _view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-        g_object_unref(context);
-        g_object_unref(data);
-        if (userAgent) webkit_settings_set_user_agent(webkit_web_view_get_settings(_view), userAgent->c_str());
-        _window = gtk_offscreen_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(_window), 1024, 768);
-        gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_view));
-        gtk_widget_show_all(_window);
+    explicit HeadlessPage(const std::optional<std::string>& userAgent)
+        : _page(HeadlessWebPageOptions{.userAgent = userAgent}), _view(_page.view()) {
         g_signal_connect(_view, "load-changed", G_CALLBACK(&HeadlessPage::onLoadChanged), this);
         g_signal_connect(_view, "load-failed", G_CALLBACK(&HeadlessPage::onLoadFailed), this);
     }
@@ -44,7 +37,6 @@ public:
     ~HeadlessPage() {
         g_signal_handlers_disconnect_by_data(_view, this);
         answerLoad(MethodResponse::error("disposed", "the view was disposed"));
-        gtk_widget_destroy(_window);
     }
 
     HeadlessPage(const HeadlessPage&) = delete;
@@ -112,7 +104,7 @@ private:
         return FALSE;
     }
 
-    GtkWidget* _window = nullptr;
+    HeadlessWebPage _page;
     WebKitWebView* _view = nullptr;
     MethodReply _loadReply;
     bool _loadFailed = false;

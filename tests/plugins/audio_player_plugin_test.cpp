@@ -7,15 +7,16 @@
 
 #include <cstdint>
 #include <fstream>
+#include <vector>
 
 using namespace bramet;
 using engine::MethodResponse;
 
 namespace {
 
-// Half a second of 8 kHz 16-bit mono silence.
-void writeWav(const std::filesystem::path& file) {
-    const uint32_t rate = 8000, samples = 4000, dataBytes = samples * 2;
+// Silence, 8 kHz 16-bit mono; half a second unless told otherwise.
+void writeWav(const std::filesystem::path& file, double seconds = 0.5) {
+    const uint32_t rate = 8000, samples = static_cast<uint32_t>(seconds * rate), dataBytes = samples * 2;
     std::ofstream out(file, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -44,6 +45,21 @@ protected:
     MethodResponse call(const std::string& method, nlohmann::json arguments = nullptr) {
         return test::callAndWait(registry, plugins::kAudioPlayerChannel, {method, std::move(arguments)});
     }
+    // Events until one of the given type arrived (a failed call ends the wait).
+    std::vector<nlohmann::json> eventsUntil(int id, const std::string& type) {
+        std::vector<nlohmann::json> seen;
+        for (int round = 0; round < 200; ++round) {
+            MethodResponse r = call("events", {{"playerId", id}});
+            if (!r.isSuccess()) break;
+            bool found = false;
+            for (const auto& e : r.value) {
+                seen.push_back(e);
+                found = found || e["type"] == type;
+            }
+            if (found) break;
+        }
+        return seen;
+    }
     engine::PluginRegistry registry;
     test::TempDir dir;
 };
@@ -65,6 +81,65 @@ TEST_F(AudioPlayerPluginTest, LoadsAClickAndPlaysIt) {
     EXPECT_TRUE(call("stop", {{"playerId", id}}).isSuccess());
     EXPECT_TRUE(call("dispose", {{"playerId", id}}).isSuccess());
     EXPECT_EQ(call("play", {{"playerId", id}}).errorCode, "no_player");
+}
+
+TEST_F(AudioPlayerPluginTest, ReportsLengthStatePositionAndEnd) {
+    std::filesystem::path take = dir.path() / "take.wav";
+    writeWav(take, 3.4);
+    int id = call("create").value["playerId"];
+    ASSERT_TRUE(call("setSource", {{"playerId", id}, {"path", take.string()}}).isSuccess());
+    ASSERT_TRUE(call("play", {{"playerId", id}}).isSuccess());
+    // fakesink does not wait for the clock: the file runs to its end at once.
+    auto events = eventsUntil(id, "completed");
+    int durations = 0;
+    bool played = false, completed = false;
+    for (const auto& e : events) {
+        if (e["type"] == "duration") {
+            ++durations;
+            EXPECT_NEAR(e["durationMs"].get<double>(), 3400, 20);
+        }
+        played = played || (e["type"] == "state" && e["state"] == "playing");
+        completed = completed || e["type"] == "completed";
+        EXPECT_FALSE(completed && e["type"] == "duration") << "the length is told before the end";
+    }
+    EXPECT_EQ(durations, 1) << "the length is told once";
+    EXPECT_TRUE(played);
+    ASSERT_TRUE(completed);
+
+    // After the end the file rests paused at the start (the state may have
+    // come with the end); a seek tells the new place.
+    std::string lastState;
+    bool afterEnd = false;
+    for (const auto& e : events) {
+        afterEnd = afterEnd || e["type"] == "completed";
+        if (afterEnd && e["type"] == "state") lastState = e["state"];
+    }
+    if (lastState.empty()) {
+        auto rest = eventsUntil(id, "state");
+        ASSERT_FALSE(rest.empty());
+        lastState = rest.back()["state"];
+    }
+    EXPECT_EQ(lastState, "paused");
+    ASSERT_TRUE(call("seek", {{"playerId", id}, {"positionMs", 1500}}).isSuccess());
+    auto moved = eventsUntil(id, "position");
+    ASSERT_FALSE(moved.empty());
+    EXPECT_NEAR(moved.back()["positionMs"].get<double>(), 1500, 30);
+}
+
+TEST_F(AudioPlayerPluginTest, AnEventsCallWaitsAndDisposeEndsIt) {
+    int id = call("create").value["playerId"];
+    std::vector<MethodResponse> answers;
+    registry.invokeMethod(plugins::kAudioPlayerChannel, {"events", {{"playerId", id}}},
+                          [&](MethodResponse r) { answers.push_back(std::move(r)); });
+    EXPECT_TRUE(answers.empty()) << "nothing happened yet: the call waits";
+    registry.invokeMethod(plugins::kAudioPlayerChannel, {"events", {{"playerId", id}}},
+                          [&](MethodResponse r) { answers.push_back(std::move(r)); });
+    ASSERT_EQ(answers.size(), 1u) << "a newer call answers the older one";
+    EXPECT_TRUE(answers[0].isSuccess());
+    EXPECT_TRUE(answers[0].value.empty());
+    ASSERT_TRUE(call("dispose", {{"playerId", id}}).isSuccess());
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].errorCode, "disposed");
 }
 
 TEST_F(AudioPlayerPluginTest, AFileThatIsNoAudioIsAnError) {

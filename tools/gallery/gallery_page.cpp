@@ -6,6 +6,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/window.h>
+
+#include <fstream>
 
 #include "core/presentation/widgets/accessible_tap.hpp"
 #include "core/presentation/widgets/app_dropdown_menu.hpp"
@@ -28,6 +31,9 @@
 #include "core/presentation/widgets/selection_picker_sheet.hpp"
 #include "core/presentation/widgets/stage_icon_button.hpp"
 #include "core/presentation/widgets/style_colors.hpp"
+#include "core/data/services/file_hand_off.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/services/native_file_chooser.hpp"
 
 namespace bramet::gallery {
 
@@ -127,6 +133,30 @@ void openConfirm(GalleryContext& c) {
                       .destructive = true});
 }
 
+// Writes a small set file and hands it to the user through the real save-as
+// dialog; Cancel writes nothing.
+void handOffSample(GalleryContext& c, Gtk::Widget& from) {
+    std::filesystem::path file;
+    try {
+        file = privateTemporaryFolder() / "My Set.bramet";
+        std::ofstream(file, std::ios::binary) << "{\"setlist\": \"My Set\", \"songs\": 12}\n";
+    } catch (const std::exception& e) {
+        snack(c, std::string("Not written: ") + e.what());
+        return;
+    }
+    auto* top = dynamic_cast<Gtk::Window*>(from.get_toplevel());
+    auto chooser = std::make_shared<NativeFileChooser>(top ? top->gobj() : nullptr);
+    Task<> handed = handOffFile(*chooser, file, "application/json");
+    handed.onDone([handed, chooser, &c] {
+        try {
+            handed.result();
+            snack(c, "Handed off (or cancelled: nothing written)");
+        } catch (const std::exception& e) {
+            snack(c, std::string("Not saved: ") + e.what());
+        }
+    });
+}
+
 Gtk::Widget* buildGalleryPage(GalleryContext& c) {
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     page->set_name("gallery_page");
@@ -142,6 +172,7 @@ Gtk::Widget* buildGalleryPage(GalleryContext& c) {
     openers->add(*opener("open_frame", "Frame and cards", [&c] { openFrameSheet(c); }));
     openers->add(*opener("open_confirm", "Confirm", [&c] { openConfirm(c); }));
     openers->add(*opener("open_snack", "Snack bar", [&c] { snack(c, "Song deleted"); }));
+    openers->add(*opener("hand_off_file", "Save a file as…", [&c, page] { handOffSample(c, *page); }));
     sheets->pack_start(*openers, Gtk::PACK_SHRINK);
 
     auto* floating = section(*page, "Floating controls");

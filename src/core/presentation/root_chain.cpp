@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/presentation/analytics_scheduler.hpp"
+#include "core/presentation/hidden_web_view.hpp"
 #include "core/presentation/share_receiver.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/presentation/root_overlay.hpp"
@@ -18,6 +19,16 @@
 namespace bramet {
 
 namespace {
+
+// Keeps the host of mounted hidden pages for the root's life. This desktop
+// always uses headless pages, so nothing is ever mounted in it.
+class HiddenWebViewHostRoutine final : public RootRoutine {
+public:
+    explicit HiddenWebViewHostRoutine(ProviderScope& scope) : _host(scope.share(hiddenWebViewHostProvider)) {}
+
+private:
+    std::shared_ptr<HiddenWebViewHost> _host;
+};
 
 class EscapeToPopRoutine final : public RootRoutine {
 public:
@@ -89,6 +100,9 @@ private:
 
 std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     std::array<RootRoutineFactory, kRootSlotCount> slots{};
+    slots[static_cast<int>(RootSlot::hiddenWebViewHost) - 1] = [](ProviderScope& scope) {
+        return std::make_unique<HiddenWebViewHostRoutine>(scope);
+    };
     slots[static_cast<int>(RootSlot::desktopEscapeToPop) - 1] = [](ProviderScope& scope) {
         return std::make_unique<EscapeToPopRoutine>(scope);
     };

@@ -55,20 +55,17 @@ std::optional<YoutubePlayerMessage> parseYoutubePlayerMessage(std::string_view j
     // The player reports no duration before it knows one.
     double duration = numberOf(message, "duration").value_or(0);
     if (kind == "ready") return YoutubePlayerReady{duration};
+    // A missing field still carries the rest: a state without a number is
+    // "unstarted", a position report may bring only the duration, an error
+    // without a code is an error all the same.
     if (kind == "state") {
         auto state = numberOf(message, "state");
-        if (!state) return std::nullopt;
-        return YoutubePlayerStateChange{static_cast<int>(*state), duration};
+        return YoutubePlayerStateChange{state ? static_cast<int>(*state) : -1, duration};
     }
-    if (kind == "position") {
-        auto position = numberOf(message, "position");
-        if (!position) return std::nullopt;
-        return YoutubePlayerPosition{*position, duration};
-    }
+    if (kind == "position") return YoutubePlayerPosition{numberOf(message, "position"), duration};
     if (kind == "error") {
         auto code = numberOf(message, "code");
-        if (!code) return std::nullopt;
-        return YoutubePlayerError{static_cast<int>(*code)};
+        return YoutubePlayerError{code ? std::optional<int>(static_cast<int>(*code)) : std::nullopt};
     }
     return std::nullopt;
 }

@@ -28,17 +28,17 @@ struct YoutubePlayerReady {
     bool operator==(const YoutubePlayerReady&) const = default;
 };
 struct YoutubePlayerStateChange {
-    int state = 0;
+    int state = -1;  // -1 (unstarted) when the message has none
     double duration = 0;
     bool operator==(const YoutubePlayerStateChange&) const = default;
 };
 struct YoutubePlayerPosition {
-    double position = 0;
+    std::optional<double> position;  // none: the message carried only the duration
     double duration = 0;
     bool operator==(const YoutubePlayerPosition&) const = default;
 };
 struct YoutubePlayerError {
-    int code = 0;
+    std::optional<int> code;  // none when the page sent no number
     // 101 and 150 tell one case: the uploader forbids embedding.
     bool blockedByUploader() const { return code == 101 || code == 150; }
     bool operator==(const YoutubePlayerError&) const = default;

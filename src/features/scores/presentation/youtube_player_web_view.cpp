@@ -49,6 +49,7 @@ struct YoutubePlayerWebView::Impl {
     enum class Filter { compiling, ready, failed } filter = Filter::compiling;
     std::string filterError;
     std::optional<std::string> pendingPage;
+    std::optional<std::string> pendingUri;
 
     void fail(const std::string& reason) {
         AppLogger::warning("player_failed " + reason, kTag);
@@ -151,6 +152,7 @@ struct YoutubePlayerWebView::Impl {
             self->filterError = error ? error->message : "unknown error";
             g_clear_error(&error);
             self->pendingPage.reset();
+            self->pendingUri.reset();
             self->fail("content filter: " + self->filterError);
             return;
         }
@@ -162,6 +164,24 @@ struct YoutubePlayerWebView::Impl {
             self->pendingPage.reset();
             webkit_web_view_load_html(self->view, page.c_str(), self->options.baseUrl.c_str());
         }
+        if (self->pendingUri) {
+            std::string uri = std::move(*self->pendingUri);
+            self->pendingUri.reset();
+            webkit_web_view_load_uri(self->view, uri.c_str());
+        }
+    }
+
+    static std::string currentUri(WebKitWebView* view) {
+        const char* uri = webkit_web_view_get_uri(view);
+        return uri ? uri : "";
+    }
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        if (event == WEBKIT_LOAD_STARTED) notify(self->events.loadStarted, currentUri(view));
+        if (event == WEBKIT_LOAD_FINISHED) notify(self->events.loadFinished, currentUri(view));
+    }
+    static void onUriChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+        notify(static_cast<Impl*>(data)->events.uriChanged, currentUri(view));
     }
 
     void compileFilter() {
@@ -208,7 +228,9 @@ YoutubePlayerWebView::YoutubePlayerWebView(YoutubePlayerWebViewEvents events, Yo
     g_object_unref(context);
     g_object_unref(data);
 
-    const YoutubeWebViewSettings wanted = YoutubeWebViewSecurityPolicy::createPlayerSettings();
+    const YoutubeWebViewSettings wanted = impl.options.role == YoutubeWebViewRole::player
+                                              ? YoutubeWebViewSecurityPolicy::createPlayerSettings()
+                                              : YoutubeWebViewSecurityPolicy::createSearchSettings();
     WebKitSettings* settings = webkit_web_view_get_settings(impl.view);
     webkit_settings_set_media_playback_requires_user_gesture(settings, wanted.mediaPlaybackRequiresUserGesture);
     webkit_settings_set_media_playback_allows_inline(settings, wanted.inlineMediaPlayback);
@@ -219,6 +241,8 @@ YoutubePlayerWebView::YoutubePlayerWebView(YoutubePlayerWebViewEvents events, Yo
     g_signal_connect(impl.view, "decide-policy", G_CALLBACK(&Impl::onDecidePolicy), &impl);
     g_signal_connect(impl.view, "load-failed-with-tls-errors", G_CALLBACK(&Impl::onTlsErrors), &impl);
     g_signal_connect(impl.view, "load-failed", G_CALLBACK(&Impl::onLoadFailed), &impl);
+    g_signal_connect(impl.view, "load-changed", G_CALLBACK(&Impl::onLoadChanged), &impl);
+    g_signal_connect(impl.view, "notify::uri", G_CALLBACK(&Impl::onUriChanged), &impl);
     impl.compileFilter();
 }
 
@@ -252,10 +276,20 @@ void YoutubePlayerWebView::load(const std::string& videoId) {
     }
 }
 
+void YoutubePlayerWebView::loadUri(const std::string& uri) {
+    Impl& impl = *_impl;
+    switch (impl.filter) {
+        case Impl::Filter::failed: impl.fail("content filter: " + impl.filterError); return;
+        case Impl::Filter::compiling: impl.pendingUri = uri; return;
+        case Impl::Filter::ready: webkit_web_view_load_uri(impl.view, uri.c_str()); return;
+    }
+}
+
 void YoutubePlayerWebView::play() { _impl->run("brametPlay();"); }
 void YoutubePlayerWebView::pause() { _impl->run("brametPause();"); }
 void YoutubePlayerWebView::seekBy(double deltaSeconds) { _impl->callWithNumber("brametSeekBy", deltaSeconds); }
 void YoutubePlayerWebView::seekTo(double seconds) { _impl->callWithNumber("brametSeekTo", seconds); }
 void YoutubePlayerWebView::setRate(double rate) { _impl->callWithNumber("brametRate", rate); }
+void YoutubePlayerWebView::evaluate(const std::string& script) { _impl->run(script); }
 
 }  // namespace bramet

@@ -39,8 +39,14 @@ TEST(YoutubePlayerDocumentTest, ReadsTheMessagesOfThePage) {
     ASSERT_TRUE(error);
     EXPECT_TRUE(std::get<YoutubePlayerError>(*error).blockedByUploader());
     EXPECT_FALSE(YoutubePlayerError{100}.blockedByUploader());
-    for (const char* bad : {"", "[]", R"({"type":"seek"})", R"({"type":"error"})", R"({"type":"state","state":"1"})",
-                            R"({"type":5})"}) {
+    // Fields that are missing or not numbers are left out, the message stays.
+    EXPECT_EQ(parseYoutubePlayerMessage(R"({"type":"state","state":"1"})"),
+              YoutubePlayerMessage(YoutubePlayerStateChange{-1, 0}));
+    EXPECT_EQ(parseYoutubePlayerMessage(R"({"type":"position","duration":30})"),
+              YoutubePlayerMessage(YoutubePlayerPosition{std::nullopt, 30}));
+    EXPECT_EQ(parseYoutubePlayerMessage(R"({"type":"error"})"), YoutubePlayerMessage(YoutubePlayerError{}));
+    EXPECT_FALSE(YoutubePlayerError{}.blockedByUploader());
+    for (const char* bad : {"", "[]", "\"ready\"", R"({"type":"seek"})", R"({"type":5})"}) {
         EXPECT_EQ(parseYoutubePlayerMessage(bad), std::nullopt) << bad;
     }
 }

@@ -8,6 +8,7 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/worker_task.hpp"
 #include "features/scores/domain/utils/media/youtube_video_id.hpp"
+#include "features/scores/presentation/listening/listening_texts.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
@@ -21,9 +22,7 @@ constexpr std::chrono::milliseconds kSnackFor{4000};
 std::string fileGone(const AppLocalizations& l) {
     return pick(l, {"The file is not there any more.", "El archivo ya no está.", "Il file non c'è più."});
 }
-std::string cannotOpen(const AppLocalizations& l) {
-    return pick(l, {"I cannot open this link.", "No consigo abrir este enlace.", "Non riesco ad aprire questo link."});
-}
+std::string cannotOpen(const AppLocalizations& l) { return listening_texts::cannotOpenLink(l); }
 
 enum class LocalFile { playable, missing, outside };
 

@@ -83,18 +83,6 @@ void PlaybackClock::detachSeek(const SeekHandler& handler) {
     if (_seekHandler == handler) _seekHandler.reset();
 }
 
-std::string_view stallKindWireName(StallKind kind) {
-    switch (kind) {
-        case StallKind::buffering:
-            return "buffering";
-        case StallKind::frozen:
-            return "frozen";
-        case StallKind::both:
-            return "both";
-    }
-    return "frozen";
-}
-
 void PlaybackStallWatcher::state(bool active, bool buffering) {
     const PlaybackDuration now = _time.now();
     if (active) {

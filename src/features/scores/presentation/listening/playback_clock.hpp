@@ -19,6 +19,7 @@
 
 #include <sigc++/signal.h>
 
+#include "core/domain/analytics/analytics_vocabulary.hpp"
 #include "core/utils/task.hpp"
 
 namespace bramet {
@@ -107,10 +108,8 @@ private:
     sigc::signal<void()> _changed;
 };
 
-enum class StallKind { buffering, frozen, both };
-
 // The name the analytics event carries: "buffering", "frozen", "both".
-std::string_view stallKindWireName(StallKind kind);
+inline std::string_view stallKindWireName(StallKind kind) { return wireName(kind); }
 
 struct StallSummary {
     int count = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <vector>
@@ -121,9 +122,14 @@ TEST_F(AudioPlayerPluginTest, ReportsLengthStatePositionAndEnd) {
     }
     EXPECT_EQ(lastState, "paused");
     ASSERT_TRUE(call("seek", {{"playerId", id}, {"positionMs", 1500}}).isSuccess());
-    auto moved = eventsUntil(id, "position");
-    ASSERT_FALSE(moved.empty());
-    EXPECT_NEAR(moved.back()["positionMs"].get<double>(), 1500, 30);
+    // The rewind at the end may still report its 0 first; the seek's place follows.
+    double place = -1;
+    for (int i = 0; i < 5 && std::abs(place - 1500) > 30; ++i) {
+        auto moved = eventsUntil(id, "position");
+        ASSERT_FALSE(moved.empty());
+        place = moved.back()["positionMs"].get<double>();
+    }
+    EXPECT_NEAR(place, 1500, 30);
 }
 
 TEST_F(AudioPlayerPluginTest, AnEventsCallWaitsAndDisposeEndsIt) {

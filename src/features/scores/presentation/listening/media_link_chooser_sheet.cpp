@@ -20,13 +20,33 @@ Gdk::RGBA rgbaOf(color::Argb argb) {
     return rgba;
 }
 
+// The cards draw themed icons, not the badge's font glyphs: one the desktop
+// theme has for each kind of link.
+const char* cardIconName(ScoreMediaKind kind) {
+    switch (kind) {
+        case ScoreMediaKind::youtube:
+            return "video-x-generic-symbolic";
+        case ScoreMediaKind::youtubeMusic:
+            return "multimedia-player-symbolic";
+        case ScoreMediaKind::spotify:
+            return "media-optical-symbolic";
+        case ScoreMediaKind::appleMusic:
+            return "folder-music-symbolic";
+        case ScoreMediaKind::localAudio:
+            return "audio-x-generic-symbolic";
+        case ScoreMediaKind::other:
+            break;
+    }
+    return "insert-link-symbolic";
+}
+
 void fill(Gtk::Box& column, const std::vector<ScoreMediaLink>& links, const AppLocalizations& l10n,
           MediaBadgeStyle style, const SheetRef<ScoreMediaLink>& sheet) {
     for (auto* child : column.get_children()) column.remove(*child), delete child;
     for (const auto& link : links) {
         const auto [background, foreground] = mediaLinkColors(link.kind, style.brightness, style.ink);
         auto* card = Gtk::make_managed<BrametBottomSheetActionCard>(BrametBottomSheetActionCard::Parts{
-            .iconName = mediaLinkIconName(link.kind),
+            .iconName = cardIconName(link.kind),
             .title = link.displayLabel(),
             .subtitle = mediaLinkSubtitle(link, l10n),
             .accentBackground = rgbaOf(background),

@@ -370,21 +370,26 @@ Gtk::Button* ScoreListening::makeListenButton(std::function<std::shared_ptr<cons
                                        if (auto score = (*getter)()) manageListening(*score);
                                    }});
     button->set_name(name);
-    installScreenCss(*button, "bramet-listen-button-css", kCss);
-    button->get_style_context()->add_class("bramet-listen-button");
-    auto refresh = [button, getter, this] {
-        button->set_sensitive((*getter)() != nullptr);
-        auto style = button->get_style_context();
+    markWhileListening(*button);
+    auto refresh = [button, getter] { button->set_sensitive((*getter)() != nullptr); };
+    _scoreChanged.connect(sigc::track_obj(refresh, *button));
+    refresh();
+    return button;
+}
+
+void ScoreListening::markWhileListening(Gtk::Widget& button) {
+    installScreenCss(button, "bramet-listen-button-css", kCss);
+    button.get_style_context()->add_class("bramet-listen-button");
+    auto refresh = [&button, this] {
+        auto style = button.get_style_context();
         if (_audioLink || _videoId) {
             style->add_class("listening");
         } else {
             style->remove_class("listening");
         }
     };
-    _playerOpen.connect(sigc::track_obj([refresh](bool) { refresh(); }, *button));
-    _scoreChanged.connect(sigc::track_obj(refresh, *button));
+    _playerOpen.connect(sigc::track_obj([refresh](bool) { refresh(); }, button));
     refresh();
-    return button;
 }
 
 void ScoreListening::scoreChanged() { _scoreChanged.emit(); }

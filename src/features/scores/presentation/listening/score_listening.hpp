@@ -117,6 +117,8 @@ public:
     // the score the host shows now (none: disabled). Managed; the host packs it.
     Gtk::Button* makeListenButton(std::function<std::shared_ptr<const Score>()> currentScore,
                                   const std::string& name = "score_detail_listen");
+    // Gives a host's own Listen button the look it has while a player is open.
+    void markWhileListening(Gtk::Widget& button);
     // Call when the score the Listen button works on changes (loaded, gone).
     void scoreChanged();
 

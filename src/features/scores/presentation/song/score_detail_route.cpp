@@ -17,6 +17,7 @@
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/presentation/home/example_song.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
+#include "features/scores/presentation/listening/score_listening.hpp"
 #include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
 #include "features/scores/presentation/song/score_cover_page.hpp"
 #include "features/scores/presentation/song/song_texts.hpp"
@@ -141,6 +142,21 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
     };
     if (!example) services.hooks.cover = scoreCoverOpener(scope);
     services.hooks.settings = settingsOpener(scope);
+    // Listening needs the timers (the Listen hold, the hint, the players' checks).
+    if (viewer.timers) {
+        try {
+            services.listening = std::make_shared<ScoreListening>(scoreListeningServicesOf(scope));
+        } catch (const ProviderError&) {
+        }
+    }
+    if (auto* listening = services.listening.get()) {
+        services.hooks.listen = [listening](std::shared_ptr<const Score> score) {
+            if (score) listening->openListening(*score);
+        };
+        services.hooks.manageListening = [listening](std::shared_ptr<const Score> score) {
+            if (score) listening->manageListening(*score);
+        };
+    }
     services.keep = std::move(keep);
     auto* view = Gtk::make_managed<ScoreDetailView>(scoreId, std::move(services));
     view->show();

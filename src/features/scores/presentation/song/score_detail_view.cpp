@@ -12,6 +12,7 @@
 #include "core/router/keys.hpp"
 #include "core/router/router.hpp"
 #include "core/services/screen_awake.hpp"
+#include "features/scores/presentation/listening/score_listening.hpp"
 #include "features/scores/presentation/song/chord_tap_scope.hpp"
 #include "features/scores/presentation/song/score_detail_top_bar.hpp"
 #include "features/scores/presentation/song/song_texts.hpp"
@@ -101,6 +102,16 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
     scaffold->set_overlay_pass_through(*_topBar, true);
     _scaffold = scaffold;
     add(*scaffold);
+    if (auto& listening = _services.listening) {
+        // The audio player under the top row, the hint under the actions, the
+        // video panel over the whole screen (clicks beside it reach the sheet).
+        _topBar->setAudioPlayer(&listening->audioPlayerSlot());
+        _topBar->setListenHint(&listening->listenHint());
+        listening->markWhileListening(_topBar->listenButton());
+        add_overlay(listening->videoPanelLayer());
+        set_overlay_pass_through(listening->videoPanelLayer(), true);
+        listening->videoPanelLayer().show();
+    }
 
     auto& sheet = _viewer->sheet();
     _connections += sheet.signalProposalAnswered().connect(sigc::mem_fun(*this, &ScoreDetailView::answerProposal));
@@ -228,6 +239,7 @@ void ScoreDetailView::showMessage(const std::string& text) {
     _message.set_text(text);
     _message.show();
     _topBar->setScoreLoaded(false);
+    if (_services.listening) _services.listening->scoreChanged();
 }
 
 void ScoreDetailView::showScore(std::shared_ptr<const Score> score) {
@@ -235,6 +247,7 @@ void ScoreDetailView::showScore(std::shared_ptr<const Score> score) {
     _message.hide();
     _score = std::move(score);
     _topBar->setScoreLoaded(true);
+    if (_services.listening) _services.listening->scoreChanged();
     const bool text = std::holds_alternative<TextContent>(_score->content());
     _ui->setTextContent(text);
     if (text) {

@@ -39,6 +39,7 @@ class PlatformChannels;
 class PreferencesStore;
 class Router;
 class ScoreDetailTopBar;
+class ScoreListening;
 class ScreenAwake;
 class ScreenAwakeWhileShown;
 class ScrubMenuButton;
@@ -67,6 +68,8 @@ struct ScoreDetailServices {
     std::function<void()> versionsUsed;
     LiveUiController::Clock clock;
     bool example = false;
+    // The listening layer (players, video panel, listen hint); none: Listen only runs the hooks.
+    std::shared_ptr<ScoreListening> listening;
     // What the neighbouring pieces open; each may be missing.
     struct Hooks {
         // The viewer settings sheet (with Share and Setlist unless the example song).

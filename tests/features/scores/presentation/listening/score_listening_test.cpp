@@ -146,6 +146,8 @@ protected:
         titles.spotifyOEmbedUrl = server.baseUrl() + "/oembed";
         titles.youtubeOEmbedUrl = server.baseUrl() + "/oembed";
         auto lookup = std::make_shared<MediaTitleLookup>(nullptr, titles);
+        // A connection of its own each time: nothing left of the page before hears this one's writes.
+        db = file.openMain();
         scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
             appDatabaseProvider.overrideWithValue(db), platformChannelsProvider.overrideWithValue(platform.channels()),
             timerSourceProvider.overrideWithValue(timers), youtubeMiniPlayerSettingsProvider.overrideWithValue(settings),
@@ -173,8 +175,12 @@ protected:
         })) << "the Listen button is enabled once the song is read";
     }
     void close() {
+        // The song screen's reads answer on the main loop: let them land while
+        // their scope is still there.
         window.remove();
+        pumpIdle();
         root.reset();
+        pumpIdle();
         scope.reset();
         pumpIdle();
     }

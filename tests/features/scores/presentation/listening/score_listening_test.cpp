@@ -34,6 +34,7 @@
 #include "support/fake_http_server.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet::test {
@@ -151,7 +152,7 @@ protected:
         scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
             appDatabaseProvider.overrideWithValue(db), platformChannelsProvider.overrideWithValue(platform.channels()),
             timerSourceProvider.overrideWithValue(timers), youtubeMiniPlayerSettingsProvider.overrideWithValue(settings),
-            mediaTitleLookupProvider.overrideWithValue(lookup)});
+            mediaTitleLookupProvider.overrideWithValue(lookup), test::offlineCoverArt()});
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Harbour Lights", .artist = "The Tides",
                      .content = TextContent{"{title: Harbour Lights}\n[G]Sing along\n"}, .mediaLinks = std::move(links),

@@ -86,10 +86,13 @@ void ScoreListController::commitDeletions(std::vector<PendingDeletion> deletions
                                           RepositoryDone<std::monostate> done) {
     auto hold = std::make_shared<SyncHold>(_holds.hold(kCommitReason));
     auto uuids = versionUuidsOf(deletions);
+    // The commit can finish after the screen's scope is gone (a selection
+    // closed while the window shuts): the rows are deleted all the same, but
+    // the cover requests died with the scope.
     _repository.commitDeletions(std::move(deletions), [hold, uuids = std::move(uuids), drop = _effects.dropCoverRequests,
-                                                       done = std::move(done)](Outcome<std::monostate> o) {
+                                                       alive = _alive, done = std::move(done)](Outcome<std::monostate> o) {
         hold->release();
-        if (o.ok() && drop) drop(uuids);
+        if (o.ok() && drop && *alive) drop(uuids);
         done(std::move(o));
     });
 }

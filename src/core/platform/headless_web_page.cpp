@@ -34,4 +34,13 @@ HeadlessWebPage::~HeadlessWebPage() {
     g_object_unref(_content);
 }
 
+nlohmann::json scriptResultToJson(JSCValue* value) {
+    nlohmann::json json = nullptr;
+    if (jsc_value_is_undefined(value)) return json;
+    gchar* text = jsc_value_to_json(value, 0);
+    if (text) json = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    return json.is_discarded() ? nlohmann::json(nullptr) : json;
+}
+
 }  // namespace bramet

@@ -9,11 +9,17 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _JSCValue JSCValue;
 
 namespace bramet {
+
+// A script's result as JSON: null for undefined or for what JSON cannot hold.
+nlohmann::json scriptResultToJson(JSCValue* value);
 
 struct HeadlessWebPageOptions {
     std::optional<std::string> userAgent;

@@ -60,13 +60,7 @@ public:
                     answer->fail(std::make_exception_ptr(std::runtime_error(message)));
                     return;
                 }
-                nlohmann::json json = nullptr;
-                if (!jsc_value_is_undefined(value)) {
-                    gchar* text = jsc_value_to_json(value, 0);
-                    if (text) json = nlohmann::json::parse(text, nullptr, false);
-                    g_free(text);
-                    if (json.is_discarded()) json = nullptr;
-                }
+                nlohmann::json json = scriptResultToJson(value);
                 g_object_unref(value);
                 answer->complete(std::move(json));
             },

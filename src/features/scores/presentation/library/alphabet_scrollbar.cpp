@@ -1,10 +1,13 @@
 #include "features/scores/presentation/library/alphabet_scrollbar.hpp"
 
 #include <atkmm/object.h>
+#include <gtk/gtk.h>
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
 #include <cmath>
+
+#include "features/scores/presentation/library/alphabet_scrollbar_accessible.hpp"
 
 namespace bramet {
 namespace {
@@ -19,7 +22,9 @@ Gdk::RGBA namedColor(const Glib::RefPtr<Gtk::StyleContext>& style, const char* n
 }  // namespace
 
 AlphabetScrollbar::AlphabetScrollbar(std::vector<std::string> letters, AlphabetRail::Actions actions)
-    : _rail(std::move(letters), std::move(actions)) {
+    : Glib::ObjectBase("BrametAlphabetScrollbar"), _rail(std::move(letters), std::move(actions)) {
+    // Before anything asks for the accessible: its cells are listed by our own type.
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_GET_CLASS(gobj()), alphabetScrollbarAccessibleType());
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
     get_style_context()->add_class("alphabet-rail");
     _drag = Gtk::GestureDrag::create(*this);
@@ -67,6 +72,23 @@ void AlphabetScrollbar::updateAccessibleName() {
                              : _localeName == "es" ? "Índice alfabético"
                                                    : "Alphabetical index");
     }
+}
+
+Gdk::Rectangle AlphabetScrollbar::cellBox(std::size_t index) const {
+    const double height = get_allocated_height();
+    const double scale = _rail.fitScale(height);
+    const double top = (height - _rail.naturalHeight() * scale) / 2;
+    const double left = (get_allocated_width() - AlphabetRail::kCellWidth * scale) / 2;
+    const double y = top + AlphabetRail::kCellHeight * scale * static_cast<double>(index);
+    return Gdk::Rectangle(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(y)),
+                          static_cast<int>(std::lround(AlphabetRail::kCellWidth * scale)),
+                          static_cast<int>(std::lround(AlphabetRail::kCellHeight * scale)));
+}
+
+bool AlphabetScrollbar::activateCell(std::size_t index) {
+    if (!_rail.isActive(index)) return false;
+    _rail.activate(index);
+    return true;
 }
 
 void AlphabetScrollbar::get_preferred_width_vfunc(int& minimum, int& natural) const {

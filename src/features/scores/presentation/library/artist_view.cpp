@@ -14,6 +14,7 @@
 #include <gtkmm/spinner.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/selection_bar.hpp"
@@ -23,6 +24,7 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/fields/artist_avatar.hpp"
 #include "features/scores/presentation/library/artist_listing.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/library/library_tab_page.hpp"
@@ -35,6 +37,8 @@ namespace bramet {
 namespace {
 
 constexpr double kTitleInBarAfter = 256;
+constexpr int kHeaderAvatar = 168;
+constexpr int kBarAvatar = 28;
 
 // One song row, painted like the library's; tap, long press and right click.
 class ArtistSongRow : public Gtk::DrawingArea {
@@ -114,9 +118,14 @@ public:
           _settings(scope.get(appSettingsProvider)),
           _messages(scope.get(appMessagesProvider)),
           _router(scope.get(appRouterProvider)),
-          _theme(scope.get(themeDataProvider)) {
+          _theme(scope.get(themeDataProvider)),
+          _covers(&scope.get(coverCacheProvider)) {
         set_name("artist_view");
         _content.set_margin_top(72);
+        _avatarSlot.set_name("artist_avatar");
+        _avatarSlot.set_halign(Gtk::ALIGN_CENTER);
+        _content.pack_start(_avatarSlot, Gtk::PACK_SHRINK);
+        _title.set_margin_top(12);  // 16 below the avatar with the column's spacing
         _title.set_name("artist_title");
         _title.set_line_wrap(true);
         _title.set_justify(Gtk::JUSTIFY_CENTER);
@@ -155,7 +164,10 @@ public:
         _barTitle.set_max_width_chars(28);
         _barReveal.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_RIGHT);
         _barReveal.set_transition_duration(250);
-        _barReveal.add(_barTitle);
+        _barAvatarSlot.set_valign(Gtk::ALIGN_CENTER);
+        _barHeading.pack_start(_barAvatarSlot, Gtk::PACK_SHRINK);
+        _barHeading.pack_start(_barTitle, Gtk::PACK_SHRINK);
+        _barReveal.add(_barHeading);
         _island.append(*back);
         _island.append(_barReveal);
         _island.set_halign(Gtk::ALIGN_START);
@@ -216,6 +228,7 @@ private:
         _title.set_markup("<span size='xx-large' weight='bold'>" +
                           Glib::Markup::escape_text(_listing.title).raw() + "</span>");
         _barTitle.set_text(_listing.title);
+        placeAvatars(LibraryArtist::of(_listing.title, _listing.shown));
         _summary.set_text(_listing.summary);
         _note.set_visible(_listing.note.has_value());
         if (_listing.note) {
@@ -226,6 +239,21 @@ private:
         }
         fillRows();
         updateSelectionBar();
+    }
+
+    // The avatars are remade only when the artist's picture would change.
+    void placeAvatars(LibraryArtist artist) {
+        if (_avatarArtist && *_avatarArtist == artist) return;
+        for (auto* slot : {&_avatarSlot, &_barAvatarSlot}) {
+            for (auto* child : slot->get_children()) slot->remove(*child);
+        }
+        auto* large = Gtk::make_managed<ArtistAvatar>(artist, kHeaderAvatar, _covers);
+        _avatarSlot.pack_start(*large, Gtk::PACK_SHRINK);
+        large->show();
+        auto* small = Gtk::make_managed<ArtistAvatar>(artist, kBarAvatar, _covers);
+        _barAvatarSlot.pack_start(*small, Gtk::PACK_SHRINK);
+        small->show();
+        _avatarArtist = std::move(artist);
     }
 
     void fillRows() {
@@ -324,7 +352,9 @@ private:
     AppMessages& _messages;
     Router& _router;
     ThemeDataHolder& _theme;
+    CoverCache* _covers;
     ArtistListing _listing;
+    std::optional<LibraryArtist> _avatarArtist;
     std::set<std::string> _selection;
     bool _showAll = false;
     int _guard = 0;
@@ -332,6 +362,7 @@ private:
     Gtk::Box _body{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::ScrolledWindow _scroller;
     Gtk::Box _content{Gtk::ORIENTATION_VERTICAL, 4};
+    Gtk::Box _avatarSlot;
     Gtk::Label _title;
     Gtk::Label _summary;
     Gtk::Box _note{Gtk::ORIENTATION_HORIZONTAL, 8};
@@ -341,6 +372,8 @@ private:
     Gtk::Spinner _spinner;
     FloatingIsland _island;
     Gtk::Revealer _barReveal;
+    Gtk::Box _barHeading{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Box _barAvatarSlot;
     Gtk::Label _barTitle;
     SelectionAppBar* _selectionBar = nullptr;
     Subscriptions _subscriptions;

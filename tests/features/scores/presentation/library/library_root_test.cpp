@@ -1,8 +1,10 @@
 // The library list on the real root: the home tab lists the current
 // collection, a pressed row loads its version ahead, a tapped row opens
 // "/score/<uuid>", a right click selects and Esc clears, the add button
-// opens the add-song sheet, and sorted by artist a row opens "/artist".
-// Pictures go to <build>/screenshots/library/.
+// opens the add-song sheet, the list scrolls and a drag along the letter rail
+// jumps with its bubble, and sorted by artist a row opens "/artist" with the
+// artist's avatar. Pictures go to <build>/screenshots/library/ (run with
+// GDK_SCALE=2 for the @2x ones).
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
@@ -11,6 +13,7 @@
 #include <gtkmm/offscreenwindow.h>
 
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/score_memory_cache.hpp"
@@ -19,8 +22,10 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/fields/artist_avatar.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
+#include "features/scores/presentation/library/alphabet_scrollbar.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/score_library_list.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -108,6 +113,66 @@ TEST(LibraryOnTheRoot, RowsOpenSongsSelectAndTheAddButtonOpensTheSheet) {
         nullptr, [&] { return findNamedWidget<Gtk::Widget>(app.root->widget(), "add_new_score_sheet") != nullptr; }));
 }
 
+void scrollDown(Gtk::Widget& widget) {
+    double x = 100, y = 300;
+    GdkWindow* window = test::pointerTarget(widget, x, y);
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(window));
+    event->scroll.send_event = TRUE;
+    event->scroll.x = x;
+    event->scroll.y = y;
+    event->scroll.direction = GDK_SCROLL_DOWN;
+    gdk_event_set_device(event, test::pointerDevice());
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+TEST(LibraryOnTheRoot, TheListScrollsAndADragAlongTheRailJumpsWithItsBubble) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    RootOnLibrary app;
+    app.show(480, 800);
+    // The rail shows for the title and artist sorts.
+    app.waitForList(121);
+    findNamedWidget<Homepage>(app.root->widget(), "homepage")->onFiltersChanged({.sortBy = "title"});
+    pumpIdle();
+    ScoreLibraryList& list = app.waitForList(121);
+    // The wheel first folds the greeting away, then scrolls the rows; the rail
+    // comes with the folded header.
+    for (int i = 0; i < 30; ++i) scrollDown(list.list());
+    pumpIdle();
+    EXPECT_GT(list.list().offset(), 0);
+    writeWindowPng(app.window, "library", "root_scrolled");
+
+    // A real drag: press on "C", move down to "S"; the bubble shows the letter under the finger.
+    AlphabetScrollbar& rail = list.rail();
+    ASSERT_TRUE(rail.get_mapped());
+    const auto middle = [&](char letter) {
+        const Gdk::Rectangle box = rail.cellBox(static_cast<std::size_t>(letter - 'A' + 1));
+        return box.get_y() + box.get_height() / 2.0;
+    };
+    list.list().jumpTo(0);
+    test::sendButton(rail, GDK_BUTTON_PRESS, 16, middle('C'), 1, 100);
+    EXPECT_EQ(list.bubble().get_text(), "C");
+    const double atC = list.list().offset();
+    EXPECT_GT(atC, 0);
+    test::sendDragMotion(rail, 16, middle('K'), 120);
+    test::sendDragMotion(rail, 16, middle('S'), 140);
+    EXPECT_TRUE(list.bubble().get_visible());
+    EXPECT_EQ(list.bubble().get_text(), "S");
+    EXPECT_GT(list.list().offset(), atC);
+    EXPECT_EQ(rail.rail().currentIndex(), 'S' - 'A' + 1);
+    const auto rowOfS = list.view().letterRows.at('S' - 'A' + 1);
+    ASSERT_TRUE(rowOfS);
+    const auto onScreen = list.list().visibleRows();
+    EXPECT_GE(*rowOfS, onScreen.first);
+    EXPECT_LT(*rowOfS, onScreen.last);
+    writeWindowPng(app.window, "library", "root_rail_drag");
+    test::sendButton(rail, GDK_BUTTON_RELEASE, 16, middle('S'), 1, 160);
+    EXPECT_FALSE(list.bubble().get_visible());
+    EXPECT_EQ(rail.rail().currentIndex(), -1);
+    EXPECT_EQ(app.router().location(), "/");
+}
+
 TEST(LibraryOnTheRoot, SortedByArtistARowOpensTheArtistScreen) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     struct Shot {
@@ -149,7 +214,15 @@ TEST(LibraryOnTheRoot, SortedByArtistARowOpensTheArtistScreen) {
         auto* rows = findNamedWidget<Gtk::Container>(app.root->widget(), "artist_songs");
         ASSERT_NE(rows, nullptr);
         EXPECT_EQ(rows->get_children().size(), 30u);
+        // The header's avatar at 168 px; the artist has no covers, so it shows initials.
+        auto* slot = findNamedWidget<Gtk::Container>(app.root->widget(), "artist_avatar");
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(slot->get_children().size(), 1u);
+        auto* avatar = dynamic_cast<ArtistAvatar*>(slot->get_children().front());
+        ASSERT_NE(avatar, nullptr);
         pumpIdle();
+        app.window.check_resize();
+        EXPECT_EQ(avatar->get_allocated_width(), 168);
         writeWindowPng(app.window, "library", std::string("root_") + shot.name);
     }
 }

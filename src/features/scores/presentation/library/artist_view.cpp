@@ -74,7 +74,8 @@ public:
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         if (_theme) {
-            ScoreRowPainter::paint(cr, get_allocated_width(), get_allocated_height(), _content, *_theme, has_focus());
+            ScoreRowPainter::paint(cr, get_allocated_width(), get_allocated_height(), _content, *_theme, has_focus(),
+                                   _paintCache);
         }
         return true;
     }
@@ -103,6 +104,7 @@ private:
     std::function<void()> _onLongPress;
     ScoreRowContent _content;
     std::shared_ptr<const ThemeData> _theme;
+    ScoreRowPaintCache _paintCache{32};
     Glib::RefPtr<Gtk::GestureMultiPress> _click;
     Glib::RefPtr<Gtk::GestureLongPress> _hold;
     bool _held = false;

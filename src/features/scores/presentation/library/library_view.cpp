@@ -146,8 +146,12 @@ LibraryView computeLibraryView(const LibraryViewInputs& inputs) {
         view.rowNames.reserve(view.sorted.size());
         for (const auto& song : view.sorted) view.rowNames.push_back(song.title());
     }
+    // Each row's letter once: both the rail's active letters and the jump rows read it.
+    std::vector<std::optional<char>> letters;
+    letters.reserve(view.rowNames.size());
     for (const auto& name : view.rowNames) {
-        if (auto letter = railLetterOf(name)) view.activeLetters.insert(*letter);
+        letters.push_back(railLetterOf(name));
+        if (letters.back()) view.activeLetters.insert(*letters.back());
     }
     for (const auto& song : all) view.usedTags.insert(song.tagIds().begin(), song.tagIds().end());
 
@@ -155,7 +159,7 @@ LibraryView computeLibraryView(const LibraryViewInputs& inputs) {
     if (!view.rowNames.empty()) {
         auto& rows = view.letterRows;
         for (std::size_t i = 0; i < view.rowNames.size(); ++i) {
-            const auto letter = railLetterOf(view.rowNames[i]);
+            const auto& letter = letters[i];
             if (!letter) continue;
             if (*letter == '#') {
                 if (!rows[0]) rows[0] = i;

@@ -37,7 +37,7 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
                                           const VirtualList::RowState& state) {
         if (!_inputs.theme || !_view) return;
         ScoreRowPainter::paint(cr, state.width, state.height, contentOf(index), *_inputs.theme,
-                               state.hovered || state.cursor);
+                               state.hovered || state.cursor, _paintCache);
         warmCover(index + kCoverLookAhead);
     });
     _list->setRowPainter(kArtistRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index,
@@ -51,7 +51,8 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
         row.divider = index + 1 < _view->artists->size();
         row.dividerIndent = rightInset();
         row.rightInset = rightInset();
-        ScoreRowPainter::paint(cr, state.width, state.height, row, *_inputs.theme, state.hovered || state.cursor);
+        ScoreRowPainter::paint(cr, state.width, state.height, row, *_inputs.theme, state.hovered || state.cursor,
+                               _paintCache);
     });
     _list->setRowPainter(kFooterRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t,
                                             const VirtualList::RowState& state) {

@@ -20,6 +20,7 @@
 
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
+#include "features/scores/presentation/library/score_row_paint_cache.hpp"
 #include "core/theme/app_theme.hpp"
 #include "features/scores/presentation/library/alphabet_scrollbar.hpp"
 #include "features/scores/presentation/library/library_view.hpp"
@@ -114,6 +115,8 @@ private:
     Gtk::Stack _body;
     Gtk::Overlay _listArea;
     VirtualList* _list = nullptr;
+    // Layouts and generated covers of the rows, kept across frames.
+    ScoreRowPaintCache _paintCache;
     AlphabetScrollbar* _rail = nullptr;
     Gtk::Label _bubble;
     Gtk::Box _empty{Gtk::ORIENTATION_VERTICAL, 12};

@@ -30,26 +30,11 @@ void rounded(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
     cr->close_path();
 }
 
-Glib::RefPtr<Pango::Layout> layoutOf(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double size,
-                                     bool bold, double maxWidth = -1) {
-    auto layout = Pango::Layout::create(cr);
-    Pango::FontDescription font("Sans");
-    font.set_absolute_size(size * PANGO_SCALE);
-    font.set_weight(bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
-    layout->set_font_description(font);
-    layout->set_text(text);
-    layout->set_single_paragraph_mode(true);
-    if (maxWidth > 0) {
-        layout->set_width(static_cast<int>(maxWidth * PANGO_SCALE));
-        layout->set_ellipsize(Pango::ELLIPSIZE_END);
-    }
-    return layout;
-}
-
 // A small rounded label; gives its width.
-double pill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, const std::string& text, double size,
-            color::Argb background, double backgroundAlpha, color::Argb foreground, bool paint = true) {
-    auto layout = layoutOf(cr, text, size, true);
+double pill(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+            const std::string& text, double size, color::Argb background, double backgroundAlpha,
+            color::Argb foreground, bool paint = true) {
+    auto layout = cache.layout(cr, text, size, true);
     int tw = 0, th = 0;
     layout->get_pixel_size(tw, th);
     const double w = tw + 12, h = th + 4;
@@ -65,27 +50,27 @@ double pill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, const s
 }
 
 // The cover scaled to cover the rounded square, or the generated placeholder.
-void paintCover(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, const ScoreRowContent& row,
-                const ThemeData& theme) {
+void paintCover(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+                const ScoreRowContent& row, const ThemeData& theme) {
     const double size = ScoreRowPainter::kCover;
-    cr->save();
-    cr->translate(x, y);
-    if (row.cover && row.cover->get_width() > 0 && row.cover->get_height() > 0) {
-        rounded(cr, 0, 0, size, size, 16);
-        cr->clip();
-        const double w = row.cover->get_width(), h = row.cover->get_height();
-        const double scale = std::max(size / w, size / h);
-        cr->translate((size - w * scale) / 2, (size - h * scale) / 2);
-        cr->scale(scale, scale);
-        Gdk::Cairo::set_source_pixbuf(cr, row.cover, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
-        cr->paint();
-    } else {
+    if (!row.cover || row.cover->get_width() <= 0 || row.cover->get_height() <= 0) {
         CoverArtInputs placeholder;
         placeholder.size = size;
         placeholder.seed = row.coverSeed;
-        paintCoverPlaceholder(cr->cobj(), placeholder, theme);
+        cache.paintPlaceholder(cr, x, y, placeholder, theme);
+        return;
     }
+    cr->save();
+    cr->translate(x, y);
+    rounded(cr, 0, 0, size, size, 16);
+    cr->clip();
+    const double w = row.cover->get_width(), h = row.cover->get_height();
+    const double scale = std::max(size / w, size / h);
+    cr->translate((size - w * scale) / 2, (size - h * scale) / 2);
+    cr->scale(scale, scale);
+    Gdk::Cairo::set_source_pixbuf(cr, row.cover, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_GOOD);
+    cr->paint();
     cr->restore();
 }
 
@@ -95,6 +80,13 @@ Brightness brightnessOf(const ThemeData& theme) { return theme.isDark() ? Bright
 
 void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const ScoreRowContent& row, const ThemeData& theme, bool hovered) {
+    ScoreRowPaintCache once(64);
+    paint(cr, width, height, row, theme, hovered, once);
+}
+
+void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                            const ScoreRowContent& row, const ThemeData& theme, bool hovered,
+                            ScoreRowPaintCache& cache) {
     if (row.selected) {
         source(cr, theme[ColorRole::primaryContainer], 0.3);
         cr->paint();
@@ -106,13 +98,13 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     const double mid = height / 2;
     if (row.showCovers) {
         const double coverY = mid - kCover / 2;
-        paintCover(cr, x, coverY, row, theme);
+        paintCover(cache, cr, x, coverY, row, theme);
         int nw = 0, nh = 0;
         if (row.selected) {
             rounded(cr, x, coverY, kCover, kCover, 16);
             source(cr, theme[ColorRole::primary], 0.5);
             cr->fill();
-            auto check = layoutOf(cr, "\u2713", 28, true);
+            auto check = cache.layout(cr, "\u2713", 28, true);
             check->get_pixel_size(nw, nh);
             source(cr, theme[ColorRole::onPrimary]);
             cr->move_to(x + (kCover - nw) / 2, coverY + (kCover - nh) / 2);
@@ -167,9 +159,9 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
         const double pillHeight = 18;
         double y = mid - (pills.size() * pillHeight + (pills.empty() ? 0 : (pills.size() - 1) * 3)) / 2;
         for (const auto& [label, colors] : pills) {
-            const double w = pill(cr, 0, 0, label, 11, 0, 0, 0, false);
+            const double w = pill(cache, cr, 0, 0, label, 11, 0, 0, 0, false);
             const bool keyed = colors.first != theme[ColorRole::surfaceContainerHighest];
-            pill(cr, right - w, y, label, 11, colors.first, keyed ? 0.45 : 1.0, colors.second);
+            pill(cache, cr, right - w, y, label, 11, colors.first, keyed ? 0.45 : 1.0, colors.second);
             keysWidth = std::max(keysWidth, w);
             y += pillHeight + 3;
         }
@@ -177,12 +169,11 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     const double textRight = right - (keysWidth > 0 ? keysWidth + 12 : 0);
     const double textWidth = std::max(20.0, textRight - x);
 
-    auto title = layoutOf(cr, row.title, 15, true, textWidth);
+    auto title = cache.layout(cr, row.title, 15, true, textWidth);
     int tw = 0, th = 0;
     title->get_pixel_size(tw, th);
-    auto artist = layoutOf(cr, row.artist, 13, false);
     int aw = 0, ah = 0;
-    artist->get_pixel_size(aw, ah);
+    cache.layout(cr, row.artist, 13, false)->get_pixel_size(aw, ah);
     const double top = mid - (th + 4 + ah) / 2;
     source(cr, theme[ColorRole::onSurface]);
     cr->move_to(x, top);
@@ -191,8 +182,7 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     // Second line: the artist, then the tag chips in a clipped strip.
     const double lineY = top + th + 4;
     const double artistMax = row.tags.empty() ? textWidth : std::min<double>(aw, textWidth * 0.6);
-    artist->set_width(static_cast<int>(artistMax * PANGO_SCALE));
-    artist->set_ellipsize(Pango::ELLIPSIZE_END);
+    auto artist = cache.layout(cr, row.artist, 13, false, artistMax);
     artist->get_pixel_size(aw, ah);
     source(cr, theme[ColorRole::onSurfaceVariant]);
     cr->move_to(x, lineY);
@@ -206,7 +196,7 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
         for (const Tag& tag : row.tags) {
             const auto colors = AppColors::pitchClassColors(tag.colorIndex, brightnessOf(theme), theme.ink.enabled,
                                                             TagColorStyle::pastel);
-            cx += pill(cr, cx, lineY, tag.name, 10, colors.first, 1.0, colors.second) + 4;
+            cx += pill(cache, cr, cx, lineY, tag.name, 10, colors.first, 1.0, colors.second) + 4;
             if (cx > textRight) break;
         }
         cr->restore();
@@ -221,7 +211,8 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
 
 void ScoreRowPainter::paintFooter(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                                   const std::string& text, const ThemeData& theme, double leftInset) {
-    auto layout = layoutOf(cr, text, 13, false);
+    ScoreRowPaintCache once(4);
+    auto layout = once.layout(cr, text, 13, false);
     int w = 0, h = 0;
     layout->get_pixel_size(w, h);
     source(cr, theme[ColorRole::onSurfaceVariant]);

@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/domain/models/tag.hpp"
+#include "features/scores/presentation/library/score_row_paint_cache.hpp"
 #include "features/scores/presentation/library/version_keys.hpp"
 
 namespace bramet {
@@ -40,6 +41,11 @@ public:
     static constexpr double kRowHeight = 76;
     static constexpr double kCover = 56;
 
+    // With a cache kept by the list across frames, rows seen before reuse
+    // their layouts and rendered covers.
+    static void paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                      const ScoreRowContent& row, const ThemeData& theme, bool hovered, ScoreRowPaintCache& cache);
+    // One row without a kept cache (single rows, tests).
     static void paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                       const ScoreRowContent& row, const ThemeData& theme, bool hovered);
     // The footer row: "N songs", centred.

@@ -19,6 +19,14 @@ LibrarySortKey librarySortKeyOf(const std::string& sortBy) {
 std::size_t railIndexOf(char letter) { return letter == '#' ? 0 : static_cast<std::size_t>(letter - 'A' + 1); }
 
 std::optional<char> railLetterOf(std::string_view name) {
+    // Most names start with a printable ASCII character, never white space:
+    // read it without converting the name.
+    if (!name.empty() && name.front() > ' ' && name.front() < 0x7F) {
+        const char first = name.front();
+        if (first >= 'a' && first <= 'z') return static_cast<char>(first - 'a' + 'A');
+        if (first >= 'A' && first <= 'Z') return first;
+        return '#';
+    }
     const std::u16string trimmed(text::trim(text::toUtf16(name)));
     if (trimmed.empty()) return std::nullopt;
     const char16_t first = trimmed.front();
@@ -29,16 +37,41 @@ std::optional<char> railLetterOf(std::string_view name) {
 
 namespace {
 
-// One song's sort keys, made once per computation (ICU lower-casing).
+// A name lower-cased, as the bytes of its UTF-16 code units high byte first:
+// comparing these bytes (one memcmp) orders names exactly as comparing their
+// code units does, which a 10,000-song sort does some 140,000 times.
+std::string unitOrderKey(const std::string& name) {
+    bool ascii = true;
+    for (unsigned char c : name) ascii = ascii && c < 0x80;
+    std::string out;
+    if (ascii) {
+        out.resize(name.size() * 2);
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            out[2 * i] = '\0';
+            out[2 * i + 1] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return out;
+    }
+    const std::u16string lower = text::toLower(text::toUtf16(name));
+    out.resize(lower.size() * 2);
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        out[2 * i] = static_cast<char>(lower[i] >> 8);
+        out[2 * i + 1] = static_cast<char>(lower[i] & 0xFF);
+    }
+    return out;
+}
+
+// One song's sort keys, made once per computation.
 struct Keyed {
     std::size_t index;
-    std::u16string title;
-    std::u16string artist;
+    std::string title;
+    std::string artist;
     std::optional<BookletNumber::SortKey> number;
     Score::TimePoint created;
 };
 
-int compareUnits(const std::u16string& a, const std::u16string& b) {
+int compareUnits(const std::string& a, const std::string& b) {
     const int c = a.compare(b);
     return (c > 0) - (c < 0);
 }
@@ -77,8 +110,8 @@ std::vector<Score> sortSongs(std::vector<Score> songs, LibrarySortKey key, bool 
     keyed.reserve(songs.size());
     for (std::size_t i = 0; i < songs.size(); ++i) {
         const Score& s = songs[i];
-        Keyed k{i, text::toLower(text::toUtf16(s.title())), {}, std::nullopt, s.songCreatedAt().value_or(s.createdAt())};
-        if (key == LibrarySortKey::artist && s.artist()) k.artist = text::toLower(text::toUtf16(*s.artist()));
+        Keyed k{i, unitOrderKey(s.title()), {}, std::nullopt, s.songCreatedAt().value_or(s.createdAt())};
+        if (key == LibrarySortKey::artist && s.artist()) k.artist = unitOrderKey(*s.artist());
         if (key == LibrarySortKey::number && s.bookletNumber()) {
             k.number = BookletNumber::sortKey(text::toUtf16(*s.bookletNumber()));
         }

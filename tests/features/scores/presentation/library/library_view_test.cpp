@@ -34,6 +34,12 @@ TEST(LibraryView, TitlesSortByCodeUnitsDigitsFirstAccentsLast) {
               (std::vector<std::string>{"9 to 5", "apple", "Mango", "zebra", "Éclair"}));
     EXPECT_EQ(titles(viewOf(songs, "title", false)),
               (std::vector<std::string>{"Éclair", "zebra", "Mango", "apple", "9 to 5"}));
+    // Past the Basic Multilingual Plane code units and code points disagree:
+    // a song title starting with U+1F3B5 (units D83C DFB5) sorts before a
+    // fullwidth "Ａ" (U+FF21), though its code point is larger.
+    const std::vector<Score> wide = {song("1", "\uFF21 song"), song("2", "\U0001F3B5 song"), song("3", "a song")};
+    EXPECT_EQ(titles(viewOf(wide, "title", true)),
+              (std::vector<std::string>{"a song", "\U0001F3B5 song", "\uFF21 song"}));
 }
 
 TEST(LibraryView, NumbersNaturalAndUnnumberedLastByTitleInBothDirections) {

@@ -41,16 +41,18 @@ std::vector<Group> groupByArtist(const std::vector<Score>& songs, std::vector<co
     return groups;
 }
 
-// Recently opened first, then never-opened songs by lower-cased title; the
-// lower-cased titles are made once per song, not per comparison.
+// The covers of the artist's songs, recently opened first, then never-opened
+// songs by lower-cased title. Only songs with a cover can give one, so only
+// they are ordered (a stable sort of that subset keeps their relative order);
+// their lower-cased titles are made once per song, not per comparison.
 LibraryArtist artistOf(std::string name, const std::vector<const Score*>& songs) {
     struct Entry {
         const Score* song;
         std::u16string title;
     };
     std::vector<Entry> sorted;
-    sorted.reserve(songs.size());
     for (const Score* song : songs) {
+        if (!song->coverArtPath()) continue;
         sorted.push_back({song, song->lastAccessedAt() ? std::u16string() : text::toUtf16(text::toLower(song->title()))});
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
@@ -63,7 +65,7 @@ LibraryArtist artistOf(std::string name, const std::vector<const Score*>& songs)
     LibraryArtist artist{.name = std::move(name), .songCount = static_cast<int>(songs.size())};
     for (const auto& entry : sorted) {
         if (artist.coverPaths.size() >= LibraryArtist::kMaxCovers) break;
-        if (entry.song->coverArtPath()) artist.coverPaths.push_back(*entry.song->coverArtPath());
+        artist.coverPaths.push_back(*entry.song->coverArtPath());
     }
     return artist;
 }

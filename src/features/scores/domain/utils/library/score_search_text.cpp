@@ -109,6 +109,26 @@ std::optional<std::string> ScoreSearchText::of(std::optional<std::string_view> c
 }
 
 std::string ScoreSearchText::normalizeQuery(std::string_view query) {
+    bool ascii = true;
+    for (unsigned char c : query) ascii = ascii && c < 0x80;
+    if (ascii) {
+        // The common case, without the regex and ICU: white-space runs (tab to
+        // carriage return and space) become one space, the ends are trimmed,
+        // letters are lower-cased; no ASCII letter has an accent to fold.
+        std::string out;
+        out.reserve(query.size());
+        bool pendingSpace = false;
+        for (char c : query) {
+            if (c == ' ' || (c >= '\t' && c <= '\r')) {
+                pendingSpace = !out.empty();
+                continue;
+            }
+            if (pendingSpace) out.push_back(' ');
+            pendingSpace = false;
+            out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        return out;
+    }
     return text::toUtf8(fold(collapseWhiteSpace(text::toUtf16(query))));
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "core/text/text.hpp"
 
 namespace bramet {
@@ -79,6 +82,16 @@ TEST(ScoreSearchTextTest, NormalizeQuery) {
     EXPECT_EQ(ScoreSearchText::normalizeQuery("  Amazing   GRACE "), "amazing grace");
     EXPECT_EQ(ScoreSearchText::normalizeQuery("Perché\n\tsei"), "perche sei");
     EXPECT_EQ(ScoreSearchText::normalizeQuery(" \t\n"), "");
+    // Plain ASCII takes a shorter road than accented text: both must agree on
+    // every white-space character and on what is not a letter.
+    const std::pair<std::string, std::string> same[] = {
+        {"A\vB\fC\rD", "a b c d"}, {"\r\nThe  Rose\v", "the rose"}, {"AC/DC 1984!", "ac/dc 1984!"},
+        {"x\x1f y", "x\x1f y"},
+    };
+    for (const auto& [ascii, expected] : same) {
+        EXPECT_EQ(ScoreSearchText::normalizeQuery(ascii), expected) << ascii;
+        EXPECT_EQ(ScoreSearchText::normalizeQuery(ascii + " \xc3\xa9"), expected + " e") << ascii;
+    }
 }
 
 TEST(ScoreSearchTextTest, MatchInFindsNothing) {

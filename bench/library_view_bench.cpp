@@ -85,7 +85,9 @@ void BM_LetterJump(benchmark::State& state) {
 }
 BENCHMARK(BM_LetterJump)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kNanosecond);
 
-// The twelve rows a 900-pixel list shows, painted as one frame.
+// The twelve rows a 900-pixel list shows, painted as one frame: the first
+// paint of rows never seen (argument 0), and a frame of a scrolling list,
+// whose rows find their layouts and covers in the list's paint cache (1).
 void BM_PaintVisibleRows(benchmark::State& state) {
     Gtk::Main::init_gtkmm_internals();  // the pango wrappers the painter makes
     const LibraryList songs = makeLibrary(200);
@@ -104,12 +106,21 @@ void BM_PaintVisibleRows(benchmark::State& state) {
                                     PreferredAccidentals::automatic);
         rows.push_back(std::move(row));
     }
+    const bool cached = state.range(0) != 0;
+    ScoreRowPaintCache cache;
     for (auto _ : state) {
-        for (const auto& row : rows) ScoreRowPainter::paint(cr, 420, 76, row, *theme, false);
+        for (const auto& row : rows) {
+            if (cached) {
+                ScoreRowPainter::paint(cr, 420, 76, row, *theme, false, cache);
+            } else {
+                ScoreRowPainter::paint(cr, 420, 76, row, *theme, false);
+            }
+        }
         surface->flush();
     }
+    state.SetLabel(cached ? "scrolling" : "first paint");
 }
-BENCHMARK(BM_PaintVisibleRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintVisibleRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bramet

@@ -3,10 +3,30 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/screen_css.hpp"
+#include "core/theme/app_icon.hpp"
 #include "features/scores/presentation/library/library_texts.hpp"
 #include "features/scores/presentation/library/score_row_painter.hpp"
 
 namespace bramet {
+
+namespace {
+
+// The add button is a round tonal icon button; the letter bubble a circle in
+// the primary colour at 70 % with its letter in white.
+constexpr const char* kListCss = R"(
+.library-add {
+  background-image: none; background-color: @secondary_container; color: @on_secondary_container;
+  border: none; border-radius: 999px; min-width: 40px; min-height: 40px; padding: 0; box-shadow: none;
+}
+.library-add:hover { background-color: mix(@secondary_container, @on_secondary_container, 0.08); }
+.library-letter-bubble {
+  background-color: alpha(@primary, 0.7); color: #ffffff; border-radius: 44px;
+  font-weight: bold; font-size: 40pt;
+}
+)";
+
+}  // namespace
 
 ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("library_list");
@@ -16,8 +36,13 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     _collection.get_style_context()->add_class("title-medium");
     _header.property_margin() = 12;
     _header.pack_start(_collection, Gtk::PACK_EXPAND_WIDGET);
-    _addButton.set_label("+");
+    auto* plus = Gtk::make_managed<AppIcon>("add", 24);
+    plus->show();
+    _addButton.add(*plus);
     _addButton.set_name("library_add");
+    _addButton.get_style_context()->add_class("library-add");
+    _addButton.set_valign(Gtk::ALIGN_CENTER);
+    installScreenCss(*this, "bramet-library-list-css", kListCss);
     _addButton.signal_clicked().connect([this] { _add.emit(); });
     _header.pack_end(_addButton, Gtk::PACK_SHRINK);
     pack_start(_header, Gtk::PACK_SHRINK);

@@ -1,5 +1,6 @@
 #include "features/scores/presentation/library/score_library_list.hpp"
 
+#include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/logging/app_logger.hpp"
@@ -20,11 +21,35 @@ constexpr const char* kListCss = R"(
   border: none; border-radius: 999px; min-width: 40px; min-height: 40px; padding: 0; box-shadow: none;
 }
 .library-add:hover { background-color: mix(@secondary_container, @on_secondary_container, 0.08); }
+.library-state-button {
+  background-image: none; background-color: @secondary_container; color: @on_secondary_container;
+  border: none; border-radius: 999px; padding: 6px 20px 6px 16px; min-height: 28px; box-shadow: none;
+}
+.library-state-button label { color: inherit; }
+.library-state-icon { color: @on_surface_variant; }
 .library-letter-bubble {
   background-color: alpha(@primary, 0.7); color: #ffffff; border-radius: 44px;
   font-weight: bold; font-size: 40pt;
 }
 )";
+
+// The large icon above an empty state's text.
+AppIcon* stateIcon(const char* name) {
+    auto* icon = Gtk::make_managed<AppIcon>(name, 48);
+    icon->get_style_context()->add_class("library-state-icon");
+    return icon;
+}
+
+// An empty state's button: icon and text side by side on a tonal pill.
+void tonalWithIcon(Gtk::Button& button, const char* icon, Gtk::Label& label) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+    row->pack_start(*Gtk::make_managed<AppIcon>(icon, 18), Gtk::PACK_SHRINK);
+    row->pack_start(label, Gtk::PACK_SHRINK);
+    row->show_all();
+    button.add(*row);
+    button.set_halign(Gtk::ALIGN_CENTER);
+    button.get_style_context()->add_class("library-state-button");
+}
 
 }  // namespace
 
@@ -117,7 +142,11 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
         state->set_valign(Gtk::ALIGN_CENTER);
         state->set_halign(Gtk::ALIGN_CENTER);
     }
+    _empty.pack_start(*stateIcon("library_music"), Gtk::PACK_SHRINK);
+    _noMatch.pack_start(*stateIcon("filter_alt_off"), Gtk::PACK_SHRINK);
     _empty.pack_start(_emptyText, Gtk::PACK_SHRINK);
+    tonalWithIcon(_emptyAdd, "add", _emptyAddLabel);
+    tonalWithIcon(_clearButton, "refresh", _clearLabel);
     _emptyAdd.set_name("collection_empty_add");
     _emptyAdd.signal_clicked().connect([this] { _add.emit(); });
     _empty.pack_start(_emptyAdd, Gtk::PACK_SHRINK);
@@ -180,9 +209,9 @@ void ScoreLibraryList::rebuild() {
     _collection.set_text(_inputs.collectionName);
     _addButton.set_tooltip_text(libraryAdd(l));
     _emptyText.set_text(libraryEmptyCollection(l));
-    _emptyAdd.set_label("+ " + libraryAdd(l));
+    _emptyAddLabel.set_text(libraryAdd(l));
     _noMatchText.set_text(libraryNoMatch(l));
-    _clearButton.set_label(libraryClearFilters(l));
+    _clearLabel.set_text(libraryClearFilters(l));
     _rail->setLocaleName(l);
 
     const bool filtered = _inputs.filters.isActive() && !_view->sorted.empty();

@@ -122,9 +122,11 @@ private:
     Gtk::Box _empty{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Label _emptyText;
     Gtk::Button _emptyAdd;
+    Gtk::Label _emptyAddLabel;
     Gtk::Box _noMatch{Gtk::ORIENTATION_VERTICAL, 12};
     Gtk::Label _noMatchText;
     Gtk::Button _clearButton;
+    Gtk::Label _clearLabel;
 
     sigc::signal<void(const Score&, const std::string&)> _open;
     sigc::signal<void(const std::string&)> _toggle;

@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_controller.hpp"
+#include "core/utils/asset_bundle.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet {
@@ -38,7 +41,14 @@ std::filesystem::path shots() {
 struct Shown {
     Gtk::OffscreenWindow window;
     ScoreLibraryList list;
+    // The window's own colours (background, header, labels) come from the
+    // theme's CSS, as in the app: a dark painter on a light window would
+    // hide exactly the faults a dark screenshot is there to show.
+    ThemeController theme{Gdk::Screen::get_default()};
     Shown(int width, LibraryListInputs inputs) {
+        const bool dark = inputs.theme && inputs.theme->isDark();
+        theme.apply({.mode = dark ? AppThemeMode::dark : AppThemeMode::light});
+        registerAppFonts(FileAssetBundle().assetsDir() / "fonts");  // the icon font
         window.set_default_size(width, 700);
         window.add(list);
         list.setInputs(std::move(inputs));

@@ -27,6 +27,7 @@
 #include "l10n/app_messages_provider.hpp"
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
+#include "features/import/presentation/views/web_import_unavailable_page.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 #include "features/scores/presentation/home/example_song_view.hpp"
 #include "features/scores/presentation/library/artist_view.hpp"
@@ -75,7 +76,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"live", placeholder("LiveModeView")},
         {"search", placeholder("SearchView")},
         {"artist", buildArtistRoutePage},
-        {"webImport", placeholder("UGSearchView")},
+        {"webImport", buildWebImportRoutePage},
         {"webImportPlaylist", placeholder("UGPlaylistImportView")},
         {"importFolder", buildFolderImportRoutePage},
         {"webImportVariants", placeholder("UGVariantsView")},

@@ -16,6 +16,7 @@
 #include "features/import/presentation/gtk_import_ui.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
+#include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "support/gtk_test_support.hpp"
@@ -182,10 +183,12 @@ TEST_F(ImportScreensTest, SheetInOtherLanguagesThemesAndSizes) {
     press(GDK_KEY_Escape);
     scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::light);
     scope().get(appMessagesProvider).setLocale("es");
-    showAddSongSheetForSetlist(scope(), "  Yesterday ", [](bool) {});
+    showAddSongSheetForSetlist(scope(), "setlist-1", "  Yesterday ", [](bool) {});
     EXPECT_FALSE(has("card_other_app"));
+    EXPECT_EQ(scope().get(setlistNewSongProvider).state().get(), std::optional<std::string>("setlist-1"));
     shoot("sheet_for_setlist_es");
     press(GDK_KEY_Escape);
+    EXPECT_FALSE(scope().get(setlistNewSongProvider).state().get().has_value()) << "closed with nothing handed on";
     scope().get(appMessagesProvider).setLocale("it");
     showAddSongSheet(scope());
     shoot("sheet_sources_it");

@@ -15,6 +15,8 @@
 #include "features/import/presentation/widgets/import_sheet_components.hpp"
 #include "features/import/presentation/widgets/import_source_card.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
+#include "features/setlists/presentation/providers/setlist_new_song.hpp"
+#include "core/logging/app_logger.hpp"
 
 namespace bramet {
 
@@ -84,9 +86,22 @@ void showAddSongSheet(ProviderScope& scope, AddSongSheetOptions options) {
 
 void showAddSongSheetOtherApps(ProviderScope& scope) { showAddSongSheet(scope, {.otherAppsOnly = true}); }
 
-void showAddSongSheetForSetlist(ProviderScope& scope, const std::string& query,
+void showAddSongSheetForSetlist(ProviderScope& scope, const std::string& setlistUuid, const std::string& query,
                                 std::function<void(bool handedOn)> onClosed) {
-    showAddSongSheet(scope, {.forSetlist = true, .query = text::trim(query), .onClosed = std::move(onClosed)});
+    // The setlist waits for the song the user writes or imports now.
+    SetlistNewSong* flow = nullptr;
+    try {
+        flow = &scope.get(setlistNewSongProvider);
+        flow->start(setlistUuid);
+    } catch (const std::exception& e) {
+        AppLogger::warning("Import", std::string("no setlist waits for the new song: ") + e.what());
+    }
+    showAddSongSheet(scope, {.forSetlist = true,
+                             .query = text::trim(query),
+                             .onClosed = [flow, onClosed = std::move(onClosed)](bool handedOn) {
+                                 if (!handedOn && flow) flow->clear();
+                                 if (onClosed) onClosed(handedOn);
+                             }});
 }
 
 AddNewScoreBottomSheet::AddNewScoreBottomSheet(ProviderScope& scope, AddSongSheetOptions options,

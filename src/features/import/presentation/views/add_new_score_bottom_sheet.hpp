@@ -33,9 +33,9 @@ struct AddSongSheetOptions {
 void showAddSongSheet(ProviderScope& scope, AddSongSheetOptions options = {});
 // The empty library's card for songs from another app.
 void showAddSongSheetOtherApps(ProviderScope& scope);
-// A song searched in a setlist that is not in the library: `handedOn`
-// tells the setlist flow whether a new song may still come.
-void showAddSongSheetForSetlist(ProviderScope& scope, const std::string& query,
+// A song searched in a setlist that is not in the library: the setlist
+// waits for the new song until the sheet closes without handing one on.
+void showAddSongSheetForSetlist(ProviderScope& scope, const std::string& setlistUuid, const std::string& query,
                                 std::function<void(bool handedOn)> onClosed);
 
 class AddNewScoreBottomSheet : public Gtk::Box {

@@ -23,6 +23,27 @@ inline std::string chordsConverted(const AppLocalizations& l) {
 inline std::string movedToFields(const AppLocalizations& l) {
     return pick(l, {"Moved to the fields: ", "Pasados a los campos: ", "Passati ai campi: "});
 }
+inline std::string fieldsChanged(const AppLocalizations& l) {
+    return pick(l, {"Fields changed: ", "Campos cambiados: ", "Campi cambiati: "});
+}
+inline std::string capo(const AppLocalizations& l) { return pick(l, {"Capo", "Cejilla", "Capotasto"}); }
+inline std::string listen(const AppLocalizations& l) { return pick(l, {"Listen", "Escucha", "Ascolto"}); }
+inline std::string listenings(const AppLocalizations& l, std::size_t n) {
+    return std::to_string(n) + pick(l, {" listenings", " grabaciones", " ascolti"});
+}
+inline std::string addTag(const AppLocalizations& l) { return pick(l, {"Label", "Etiqueta", "Etichetta"}); }
+inline std::string removeTag(const AppLocalizations& l) {
+    return pick(l, {"Remove label", "Quitar etiqueta", "Rimuovi etichetta"});
+}
+inline std::string bookletNumber(const AppLocalizations& l) { return pick(l, {"No.", "N.º", "N°"}); }
+inline std::string bookletTaken(const AppLocalizations& l, const std::string& number, const std::string& title) {
+    return pick(l, {"", "El ", "Il "}) + number + pick(l, {" is already “", " ya es «", " è già «"}) + title +
+           pick(l, {"”", "»", "»"});
+}
+inline std::string addedToSetlist(const AppLocalizations& l, const std::string& title) {
+    return pick(l, {"Added “", "Añadida «", "Aggiunto «"}) + title + pick(l, {"”", "»", "»"});
+}
+inline std::string errorPrefix(const AppLocalizations& l) { return pick(l, {"Error: ", "Error: ", "Errore: "}); }
 inline std::string undo(const AppLocalizations& l) { return pick(l, {"Undo", "Deshacer", "Annulla"}); }
 inline std::string redo(const AppLocalizations& l) { return pick(l, {"Redo", "Rehacer", "Ripeti"}); }
 inline std::string back(const AppLocalizations& l) { return pick(l, {"Back", "Atrás", "Indietro"}); }
@@ -88,10 +109,6 @@ inline std::string couldNotSave(const AppLocalizations& l) {
 inline std::string webImportNotYet(const AppLocalizations& l) {
     return pick(l, {"Importing from the web is not available yet", "Importar desde la web aún no está disponible",
                     "L'importazione dal web non è ancora disponibile"});
-}
-inline std::string pdfVersionNotYet(const AppLocalizations& l) {
-    return pick(l, {"Adding a PDF version is not available yet", "Añadir una versión PDF aún no está disponible",
-                    "Aggiungere una versione PDF non è ancora disponibile"});
 }
 inline std::string deleteVersion(const AppLocalizations& l) { return pick(l, {"Delete", "Eliminar", "Elimina"}); }
 inline std::string scoreDeleted(const AppLocalizations& l) {

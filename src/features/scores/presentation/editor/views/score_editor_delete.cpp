@@ -62,6 +62,7 @@ void ScoreEditorView::commitVersionDeletions(std::function<void(bool)> done) {
             _pendingVersionDeletions.erase(
                 std::remove(_pendingVersionDeletions.begin(), _pendingVersionDeletions.end(), uuid),
                 _pendingVersionDeletions.end());
+            if (_deps.forgetVersions) _deps.forgetVersions({uuid});
             commitVersionDeletions(std::move(done));
         });
     });
@@ -110,6 +111,7 @@ void ScoreEditorView::deleteSong() {
             scores.commitDeletion(deletion, [](Outcome<std::monostate>) {});
         }
         if (!*alive) return;
+        if (_deps.forgetVersions) _deps.forgetVersions(deletion.scoreUuids);
         _deps.editorState.clearDirty();
         if (_deps.deleted) {
             _deps.deleted();

@@ -18,6 +18,7 @@
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
 #include "features/scores/presentation/editor/editor_texts.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/editor/widgets/editor_value_chip.hpp"
 #include "features/scores/presentation/fields/artist_suggestions.hpp"
 #include "features/scores/presentation/fields/duration_input_sheet.hpp"
 #include "features/scores/presentation/fields/field_sheet_parts.hpp"
@@ -33,36 +34,6 @@ using namespace std::chrono_literals;
 namespace {
 
 Gtk::Entry& entryOf(LabeledTextField& field) { return dynamic_cast<Gtk::Entry&>(field.field()); }
-
-// A chip showing a field's value, with a mark that clears it.
-Gtk::Widget* valueChip(const std::string& name, const std::string& markup, const std::string& icon,
-                       const std::string& clearTooltip, std::function<void()> open, std::function<void()> clear) {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-    box->get_style_context()->add_class("linked");
-    auto* chip = Gtk::make_managed<Gtk::Button>();
-    chip->set_name(name);
-    chip->get_style_context()->add_class("bramet-chip");
-    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
-    auto* label = Gtk::make_managed<Gtk::Label>();
-    label->set_markup(markup);
-    content->pack_start(*image, Gtk::PACK_SHRINK);
-    content->pack_start(*label, Gtk::PACK_SHRINK);
-    chip->add(*content);
-    chip->signal_clicked().connect(std::move(open));
-    box->pack_start(*chip, Gtk::PACK_SHRINK);
-    if (clear) {
-        auto* mark = Gtk::make_managed<Gtk::Button>();
-        mark->set_name(name + "_clear");
-        mark->set_image_from_icon_name("window-close-symbolic", Gtk::ICON_SIZE_MENU);
-        mark->get_style_context()->add_class("bramet-chip");
-        mark->set_tooltip_text(clearTooltip);
-        mark->signal_clicked().connect(std::move(clear));
-        box->pack_start(*mark, Gtk::PACK_SHRINK);
-    }
-    return box;
-}
 
 }  // namespace
 
@@ -100,11 +71,43 @@ void ScoreEditorView::buildSongFields() {
     _artistSuggestions = Gtk::make_managed<ArtistSuggestions>(
         ArtistSuggestions::Deps{.library = _deps.library, .messages = _deps.messages, .covers = _deps.covers},
         *_artistEntry, *_artistField);
+    _bookletField = Gtk::make_managed<LabeledTextField>(LabeledTextField::Parts{
+        .label = editor_texts::bookletNumber(l),
+        .onChanged =
+            [this](const std::string& text) {
+                if (text == _lastBooklet) return;
+                _lastBooklet = text;
+                markSongDirty();
+                refreshBookletWarning();
+            },
+    });
+    Gtk::Entry& booklet = entryOf(*_bookletField);
+    booklet.set_name("editor_booklet_number");
+    booklet.set_max_length(6);
+    booklet.set_width_chars(4);
+    _bookletField->set_size_request(84, -1);
+    // Enter in the number goes on to the title.
+    booklet.signal_activate().connect([this] { _titleField->field().grab_focus(); });
+    _titleRow.pack_start(*_bookletField, Gtk::PACK_SHRINK);
+    _titleRow.pack_start(*_titleField, Gtk::PACK_EXPAND_WIDGET);
+    _collectionSlot.set_halign(Gtk::ALIGN_START);
+    _collectionSlot.set_no_show_all(true);
+    _bookletWarning.set_name("editor_booklet_duplicate");
+    _bookletWarning.set_halign(Gtk::ALIGN_START);
+    _bookletWarning.set_line_wrap(true);
+    _bookletWarning.get_style_context()->add_class("bramet-error-text");
+    _bookletWarning.set_no_show_all(true);
+    _songChips.set_name("editor_song_chips");
     _songFields.set_margin_start(16);
     _songFields.set_margin_end(16);
     _songFields.set_margin_top(8);
-    _songFields.pack_start(*_titleField, Gtk::PACK_SHRINK);
+    _songFields.pack_start(_linkHint, Gtk::PACK_SHRINK);
+    _songFields.pack_start(_collectionSlot, Gtk::PACK_SHRINK);
+    _songFields.pack_start(_titleRow, Gtk::PACK_SHRINK);
+    _songFields.pack_start(_bookletWarning, Gtk::PACK_SHRINK);
     _songFields.pack_start(*_artistSuggestions, Gtk::PACK_SHRINK);
+    _songFields.pack_start(_songChips, Gtk::PACK_SHRINK);
+    watchSongSources();
 }
 
 void ScoreEditorView::fillSongFields(const Score& score) {
@@ -113,10 +116,17 @@ void ScoreEditorView::fillSongFields(const Score& score) {
     _lastArtist = score.artist().value_or("");
     _titleField->setText(_lastTitle);
     _artistField->setText(_lastArtist);
+    _lastBooklet = score.bookletNumber().value_or("");
+    _bookletField->setText(_lastBooklet);
     _collectionUuid = score.collectionUuid();
     _tagIds = score.tagIds();
     _mediaLinks = score.mediaLinks();
+    for (const auto& link : _mediaLinks) {
+        if (link.kind == ScoreMediaKind::localAudio) _storedAudio.push_back(link.url);
+    }
     updateSaveButton();
+    refreshTitleBlock();
+    refreshSongChips();
 }
 
 void ScoreEditorView::markSongDirty() { _deps.editorState.markDirty(); }
@@ -283,7 +293,7 @@ void ScoreEditorView::editDetails() {
             const AppLocalizations& l = _deps.messages.current();
             _notice.show(editor_texts::detailsUpdated(l), 5s, editor_texts::undo(l), [this, alive = _alive, uuid, before] {
                 auto found = _sessions.find(uuid);
-                if (*alive && found != _sessions.end()) found->second->controller->setValue(before);
+                if (*alive && found != _sessions.end()) found->second->controller->setValueUnfiltered(before);
             });
             refreshChips();
         });

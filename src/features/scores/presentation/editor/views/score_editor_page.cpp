@@ -1,21 +1,60 @@
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 
+#include <thread>
+
+#include "core/data/services/app_file_cleanup_service.hpp"
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/app_lifecycle.hpp"
 #include "core/presentation/main_app.hpp"
-#include "core/providers/preferences_provider.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
-#include "core/theme/theme_providers.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/providers/score_memory_cache.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
+#include "core/router/keys.hpp"
 #include "core/router/route_state.hpp"
+#include "core/services/screen_awake.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/app_data_directory.hpp"
+#include "features/collections/presentation/collection_providers.hpp"
+#include "features/import/presentation/providers/import_providers.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/presentation/editor/providers/editor_providers.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
+#include "features/scores/presentation/listening/score_media_links_sheet.hpp"
+#include "features/setlists/presentation/providers/setlist_new_song.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
 
 namespace bramet {
+
+namespace {
+
+// What the editor holds while open: sync waits and the screen stays on.
+struct EditorHolds {
+    SyncHold sync;
+    std::optional<ScreenAwakeWhileShown> awake;
+};
+
+// Gives back an audio copy in the app's folder, off the main thread.
+void discardAudio(std::shared_ptr<AppFileCleanupService> cleanup, const std::string& path) {
+    if (!cleanup) return;
+    std::thread([cleanup, path] {
+        try {
+            cleanup->deleteFileIfOwned(path, AppFileKind::audio);
+        } catch (const std::exception& e) {
+            AppLogger::warning("Editor", std::string("could not remove an unsaved audio copy: ") + e.what());
+        }
+    }).detach();
+}
+
+}  // namespace
 
 Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& scope) {
     ScoreEditorParams params;
@@ -23,11 +62,16 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         params.scoreId = state.param("id");
         if (!params.scoreId) return buildEmptyPage();
         if (auto open = state.extraAs<bool>()) params.openSongAfterSave = *open;
-        if (state.extraAs<ScoreDraft>()) params.openSongAfterSave = true;
+        if (auto draft = state.extraAs<ScoreDraft>()) {
+            params.incomingDraft = *draft;
+            params.openSongAfterSave = true;
+        }
     } else {
         params.openSongAfterSave = true;
         if (auto draft = state.extraAs<ScoreDraft>()) {
             params.initialScore = draft->score;
+            params.initialSettings = draft->settings;
+            params.showLinkHint = draft->showLinkHint;
         } else if (auto score = state.extraAs<Score>()) {
             params.initialScore = *score;
         }
@@ -47,39 +91,113 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
     const auto maybe = [&scope](const auto& provider) -> decltype(&scope.get(provider)) {
         try {
             return &scope.get(provider);
-        } catch (const ProviderError&) {
+        } catch (const std::exception&) {
             return nullptr;
         }
     };
     auto* listController = maybe(scoreListControllerProvider);
-    auto* view = Gtk::manage(new ScoreEditorView(
-        ScoreEditorDeps{
-            .scores = *scores,
-            .settings = *settings,
-            .messages = scope.get(appMessagesProvider),
-            .editorState = scope.get(editorStateProvider),
-            .editorText = scope.get(editorControllerProvider),
-            .timers = scope.get(timerSourceProvider),
-            .close = [&router] { router.pop(); },
-            .sheets = maybe(sheetHostProvider),
-            .snackBars = maybe(snackBarHostProvider),
-            .theme = maybe(themeDataProvider),
-            .library = listController ? &listController->state() : nullptr,
-            .covers = maybe(coverCacheProvider),
-            .scoreSettings = maybe(scoreSettingsRepositoryProvider),
-            .router = &router,
-            .preferences = maybe(preferencesStoreProvider),
-            // A new song opens on its song screen; an edit goes back to where it came from.
-            .deleted = [&router] { router.go("/"); },
-            .saved = [&router, openSong](const std::string& uuid) {
-                if (openSong) {
-                    router.go("/score/" + uuid);
-                } else {
-                    router.pop();
-                }
-            },
+    auto* collections = maybe(collectionsProvider);
+    auto* currentCollection = maybe(currentCollectionUuidProvider);
+    auto* snackBars = maybe(snackBarHostProvider);
+    auto* timers = &scope.get(timerSourceProvider);
+    auto* cache = maybe(scoreMemoryCacheProvider);
+    auto* setlistFlow = maybe(setlistNewSongProvider);
+    std::shared_ptr<AppFileCleanupService> cleanup;
+    try {
+        cleanup = scope.share(appFileCleanupServiceProvider);
+    } catch (const std::exception&) {
+    }
+    auto* chooser = maybe(importFileChooserProvider);
+    ScoreEditorDeps deps{
+        .scores = *scores,
+        .settings = *settings,
+        .messages = scope.get(appMessagesProvider),
+        .editorState = scope.get(editorStateProvider),
+        .editorText = scope.get(editorControllerProvider),
+        .timers = *timers,
+        .close = [&router] { router.pop(); },
+        .sheets = maybe(sheetHostProvider),
+        .snackBars = snackBars,
+        .theme = maybe(themeDataProvider),
+        .library = listController ? &listController->state() : nullptr,
+        .covers = maybe(coverCacheProvider),
+        .scoreSettings = maybe(scoreSettingsRepositoryProvider),
+        .router = &router,
+        .preferences = maybe(preferencesStoreProvider),
+        // A new song opens on its song screen; an edit goes back to where it came from.
+        .deleted = [&router] { router.go("/"); },
+        .saved = [&router, openSong](const std::string& uuid) {
+            if (openSong) {
+                router.go("/score/" + uuid);
+            } else {
+                router.pop();
+            }
         },
-        std::move(params)));
+    };
+    deps.tags = maybe(tagListControllerProvider);
+    deps.collections = collections ? &collections->state() : nullptr;
+    deps.currentCollection = currentCollection ? &currentCollection->state() : nullptr;
+    deps.linkServices = [chooser, cleanup, snackBars, timers] {
+        MediaLinksSheetServices services;
+        services.readClipboardText = &readSystemClipboardText;
+        if (chooser) {
+            services.pickAudio = [chooser](auto done) {
+                auto audio = std::make_shared<LocalAudioFileService>(*chooser, &appDataDirectory);
+                audio->pickAndSaveAudio([audio, done](std::optional<PickedAudioResult> picked, std::exception_ptr error) {
+                    done(std::move(picked), error);
+                });
+            };
+        }
+        services.showMessage = [snackBars, timers](const std::string& text) {
+            if (snackBars) showAutoSnackBar(*snackBars, *timers, {.text = text});
+        };
+        services.discardAudioCopy = [cleanup](const std::string& path) { discardAudio(cleanup, path); };
+        services.watchAddressOf = [](const std::string& id) { return "https://www.youtube.com/watch?v=" + id; };
+        return services;
+    };
+    deps.discardAudioCopy = [cleanup](const std::string& path) { discardAudio(cleanup, path); };
+    deps.holdWhileOpen = [&scope]() -> std::shared_ptr<void> {
+        auto holds = std::make_shared<EditorHolds>();
+        try {
+            holds->sync = scope.get(syncHoldsProvider).hold("editor aperto");
+            holds->awake.emplace(scope.get(screenAwakeProvider), scope.get(appLifecycleProvider));
+        } catch (const std::exception& e) {
+            AppLogger::warning("Editor", std::string("no hold while editing: ") + e.what());
+        }
+        return holds;
+    };
+    deps.takeImportAttribution = [&scope]() -> std::optional<ImportAttribution> {
+        return scope.get(importAttributionProvider).take();
+    };
+    deps.newSongStored = [&scope](const Score& stored, const std::optional<ImportAttribution>& attribution) {
+        try {
+            if (!stored.coverArtPath()) {
+                scope.get(coverArtAutoFetchRequestProvider).request(stored.uuid());
+                scope.get(coverArtFetchProvider).get(stored.uuid());
+            }
+        } catch (const std::exception& e) {
+            AppLogger::warning("Editor", std::string("no cover lookup for the new song: ") + e.what());
+        }
+        try {
+            scope.get(analyticsReporterProvider).editorSongAdded(attribution);
+        } catch (const std::exception& e) {
+            AppLogger::warning("Editor", std::string("the new song was not counted: ") + e.what());
+        }
+    };
+    if (cache) deps.forgetVersions = [cache](const std::vector<std::string>& uuids) { cache->removeAll(uuids); };
+    deps.files = maybe(importFileServiceProvider);
+    if (setlistFlow) {
+        deps.addToWaitingSetlist = [setlistFlow](const std::string& uuid, SetlistNewSong::Added done) {
+            setlistFlow->addSaved(uuid, std::move(done));
+        };
+    }
+    deps.openSetlist = [&router](const std::string& setlist) { router.go("/setlists/" + setlist); };
+    deps.openWebImport = [&router] { router.push("/web-import"); };
+    auto* view = Gtk::manage(new ScoreEditorView(std::move(deps), std::move(params)));
+    // Ctrl+S saves while the editor is the top route, wherever the focus is, also while typing.
+    if (auto* keys = maybe(windowKeysProvider)) {
+        attachDesktopShortcuts(*view, *keys, router, {{GDK_KEY_s, GDK_CONTROL_MASK, [view] { view->saveScore(); }}});
+    }
     view->show();
     return view;
 }

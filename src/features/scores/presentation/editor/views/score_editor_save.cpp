@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/logging/app_logger.hpp"
+#include "features/collections/domain/booklet_number.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/data/score_repository.hpp"
@@ -63,13 +64,22 @@ Score ScoreEditorView::scoreFrom(const EditorVersionSession& session, const AppS
         .content = content,
         .tagIds = _tagIds,
         .collectionUuid = _collectionUuid,
+        .bookletNumber = BookletNumber::normalize(_lastBooklet),
         .mediaLinks = _mediaLinks,
         .updatedAt = std::chrono::system_clock::now(),
     });
 }
 
 void ScoreEditorView::saveScore() {
-    if (_saving || _loadFailed || trimmedTitle().empty() || !_activeUuid) return;
+    if (_saving || _loadFailed || !_activeUuid) return;
+    // Header directives typed into a text move into the fields before anything is written.
+    for (const auto& uuid : _versionOrder) {
+        auto it = _sessions.find(uuid);
+        if (it != _sessions.end() && (it->second->dirty || it->second->isNew || uuid == *_activeUuid)) {
+            absorbTypedDirectives(*it->second);
+        }
+    }
+    if (trimmedTitle().empty()) return;
     _saving = true;
     // The version shown first, then the other changed or added ones in tab order.
     std::vector<std::string> queue{*_activeUuid};
@@ -90,8 +100,47 @@ void ScoreEditorView::saveScore() {
 
 void ScoreEditorView::afterSave(bool ok) {
     _saving = false;
-    if (!ok) return;
+    auto* active = activeSession();
+    if (!ok || !active) return;
+    const Score stored = active->score;
+    // What the links name now is stored: leaving later gives none of it back.
+    _storedAudio.clear();
+    for (const auto& link : _mediaLinks) {
+        if (link.kind == ScoreMediaKind::localAudio) _storedAudio.push_back(link.url);
+    }
+    if (!_params.scoreId && !_newSongCounted) {
+        _newSongCounted = true;
+        if (_deps.newSongStored) _deps.newSongStored(stored, _importAttribution);
+    }
     _deps.editorState.clearDirty();
+    if (!_params.openSongAfterSave || !_deps.addToWaitingSetlist) {
+        finishSave(stored);
+        return;
+    }
+    // A setlist waiting for this new song gets it, and opens instead of the song.
+    _deps.addToWaitingSetlist(stored.uuid(), [this, alive = _alive, stored](std::optional<std::string> setlist,
+                                                                          std::string error) {
+        if (!*alive) return;
+        const AppLocalizations& l = _deps.messages.current();
+        if (!error.empty()) {
+            AppLogger::error("Editor", "could not add the song to the setlist: " + error);
+            _notice.show(editor_texts::errorPrefix(l) + error, 4s);
+        } else if (setlist) {
+            if (_deps.snackBars) {
+                if (auto current = _deps.snackBars->current()) current->close();
+                showAutoSnackBar(*_deps.snackBars, _deps.timers,
+                                 {.text = editor_texts::addedToSetlist(l, stored.title()), .duration = 3000ms});
+            }
+            if (_deps.openSetlist) {
+                _deps.openSetlist(*setlist);
+                return;
+            }
+        }
+        finishSave(stored);
+    });
+}
+
+void ScoreEditorView::finishSave(const Score& stored) {
     const AppLocalizations& l = _deps.messages.current();
     if (_deps.snackBars) {
         if (auto current = _deps.snackBars->current()) current->close();
@@ -99,7 +148,7 @@ void ScoreEditorView::afterSave(bool ok) {
     } else {
         _notice.show(editor_texts::scoreSaved(l), 1s);
     }
-    if (_deps.saved && _activeUuid) _deps.saved(*_activeUuid);
+    if (_deps.saved) _deps.saved(stored.uuid());
 }
 
 void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string activeUuid,
@@ -143,33 +192,80 @@ void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string ac
                      done = std::move(done)]() mutable {
             if (*alive) persistNext(std::move(queue), std::move(activeUuid), std::move(done));
         };
-        if (!wasNew || !_deps.scoreSettings || (!session.pendingSettings && !session.copySettingsFrom)) {
-            next();
-            return;
-        }
-        // A version added here: the copied version's settings, with the instrument and capo it asked for.
-        auto store = [this, alive, uuid, pending = session.pendingSettings,
-                      next = std::move(next)](std::optional<ScoreSettings> base) mutable {
-            if (!*alive) return;
-            ScoreSettings settings = base ? base->copyWith({.scoreId = uuid})
-                                          : ScoreSettings{.scoreId = uuid, .updatedAt = std::chrono::system_clock::now()};
-            if (pending && pending->capo) settings = settings.copyWith({.capo = pending->capo});
-            if (pending && pending->instrumentMode) settings = settings.copyWith({.instrumentMode = pending->instrumentMode});
-            if (!base && pending) settings = pending->copyWith({.scoreId = uuid});
-            _deps.scoreSettings->save(settings, [alive, next = std::move(next)](Outcome<std::monostate> saved) mutable {
-                if (!saved.ok()) AppLogger::warning("Editor", "could not store the new version's settings: " + saved.errorMessage());
-                next();
-            });
+        // The version's settings follow it at once: the draft's, the copied version's, then a typed capo.
+        auto capo = [this, alive, uuid, next = std::move(next)]() mutable {
+            auto it = _sessions.find(uuid);
+            if (!*alive || it == _sessions.end()) return;
+            saveCapo(*it->second, std::move(next));
         };
-        const std::optional<std::string> from = session.copySettingsFrom;
-        session.pendingSettings.reset();
-        session.copySettingsFrom.reset();
-        if (!from) {
-            store(std::nullopt);
-            return;
-        }
-        _deps.scoreSettings->getByScoreId(*from, [store = std::move(store)](Outcome<std::optional<ScoreSettings>> read) mutable {
-            store(read.ok() ? read.value() : std::nullopt);
+        saveBirthSettings(record, [this, alive, uuid, wasNew, capo = std::move(capo)]() mutable {
+            auto it = _sessions.find(uuid);
+            if (!*alive || it == _sessions.end()) return;
+            EditorVersionSession& session = *it->second;
+            if (!wasNew || !_deps.scoreSettings || (!session.pendingSettings && !session.copySettingsFrom)) {
+                capo();
+                return;
+            }
+            // A version added here: the copied version's settings, with the instrument and capo it asked for.
+            auto store = [this, alive, uuid, pending = session.pendingSettings,
+                          capo = std::move(capo)](std::optional<ScoreSettings> base) mutable {
+                if (!*alive) return;
+                ScoreSettings settings = base ? base->copyWith({.scoreId = uuid})
+                                              : ScoreSettings{.scoreId = uuid, .updatedAt = std::chrono::system_clock::now()};
+                if (pending && pending->capo) settings = settings.copyWith({.capo = pending->capo});
+                if (pending && pending->instrumentMode) settings = settings.copyWith({.instrumentMode = pending->instrumentMode});
+                if (!base && pending) settings = pending->copyWith({.scoreId = uuid});
+                _deps.scoreSettings->save(settings, [capo = std::move(capo)](Outcome<std::monostate> saved) mutable {
+                    if (!saved.ok()) AppLogger::warning("Editor", "could not store the new version's settings: " + saved.errorMessage());
+                    capo();
+                });
+            };
+            const std::optional<std::string> from = session.copySettingsFrom;
+            session.pendingSettings.reset();
+            session.copySettingsFrom.reset();
+            if (!from) {
+                store(std::nullopt);
+                return;
+            }
+            _deps.scoreSettings->getByScoreId(*from, [store = std::move(store)](Outcome<std::optional<ScoreSettings>> read) mutable {
+                store(read.ok() ? read.value() : std::nullopt);
+            });
+        });
+    });
+}
+
+void ScoreEditorView::saveBirthSettings(const Score& stored, std::function<void()> next) {
+    // A new song's draft settings go with its first save only.
+    if (_birthSettingsSaved || _params.scoreId || !_params.initialSettings || !_params.initialScore ||
+        stored.uuid() != _params.initialScore->uuid() || !_deps.scoreSettings) {
+        next();
+        return;
+    }
+    _birthSettingsSaved = true;
+    _deps.scoreSettings->save(_params.initialSettings->copyWith({.scoreId = stored.uuid()}),
+                              [next = std::move(next)](Outcome<std::monostate> saved) {
+                                  if (!saved.ok()) AppLogger::warning("Editor", "could not store the draft's settings: " + saved.errorMessage());
+                                  next();
+                              });
+}
+
+void ScoreEditorView::saveCapo(EditorVersionSession& session, std::function<void()> next) {
+    if (!session.pendingCapo || !_deps.scoreSettings) {
+        next();
+        return;
+    }
+    const int capo = *session.pendingCapo;
+    session.pendingCapo.reset();
+    const std::string uuid = session.score.uuid();
+    ScoreSettingsRepository& repository = *_deps.scoreSettings;
+    repository.getByScoreId(uuid, [&repository, uuid, capo, next = std::move(next)](
+                                      Outcome<std::optional<ScoreSettings>> read) mutable {
+        ScoreSettings settings = read.ok() && read.value()
+                                     ? *read.value()
+                                     : ScoreSettings{.scoreId = uuid, .updatedAt = std::chrono::system_clock::now()};
+        repository.save(settings.copyWith({.capo = capo}), [next = std::move(next)](Outcome<std::monostate> saved) {
+            if (!saved.ok()) AppLogger::warning("Editor", "could not store the capo: " + saved.errorMessage());
+            next();
         });
     });
 }

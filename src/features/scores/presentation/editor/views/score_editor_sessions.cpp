@@ -6,6 +6,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
+#include "features/scores/domain/editor/editor_field_changes.hpp"
 #include "features/scores/domain/editor/editor_session_text.hpp"
 #include "features/scores/domain/parsers/chordpro_metadata_parser.hpp"
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
@@ -92,7 +93,8 @@ void ScoreEditorView::onTextChanged(EditorVersionSession& session) {
     if (text == session.lastText) return;
     session.lastText = text;
     markDirty(session);
-    _deps.editorText.set(std::move(text));
+    renumberVerses(session);
+    _deps.editorText.set(session.controller->text());
     if (&session != activeSession()) return;
     // The details chip counts the text's details; the tab shows whether it holds tabs.
     if (SongDetails::read(session.controller->text()).size() != _shownDetails) refreshChips();
@@ -106,47 +108,138 @@ void ScoreEditorView::onChordsConverted(EditorVersionSession& session, const Tex
                                       action = editor_texts::undo(l)] {
         if (!*alive) return;
         _notice.show(text, 5s, action, [this, alive, &session, before] {
-            if (*alive) session.controller->setValue(before);
+            if (*alive) session.controller->setValueUnfiltered(before);
         });
     });
 }
 
+namespace {
+
+std::string fieldCaption(const AppLocalizations& l, EditorField field) {
+    using editor_texts::FieldName;
+    switch (field) {
+        case EditorField::title: return editor_texts::fieldName(l, FieldName::title);
+        case EditorField::artist: return editor_texts::fieldName(l, FieldName::artist);
+        case EditorField::key: return editor_texts::fieldName(l, FieldName::key);
+        case EditorField::tempo: return editor_texts::fieldName(l, FieldName::tempo);
+        case EditorField::duration: return editor_texts::fieldName(l, FieldName::duration);
+        case EditorField::timeSignature: return editor_texts::fieldName(l, FieldName::timeSignature);
+        case EditorField::capo: return editor_texts::capo(l);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::pair<std::vector<std::string>, bool> ScoreEditorView::applyFields(EditorVersionSession& session,
+                                                                       const ChordProMetadataResult& found) {
+    const auto& state = _deps.settings.state().get();
+    const AppSettings settings = state.value() ? *state.value() : AppSettings::defaults();
+    const EditorFieldTexts current{.title = _titleField ? _titleField->text() : std::string(),
+                                   .artist = _artistField ? _artistField->text() : std::string(),
+                                   .key = session.keyBuffer->get_text().raw(),
+                                   .bpm = session.bpmBuffer->get_text().raw(),
+                                   .duration = session.durationBuffer->get_text().raw(),
+                                   .timeSignature = session.timeSignatureBuffer->get_text().raw()};
+    const AppliedEditorFields applied = applyMetadataFields(current, session.pendingCapo, _mediaLinks, found,
+                                                            settings.defaultChordNotation, settings.defaultAccidentals);
+    if (applied.texts.title != current.title) _titleField->setText(applied.texts.title);
+    if (applied.texts.artist != current.artist) _artistField->setText(applied.texts.artist);
+    const auto setBuffer = [](const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const std::string& value) {
+        if (buffer->get_text().raw() != value) buffer->set_text(value);
+    };
+    setBuffer(session.keyBuffer, applied.texts.key);
+    setBuffer(session.bpmBuffer, applied.texts.bpm);
+    setBuffer(session.durationBuffer, applied.texts.duration);
+    setBuffer(session.timeSignatureBuffer, applied.texts.timeSignature);
+    session.pendingCapo = applied.pendingCapo;
+    if (applied.versionChanged) markDirty(session);
+    if (applied.links != _mediaLinks) {
+        _mediaLinks = applied.links;
+        markSongDirty();
+        refreshSongChips();
+    }
+    refreshChips();
+    updateToolbar();
+    std::vector<std::string> notes;
+    const AppLocalizations& l = _deps.messages.current();
+    for (const auto& change : applied.changes) notes.push_back(fieldCaption(l, change.field) + " " + change.value);
+    return {notes, applied.overwritten};
+}
+
 void ScoreEditorView::onDirectivesPasted(EditorVersionSession& session, const ChordProMetadataResult& result,
                                          const TextEditValue& before) {
-    // Only the version's own fields live here yet; the song's fields come with the full screen.
-    std::vector<std::string> moved;
-    const auto setField = [&](const Glib::RefPtr<Gtk::EntryBuffer>& buffer, const std::string& value,
-                              std::string& last, editor_texts::FieldName name) {
-        buffer->set_text(Glib::ustring(value));
-        last = value;
-        moved.push_back(editor_texts::fieldName(_deps.messages.current(), name) + " " + value);
+    struct Snapshot {
+        std::string title, artist, key, bpm, duration, timeSignature;
+        std::optional<int> capo;
+        std::vector<ScoreMediaLink> links;
     };
+    const Snapshot snapshot{_titleField->text(),
+                            _artistField->text(),
+                            session.keyBuffer->get_text().raw(),
+                            session.bpmBuffer->get_text().raw(),
+                            session.durationBuffer->get_text().raw(),
+                            session.timeSignatureBuffer->get_text().raw(),
+                            session.pendingCapo,
+                            _mediaLinks};
+    const auto [notes, overwritten] = applyFields(session, result);
+    if (notes.empty()) return;
     const AppLocalizations& l = _deps.messages.current();
-    using editor_texts::FieldName;
-    if (result.key) setField(session.keyBuffer, *result.key, session.lastKey, FieldName::key);
-    if (result.bpm) setField(session.bpmBuffer, std::to_string(*result.bpm), session.lastBpm, FieldName::tempo);
-    if (result.durationSec) {
-        setField(session.durationBuffer, formatDuration(*result.durationSec), session.lastDuration,
-                 FieldName::duration);
-    }
-    if (result.timeSignature) {
-        setField(session.timeSignatureBuffer, *result.timeSignature, session.lastTimeSig, FieldName::timeSignature);
-    }
-    if (result.title) moved.push_back(editor_texts::fieldName(l, FieldName::title) + " " + *result.title);
-    if (result.artist) moved.push_back(editor_texts::fieldName(l, FieldName::artist) + " " + *result.artist);
-    if (result.capo) session.pendingCapo = result.capo;
-    markDirty(session);
-    refreshChips();
-    if (moved.empty()) return;
-    Glib::signal_idle().connect_once([this, alive = _alive, &session, before,
-                                      text = editor_texts::movedToFields(l) + text::join(moved, " · "),
+    const std::string uuid = session.score.uuid();
+    // Shown once the field holds the pasted text without its directives.
+    Glib::signal_idle().connect_once([this, alive = _alive, uuid, before, snapshot,
+                                      text = (overwritten ? editor_texts::fieldsChanged(l)
+                                                          : editor_texts::movedToFields(l)) +
+                                             text::join(notes, " · "),
                                       action = editor_texts::undo(l)] {
         if (!*alive) return;
-        _notice.show(text, 6s, action, [this, alive, &session, before] {
-            if (*alive) session.controller->setValue(before);
+        _notice.show(text, 6s, action, [this, alive, uuid, before, snapshot] {
+            auto it = _sessions.find(uuid);
+            if (!*alive || it == _sessions.end()) return;
+            EditorVersionSession& s = *it->second;
+            _titleField->setText(snapshot.title);
+            _artistField->setText(snapshot.artist);
+            s.keyBuffer->set_text(snapshot.key);
+            s.bpmBuffer->set_text(snapshot.bpm);
+            s.durationBuffer->set_text(snapshot.duration);
+            s.timeSignatureBuffer->set_text(snapshot.timeSignature);
+            s.pendingCapo = snapshot.capo;
+            _mediaLinks = snapshot.links;
+            refreshSongChips();
+            refreshChips();
+            updateToolbar();
+            // The paste as it came, directives included (not taken apart a second time).
+            s.controller->setValueUnfiltered(before);
         });
     });
-    updateToolbar();
+}
+
+void ScoreEditorView::absorbTypedDirectives(EditorVersionSession& session) {
+    if (!session.isText()) return;
+    const ChordProMetadataResult found = ChordProMetadataParser().extract(session.controller->text());
+    if (!found.hasMetadata) return;
+    applyFields(session, found);
+    // The body without its directives or the blank lines they leave on top.
+    std::u16string body = text::toUtf16(found.body);
+    std::size_t lead = 0;
+    while (lead < body.size()) {
+        std::size_t eol = body.find(u'\n', lead);
+        if (eol == std::u16string::npos) break;
+        if (!text::trim(std::u16string_view(body).substr(lead, eol - lead)).empty()) break;
+        lead = eol + 1;
+    }
+    body.erase(0, lead);
+    if (body == text::toUtf16(session.controller->text())) return;
+    session.controller->setValue(TextEditValue{std::move(body), 0, 0});
+}
+
+void ScoreEditorView::renumberVerses(EditorVersionSession& session) {
+    const TextEditValue value = session.controller->value();
+    auto numbered = bramet::renumberVerses(value.text, value.baseOffset);
+    if (!numbered) return;
+    // Seen as the text already, so the change makes no second pass.
+    session.lastText = text::toUtf8(numbered->text);
+    session.controller->setValue(TextEditValue{std::move(numbered->text), numbered->caret, numbered->caret});
 }
 
 void ScoreEditorView::toggleMode() {

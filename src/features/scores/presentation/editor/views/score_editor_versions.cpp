@@ -1,6 +1,7 @@
 // The editor screen's versions: the tabs, switching, and adding a blank or
 // duplicated version named in the label sheet.
 
+#include "core/data/services/local_file_service.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/data/score_repository.hpp"
@@ -9,6 +10,7 @@
 #include "features/scores/domain/utils/tab/tab_block_detection.hpp"
 #include "features/scores/presentation/editor/editor_texts.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/editor/widgets/pdf_first_page_preview.hpp"
 #include "features/scores/presentation/versions/new_version_sheet.hpp"
 #include "features/scores/presentation/versions/version_label_sheet.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -59,6 +61,8 @@ void ScoreEditorView::showActiveField() {
     refreshLabelField();
     refreshChips();
     refreshTabs();
+    refreshPdfPreview();
+    refreshBookletWarning();
     updateToolbar();
     updateUndoButtons();
 }
@@ -105,11 +109,15 @@ void ScoreEditorView::addVersion() {
             if (!source) return;
             const AppLocalizations& l = _deps.messages.current();
             if (*source == NewVersionSource::web) {
-                _notice.show(editor_texts::webImportNotYet(l), 4s);
+                if (_deps.openWebImport) {
+                    _deps.openWebImport();
+                } else {
+                    _notice.show(editor_texts::webImportNotYet(l), 4s);
+                }
                 return;
             }
             if (*source == NewVersionSource::pdf) {
-                _notice.show(editor_texts::pdfVersionNotYet(l), 4s);
+                addPdfVersion();
                 return;
             }
             auto* active = activeSession();
@@ -174,6 +182,60 @@ void ScoreEditorView::addDraft(Score version, std::optional<std::string> copySet
     _activeUuid = version.uuid();
     if (session.isText()) _deps.editorText.set(session.chordProText());
     showActiveField();
+}
+
+}  // namespace bramet
+
+namespace bramet {
+
+void ScoreEditorView::addPdfVersion() {
+    if (!_deps.files || !_params.scoreId) return;
+    _deps.files->pickAndSavePdf([this, alive = _alive](std::optional<PickedFileResult> picked, std::exception_ptr error) {
+        if (!*alive) return;
+        if (error) {
+            std::string what = "?";
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                what = e.what();
+            }
+            AppLogger::warning("Editor", "could not add the PDF: " + what);
+            _notice.show(editor_texts::errorPrefix(_deps.messages.current()) + what, 4s);
+            return;
+        }
+        auto* active = activeSession();
+        if (!picked || !active) return;
+        const auto& state = _deps.settings.state().get();
+        const Score shown = scoreFrom(*active, state.value() ? *state.value() : AppSettings::defaults())
+                                .copyWith({.versionCount = static_cast<int>(_versionOrder.size())});
+        addDraft(Score::versionOf(shown, PdfContent{picked->path}), std::nullopt, std::nullopt);
+    });
+}
+
+void ScoreEditorView::refreshPdfPreview() {
+    for (auto* child : _pdfPreview.get_children()) _pdfPreview.remove(*child);
+    auto* session = activeSession();
+    const auto* pdf = session ? std::get_if<PdfContent>(&session->score.content()) : nullptr;
+    if (!pdf || !pdf->localFilePath) {
+        _pdfPreview.hide();
+        return;
+    }
+    auto* preview = Gtk::make_managed<PdfFirstPagePreview>(*pdf->localFilePath);
+    _pdfPreview.pack_start(*preview, Gtk::PACK_SHRINK);
+    _pdfPreview.show_all();
+}
+
+void ScoreEditorView::receiveIncoming(const ScoreDraft& draft) {
+    Score score = draft.score;
+    // Named after the site it came from when nothing else names it.
+    if (!score.versionLabel() && !score.instrument()) {
+        std::vector<std::optional<std::string>> labels;
+        for (const auto& [uuid, session] : _sessions) labels.push_back(normalizeVersionLabel(session->labelBuffer->get_text().raw()));
+        if (auto label = sourceVersionLabel(score.sourceUrl(), labels)) score = score.copyWith({.versionLabel = label});
+    }
+    std::optional<ScoreSettings> pending;
+    if (draft.settings) pending = draft.settings->copyWith({.scoreId = score.uuid()});
+    addDraft(std::move(score), std::nullopt, std::move(pending));
 }
 
 }  // namespace bramet

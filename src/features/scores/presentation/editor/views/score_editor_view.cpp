@@ -27,10 +27,14 @@ ScoreEditorView::ScoreEditorView(ScoreEditorDeps deps, ScoreEditorParams params)
       _toolbar(_deps.messages, _deps.editorState, _deps.editorText),
       _notice(_deps.timers) {
     set_name("score_editor_view");
+    // Sync waits and the screen stays on for as long as the editor is open.
+    if (_deps.holdWhileOpen) _openHold = _deps.holdWhileOpen();
     buildChrome();
     // A previous editor's unsaved flag never leaks into this one.
     Glib::signal_idle().connect_once([this, alive = _alive] {
-        if (*alive) _deps.editorState.clearDirty();
+        if (!*alive) return;
+        _deps.editorState.clearDirty();
+        if (!_params.scoreId && _deps.takeImportAttribution) _importAttribution = _deps.takeImportAttribution();
     });
     load();
 }
@@ -40,6 +44,8 @@ ScoreEditorView::~ScoreEditorView() {
     if (_deps.router && _backGuard) _deps.router->removeBackGuard(_backGuard);
     _settingsWait.disconnect();
     _connections.clear();
+    // Audio copies that only links never saved named are given back, whatever the way out.
+    discardUnsavedAudio();
     _toolbar.setController(nullptr);
     // Views go before the sessions whose buffers they show.
     _fields.clear();
@@ -133,6 +139,10 @@ void ScoreEditorView::buildChrome() {
     _versionPanel.pack_start(_labelHolder, Gtk::PACK_SHRINK);
     _versionPanel.pack_start(_chips, Gtk::PACK_SHRINK);
     _versionPanel.pack_start(_modeRow, Gtk::PACK_SHRINK);
+    _pdfPreview.set_margin_start(16);
+    _pdfPreview.set_margin_end(16);
+    _pdfPreview.set_margin_top(12);
+    _versionPanel.pack_start(_pdfPreview, Gtk::PACK_SHRINK);
     _versionPanel.pack_start(_textHolder, Gtk::PACK_EXPAND_WIDGET);
     _content.pack_start(_songFields, Gtk::PACK_SHRINK);
     _content.pack_start(*_tabs, Gtk::PACK_SHRINK);
@@ -154,6 +164,8 @@ void ScoreEditorView::buildChrome() {
     updateModeButton();
     updateUndoButtons();
     show_all_children();
+    refreshTitleBlock();
+    refreshSongChips();
     _modeRow.hide();
     _tabs->hide();
     // A new song has nothing stored to delete.
@@ -270,8 +282,12 @@ void ScoreEditorView::showLoaded(const Score& score, bool isNew) {
     if (session.isText()) _deps.editorText.set(session.chordProText());
     showActiveField();
     if (auto* view = activeTextView()) view->grab_focus();
-    // The two modes explained once, the first time a text is opened here.
-    if (session.isText() && _deps.preferences && _deps.sheets && EditorModesIntroSheet::shouldShow(*_deps.preferences)) {
+    if (_params.incomingDraft) {
+        // The draft becomes a new version once the stored one shows; no intro on this opening.
+        Glib::signal_idle().connect_once([this, alive = _alive] {
+            if (*alive && _params.incomingDraft) receiveIncoming(*_params.incomingDraft);
+        });
+    } else if (session.isText() && _deps.preferences && _deps.sheets && EditorModesIntroSheet::shouldShow(*_deps.preferences)) {
         Glib::signal_idle().connect_once([this, alive = _alive] {
             if (!*alive) return;
             EditorModesIntroSheet::markShown(*_deps.preferences);

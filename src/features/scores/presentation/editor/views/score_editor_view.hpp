@@ -22,7 +22,11 @@
 
 #include "core/presentation/widgets/labeled_text_field.hpp"
 #include "core/theme/theme_controller.hpp"
+#include "core/domain/analytics/import_attribution.hpp"
+#include "core/providers/async_value.hpp"
+#include "core/providers/pending.hpp"
 #include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/domain/models/score_version_summary.hpp"
 #include "features/scores/presentation/library/score_list_controller.hpp"
 #include "features/scores/presentation/versions/slide_on_change.hpp"
@@ -37,6 +41,10 @@
 namespace bramet {
 
 class AppSettingsNotifier;
+class FileService;
+class TagListController;
+struct CollectionSummary;
+struct MediaLinksSheetServices;
 class ArtistSuggestions;
 class CoverCache;
 class ScoreRepository;
@@ -74,12 +82,50 @@ struct ScoreEditorDeps {
     std::function<void()> deleted;
     // After a save: the stored version's uuid (the page goes to the song or closes).
     std::function<void(const std::string&)> saved;
+
+    // The song's tags as chips; none: no tag chips.
+    TagListController* tags = nullptr;
+    // The tag picker: the chosen ids, none when closed without a choice.
+    std::function<Pending<std::optional<std::vector<std::string>>>(std::vector<std::string>)> pickTags;
+    // The collections (for the pill and the booklet number) and the current one.
+    Observable<AsyncValue<std::vector<CollectionSummary>>>* collections = nullptr;
+    Observable<AsyncValue<std::string>>* currentCollection = nullptr;
+    // The collection pill of the title block, and the sheet it opens (the chosen uuid).
+    std::function<Gtk::Widget*(const CollectionSummary&, std::function<void()> onTap)> collectionPill;
+    std::function<Pending<std::optional<std::string>>(std::string currentUuid)> pickCollection;
+    // What the listening sheet waits on; none: the listening chip does nothing.
+    std::function<MediaLinksSheetServices()> linkServices;
+    // Gives back an audio copy that only discarded links named.
+    std::function<void(const std::string&)> discardAudioCopy;
+    // Held from opening to closing (the sync hold and the screen kept awake).
+    std::function<std::shared_ptr<void>()> holdWhileOpen;
+    // The import a new song came from, taken once when the editor opens.
+    std::function<std::optional<ImportAttribution>()> takeImportAttribution;
+    // A new song's first save: cover lookup and counters.
+    std::function<void(const Score& stored, const std::optional<ImportAttribution>&)> newSongStored;
+    // Versions whose deletion the save made final leave the library cache.
+    std::function<void(const std::vector<std::string>&)> forgetVersions;
+    // Picks a PDF and copies it into the app's folder (a PDF version).
+    FileService* files = nullptr;
+    // A setlist waiting for this new song: appends it and answers the setlist's uuid.
+    std::function<void(const std::string& versionUuid,
+                       std::function<void(std::optional<std::string> setlist, std::string error)>)>
+        addToWaitingSetlist;
+    // After a save that added the song to a waiting setlist.
+    std::function<void(const std::string& setlistUuid)> openSetlist;
+    // Opens the web import (a page saying it is not there yet).
+    std::function<void()> openWebImport;
 };
 
 struct ScoreEditorParams {
     std::optional<std::string> scoreId;
     std::optional<Score> initialScore;
+    // A new song's draft settings, stored with its first save.
+    std::optional<ScoreSettings> initialSettings;
+    // A draft to add as a new version of the opened song.
+    std::optional<ScoreDraft> incomingDraft;
     bool openSongAfterSave = false;
+    bool showLinkHint = false;
 };
 
 class ScoreEditorView : public Gtk::Overlay {
@@ -110,6 +156,19 @@ public:
     void editTimeSignature();
     void editDetails();
     void addVersion();
+    // Adds a PDF version (chosen and copied by the file service).
+    void addPdfVersion();
+    // A draft arriving with the route (or from the web import) as a new version.
+    void receiveIncoming(const ScoreDraft& draft);
+    // The song's fields.
+    const std::vector<std::string>& tagIds() const { return _tagIds; }
+    const std::vector<ScoreMediaLink>& mediaLinks() const { return _mediaLinks; }
+    void setTagIds(std::vector<std::string> ids);
+    void editMediaLinks();
+    void pickTags();
+    void pickCollection();
+    const std::optional<std::string>& collectionUuid() const { return _collectionUuid; }
+    LabeledTextField* bookletField() { return _bookletField; }
     // `then` runs once the version is shown (not when it cannot be read).
     void selectVersion(const std::string& uuid, std::function<void()> then = {});
     // Writes every changed version; what follows a save (message, leaving) runs after it.
@@ -145,9 +204,24 @@ private:
     void updateToolbar();
     void keepCaretVisible();
     void relabel(const AppLocalizations& l);
+    void renumberVerses(EditorVersionSession& session);
+    // Moves found directives into the fields; the notes of what changed and whether one was overwritten.
+    std::pair<std::vector<std::string>, bool> applyFields(EditorVersionSession& session,
+                                                          const ChordProMetadataResult& found);
+    void absorbTypedDirectives(EditorVersionSession& session);
 
     // Fields, chips, tabs and saving (score_editor_fields.cpp, score_editor_versions.cpp, score_editor_save.cpp).
     void buildSongFields();
+    void refreshSongChips();
+    void watchSongSources();
+    void refreshTitleBlock();
+    void refreshBookletWarning();
+    std::optional<CollectionSummary> shownCollection() const;
+    void refreshPdfPreview();
+    void saveBirthSettings(const Score& stored, std::function<void()> next);
+    void saveCapo(EditorVersionSession& session, std::function<void()> next);
+    void finishSave(const Score& stored);
+    void discardUnsavedAudio();
     void buildVersionPanel();
     void fillSongFields(const Score& score);
     void refreshChips();
@@ -178,6 +252,16 @@ private:
     std::map<std::string, ScoreVersionSummary> _summaries;
     std::string _lastTitle;
     std::string _lastArtist;
+    std::string _lastBooklet;
+    bool _birthSettingsSaved = false;
+    bool _newSongCounted = false;
+    std::optional<ImportAttribution> _importAttribution;
+    std::shared_ptr<void> _openHold;
+    // Booklet numbers of the library, rebuilt once per library emission.
+    std::shared_ptr<const void> _bookletIndexSource;
+    std::map<std::pair<std::string, std::string>, std::vector<std::pair<std::string, std::string>>> _bookletIndex;
+    // Audio files the stored links named when the editor opened (never given back on leaving).
+    std::vector<std::string> _storedAudio;
     std::optional<std::string> _collectionUuid;
     std::vector<std::string> _tagIds;
     std::vector<ScoreMediaLink> _mediaLinks;
@@ -200,6 +284,13 @@ private:
     Gtk::Box _songFields{Gtk::ORIENTATION_VERTICAL, 12};
     LabeledTextField* _titleField = nullptr;
     LabeledTextField* _artistField = nullptr;
+    LabeledTextField* _bookletField = nullptr;
+    Gtk::Box _titleRow{Gtk::ORIENTATION_HORIZONTAL, 12};
+    Gtk::Box _collectionSlot{Gtk::ORIENTATION_HORIZONTAL};
+    Gtk::Label _bookletWarning;
+    Gtk::Box _songChips{Gtk::ORIENTATION_HORIZONTAL, 8};
+    Gtk::Box _linkHint{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box _pdfPreview{Gtk::ORIENTATION_VERTICAL};
     Gtk::Entry* _artistEntry = nullptr;
     ArtistSuggestions* _artistSuggestions = nullptr;
     std::unique_ptr<VersionTabs> _tabs;

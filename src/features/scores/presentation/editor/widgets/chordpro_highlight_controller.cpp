@@ -84,6 +84,16 @@ TextEditValue ChordProHighlightController::value() const {
     return value;
 }
 
+void ChordProHighlightController::setValueUnfiltered(const TextEditValue& value) {
+    const bool wasApplying = _applying;
+    _applying = true;
+    _buffer->begin_user_action();
+    replaceText(value);
+    _buffer->end_user_action();
+    _applying = wasApplying;
+    _textChanged.emit();
+}
+
 void ChordProHighlightController::setValue(const TextEditValue& value) {
     _buffer->begin_user_action();
     const bool wasApplying = _applying;

@@ -42,6 +42,9 @@ public:
     // Sets the value as one undoable user action; only the changed middle of
     // the text is rewritten, so tags and marks elsewhere stay.
     void setValue(const TextEditValue& value);
+    // The same as one step of the history, without the paste filters: puts
+    // back a paste as it came, which the filters would take apart again.
+    void setValueUnfiltered(const TextEditValue& value);
     // A new mode and text with a collapsed caret; the undo history starts afresh.
     void reset(EditMode mode, std::string_view text, int caret);
 

@@ -1,0 +1,172 @@
+// The song editor on the real root: a new song from "/score/new" with a
+// draft that carries tags, a link pasted into its text and a tag taken off,
+// saved with Ctrl+S onto its song page, and opened again on its edit path
+// with the same tags and link. "From the web" shows the page that says it
+// is not there yet. Pictures go to <build>/screenshots/editor/.
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include "core/presentation/app_root.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/scores/data/repository_test_support.hpp"
+#include "features/scores/data/score_library_fixture.hpp"
+#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/scores/domain/models/score_draft.hpp"
+#include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+
+namespace bramet::test {
+namespace {
+
+std::vector<ScoreEditorView*> findAllNamed(Gtk::Widget& root, const std::string& name) {
+    std::vector<ScoreEditorView*> out;
+    if (auto* view = dynamic_cast<ScoreEditorView*>(&root); view && root.get_name() == name) out.push_back(view);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            auto more = findAllNamed(*child, name);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+    }
+    return out;
+}
+
+struct RootOnEditor {
+    ScoreLibrary lib;
+    std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
+    // No duration lookups: the root's cover check would ask the network.
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr)}};
+    std::unique_ptr<AppRoot> root;
+    Gtk::OffscreenWindow window;
+
+    RootOnEditor() {
+        registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+        SqliteTagRepository tags(*lib.db);
+        for (const auto& [uuid, name, colour] : {std::tuple{"t1", "Rock", 1}, {"t2", "Wedding", 4}}) {
+            await<std::monostate>([&](auto done) { tags.saveTag(Tag{uuid, name, colour}, done); });
+        }
+    }
+    ~RootOnEditor() {
+        window.remove();
+        root.reset();
+    }
+    void show(int width, int height) {
+        root = std::make_unique<AppRoot>(scope);
+        window.set_size_request(width, height);
+        window.add(root->widget());
+        window.show_all();
+    }
+    Router& router() { return scope.get(appRouterProvider); }
+    ScoreEditorView& waitForEditor() {
+        ScoreEditorView* found = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            found = findNamedWidget<ScoreEditorView>(root->widget(), "score_editor_view");
+            return found && found->get_mapped() && found->activeSession() != nullptr;
+        }));
+        pumpIdle();
+        return *found;
+    }
+    bool has(const std::string& name) { return findNamedWidget<Gtk::Widget>(root->widget(), name) != nullptr; }
+};
+
+TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    RootOnEditor app;
+    app.show(1280, 800);
+    Score fresh = Score::create(TextContent{""}, "");
+    fresh = fresh.copyWith({.tagIds = std::vector<std::string>{"t1", "t2"}});
+    app.router().push("/score/new", ScoreDraft::of(fresh));
+    ScoreEditorView& editor = app.waitForEditor();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("editor_tag_chip_t2"); }));
+    EXPECT_TRUE(app.has("editor_tag_chip_t1"));
+    EXPECT_TRUE(app.has("editor_media_chip_empty"));
+
+    editor.titleField()->setText("Road Song");
+    auto buffer = editor.activeSession()->controller->buffer();
+    buffer->begin_user_action();
+    buffer->insert_interactive_at_cursor("{x_bramet_listen: https://www.youtube.com/watch?v=abcdefghijk}\n[G]On the [C]road\n");
+    buffer->end_user_action();
+    pumpIdle();
+    EXPECT_TRUE(app.has("editor_media_chip"));
+    findNamedWidget<Gtk::Button>(app.root->widget(), "editor_tag_chip_t1_clear")->clicked();
+    pumpIdle();
+    writeWindowPng(app.window, "editor", "root_new_song_wide");
+
+    sendKey(*editor.activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    // The song page takes the editor's place (in the library pane of the wide form).
+    const std::string songPage = "/score/" + fresh.uuid();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location().ends_with(songPage); }))
+        << app.router().location();
+    app.router().push(songPage + "/edit");
+    // The edit path's editor shows the saved song's version tabs; the new-song one did not.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        for (auto* again : findAllNamed(app.root->widget(), "score_editor_view")) {
+            if (again->get_mapped() && again->activeSession() && again->versionTabs()->get_visible()) return true;
+        }
+        return false;
+    }));
+    ScoreEditorView* again = nullptr;
+    for (auto* found : findAllNamed(app.root->widget(), "score_editor_view")) {
+        if (found->get_mapped() && found->versionTabs()->get_visible()) again = found;
+    }
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->titleField()->text(), "Road Song");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("editor_tag_chip_t2"); }));
+    EXPECT_FALSE(app.has("editor_tag_chip_t1"));
+    EXPECT_EQ(again->tagIds(), (std::vector<std::string>{"t2"}));
+    ASSERT_EQ(again->mediaLinks().size(), 1u);
+    EXPECT_EQ(again->activeSession()->controller->text(), "[G]On the [C]road\n");
+}
+
+TEST(ScoreEditorOnTheRoot, Pictures) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Shot {
+        const char* name;
+        int width, height;
+        AppThemeMode mode;
+        const char* locale;
+    };
+    const Shot shots[] = {
+        {"new_en_light_narrow", 420, 800, AppThemeMode::light, "en"},
+        {"new_en_dark_wide", 1280, 800, AppThemeMode::dark, "en"},
+        {"new_es_light_narrow", 420, 800, AppThemeMode::light, "es"},
+        {"new_it_dark_narrow", 420, 800, AppThemeMode::dark, "it"},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        RootOnEditor app;
+        app.show(shot.width, shot.height);
+        AppearanceInputs look;
+        look.mode = shot.mode;
+        app.scope.get(themeControllerProvider).apply(look);
+        app.scope.get(appMessagesProvider).setLocale(shot.locale);
+        Score fresh = Score::create(TextContent{"{c: Verse 1}\n[G]On the [C]road\n"}, "Road Song", {.musicalKey = "G"});
+        fresh = fresh.copyWith({.tagIds = std::vector<std::string>{"t1", "t2"}});
+        app.router().push("/score/new", ScoreDraft::of(fresh));
+        app.waitForEditor();
+        pumpMainContextUntil(nullptr, [&] { return app.has("editor_tag_chip_t2"); });
+        pumpIdle();
+        writeWindowPng(app.window, "editor", std::string("root_") + shot.name);
+    }
+    // From the web, on its own page.
+    RootOnEditor app;
+    app.show(420, 800);
+    app.router().push("/web-import");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("web_import_not_yet"); }));
+    pumpIdle();
+    writeWindowPng(app.window, "editor", "root_web_import");
+}
+
+}  // namespace
+}  // namespace bramet::test

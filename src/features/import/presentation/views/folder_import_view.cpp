@@ -12,6 +12,7 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/theme_controller.hpp"
+#include "features/collections/presentation/editor_collection_pill.hpp"
 #include "features/import/presentation/gtk_import_ui.hpp"
 #include "features/import/presentation/import_texts.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
@@ -117,6 +118,11 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
     _facts.get_style_context()->add_class("import-secondary");
     titles->pack_start(_title, Gtk::PACK_SHRINK);
     titles->pack_start(_facts, Gtk::PACK_SHRINK);
+    // Where the import goes: the current collection, chosen here while the import can start.
+    _collectionPill = Gtk::make_managed<ImportCollectionPill>(scope, false);
+    _collectionPill->set_halign(Gtk::ALIGN_START);
+    _collectionPill->set_margin_top(4);
+    titles->pack_start(*_collectionPill, Gtk::PACK_SHRINK);
     header->pack_start(*titles, Gtk::PACK_EXPAND_WIDGET);
     header->pack_end(_coverSlot, Gtk::PACK_SHRINK);
     body->pack_start(*header, Gtk::PACK_SHRINK);
@@ -299,6 +305,7 @@ void FolderImportView::render(const FolderImportState& state) {
 }
 
 void FolderImportView::renderPrimary(const FolderImportState& state) {
+    if (_collectionPill) _collectionPill->setEnabled(state.preview.has_value() && state.phase == Phase::ready);
     _primaryIsland.set_visible(state.preview.has_value());
     auto style = _primary.get_style_context();
     style->remove_class("import-filled");

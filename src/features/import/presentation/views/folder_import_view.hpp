@@ -24,6 +24,8 @@
 
 namespace bramet {
 
+class ImportCollectionPill;
+
 class GtkImportUi;
 
 Gtk::Widget* buildFolderImportRoutePage(const RouteState& state, ProviderScope& scope);
@@ -67,6 +69,7 @@ private:
     Gtk::Button _primary;
     Gtk::Box _coverSlot;
     Gtk::Label _title, _facts, _headerText, _loadingText, _errorText;
+    ImportCollectionPill* _collectionPill = nullptr;
     Gtk::Button _toggleAll;
     Gtk::ProgressBar _progress;
     VirtualList* _list = nullptr;

@@ -145,12 +145,23 @@ TEST(ScoreEditorSongFields, TheBookletNumberWarnsOfAnotherSongWithIt) {
     Score other = Score::create(TextContent{""}, "Amazing Grace");
     other = other.copyWith({.collectionUuid = std::optional<std::string>(c1), .bookletNumber = std::optional<std::string>("12")});
     e.libraryList.set(AsyncValue<LibraryList>::data(std::make_shared<const std::vector<Score>>(std::vector<Score>{opened, sameSong, other})));
+    std::vector<std::string> pillsFor;
     e.extra = [&](ScoreEditorDeps& deps) {
         deps.collections = &collections;
         deps.currentCollection = &current;
+        deps.collectionPill = [&](const CollectionSummary& summary, std::function<void()> onTap) -> Gtk::Widget* {
+            pillsFor.push_back(summary.collection.uuid());
+            auto* pill = Gtk::make_managed<Gtk::Button>(summary.collection.name().value_or(""));
+            pill->set_name("editor_collection_pill");
+            pill->signal_clicked().connect(onTap);
+            return pill;
+        };
+        deps.pickCollection = [&](std::string) { return Pending<std::optional<std::string>>::completed("c2"); };
     };
     auto& view = e.open({.scoreId = uuid});
     ASSERT_TRUE(view.bookletField()->get_visible()) << "a numbered collection shows the number";
+    ASSERT_FALSE(pillsFor.empty());
+    EXPECT_EQ(pillsFor.back(), c1) << "two collections: the pill names the song's";
     struct Case {
         const char* typed;
         const char* warning;  // empty: none shown
@@ -167,6 +178,13 @@ TEST(ScoreEditorSongFields, TheBookletNumberWarnsOfAnotherSongWithIt) {
     view.saveScore();
     e.waitSaved();
     EXPECT_EQ(e.read(uuid).bookletNumber(), std::optional<std::string>("12")) << "the warning does not block saving";
+
+    // The pill's choice moves the song; the other collection has no numbers.
+    e.press("editor_collection_pill");
+    EXPECT_EQ(view.collectionUuid(), std::optional<std::string>("c2"));
+    EXPECT_EQ(pillsFor.back(), "c2");
+    EXPECT_FALSE(view.bookletField()->get_visible());
+    EXPECT_TRUE(e.editorState.value().isDirty);
 }
 
 TEST(ScoreEditorSongFields, TypedDirectivesMoveIntoTheFieldsAtSave) {

@@ -21,6 +21,8 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
+#include "features/collections/presentation/editor_collection_pill.hpp"
+#include "features/collections/presentation/move_to_collection_sheet.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
@@ -135,6 +137,12 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         },
     };
     deps.tags = maybe(tagListControllerProvider);
+    deps.collectionPill = [&scope](const CollectionSummary& summary, std::function<void()> onTap) -> Gtk::Widget* {
+        return Gtk::make_managed<EditorCollectionPill>(scope, summary, std::move(onTap));
+    };
+    deps.pickCollection = [&scope](std::string current) {
+        return MoveToCollectionSheet::show(scope, {.count = 1, .currentUuid = std::move(current)});
+    };
     deps.collections = collections ? &collections->state() : nullptr;
     deps.currentCollection = currentCollection ? &currentCollection->state() : nullptr;
     deps.linkServices = [chooser, cleanup, snackBars, timers] {

@@ -21,11 +21,14 @@
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/tags/tag_filter_chip.hpp"
+#include "features/scores/presentation/tags/tag_selection_sheet.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/offline_cover_art.hpp"
 
 namespace bramet::test {
 namespace {
@@ -46,7 +49,8 @@ struct RootOnEditor {
     ScoreLibrary lib;
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
     // No duration lookups: the root's cover check would ask the network.
-    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr)}};
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr),
+                       test::offlineCoverArt()}};
     std::unique_ptr<AppRoot> root;
     Gtk::OffscreenWindow window;
 
@@ -127,6 +131,44 @@ TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
     EXPECT_EQ(again->tagIds(), (std::vector<std::string>{"t2"}));
     ASSERT_EQ(again->mediaLinks().size(), 1u);
     EXPECT_EQ(again->activeSession()->controller->text(), "[G]On the [C]road\n");
+}
+
+TEST(ScoreEditorOnTheRoot, TheLabelChipOpensTheTagPickerAndItsChoiceReachesTheSong) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    RootOnEditor app;
+    app.show(420, 800);
+    Score fresh = Score::create(TextContent{""}, "");
+    fresh = fresh.copyWith({.tagIds = std::vector<std::string>{"t1"}});
+    app.router().push("/score/new", ScoreDraft::of(fresh));
+    ScoreEditorView& editor = app.waitForEditor();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("editor_add_tag_chip"); }));
+    auto openPicker = [&]() -> TagSelectionBottomSheet* {
+        findNamedWidget<Gtk::Button>(app.root->widget(), "editor_add_tag_chip")->clicked();
+        TagSelectionBottomSheet* picker = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            picker = findNamedWidget<TagSelectionBottomSheet>(app.root->widget(), "tag_selection_sheet");
+            return picker && picker->get_mapped() && picker->chipFor("t2") != nullptr;
+        }));
+        pumpIdle();
+        return picker;
+    };
+    // Cancelling keeps the song's labels.
+    auto* picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->chosenNames(), std::vector<std::string>{"Rock"});
+    picker->cancelButton().clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !app.has("tag_selection_sheet"); }));
+    EXPECT_EQ(editor.tagIds(), std::vector<std::string>{"t1"});
+
+    picker = openPicker();
+    ASSERT_NE(picker, nullptr);
+    picker->chipFor("t2")->clicked();
+    pumpIdle();
+    writeWindowPng(app.window, "editor", "root_tag_picker");
+    picker->applyButton().clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("editor_tag_chip_t2"); }));
+    EXPECT_TRUE(app.has("editor_tag_chip_t1"));
+    EXPECT_EQ(editor.tagIds(), (std::vector<std::string>{"t1", "t2"}));
 }
 
 TEST(ScoreEditorOnTheRoot, Pictures) {

@@ -31,6 +31,7 @@
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/listening/score_media_links_sheet.hpp"
+#include "features/scores/presentation/tags/tag_selection_sheet.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
 
@@ -137,6 +138,11 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         },
     };
     deps.tags = maybe(tagListControllerProvider);
+    if (deps.tags && deps.sheets) {
+        deps.pickTags = [&scope](std::vector<std::string> current) {
+            return TagSelectionBottomSheet::show(scope, std::move(current));
+        };
+    }
     deps.collectionPill = [&scope](const CollectionSummary& summary, std::function<void()> onTap) -> Gtk::Widget* {
         return Gtk::make_managed<EditorCollectionPill>(scope, summary, std::move(onTap));
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <glibmm/main.h>
 #include <gtksourceview/gtksource.h>
 
 #include "core/logging/app_logger.hpp"
@@ -51,6 +52,7 @@ ChordProHighlightController::ChordProHighlightController(EditMode mode, std::str
 }
 
 ChordProHighlightController::~ChordProHighlightController() {
+    *_alive = false;
     for (const gulong id : _sourceHandlers) g_signal_handler_disconnect(sourceBuffer(), id);
 }
 
@@ -212,7 +214,13 @@ void ChordProHighlightController::onDelete(const Gtk::TextIter& start, const Gtk
 }
 
 void ChordProHighlightController::onChanged() {
-    if (_userActionDepth == 0 && !_applying && !_undoing) _textChanged.emit();
+    if (_userActionDepth != 0 || _applying || _undoing || _announcePending) return;
+    _announcePending = true;
+    Glib::signal_idle().connect_once([this, alive = _alive] {
+        if (!*alive) return;
+        _announcePending = false;
+        _textChanged.emit();
+    });
 }
 
 }  // namespace bramet

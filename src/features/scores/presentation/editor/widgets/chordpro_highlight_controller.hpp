@@ -84,6 +84,11 @@ private:
     sigc::signal<void()> _selectionChanged;
     sigc::signal<void()> _undoStateChanged;
     std::vector<gulong> _sourceHandlers;
+    // A change made outside a user action is announced once the buffer's own
+    // signal is over: a listener that rewrites the text (verse numbers) would
+    // otherwise leave GTK's handlers with dead iterators.
+    bool _announcePending = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace bramet

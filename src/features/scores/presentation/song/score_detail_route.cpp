@@ -15,6 +15,7 @@
 #include "core/router/route_state.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/editor/views/score_editor_page.hpp"
 #include "features/scores/presentation/home/example_song.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/listening/score_listening.hpp"
@@ -141,6 +142,8 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
         .keep = {},
     };
     if (!example) services.hooks.cover = scoreCoverOpener(scope);
+    // The editor answers the version to show after its save.
+    if (!example) services.hooks.editor = scoreEditorOpener(scope);
     services.hooks.settings = settingsOpener(scope);
     // Listening needs the timers (the Listen hold, the hint, the players' checks).
     if (viewer.timers) {

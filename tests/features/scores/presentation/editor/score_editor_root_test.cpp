@@ -21,6 +21,7 @@
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/song/score_detail_view.hpp"
 #include "features/scores/presentation/tags/tag_filter_chip.hpp"
 #include "features/scores/presentation/tags/tag_selection_sheet.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -169,6 +170,55 @@ TEST(ScoreEditorOnTheRoot, TheLabelChipOpensTheTagPickerAndItsChoiceReachesTheSo
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("editor_tag_chip_t2"); }));
     EXPECT_TRUE(app.has("editor_tag_chip_t1"));
     EXPECT_EQ(editor.tagIds(), (std::vector<std::string>{"t1", "t2"}));
+}
+
+// The song screen's Edit waits for the editor: a save answers the version the
+// editor showed, and the screen switches to it; leaving unsaved answers none.
+TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    RootOnEditor app;
+    const auto song = app.lib.addSong({.uuid = "song-1", .title = "Two Takes"});
+    app.lib.addVersion(song, {.uuid = "v-1", .label = "Guitar", .text = "[G]One\n", .createdMs = 1'000});
+    app.lib.addVersion(song, {.uuid = "v-2", .label = "Bass", .text = "[C]Two\n", .createdMs = 2'000});
+    app.show(420, 800);
+    app.router().go("/score/v-1");
+    ScoreDetailView* screen = nullptr;
+    const auto pressEdit = [&] {
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            auto* edit = findNamedWidget<Gtk::Button>(app.root->widget(), "score_detail_edit");
+            return edit && edit->get_mapped() && edit->is_sensitive();
+        }));
+        findNamedWidget<Gtk::Button>(app.root->widget(), "score_detail_edit")->clicked();
+    };
+    ASSERT_NO_FATAL_FAILURE(pressEdit());
+    screen = findNamedWidget<ScoreDetailView>(app.root->widget(), "score_detail_view");
+    ASSERT_NE(screen, nullptr);
+    ScoreEditorView* editor = &app.waitForEditor();
+    EXPECT_EQ(app.router().location(), "/score/v-1/edit");
+
+    // Closed unsaved: the screen stays where it was.
+    app.router().back();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location() == "/score/v-1"; }));
+    pumpIdle();
+    EXPECT_EQ(screen->scoreId(), "v-1");
+
+    ASSERT_NO_FATAL_FAILURE(pressEdit());
+    editor = &app.waitForEditor();
+    bool selected = false;
+    editor->selectVersion("v-2", [&] { selected = true; });
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return selected; }));
+    auto buffer = editor->activeSession()->controller->buffer();
+    buffer->begin_user_action();
+    buffer->insert_interactive_at_cursor("[D]", true);
+    buffer->end_user_action();
+    pumpIdle();
+    sendKey(*editor->activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return app.router().location() == "/score/v-1" && screen->scoreId() == "v-2";
+    })) << app.router().location() << " shows " << screen->scoreId();
+    const auto stored = await<std::optional<Score>>([&](auto done) { app.lib.repo->getScoreById("v-2", done); });
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(std::get<TextContent>(stored->content()).rawChordPro, "[D][C]Two\n");
 }
 
 TEST(ScoreEditorOnTheRoot, Pictures) {

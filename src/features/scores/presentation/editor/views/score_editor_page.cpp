@@ -1,6 +1,7 @@
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 
 #include <thread>
+#include <utility>
 
 #include "core/data/services/app_file_cleanup_service.hpp"
 #include "core/logging/app_logger.hpp"
@@ -27,6 +28,7 @@
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/presentation/editor/providers/editor_providers.hpp"
+#include "features/scores/presentation/editor/score_editor_answer.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
@@ -57,14 +59,41 @@ void discardAudio(std::shared_ptr<AppFileCleanupService> cleanup, const std::str
     }).detach();
 }
 
+// Answers the page that pushed the editor once: the saved version, or none
+// when the editor goes away without a save.
+class EditorReply {
+public:
+    explicit EditorReply(std::function<void(std::optional<std::string>)> answer) : _answer(std::move(answer)) {}
+    EditorReply(const EditorReply&) = delete;
+    EditorReply& operator=(const EditorReply&) = delete;
+    ~EditorReply() { send(std::nullopt); }
+
+    void send(std::optional<std::string> uuid) {
+        auto answer = std::exchange(_answer, nullptr);
+        if (answer) answer(std::move(uuid));
+    }
+
+private:
+    std::function<void(std::optional<std::string>)> _answer;
+};
+
 }  // namespace
+
+ScoreEditorOpener scoreEditorOpener(ProviderScope& scope) {
+    return [&router = scope.get(appRouterProvider)](const std::string& versionUuid,
+                                                     std::function<void(std::optional<std::string>)> done) {
+        router.push("/score/" + versionUuid + "/edit", ScoreEditorAnswer{std::move(done)});
+    };
+}
 
 Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& scope) {
     ScoreEditorParams params;
+    std::shared_ptr<EditorReply> reply;
     if (state.routeId == "scoreEdit") {
         params.scoreId = state.param("id");
         if (!params.scoreId) return buildEmptyPage();
         if (auto open = state.extraAs<bool>()) params.openSongAfterSave = *open;
+        if (auto waiting = state.extraAs<ScoreEditorAnswer>()) reply = std::make_shared<EditorReply>(waiting->answer);
         if (auto draft = state.extraAs<ScoreDraft>()) {
             params.incomingDraft = *draft;
             params.openSongAfterSave = true;
@@ -129,12 +158,15 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         .preferences = maybe(preferencesStoreProvider),
         // A new song opens on its song screen; an edit goes back to where it came from.
         .deleted = [&router] { router.go("/"); },
-        .saved = [&router, openSong](const std::string& uuid) {
+        // The reply lives as long as the page: going away unsaved answers none.
+        .saved = [&router, openSong, reply](const std::string& uuid) {
             if (openSong) {
                 router.go("/score/" + uuid);
-            } else {
-                router.pop();
+                return;
             }
+            // Answered before the page closes: popping it may end this call's owner.
+            if (reply) reply->send(uuid);
+            router.pop();
         },
     };
     deps.tags = maybe(tagListControllerProvider);

@@ -3,6 +3,10 @@
 // The page of the routes "/score/new" and "/score/<id>/edit": the song
 // editor over the holders of the scope. Main thread only.
 
+#include <functional>
+#include <optional>
+#include <string>
+
 namespace Gtk {
 class Widget;
 }
@@ -13,5 +17,11 @@ class ProviderScope;
 struct RouteState;
 
 Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& scope);
+
+// Pushes the editor of a version over the current page; `done` gets the uuid
+// of the version to show after a save, or none when it closed unsaved.
+using ScoreEditorOpener =
+    std::function<void(const std::string& versionUuid, std::function<void(std::optional<std::string>)> done)>;
+ScoreEditorOpener scoreEditorOpener(ProviderScope& scope);
 
 }  // namespace bramet

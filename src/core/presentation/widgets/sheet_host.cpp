@@ -303,7 +303,8 @@ bool SheetHost::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& alloc
         } else {
             int minimum = 0, natural = 0;
             widget->get_preferred_height_for_width(sheetWidth, minimum, natural);
-            sheetHeight = std::min(height, std::max(minimum, natural));
+            const int most = static_cast<int>(std::round(height * std::clamp(e->options.maxHeightFraction, 0.0, 1.0)));
+            sheetHeight = std::min(most, std::max(minimum, natural));
         }
         const double shown = sheetHeight * std::clamp(e->progress, 0.0, 1.0);
         const int y = static_cast<int>(std::round(height - shown + e->dragOffset));

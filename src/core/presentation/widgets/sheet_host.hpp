@@ -40,6 +40,8 @@ struct SheetOptions {
     double maxWidth = 640;
     // 0: as tall as the content (up to the window); else this share of the window.
     double heightFraction = 0;
+    // With heightFraction 0: the most of the window's height the content may take.
+    double maxHeightFraction = 1;
     // Esc asks this first; true: the content handled it (went back a page) and the sheet stays.
     std::function<bool()> onEscape;
 };

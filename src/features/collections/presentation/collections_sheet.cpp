@@ -49,9 +49,10 @@ CollectionGridMetrics collectionGridMetrics(double width) {
 }
 
 Pending<std::optional<bool>> CollectionsSheet::show(ProviderScope& scope) {
-    return showBrametBottomSheet<bool>(scope.get(sheetHostProvider), [&scope](SheetRef<bool> sheet) -> Gtk::Widget& {
-        return *Gtk::make_managed<CollectionsSheet>(scope, sheet);
-    });
+    return showBrametBottomSheet<bool>(
+        scope.get(sheetHostProvider),
+        [&scope](SheetRef<bool> sheet) -> Gtk::Widget& { return *Gtk::make_managed<CollectionsSheet>(scope, sheet); },
+        {.maxHeightFraction = 0.85});
 }
 
 CollectionsSheet::CollectionsSheet(ProviderScope& scope, SheetRef<bool> sheet)

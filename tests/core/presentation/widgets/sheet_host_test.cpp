@@ -5,6 +5,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
@@ -93,6 +94,32 @@ TEST(SheetHostTest, SheetIsCentredAndAtMost640Wide) {
         EXPECT_EQ(x, (c.windowWidth - c.sheetWidth) / 2) << c.windowWidth;
         EXPECT_EQ(y + sheet->get_allocated_height(), 700) << "stands on the bottom edge";
         EXPECT_LT(sheet->get_allocated_height(), 700) << "as tall as its content";
+    }
+}
+
+TEST(SheetHostTest, TallContentScrollsWithinItsShareOfTheWindow) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        double maxHeightFraction;
+        int sheetHeight;
+    };
+    for (const Case c : {Case{1.0, 700}, Case{0.85, 595}}) {
+        HostInWindow f(900, 700);
+        showBrametBottomSheet<int>(
+            f.host,
+            [](SheetRef<int>) -> Gtk::Widget& {
+                auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+                scroller->set_propagate_natural_height(true);
+                auto* tall = Gtk::make_managed<Gtk::Box>();
+                tall->set_size_request(-1, 2000);
+                scroller->add(*tall);
+                return *scroller;
+            },
+            {.maxHeightFraction = c.maxHeightFraction});
+        test::settle();
+        auto* sheet = f.host.topSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->get_allocated_height(), c.sheetHeight) << c.maxHeightFraction;
     }
 }
 

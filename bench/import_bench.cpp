@@ -89,6 +89,34 @@ void BM_PreviewThousandFilesAgainstTenThousandSongs(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewThousandFilesAgainstTenThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The two halves of the preview: the library's duplicate keys, read once per
+// screen, and the folder's files read against an empty library.
+void BM_LibraryKeysOfTenThousandSongs(benchmark::State& state) {
+    const std::string text = bench::benchSongText();
+    test::TempDir dir;
+    AppDatabase db(openDatabaseConnection(dir.path()));
+    fillLibrary(db, text);
+    for (auto _ : state) {
+        auto keys = db.run([](DatabaseSession& s) { return readLibraryKeys(s); }).get();
+        if (keys.size() != kLibrarySongs) state.SkipWithError("missing keys");
+        benchmark::DoNotOptimize(keys);
+    }
+}
+BENCHMARK(BM_LibraryKeysOfTenThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PreviewThousandFilesAlone(benchmark::State& state) {
+    test::TempDir dir;
+    AppDatabase db(openDatabaseConnection(dir.path()));
+    const PickedFolder folder = folderOfSongs(bench::benchSongText());
+    const LibraryKeys none;
+    for (auto _ : state) {
+        auto preview = db.run([&](DatabaseSession& s) { return previewFolder(s, folder, none); }).get();
+        if (preview.songs.size() != kFolderFiles) state.SkipWithError("missing songs");
+        benchmark::DoNotOptimize(preview);
+    }
+}
+BENCHMARK(BM_PreviewThousandFilesAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReadFiftyMiBMobileSheetsBackup(benchmark::State& state) {
     std::vector<std::string> statements = test::backupSchema();
     std::vector<test::MsbRecord> records;

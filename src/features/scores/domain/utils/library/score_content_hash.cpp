@@ -61,9 +61,10 @@ std::string ScoreContentHash::normalizeBody(std::string_view text) {
     std::size_t breaks = 0;  // LFs at the end of `out`
     std::size_t pos = 0;
     while (pos <= text.size()) {
-        std::size_t eol = text.find_first_of("\r\n", pos);
-        const bool last = eol == std::string_view::npos;
-        if (last) eol = text.size();
+        // A plain scan: find_first_of makes one memchr call per byte.
+        std::size_t eol = pos;
+        while (eol < text.size() && text[eol] != '\n' && text[eol] != '\r') ++eol;
+        const bool last = eol >= text.size();
         std::size_t cut = eol;
         while (cut > pos && (text[cut - 1] == ' ' || text[cut - 1] == '\t')) --cut;
         if (cut > pos) {

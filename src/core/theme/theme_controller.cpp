@@ -40,9 +40,12 @@ void ThemeController::apply(const AppearanceInputs& inputs) {
         }
     }
     // Widgets we do not style (scroll bars, entries, menus) follow the
-    // underlying GTK theme's own dark variant.
+    // underlying GTK theme's own dark variant. Setting the flag makes GTK
+    // parse its whole theme again even when the value stays (tens of
+    // milliseconds, on the way to the first frame), so only a change sets it.
     if (auto settings = Gtk::Settings::get_for_screen(_screen)) {
-        settings->property_gtk_application_prefer_dark_theme() = active->isDark();
+        auto preferDark = settings->property_gtk_application_prefer_dark_theme();
+        if (preferDark.get_value() != active->isDark()) preferDark = active->isDark();
     }
     _theme.set(std::move(active));
 }

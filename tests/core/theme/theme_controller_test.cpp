@@ -58,6 +58,38 @@ TEST_F(ThemeControllerTest, NamedColoursFollowEverySwitch) {
     EXPECT_EQ(changes, 1);
 }
 
+// GTK parses its whole theme again at every write of its dark flag, even
+// one that keeps the value: only a switch between light and dark writes it.
+TEST_F(ThemeControllerTest, DarkFlagIsWrittenOnlyWhenLightAndDarkSwitch) {
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    int writes = 0;
+    auto counting = settings->property_gtk_application_prefer_dark_theme().signal_changed().connect([&] { ++writes; });
+    ThemeController controller(Gdk::Screen::get_default());
+
+    struct Step {
+        AppThemeMode mode;
+        AppColorPalette palette;
+        int writesAfter;
+    };
+    const Step steps[] = {
+        {AppThemeMode::light, AppColorPalette::bramet, 0},  // the first look, light as GTK starts
+        {AppThemeMode::light, AppColorPalette::sage, 0},    // another light look
+        {AppThemeMode::dark, AppColorPalette::sage, 1},
+        {AppThemeMode::dark, AppColorPalette::bramet, 1},  // another dark look
+        {AppThemeMode::light, AppColorPalette::bramet, 2},
+    };
+    for (const Step& step : steps) {
+        AppearanceInputs inputs;
+        inputs.mode = step.mode;
+        inputs.palette = step.palette;
+        controller.apply(inputs);
+        EXPECT_EQ(writes, step.writesAfter) << "after " << (step.mode == AppThemeMode::dark ? "dark" : "light");
+        EXPECT_EQ(settings->property_gtk_application_prefer_dark_theme().get_value(), step.mode == AppThemeMode::dark);
+    }
+    counting.disconnect();
+}
+
 TEST_F(ThemeControllerTest, ShippedFontsAreFound) {
     const auto dir = FileAssetBundle().assetsDir() / "fonts";
     ASSERT_TRUE(registerAppFonts(dir));

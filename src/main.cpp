@@ -7,8 +7,11 @@
 
 #include <glibmm/exceptionhandler.h>
 #include <gtkmm/main.h>
+#include <gtkmm/window.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace bramet {
 
@@ -49,6 +52,14 @@ extern "C" __attribute__((visibility("default"))) void bramet_app_main(bramet::e
     services.onDone([services, view] {
         bramet::StartUpOptions options;
         options.show = [view](Gtk::Widget& root) { view->setContent(root); };
+        options.windowSize = [view]() -> std::optional<std::pair<int, int>> {
+            auto* window = dynamic_cast<Gtk::Window*>(view->get_toplevel());
+            if (!window || !window->get_is_toplevel()) return std::nullopt;
+            // Before the window is on screen: the size it will open at.
+            int width = 0, height = 0;
+            window->get_size(width, height);
+            return std::pair{width, height};
+        };
         options.services = services.result();
         bramet::startUp() = std::make_unique<bramet::AppStartUp>(std::move(options));
         bramet::startUp()->startApp();

@@ -15,6 +15,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/post_back.hpp"
+#include "core/router/wide_form.hpp"
 #include "core/services/crash_reporting_service.hpp"
 #include "core/services/license_registry.hpp"
 #include "core/theme/app_fonts.hpp"
@@ -152,6 +153,10 @@ void AppStartUp::onLegacyRemoved(unsigned) {
         }
         if (_options.services.analytics) {
             overrides.push_back(analyticsServiceProvider.overrideWithValue(_options.services.analytics));
+        }
+        if (auto size = _options.windowSize ? _options.windowSize() : std::nullopt) {
+            overrides.push_back(wideLayoutProvider.overrideWithValue(
+                std::make_shared<WideLayoutFlag>(isWideSize(size->first, size->second))));
         }
         for (const auto& o : _options.overrides) overrides.push_back(o);
         _scope = std::make_unique<ProviderScope>(std::move(overrides));

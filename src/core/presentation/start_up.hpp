@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/widget.h>
@@ -59,6 +61,10 @@ struct StartUpOptions {
     std::function<std::filesystem::path()> appDataFolder{};
     // Puts the root or the error screen in the window, replacing what was there.
     std::function<void(Gtk::Widget&)> show{};
+    // The size of the window the root goes in, width then height (none: not
+    // known). The first page is then built in the form that size takes,
+    // rather than built narrow and again wide once the root is in the window.
+    std::function<std::optional<std::pair<int, int>>()> windowSize{};
     // More values for the root scope (tests give fakes here).
     ProviderScope::Overrides overrides{};
     // Runs the library's housekeeping after the root shows.

@@ -43,8 +43,7 @@ protected:
         window.reset();
     }
 
-    void start(bool maintenance = false) {
-        StartUpOptions options;
+    void start(bool maintenance = false, StartUpOptions options = {}) {
         options.appDataFolder = [folder = dir.path()] { return folder; };
         options.show = [this](Gtk::Widget& root) {
             if (window->get_child()) window->remove();
@@ -82,6 +81,41 @@ TEST_F(StartUpTest, AGoodFolderShowsTheLibraryTab) {
     // The housekeeping runs after the root shows, without holding it back.
     EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return maintenanceDone; }));
     EXPECT_TRUE(errorLines(logs).empty());
+}
+
+// The root goes in a window whose size is known beforehand: a wide window gets
+// its first page in the wide form at once, not a narrow page first that the
+// move to the wide form throws away (a whole page built twice on the way to
+// the first frame). A narrow one starts narrow, as before.
+TEST_F(StartUpTest, TheFirstPageIsBuiltOnceInTheFormOfTheWindowSize) {
+    struct Case {
+        int width, height;
+        std::vector<std::string> locations;
+    };
+    const Case cases[] = {
+        {1280, 720, {"/wide/library"}},
+        {360, 560, {"/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(c.width, c.height);
+        std::vector<std::string> locations;
+        StartUpOptions options;
+        options.windowSize = [&c] { return std::optional(std::pair{c.width, c.height}); };
+        options.overrides.push_back(appRouterProvider.overrideWith([&locations](ProviderScope& scope) {
+            auto router = std::make_shared<Router>(makeAppRouteTable(), appRouterOptions(scope));
+            router->signalChanged().connect([&locations, r = router.get()] {
+                if (locations.empty() || locations.back() != r->location()) locations.push_back(r->location());
+            });
+            return router;
+        }));
+        start(false, std::move(options));
+        ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+        EXPECT_EQ(locations, c.locations);
+        window->remove();
+        startUp.reset();
+    }
 }
 
 TEST_F(StartUpTest, ADamagedFileShowsTheErrorScreenAndRetryRecovers) {

@@ -53,6 +53,21 @@ struct EditorOnFields {
         return score.uuid();
     }
 
+    // A stored song with a second version "Bass", opened on its first.
+    struct TwoVersions {
+        ScoreEditorView& view;
+        std::string first;
+        Score second;
+    };
+    TwoVersions openTwoVersions() {
+        const std::string first = store("[G]One");
+        const Score second = Score::versionOf(read(first), TextContent{"[D]Two"}, {.versionLabel = "Bass"});
+        test::await<std::monostate>([&](auto done) { scores->saveScore(second, done); });
+        auto& opened = open({.scoreId = first});
+        test::pumpMainContextUntil(nullptr, [&] { return opened.versionOrder().size() == 2; });
+        return {opened, first, second};
+    }
+
     ScoreEditorView& open(ScoreEditorParams params) {
         ScoreEditorDeps deps{.scores = *scores,
                             .settings = w.settings,

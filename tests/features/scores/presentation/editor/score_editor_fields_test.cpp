@@ -190,11 +190,7 @@ TEST(ScoreEditorFields, TheExitWarning) {
 TEST(ScoreEditorFields, DeletingAVersionWaitsForTheSave) {
     BRAMET_REQUIRE_GTK();
     EditorOnFields e;
-    const std::string first = e.store("[G]One");
-    const Score second = Score::versionOf(e.read(first), TextContent{"[D]Two"}, {.versionLabel = "Bass"});
-    test::await<std::monostate>([&](auto done) { e.scores->saveScore(second, done); });
-    auto& view = e.open({.scoreId = first});
-    test::pumpMainContextUntil(nullptr, [&] { return view.versionOrder().size() == 2; });
+    auto [view, first, second] = e.openTwoVersions();
     e.press("editor_delete");
     test::pumpMainContextUntil(nullptr, [&] { return view.activeUuid() == second.uuid(); });
     test::settle();

@@ -241,11 +241,7 @@ TEST(ScoreEditorSongFields, ANewSongsDraftSettingsAndCountersGoWithItsFirstSaveO
 TEST(ScoreEditorSongFields, AFailureAtTheSecondVersionKeepsTheFirstAndTheEditorDirty) {
     BRAMET_REQUIRE_GTK();
     EditorOnFields e;
-    const std::string first = e.store("[G]One");
-    const Score second = Score::versionOf(e.read(first), TextContent{"[D]Two"}, {.versionLabel = "Bass"});
-    test::await<std::monostate>([&](auto done) { e.scores->saveScore(second, done); });
-    auto& view = e.open({.scoreId = first});
-    test::pumpMainContextUntil(nullptr, [&] { return view.versionOrder().size() == 2; });
+    auto [view, first, second] = e.openTwoVersions();
     view.selectVersion(second.uuid());
     test::pumpMainContextUntil(nullptr, [&] { return view.activeUuid() == second.uuid(); });
     view.activeSession()->controller->buffer()->set_text("[D]Two changed");

@@ -1,0 +1,196 @@
+#pragma once
+
+// The reading surface of one version to play from: the ChordPro sheet or
+// the PDF pages, with taps (a single tap for the host's controls, a double
+// tap for its focus), pinch zoom, autoscroll and follow mode, the metronome,
+// page turns by pedal and keys, and the live control island over it. The
+// song screen hosts one; live mode one per song page.
+//
+//   InteractiveScoreViewer viewer(services, InteractiveViewerInputs{.score = version});
+//   viewer.setInputs(next);     // the host rebuilt: another version, active, controls...
+//
+// Everything that runs in time (autoscroll, metronome, pulses, the island's
+// timers) stops when the viewer goes or turns inactive. Main thread only.
+
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/gesturemultipress.h>
+#include <gtkmm/gesturezoom.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/providers/timer_source.hpp"
+#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/utils/reading/page_turn_geometry.hpp"
+#include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
+
+namespace Gtk {
+class ScrolledWindow;
+}
+
+namespace bramet {
+
+class AutoscrollController;
+class ClickPlayer;
+class IsPinchingNotifier;
+class LiveControlIsland;
+class MetronomeController;
+class PdfView;
+class PedalListener;
+class PlatformChannels;
+class PlaybackClock;
+class PlaySessionTracker;
+using PlaybackDuration = std::chrono::microseconds;
+class Router;
+class TapDetector;
+class WindowKeys;
+struct ViewerSurfaces;
+enum class TapKind;
+
+struct InteractiveViewerInputs {
+    std::shared_ptr<const Score> score;
+    // The page in use: autoscroll, follow, metronome and pedals work only then.
+    bool active = true;
+    // The host's floating controls are on screen: the island shows, and text
+    // turns keep 72 px free at the bottom.
+    bool showControls = true;
+    // The host's control state is normal (not focus or peek): the sheet is
+    // padded for the host's bars and a double tap counts.
+    bool normalUi = true;
+    std::function<void()> onDoubleTap;
+    std::function<void()> onSingleTap;
+    std::function<void()> onInteraction;
+    std::function<void(bool)> onAutoscrollChanged;
+    PlaybackClock* playbackClock = nullptr;
+    // Live mode's next (+1) and previous (-1) song; none on the song screen.
+    std::function<void(int)> onSongStep;
+    int transposeDelta = 0;
+    std::optional<int> capoOverride;
+    std::optional<ViewerSettings> settingsOverride;
+    bool onSongScreen = true;
+    // Where the tempo sheet is opened: asked with the tempo and time
+    // signature, answers none, 0 or a tempo. None: the BPM is not editable.
+    std::function<void(int bpm, std::optional<std::string> timeSignature,
+                       std::function<void(std::optional<int>)> answer)>
+        editBpm;
+};
+
+class InteractiveScoreViewer : public Gtk::Overlay {
+public:
+    struct Services {
+        ChordProViewer::Services viewer;
+        TimerSource& timers;
+        std::function<PlaybackDuration()> now;  // monotonic
+        PreferencesStore* preferences = nullptr;
+        const PlatformChannels* channels = nullptr;  // the click; none: silent
+        WindowKeys* keys = nullptr;                  // pedals and keys; none: off
+        Router* router = nullptr;
+        IsPinchingNotifier* pinching = nullptr;
+        PlaySessionTracker* session = nullptr;
+        std::function<PedalBindings()> pedalBindings = [] { return PedalBindings::defaults(); };
+        std::function<bool()> defaultPdfContinuous = [] { return false; };
+        std::function<void(bool metronome)> featureUsed = [](bool) {};  // autoscroll or metronome
+        bool exampleSong = false;
+        // The display's bottom inset (none on the desktop).
+        double bottomInset = 0;
+    };
+
+    InteractiveScoreViewer(Services services, InteractiveViewerInputs inputs);
+    ~InteractiveScoreViewer() override;
+
+    void setInputs(InteractiveViewerInputs inputs);
+    const InteractiveViewerInputs& inputs() const { return _in; }
+
+    // The sheet's look, kept for every sheet the viewer builds.
+    void setScope(const SheetScope& scope);
+    void setTags(std::vector<HeaderTag> tags);
+    void setPalette(const SheetPalette& palette, bool dark);
+    // A new ChordPro sheet was built (the host connects its signals).
+    sigc::signal<void(ChordProViewer&)>& signalSheetBuilt() { return _sheetBuilt; }
+
+    // The pedal handler: page turns, song steps, autoscroll.
+    void onPedal(PedalAction action);
+    // A page turn; false when none could happen.
+    bool turnPage(bool forward);
+
+    // What is shown (tests and hosts).
+    ChordProViewer* chordPro() { return _chordPro.get(); }
+    PdfView* pdfView() { return _pdf.get(); }
+    std::optional<std::string> message() const;
+    LiveControlIsland& island() { return *_island; }
+    AutoscrollController& autoscroll() { return *_autoscroll; }
+    MetronomeController& metronome() { return *_metronome; }
+    TapDetector* taps() { return _taps.get(); }
+    bool pagedPdf() const;
+    // The island's collapse time, for the single-tap rule.
+    std::optional<PlaybackDuration> islandCollapsedAt() const { return _islandCollapsedAt; }
+
+    // Pinch on text (touch pointers and the scale gesture); public for synthesized gestures.
+    void pointerDown();
+    void pointerUp();
+    void pinchBegan();
+    void pinchScaled(double scale);
+
+private:
+    friend struct ViewerSurfaces;
+    void buildContent();
+    void buildIsland();
+    void updateIsland();
+    void onTap(TapKind kind);
+    void singleTap();
+    void stopLivePlayback();
+    void showMessage(const std::string& text);
+    void watchDrags();
+    bool turnTextPage(bool forward);
+    bool turnPdfPage(bool forward);
+    bool turnPdfPageOnPage(bool forward);
+    ViewerSettings settingsInEffect() const;
+    bool fitsWithoutScrolling() const;
+    int bpm() const;
+    std::optional<std::string> timeSignature() const;
+    void applyTheme();
+
+    Services _services;
+    InteractiveViewerInputs _in;
+    std::unique_ptr<ViewerSurfaces> _surfaces;
+    std::unique_ptr<ChordProViewer> _chordPro;
+    std::unique_ptr<PdfView> _pdf;
+    std::unique_ptr<Gtk::ScrolledWindow> _pdfScroller;
+    std::unique_ptr<Gtk::Label> _message;
+    std::unique_ptr<TapDetector> _taps;
+    std::unique_ptr<AutoscrollController> _autoscroll;
+    std::unique_ptr<MetronomeController> _metronome;
+    std::unique_ptr<ClickPlayer> _click;
+    std::unique_ptr<LiveControlIsland> _island;
+    std::unique_ptr<PedalListener> _pedals;
+    struct TempoBridge;
+    std::unique_ptr<TempoBridge> _tempo;
+    std::optional<PlaybackDuration> _islandCollapsedAt;
+    std::optional<std::vector<double>> _barBeats;
+    std::optional<double> _pendingTextTarget;
+    std::optional<PagePoint> _pendingPagedTarget;
+    std::unique_ptr<TimerHandle> _pendingClear;
+    std::string _contentKey;  // what the content was built for
+    std::optional<SheetScope> _scope;
+    std::vector<HeaderTag> _tags;
+    std::optional<SheetPalette> _palette;
+    bool _dark = false;
+    sigc::signal<void(ChordProViewer&)> _sheetBuilt;
+    int _pointers = 0;
+    double _pinchBase = 16;
+    sigc::connection _settingsConnection;
+    sigc::connection _fitConnection;
+    std::vector<sigc::connection> _dragConnections;
+    Glib::RefPtr<Gtk::GestureMultiPress> _outsidePress;
+    Glib::RefPtr<Gtk::GestureZoom> _pinch;
+    Glib::RefPtr<Gtk::GestureDrag> _drag;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace bramet

@@ -1,0 +1,33 @@
+#pragma once
+
+// Where the pages of a PDF stand in the view's layout (logical px). In
+// continuous mode the pages stack down, 8 px apart and from the edges, at
+// their natural width (1 pt = 1 px) times the zoom, shrunk to the view's
+// width when wider at zoom 1. In paged mode each page fills one screen
+// (fitted whole, times the zoom) and the screens follow each other, so a
+// turn or a settle lands on a whole page. Pure, any thread.
+
+#include <vector>
+
+#include "features/scores/domain/utils/reading/page_turn_geometry.hpp"
+
+namespace bramet {
+
+enum class PdfLayoutMode { continuous, paged };
+
+struct PdfLayout {
+    std::vector<PageRect> pages;
+    std::vector<double> scales;  // px per point of each page
+    double width = 0;            // of the widest row, margins included
+    double height = 0;           // the scroll extent
+};
+
+inline constexpr double kPdfPageGap = 8;
+
+PdfLayout layoutPdfPages(const std::vector<std::pair<double, double>>& pageSizes, PdfLayoutMode mode,
+                         double viewWidth, double viewHeight, double zoom);
+
+// The top of the screen of the page nearest to `offset` (paged mode).
+double pagedSettleOffset(const PdfLayout& layout, double offset, double viewHeight);
+
+}  // namespace bramet

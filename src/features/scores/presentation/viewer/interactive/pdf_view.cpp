@@ -1,0 +1,206 @@
+#include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bramet {
+
+namespace {
+constexpr double kMinZoom = 0.5;
+constexpr double kMaxZoom = 4.0;
+constexpr std::chrono::milliseconds kSettleDelay{120};
+constexpr std::chrono::milliseconds kSettleAnimation{250};
+}  // namespace
+
+PdfView::PdfView(TimerSource& timers, std::string path, PdfLayoutMode mode)
+    : Glib::ObjectBase("BrametPdfView"), _timers(timers), _mode(mode) {
+    set_name("pdf_view");
+    setDragToScroll(true);
+    add_events(Gdk::SMOOTH_SCROLL_MASK | Gdk::SCROLL_MASK);
+    setPainter([this](const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) { paintPages(cr, clip); });
+    std::weak_ptr<bool> alive = _alive;
+    _renderer = std::make_unique<PdfPageRenderer>(
+        std::move(path),
+        [this, alive](const PdfPageRenderer::Opened& opened) {
+            if (alive.lock()) onOpened(opened);
+        },
+        [this, alive](int) {
+            if (alive.lock()) queue_draw();
+        });
+    signalViewportChanged().connect([this](double, double) { relayout(); });
+    signalOffsetChanged().connect([this](double) { requestVisible(); });
+    signalUserScrolled().connect([this] { settleSoon(); });
+    // A touchpad or touch-screen pinch zooms around the current zoom.
+    _pinch = Gtk::GestureZoom::create(*this);
+    _pinch->signal_begin().connect([this](GdkEventSequence*) { _pinchBase = _zoom; });
+    _pinch->signal_scale_changed().connect([this](double scale) {
+        if (_navigable) setZoom(_pinchBase * scale);
+    });
+}
+
+PdfView::~PdfView() { *_alive = false; }
+
+void PdfView::onOpened(const PdfPageRenderer::Opened& opened) {
+    _opened = opened;
+    if (opened.error) {
+        _failedSignal.emit();
+        return;
+    }
+    _sizes.clear();
+    for (const auto& page : opened.pages) _sizes.emplace_back(page.width, page.height);
+    relayout();
+    _ready = true;
+    _readySignal.emit();
+}
+
+void PdfView::setMode(PdfLayoutMode mode) {
+    if (mode == _mode) return;
+    const double fraction = extent() > 0 ? centreY() / extent() : 0;
+    _mode = mode;
+    relayout();
+    moveCentreTo(fraction * extent());
+}
+
+void PdfView::setZoom(double zoom) {
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (std::abs(zoom - _zoom) < 1e-4) return;
+    // Keep the document point at the centre where it is.
+    const double fraction = extent() > 0 ? centreY() / extent() : 0;
+    _zoom = zoom;
+    relayout();
+    moveCentreTo(fraction * extent());
+}
+
+void PdfView::setDark(bool dark) {
+    _dark = dark;
+    queue_draw();
+}
+
+void PdfView::relayout() {
+    if (_sizes.empty() || viewportWidth() <= 0) return;
+    _layout = layoutPdfPages(_sizes, _mode, viewportWidth(), viewportHeight(), _zoom);
+    _panX = std::clamp(_panX, 0.0, std::max(0.0, _layout.width - viewportWidth()));
+    setExtent(_layout.height);
+    requestVisible();
+    queue_draw();
+}
+
+double PdfView::renderScale(int page) const {
+    return _layout.scales[page] * std::max(1, get_scale_factor());
+}
+
+void PdfView::requestVisible() {
+    if (!_renderer || _layout.pages.empty()) return;
+    const double top = offset(), bottom = offset() + viewportHeight();
+    std::vector<int> visible;
+    int first = -1, last = -1;
+    for (int i = 0; i < static_cast<int>(_layout.pages.size()); ++i) {
+        const auto& r = _layout.pages[i];
+        if (r.bottom() >= top && r.top <= bottom) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    if (first < 0) return;
+    // The page at the centre first, then the rest in view, then one beyond each end.
+    const int middle = std::max(0, pageAt(_layout.pages, centre()));
+    visible.push_back(middle);
+    for (int i = first; i <= last; ++i) {
+        if (i != middle) visible.push_back(i);
+    }
+    if (last + 1 < static_cast<int>(_layout.pages.size())) visible.push_back(last + 1);
+    if (first > 0) visible.push_back(first - 1);
+    const double scale = renderScale(middle);
+    _renderer->request(visible, scale);
+}
+
+bool PdfView::pageSharp(int page) const {
+    return _renderer && page >= 0 && page < static_cast<int>(_layout.pages.size()) &&
+           _renderer->sharp(page, renderScale(page));
+}
+
+void PdfView::paintPages(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) {
+    if (_dark) {
+        cr->set_source_rgb(0.16, 0.16, 0.17);
+    } else {
+        cr->set_source_rgb(0.56, 0.56, 0.58);
+    }
+    cr->rectangle(clip.x, clip.y, clip.width, clip.height);
+    cr->fill();
+    for (int i = 0; i < static_cast<int>(_layout.pages.size()); ++i) {
+        PageRect r = _layout.pages[i];
+        if (r.bottom() + 6 < clip.y || r.top - 6 > clip.bottom()) continue;
+        r.left -= _panX;
+        // A light drop shadow under the page.
+        cr->set_source_rgba(0, 0, 0, 0.18);
+        cr->rectangle(r.left + 1, r.top + 2, r.width + 1, r.height + 2);
+        cr->fill();
+        cr->set_source_rgb(1, 1, 1);
+        cr->rectangle(r.left, r.top, r.width, r.height);
+        cr->fill();
+        if (auto picture = _renderer->picture(i)) {
+            cr->save();
+            cr->rectangle(r.left, r.top, r.width, r.height);
+            cr->clip();
+            cr->translate(r.left, r.top);
+            cr->scale(r.width / picture->get_width(), r.height / picture->get_height());
+            cr->set_source(picture, 0, 0);
+            cr->paint();
+            cr->restore();
+        }
+        if (_overlay) _overlay(cr, i, r);
+    }
+}
+
+void PdfView::moveCentreTo(double y, std::optional<std::chrono::milliseconds> animation, std::optional<double> x) {
+    if (x) {
+        _panX = std::clamp(*x - viewportWidth() / 2, 0.0, std::max(0.0, _layout.width - viewportWidth()));
+        queue_draw();
+    }
+    const double target = y - viewportHeight() / 2;
+    if (animation) {
+        animateTo(target, *animation);
+    } else {
+        jumpTo(target);
+    }
+}
+
+void PdfView::settleSoon() {
+    if (_mode != PdfLayoutMode::paged) return;
+    std::weak_ptr<bool> alive = _alive;
+    _settle = _timers.startOneShot(kSettleDelay, [this, alive] {
+        if (!alive.lock()) return;
+        const double target = pagedSettleOffset(_layout, offset(), viewportHeight());
+        if (std::abs(target - offset()) > 0.5) animateTo(target, kSettleAnimation);
+    });
+}
+
+bool PdfView::on_scroll_event(GdkEventScroll* event) {
+    if (!_navigable) return true;
+    double dx = 0, dy = 0;
+    if (event->direction == GDK_SCROLL_SMOOTH) {
+        dx = event->delta_x;
+        dy = event->delta_y;
+    } else if (event->direction == GDK_SCROLL_UP) {
+        dy = -1;
+    } else if (event->direction == GDK_SCROLL_DOWN) {
+        dy = 1;
+    } else if (event->direction == GDK_SCROLL_LEFT) {
+        dx = -1;
+    } else if (event->direction == GDK_SCROLL_RIGHT) {
+        dx = 1;
+    }
+    if (event->state & GDK_CONTROL_MASK) {
+        if (dy != 0) setZoom(_zoom * std::pow(1.1, -dy));
+        return true;
+    }
+    if (event->state & GDK_SHIFT_MASK) std::swap(dx, dy);
+    if (dx != 0 && _layout.width > viewportWidth()) {
+        _panX = std::clamp(_panX + dx * 40, 0.0, _layout.width - viewportWidth());
+        queue_draw();
+        if (dy == 0) return true;
+    }
+    return ScrollCanvas::on_scroll_event(event);
+}
+
+}  // namespace bramet

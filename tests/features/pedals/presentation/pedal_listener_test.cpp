@@ -1,0 +1,105 @@
+// Pedal keys: bound keys give their actions, an unbound Space toggles
+// autoscroll, everything else is left alone, and a bouncing pedal counts once.
+
+#include "features/pedals/presentation/pedal_listener.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include "core/router/keys.hpp"
+
+namespace bramet {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct Fixture {
+    WindowKeys keys;
+    bool enabled = true;
+    bool inFront = true;
+    PedalBindings bindings = PedalBindings::defaults();
+    milliseconds now{1000};
+    std::vector<PedalAction> actions;
+    std::unique_ptr<PedalListener> listener;
+
+    Fixture() {
+        listener = std::make_unique<PedalListener>(
+            keys, PedalListener::Inputs{.enabled = [this] { return enabled; },
+                                        .bindings = [this] { return bindings; },
+                                        .onAction = [this](PedalAction a) { actions.push_back(a); },
+                                        .now = [this] { return now; },
+                                        .inFront = [this] { return inFront; }});
+    }
+    bool press(guint keyval, guint state = 0) {
+        now += milliseconds(300);
+        return listener->onKey(keyval, state);
+    }
+};
+
+TEST(PedalListener, KeysByDefault) {
+    const struct {
+        guint keyval;
+        std::optional<PedalAction> action;
+    } cases[] = {
+        {GDK_KEY_Page_Down, PedalAction::forward}, {GDK_KEY_Down, PedalAction::forward},
+        {GDK_KEY_Right, PedalAction::forward},     {GDK_KEY_Page_Up, PedalAction::back},
+        {GDK_KEY_Up, PedalAction::back},           {GDK_KEY_Left, PedalAction::back},
+        {GDK_KEY_space, PedalAction::toggleAutoscroll}, {GDK_KEY_Tab, std::nullopt},
+        {GDK_KEY_Escape, std::nullopt},            {GDK_KEY_a, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        EXPECT_EQ(f.press(c.keyval), c.action.has_value()) << gdk_keyval_name(c.keyval);
+        if (c.action) {
+            ASSERT_EQ(f.actions.size(), 1u);
+            EXPECT_EQ(f.actions[0], *c.action);
+        }
+    }
+}
+
+TEST(PedalListener, StoredBindingsWinAndBoundSpaceIsNoToggle) {
+    Fixture f;
+    PedalBindings::KeyList none;
+    f.bindings = PedalBindings({PedalBindings::KeyList{'b'}, PedalBindings::KeyList{0x20}, none, none, none});
+    EXPECT_TRUE(f.press(GDK_KEY_B, GDK_SHIFT_MASK));
+    EXPECT_TRUE(f.press(GDK_KEY_space));
+    EXPECT_FALSE(f.press(GDK_KEY_Page_Down));  // no longer bound
+    EXPECT_EQ(f.actions, (std::vector<PedalAction>{PedalAction::forward, PedalAction::back}));
+}
+
+TEST(PedalListener, OffWhileDisabledTypingOrWithShortcuts) {
+    Fixture f;
+    f.enabled = false;
+    EXPECT_FALSE(f.press(GDK_KEY_Page_Down));
+    f.enabled = true;
+    f.inFront = false;
+    EXPECT_FALSE(f.press(GDK_KEY_Page_Down));
+    f.inFront = true;
+    EXPECT_FALSE(f.press(GDK_KEY_Page_Down, GDK_CONTROL_MASK));
+    EXPECT_TRUE(f.actions.empty());
+}
+
+TEST(PedalListener, ABouncingPedalCountsOnce) {
+    Fixture f;
+    EXPECT_TRUE(f.listener->onKey(GDK_KEY_Page_Down, 0));
+    f.now += milliseconds(150);
+    EXPECT_TRUE(f.listener->onKey(GDK_KEY_Page_Down, 0));  // taken, but dropped
+    f.now += milliseconds(60);
+    EXPECT_TRUE(f.listener->onKey(GDK_KEY_Page_Down, 0));
+    EXPECT_EQ(f.actions.size(), 2u);
+}
+
+TEST(PedalListener, ReachesTheWindowKeys) {
+    Fixture f;
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.keyval = GDK_KEY_Page_Down;
+    EXPECT_TRUE(f.keys.press(event));
+    EXPECT_EQ(f.actions.size(), 1u);
+    f.listener.reset();
+    event.keyval = GDK_KEY_Page_Up;
+    EXPECT_FALSE(f.keys.press(event));
+}
+
+}  // namespace
+}  // namespace bramet

@@ -133,6 +133,7 @@ void ScoreDetailView::showVersions() {
 
 void ScoreDetailView::showControls() {
     _topBar->setShown(_ui->controlsShown());
+    syncViewer();
     if (!_ui->controlsShown()) _versionController.close();
     // Esc first leaves focus or peek, then goes back.
     const bool guarded = _ui->state() != LiveUiState::normal;
@@ -175,7 +176,13 @@ void ScoreDetailView::onOffset(double offset) {
     _ui->onScrollUpdate(delta, offset);
 }
 
-void ScoreDetailView::sheetTapped() { _taps->tap(); }
+void ScoreDetailView::sheetTapped() {
+    // The press that closed an open island panel is no tap on the sheet.
+    const auto collapsed = _viewer->islandCollapsedAt();
+    const auto now = std::chrono::duration_cast<PlaybackDuration>(_services.clock().time_since_epoch());
+    if (collapsed && now - *collapsed < std::chrono::milliseconds(500)) return;
+    _taps->tap();
+}
 
 void ScoreDetailView::switchVersion(const std::string& uuid) {
     if (_services.versionsUsed) _services.versionsUsed();

@@ -13,6 +13,7 @@
 #include "core/router/app_routes.hpp"
 #include "core/router/keys.hpp"
 #include "core/router/route_state.hpp"
+#include "core/services/metronome_haptics.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
@@ -28,6 +29,8 @@
 #include "features/scores/presentation/song/score_detail_view.hpp"
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "features/scores/presentation/chords/chord_diagram_services.hpp"
+#include "features/scores/presentation/metronome/bpm_input_sheet.hpp"
+#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
 
@@ -80,6 +83,53 @@ std::function<void(std::shared_ptr<const Score>, bool)> settingsOpener(ProviderS
                                            .actions = std::move(actions),
                                            .showTextControls = std::holds_alternative<TextContent>(score->content())});
     };
+}
+
+// The reading surface's pedals, PDF paging, usage counts and tempo sheet.
+ScoreDetailServices::Reading readingOf(ProviderScope& scope, std::vector<std::shared_ptr<void>>& keep) {
+    ScoreDetailServices::Reading reading;
+    auto clock = scope.share(steadyClockProvider);
+    keep.push_back(clock);
+    auto now = [clock] {
+        return std::chrono::duration_cast<PlaybackDuration>(clock->now().time_since_epoch());
+    };
+    reading.pinching = optionalGet(scope, isPinchingProvider, keep);
+    reading.session = std::make_shared<PlaySessionTracker>();
+    auto* appSettings = optionalGet(scope, appSettingsProvider, keep);
+    if (appSettings) {
+        reading.pedalBindings = [appSettings] {
+            const auto& value = appSettings->state().get().value();
+            return value ? value->pedalBindings : PedalBindings::defaults();
+        };
+        reading.defaultPdfContinuous = [appSettings] {
+            const auto& value = appSettings->state().get().value();
+            return value && value->defaultPdfContinuous;
+        };
+    }
+    auto analytics = analyticsOf(&scope);
+    reading.featureUsed = [analytics](bool metronome) {
+        featureUsed(*analytics, metronome ? AppFeature::metronome : AppFeature::autoscroll);
+    };
+    auto* sheets = optionalGet(scope, sheetHostProvider, keep);
+    auto* timers = optionalGet(scope, timerSourceProvider, keep);
+    auto* haptics = optionalGet(scope, metronomeHapticsProvider, keep);
+    auto* messages = &scope.get(appMessagesProvider);
+    if (sheets && timers) {
+        reading.editBpm = [sheets, haptics, messages, timers, analytics, now](
+                              int bpm, std::optional<std::string> signature,
+                              std::function<void(std::optional<int>)> answer) {
+            BpmInputBottomSheet::show(
+                *sheets,
+                BpmInputSheetView::Deps{.l10n = messages->current(),
+                                        .timers = *timers,
+                                        .now = now,
+                                        .haptics = haptics,
+                                        .featureUsed = [analytics] { featureUsed(*analytics, AppFeature::metronome); }},
+                bpm, std::move(signature))
+                .then([answer](const std::optional<int>& chosen) { answer(chosen); });
+        };
+    }
+    return reading;
 }
 
 }  // namespace
@@ -138,6 +188,7 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
         .versionsUsed = [analytics] { featureUsed(*analytics, AppFeature::versions); },
         .clock = [clock = scope.share(steadyClockProvider)] { return clock->now(); },
         .example = example,
+        .reading = readingOf(scope, keep),
         .hooks = {},
         .keep = {},
     };

@@ -16,6 +16,7 @@
 #include "features/scores/presentation/song/chord_tap_scope.hpp"
 #include "features/scores/presentation/song/score_detail_top_bar.hpp"
 #include "features/scores/presentation/song/song_texts.hpp"
+#include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
 #include "features/scores/presentation/viewer/layout/section_labels.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
 #include "features/scores/presentation/viewer/providers/key_change_answers.hpp"
@@ -72,10 +73,34 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
                             .onSingle = [this] { _ui->handleSingleTap(); },
                             .onDouble = [this] { _ui->enterFocusMode(); }});
     _answers = std::make_shared<KeyChangeAnswers>(_services.scores);
-    _viewer = std::make_unique<ChordProViewer>(
-        _services.viewer, ChordProViewerOptions{.insets = {16, 80, 16, 100},
-                                                .interactiveCover = !_services.example,
-                                                .showKeyChangeProposals = !_services.example});
+    const auto& reading = _services.reading;
+    InteractiveScoreViewer::Services surface{
+        .viewer = _services.viewer,
+        .timers = timers,
+        .now = [clock = _services.clock] {
+            return std::chrono::duration_cast<PlaybackDuration>(clock().time_since_epoch());
+        },
+        .preferences = _services.viewer.preferences,
+        .channels = _services.channels,
+        .keys = _services.keys,
+        .router = &_services.router,
+        .pinching = reading.pinching,
+        .session = reading.session.get(),
+        .exampleSong = _services.example,
+    };
+    if (reading.pedalBindings) surface.pedalBindings = reading.pedalBindings;
+    if (reading.defaultPdfContinuous) surface.defaultPdfContinuous = reading.defaultPdfContinuous;
+    if (reading.featureUsed) surface.featureUsed = reading.featureUsed;
+    // Taps stay the screen's own (below): the viewer reports none of them.
+    _viewer = std::make_unique<InteractiveScoreViewer>(
+        std::move(surface),
+        InteractiveViewerInputs{.showControls = _ui->controlsShown(),
+                                .normalUi = _ui->state() == LiveUiState::normal,
+                                .onInteraction = [this] { _ui->resetPeekTimer(); },
+                                .onAutoscrollChanged = [this](bool on) { _ui->setAutoscrolling(on); },
+                                .onSongScreen = true,
+                                .editBpm = reading.editBpm});
+    _viewer->signalSheetBuilt().connect(sigc::mem_fun(*this, &ScoreDetailView::sheetBuilt));
 
     // The body: the viewer on its band (which slides on a version switch),
     // with the loading ring or a message over it.
@@ -113,15 +138,6 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
         listening->videoPanelLayer().show();
     }
 
-    auto& sheet = _viewer->sheet();
-    _connections += sheet.signalProposalAnswered().connect(sigc::mem_fun(*this, &ScoreDetailView::answerProposal));
-    _connections += sheet.signalSourceActivated().connect([this](const std::string& url) {
-        if (_services.channels) openSourceLink(*_services.channels, url);
-    });
-    _connections += sheet.signalCoverActivated().connect([this] {
-        if (_score && _services.hooks.cover) _services.hooks.cover(_score);
-    });
-    _connections += sheet.canvas().signalOffsetChanged().connect(sigc::mem_fun(*this, &ScoreDetailView::onOffset));
     _connections += _ui->signalChanged().connect(sigc::mem_fun(*this, &ScoreDetailView::showControls));
     auto& theme = _services.viewer.sheet.theme;
     _connections += theme.signalChanged().connect([this](const auto&) { showTheme(); });
@@ -147,7 +163,47 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
     relabel();
     if (_services.preferences) askCoaching();
     show_all();
+    // Nothing to read until the version comes.
+    if (!_score) _viewer->hide();
     showControls();
+}
+
+void ScoreDetailView::sheetBuilt(ChordProViewer& viewer) {
+    _surfaceConnections.clear();
+    auto& sheet = viewer.sheet();
+    _surfaceConnections += sheet.signalProposalAnswered().connect(
+        sigc::mem_fun(*this, &ScoreDetailView::answerProposal));
+    _surfaceConnections += sheet.signalSourceActivated().connect([this](const std::string& url) {
+        if (_services.channels) openSourceLink(*_services.channels, url);
+    });
+    _surfaceConnections += sheet.signalCoverActivated().connect([this] {
+        if (_score && _services.hooks.cover) _services.hooks.cover(_score);
+    });
+    _surfaceConnections += sheet.canvas().signalOffsetChanged().connect(
+        sigc::mem_fun(*this, &ScoreDetailView::onOffset));
+}
+
+// PDF pages scroll like the sheet: the controls follow their offset too.
+void ScoreDetailView::watchSurface() {
+    if (auto* pages = _viewer->pdfView()) {
+        _surfaceConnections.clear();
+        _surfaceConnections += pages->signalOffsetChanged().connect(sigc::mem_fun(*this, &ScoreDetailView::onOffset));
+    }
+}
+
+void ScoreDetailView::syncViewer() {
+    // The island holds the pause of autoscroll, so it stays while a text
+    // version autoscrolls (the top bar gets out of the way then); it follows
+    // taps, scrolling, focus and peek like the other controls.
+    const bool normal = _ui->state() == LiveUiState::normal;
+    const bool shown = normal ? _ui->controlsVisible() : _ui->state() == LiveUiState::peek;
+    const auto& now = _viewer->inputs();
+    if (now.showControls == shown && now.normalUi == normal) return;
+    auto inputs = now;
+    inputs.showControls = shown;
+    inputs.normalUi = normal;
+    _viewer->setInputs(std::move(inputs));
+    watchSurface();
 }
 
 ScoreDetailView::~ScoreDetailView() {
@@ -250,16 +306,13 @@ void ScoreDetailView::showScore(std::shared_ptr<const Score> score) {
     if (_services.listening) _services.listening->scoreChanged();
     const bool text = std::holds_alternative<TextContent>(_score->content());
     _ui->setTextContent(text);
-    if (text) {
-        _viewer->show();
-        showTags();
-        _viewer->setScore(_score);
-    } else {
-        // PDF pages are drawn by the page viewer, which takes this place.
-        _viewer->hide();
-        _message.set_text(pick(_services.viewer.sheet.messages.current(), song_texts::pdfPending));
-        _message.show();
-    }
+    if (text) showTags();
+    _viewer->show();
+    _lastOffset = 0;
+    auto inputs = _viewer->inputs();
+    inputs.score = _score;
+    _viewer->setInputs(std::move(inputs));
+    watchSurface();
     watchVersions(_score->songUuid());
     showVersions();
 }
@@ -284,7 +337,7 @@ void ScoreDetailView::watchVersions(const std::string& songUuid) {
 void ScoreDetailView::showTheme() {
     const auto theme = _services.viewer.sheet.theme.get();
     if (!theme) return;
-    _viewer->sheet().canvas().setPalette(sheetPaletteOf(*theme));
+    _viewer->setPalette(sheetPaletteOf(*theme), theme->isDark());
     _scope = withReadingStyle(_scope, *theme);
     _viewer->setScope(_scope);
 }

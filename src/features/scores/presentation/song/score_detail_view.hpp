@@ -28,6 +28,7 @@
 #include "features/scores/presentation/song/live_ui_state.hpp"
 #include "features/scores/presentation/song/sheet_taps.hpp"
 #include "features/scores/presentation/versions/slide_on_change.hpp"
+#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
 
 namespace bramet {
@@ -70,6 +71,17 @@ struct ScoreDetailServices {
     bool example = false;
     // The listening layer (players, video panel, listen hint); none: Listen only runs the hooks.
     std::shared_ptr<ScoreListening> listening;
+    // What the reading surface needs beyond the sheet (its time is the
+    // screen's clock): pinch state, play session, pedals, the PDF paging
+    // default, usage counts and the tempo sheet.
+    struct Reading {
+        IsPinchingNotifier* pinching = nullptr;
+        std::shared_ptr<PlaySessionTracker> session;
+        std::function<PedalBindings()> pedalBindings;
+        std::function<bool()> defaultPdfContinuous;
+        std::function<void(bool metronome)> featureUsed;
+        decltype(InteractiveViewerInputs::editBpm) editBpm;
+    } reading;
     // What the neighbouring pieces open; each may be missing.
     struct Hooks {
         // The viewer settings sheet (with Share and Setlist unless the example song).
@@ -93,7 +105,7 @@ public:
     const std::string& scoreId() const { return _scoreId; }
     LiveUiController& uiState() { return *_ui; }
     ScoreDetailTopBar& topBar() { return *_topBar; }
-    ChordProViewer& viewer() { return *_viewer; }
+    InteractiveScoreViewer& viewer() { return *_viewer; }
     ScrubMenuAnchor* versionMenu() { return _versionAnchor; }
     const std::vector<ScoreVersionSummary>& versions() const { return _versions; }
     std::shared_ptr<const Score> score() const { return _score; }
@@ -126,6 +138,9 @@ private:
     void showControls();
     void setImmersive(bool immersive);
     void onOffset(double offset);
+    void sheetBuilt(ChordProViewer& sheet);
+    void watchSurface();
+    void syncViewer();
     void onPaneMuted(bool muted);
     void onLifecycle();
     void relabel();
@@ -141,7 +156,7 @@ private:
     std::shared_ptr<KeyChangeAnswers> _answers;
     Gtk::Overlay _body;
     SlideOnChange _band;
-    std::unique_ptr<ChordProViewer> _viewer;
+    std::unique_ptr<InteractiveScoreViewer> _viewer;
     Gtk::Label _message;
     std::unique_ptr<DelayedProgress> _progress;
     ScoreDetailTopBar* _topBar = nullptr;
@@ -167,6 +182,7 @@ private:
     Subscriptions _connections;
     Subscriptions _scoreConnections;
     Subscriptions _paneConnections;
+    Subscriptions _surfaceConnections;  // the sheet or PDF pages on screen
     std::unique_ptr<DesktopShortcuts> _shortcuts;
     GtkGesture* _tapGesture = nullptr;
     double _pressX = 0, _pressY = 0;

@@ -19,7 +19,5 @@ inline constexpr TriText setlist{"Setlist", "Setlist", "Scaletta"};
 inline constexpr TriText setlistsLater{"Setlists are not available in this version yet",
                                        "Las setlists aún no están disponibles en esta versión",
                                        "Le scalette non sono ancora disponibili in questa versione"};
-inline constexpr TriText pdfPending{"This PDF opens in the page viewer", "Este PDF se abre en el visor de páginas",
-                                    "Questo PDF si apre nel visualizzatore di pagine"};
 
 }  // namespace bramet::song_texts

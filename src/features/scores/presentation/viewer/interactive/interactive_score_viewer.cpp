@@ -75,9 +75,6 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
             },
         .onStateChanged = [this] { updateIsland(); },
     });
-    if (_services.channels) {
-        _click = std::make_unique<PluginClickPlayer>(*_services.channels, PluginClickPlayer::defaultSoundPath());
-    }
     _metronome = std::make_unique<MetronomeController>(MetronomeController::Inputs{
         .timers = _services.timers,
         .now = _services.now,
@@ -89,7 +86,17 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
             },
         .active = [this] { return _in.active; },
         .click = [this] { return _click.get(); },
-        .onStateChanged = [this] { updateIsland(); },
+        .onStateChanged =
+            [this] {
+                // The click loads once the feedback first turns to sound, long
+                // before a beat needs it: a song opened only to read costs no
+                // audio pipeline.
+                if (!_click && _services.channels && _metronome && _metronome->feedback() == MetronomeFeedback::sound) {
+                    _click = std::make_unique<PluginClickPlayer>(*_services.channels,
+                                                                 PluginClickPlayer::defaultSoundPath());
+                }
+                updateIsland();
+            },
         .onRunningChanged =
             [session](bool on) {
                 if (session) session->setMetronomeRunning(on);

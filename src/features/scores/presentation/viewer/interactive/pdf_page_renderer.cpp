@@ -45,7 +45,9 @@ PdfPageRenderer::PdfPageRenderer(std::string path, OnOpened onOpened, OnRendered
             }
             auto surface = document->render(job.first, job.second);
             if (!surface) continue;
-            postToMainLoop([alive, self, job, surface] {
+            // Moved, not copied: the picture's reference count is not
+            // thread-safe, so the worker keeps no handle once it is posted.
+            postToMainLoop([alive, self, job, surface = std::move(surface)] {
                 if (!alive.lock()) return;
                 self->store(job.first, job.second, surface);
             });

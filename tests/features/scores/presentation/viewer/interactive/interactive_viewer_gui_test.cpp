@@ -1,0 +1,340 @@
+// The interactive viewer on the song screen, through the router on
+// "/score/<uuid>" and the real root: a long text
+// version with its island, autoscroll to the end, a page turn by Page Down,
+// the metronome panel and the tempo sheet; a cairo-written PDF continuous
+// and paged; a file that is no PDF. Timers are fake. Pictures go to
+// <build>/screenshots/interactive/.
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/data/database_test_support.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/scores/presentation/viewer/autoscroll/autoscroll_controller.hpp"
+#include "features/scores/presentation/metronome/metronome_controller.hpp"
+#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/scores/presentation/viewer/interactive/live_control_island.hpp"
+#include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
+#include "features/scores/presentation/song/score_detail_top_bar.hpp"
+#include "features/scores/presentation/song/score_detail_view.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/fake_timer_source.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/offline_cover_art.hpp"
+
+namespace bramet::test {
+namespace {
+
+std::string longSong() {
+    std::string text = "{title: Long Road}\n{artist: The Tides}\n";
+    for (int verse = 1; verse <= 8; ++verse) {
+        text += "{c: Verse " + std::to_string(verse) + "}\n";
+        for (int line = 0; line < 6; ++line) text += "[G]Walking down the [C]long road [D]home again\n";
+    }
+    return text;
+}
+
+// A small PDF written by cairo: `pages` pages with a big number on each.
+std::filesystem::path writePdf(const std::filesystem::path& folder, int pages) {
+    auto path = folder / "score.pdf";
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 420, 595);
+    cairo_t* cr = cairo_create(surface);
+    for (int i = 1; i <= pages; ++i) {
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_set_line_width(cr, 2);
+        for (int staff = 0; staff < 8; ++staff) {
+            for (int line = 0; line < 5; ++line) {
+                cairo_move_to(cr, 40, 90 + staff * 60 + line * 6);
+                cairo_line_to(cr, 380, 90 + staff * 60 + line * 6);
+            }
+        }
+        cairo_stroke(cr);
+        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 28);
+        cairo_move_to(cr, 40, 60);
+        cairo_show_text(cr, ("Page " + std::to_string(i)).c_str());
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return path;
+}
+
+void writePng(Gtk::OffscreenWindow& window, const std::string& name) { writeWindowPng(window, "interactive", name); }
+
+struct Route {
+    LibraryFile file;
+    std::shared_ptr<AppDatabase> db = file.openMain();
+    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
+    // Moves with the timers: each key below comes a second after the last.
+    std::shared_ptr<SteadyClock> clock = std::make_shared<SteadyClock>();
+    std::chrono::microseconds now{std::chrono::seconds(100)};
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<Gtk::OffscreenWindow> window;
+
+    void store(ScoreContent content) {
+        auto preferences = std::make_shared<MemoryPreferencesStore>();
+        preferences->flags[GestureCoachingOverlay::kScoreKey] = true;  // the song screen's tutorial was seen
+        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
+            appDatabaseProvider.overrideWithValue(db), offlineCoverArt(), timerSourceProvider.overrideWithValue(timers),
+            steadyClockProvider.overrideWithValue(clock), preferencesStoreProvider.overrideWithValue(preferences)});
+        clock->now = [this] { return std::chrono::steady_clock::time_point(now); };
+        auto t = std::chrono::system_clock::time_point{};
+        Score score({.uuid = "v1", .title = "Long Road", .artist = "The Tides", .bpm = 96, .content = content,
+                     .createdAt = t, .updatedAt = t});
+        int pending = 1;
+        scope->get(scoreRepositoryProvider).saveScore(score, [&](auto) { --pending; });
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return pending == 0; }));
+    }
+
+    InteractiveScoreViewer* open(int width, int height, AppThemeMode mode = AppThemeMode::light,
+                                 const char* locale = "en") {
+        AppearanceInputs look;
+        look.mode = mode;
+        root = std::make_unique<AppRoot>(*scope);
+        scope->get(themeControllerProvider).apply(look);
+        scope->get(appMessagesProvider).setLocale(locale);
+        window = std::make_unique<Gtk::OffscreenWindow>();
+        window->set_size_request(width, height);
+        window->add(root->widget());
+        window->show_all();
+        scope->get(appRouterProvider).go("/score/v1");
+        InteractiveScoreViewer* viewer = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            viewer = findNamedWidget<InteractiveScoreViewer>(root->widget(), "interactive_score_viewer");
+            return viewer && viewer->inputs().score;
+        }));
+        pumpIdle();
+        return viewer;
+    }
+
+    bool key(guint keyval) {
+        now += std::chrono::seconds(1);
+        GdkEventKey event{};
+        event.type = GDK_KEY_PRESS;
+        event.keyval = keyval;
+        event.hardware_keycode = static_cast<guint16>(keyval & 0xff);
+        const bool taken = scope->get(windowKeysProvider).press(event);
+        event.type = GDK_KEY_RELEASE;
+        scope->get(windowKeysProvider).release(event);
+        return taken;
+    }
+
+    void close() {
+        window->remove();
+        root.reset();
+        window.reset();
+        scope.reset();
+    }
+};
+
+void hold(Gtk::Widget& button) {
+    // The Menu key on a stage button is the keyboard's hold.
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.keyval = GDK_KEY_Menu;
+    event->key.window = static_cast<GdkWindow*>(g_object_ref(button.get_window()->gobj()));
+    gtk_widget_event(button.gobj(), event);
+    gdk_event_free(event);
+}
+
+TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    route.store(TextContent{longSong()});
+    auto* viewer = route.open(360, 640);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->chordPro(), nullptr);
+    auto& canvas = viewer->chordPro()->sheet().canvas();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.maxOffset() > 0; }));
+    auto& island = viewer->island();
+    EXPECT_EQ(island.contentKey(), "collapsed");
+    EXPECT_TRUE(island.values().visible);
+    EXPECT_TRUE(island.values().autoscrollPossible);
+    writePng(*route.window, "text_island_collapsed_360x640_light");
+
+    // Page Down turns to a whole line.
+    EXPECT_TRUE(route.key(GDK_KEY_Page_Down));
+    pumpIdle();
+    const double turned = canvas.offset();
+    EXPECT_GT(turned, 0);
+    bool onALine = false;
+    for (const auto& block : canvas.displayList().pageBlocks()) {
+        if (std::abs(block.top - turned) < 0.5) onALine = true;
+    }
+    EXPECT_TRUE(onALine) << turned;
+    route.timers->advance(std::chrono::milliseconds(500));
+    // Reading on hid the controls, the island with them; a tap on the sheet brings them back.
+    EXPECT_FALSE(island.values().visible);
+    auto* screen = findNamedWidget<ScoreDetailView>(route.root->widget(), "score_detail_view");
+    ASSERT_NE(screen, nullptr);
+    screen->sheetTapped();
+    route.timers->advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(island.values().visible);
+    EXPECT_TRUE(screen->topBar().shown());
+
+    // Hold the autoscroll button: its panel; Faster reads 1.2x; 5 s later it closes.
+    auto* autoscrollButton = findNamedWidget<Gtk::Button>(island, "live_autoscroll_button");
+    ASSERT_NE(autoscrollButton, nullptr);
+    hold(*autoscrollButton);
+    EXPECT_EQ(island.contentKey(), "expandedAutoscroll");
+    findNamedWidget<Gtk::Button>(island, "live_faster")->clicked();
+    EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_speed")->get_label(), "1.2x");
+    writePng(*route.window, "text_island_autoscroll_360x640_light");
+    route.timers->advance(std::chrono::milliseconds(5000));
+    EXPECT_EQ(island.contentKey(), "collapsed");
+
+    // A tap starts autoscroll; it stops exactly at the end.
+    autoscrollButton->clicked();
+    EXPECT_TRUE(viewer->autoscroll().autoscrolling());
+    EXPECT_TRUE(island.hintVisible());  // taught once
+    // The top bar gets out of the way; the island stays with its pause.
+    pumpIdle();
+    EXPECT_FALSE(screen->topBar().shown());
+    EXPECT_TRUE(island.values().visible);
+    EXPECT_TRUE(island.values().autoscrolling);
+    for (int i = 0; i < 400 && viewer->autoscroll().autoscrolling(); ++i) {
+        route.timers->advance(std::chrono::milliseconds(1000));
+    }
+    EXPECT_FALSE(viewer->autoscroll().autoscrolling());
+    EXPECT_DOUBLE_EQ(canvas.offset(), canvas.maxOffset());
+    EXPECT_FALSE(island.hintVisible());
+
+    // The metronome panel; the tempo steps stop at the limits.
+    auto* metronomeButton = findNamedWidget<Gtk::Button>(island, "live_metronome_button");
+    hold(*metronomeButton);
+    EXPECT_EQ(island.contentKey(), "expandedMetronome");
+    EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_bpm")->get_label(), "96");
+    auto& settings = route.scope->get(viewerSettingsProvider);
+    settings.setBpm(350);
+    findNamedWidget<Gtk::Button>(island, "live_bpm_up")->clicked();
+    EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_bpm")->get_label(), "350");
+    findNamedWidget<Gtk::Button>(island, "live_panel_metronome")->clicked();
+    EXPECT_TRUE(viewer->metronome().running());
+    writePng(*route.window, "text_island_metronome_360x640_light");
+
+    // The tempo number opens the tempo sheet; typed and applied, it stays.
+    findNamedWidget<Gtk::Button>(island, "live_bpm")->clicked();
+    pumpIdle();
+    auto& sheets = route.scope->get(sheetHostProvider);
+    ASSERT_TRUE(sheets.hasOpenSheet());
+    auto* field = findNamedWidget<Gtk::Entry>(*sheets.topSheet(), "bpm_field");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->get_text(), "350");
+    field->set_text("90");
+    writePng(*route.window, "tempo_sheet_360x640_light");
+    findNamedWidget<Gtk::Button>(*sheets.topSheet(), "bpm_apply")->clicked();
+    pumpIdle();
+    EXPECT_EQ(settings.value().bpm, 90);
+    EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_bpm")->get_label(), "90");
+
+    // Leaving the song leaves nothing running.
+    route.scope->get(appRouterProvider).go("/");
+    pumpIdle();
+    route.timers->advance(std::chrono::milliseconds(10));
+    EXPECT_EQ(findNamedWidget<InteractiveScoreViewer>(route.root->widget(), "interactive_score_viewer"), nullptr);
+    route.close();
+}
+
+TEST(InteractiveViewerGuiTest, WideDarkAndSpanishIsland) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    const struct {
+        const char* name;
+        AppThemeMode mode;
+        const char* locale;
+    } shots[] = {{"text_island_metronome_1280x720_dark", AppThemeMode::dark, "es"},
+                 {"text_island_metronome_1280x720_light_it", AppThemeMode::light, "it"}};
+    for (const auto& shot : shots) {
+        Route route;
+        route.store(TextContent{longSong()});
+        auto* viewer = route.open(1280, 720, shot.mode, shot.locale);
+        ASSERT_NE(viewer, nullptr);
+        hold(*findNamedWidget<Gtk::Button>(viewer->island(), "live_metronome_button"));
+        writePng(*route.window, shot.name);
+        const std::string tip = findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm_up")->get_tooltip_text();
+        EXPECT_EQ(tip, std::string(shot.locale) == "es" ? "Aumentar BPM" : "Aumenta BPM");
+        route.close();
+    }
+}
+
+TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    const auto pdf = writePdf(route.file.folder(), 3);
+    route.store(PdfContent{pdf.string(), std::nullopt});
+    auto* viewer = route.open(1280, 720);
+    ASSERT_NE(viewer, nullptr);
+    PdfView* view = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        view = viewer->pdfView();
+        return view && view->ready() && view->pageSharp(0);
+    }));
+    EXPECT_EQ(view->layout().pages.size(), 3u);
+    // Paged by default (the app's default paging is off): a page per screen,
+    // no autoscroll, a turn lands on the next page's centre.
+    ASSERT_TRUE(viewer->pagedPdf());
+    EXPECT_FALSE(viewer->island().values().autoscrollPossible);
+    writePng(*route.window, "pdf_paged_1280x720_light");
+    EXPECT_TRUE(route.key(GDK_KEY_Page_Down));
+    pumpIdle();
+    const auto& second = view->layout().pages[1];
+    EXPECT_NEAR(view->centreY(), second.top + second.height / 2, 1);
+    route.timers->advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view->pageSharp(1); }));
+
+    // Continuous: the pages stacked, a turn moves by 85 % of the view.
+    route.scope->get(viewerSettingsProvider).setPdfContinuous("v1", true);
+    pumpIdle();
+    ASSERT_FALSE(viewer->pagedPdf());
+    EXPECT_TRUE(viewer->island().values().autoscrollPossible);
+    view->moveCentreTo(view->viewportHeight() / 2);
+    const double before = view->centreY();
+    EXPECT_TRUE(route.key(GDK_KEY_Page_Down));
+    pumpIdle();
+    EXPECT_NEAR(view->centreY() - before, 0.85 * view->viewportHeight(), 1);
+    route.timers->advance(std::chrono::milliseconds(500));
+    view->moveCentreTo(view->viewportHeight() / 2);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view->pageSharp(0); }));
+    writePng(*route.window, "pdf_continuous_1280x720_light");
+    route.close();
+
+    // Not a PDF: a centred message with the reason; nothing else changes.
+    Route broken;
+    const auto notPdf = broken.file.folder() / "notes.pdf";
+    { std::ofstream(notPdf) << "just some text"; }
+    broken.store(PdfContent{notPdf.string(), std::nullopt});
+    auto* failed = broken.open(360, 640, AppThemeMode::dark);
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return failed->message().has_value(); }));
+    EXPECT_EQ(*failed->message(), "This PDF cannot be opened: the file is damaged or is not a PDF.");
+    writePng(*broken.window, "pdf_damaged_360x640_dark");
+    broken.close();
+}
+
+}  // namespace
+}  // namespace bramet::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
@@ -146,6 +147,24 @@ TEST_F(WatchedQueryTest, FailuresArriveAsOutcomes) {
                 [&](Outcome<std::int64_t> o) { result = std::move(o); }, context);
     ASSERT_TRUE(pumpUntil(context, [&] { return result.has_value(); }));
     EXPECT_EQ(result->value(), 0);
+}
+
+TEST_F(WatchedQueryTest, AnAnswerArrivingAfterTheDatabaseIsGoneIsDropped) {
+    // The worker answers, the database object goes, then the main loop runs:
+    // the receiver would otherwise reach into the freed database.
+    bool answered = false;
+    std::promise<void> ran;
+    db->runThen(
+        [&](DatabaseSession& s) {
+            ran.set_value();
+            return s.execute("UPDATE songs SET title = title");
+        },
+        [&](Outcome<std::int64_t>) { answered = true; }, context);
+    ran.get_future().wait();
+    db->connection()->submit([](DatabaseSession&) { return 0; }).get();  // the answer is posted
+    db.reset();
+    test::pumpPending(context);
+    EXPECT_FALSE(answered);
 }
 
 }  // namespace

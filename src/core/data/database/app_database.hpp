@@ -110,14 +110,20 @@ public:
     // Every write of the batch is checked here, before anything is queued.
     std::future<void> batch(const std::function<void(Batch&)>& build);
     // Runs fn(session) on the worker and hands its outcome to `done` on the
-    // main context.
+    // main context. An answer that arrives after this object is gone is
+    // dropped: its receiver would reach for a database that no longer exists
+    // (a repository's next read, a holder of a closed library).
     template <typename F, typename Done>
     void runThen(F&& fn, Done&& done, GMainContext* context = nullptr) {
         using R = OutcomeValue<std::invoke_result_t<F&, DatabaseSession&>>;
-        _connection->enqueue([fn = std::forward<F>(fn), done = std::forward<Done>(done), context](
-                                 DatabaseSession* session, std::exception_ptr failure) mutable {
+        _connection->enqueue([fn = std::forward<F>(fn), done = std::forward<Done>(done), context,
+                              life = std::weak_ptr<const int>(_life)](DatabaseSession* session,
+                                                                      std::exception_ptr failure) mutable {
             auto outcome = std::make_shared<Outcome<R>>(outcomeOf(failure, [&] { return fn(*session); }));
-            postToMainContext(context, [done = std::move(done), outcome]() mutable { done(std::move(*outcome)); });
+            postToMainContext(context, [done = std::move(done), outcome, life]() mutable {
+                if (life.expired()) return;
+                done(std::move(*outcome));
+            });
         });
     }
     // A read that runs now and again after every committed change of one of
@@ -167,6 +173,8 @@ private:
     std::shared_ptr<TableUpdateHub> _updates;
     std::function<DateTime()> _clock;
     std::shared_ptr<void> _ownerGuard;
+    // Held by this object alone: answers on the main context check it.
+    std::shared_ptr<const int> _life = std::make_shared<const int>(0);
     Tables _tables;
 };
 

@@ -62,9 +62,11 @@ const Provider<ScreenAwake> screenAwakeProvider{"screenAwake", [](ProviderScope&
                                                        sessionInhibitToggle(scope.get(rootOverlayProvider)));
                                                }};
 
-ScreenAwakeWhileShown::ScreenAwakeWhileShown(ScreenAwake& awake, AppLifecycle& lifecycle) : _awake(awake) {
+ScreenAwakeWhileShown::ScreenAwakeWhileShown(ScreenAwake& awake, AppLifecycle& lifecycle)
+    : _awake(awake), _awakeLife(awake.life()) {
     _awake.hold(this);
     _connections.add(lifecycle.state().signalChanged().connect([this](AppLifecycleState state) {
+        if (_awakeLife.expired()) return;
         if (state == AppLifecycleState::resumed) {
             _awake.hold(this);
         } else {
@@ -74,7 +76,7 @@ ScreenAwakeWhileShown::ScreenAwakeWhileShown(ScreenAwake& awake, AppLifecycle& l
 }
 
 ScreenAwakeWhileShown::~ScreenAwakeWhileShown() {
-    _awake.release(this);
+    if (!_awakeLife.expired()) _awake.release(this);
 }
 
 }  // namespace bramet

@@ -33,12 +33,15 @@ public:
     void hold(const void* owner);
     void release(const void* owner);
     bool isHeld() const { return !_holders.empty(); }
+    // Expires with this object: a hold that may outlive it checks first.
+    std::weak_ptr<const int> life() const { return _life; }
 
 private:
     void apply(bool enable);
 
     Toggle _toggle;
     std::vector<const void*> _holders;  // in the order they came
+    std::shared_ptr<const int> _life = std::make_shared<const int>(0);
 };
 
 // The session's idle and suspend inhibit of the window `widget` sits in
@@ -57,7 +60,10 @@ public:
     ScreenAwakeWhileShown& operator=(const ScreenAwakeWhileShown&) = delete;
 
 private:
+    // A screen can be destroyed after the scope that owned the lock (a page
+    // released by GTK after its window went): then there is nothing to release.
     ScreenAwake& _awake;
+    std::weak_ptr<const int> _awakeLife;
     Subscriptions _connections;
 };
 

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/services/metronome_haptics.hpp"
 #include "core/services/screen_awake.hpp"
 #include "support/fake_timer_source.hpp"
@@ -85,6 +87,18 @@ TEST(ScreenAwake, AScreenInTheBackgroundLetsGoUnlessAnotherOwnerHolds) {
     }
     EXPECT_THAT(recorder.calls, ElementsAre(true, false, true, false));
     EXPECT_FALSE(awake.isHeld());
+}
+
+TEST(ScreenAwake, AScreenOutlivingTheLockLetsGoOfNothing) {
+    // GTK may release a page after the scope that owned the lock has ended.
+    Recorder recorder;
+    AppLifecycle lifecycle;
+    auto awake = std::make_unique<ScreenAwake>(recorder.toggle());
+    auto song = std::make_unique<ScreenAwakeWhileShown>(*awake, lifecycle);
+    awake.reset();
+    lifecycle.iconifiedChanged(true);
+    song.reset();
+    EXPECT_THAT(recorder.calls, ElementsAre(true));
 }
 
 // A vibration service in memory: answers when the test says so.

@@ -15,6 +15,7 @@
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 #include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 #include "features/scores/presentation/fields/artist_suggestions.hpp"
+#include "features/scores/presentation/metronome/bpm_input_sheet.hpp"
 #include "features/scores/presentation/editor/editor_on_fields.hpp"
 
 namespace bramet {
@@ -23,6 +24,13 @@ namespace {
 TEST(ScoreEditorFields, ChipsOpenTheirSheetsAndSaveWritesThem) {
     BRAMET_REQUIRE_GTK();
     EditorOnFields e;
+    e.extra = [&e](ScoreEditorDeps& deps) {
+        deps.pickTempo = [&e](std::optional<int> bpm, std::optional<std::string> signature) {
+            return BpmInputBottomSheet::show(
+                e.w.sheets, {.l10n = e.w.messages.current(), .timers = e.w.timers, .now = [] { return TempoTime{0}; }},
+                bpm, std::move(signature));
+        };
+    };
     const std::string uuid = e.store("[Em]Hello [C]there [G]my [D]friend");
     auto& view = e.open({.scoreId = uuid});
     ASSERT_FALSE(view.loadFailed());
@@ -37,6 +45,14 @@ TEST(ScoreEditorFields, ChipsOpenTheirSheetsAndSaveWritesThem) {
     e.press("key_apply");
     EXPECT_EQ(view.activeSession()->keyBuffer->get_text(), "Am");
     EXPECT_TRUE(e.editorState.value().isDirty);
+
+    // The tempo chip opens the tempo sheet; Apply gives the typed tempo.
+    e.press("editor_tempo_chip");
+    ASSERT_TRUE(e.w.has("bpm_input_sheet"));
+    dynamic_cast<Gtk::Entry&>(e.w.find("bpm_field")).set_text("96");
+    test::settle();
+    e.press("bpm_apply");
+    EXPECT_EQ(view.activeSession()->bpmBuffer->get_text(), "96");
 
     e.press("editor_duration_chip");
     dynamic_cast<Gtk::Entry&>(e.w.find("duration_minutes")).set_text("3");
@@ -62,6 +78,7 @@ TEST(ScoreEditorFields, ChipsOpenTheirSheetsAndSaveWritesThem) {
     const Score stored = e.read(uuid);
     EXPECT_EQ(stored.musicalKey(), std::optional<std::string>("Am"));
     EXPECT_EQ(stored.durationSec(), std::optional<int>(185));
+    EXPECT_EQ(stored.bpm(), std::optional<int>(96));
     EXPECT_EQ(stored.timeSignature(), std::optional<std::string>("6/8"));
     EXPECT_NE(std::get<TextContent>(stored.content()).rawChordPro.find("{composer: Ann Lee}"), std::string::npos);
     EXPECT_FALSE(e.editorState.value().isDirty);

@@ -199,7 +199,12 @@ void ScoreEditorView::refreshChips() {
     const std::string bpm = text::trim(session->bpmBuffer->get_text().raw());
     if (!bpm.empty()) {
         chips.push_back(valueChip("editor_tempo_chip", Glib::Markup::escape_text(bpm + " BPM"),
-                                     "alarm-symbolic", clear, [] {}, clearer(session->bpmBuffer)));
+                                     "alarm-symbolic", clear, [this] { editTempo(); }, clearer(session->bpmBuffer)));
+    } else if (_deps.pickTempo) {
+        auto* chip = buildChoiceChip(editor_texts::fieldName(l, FieldName::tempo), false, "alarm-symbolic");
+        chip->set_name("editor_tempo_chip");
+        chip->signal_clicked().connect([this] { editTempo(); });
+        chips.push_back(chip);
     }
     const auto fieldChip = [&](const std::string& name, const std::string& caption, const std::string& value,
                                std::function<void()> open, Glib::RefPtr<Gtk::EntryBuffer> buffer) {
@@ -242,6 +247,22 @@ void ScoreEditorView::editKey() {
             auto it = _sessions.find(uuid);
             if (!key || it == _sessions.end()) return;
             it->second->keyBuffer->set_text(*key);
+            markDirty(*it->second);
+            refreshChips();
+            updateToolbar();
+        });
+}
+
+void ScoreEditorView::editTempo() {
+    auto* session = activeSession();
+    if (!session || !_deps.pickTempo) return;
+    const std::string signature = text::trim(session->timeSignatureBuffer->get_text().raw());
+    _deps.pickTempo(editorWholeNumber(session->bpmBuffer->get_text().raw()),
+                    signature.empty() ? std::nullopt : std::optional<std::string>(signature))
+        .then(*this, [this, uuid = session->score.uuid()](const std::optional<int>& bpm) {
+            auto it = _sessions.find(uuid);
+            if (!bpm || it == _sessions.end()) return;
+            it->second->bpmBuffer->set_text(*bpm == 0 ? "" : std::to_string(*bpm));
             markDirty(*it->second);
             refreshChips();
             updateToolbar();

@@ -33,6 +33,9 @@
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/listening/score_media_links_sheet.hpp"
+#include "core/services/metronome_haptics.hpp"
+#include "features/scores/presentation/metronome/bpm_input_sheet.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
 #include "features/scores/presentation/tags/tag_selection_sheet.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
@@ -173,6 +176,27 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
     if (deps.tags && deps.sheets) {
         deps.pickTags = [&scope](std::vector<std::string> current) {
             return TagSelectionBottomSheet::show(scope, std::move(current));
+        };
+    }
+    if (deps.sheets) {
+        std::shared_ptr<SteadyClock> clock;
+        try {
+            clock = scope.share(steadyClockProvider);
+        } catch (const std::exception&) {
+        }
+        auto* haptics = maybe(metronomeHapticsProvider);
+        deps.pickTempo = [sheets = deps.sheets, timers, clock, haptics, &scope](std::optional<int> bpm,
+                                                                                 std::optional<std::string> signature) {
+            auto now = [clock] {
+                const auto at = clock ? clock->now() : std::chrono::steady_clock::now();
+                return std::chrono::duration_cast<TempoTime>(at.time_since_epoch());
+            };
+            return BpmInputBottomSheet::show(*sheets,
+                                             BpmInputSheetView::Deps{.l10n = scope.get(appMessagesProvider).current(),
+                                                                     .timers = *timers,
+                                                                     .now = now,
+                                                                     .haptics = haptics},
+                                             bpm, std::move(signature));
         };
     }
     deps.collectionPill = [&scope](const CollectionSummary& summary, std::function<void()> onTap) -> Gtk::Widget* {

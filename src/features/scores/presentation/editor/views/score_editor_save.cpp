@@ -22,9 +22,7 @@ namespace bramet {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-std::optional<int> wholeNumber(const std::string& text) {
+std::optional<int> editorWholeNumber(const std::string& text) {
     const std::string trimmed = text::trim(text);
     int value = 0;
     const char* end = trimmed.data() + trimmed.size();
@@ -32,6 +30,8 @@ std::optional<int> wholeNumber(const std::string& text) {
     if (trimmed.empty() || ec != std::errc() || ptr != end) return std::nullopt;
     return value;
 }
+
+namespace {
 
 std::optional<std::string> nonEmpty(std::string text) {
     if (text.empty()) return std::nullopt;
@@ -58,7 +58,7 @@ Score ScoreEditorView::scoreFrom(const EditorVersionSession& session, const AppS
         .title = trimmedTitle(),
         .artist = nonEmpty(_artistField ? text::trim(_artistField->text()) : std::string()),
         .musicalKey = storedKey,
-        .bpm = wholeNumber(session.bpmBuffer->get_text().raw()),
+        .bpm = editorWholeNumber(session.bpmBuffer->get_text().raw()),
         .durationSec = parseDuration(session.durationBuffer->get_text().raw()),
         .timeSignature = normalizeTimeSignature(session.timeSignatureBuffer->get_text().raw()),
         .content = content,

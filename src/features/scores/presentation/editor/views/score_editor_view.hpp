@@ -58,6 +58,9 @@ class TimerSource;
 struct AppSettings;
 struct ChordProMetadataResult;
 
+// A field's whole number ("120", " 96 "); none for anything else.
+std::optional<int> editorWholeNumber(const std::string& text);
+
 struct ScoreEditorDeps {
     ScoreRepository& scores;
     AppSettingsNotifier& settings;
@@ -93,6 +96,10 @@ struct ScoreEditorDeps {
     // The collection pill of the title block, and the sheet it opens (the chosen uuid).
     std::function<Gtk::Widget*(const CollectionSummary&, std::function<void()> onTap)> collectionPill;
     std::function<Pending<std::optional<std::string>>(std::string currentUuid)> pickCollection;
+    // The tempo sheet: none when closed without a choice, 0 to remove the
+    // tempo, else the tempo; none: the tempo chip only clears.
+    std::function<Pending<std::optional<int>>(std::optional<int> bpm, std::optional<std::string> timeSignature)>
+        pickTempo;
     // What the listening sheet waits on; none: the listening chip does nothing.
     std::function<MediaLinksSheetServices()> linkServices;
     // Gives back an audio copy that only discarded links named.
@@ -153,6 +160,7 @@ public:
     // Field editors behind the chips (also run by the tests).
     void editKey();
     void editDuration();
+    void editTempo();
     void editTimeSignature();
     void editDetails();
     void addVersion();

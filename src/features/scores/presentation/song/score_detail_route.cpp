@@ -31,6 +31,7 @@
 #include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/metronome/bpm_input_sheet.hpp"
 #include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/scores/presentation/viewer/providers/sheet_cover_result.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
 
@@ -141,6 +142,7 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
     ChordProSheetView::Services sheet{scope.get(sheetTextMeasurerProvider), scope.get(chordNameCacheProvider),
                                       scope.get(dailyFeatureCounterProvider), scope.get(themeDataProvider),
                                       scope.get(appMessagesProvider), scope.get(coverCacheProvider)};
+    sheet.coverResults = sheetCoverSourceOf(scope);
     ChordProViewer::Services viewer{.sheet = sheet,
                                     .settings = scope.get(viewerSettingsProvider),
                                     .appSettings = &scope.get(appSettingsProvider).state(),

@@ -11,6 +11,7 @@
 #include <gtkmm/offscreenwindow.h>
 
 #include "core/data/database_test_support.hpp"
+#include "core/layout/pane_scope.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
@@ -19,6 +20,7 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_settings_repository.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
@@ -71,8 +73,13 @@ struct Route {
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::OffscreenWindow> window;
 
+    // None: the offline cover service.
+    std::shared_ptr<CoverArtService> covers;
+
     void store(const std::string& text, ScoreSettings settings, std::optional<std::string> key = "G") {
-        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
+        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
+            appDatabaseProvider.overrideWithValue(db),
+            covers ? coverArtServiceProvider.overrideWithValue(covers) : test::offlineCoverArt()});
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Rise Up", .artist = "The Tides", .musicalKey = key, .bpm = 96,
                      .content = TextContent{text}, .createdAt = t, .updatedAt = t});
@@ -106,10 +113,15 @@ struct Route {
     }
 
     void close() {
+        // The song screen's reads answer on the main loop: let them land while
+        // their scope is still there.
         window->remove();
+        pumpIdle();
         root.reset();
         window.reset();
+        pumpIdle();
         scope.reset();
+        pumpIdle();
     }
 };
 
@@ -198,6 +210,122 @@ TEST(ChordProViewerTest, FitSongShowsWholeAtTwoWindowSizes) {
         writeWindowPng(*route.window, "viewer", shot.name);
         route.close();
     }
+}
+
+// A cover service whose lookups wait until the test answers them.
+class HeldCoverService final : public CoverArtService {
+public:
+    Task<std::optional<CoverArtResult>> fetchCoverArt(std::optional<std::string>, std::string, std::string) override {
+        ++lookups;
+        return lookup.task();
+    }
+    Task<std::optional<int>> fetchDurationSec(std::optional<std::string>, std::string) override {
+        return readyTask(std::optional<int>());
+    }
+    Task<std::vector<CoverArtCandidate>> searchCoverCandidates(std::optional<std::string>, std::string) override {
+        return readyTask(std::vector<CoverArtCandidate>());
+    }
+    Task<std::optional<CoverArtResult>> downloadCoverArt(std::string, std::string) override {
+        return readyTask(std::optional<CoverArtResult>());
+    }
+    void deleteCoverArt(const std::string&) override {}
+
+    Completer<std::optional<CoverArtResult>> lookup;
+    int lookups = 0;
+};
+
+void countNameChange(GObject*, GParamSpec*, gpointer count) { ++*static_cast<int*>(count); }
+
+// A song saved without a cover asks for one: the header shows the search,
+// then its failure, each named for screen readers as it changes, in the
+// app's language; a cover chosen afterwards takes the mark away.
+TEST(ChordProViewerTest, TheCoverSearchAndItsFailureAreShownAndAnnounced) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    auto service = std::make_shared<HeldCoverService>();
+    route.covers = service;
+    route.store(kSong, ScoreSettings{});
+    route.scope->get(coverArtAutoFetchRequestProvider).request("v1");
+    auto* viewer = route.open(900, 800, AppThemeMode::dark);
+    ASSERT_NE(viewer, nullptr);
+    SheetCover* cover = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        cover = viewer->sheet().cover();
+        return cover && cover->get_mapped() && cover->state().searching;
+    }));
+    EXPECT_EQ(service->lookups, 1);
+    EXPECT_EQ(cover->image().showing(), "loading");
+    EXPECT_FALSE(cover->failureMarkShown());
+    auto accessible = cover->get_accessible();
+    EXPECT_EQ(accessible->get_name(), "Searching for cover art...");
+    int nameChanges = 0;
+    g_signal_connect(accessible->gobj(), "notify::accessible-name", G_CALLBACK(countNameChange), &nameChanges);
+
+    service->lookup.fail(std::make_exception_ptr(CoverArtException(CoverArtErrorType::storageError, "disk full")));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return cover->state().failed; }));
+    EXPECT_TRUE(cover->failureMarkShown());
+    EXPECT_EQ(cover->image().showing(), "placeholder");
+    EXPECT_EQ(accessible->get_name(), "The cover art could not be retrieved.");
+    EXPECT_EQ(nameChanges, 1) << "the new state is announced";
+    pumpIdle();
+    writeWindowPng(*route.window, "viewer", "cover_failed_900x800_dark");
+
+    const std::pair<const char*, const char*> languages[] = {{"es", "No se pudo obtener la portada."},
+                                                             {"it", "Non è stato possibile recuperare la copertina."}};
+    for (const auto& [locale, name] : languages) {
+        route.scope->get(appMessagesProvider).setLocale(locale);
+        pumpIdle();
+        EXPECT_EQ(viewer->sheet().cover()->get_accessible()->get_name(), name) << locale;
+    }
+
+    // The cover page stored a picked cover and read the result again.
+    int pending = 1;
+    route.scope->get(scoreRepositoryProvider).updateCoverArtPath("v1", "/covers/v1.jpg", [&](auto) { --pending; });
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return pending == 0; }));
+    route.scope->get(coverArtFetchProvider).invalidate("v1");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return viewer->sheet().cover()->state().path == std::optional<std::string>("/covers/v1.jpg");
+    }));
+    EXPECT_FALSE(viewer->sheet().cover()->failureMarkShown());
+    EXPECT_EQ(viewer->sheet().cover()->get_accessible()->get_name(), "Rise Up");
+    EXPECT_EQ(service->lookups, 1) << "a stored cover is not looked up";
+    route.close();
+}
+
+// In the wide form the song sits in the library's pane. While the pane is
+// off screen a change of the settings neither searches a fit nor writes one;
+// the search runs when the pane comes back.
+TEST(ChordProViewerTest, AMutedPaneWaitsToFitUntilItIsShownAgain) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    route.store(kSong, ScoreSettings{.fontSize = 48.0, .fitToScreen = true});
+    auto* viewer = route.open(1280, 720);
+    ASSERT_NE(viewer, nullptr);
+    auto& settings = route.scope->get(viewerSettingsProvider);
+    auto fitted = [&] {
+        return viewer->fitResult().has_value() && !viewer->searchPending() &&
+               settings.value().fittedFontSize == viewer->fitResult()->size / 2.0;
+    };
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, fitted));
+    const FitResult withChords = *viewer->fitResult();
+    PaneScope* pane = PaneScope::maybeOf(*viewer);
+    ASSERT_NE(pane, nullptr);
+
+    pane->hide();
+    ASSERT_TRUE(pane->muted());
+    settings.toggleChords();
+    pumpIdle();
+    EXPECT_FALSE(viewer->searchPending());
+    EXPECT_EQ(viewer->fitResult(), withChords);
+    EXPECT_EQ(settings.value().fittedFontSize, withChords.size / 2.0);
+
+    pane->show();
+    ASSERT_FALSE(pane->muted());
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return fitted() && viewer->fitResult() != withChords; }));
+    EXPECT_GT(viewer->fitResult()->size, withChords.size) << "lyrics alone fit larger";
+    route.close();
 }
 
 }  // namespace

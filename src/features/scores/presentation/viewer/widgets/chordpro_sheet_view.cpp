@@ -6,8 +6,6 @@
 #include <cmath>
 #include <gtkmm/scrolledwindow.h>
 
-#include <chrono>
-
 #include <atkmm/object.h>
 
 #include "features/scores/domain/utils/chordpro/source_note.hpp"
@@ -19,10 +17,6 @@
 namespace bramet {
 
 namespace {
-
-std::int64_t millisOf(std::chrono::system_clock::time_point t) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
 
 std::optional<std::string> sourceLabelOf(const Score& score, const AppLocalizations& l10n) {
     const auto* text = chordProTextOf(score.content());
@@ -305,36 +299,41 @@ void ChordProSheetView::rebuildControls() {
             _banners.push_back(std::move(banner));
         }
     }
-    if (_content.score && _content.covers && theme) {
-        CoverArtInputs inputs{.coverPath = _content.score->coverArtPath(),
-                              .size = 80,
-                              .seed = _content.score->title(),
-                              .updatedAtMs = millisOf(_content.score->updatedAt())};
-        if (!_cover) {
-            _cover = std::make_unique<CoverArtImage>(_services.covers, _services.theme, inputs);
-            _cover->set_size_request(80, 80);
-            _coverButton = std::make_unique<Gtk::Button>();
-            _coverButton->set_name("sheet_cover");
-            _coverButton->set_relief(Gtk::RELIEF_NONE);
-            auto css = Gtk::CssProvider::create();
-            css->load_from_data("button { padding: 0; border: none; background: transparent; box-shadow: none; }");
-            _coverButton->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-            _coverButton->add(*_cover);
-            _coverButton->signal_clicked().connect([this] { _coverActivated.emit(); });
-            _controls.put(*_coverButton, 0, 0);
-            _coverButton->set_no_show_all(true);
-            _cover->show();
-        } else {
-            _cover->setInputs(inputs);
-        }
-        _coverButton->set_sensitive(_content.coverInteractive);
-        _coverButton->set_tooltip_text(_content.score->title());
-    }
+    rebuildCover();
     rebuildStripButtons();
     if (_sourceLabel) {
         _sourceButton.set_tooltip_text(_sourceLink.value_or(""));
         _sourceButton.get_accessible()->set_name(*_sourceLabel);
     }
+}
+
+void ChordProSheetView::rebuildCover() {
+    if (!_content.score || !_content.covers || !_services.theme.get()) {
+        // Covers hidden: no image and no search state, even while a fetch runs.
+        _coverResult.reset();
+        return;
+    }
+    if (!_cover) {
+        _cover = std::make_unique<SheetCover>(_services.covers, _services.theme, _services.messages);
+        _cover->signal_clicked().connect([this] { _coverActivated.emit(); });
+        _controls.put(*_cover, 0, 0);
+        _cover->set_no_show_all(true);
+    }
+    const std::string& uuid = _content.score->uuid();
+    if (!_services.coverResults.expired() && (!_coverResult || _coverResult->versionUuid() != uuid)) {
+        _coverResult = std::make_unique<SheetCoverResult>(_services.coverResults, uuid);
+        _coverResult->signalChanged().connect(sigc::mem_fun(*this, &ChordProSheetView::showCover));
+    }
+    showCover();
+}
+
+void ChordProSheetView::showCover() {
+    if (!_cover || !_content.score) return;
+    std::optional<CoverResultValue> result;
+    if (_coverResult) result = _coverResult->value();
+    auto state = sheetCoverStateOf(result, _content.score->coverArtPath(), _coverResult && _coverResult->requested(),
+                                   _content.coverInteractive);
+    _cover->setCover(*_content.score, _content.coverInteractive, std::move(state));
 }
 
 void ChordProSheetView::placeControls() {
@@ -344,8 +343,8 @@ void ChordProSheetView::placeControls() {
     std::vector<bool> shown(_banners.size(), false);
     for (const auto& slot : list.slots()) {
         Gtk::Widget* widget = nullptr;
-        if (slot.kind == SlotKind::cover && _coverButton) {
-            widget = _coverButton.get();
+        if (slot.kind == SlotKind::cover && _cover) {
+            widget = _cover.get();
             cover = true;
         } else if (slot.kind == SlotKind::sourceLink && _sourceLink) {
             widget = &_sourceButton;
@@ -385,7 +384,7 @@ void ChordProSheetView::placeControls() {
         _controls.move(*widget, static_cast<int>(slot.rect.x), static_cast<int>(slot.rect.y - offset));
         widget->show();
     }
-    if (_coverButton && !cover) _coverButton->hide();
+    if (_cover && !cover) _cover->hide();
     if (!source) _sourceButton.hide();
     if (!strip) {
         _canvas.setPinnedBand(std::nullopt);

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "core/presentation/widgets/cover_art_image.hpp"
 #include "core/theme/theme_controller.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
 #include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/viewer/widgets/key_change_banner.hpp"
 #include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
+#include "features/scores/presentation/viewer/widgets/sheet_cover.hpp"
 #include "l10n/app_messages.hpp"
 
 namespace bramet {
@@ -50,6 +50,8 @@ public:
         CoverCache& covers;
         // What the chord strip reads; none: the sheet shows no strip.
         ChordDiagramServices* strip = nullptr;
+        // Where the cover's search and failure come from; none: the stored cover only.
+        std::weak_ptr<SheetCoverSource> coverResults;
     };
 
     explicit ChordProSheetView(Services services);
@@ -76,7 +78,7 @@ public:
 
     // The banners on the sheet now (tests).
     const std::vector<std::unique_ptr<KeyChangeBanner>>& banners() const { return _banners; }
-    Gtk::Button* coverButton() { return _coverButton.get(); }
+    SheetCover* cover() { return _cover.get(); }
     Gtk::Button* sourceButton() { return _sourceButton.get_visible() ? &_sourceButton : nullptr; }
 
 private:
@@ -84,6 +86,8 @@ private:
                                   bool measuring);
     void recompose();
     void rebuildControls();
+    void rebuildCover();
+    void showCover();
     void placeControls();
     void rebuildStripButtons();
     void placeChips(const DisplayList& list, double offset);
@@ -98,8 +102,8 @@ private:
     std::optional<std::string> _sourceLink;
     SheetCanvas _canvas;
     Gtk::Fixed _controls;
-    std::unique_ptr<Gtk::Button> _coverButton;
-    std::unique_ptr<CoverArtImage> _cover;
+    std::unique_ptr<SheetCover> _cover;
+    std::unique_ptr<SheetCoverResult> _coverResult;
     Gtk::Button _sourceButton;
     std::vector<std::unique_ptr<KeyChangeBanner>> _banners;
     sigc::signal<void(KeyChangeProposal, bool)> _answered;

@@ -116,7 +116,7 @@ void ChordProViewer::afterFrame(std::function<void()> task) {
 }
 
 bool ChordProViewer::hiddenPane() const {
-    if (_services.paneHidden) return _services.paneHidden(*this);
+    // A pane of the wide form that is covered or whose tab is not shown.
     return _pane && _pane->muted();
 }
 

@@ -49,9 +49,6 @@ public:
         TimerSource* timers = nullptr;
         // Runs a task once the current frame is painted; none: GLib idle after redraw.
         FitProbe::AfterFrame afterFrame;
-        // Whether the viewer sits in a pane that is not on screen; none: the
-        // muted state of the pane around the viewer (PaneScope), if any.
-        std::function<bool(const Gtk::Widget&)> paneHidden;
         // The chord strip and the diagram sheet that chord taps open; none:
         // no strip, and chords are not buttons.
         std::shared_ptr<ChordDiagramServices> chordDiagrams;

@@ -26,12 +26,14 @@ void CoverArtFetchFamily::invalidateAll() {
 Task<CoverArtAttemptResult> CoverArtFetchFamily::fetch(std::string versionUuid) {
     // Tasks are made before they are awaited: GCC 12 destroys a by-value
     // argument built inside a co_await operand twice.
+    const std::shared_ptr<bool> alive = _alive;
     Task<std::optional<Score>> reading = _scores.getScoreById(versionUuid);
     const std::optional<Score> score = co_await reading;
-    if (!score) co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped, std::nullopt};
+    if (!*alive || !score) co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped, std::nullopt};
     if (score->coverArtPath()) co_return CoverArtAttemptResult{CoverArtAttemptStatus::success, score->coverArtPath()};
-    const bool allowed = co_await _gate.allowed();
-    if (!allowed || !_requests.contains(versionUuid)) {
+    Task<bool> asking = _gate.allowed();
+    const bool allowed = co_await asking;
+    if (!*alive || !allowed || !_requests.contains(versionUuid)) {
         co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped, std::nullopt};
     }
     Task<CoverArtAttemptResult> fetching = _coordinator.fetchForScore(*score, false);

@@ -6,6 +6,7 @@
 // the settings allow it. Main thread only.
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <sigc++/signal.h>
@@ -22,6 +23,7 @@ public:
                         CoverArtAutoFetchRequests& requests, AutoFetchGate& gate);
     CoverArtFetchFamily(const CoverArtFetchFamily&) = delete;
     CoverArtFetchFamily& operator=(const CoverArtFetchFamily&) = delete;
+    ~CoverArtFetchFamily() { *_alive = false; }
 
     // The version's result; the first read starts it, later reads share it.
     Task<CoverArtAttemptResult> get(const std::string& versionUuid);
@@ -39,6 +41,9 @@ private:
     AutoFetchGate& _gate;
     std::map<std::string, Task<CoverArtAttemptResult>> _results;
     sigc::signal<void(const std::string&)> _invalidated;
+    // A fetch whose read answers after the family (and the holders it
+    // reads) are gone ends there.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace bramet

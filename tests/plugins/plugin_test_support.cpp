@@ -65,12 +65,14 @@ bool runUntil(const std::function<bool()>& condition, int limitSeconds) {
 
 engine::MethodResponse callAndWait(engine::PluginRegistry& registry, const std::string& channel,
                                    engine::MethodCall call) {
-    std::optional<engine::MethodResponse> answer;
-    registry.invokeMethod(channel, std::move(call), [&](engine::MethodResponse r) { answer = std::move(r); });
-    bool answered = runUntil([&] { return answer.has_value(); });
+    // On the heap: an answer that comes after this call gave up must not
+    // write into its finished frame.
+    auto answer = std::make_shared<std::optional<engine::MethodResponse>>();
+    registry.invokeMethod(channel, std::move(call), [answer](engine::MethodResponse r) { *answer = std::move(r); });
+    bool answered = runUntil([&] { return answer->has_value(); });
     EXPECT_TRUE(answered) << channel << " did not answer";
     if (!answered) return engine::MethodResponse::error("test", "no answer");
-    return *answer;
+    return **answer;
 }
 
 }  // namespace bramet::test

@@ -98,6 +98,9 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
                                 .normalUi = _ui->state() == LiveUiState::normal,
                                 .onInteraction = [this] { _ui->resetPeekTimer(); },
                                 .onAutoscrollChanged = [this](bool on) { _ui->setAutoscrolling(on); },
+                                // Follow mode reads the song's own listening: the clock
+                                // of its audio or video player, as it plays.
+                                .playbackClock = _services.listening ? &_services.listening->clock() : nullptr,
                                 .onSongScreen = true,
                                 .editBpm = reading.editBpm});
     _viewer->signalSheetBuilt().connect(sigc::mem_fun(*this, &ScoreDetailView::sheetBuilt));

@@ -27,6 +27,7 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/listening/audio_mini_player.hpp"
 #include "features/scores/presentation/listening/listening_providers.hpp"
 #include "features/scores/presentation/listening/youtube_mini_player.hpp"
@@ -225,6 +226,11 @@ TEST_F(ScoreListeningTest, ListenPlaysTheOnlyAudioLinkUnderTheTopBar) {
     platform.emit(1, {{"type", "position"}, {"positionMs", 42000}});
     platform.emit(1, {{"type", "duration"}, {"durationMs", 200600}});
     ASSERT_TRUE(waitFor([&] { return player->playing(); }));
+    // The viewer's follow mode reads the same clock.
+    auto* viewer = find<InteractiveScoreViewer>("interactive_score_viewer");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->inputs().playbackClock, nullptr);
+    EXPECT_TRUE(viewer->inputs().playbackClock->playing());
     std::optional<int> stored;
     ASSERT_TRUE(waitFor([&] {
         bool read = false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -103,8 +104,11 @@ public:
                                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position)) {
             return MethodResponse::error("seek_failed", "the player cannot seek now");
         }
-        // The position the app sees moves at once, also while paused.
+        // The position the app sees moves at once, also while paused; the
+        // place the pipeline reports once the seek is done follows.
+        _seekTargetMs = std::max(0LL, positionMs);
         _reportPositionAfterSeek = true;
+        pushEvent({{"type", "position"}, {"positionMs", *_seekTargetMs}});
         return MethodResponse::success();
     }
 
@@ -203,8 +207,16 @@ private:
                 self->answerPending(MethodResponse::success({{"durationMs", self->durationMs()}}));
                 self->reportDuration();
                 if (self->_reportPositionAfterSeek) {
+                    // A flushing seek started before this one (the rewind at the
+                    // end) may finish first and still stand at its own place: the
+                    // app keeps the place it asked for then.
                     self->_reportPositionAfterSeek = false;
-                    self->reportPosition();
+                    long long place = self->positionMs();
+                    if (self->_seekTargetMs && std::llabs(place - *self->_seekTargetMs) > kSeekSlackMs) {
+                        place = *self->_seekTargetMs;
+                    }
+                    self->_seekTargetMs.reset();
+                    self->pushEvent({{"type", "position"}, {"positionMs", place}});
                 }
                 break;
             case GST_MESSAGE_DURATION_CHANGED:
@@ -251,6 +263,8 @@ private:
     long long _lastDurationMs = -1;
     std::string _lastState;
     bool _reportPositionAfterSeek = false;
+    std::optional<long long> _seekTargetMs;
+    static constexpr long long kSeekSlackMs = 250;
 };
 
 class AudioPlayerPlugin {

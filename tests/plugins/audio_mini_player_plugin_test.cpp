@@ -20,27 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void writeSilence(const std::filesystem::path& file, double seconds) {
-    const uint32_t rate = 8000, samples = static_cast<uint32_t>(seconds * rate), dataBytes = samples * 2;
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out << "RIFF";
-    u32(36 + dataBytes);
-    out << "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out << "data";
-    u32(dataBytes);
-    std::string silence(dataBytes, '\0');
-    out.write(silence.data(), silence.size());
-}
-
 class SteadyTime final : public MonotonicTime {
 public:
     PlaybackDuration now() const override { return PlaybackDuration{0}; }
@@ -55,8 +34,8 @@ TEST(AudioMiniPlayerPluginTest, LengthsAreReportedOnceInWholeSecondsAndBadFilesF
         registry.invokeMethod(channel, std::move(call), std::move(reply));
     });
     test::TempDir dir;
-    writeSilence(dir.path() / "short.wav", 0.6);
-    writeSilence(dir.path() / "take.wav", 3.4);
+    test::writeSilentWav(dir.path() / "short.wav", 0.6);
+    test::writeSilentWav(dir.path() / "take.wav", 3.4);
     std::ofstream(dir.path() / "corrupt.wav") << "RIFF\x10\0\0\0WAVEjunkjunkjunk";
     AppMessages messages("en");
 

@@ -15,28 +15,6 @@ using engine::MethodResponse;
 
 namespace {
 
-// Silence, 8 kHz 16-bit mono; half a second unless told otherwise.
-void writeWav(const std::filesystem::path& file, double seconds = 0.5) {
-    const uint32_t rate = 8000, samples = static_cast<uint32_t>(seconds * rate), dataBytes = samples * 2;
-    std::ofstream out(file, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out << "RIFF";
-    u32(36 + dataBytes);
-    out << "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out << "data";
-    u32(dataBytes);
-    std::string silence(dataBytes, '\0');
-    out.write(silence.data(), silence.size());
-}
-
 class AudioPlayerPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,7 +45,7 @@ protected:
 
 TEST_F(AudioPlayerPluginTest, LoadsAClickAndPlaysIt) {
     std::filesystem::path click = dir.path() / "click.wav";
-    writeWav(click);
+    test::writeSilentWav(click);
     MethodResponse created = call("create");
     ASSERT_TRUE(created.isSuccess()) << created.errorMessage;
     int id = created.value["playerId"];
@@ -86,7 +64,7 @@ TEST_F(AudioPlayerPluginTest, LoadsAClickAndPlaysIt) {
 
 TEST_F(AudioPlayerPluginTest, ReportsLengthStatePositionAndEnd) {
     std::filesystem::path take = dir.path() / "take.wav";
-    writeWav(take, 3.4);
+    test::writeSilentWav(take, 3.4);
     int id = call("create").value["playerId"];
     ASSERT_TRUE(call("setSource", {{"playerId", id}, {"path", take.string()}}).isSuccess());
     ASSERT_TRUE(call("play", {{"playerId", id}}).isSuccess());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -56,6 +57,27 @@ private:
 }  // namespace
 
 const std::filesystem::path& pluginTestHome() { return homeSlot(); }
+
+void writeSilentWav(const std::filesystem::path& file, double seconds) {
+    const uint32_t rate = 8000, samples = static_cast<uint32_t>(seconds * rate), dataBytes = samples * 2;
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out << "RIFF";
+    u32(36 + dataBytes);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out << "data";
+    u32(dataBytes);
+    std::string silence(dataBytes, '\0');
+    out.write(silence.data(), silence.size());
+}
 
 bool initDisplay() { return gtk_init_check(nullptr, nullptr); }
 

@@ -18,6 +18,9 @@ engine::MethodResponse callAndWait(engine::PluginRegistry& registry, const std::
 // Runs the main loop until the condition holds or the limit passes.
 bool runUntil(const std::function<bool()>& condition, int limitSeconds = 20);
 
+// A WAV file of silence, 8 kHz 16-bit mono, `seconds` long.
+void writeSilentWav(const std::filesystem::path& file, double seconds = 0.5);
+
 // The private home of the test run (XDG folders), made before any test.
 const std::filesystem::path& pluginTestHome();
 

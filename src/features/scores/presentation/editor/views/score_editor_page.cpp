@@ -179,18 +179,11 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         };
     }
     if (deps.sheets) {
-        std::shared_ptr<SteadyClock> clock;
-        try {
-            clock = scope.share(steadyClockProvider);
-        } catch (const std::exception&) {
-        }
+        auto clock = scope.share(steadyClockProvider);
         auto* haptics = maybe(metronomeHapticsProvider);
         deps.pickTempo = [sheets = deps.sheets, timers, clock, haptics, &scope](std::optional<int> bpm,
                                                                                  std::optional<std::string> signature) {
-            auto now = [clock] {
-                const auto at = clock ? clock->now() : std::chrono::steady_clock::now();
-                return std::chrono::duration_cast<TempoTime>(at.time_since_epoch());
-            };
+            auto now = [clock] { return std::chrono::duration_cast<TempoTime>(clock->now().time_since_epoch()); };
             return BpmInputBottomSheet::show(*sheets,
                                              BpmInputSheetView::Deps{.l10n = scope.get(appMessagesProvider).current(),
                                                                      .timers = *timers,

@@ -15,6 +15,7 @@
 #include "features/scores/presentation/versions/version_menu_card.hpp"
 #include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/viewer/widgets/chord_diagram_sheet.hpp"
+#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
 
 namespace bramet {
 
@@ -150,24 +151,29 @@ void ScoreDetailView::showControls() {
 }
 
 void ScoreDetailView::setImmersive(bool immersive) {
-    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    if (!window || !window->get_is_toplevel()) {
-        _fullscreen = immersive && _fullscreen;
-        return;
-    }
-    if (immersive) {
-        if (_fullscreen) return;
-        auto gdk = window->get_window();
-        _wasFullscreen = gdk && (gdk->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
-        _fullscreen = true;
-        if (!*_wasFullscreen) window->fullscreen();
-    } else {
+    if (!immersive) {
         if (!_fullscreen) return;
         _fullscreen = false;
-        // The window goes back to how it was before focus.
-        if (!_wasFullscreen.value_or(false)) window->unfullscreen();
+        // The window that went full screen goes back to how it was before
+        // focus, also when the screen is left in focus (it is no longer in
+        // that window then).
+        if (_immersiveWindow) {
+            if (!_wasFullscreen.value_or(false)) gtk_window_unfullscreen(_immersiveWindow);
+            g_object_remove_weak_pointer(G_OBJECT(_immersiveWindow), reinterpret_cast<gpointer*>(&_immersiveWindow));
+            _immersiveWindow = nullptr;
+        }
         _wasFullscreen.reset();
+        return;
     }
+    if (_fullscreen) return;
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    if (!window || !window->get_is_toplevel()) return;
+    auto gdk = window->get_window();
+    _wasFullscreen = gdk && (gdk->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
+    _fullscreen = true;
+    _immersiveWindow = window->gobj();
+    g_object_add_weak_pointer(G_OBJECT(_immersiveWindow), reinterpret_cast<gpointer*>(&_immersiveWindow));
+    if (!*_wasFullscreen) window->fullscreen();
 }
 
 void ScoreDetailView::onOffset(double offset) {
@@ -189,7 +195,7 @@ void ScoreDetailView::switchVersion(const std::string& uuid) {
     if (uuid == _scoreId) return;
     const int from = currentVersionIndex();
     auto alive = _alive;
-    _services.scores->markAsAccessed(uuid, [this, alive, uuid, from](Outcome<std::monostate> done) {
+    auto shown = [this, alive, uuid, from](Outcome<std::monostate> done) {
         if (!*alive) return;
         if (!done.ok()) AppLogger::warning("Version not marked as opened: " + done.errorMessage(), "ScoreDetail");
         _services.viewer.settings.loadScoreSettings(uuid);
@@ -199,6 +205,17 @@ void ScoreDetailView::switchVersion(const std::string& uuid) {
         _score.reset();
         watchScore();
         showVersions();
+        if (auto& session = _services.reading.session) session->start(uuid, PlaySource::viewer);
+    };
+    auto session = _services.reading.session;
+    if (!session) {
+        _services.scores->markAsAccessed(uuid, std::move(shown));
+        return;
+    }
+    // The first version's session is closed (and kept) before the second opens.
+    auto stopping = session->stop();
+    stopping.onDone([scores = _services.scores, uuid, shown = std::move(shown)]() mutable {
+        scores->markAsAccessed(uuid, std::move(shown));
     });
 }
 

@@ -95,7 +95,7 @@ ScoreDetailServices::Reading readingOf(ProviderScope& scope, std::vector<std::sh
         return std::chrono::duration_cast<PlaybackDuration>(clock->now().time_since_epoch());
     };
     reading.pinching = optionalGet(scope, isPinchingProvider, keep);
-    reading.session = std::make_shared<PlaySessionTracker>();
+    reading.session = scope.share(playSessionTrackerProvider);
     auto* appSettings = optionalGet(scope, appSettingsProvider, keep);
     if (appSettings) {
         reading.pedalBindings = [appSettings] {

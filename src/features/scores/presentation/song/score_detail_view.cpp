@@ -11,12 +11,14 @@
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/router/keys.hpp"
 #include "core/router/router.hpp"
+#include "core/presentation/app_lifecycle.hpp"
 #include "core/services/screen_awake.hpp"
 #include "features/scores/presentation/listening/score_listening.hpp"
 #include "features/scores/presentation/song/chord_tap_scope.hpp"
 #include "features/scores/presentation/song/score_detail_top_bar.hpp"
 #include "features/scores/presentation/song/song_texts.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
+#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
 #include "features/scores/presentation/viewer/layout/section_labels.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
 #include "features/scores/presentation/viewer/providers/key_change_answers.hpp"
@@ -64,9 +66,14 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
     set_name("score_detail_view");
     auto& timers = *_services.viewer.timers;
     if (!_services.clock) _services.clock = [] { return std::chrono::steady_clock::now(); };
+    // Taps, peeks and the version menu tell the play session the musician is there.
     _ui = std::make_unique<LiveUiController>(
         timers, _services.clock,
-        LiveUiController::Hooks{.immersive = [this](bool immersive) { setImmersive(immersive); }});
+        LiveUiController::Hooks{.touch =
+                                    [session = _services.reading.session.get()] {
+                                        if (session) session->touch();
+                                    },
+                                .immersive = [this](bool immersive) { setImmersive(immersive); }});
     _taps = std::make_unique<SheetTaps>(
         timers, _services.clock,
         SheetTaps::Handlers{.doubleTapEnabled = [this] { return _ui->state() == LiveUiState::normal; },
@@ -157,10 +164,15 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
     if (_services.awake && _services.lifecycle) {
         _awake = std::make_unique<ScreenAwakeWhileShown>(*_services.awake, *_services.lifecycle);
     }
+    if (_services.lifecycle) {
+        _connections += _services.lifecycle->state().signalChanged().connect(
+            sigc::mem_fun(*this, &ScoreDetailView::onLifecycle));
+    }
 
     _scope.chordTaps = true;
     showTheme();
     _services.viewer.settings.loadScoreSettings(_scoreId);
+    if (auto& session = _services.reading.session) session->start(_scoreId, PlaySource::viewer);
     _band.setValue(_scoreId, 1);
     watchScore();
     relabel();
@@ -211,6 +223,7 @@ void ScoreDetailView::syncViewer() {
 
 ScoreDetailView::~ScoreDetailView() {
     *_alive = false;
+    if (auto& session = _services.reading.session) session->stop();
     if (_backGuard >= 0) _services.router.removeBackGuard(_backGuard);
     setImmersive(false);
     _versionController.close();
@@ -409,6 +422,19 @@ void ScoreDetailView::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
     if (!_pane) return;
     _paneMuted = _pane->muted();
     _paneConnections += _pane->signalMutedChanged().connect(sigc::mem_fun(*this, &ScoreDetailView::onPaneMuted));
+}
+
+// The session covers the time the app is in front: another window in
+// front or the window iconified closes it, coming back opens a new one.
+// (The screen-awake hold follows the same state.)
+void ScoreDetailView::onLifecycle(AppLifecycleState state) {
+    auto& session = _services.reading.session;
+    if (!session) return;
+    if (state == AppLifecycleState::resumed) {
+        session->start(_scoreId, PlaySource::viewer);
+    } else {
+        session->stop();
+    }
 }
 
 void ScoreDetailView::onPaneMuted(bool muted) {

@@ -34,6 +34,7 @@
 namespace bramet {
 
 class AppLifecycle;
+enum class AppLifecycleState;
 class KeyChangeAnswers;
 class PaneScope;
 class PlatformChannels;
@@ -76,6 +77,7 @@ struct ScoreDetailServices {
     // default, usage counts and the tempo sheet.
     struct Reading {
         IsPinchingNotifier* pinching = nullptr;
+        // The app-wide play session: opened for the version on screen.
         std::shared_ptr<PlaySessionTracker> session;
         std::function<PedalBindings()> pedalBindings;
         std::function<bool()> defaultPdfContinuous;
@@ -111,6 +113,7 @@ public:
     std::shared_ptr<const Score> score() const { return _score; }
     bool coachingShown() const { return _coaching != nullptr; }
     bool fullscreenAsked() const { return _fullscreen; }
+    ScoreListening* listening() const { return _services.listening.get(); }
 
     // The screen's actions, also run by keys and tests.
     void switchVersion(const std::string& uuid);
@@ -142,7 +145,7 @@ private:
     void watchSurface();
     void syncViewer();
     void onPaneMuted(bool muted);
-    void onLifecycle();
+    void onLifecycle(AppLifecycleState state);
     void relabel();
     void showTheme();
     void showTags();
@@ -176,6 +179,7 @@ private:
     ScrubMenuButton* _versionPill = nullptr;
     bool _fullscreen = false;
     std::optional<bool> _wasFullscreen;
+    GtkWindow* _immersiveWindow = nullptr;  // weak: the window focus made full screen
     bool _paneMuted = false;
     PaneScope* _pane = nullptr;
     int _backGuard = -1;

@@ -42,6 +42,8 @@
 #include "support/memory_preferences_store.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
+#include "core/presentation/app_lifecycle.hpp"
+#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
 
 namespace bramet::test {
 namespace {
@@ -161,9 +163,12 @@ struct SongScreen {
         if (tutorialSeen) preferences->flags[GestureCoachingOverlay::kScoreKey] = true;
         auto clock = std::make_shared<SteadyClock>();
         clock->now = [this] { return now; };
+        auto wall = std::make_shared<PlaySessionClock>();
+        wall->now = [this] { return wallNow; };
         scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
             appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(), preferencesStoreProvider.overrideWithValue(preferences),
-            timerSourceProvider.overrideWithValue(timers), steadyClockProvider.overrideWithValue(clock)});
+            timerSourceProvider.overrideWithValue(timers), steadyClockProvider.overrideWithValue(clock),
+            playSessionClockProvider.overrideWithValue(wall)});
         auto t = std::chrono::system_clock::time_point{};
         Score base({.uuid = "v1", .title = "Harbour Lights", .artist = "Ann", .content = TextContent{kSong},
                     .createdAt = t, .updatedAt = t});
@@ -234,6 +239,8 @@ struct SongScreen {
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
     std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
     std::chrono::steady_clock::time_point now{};
+    // The play session's local time, moved only by the tests that measure sessions.
+    std::chrono::system_clock::time_point wallNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     Gtk::OffscreenWindow window;
@@ -331,6 +338,49 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
     ASSERT_TRUE(app.pump([&] { return view.score() && view.score()->uuid() == app.v3; }));
     app.wait(std::chrono::milliseconds(400));
     writeWindowPng(app.window, "song", "narrow_pdf_light");
+}
+
+// The song screen's play sessions through the router: one for the version
+// opened, closed before the next version's opens, split by the app leaving
+// the front, and closed when the screen goes.
+TEST(ScoreDetailViewTest, PlaySessionsFollowTheVersionTheAppAndTheScreen) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    SongScreen app(360, 640);
+    PlaySessionTracker& tracker = app.scope->get(playSessionTrackerProvider);
+    AppLifecycle& lifecycle = app.scope->get(appLifecycleProvider);
+    lifecycle.focusChanged(true);
+    const std::string home = app.router().location();
+    ScoreDetailView& view = app.openFirstRow();
+    const std::string first = view.scoreId();
+    const std::string second = first == "v1" ? app.v2 : std::string("v1");
+    ASSERT_TRUE(tracker.open());
+    EXPECT_EQ(tracker.open()->versionUuid, first);
+    EXPECT_EQ(tracker.open()->source, PlaySource::viewer);
+
+    app.wallNow += std::chrono::minutes(2);
+    view.switchVersion(second);
+    ASSERT_TRUE(app.pump([&] { return tracker.open() && tracker.open()->versionUuid == second; }));
+    EXPECT_EQ(view.scoreId(), second);
+
+    // Another window in front closes the session; coming back opens a new one.
+    app.wallNow += std::chrono::minutes(1);
+    lifecycle.focusChanged(false);
+    EXPECT_FALSE(tracker.open());
+    app.wallNow += std::chrono::minutes(10);
+    lifecycle.focusChanged(true);
+    ASSERT_TRUE(app.pump([&] { return tracker.open().has_value(); }));
+    EXPECT_EQ(tracker.open()->versionUuid, second);
+
+    // Too short to keep: ten seconds, then the screen goes.
+    app.wallNow += std::chrono::seconds(10);
+    app.router().go(home);
+    ASSERT_TRUE(app.pump([&] { return !tracker.open() && app.find("score_detail_view") == nullptr; }));
+    app.pump([&] { return tracker.recorded().size() >= 2; });
+    ASSERT_EQ(tracker.recorded().size(), 2u);
+    EXPECT_EQ(tracker.recorded()[0].scoreUuid, first);
+    EXPECT_EQ(tracker.recorded()[0].duration, std::chrono::minutes(2));
+    EXPECT_EQ(tracker.recorded()[1].scoreUuid, second);
+    EXPECT_EQ(tracker.recorded()[1].duration, std::chrono::minutes(1));
 }
 
 TEST(ScoreDetailViewTest, WideFormShowsTheSongInTheLibraryPane) {

@@ -31,6 +31,7 @@
 #include "features/scores/presentation/listening/audio_mini_player.hpp"
 #include "features/scores/presentation/listening/listening_providers.hpp"
 #include "features/scores/presentation/listening/youtube_mini_player.hpp"
+#include "features/scores/presentation/song/score_detail_view.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/fake_timer_source.hpp"
@@ -256,6 +257,33 @@ TEST_F(ScoreListeningTest, ListenPlaysTheOnlyAudioLinkUnderTheTopBar) {
     find<Gtk::Button>("audio_player_close")->clicked();
     ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") == nullptr && platform.players.empty(); }));
     EXPECT_FALSE(listen->get_style_context()->has_class("listening"));
+    close();
+}
+
+// Leaving a song in live mode stops what plays: the player closes and the
+// clock starts over; with nothing open it does nothing.
+TEST_F(ScoreListeningTest, StopListeningClosesAnOpenPlayerOnly) {
+    open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0)});
+    auto* view = find<ScoreDetailView>("score_detail_view");
+    ASSERT_NE(view, nullptr);
+    ScoreListening& listening = *view->listening();
+    listening.stopListening();
+    EXPECT_TRUE(platform.calls.empty());
+    EXPECT_FALSE(listening.audioOpen());
+
+    listen->clicked();
+    ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") != nullptr && platform.calls.size() >= 2; }));
+    platform.emit(1, {{"type", "state"}, {"state", "playing"}});
+    platform.emit(1, {{"type", "position"}, {"positionMs", 42000}});
+    ASSERT_TRUE(waitFor([&] { return listening.clock().playing(); }));
+    listening.stopListening();
+    EXPECT_FALSE(listening.audioOpen());
+    EXPECT_FALSE(listening.clock().playing());
+    EXPECT_EQ(listening.clock().position(), PlaybackDuration::zero());
+    ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") == nullptr && platform.players.empty(); }));
+    EXPECT_FALSE(listen->get_style_context()->has_class("listening"));
+    listening.stopListening();
+    EXPECT_TRUE(platform.players.empty());
     close();
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
 // What the sheet benchmarks lay out and paint with: Pango measuring, the
-// chord-name cache, a default scope and a 1280 × 720 image to paint on.
+// chord-name cache, a default scope and a 1280 × 720 image to paint on; the
+// bench song as a version, laid out with its header as the viewer does.
 
 #include <cairo.h>
 
+#include <chrono>
+
+#include "bench_data.hpp"
+#include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
 #include "features/scores/presentation/viewer/layout/line_context.hpp"
 #include "features/scores/presentation/viewer/paint/pango_text_measurer.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_painter.hpp"
@@ -28,5 +33,22 @@ struct BenchCanvas {
         cairo_surface_destroy(surface);
     }
 };
+
+inline Score benchSongScore() {
+    auto t = std::chrono::system_clock::time_point{};
+    return Score({.uuid = "bench", .title = "Bench Song", .artist = "Bramet", .musicalKey = "G",
+                  .content = TextContent{benchSongText()}, .createdAt = t, .updatedAt = t});
+}
+
+inline DisplayList layOutSheet(const Score& score, const SheetComposition& sheet, LineContext& ctx, double width,
+                               int columns) {
+    ChordProSheetInput in;
+    in.composition = &sheet;
+    in.header = headerInputOf(score, sheet, {}, ViewerHeaderStyle::full, ctx.scope.density.compactHeader, true, 80,
+                              SectionLanguage::english);
+    in.padding = {16, 80, 16, 100};
+    in.columns = columns;
+    return layoutChordProSheet(in, width, ctx);
+}
 
 }  // namespace bramet::bench

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ public:
         GstElement* fakeVideo = gst_element_factory_make("fakesink", nullptr);
         if (fakeVideo) g_object_set(_playbin, "video-sink", fakeVideo, nullptr);
         GstBus* bus = gst_element_get_bus(_playbin);
+        // Only the messages read below reach the main loop: each play of a
+        // short sound makes every element of the pipeline tell its state changes.
+        gst_bus_set_sync_handler(bus, &AudioPlayer::keepMessage, _playbin, nullptr);
         _busWatch = gst_bus_add_watch(bus, &AudioPlayer::onBusMessage, this);
         gst_object_unref(bus);
     }
@@ -142,6 +146,8 @@ private:
             _events.back() = std::move(event);
         } else {
             _events.push_back(std::move(event));
+            // A player nobody asks for events (the metronome's click) keeps the newest only.
+            if (_events.size() > kMaxWaitingEvents) _events.pop_front();
         }
         flushEvents();
     }
@@ -200,12 +206,29 @@ private:
         reply(std::move(response));
     }
 
+    // On the thread that posts the message.
+    static GstBusSyncReply keepMessage(GstBus*, GstMessage* message, gpointer playbin) {
+        switch (GST_MESSAGE_TYPE(message)) {
+            case GST_MESSAGE_ASYNC_DONE:
+            case GST_MESSAGE_DURATION_CHANGED:
+            case GST_MESSAGE_ERROR:
+            case GST_MESSAGE_EOS:
+                return GST_BUS_PASS;
+            case GST_MESSAGE_STATE_CHANGED:
+                return GST_MESSAGE_SRC(message) == GST_OBJECT(playbin) ? GST_BUS_PASS : GST_BUS_DROP;
+            default:
+                return GST_BUS_DROP;
+        }
+    }
+
     static gboolean onBusMessage(GstBus*, GstMessage* message, gpointer data) {
         auto* self = static_cast<AudioPlayer*>(data);
         switch (GST_MESSAGE_TYPE(message)) {
             case GST_MESSAGE_ASYNC_DONE:
-                self->answerPending(MethodResponse::success({{"durationMs", self->durationMs()}}));
-                self->reportDuration();
+                // Each seek ends here (a click's every beat): the length is
+                // asked of the pipeline only while it is still owed.
+                if (self->_pending) self->answerPending(MethodResponse::success({{"durationMs", self->durationMs()}}));
+                if (self->_lastDurationMs < 0) self->reportDuration();
                 if (self->_reportPositionAfterSeek) {
                     // A flushing seek started before this one (the rewind at the
                     // end) may finish first and still stand at its own place: the
@@ -259,12 +282,13 @@ private:
     guint _positionTimer = 0;
     MethodReply _pending;
     MethodReply _eventsReply;
-    std::vector<nlohmann::json> _events;
+    std::deque<nlohmann::json> _events;
     long long _lastDurationMs = -1;
     std::string _lastState;
     bool _reportPositionAfterSeek = false;
     std::optional<long long> _seekTargetMs;
     static constexpr long long kSeekSlackMs = 250;
+    static constexpr std::size_t kMaxWaitingEvents = 64;
 };
 
 class AudioPlayerPlugin {

@@ -19,13 +19,16 @@ constexpr const char* kCss = R"(
 .bpm-chip-text { font-weight: bold; }
 .bpm-dot { color: alpha(@primary, 0.2); font-size: 12px; transition: color 80ms; }
 .bpm-dot.lit { color: @primary; text-shadow: 0 0 6px @primary; }
-.bpm-step { min-width: 64px; min-height: 64px; }
+.bpm-step { min-width: 48px; min-height: 64px; }
 .bpm-field { font-size: 28px; font-weight: bold; }
 .bpm-pad { min-height: 120px; border: 1px solid alpha(@on_surface, 0.2); border-radius: 16px; }
 .bpm-pad.lit { background-color: @primary_container; border: 2px solid @primary; }
 .bpm-pad:focus { border: 2px solid @primary; }
 .bpm-pad-title { font-weight: bold; font-size: 16px; }
 )";
+
+// Between the "Remove" icon and its label.
+constexpr int kRemoveGap = 6;
 
 void setTip(Gtk::Widget& widget, const std::string& text) {
     widget.set_tooltip_text(text);
@@ -92,7 +95,8 @@ BpmInputSheetView::BpmInputSheetView(Deps deps, std::optional<int> given, std::o
     _field.set_name("bpm_field");
     _field.set_max_length(3);
     _field.set_width_chars(4);
-    _field.set_size_request(120, -1);
+    // The steps and the field fit the sheet of a 360 px wide window.
+    _field.set_size_request(112, -1);
     _field.set_alignment(0.5);
     _field.set_input_purpose(Gtk::INPUT_PURPOSE_DIGITS);
     _field.set_placeholder_text(pick(l10n, hint));
@@ -142,12 +146,15 @@ BpmInputSheetView::BpmInputSheetView(Deps deps, std::optional<int> given, std::o
     pack_start(_pad, Gtk::PACK_SHRINK);
 
     // Remove at the start, Cancel and Apply at the end.
-    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
+    auto* actions = &_actions;
+    actions->set_spacing(12);
     _remove.set_name("bpm_remove");
     _remove.set_relief(Gtk::RELIEF_NONE);
     setTip(_remove, pick(l10n, metronome_texts::remove));
     _removeLabel.set_text(pick(l10n, metronome_texts::remove));
-    auto* removeBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+    // Its width never widens the sheet: the row measures whether it fits.
+    _removeLabel.set_ellipsize(Pango::ELLIPSIZE_END);
+    auto* removeBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, kRemoveGap);
     removeBox->pack_start(*Gtk::make_managed<AppIcon>("backspace", 20), Gtk::PACK_SHRINK);
     removeBox->pack_start(_removeLabel, Gtk::PACK_SHRINK);
     _remove.add(*removeBox);
@@ -164,7 +171,7 @@ BpmInputSheetView::BpmInputSheetView(Deps deps, std::optional<int> given, std::o
     actions->pack_start(_remove, Gtk::PACK_SHRINK);
     actions->pack_end(_apply, Gtk::PACK_SHRINK);
     actions->pack_end(_cancel, Gtk::PACK_SHRINK);
-    pack_start(*actions, Gtk::PACK_SHRINK);
+    pack_start(_actions, Gtk::PACK_SHRINK);
 
     show_all();
     refresh();
@@ -216,15 +223,14 @@ void BpmInputSheetView::refresh() {
 
 void BpmInputSheetView::on_size_allocate(Gtk::Allocation& allocation) {
     Gtk::Box::on_size_allocate(allocation);
-    // "Remove" loses its label when the three labels do not fit the row.
-    using namespace metronome_texts;
-    int total = 0;
-    for (const TriText& text : {metronome_texts::remove, metronome_texts::cancel, metronome_texts::apply}) {
-        int w = 0, h = 0;
-        create_pango_layout(pick(_deps.l10n, text))->get_pixel_size(w, h);
-        total += w;
-    }
-    const bool iconOnly = total + 132 > allocation.get_width() - get_margin_start() - get_margin_end();
+    // "Remove" loses its label when the row with the three labels would be
+    // wider than the sheet: the row as it is, plus the label (and its gap)
+    // when it is hidden now.
+    int rowMinimum = 0, rowNatural = 0, labelMinimum = 0, labelNatural = 0;
+    _actions.get_preferred_width(rowMinimum, rowNatural);
+    _removeLabel.get_preferred_width(labelMinimum, labelNatural);
+    const int withLabels = rowNatural + (_removeIconOnly ? labelNatural + kRemoveGap : 0);
+    const bool iconOnly = withLabels > allocation.get_width();
     if (iconOnly == _removeIconOnly) return;
     _removeIconOnly = iconOnly;
     std::weak_ptr<bool> alive = _alive;

@@ -43,6 +43,8 @@ public:
     BpmInputState& state() { return *_state; }
     Gtk::Entry& field() { return _field; }
     Gtk::Button& pad() { return _pad; }
+    // "Remove" shows its icon only: the three action labels do not fit.
+    bool removeIconOnly() const { return _removeIconOnly; }
 
 protected:
     void on_size_allocate(Gtk::Allocation& allocation) override;
@@ -60,6 +62,7 @@ private:
     Gtk::Entry _field;
     Gtk::Button _minus, _plus, _halve, _double;
     Gtk::Button _pad;
+    Gtk::Box _actions;
     Gtk::Button _remove, _cancel, _apply;
     Gtk::Label _removeLabel;
     bool _removeIconOnly = false;

@@ -55,6 +55,10 @@ void setTip(Gtk::Widget& widget, const std::string& text) {
     widget.get_accessible()->set_name(text);
 }
 
+void setLabel(Gtk::Button& button, const std::string& text) {
+    if (button.get_label() != text) button.set_label(text);
+}
+
 void mark(Gtk::Widget& widget, const char* cls, bool on) {
     auto style = widget.get_style_context();
     if (on) {
@@ -286,8 +290,10 @@ void LiveControlIsland::refresh() {
     mark(*_panelMetronome, "running", _values.metronomeRunning);
     _metronomeGlyph->setPulse(_values.beatPulse);
     _panelGlyph->setPulse(_values.beatPulse);
-    _speed->set_label(speedText(_values.speed));
-    _bpm->set_label(std::to_string(_values.bpm));
+    // A button given a label builds its label widget again: only on a change,
+    // as every beat's pulse comes through here.
+    setLabel(*_speed, speedText(_values.speed));
+    setLabel(*_bpm, std::to_string(_values.bpm));
     mark(*_bpm, "running", _values.metronomeRunning);
     const bool on = _values.feedback != MetronomeFeedback::silent;
     mark(*_feedback, "on", on);

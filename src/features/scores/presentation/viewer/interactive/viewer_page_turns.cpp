@@ -9,6 +9,7 @@
 #include "features/pedals/presentation/pedal_listener.hpp"
 #include "features/scores/presentation/viewer/autoscroll/autoscroll_controller.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/scores/presentation/viewer/interactive/page_turn_blocks.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
 #include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
 
@@ -49,12 +50,7 @@ bool InteractiveScoreViewer::turnTextPage(bool forward) {
     if (canvas.viewportHeight() <= 0) return false;
     const double current = _pendingTextTarget.value_or(canvas.offset());
     const double reserve = _services.bottomInset + (_in.showControls ? kControlsReserve : 0);
-    std::vector<PageTurnBlock> blocks;
-    const double top = canvas.insets().top;
-    for (const auto& b : canvas.displayList().pageBlocks()) {
-        blocks.push_back({.bottom = top + b.top + b.height, .keepWithNext = b.keepWithNext, .top = top + b.top});
-    }
-    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.top < b.top; });
+    const auto blocks = collectPageBlocks(canvas.displayList(), canvas.insets().top);
     const TextPageView view{.viewportHeight = canvas.viewportHeight(), .minOffset = 0, .maxOffset = canvas.maxOffset()};
     const double target = textPageTarget(view, blocks, forward, reserve, current);
     if (std::abs(target - current) < 1) return false;

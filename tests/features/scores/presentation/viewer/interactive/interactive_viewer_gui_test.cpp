@@ -259,24 +259,45 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     route.close();
 }
 
-TEST(InteractiveViewerGuiTest, WideDarkAndSpanishIsland) {
+// The metronome panel and the tempo sheet opened from it, narrow and wide,
+// light and dark, in each language.
+TEST(InteractiveViewerGuiTest, MetronomePanelAndTempoSheetLooks) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     const struct {
         const char* name;
+        int width, height;
         AppThemeMode mode;
         const char* locale;
-    } shots[] = {{"text_island_metronome_1280x720_dark", AppThemeMode::dark, "es"},
-                 {"text_island_metronome_1280x720_light_it", AppThemeMode::light, "it"}};
+        const char* upTip;
+    } shots[] = {{"360x640_dark", 360, 640, AppThemeMode::dark, "en", "Increase BPM"},
+                 {"1280x720_light", 1280, 720, AppThemeMode::light, "en", "Increase BPM"},
+                 {"1280x720_dark", 1280, 720, AppThemeMode::dark, "es", "Aumentar BPM"},
+                 {"1280x720_light_it", 1280, 720, AppThemeMode::light, "it", "Aumenta BPM"}};
     for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
         Route route;
         route.store(TextContent{longSong()});
-        auto* viewer = route.open(1280, 720, shot.mode, shot.locale);
+        auto* viewer = route.open(shot.width, shot.height, shot.mode, shot.locale);
         ASSERT_NE(viewer, nullptr);
         hold(*findNamedWidget<Gtk::Button>(viewer->island(), "live_metronome_button"));
-        writePng(*route.window, shot.name);
-        const std::string tip = findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm_up")->get_tooltip_text();
-        EXPECT_EQ(tip, std::string(shot.locale) == "es" ? "Aumentar BPM" : "Aumenta BPM");
+        writePng(*route.window, std::string("text_island_metronome_") + shot.name);
+        auto* bpm = findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm");
+        EXPECT_EQ(findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm_up")->get_tooltip_text(), shot.upTip);
+
+        bpm->clicked();
+        pumpIdle();
+        auto& sheets = route.scope->get(sheetHostProvider);
+        ASSERT_TRUE(sheets.hasOpenSheet());
+        EXPECT_EQ(findNamedWidget<Gtk::Entry>(*sheets.topSheet(), "bpm_field")->get_text(), "96");
+        // Nothing of the sheet runs off the window's right edge.
+        for (const char* name : {"bpm_plus", "bpm_apply", "bpm_chip"}) {
+            auto* widget = findNamedWidget<Gtk::Widget>(*sheets.topSheet(), name);
+            int x = 0, y = 0;
+            ASSERT_TRUE(widget->translate_coordinates(*route.window, widget->get_allocated_width(), 0, x, y));
+            EXPECT_LE(x, shot.width - 16) << name;
+        }
+        writePng(*route.window, std::string("tempo_sheet_") + shot.name);
         route.close();
     }
 }

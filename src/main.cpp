@@ -1,6 +1,7 @@
 // The app library's entry routine, called by the engine when its view is realized.
 
 #include "core/logging/app_logger.hpp"
+#include "core/platform/view_channels.hpp"
 #include "core/presentation/start_up.hpp"
 #include "engine/app_entry.hpp"
 #include "engine/engine_view.hpp"
@@ -61,6 +62,7 @@ extern "C" __attribute__((visibility("default"))) void bramet_app_main(bramet::e
             return std::pair{width, height};
         };
         options.services = services.result();
+        options.overrides.push_back(bramet::platformChannelsProvider.overrideWithValue(bramet::viewChannels(*view)));
         bramet::startUp() = std::make_unique<bramet::AppStartUp>(std::move(options));
         bramet::startUp()->startApp();
     });

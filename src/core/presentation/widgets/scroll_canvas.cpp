@@ -165,7 +165,7 @@ bool ScrollCanvas::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const std::int64_t now = clock->get_frame_time();
     if (!_motion->started()) _motion->start(now);
     const double value = _motion->valueAt(now);
-    const bool done = _motion->finishedAt(now) || value <= 0.0 || value >= maxOffset();
+    const bool done = _motion->endsAt(now, maxOffset());
     setOffset(value, false);
     if (done) {
         _motion.reset();

@@ -48,6 +48,12 @@ bool ScrollMotion::finishedAt(std::int64_t frameTimeUs) const {
     return _startUs >= 0 && frameTimeUs - _startUs >= _durationUs;
 }
 
+bool ScrollMotion::endsAt(std::int64_t frameTimeUs, double maxOffset) const {
+    if (finishedAt(frameTimeUs)) return true;
+    const double value = valueAt(frameTimeUs);
+    return (_to <= 0.0 && value <= 0.0) || (_to >= maxOffset && value >= maxOffset);
+}
+
 double ScrollMotion::target() const { return _to; }
 
 }  // namespace bramet

@@ -21,6 +21,9 @@ public:
 
     double valueAt(std::int64_t frameTimeUs) const;
     bool finishedAt(std::int64_t frameTimeUs) const;
+    // Finished, or stopped by the edge (0 or `maxOffset`) it heads past; a
+    // motion that starts at one edge and heads away from it goes on.
+    bool endsAt(std::int64_t frameTimeUs, double maxOffset) const;
     double target() const;
 
 private:

@@ -55,5 +55,28 @@ TEST(ScrollMotionTest, SlowFlingEndsAtOnce) {
     EXPECT_TRUE(motion.finishedAt(0));
 }
 
+TEST(ScrollMotionTest, AnEdgeStopsOnlyTheMotionHeadingPastIt) {
+    struct Case {
+        const char* name;
+        ScrollMotion motion;
+        std::int64_t at;
+        bool ends;
+    };
+    // The content scrolls between 0 and 500.
+    const Case cases[] = {
+        {"a glide down from the top goes on", ScrollMotion::glide(0, 300, 450'000), 0, false},
+        {"a glide up from the bottom goes on", ScrollMotion::glide(500, 100, 450'000), 0, false},
+        {"a glide to the bottom goes on until its time", ScrollMotion::glide(200, 500, 450'000), 449'000, false},
+        {"a glide ends at its time", ScrollMotion::glide(200, 500, 450'000), 450'000, true},
+        {"a fling past the bottom stops there", ScrollMotion::fling(400, 2000), 100'000, true},
+        {"a fling past the top stops there", ScrollMotion::fling(100, -2000), 100'000, true},
+        {"a fling still short of the bottom goes on", ScrollMotion::fling(0, 2000), 16'000, false},
+    };
+    for (auto c : cases) {
+        c.motion.start(0);
+        EXPECT_EQ(c.motion.endsAt(c.at, 500), c.ends) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace bramet

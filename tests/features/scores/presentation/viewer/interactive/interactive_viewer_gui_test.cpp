@@ -187,6 +187,15 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     }
     EXPECT_TRUE(onALine) << turned;
     route.timers->advance(std::chrono::milliseconds(500));
+    // Page Up turns back to where it came from; Page Down again to the same line.
+    EXPECT_TRUE(route.key(GDK_KEY_Page_Up));
+    pumpIdle();
+    EXPECT_DOUBLE_EQ(canvas.offset(), 0);
+    route.timers->advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(route.key(GDK_KEY_Page_Down));
+    pumpIdle();
+    EXPECT_DOUBLE_EQ(canvas.offset(), turned);
+    route.timers->advance(std::chrono::milliseconds(500));
     // Reading on hid the controls, the island with them; a tap on the sheet brings them back.
     EXPECT_FALSE(island.values().visible);
     auto* screen = findNamedWidget<ScoreDetailView>(route.root->widget(), "score_detail_view");

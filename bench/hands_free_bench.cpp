@@ -4,7 +4,8 @@
 // audio plugin (sound into fakesink), the island's pulse and the plugin's
 // answers on the main loop included (read the CPU column: main-thread
 // time); the tempo sheet from `show` to its first drawn frame. The last two
-// need a display (run under xvfb-run); skipped without one.
+// draw with the app's fonts and light theme and need a display (run under
+// xvfb-run); skipped without one.
 
 #include <benchmark/benchmark.h>
 

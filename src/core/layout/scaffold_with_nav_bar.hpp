@@ -13,7 +13,6 @@
 
 #include <vector>
 
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/gestureswipe.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
@@ -25,6 +24,7 @@
 #include "core/layout/pane_tab_slide.hpp"
 #include "core/layout/snapshot_layer.hpp"
 #include "core/layout/swipe_enabled.hpp"
+#include "core/presentation/widgets/paint_layer.hpp"
 #include "core/router/navigator_view.hpp"
 #include "core/router/router.hpp"
 
@@ -89,7 +89,7 @@ private:
     int _tabDirection = 1;
     int _shownIndex = -1;
     bool _byHand = false;
-    Gtk::DrawingArea _fade;
+    PaintLayer _fade;
     BarRevealer _barRevealer;
     CustomBottomNavBar _bar;
     SwipeEnabledNotifier& _swipeEnabled;

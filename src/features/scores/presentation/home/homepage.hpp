@@ -22,6 +22,7 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stack.h>
 
+#include "core/presentation/widgets/paint_layer.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "features/scores/presentation/filters/library_filters_sheet_state.hpp"
@@ -120,7 +121,7 @@ private:
     Gtk::Box _welcomeHost{Gtk::ORIENTATION_VERTICAL, 0};
     HeaderClip _visibleClip;
     HomeHeader* _visibleHeader = nullptr;
-    Gtk::DrawingArea _shadow;
+    PaintLayer _shadow;
     Gtk::Box _backupHint{Gtk::ORIENTATION_VERTICAL, 0};
     LibraryFilterBadgeButton* _filterButton = nullptr;
     std::unique_ptr<HomeCoverNotices> _coverNotices;

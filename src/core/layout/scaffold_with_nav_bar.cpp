@@ -35,6 +35,9 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
     set_name("tab_shell");
     _branches.set_transition_type(Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
     _branches.set_transition_duration(300);
+    // Each branch fills the window: only the one shown is measured.
+    _branches.set_hhomogeneous(false);
+    _branches.set_vhomogeneous(false);
     // Each branch carries the slide its wide list column follows in a tab switch.
     _librarySlide.add(_library);
     _setlistsSlide.add(_setlists);

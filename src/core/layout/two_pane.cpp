@@ -189,15 +189,13 @@ void TwoPaneLayout::get_preferred_width_vfunc(int& minimum, int& natural) const 
     natural = listColumnWidth(0) + 1 + n;
 }
 
+// The layout fills what the window gives it and each side scrolls or clips
+// on its own, so it asks for no height: measuring the sides without a width
+// would lay every wrapped text out at its narrowest for nothing (the window
+// keeps its own minimum size), and the sides are measured once at their
+// column widths when they are placed.
 void TwoPaneLayout::get_preferred_height_vfunc(int& minimum, int& natural) const {
     minimum = natural = 0;
-    for (const Gtk::Widget* w : {static_cast<const Gtk::Widget*>(_list), static_cast<const Gtk::Widget*>(&_pane)}) {
-        if (!w) continue;
-        int m = 0, n = 0;
-        w->get_preferred_height(m, n);
-        minimum = std::max(minimum, m);
-        natural = std::max(natural, n);
-    }
 }
 
 void TwoPaneLayout::get_preferred_height_for_width_vfunc(int, int& minimum, int& natural) const {

@@ -89,6 +89,9 @@ Homepage::Homepage(ProviderScope& scope)
     _error.set_line_wrap(true);
     _error.property_margin() = 24;
     _welcomeHost.set_name("home_welcome_host");
+    // The panel fills the column whatever it shows: only the state shown is measured.
+    _panelStack.set_hhomogeneous(false);
+    _panelStack.set_vhomogeneous(false);
     _panelStack.add(_list, "list");
     _panelStack.add(_spinner, "loading");
     _panelStack.add(_error, "error");

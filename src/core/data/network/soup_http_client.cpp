@@ -175,10 +175,17 @@ bool isRedirect(int status) {
 
 }  // namespace
 
-SoupHttpClient::SoupHttpClient() : _session(soup_session_new()) {}
+SoupHttpClient::SoupHttpClient() = default;
 
 SoupHttpClient::~SoupHttpClient() {
-    g_object_unref(_session);
+    if (_session != nullptr) g_object_unref(_session);
+}
+
+SoupSession* SoupHttpClient::session() {
+    // Made at the first request: a client built at start-up (the cover
+    // lookups) does not load the HTTP library until something is fetched.
+    if (_session == nullptr) _session = soup_session_new();
+    return _session;
 }
 
 Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& request,
@@ -206,7 +213,7 @@ Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& 
     for (const auto& [name, value] : request.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
 
     auto* exchange = new Exchange();
-    exchange->session = SOUP_SESSION(g_object_ref(_session));
+    exchange->session = SOUP_SESSION(g_object_ref(session()));
     exchange->message = message;
     exchange->cancellable = g_cancellable_new();
     exchange->cap = request.maxBodyBytes;
@@ -214,7 +221,7 @@ Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& 
     auto task = exchange->completer.task();
     auto ms = timeout.count() < 0 ? 0 : static_cast<guint>(timeout.count());
     exchange->timer = g_timeout_add(ms, onTimeout, exchange);
-    soup_session_send_async(_session, message, G_PRIORITY_DEFAULT, exchange->cancellable, onSent, exchange);
+    soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, exchange->cancellable, onSent, exchange);
     return task;
 }
 

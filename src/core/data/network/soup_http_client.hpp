@@ -27,7 +27,9 @@ private:
     Task<HttpResponse> sendOnce(std::string url, const HttpRequest& request, std::chrono::milliseconds timeout,
                                 const Content* content = nullptr);
 
-    SoupSession* _session;
+    SoupSession* session();
+
+    SoupSession* _session = nullptr;
 };
 
 }  // namespace bramet

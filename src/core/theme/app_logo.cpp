@@ -6,7 +6,11 @@
 
 #include <cctype>
 
+#include <cmath>
+#include <thread>
+
 #include "core/logging/app_logger.hpp"
+#include "core/providers/post_back.hpp"
 #include "core/theme/theme_css.hpp"
 #include "core/utils/asset_bundle.hpp"
 
@@ -15,6 +19,36 @@ namespace bramet {
 namespace {
 
 constexpr double kOwnSize = 128;
+
+const char* logoAsset(bool dark) {
+    return dark ? "assets/icons/bramet_dark.svg" : "assets/icons/bramet.svg";
+}
+
+// Any thread: the logo file in its colour, rendered into a square of
+// `pixels`; null (with the reason) when the file cannot be read or drawn.
+cairo_surface_t* renderLogo(bool dark, color::Argb accent, int pixels, std::string& problem) {
+    std::string svg;
+    try {
+        svg = AccentMapper{accent}.substitute(FileAssetBundle().loadString(logoAsset(dark)));
+    } catch (const AssetError& error) {
+        problem = std::string("Logo missing: ") + error.what();
+        return nullptr;
+    }
+    GError* error = nullptr;
+    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+    if (!handle) {
+        problem = std::string("Logo not readable: ") + (error ? error->message : logoAsset(dark));
+        g_clear_error(&error);
+        return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
+    cairo_t* cr = cairo_create(surface);
+    paintAppLogo(cr, handle, pixels);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    g_object_unref(handle);
+    return surface;
+}
 
 }  // namespace
 
@@ -54,7 +88,7 @@ RsvgHandle* LogoPictures::picture(bool dark, color::Argb accent) {
     const auto key = std::make_pair(dark, accent);
     if (auto it = _pictures.find(key); it != _pictures.end()) return it->second;
     RsvgHandle* handle = nullptr;
-    const char* asset = dark ? "assets/icons/bramet_dark.svg" : "assets/icons/bramet.svg";
+    const char* asset = logoAsset(dark);
     try {
         const std::string svg = AccentMapper{accent}.substitute(FileAssetBundle().loadString(asset));
         GError* error = nullptr;
@@ -69,6 +103,34 @@ RsvgHandle* LogoPictures::picture(bool dark, color::Argb accent) {
     }
     _pictures.emplace(key, handle);
     return handle;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> LogoPictures::rendered(bool dark, color::Argb accent, int pixels,
+                                                          std::function<void()> ready) {
+    const RenderKey key{dark, accent, pixels};
+    Rendering& rendering = (*_rendered)[key];
+    if (rendering.done) return rendering.surface;
+    if (ready) rendering.waiting.push_back(std::move(ready));
+    if (rendering.waiting.size() > 1) return {};  // already under way
+    std::weak_ptr<std::map<RenderKey, Rendering>> renderings = _rendered;
+    std::thread([renderings, key, dark, accent, pixels] {
+        std::string problem;
+        cairo_surface_t* surface = renderLogo(dark, accent, pixels, problem);
+        postToMainLoop([renderings, key, surface, problem] {
+            auto owner = renderings.lock();
+            if (!owner) {
+                if (surface) cairo_surface_destroy(surface);
+                return;
+            }
+            if (!problem.empty()) AppLogger::warning(problem, std::string_view("Theme"));
+            Rendering& done = (*owner)[key];
+            done.done = true;
+            if (surface) done.surface = Cairo::RefPtr<Cairo::ImageSurface>(new Cairo::ImageSurface(surface, true));
+            auto waiting = std::move(done.waiting);
+            for (auto& callback : waiting) callback();
+        });
+    }).detach();
+    return {};
 }
 
 void paintAppLogo(cairo_t* cr, RsvgHandle* picture, double size) {
@@ -88,11 +150,20 @@ AppLogo::AppLogo(ThemeDataHolder& theme, LogoPictures& pictures, std::optional<d
 
 bool AppLogo::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const auto& theme = _theme.get();
+    const int scale = std::max(1, get_scale_factor());
+    const int pixels = static_cast<int>(std::ceil(_size * scale));
+    // A slot lets go of this logo when it is destroyed before its picture comes.
+    sigc::slot<void()> redraw = sigc::track_obj([this] { queue_draw(); }, *this);
+    auto picture =
+        _pictures.rendered(theme->isDark(), theme->logoColors.accent, pixels, [redraw] { redraw(); });
+    if (!picture) return true;
     const double x = (get_allocated_width() - _size) / 2.0;
     const double y = (get_allocated_height() - _size) / 2.0;
     cr->save();
     cr->translate(x, y);
-    paintAppLogo(cr->cobj(), _pictures.picture(theme->isDark(), theme->logoColors.accent), _size);
+    cr->scale(_size / pixels, _size / pixels);
+    cr->set_source(picture, 0, 0);
+    cr->paint();
     cr->restore();
     return true;
 }

@@ -3,14 +3,21 @@
 // The app logo, drawn from "assets/icons/bramet.svg" (light themes) or
 // "bramet_dark.svg" (dark themes), with the logo's own blue 0xFF7FB0FF
 // replaced by the theme's logo colour. Pictures are parsed once per file and
-// colour. Main thread only.
+// colour. On screen the logo is a picture rendered once per file, colour and
+// pixel size on a worker thread: reading the file and the SVG renderer (a
+// large library) never cost the main thread, nor the first frame, which shows
+// the logo's place empty until its picture arrives. Main thread only.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
+#include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
 
 #include "core/theme/theme_controller.hpp"
@@ -40,8 +47,25 @@ public:
     RsvgHandle* picture(bool dark, color::Argb accent);
     std::size_t size() const { return _pictures.size(); }
 
+    // The logo rendered into a square of `pixels`, or null while it is
+    // being rendered (and when it cannot be). A missing picture is started
+    // on a worker; `ready` runs on the main loop once it has arrived, unless
+    // these pictures are gone by then.
+    Cairo::RefPtr<Cairo::ImageSurface> rendered(bool dark, color::Argb accent, int pixels,
+                                                std::function<void()> ready);
+
 private:
+    struct Rendering {
+        Cairo::RefPtr<Cairo::ImageSurface> surface;
+        bool done = false;
+        std::vector<std::function<void()>> waiting;
+    };
+    using RenderKey = std::tuple<bool, color::Argb, int>;
+
     std::map<std::pair<bool, color::Argb>, RsvgHandle*> _pictures;
+    // Shared with the renderings under way, which drop their result once
+    // these pictures are gone.
+    std::shared_ptr<std::map<RenderKey, Rendering>> _rendered = std::make_shared<std::map<RenderKey, Rendering>>();
 };
 
 // Paints the logo into a square of `size` at the origin.

@@ -11,6 +11,7 @@
 #include "core/theme/app_icon.hpp"
 #include "core/theme/app_logo.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "support/main_loop_pump.hpp"
 
 namespace bramet {
 namespace {
@@ -70,6 +71,33 @@ TEST(AppLogo, PicturesAreCachedPerFileAndColourAndTakeTheAccent) {
     cairo_surface_write_to_png(surface, (screenshotDir() / "logos.png").c_str());
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+TEST(AppLogo, ScreenPicturesArriveFromAWorkerOncePerColourAndSize) {
+    LogoPictures pictures;
+    int calls = 0;
+    EXPECT_FALSE(pictures.rendered(false, LogoColors::kLogoBlue, 72, [&] { ++calls; })) << "rendered away first";
+    EXPECT_FALSE(pictures.rendered(false, LogoColors::kLogoBlue, 72, [&] { ++calls; }));
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return calls == 2; }));
+    auto picture = pictures.rendered(false, LogoColors::kLogoBlue, 72, [&] { ++calls; });
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->get_width(), 72);
+    EXPECT_EQ(calls, 2) << "a picture at hand calls nobody";
+    // The frame's blue at its left edge, as the drawn logo has it.
+    const auto* row = picture->get_data() + 36 * picture->get_stride();
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(row + 6 * 4) & 0xFFFFFF, 0x7FB0FFu);
+    EXPECT_FALSE(pictures.rendered(false, LogoColors::kLogoBlue, 144, {})) << "another size is its own picture";
+}
+
+TEST(AppLogo, APictureArrivingAfterItsOwnerWentCallsNobody) {
+    bool called = false;
+    {
+        LogoPictures pictures;
+        pictures.rendered(true, LogoColors::kLogoBlue, 40, [&] { called = true; });
+    }
+    // What the worker posts back (within the second the loop runs) finds nobody.
+    test::pumpMainContextUntil(nullptr, [] { return false; }, 1);
+    EXPECT_FALSE(called);
 }
 
 class IconTest : public ::testing::Test {

@@ -1,6 +1,6 @@
 #include "core/presentation/widgets/delayed_progress.hpp"
 
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 namespace bramet {
 
@@ -10,7 +10,7 @@ DelayedProgress::DelayedProgress(TimerSource& timers, std::chrono::milliseconds 
     set_vexpand(true);
     _timer = timers.startOneShot(delay, [this] {
         _shown = true;
-        _spinner = Gtk::make_managed<Gtk::Spinner>();
+        _spinner = Gtk::make_managed<ProgressRing>();
         _spinner->set_size_request(40, 40);
         _spinner->set_halign(Gtk::ALIGN_CENTER);
         _spinner->set_valign(Gtk::ALIGN_CENTER);

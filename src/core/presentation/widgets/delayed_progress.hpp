@@ -11,11 +11,9 @@
 
 #include "core/providers/timer_source.hpp"
 
-namespace Gtk {
-class Spinner;
-}
-
 namespace bramet {
+
+class ProgressRing;
 
 class DelayedProgress : public Gtk::Box {
 public:
@@ -24,7 +22,7 @@ public:
 
 private:
     std::unique_ptr<TimerHandle> _timer;  // destroyed with the widget: the timer is cancelled
-    Gtk::Spinner* _spinner = nullptr;
+    ProgressRing* _spinner = nullptr;
     bool _shown = false;
 };
 

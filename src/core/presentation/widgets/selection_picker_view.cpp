@@ -7,7 +7,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 #include <gtkmm/stack.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/togglebutton.h>
@@ -62,7 +62,7 @@ SelectionPickerView::SelectionPickerView(const AppLocalizations& l10n, std::uniq
     _confirm->get_style_context()->add_class("bramet-picker-confirm");
     auto* confirmRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     _confirmIcon = Gtk::make_managed<Gtk::Image>("object-select-symbolic", Gtk::ICON_SIZE_BUTTON);
-    _spinner = Gtk::make_managed<Gtk::Spinner>();
+    _spinner = Gtk::make_managed<ProgressRing>();
     _spinner->set_size_request(18, 18);
     _spinner->set_no_show_all(true);
     _confirmText = Gtk::make_managed<Gtk::Label>();

@@ -23,12 +23,13 @@ namespace Gtk {
 class Button;
 class CheckButton;
 class Label;
-class Spinner;
 class Stack;
 class Image;
 }  // namespace Gtk
 
 namespace bramet {
+
+class ProgressRing;
 
 class Animator;
 class BrametSearchField;
@@ -107,7 +108,7 @@ private:
     Gtk::Button* _confirm = nullptr;
     Gtk::Label* _confirmText = nullptr;
     Gtk::Image* _confirmIcon = nullptr;
-    Gtk::Spinner* _spinner = nullptr;
+    ProgressRing* _spinner = nullptr;
     Gtk::CheckButton* _selectAll = nullptr;
     Gtk::Box* _leading = nullptr;
     Gtk::Stack* _stack = nullptr;

@@ -5,7 +5,7 @@
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/image.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 #include "core/presentation/main_app.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -81,7 +81,7 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
 
     // Loading, error and body pages.
     auto* loading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
-    auto* spinner = Gtk::manage(new Gtk::Spinner());
+    auto* spinner = Gtk::manage(new ProgressRing());
     spinner->start();
     spinner->set_size_request(32, 32);
     loading->set_valign(Gtk::ALIGN_CENTER);

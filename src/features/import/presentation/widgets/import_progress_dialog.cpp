@@ -3,7 +3,7 @@
 #include <atkmm/object.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 namespace bramet {
 
@@ -18,7 +18,7 @@ public:
         set_margin_end(24);
         set_margin_top(16);
         set_margin_bottom(24);
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        auto* spinner = Gtk::make_managed<ProgressRing>();
         spinner->start();
         spinner->set_size_request(32, 32);
         pack_start(*spinner, Gtk::PACK_SHRINK);

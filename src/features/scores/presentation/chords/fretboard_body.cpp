@@ -5,7 +5,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 #include "core/theme/app_icon.hpp"
 #include "features/scores/presentation/chords/chord_shape_editor.hpp"
@@ -134,7 +134,7 @@ void FretboardBody::rebuild() {
             label->set_margin_bottom(24);
             pack_start(*label, Gtk::PACK_SHRINK);
         } else {
-            auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+            auto* spinner = Gtk::make_managed<ProgressRing>();
             spinner->set_margin_top(32);
             spinner->set_margin_bottom(32);
             spinner->start();

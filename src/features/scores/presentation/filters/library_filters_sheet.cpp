@@ -7,7 +7,7 @@
 #include <gtkmm/flowbox.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 #include <gtkmm/stylecontext.h>
 
 #include "core/presentation/widgets/bottom_sheet_frame.hpp"
@@ -146,7 +146,7 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     _tagBox->pack_start(*_tagChips, Gtk::PACK_SHRINK);
     for (auto* child : _tagBox->get_children()) child->show_all();
     pack_start(*_tagBox, Gtk::PACK_SHRINK);
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    auto* spinner = Gtk::make_managed<ProgressRing>();
     spinner->start();
     spinner->set_no_show_all(true);
     spinner->set_margin_top(16);

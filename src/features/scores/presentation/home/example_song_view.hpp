@@ -15,7 +15,7 @@
 #include <string>
 
 #include <gtkmm/box.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 #include "core/providers/provider_scope.hpp"
 
@@ -55,7 +55,7 @@ private:
     std::shared_ptr<ProviderScope> _scope;
     std::optional<std::string> _uuid;
     std::shared_ptr<bool> _closed = std::make_shared<bool>(false);
-    Gtk::Spinner _progress;
+    ProgressRing _progress;
     Gtk::Widget* _page = nullptr;
 };
 

@@ -19,7 +19,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 #include <gtkmm/stack.h>
 
 #include "core/presentation/widgets/paint_layer.hpp"
@@ -116,7 +116,7 @@ private:
     Gtk::Box _panel{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Stack _panelStack;
     ScoreLibraryList _list;
-    Gtk::Spinner _spinner;
+    ProgressRing _spinner;
     Gtk::Label _error;
     Gtk::Box _welcomeHost{Gtk::ORIENTATION_VERTICAL, 0};
     HeaderClip _visibleClip;

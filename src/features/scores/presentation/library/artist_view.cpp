@@ -11,7 +11,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
@@ -371,7 +371,7 @@ private:
     Gtk::Label _noteText;
     Gtk::Button _noteButton;
     Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL, 0};
-    Gtk::Spinner _spinner;
+    ProgressRing _spinner;
     FloatingIsland _island;
     Gtk::Revealer _barReveal;
     Gtk::Box _barHeading{Gtk::ORIENTATION_HORIZONTAL, 8};

@@ -1,7 +1,7 @@
 #include "features/scores/presentation/listening/youtube_mini_player.hpp"
 
 #include <gtkmm/eventbox.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 #include "core/presentation/widgets/screen_css.hpp"
 #include "features/scores/presentation/listening/player_controls.hpp"
@@ -62,7 +62,7 @@ YoutubeMiniPlayer::YoutubeMiniPlayer(const AppLocalizations& l10n, Services serv
     // Until the page is ready: black, with a white ring turning.
     auto* cover = Gtk::make_managed<Gtk::EventBox>();
     cover->get_style_context()->add_class("video-cover");
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    auto* spinner = Gtk::make_managed<ProgressRing>();
     spinner->set_size_request(24, 24);
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);

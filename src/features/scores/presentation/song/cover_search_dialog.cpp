@@ -8,7 +8,7 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
@@ -41,7 +41,7 @@ Gtk::Widget& centred(Gtk::Widget& top, const std::string& text, const std::strin
 }
 
 Gtk::Widget& ring(const std::string& text, const std::string& name) {
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    auto* spinner = Gtk::make_managed<ProgressRing>();
     spinner->set_size_request(32, 32);
     spinner->start();
     return centred(*spinner, text, name);

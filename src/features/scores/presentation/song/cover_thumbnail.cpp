@@ -3,7 +3,7 @@
 #include <gdkmm/general.h>
 #include <gdkmm/pixbufloader.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 #include <gtkmm/stylecontext.h>
 
 #include <cmath>
@@ -60,7 +60,7 @@ CoverThumbnail::CoverThumbnail(HttpClient* client, std::string url) {
     set_size_request(kSide, kSide);
     set_valign(Gtk::ALIGN_CENTER);
     get_style_context()->add_class("bramet-cover-thumb");
-    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    auto* spinner = Gtk::make_managed<ProgressRing>();
     spinner->set_size_request(20, 20);
     spinner->set_halign(Gtk::ALIGN_CENTER);
     spinner->set_valign(Gtk::ALIGN_CENTER);

@@ -11,7 +11,7 @@
 #include <cairomm/surface.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/spinner.h>
+#include "core/presentation/widgets/progress_ring.hpp"
 
 namespace bramet {
 
@@ -31,7 +31,7 @@ private:
     bool draw(const Cairo::RefPtr<Cairo::Context>& cr);
 
     Gtk::DrawingArea _area;
-    Gtk::Spinner _spinner;
+    ProgressRing _spinner;
     Cairo::RefPtr<Cairo::ImageSurface> _page;
     int _scale = 1;
     bool _done = false;

@@ -110,7 +110,10 @@ CustomBottomNavBar::CustomBottomNavBar(AppMessages& messages, std::function<void
     });
     _search.signal_clicked().connect(std::move(onSearch));
 
-    pack_start(_pill, Gtk::PACK_SHRINK);
+    _pillInput.set_visible_window(false);
+    _pillInput.set_valign(Gtk::ALIGN_CENTER);
+    _pillInput.add(_pill);
+    pack_start(_pillInput, Gtk::PACK_SHRINK);
     pack_end(_search, Gtk::PACK_SHRINK);
     show_all();
     setCurrentIndex(0);

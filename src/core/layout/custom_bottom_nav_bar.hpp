@@ -10,6 +10,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 
@@ -51,6 +52,9 @@ private:
     bool drawPill(const Cairo::RefPtr<Cairo::Context>& cr);
 
     std::function<void(int)> _onTap;
+    // Takes the clicks on the pill between and around its items: the bar's
+    // other room lets them through to what shows behind it.
+    Gtk::EventBox _pillInput;
     Gtk::Box _pill{Gtk::ORIENTATION_HORIZONTAL, 0};
     Gtk::Button _library;
     Gtk::Button _setlists;

@@ -20,6 +20,18 @@ void BarRevealer::get_preferred_width_vfunc(int& minimum, int& natural) const {
     if (requested > 0) natural = std::max(minimum, std::min(natural, requested));
 }
 
+void BarRevealer::on_realize() {
+    Gtk::Revealer::on_realize();
+    // The revealer's own window and the one inside it that slides.
+    GdkWindow* outer = get_window()->gobj();
+    gdk_window_set_pass_through(outer, true);
+    for (GList* l = gdk_window_peek_children(outer); l; l = l->next) {
+        gpointer owner = nullptr;
+        gdk_window_get_user_data(GDK_WINDOW(l->data), &owner);
+        if (owner == gobj()) gdk_window_set_pass_through(GDK_WINDOW(l->data), true);
+    }
+}
+
 ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactory factory, AppMessages& messages,
                                        SwipeEnabledNotifier& swipeEnabled, PaneExpandedNotifier& libraryExpanded,
                                        PaneExpandedNotifier& setlistsExpanded)
@@ -62,6 +74,7 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
     _barRevealer.set_valign(Gtk::ALIGN_END);
     _barRevealer.add(_bar);
     add_overlay(_barRevealer);
+    set_overlay_pass_through(_barRevealer, true);
 
     signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
         int width = allocation.get_width();

@@ -32,9 +32,12 @@ namespace bramet {
 
 // The bar's revealer: in the wide form it is given the list column's width
 // as its size request, and takes no more even where the bar would like to.
+// Its windows let the pointer through: only the bar's pill and buttons take
+// clicks, the rows showing in its margins and gaps keep theirs.
 class BarRevealer : public Gtk::Revealer {
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void on_realize() override;
 };
 
 class ScaffoldWithNavBar : public Gtk::Overlay {

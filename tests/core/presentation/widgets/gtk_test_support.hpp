@@ -127,10 +127,9 @@ inline GdkWindow* pointerTarget(Gtk::Widget& widget, double& x, double& y) {
     return window;
 }
 
-// A button event at (x, y) in `widget`'s own coordinates.
-inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y, guint button = 1,
-                       guint32 time = 0) {
-    GdkWindow* window = pointerTarget(widget, x, y);
+// A button event at (x, y) in `window`'s coordinates.
+inline void sendButtonTo(GdkWindow* window, GdkEventType type, double x, double y, guint button = 1,
+                         guint32 time = 0) {
     GdkEvent* event = gdk_event_new(type);
     event->button.window = GDK_WINDOW(g_object_ref(window));
     event->button.send_event = TRUE;
@@ -142,6 +141,13 @@ inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double 
     gdk_event_set_device(event, pointerDevice());
     gtk_main_do_event(event);
     gdk_event_free(event);
+}
+
+// A button event at (x, y) in `widget`'s own coordinates.
+inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double y, guint button = 1,
+                       guint32 time = 0) {
+    GdkWindow* window = pointerTarget(widget, x, y);
+    sendButtonTo(window, type, x, y, button, time);
 }
 
 // A pointer motion with the first button held, at (x, y) in `widget`'s coordinates.

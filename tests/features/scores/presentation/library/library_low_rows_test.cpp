@@ -1,8 +1,9 @@
 // Clicks on the library's lowest rows, where the floating bar's fade tints
 // the list, delivered as a real click is: a press and a release at a point
 // of the window, handed to the window GDK finds under that point. The rows
-// drawn above the bar open their songs, and the bar's items and its search
-// button still take their clicks, in the wide and the narrow form.
+// drawn above the bar, and those showing in the bar's margin and between its
+// pill and its search button, open their songs; the pill and the bar's
+// buttons still take their clicks. In the wide and the narrow form.
 
 #include <gtest/gtest.h>
 #include <gdk/gdk.h>
@@ -12,6 +13,7 @@
 #include "core/layout/custom_bottom_nav_bar.hpp"
 #include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -75,18 +77,8 @@ struct LibraryInWindow {
     void click(int x, int y) {
         double wx = x, wy = y;
         GdkWindow* target = clickTarget(window.get_window()->gobj(), wx, wy);
-        for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-            GdkEvent* event = gdk_event_new(type);
-            event->button.window = GDK_WINDOW(g_object_ref(target));
-            event->button.send_event = TRUE;
-            event->button.x = wx;
-            event->button.y = wy;
-            event->button.button = 1;
-            event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-            gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-            gtk_main_do_event(event);
-            gdk_event_free(event);
-        }
+        sendButtonTo(target, GDK_BUTTON_PRESS, wx, wy);
+        sendButtonTo(target, GDK_BUTTON_RELEASE, wx, wy);
     }
 
     // GDK's own search: the topmost mapped child window under the point, as
@@ -179,6 +171,48 @@ TEST(LibraryLowRows, ARowDrawnAboveTheBarOpensItsSongInBothForms) {
         app.click(150, y);
         EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location().ends_with("/score/" + uuid); }, 5))
             << app.router().location();
+    }
+}
+
+TEST(LibraryLowRows, TheBarsMarginAndGapLetClicksThroughToTheRowsBehind) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    for (const Form& form : {Form{"wide", 1280, 720}, Form{"narrow", 600, 800}}) {
+        SCOPED_TRACE(form.name);
+        LibraryInWindow app;
+        app.show(form.width, form.height);
+        app.waitForList();
+        auto* bar = findNamedWidget<CustomBottomNavBar>(app.root->widget(), "bottom_nav_bar");
+        ASSERT_NE(bar, nullptr);
+        const std::string home = app.router().location();
+        auto [libraryX, itemY] = app.origin(bar->item(0));
+        auto [setlistsX, unused] = app.origin(bar->item(1));
+        auto [searchX, searchY] = app.origin(bar->searchButton());
+        const int middle = searchY + bar->searchButton().get_allocated_height() / 2;
+
+        // The pill's own room around its items keeps its clicks.
+        app.click(libraryX - 4, itemY + bar->item(0).get_allocated_height() / 2);
+        pumpIdle();
+        EXPECT_EQ(app.router().location(), home);
+
+        const int setlistsEnd = setlistsX + bar->item(1).get_allocated_width();
+        const std::pair<int, int> behind[] = {
+            {(setlistsEnd + searchX) / 2, middle},                   // between the pill and the search button
+            {150, app.origin(*bar).second - bar->get_margin_top() / 2}  // in the margin over the pill
+        };
+        for (auto [x, y] : behind) {
+            SCOPED_TRACE(testing::Message() << "at " << x << "," << y);
+            ScoreLibraryList& shown = app.waitForList();
+            const int listY = app.origin(shown.list()).second;
+            const int listX = app.origin(shown.list()).first;
+            auto row = shown.list().rowAtView(x - listX, y - listY);
+            ASSERT_TRUE(row.has_value());
+            const std::string uuid = shown.view().sorted.at(*row).uuid();
+            app.click(x, y);
+            EXPECT_TRUE(
+                pumpMainContextUntil(nullptr, [&] { return app.router().location().ends_with("/score/" + uuid); }, 5))
+                << app.router().location();
+            app.router().go(home);
+        }
     }
 }
 

@@ -141,7 +141,16 @@ void ScoreDetailTopBar::setShown(bool shown) {
 
 void ScoreDetailTopBar::applyProgress(double, double slideT) {
     _slide = 1.5 * get_allocated_height() * slideT;
-    queue_resize();
+    // Only the row moves, inside the bar's own place: a layout of the whole
+    // window on every frame of the slide would repaint all of the song.
+    auto* child = get_child();
+    if (!child || !get_realized() || get_allocated_height() <= 1) {
+        queue_resize();
+        return;
+    }
+    Gtk::Allocation shifted = get_allocation();
+    shifted.set_y(shifted.get_y() - static_cast<int>(std::lround(_slide)));
+    child->size_allocate(shifted);
 }
 
 void ScoreDetailTopBar::on_size_allocate(Gtk::Allocation& allocation) {

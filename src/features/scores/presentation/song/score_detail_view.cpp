@@ -115,6 +115,12 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
     // The body: the viewer on its band (which slides on a version switch),
     // with the loading ring or a message over it.
     _band.pack_start(*_viewer, Gtk::PACK_EXPAND_WIDGET);
+    // The reading surface lays itself out within its band: its island and
+    // chips change with every tap, and a layout that reached the window would
+    // move every overlay layer around the song and repaint all of them.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_container_set_resize_mode(GTK_CONTAINER(_band.gobj()), GTK_RESIZE_QUEUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     _body.add(_band);
     _message.set_name("score_detail_message");
     _message.set_halign(Gtk::ALIGN_CENTER);

@@ -27,6 +27,7 @@
 #include "features/scores/presentation/song/score_detail_view.hpp"
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
@@ -34,19 +35,6 @@
 
 namespace bramet {
 namespace {
-
-template <typename T>
-T* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) {
-        if (auto* t = dynamic_cast<T*>(&root)) return t;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (auto* child : container->get_children()) {
-            if (auto* found = findNamed<T>(*child, name)) return found;
-        }
-    }
-    return nullptr;
-}
 
 struct Library {
     test::TempDir dir;
@@ -74,14 +62,14 @@ struct SongScreen {
         VirtualList* songs = nullptr;
         test::pumpMainContextUntil(nullptr, [&] {
             advance(std::chrono::milliseconds(20));
-            songs = findNamed<VirtualList>(root->widget(), "library_songs");
+            songs = test::findNamedWidget<VirtualList>(root->widget(), "library_songs");
             return songs && songs->rowCount() >= 1;
         });
         if (!songs) return;
         songs->signalActivated().emit(0);
         test::pumpMainContextUntil(nullptr, [&] {
             advance(std::chrono::milliseconds(20));
-            view = findNamed<ScoreDetailView>(root->widget(), "score_detail_view");
+            view = test::findNamedWidget<ScoreDetailView>(root->widget(), "score_detail_view");
             return view && view->score();
         });
         if (!view) return;
@@ -94,16 +82,13 @@ struct SongScreen {
     ~SongScreen() {
         window.remove();
         root.reset();
-        pumpIdle();
+        test::pumpIdle();
     }
 
     void advance(std::chrono::milliseconds by) {
         now += by;
         timers->advance(by);
-        pumpIdle();
-    }
-    static void pumpIdle() {
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        test::pumpIdle();
     }
     // A tap, reported once the double-tap window has passed.
     void tap() {

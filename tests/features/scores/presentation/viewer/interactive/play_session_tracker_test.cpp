@@ -29,6 +29,12 @@ struct Rig {
         };
         tracker = std::make_unique<PlaySessionTracker>(std::move(c));
     }
+    // Two minutes of "v1", with the tracking check answering only when told.
+    void twoMinutesWithTheCheckHeld() {
+        pending = true;
+        tracker->start("v1", PlaySource::viewer);
+        now += std::chrono::minutes(2);
+    }
 
     Time now = Time{} + std::chrono::hours(24 * 365 * 50);
     int ids = 0;
@@ -152,9 +158,7 @@ TEST(PlaySessionTrackerTest, TrackingOffMeasuresButKeepsNothing) {
 
 TEST(PlaySessionTrackerTest, NextSessionOpensOnlyAfterThePreviousIsKept) {
     Rig rig;
-    rig.pending = true;
-    rig.tracker->start("v1", PlaySource::viewer);
-    rig.now += 2min;
+    rig.twoMinutesWithTheCheckHeld();
     auto next = rig.tracker->start("v2", PlaySource::viewer);
     // The first session is detached at once: activity now reaches nothing.
     EXPECT_FALSE(rig.tracker->open());
@@ -174,9 +178,7 @@ TEST(PlaySessionTrackerTest, NextSessionOpensOnlyAfterThePreviousIsKept) {
 
 TEST(PlaySessionTrackerTest, FailingCheckLosesTheSessionQuietly) {
     Rig rig;
-    rig.pending = true;
-    rig.tracker->start("v1", PlaySource::viewer);
-    rig.now += 2min;
+    rig.twoMinutesWithTheCheckHeld();
     auto stopped = rig.tracker->stop();
     rig.checks[0].fail(std::make_exception_ptr(std::runtime_error("settings unreadable")));
     ASSERT_TRUE(stopped.done());
@@ -186,9 +188,7 @@ TEST(PlaySessionTrackerTest, FailingCheckLosesTheSessionQuietly) {
 
 TEST(PlaySessionTrackerTest, CloseStillFinishesAfterTheTrackerIsGone) {
     Rig rig;
-    rig.pending = true;
-    rig.tracker->start("v1", PlaySource::viewer);
-    rig.now += 2min;
+    rig.twoMinutesWithTheCheckHeld();
     auto late = rig.tracker->start("v2", PlaySource::viewer);
     rig.tracker.reset();
     rig.checks[0].complete(true);

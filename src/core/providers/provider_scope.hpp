@@ -94,6 +94,7 @@ public:
         for (auto& o : overrides) _overrides[o.provider] = std::move(o.build);
     }
     ~ProviderScope() {
+        _lifetime.reset();
         // Newest first: a holder may refer to what it read while being built.
         _values.clear();
         _families.clear();
@@ -101,6 +102,11 @@ public:
     }
     ProviderScope(const ProviderScope&) = delete;
     ProviderScope& operator=(const ProviderScope&) = delete;
+
+    // Expires when the scope starts to go: a holder that someone keeps past
+    // its scope (a widget GTK frees later) checks it before reading the scope
+    // again from a callback.
+    std::weak_ptr<const void> lifetime() const { return _lifetime; }
 
     // The provider's holder, built now if this is the first read. Throws
     // ProviderError when the value is none (use share() for optional values).
@@ -182,6 +188,7 @@ private:
     std::map<const void*, std::any> _families;
     std::vector<std::shared_ptr<void>> _built;
     std::vector<std::string> _building;
+    std::shared_ptr<const void> _lifetime = std::make_shared<int>(0);
 };
 
 }  // namespace bramet

@@ -23,7 +23,7 @@ void prefetchScoreForViewer(ProviderScope& scope, const std::string& uuid) {
 }
 
 ScoreByIdStream::ScoreByIdStream(ProviderScope& scope, ScoreRepository& repository, std::string uuid)
-    : _scope(scope), _uuid(std::move(uuid)) {
+    : _scope(scope), _scopeLifetime(scope.lifetime()), _uuid(std::move(uuid)) {
     _subscription = repository.watchScoreById(
         _uuid, [this, alive = _alive](Outcome<std::optional<Score>> outcome) {
             if (*alive) onEmission(std::move(outcome));
@@ -46,7 +46,7 @@ void ScoreByIdStream::onEmission(Outcome<std::optional<Score>> outcome) {
     if (!value) return;
     // After the emission, never inside it; the stream never creates the cache.
     postToMainLoop([this, alive = _alive, score = *value] {
-        if (!*alive) return;
+        if (!*alive || _scopeLifetime.expired()) return;
         if (auto cache = _scope.peek(scoreMemoryCacheProvider)) cache->put(score);
     });
 }

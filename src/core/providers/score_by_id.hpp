@@ -37,6 +37,7 @@ private:
     void onEmission(Outcome<std::optional<Score>> outcome);
 
     ProviderScope& _scope;
+    std::weak_ptr<const void> _scopeLifetime;  // the scope may go before this stream
     std::string _uuid;
     Observable<Value> _state{Value::loading()};
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -60,6 +60,28 @@ TEST(ProviderScope, BuildsOnFirstReadAndNeverAgain) {
     EXPECT_EQ(builds, 2);
 }
 
+TEST(ProviderScope, ItsLifetimeEndsBeforeItsHoldersGo) {
+    // A holder kept past its scope checks the lifetime before reading the
+    // scope from a late callback; it must already read as ended while the
+    // scope's own holders are let go.
+    struct Watcher {
+        std::weak_ptr<const void> scope;
+        bool* sawScopeEnded;
+        ~Watcher() { *sawScopeEnded = scope.expired(); }
+    };
+    bool sawScopeEnded = false;
+    const Provider<Watcher> watcher{"watcher", [&sawScopeEnded](ProviderScope& scope) {
+                                        return std::make_shared<Watcher>(Watcher{scope.lifetime(), &sawScopeEnded});
+                                    }};
+    auto scope = std::make_unique<ProviderScope>();
+    const auto lifetime = scope->lifetime();
+    scope->get(watcher);
+    EXPECT_FALSE(lifetime.expired());
+    scope.reset();
+    EXPECT_TRUE(lifetime.expired());
+    EXPECT_TRUE(sawScopeEnded);
+}
+
 TEST(ProviderScope, OverridesReplaceTheFactoryInThatScopeOnly) {
     auto given = std::make_shared<Counter>(Counter{42});
     ProviderScope scope({counterProvider.overrideWithValue(given)});

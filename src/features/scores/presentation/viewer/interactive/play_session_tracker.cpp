@@ -131,14 +131,16 @@ const Provider<PlaySessionTracker> playSessionTrackerProvider{
     "playSessionTracker", [](ProviderScope& scope) {
         PlaySessionTracker::Collaborators collaborators;
         collaborators.now = [clock = scope.share(playSessionClockProvider)] { return clock->now(); };
+        // Taken now, not at each close: the last session closes as the song
+        // screen goes, which may be while the scope itself is torn down.
+        std::shared_ptr<AppSettingsRepository> settings;
+        try {
+            settings = scope.share(appSettingsRepositoryProvider);
+        } catch (const ProviderError&) {
+        }
         // Read at each close: the setting can change while the app runs.
-        collaborators.trackingEnabled = [&scope]() -> Task<bool> {
+        collaborators.trackingEnabled = [settings]() -> Task<bool> {
             Completer<bool> answer;
-            std::shared_ptr<AppSettingsRepository> settings;
-            try {
-                settings = scope.share(appSettingsRepositoryProvider);
-            } catch (const ProviderError&) {
-            }
             if (!settings) {
                 answer.complete(false);
                 return answer.task();

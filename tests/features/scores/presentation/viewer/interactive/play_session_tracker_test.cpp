@@ -4,6 +4,10 @@
 
 #include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
 
+#include "core/providers/app_providers.hpp"
+#include "core/providers/provider_scope.hpp"
+#include "features/settings/data/app_settings_repository.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -194,6 +198,37 @@ TEST(PlaySessionTrackerTest, CloseStillFinishesAfterTheTrackerIsGone) {
     rig.checks[0].complete(true);
     EXPECT_TRUE(late.done());
     EXPECT_FALSE(late.failed());
+}
+
+// Answers at once with usage tracking on.
+class TrackingOnSettings : public AppSettingsRepository {
+public:
+    void get(GetDone done) override {
+        AppSettings settings = AppSettings::defaults();
+        settings.usageTrackingEnabled = true;
+        done(settings, nullptr);
+    }
+    void save(AppSettings, Done done) override { done(nullptr); }
+    void saveDeviceIdentity(std::string, std::string, Done done) override { done(nullptr); }
+};
+
+TEST(PlaySessionTrackerTest, TheAppsTrackerKeepsTheLastSessionClosedAsItsScopeGoes) {
+    // The song screen closes its session as it goes, which can be while the
+    // app's scope is torn down: the close must not reach back into the scope.
+    auto clock = std::make_shared<PlaySessionClock>();
+    Time now = Time{} + std::chrono::hours(24 * 365 * 50);
+    clock->now = [&now] { return now; };
+    auto scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
+        playSessionClockProvider.overrideWithValue(clock),
+        appSettingsRepositoryProvider.overrideWithValue(std::make_shared<TrackingOnSettings>())});
+    auto tracker = scope->share(playSessionTrackerProvider);
+    tracker->start("v1", PlaySource::viewer);
+    now += std::chrono::minutes(3);
+    scope.reset();
+    auto closed = tracker->stop();
+    ASSERT_TRUE(closed.done());
+    ASSERT_EQ(tracker->recorded().size(), 1u);
+    EXPECT_EQ(tracker->recorded()[0].duration, std::chrono::minutes(3));
 }
 
 }  // namespace

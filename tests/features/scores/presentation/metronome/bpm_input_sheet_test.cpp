@@ -45,7 +45,11 @@ TEST(BpmInputSheetTest, RemoveShowsItsIconOnlyWhereTheLabelsDoNotFit) {
         view.set_size_request(row.width, -1);
         window.add(view);
         window.show_all();
+        // Laid out now rather than at the frame clock's next tick, which a
+        // loaded machine may not reach before the check.
+        window.check_resize();
         pumpIdle();
+        window.check_resize();
         EXPECT_EQ(view.removeIconOnly(), row.iconOnly);
         window.remove();
         Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), large);

@@ -20,6 +20,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "core/presentation/widgets/paint_layer.hpp"
 #include "core/layout/animator.hpp"
 #include "features/scores/presentation/versions/tab_indicator.hpp"
 #include "features/scores/presentation/versions/version_display.hpp"
@@ -84,7 +85,7 @@ private:
     FadedScroller _scroller;
     Gtk::Overlay _strip;
     Gtk::Box _row{Gtk::ORIENTATION_HORIZONTAL};
-    Gtk::DrawingArea _indicator;
+    PaintLayer _indicator;  // paints over the tabs without taking their clicks
     Gtk::Button _add;
     guint _measureTick = 0;
     bool _scrollPending = false;

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "core/presentation/widgets/paint_layer.hpp"
 #include "core/presentation/widgets/cover_art_image.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/presentation/viewer/providers/sheet_cover_result.hpp"
@@ -40,7 +41,7 @@ private:
     ThemeDataHolder& _theme;
     Gtk::Overlay _overlay;
     std::unique_ptr<CoverArtImage> _image;
-    Gtk::DrawingArea _mark;
+    PaintLayer _mark;  // over the cover, without taking its taps
     SheetCoverState _state;
     std::string _title;
     sigc::connection _messagesConnection;

@@ -226,10 +226,15 @@ void BpmInputSheetView::on_size_allocate(Gtk::Allocation& allocation) {
     // "Remove" loses its label when the row with the three labels would be
     // wider than the sheet: the row as it is, plus the label (and its gap)
     // when it is hidden now.
-    int rowMinimum = 0, rowNatural = 0, labelMinimum = 0, labelNatural = 0;
+    int rowMinimum = 0, rowNatural = 0;
     _actions.get_preferred_width(rowMinimum, rowNatural);
-    _removeLabel.get_preferred_width(labelMinimum, labelNatural);
-    const int withLabels = rowNatural + (_removeIconOnly ? labelNatural + kRemoveGap : 0);
+    if (_removeLabel.get_visible()) {
+        int labelMinimum = 0;
+        _removeLabel.get_preferred_width(labelMinimum, _removeLabelWidth);
+    }
+    // A hidden label measures nothing: the width it had when shown counts,
+    // else the sheet would show and hide it on every other layout.
+    const int withLabels = rowNatural + (_removeLabel.get_visible() ? 0 : _removeLabelWidth + kRemoveGap);
     const bool iconOnly = withLabels > allocation.get_width();
     if (iconOnly == _removeIconOnly) return;
     _removeIconOnly = iconOnly;

@@ -65,6 +65,7 @@ private:
     Gtk::Box _actions;
     Gtk::Button _remove, _cancel, _apply;
     Gtk::Label _removeLabel;
+    int _removeLabelWidth = 0;  // as last measured while shown: a hidden label measures 0
     bool _removeIconOnly = false;
     bool _syncing = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

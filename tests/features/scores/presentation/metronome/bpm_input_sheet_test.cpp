@@ -45,12 +45,16 @@ TEST(BpmInputSheetTest, RemoveShowsItsIconOnlyWhereTheLabelsDoNotFit) {
         view.set_size_request(row.width, -1);
         window.add(view);
         window.show_all();
-        // Laid out now rather than at the frame clock's next tick, which a
-        // loaded machine may not reach before the check.
-        window.check_resize();
-        pumpIdle();
-        window.check_resize();
-        EXPECT_EQ(view.removeIconOnly(), row.iconOnly);
+        // Laid out now (not at the frame clock's next tick, which a loaded
+        // machine may not reach before the check), and again: the choice
+        // holds from one layout to the next (a hidden label once measured
+        // as nothing, and the sheet showed and hid it on every other layout).
+        for (int layout = 0; layout < 3; ++layout) {
+            window.check_resize();
+            pumpIdle();
+            window.queue_resize();
+            EXPECT_EQ(view.removeIconOnly(), row.iconOnly) << "layout " << layout;
+        }
         window.remove();
         Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), large);
     }

@@ -308,6 +308,7 @@ void InteractiveScoreViewer::buildContent() {
         add(*_pdfScroller);
         _pdfScroller->show_all();
         _pdf->setDark(_dark);
+        if (_scope) _pdf->setInk(_scope->ink);
         _surfaces->current = std::make_unique<PdfSurface>(*_pdf);
         _pdf->signalFailed().connect([this] {
             const auto& opened = _pdf->opened();
@@ -407,6 +408,7 @@ void InteractiveScoreViewer::setInputs(InteractiveViewerInputs inputs) {
 void InteractiveScoreViewer::setScope(const SheetScope& scope) {
     _scope = scope;
     if (_chordPro) _chordPro->setScope(scope);
+    if (_pdf) _pdf->setInk(scope.ink);
 }
 
 void InteractiveScoreViewer::setTags(std::vector<HeaderTag> tags) {

@@ -10,6 +10,34 @@ constexpr double kMinZoom = 0.5;
 constexpr double kMaxZoom = 4.0;
 constexpr std::chrono::milliseconds kSettleDelay{120};
 constexpr std::chrono::milliseconds kSettleAnimation{250};
+
+// The target's device pixels in the painter's coordinates, when the painter
+// only moves (no scale or turn): snaps a rectangle onto them.
+struct DeviceGrid {
+    bool aligned = false;
+    double scaleX = 1, scaleY = 1;  // device px per px
+    double originX = 0, originY = 0;
+
+    double snapX(double x) const { return std::round((x + originX) * scaleX) / scaleX - originX; }
+    double snapY(double y) const { return std::round((y + originY) * scaleY) / scaleY - originY; }
+    PageRect snap(const PageRect& r) const {
+        if (!aligned) return r;
+        const double left = snapX(r.left), top = snapY(r.top);
+        return {left, top, snapX(r.left + r.width) - left, snapY(r.top + r.height) - top};
+    }
+};
+
+DeviceGrid deviceGridOf(const Cairo::RefPtr<Cairo::Context>& cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr->cobj(), &m);
+    DeviceGrid grid;
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return grid;
+    cairo_surface_get_device_scale(cairo_get_target(cr->cobj()), &grid.scaleX, &grid.scaleY);
+    grid.aligned = grid.scaleX > 0 && grid.scaleY > 0;
+    grid.originX = m.x0;
+    grid.originY = m.y0;
+    return grid;
+}
 }  // namespace
 
 PdfView::PdfView(TimerSource& timers, std::string path, PdfLayoutMode mode)
@@ -76,6 +104,12 @@ void PdfView::setDark(bool dark) {
     queue_draw();
 }
 
+void PdfView::setInk(bool ink) {
+    if (ink == _ink) return;
+    _ink = ink;
+    queue_draw();
+}
+
 void PdfView::relayout() {
     if (_sizes.empty() || viewportWidth() <= 0) return;
     _layout = layoutPdfPages(_sizes, _mode, viewportWidth(), viewportHeight(), _zoom);
@@ -120,31 +154,72 @@ bool PdfView::pageSharp(int page) const {
 }
 
 void PdfView::paintPages(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) {
-    if (_dark) {
+    // Pages sit on whole device pixels: their edges need no smoothing and a
+    // sharp picture is copied pixel for pixel, the cheap paths of a frame
+    // that a fling repaints every 16 ms.
+    const DeviceGrid grid = deviceGridOf(cr);
+    std::vector<std::pair<int, PageRect>> shown;
+    for (int i = 0; i < static_cast<int>(_layout.pages.size()); ++i) {
+        PageRect r = _layout.pages[i];
+        if (r.bottom() + 6 < clip.y || r.top - 6 > clip.bottom()) continue;
+        r.left -= _panX;
+        shown.emplace_back(i, grid.snap(r));
+    }
+    // The backdrop around the pages only: every pixel is painted once.
+    if (_ink) {
+        const double plain = _dark ? 0 : 1;
+        cr->set_source_rgb(plain, plain, plain);
+    } else if (_dark) {
         cr->set_source_rgb(0.16, 0.16, 0.17);
     } else {
         cr->set_source_rgb(0.56, 0.56, 0.58);
     }
     cr->rectangle(clip.x, clip.y, clip.width, clip.height);
+    for (const auto& [i, r] : shown) {
+        const double left = std::max(r.left, clip.x), right = std::min(r.left + r.width, clip.x + clip.width);
+        const double top = std::max(r.top, clip.y), bottom = std::min(r.bottom(), clip.bottom());
+        if (right > left && bottom > top) cr->rectangle(left, top, right - left, bottom - top);
+    }
+    cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
     cr->fill();
-    for (int i = 0; i < static_cast<int>(_layout.pages.size()); ++i) {
-        PageRect r = _layout.pages[i];
-        if (r.bottom() + 6 < clip.y || r.top - 6 > clip.bottom()) continue;
-        r.left -= _panX;
-        // A light drop shadow under the page.
-        cr->set_source_rgba(0, 0, 0, 0.18);
-        cr->rectangle(r.left + 1, r.top + 2, r.width + 1, r.height + 2);
-        cr->fill();
-        cr->set_source_rgb(1, 1, 1);
-        cr->rectangle(r.left, r.top, r.width, r.height);
-        cr->fill();
-        if (auto picture = _renderer->picture(i)) {
+    cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
+    for (const auto& [i, r] : shown) {
+        if (_ink) {
+            // A one-pixel black frame just outside the page.
+            const double px = 1 / grid.scaleX, py = 1 / grid.scaleY;
+            cr->set_source_rgb(0, 0, 0);
+            cr->rectangle(r.left - px, r.top - py, r.width + 2 * px, r.height + 2 * py);
+            cr->rectangle(r.left, r.top, r.width, r.height);
+            cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
+            cr->fill();
+            cr->set_fill_rule(Cairo::FILL_RULE_WINDING);
+        } else {
+            // A light drop shadow: what shows of it right of and below the page.
+            cr->set_source_rgba(0, 0, 0, 0.18);
+            cr->rectangle(r.left + r.width, r.top + 2, 1, r.height - 2);
+            cr->rectangle(r.left + 1, r.bottom(), r.width, 2);
+            cr->fill();
+        }
+        auto picture = _renderer->picture(i);
+        if (!picture) {
+            cr->set_source_rgb(1, 1, 1);
+            cr->rectangle(r.left, r.top, r.width, r.height);
+            cr->fill();
+        } else {
             cr->save();
             cr->rectangle(r.left, r.top, r.width, r.height);
             cr->clip();
             cr->translate(r.left, r.top);
-            cr->scale(r.width / picture->get_width(), r.height / picture->get_height());
+            const double sx = r.width / picture->get_width(), sy = r.height / picture->get_height();
+            const bool pixelForPixel = grid.aligned && std::abs(sx * grid.scaleX - 1) * picture->get_width() < 1 &&
+                                       std::abs(sy * grid.scaleY - 1) * picture->get_height() < 1;
+            cr->scale(pixelForPixel ? 1 / grid.scaleX : sx, pixelForPixel ? 1 / grid.scaleY : sy);
             cr->set_source(picture, 0, 0);
+            // A picture of another zoom stands in until the sharp one comes:
+            // the quick filter, and its edge pixels stretched to the page's edge.
+            auto pattern = cr->get_source();
+            pattern->set_extend(Cairo::EXTEND_PAD);
+            if (!pixelForPixel) cairo_pattern_set_filter(pattern->cobj(), CAIRO_FILTER_BILINEAR);
             cr->paint();
             cr->restore();
         }
@@ -173,6 +248,11 @@ void PdfView::settleSoon() {
         const double target = pagedSettleOffset(_layout, offset(), viewportHeight());
         if (std::abs(target - offset()) > 0.5) animateTo(target, kSettleAnimation);
     });
+}
+
+bool PdfView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    paintView(cr);
+    return true;
 }
 
 bool PdfView::on_scroll_event(GdkEventScroll* event) {

@@ -43,6 +43,9 @@ public:
     double zoom() const { return _zoom; }
     void setZoom(double zoom);
     void setDark(bool dark);
+    // The ink look: no grey or shadow, pages outlined on the plain background.
+    void setInk(bool ink);
+    bool ink() const { return _ink; }
     void setPageOverlay(PageOverlay overlay) { _overlay = std::move(overlay); }
     // Panning and zooming follow this (the ink tools' drawing mode turns it off).
     void setNavigable(bool navigable) { _navigable = navigable; }
@@ -55,6 +58,8 @@ public:
 
 protected:
     bool on_scroll_event(GdkEventScroll* event) override;
+    // The pages and their backdrop cover the whole view: no theme background under them.
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
     void onOpened(const PdfPageRenderer::Opened& opened);
@@ -72,6 +77,7 @@ private:
     PdfLayout _layout;
     bool _ready = false;
     bool _dark = false;
+    bool _ink = false;
     bool _navigable = true;
     double _zoom = 1.0;
     double _pinchBase = 1.0;

@@ -2,7 +2,8 @@
 // "/score/<uuid>" and the real root: a long text
 // version with its island, autoscroll to the end, a page turn by Page Down,
 // the metronome panel and the tempo sheet; a cairo-written PDF continuous
-// and paged; a file that is no PDF. Timers are fake. Pictures go to
+// and paged; a file that is no PDF; the island and the pages in the ink look
+// and at twice the pixels. Timers are fake. Pictures go to
 // <build>/screenshots/interactive/.
 
 #include <gdk/gdkkeysyms.h>
@@ -10,9 +11,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/offscreenwindow.h>
-
-#include <cairo-pdf.h>
-#include <cairo.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,6 +41,10 @@
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/score_pdf.hpp"
+
+// Last: X11's macros (None, Status, ...) must not reach the headers above.
+#include <gdk/gdkx.h>
 
 namespace bramet::test {
 namespace {
@@ -54,32 +56,6 @@ std::string longSong() {
         for (int line = 0; line < 6; ++line) text += "[G]Walking down the [C]long road [D]home again\n";
     }
     return text;
-}
-
-// A small PDF written by cairo: `pages` pages with a big number on each.
-std::filesystem::path writePdf(const std::filesystem::path& folder, int pages) {
-    auto path = folder / "score.pdf";
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 420, 595);
-    cairo_t* cr = cairo_create(surface);
-    for (int i = 1; i <= pages; ++i) {
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        cairo_set_line_width(cr, 2);
-        for (int staff = 0; staff < 8; ++staff) {
-            for (int line = 0; line < 5; ++line) {
-                cairo_move_to(cr, 40, 90 + staff * 60 + line * 6);
-                cairo_line_to(cr, 380, 90 + staff * 60 + line * 6);
-            }
-        }
-        cairo_stroke(cr);
-        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, 28);
-        cairo_move_to(cr, 40, 60);
-        cairo_show_text(cr, ("Page " + std::to_string(i)).c_str());
-        cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return path;
 }
 
 void writePng(Gtk::OffscreenWindow& window, const std::string& name) { writeWindowPng(window, "interactive", name); }
@@ -111,9 +87,10 @@ struct Route {
     }
 
     InteractiveScoreViewer* open(int width, int height, AppThemeMode mode = AppThemeMode::light,
-                                 const char* locale = "en") {
+                                 const char* locale = "en", AppColorPalette palette = AppColorPalette::bramet) {
         AppearanceInputs look;
         look.mode = mode;
+        look.palette = palette;
         root = std::make_unique<AppRoot>(*scope);
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
@@ -311,11 +288,92 @@ TEST(InteractiveViewerGuiTest, MetronomePanelAndTempoSheetLooks) {
     }
 }
 
+// Makes the windows opened from here on draw at `scale` device pixels per
+// pixel, as GDK_SCALE does; back to 1 when it goes.
+class WindowScale {
+public:
+    explicit WindowScale(int scale) {
+        GdkDisplay* display = gdk_display_get_default();
+        _x11 = GDK_IS_X11_DISPLAY(display);
+        if (_x11 && scale != 1) gdk_x11_display_set_window_scale(display, scale);
+    }
+    ~WindowScale() {
+        if (_x11) gdk_x11_display_set_window_scale(gdk_display_get_default(), 1);
+    }
+    bool applied() const { return _x11; }
+
+private:
+    bool _x11 = false;
+};
+
+// The autoscroll panel over the text sheet and the continuous PDF pages at
+// twice the pixels and in the ink look.
+TEST(InteractiveViewerGuiTest, ScaledAndInkLooks) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    enum class Panel { none, autoscroll, metronome };
+    const struct {
+        const char* name;
+        int width, height;
+        AppThemeMode mode;
+        AppColorPalette palette;
+        const char* locale;
+        bool pdf;
+        Panel panel;
+        int scale;
+    } shots[] = {
+        {"text_island_autoscroll_360x640_light", 360, 640, AppThemeMode::light, AppColorPalette::bramet, "en", false,
+         Panel::autoscroll, 2},
+        {"pdf_continuous_1280x720_light", 1280, 720, AppThemeMode::light, AppColorPalette::bramet, "en", true,
+         Panel::none, 2},
+        {"text_island_autoscroll_420x720_ink_it", 420, 720, AppThemeMode::light, AppColorPalette::mono, "it", false,
+         Panel::autoscroll, 1},
+        {"text_island_metronome_1280x720_ink", 1280, 720, AppThemeMode::light, AppColorPalette::mono, "en", false,
+         Panel::metronome, 1},
+        {"pdf_continuous_1280x720_ink", 1280, 720, AppThemeMode::light, AppColorPalette::mono, "en", true,
+         Panel::none, 1},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        WindowScale scale(shot.scale);
+        if (shot.scale != 1 && !scale.applied()) continue;  // not on X11: no way to force the scale
+        Route route;
+        if (shot.pdf) {
+            route.store(PdfContent{writeScorePdf(route.file.folder() / "score.pdf", 3).string(), std::nullopt});
+        } else {
+            route.store(TextContent{longSong()});
+        }
+        auto* viewer = route.open(shot.width, shot.height, shot.mode, shot.locale, shot.palette);
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(route.window->get_scale_factor(), shot.scale);
+        if (shot.pdf) {
+            route.scope->get(viewerSettingsProvider).setPdfContinuous("v1", true);
+            PdfView* view = nullptr;
+            // Sharp means rendered at the window's device scale.
+            ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+                view = viewer->pdfView();
+                return view && view->ready() && !viewer->pagedPdf() && view->pageSharp(0) && view->pageSharp(1);
+            }));
+            EXPECT_EQ(view->ink(), shot.palette == AppColorPalette::mono);
+        }
+        if (shot.panel == Panel::metronome) {
+            hold(*findNamedWidget<Gtk::Button>(viewer->island(), "live_metronome_button"));
+            EXPECT_EQ(viewer->island().contentKey(), "expandedMetronome");
+        }
+        if (shot.panel == Panel::autoscroll) {
+            hold(*findNamedWidget<Gtk::Button>(viewer->island(), "live_autoscroll_button"));
+            EXPECT_EQ(viewer->island().contentKey(), "expandedAutoscroll");
+        }
+        writePng(*route.window, shot.name);
+        route.close();
+    }
+}
+
 TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     Route route;
-    const auto pdf = writePdf(route.file.folder(), 3);
+    const auto pdf = writeScorePdf(route.file.folder() / "score.pdf", 3);
     route.store(PdfContent{pdf.string(), std::nullopt});
     auto* viewer = route.open(1280, 720);
     ASSERT_NE(viewer, nullptr);

@@ -15,4 +15,10 @@ inline bool gtkReady() {
     return ok;
 }
 
+// Runs every main-loop source that is ready now, without waiting.
+inline void drainMainLoop() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
 }  // namespace bramet::bench

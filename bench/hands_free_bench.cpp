@@ -43,11 +43,6 @@ constexpr double kViewHeight = 640;
 // The floating controls' room the viewer keeps free at the bottom.
 constexpr double kControlsReserve = 72;
 
-void drainMainLoop() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
-
 // GTK with the app's fonts and light theme, as the song screen draws.
 bool displayWithAppLook() {
     if (!gtkReady()) return false;

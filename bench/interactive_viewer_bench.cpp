@@ -39,11 +39,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kPages = 40;
 
-void pumpPending() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
-
 // A library scope, the viewer's services and a window to show it in. Time is
 // a fake the benchmark moves; the PDF is written once.
 struct ViewerScene {
@@ -91,7 +86,7 @@ struct ViewerScene {
         if (!viewer) return;
         window.remove();
         viewer.reset();
-        pumpPending();
+        bench::drainMainLoop();
     }
 
     // The window drawn as the next frame.
@@ -145,7 +140,7 @@ void BM_PdfFlingFrame(benchmark::State& state) {
         // The pages rendered since the last frame come in. Untimed: GTK may
         // paint the window here too, which the draw below stands for.
         state.PauseTiming();
-        pumpPending();
+        bench::drainMainLoop();
         state.ResumeTiming();
         scene.draw();
         ++frames;
@@ -183,7 +178,7 @@ void BM_AutoscrollTick(benchmark::State& state) {
             state.PauseTiming();
             canvas.jumpTo(0);
             autoscroll.play();
-            pumpPending();
+            bench::drainMainLoop();
             state.ResumeTiming();
         }
         const double before = canvas.offset();

@@ -24,9 +24,9 @@ const char* logoAsset(bool dark) {
     return dark ? "assets/icons/bramet_dark.svg" : "assets/icons/bramet.svg";
 }
 
-// Any thread: the logo file in its colour, rendered into a square of
-// `pixels`; null (with the reason) when the file cannot be read or drawn.
-cairo_surface_t* renderLogo(bool dark, color::Argb accent, int pixels, std::string& problem) {
+// Any thread: the logo file in its colour, parsed; null (with the reason)
+// when the file cannot be read or is not an SVG.
+RsvgHandle* parseLogo(bool dark, color::Argb accent, std::string& problem) {
     std::string svg;
     try {
         svg = AccentMapper{accent}.substitute(FileAssetBundle().loadString(logoAsset(dark)));
@@ -39,8 +39,15 @@ cairo_surface_t* renderLogo(bool dark, color::Argb accent, int pixels, std::stri
     if (!handle) {
         problem = std::string("Logo not readable: ") + (error ? error->message : logoAsset(dark));
         g_clear_error(&error);
-        return nullptr;
     }
+    return handle;
+}
+
+// Any thread: the logo rendered into a square of `pixels`; null (with the
+// reason) when it cannot be parsed.
+cairo_surface_t* renderLogo(bool dark, color::Argb accent, int pixels, std::string& problem) {
+    RsvgHandle* handle = parseLogo(dark, accent, problem);
+    if (!handle) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
     cairo_t* cr = cairo_create(surface);
     paintAppLogo(cr, handle, pixels);
@@ -87,20 +94,9 @@ LogoPictures::~LogoPictures() {
 RsvgHandle* LogoPictures::picture(bool dark, color::Argb accent) {
     const auto key = std::make_pair(dark, accent);
     if (auto it = _pictures.find(key); it != _pictures.end()) return it->second;
-    RsvgHandle* handle = nullptr;
-    const char* asset = logoAsset(dark);
-    try {
-        const std::string svg = AccentMapper{accent}.substitute(FileAssetBundle().loadString(asset));
-        GError* error = nullptr;
-        handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
-        if (!handle) {
-            AppLogger::warning(std::string("Logo not readable: ") + (error ? error->message : asset),
-                               std::string_view("Theme"));
-            g_clear_error(&error);
-        }
-    } catch (const AssetError& error) {
-        AppLogger::warning(std::string("Logo missing: ") + error.what(), std::string_view("Theme"));
-    }
+    std::string problem;
+    RsvgHandle* handle = parseLogo(dark, accent, problem);
+    if (!handle) AppLogger::warning(problem, std::string_view("Theme"));
     _pictures.emplace(key, handle);
     return handle;
 }

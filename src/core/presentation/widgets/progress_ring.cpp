@@ -36,9 +36,7 @@ RingArc progressRingArc(double seconds) {
 }
 
 // A named type of its own: GTK calls the C++ drawing only for such types.
-ProgressRing::ProgressRing() : Glib::ObjectBase("BrametProgressRing") {
-    set_size_request(40, 40);
-}
+ProgressRing::ProgressRing() : Glib::ObjectBase("BrametProgressRing") {}
 
 bool ProgressRing::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (!property_active().get_value()) return true;

@@ -75,6 +75,7 @@ TEST(ProgressRingTest, DrawsItsArcOnlyWhileItTurns) {
     BRAMET_REQUIRE_GTK();
     Gtk::OffscreenWindow window;
     ProgressRing ring;
+    ring.set_size_request(40, 40);
     // The theme fades a spinner in as it starts; the fade waits for frames
     // this test does not run, and the ring's own rule is what is tested.
     auto opaque = Gtk::CssProvider::create();

@@ -85,7 +85,7 @@ endfunction()
 
 # What the first page never needs: the web view's engine, the PDF reader,
 # sound and the keyring; the editor's source view, SVG drawing, the network
-# and zip archives.
+# zip archives and the digests of songs.
 bramet_lazy_library(bramet_lazy_webkit PACKAGE WEBKIT
   LIBRARIES webkit2gtk-4.1 javascriptcoregtk-4.1 PREFIXES webkit_ jsc_)
 bramet_lazy_library(bramet_lazy_poppler PACKAGE POPPLER LIBRARIES poppler-glib PREFIXES poppler_)
@@ -97,3 +97,4 @@ bramet_lazy_library(bramet_lazy_sourceview PACKAGE GTKSOURCEVIEW LIBRARIES gtkso
 bramet_lazy_library(bramet_lazy_rsvg PACKAGE RSVG LIBRARIES rsvg-2 PREFIXES rsvg_)
 bramet_lazy_library(bramet_lazy_soup PACKAGE SOUP LIBRARIES soup-3.0 PREFIXES soup_)
 bramet_lazy_library(bramet_lazy_zip PACKAGE LIBZIP LIBRARIES zip PREFIXES zip_)
+bramet_lazy_library(bramet_lazy_crypto PACKAGE CRYPTO LIBRARIES crypto PREFIXES EVP_)

@@ -7,7 +7,10 @@
 #include <cctype>
 
 #include <cmath>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/post_back.hpp"
@@ -24,16 +27,19 @@ const char* logoAsset(bool dark) {
     return dark ? "assets/icons/bramet_dark.svg" : "assets/icons/bramet.svg";
 }
 
-// Any thread: the logo file in its colour, parsed; null (with the reason)
-// when the file cannot be read or is not an SVG.
-RsvgHandle* parseLogo(bool dark, color::Argb accent, std::string& problem) {
-    std::string svg;
+// Any thread: the logo file's text in its colour; empty (with the reason)
+// when the file cannot be read.
+std::string logoSvg(bool dark, color::Argb accent, std::string& problem) {
     try {
-        svg = AccentMapper{accent}.substitute(FileAssetBundle().loadString(logoAsset(dark)));
+        return AccentMapper{accent}.substitute(FileAssetBundle().loadString(logoAsset(dark)));
     } catch (const AssetError& error) {
         problem = std::string("Logo missing: ") + error.what();
-        return nullptr;
+        return {};
     }
+}
+
+// Any thread: an SVG text parsed; null (with the reason) when it is not one.
+RsvgHandle* parseSvg(const std::string& svg, bool dark, std::string& problem) {
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
     if (!handle) {
@@ -43,10 +49,61 @@ RsvgHandle* parseLogo(bool dark, color::Argb accent, std::string& problem) {
     return handle;
 }
 
+// Where the picture of this text at this size is kept between starts: named
+// by the text's digest, so a changed logo or colour is another file.
+std::filesystem::path keptLogoFile(const std::filesystem::path& folder, const std::string& svg, int pixels) {
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(svg.data()),
+                                                svg.size());
+    std::string name = std::string(digest, 32) + "-" + std::to_string(pixels) + ".png";
+    g_free(digest);
+    return folder / name;
+}
+
+// Any thread: a kept picture of `pixels` square, or null when there is none
+// or it is not a whole one.
+cairo_surface_t* readKeptLogo(const std::filesystem::path& file, int pixels) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored)) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(file.c_str());
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    // A picture without transparency is written without alpha and comes back RGB24.
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+        (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) &&
+        cairo_image_surface_get_width(surface) == pixels && cairo_image_surface_get_height(surface) == pixels) {
+        return surface;
+    }
+    cairo_surface_destroy(surface);
+    return nullptr;
+}
+
+// Any thread: keeps a rendered picture; written aside and renamed, so a
+// reader never sees half a file. Failing to keep it only costs a render.
+void keepLogo(const std::filesystem::path& file, cairo_surface_t* surface) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error) return;
+    std::ostringstream partName;
+    partName << file.filename().string() << ".part-" << ::getpid() << "-" << std::this_thread::get_id();
+    const std::filesystem::path part = file.parent_path() / partName.str();
+    if (cairo_surface_write_to_png(surface, part.c_str()) == CAIRO_STATUS_SUCCESS) {
+        std::filesystem::rename(part, file, error);
+    }
+    if (error || std::filesystem::exists(part, error)) std::filesystem::remove(part, error);
+}
+
 // Any thread: the logo rendered into a square of `pixels`; null (with the
-// reason) when it cannot be parsed.
-cairo_surface_t* renderLogo(bool dark, color::Argb accent, int pixels, std::string& problem) {
-    RsvgHandle* handle = parseLogo(dark, accent, problem);
+// reason) when it cannot be parsed. A picture kept in `keptIn` by an earlier
+// start is read instead: the SVG renderer is then not even loaded.
+cairo_surface_t* renderLogo(bool dark, color::Argb accent, int pixels, const std::filesystem::path& keptIn,
+                            std::string& problem) {
+    const std::string svg = logoSvg(dark, accent, problem);
+    if (!problem.empty()) return nullptr;
+    std::filesystem::path kept;
+    if (!keptIn.empty()) {
+        kept = keptLogoFile(keptIn, svg, pixels);
+        if (cairo_surface_t* surface = readKeptLogo(kept, pixels)) return surface;
+    }
+    RsvgHandle* handle = parseSvg(svg, dark, problem);
     if (!handle) return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels, pixels);
     cairo_t* cr = cairo_create(surface);
@@ -54,6 +111,7 @@ cairo_surface_t* renderLogo(bool dark, color::Argb accent, int pixels, std::stri
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     g_object_unref(handle);
+    if (!kept.empty()) keepLogo(kept, surface);
     return surface;
 }
 
@@ -85,6 +143,12 @@ std::string AccentMapper::substitute(const std::string& svg) const {
     return out;
 }
 
+LogoPictures::LogoPictures(std::filesystem::path keptIn) : _keptIn(std::move(keptIn)) {}
+
+std::filesystem::path LogoPictures::defaultKeptIn() {
+    return std::filesystem::path(g_get_user_cache_dir()) / "bramet" / "logo";
+}
+
 LogoPictures::~LogoPictures() {
     for (auto& [key, handle] : _pictures) {
         if (handle) g_object_unref(handle);
@@ -95,7 +159,8 @@ RsvgHandle* LogoPictures::picture(bool dark, color::Argb accent) {
     const auto key = std::make_pair(dark, accent);
     if (auto it = _pictures.find(key); it != _pictures.end()) return it->second;
     std::string problem;
-    RsvgHandle* handle = parseLogo(dark, accent, problem);
+    const std::string svg = logoSvg(dark, accent, problem);
+    RsvgHandle* handle = problem.empty() ? parseSvg(svg, dark, problem) : nullptr;
     if (!handle) AppLogger::warning(problem, std::string_view("Theme"));
     _pictures.emplace(key, handle);
     return handle;
@@ -109,9 +174,9 @@ Cairo::RefPtr<Cairo::ImageSurface> LogoPictures::rendered(bool dark, color::Argb
     if (ready) rendering.waiting.push_back(std::move(ready));
     if (rendering.waiting.size() > 1) return {};  // already under way
     std::weak_ptr<std::map<RenderKey, Rendering>> renderings = _rendered;
-    std::thread([renderings, key, dark, accent, pixels] {
+    std::thread([renderings, key, dark, accent, pixels, keptIn = _keptIn] {
         std::string problem;
-        cairo_surface_t* surface = renderLogo(dark, accent, pixels, problem);
+        cairo_surface_t* surface = renderLogo(dark, accent, pixels, keptIn, problem);
         postToMainLoop([renderings, key, surface, problem] {
             auto owner = renderings.lock();
             if (!owner) {

@@ -6,8 +6,11 @@
 // colour. On screen the logo is a picture rendered once per file, colour and
 // pixel size on a worker thread: reading the file and the SVG renderer (a
 // large library) never cost the main thread, nor the first frame, which shows
-// the logo's place empty until its picture arrives. Main thread only.
+// the logo's place empty until its picture arrives. The rendered pictures are
+// kept on disk, so later starts read them back and never load the renderer.
+// Main thread only.
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,8 +41,12 @@ struct AccentMapper {
 // Parsed logo pictures, by file and colour. Main thread only.
 class LogoPictures {
 public:
-    LogoPictures() = default;
+    // keptIn: the folder where rendered pictures are kept between starts;
+    // empty keeps none.
+    explicit LogoPictures(std::filesystem::path keptIn = {});
     ~LogoPictures();
+    // The user's cache folder for them.
+    static std::filesystem::path defaultKeptIn();
     LogoPictures(const LogoPictures&) = delete;
     LogoPictures& operator=(const LogoPictures&) = delete;
 
@@ -62,6 +69,7 @@ private:
     };
     using RenderKey = std::tuple<bool, color::Argb, int>;
 
+    std::filesystem::path _keptIn;
     std::map<std::pair<bool, color::Argb>, RsvgHandle*> _pictures;
     // Shared with the renderings under way, which drop their result once
     // these pictures are gone.

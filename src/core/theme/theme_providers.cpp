@@ -28,6 +28,6 @@ const Provider<ThemeDataHolder> themeDataProvider{"themeData", [](ProviderScope&
 
 
 const Provider<LogoPictures> logoPicturesProvider{
-    "logoPictures", [](ProviderScope&) { return std::make_shared<LogoPictures>(); }};
+    "logoPictures", [](ProviderScope&) { return std::make_shared<LogoPictures>(LogoPictures::defaultKeptIn()); }};
 
 }  // namespace bramet

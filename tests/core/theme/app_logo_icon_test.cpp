@@ -6,6 +6,10 @@
 #include <librsvg/rsvg.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <unistd.h>
 
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/app_icon.hpp"
@@ -87,6 +91,65 @@ TEST(AppLogo, ScreenPicturesArriveFromAWorkerOncePerColourAndSize) {
     const auto* row = picture->get_data() + 36 * picture->get_stride();
     EXPECT_EQ(*reinterpret_cast<const uint32_t*>(row + 6 * 4) & 0xFFFFFF, 0x7FB0FFu);
     EXPECT_FALSE(pictures.rendered(false, LogoColors::kLogoBlue, 144, {})) << "another size is its own picture";
+}
+
+// The logo as a new start gets it: rendered (or read back) on a worker.
+Cairo::RefPtr<Cairo::ImageSurface> logoOfANewStart(const std::filesystem::path& keptIn, int pixels) {
+    LogoPictures pictures(keptIn);
+    bool ready = false;
+    pictures.rendered(false, LogoColors::kLogoBlue, pixels, [&] { ready = true; });
+    EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return ready; }));
+    return pictures.rendered(false, LogoColors::kLogoBlue, pixels, {});
+}
+
+uint32_t pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& picture, int x, int y) {
+    return *reinterpret_cast<const uint32_t*>(picture->get_data() + y * picture->get_stride() + x * 4);
+}
+
+TEST(AppLogo, RenderedPicturesAreKeptForTheNextStart) {
+    const auto folder = std::filesystem::temp_directory_path() / ("bramet-kept-logo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(logoOfANewStart(folder, 72));
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u) << "one picture, and no part file left";
+    EXPECT_EQ(kept[0].extension(), ".png");
+
+    auto writePng = [&](int size, uint32_t argb) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(surface, kept[0].c_str());
+        cairo_surface_destroy(surface);
+    };
+    // A kept picture is what the next start shows: it is read, not rendered again.
+    writePng(72, 0xFFFF0000);
+    auto read = logoOfANewStart(folder, 72);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(pixelAt(read, 6, 36) & 0xFFFFFF, 0xFF0000u);
+
+    // A kept file that is not a whole picture of that size is rendered again and replaced.
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } spoiled[] = {
+        {"not a PNG", [&] { std::ofstream(kept[0], std::ios::trunc) << "not a picture"; }},
+        {"cut short", [&] { std::filesystem::resize_file(kept[0], 40); }},
+        {"another size", [&] { writePng(10, 0xFFFF0000); }},
+    };
+    for (const auto& c : spoiled) {
+        writePng(72, 0xFFFF0000);
+        c.spoil();
+        auto again = logoOfANewStart(folder, 72);
+        ASSERT_TRUE(again) << c.what;
+        EXPECT_EQ(again->get_width(), 72) << c.what;
+        EXPECT_EQ(pixelAt(again, 6, 36) & 0xFFFFFF, 0x7FB0FFu) << c.what;
+        auto reread = logoOfANewStart(folder, 72);
+        EXPECT_EQ(pixelAt(reread, 6, 36) & 0xFFFFFF, 0x7FB0FFu) << c.what << ": the good picture is kept";
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AppLogo, APictureArrivingAfterItsOwnerWentCallsNobody) {

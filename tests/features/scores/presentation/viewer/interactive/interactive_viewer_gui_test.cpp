@@ -247,6 +247,45 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
 
 // The metronome panel and the tempo sheet opened from it, narrow and wide,
 // light and dark, in each language.
+TEST(InteractiveViewerGuiTest, ASpeedChangeWhileAutoscrollingKeepsItRunning) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    route.store(TextContent{longSong()});  // no speed of its own stored yet
+    auto* viewer = route.open(360, 640);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->chordPro(), nullptr);
+    auto& canvas = viewer->chordPro()->sheet().canvas();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.maxOffset() > 0; }));
+    auto& island = viewer->island();
+    auto* autoscrollButton = findNamedWidget<Gtk::Button>(island, "live_autoscroll_button");
+    ASSERT_NE(autoscrollButton, nullptr);
+    autoscrollButton->clicked();
+    ASSERT_TRUE(viewer->autoscroll().autoscrolling());
+    route.timers->advance(std::chrono::milliseconds(3000));
+    const double before = canvas.offset();
+    EXPECT_GT(before, 0);
+
+    // Faster, twice, from the held button's panel; each stores the speed with the version.
+    for (const char* shown : {"1.2x", "1.4x"}) {
+        hold(*autoscrollButton);
+        ASSERT_EQ(island.contentKey(), "expandedAutoscroll");
+        findNamedWidget<Gtk::Button>(island, "live_faster")->clicked();
+        EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_speed")->get_label(), shown);
+        // The stored settings come back through the song's stream.
+        pumpMainContextUntil(nullptr, [] { return false; }, 1);
+        pumpIdle();
+        EXPECT_TRUE(viewer->autoscroll().autoscrolling()) << "after " << shown;
+        EXPECT_GE(canvas.offset(), before) << "after " << shown;
+    }
+    const double atSpeed = canvas.offset();
+    route.timers->advance(std::chrono::milliseconds(2000));
+    EXPECT_TRUE(viewer->autoscroll().autoscrolling());
+    EXPECT_GT(canvas.offset(), atSpeed) << "it goes on scrolling";
+    EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_speed")->get_label(), "1.4x");
+    route.close();
+}
+
 TEST(InteractiveViewerGuiTest, MetronomePanelAndTempoSheetLooks) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");

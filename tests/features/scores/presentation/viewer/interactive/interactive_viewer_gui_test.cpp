@@ -108,6 +108,16 @@ struct Route {
         return viewer;
     }
 
+    // The long text song at 360 x 640, laid out taller than its window;
+    // null when it did not get there.
+    InteractiveScoreViewer* openLongSong() {
+        store(TextContent{longSong()});
+        auto* viewer = open(360, 640);
+        if (!viewer || !viewer->chordPro()) return nullptr;
+        auto& canvas = viewer->chordPro()->sheet().canvas();
+        return pumpMainContextUntil(nullptr, [&] { return canvas.maxOffset() > 0; }) ? viewer : nullptr;
+    }
+
     bool key(guint keyval) {
         now += std::chrono::seconds(1);
         GdkEventKey event{};
@@ -141,12 +151,9 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     Route route;
-    route.store(TextContent{longSong()});
-    auto* viewer = route.open(360, 640);
+    auto* viewer = route.openLongSong();
     ASSERT_NE(viewer, nullptr);
-    ASSERT_NE(viewer->chordPro(), nullptr);
     auto& canvas = viewer->chordPro()->sheet().canvas();
-    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.maxOffset() > 0; }));
     auto& island = viewer->island();
     EXPECT_EQ(island.contentKey(), "collapsed");
     EXPECT_TRUE(island.values().visible);
@@ -251,12 +258,9 @@ TEST(InteractiveViewerGuiTest, ASpeedChangeWhileAutoscrollingKeepsItRunning) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     Route route;
-    route.store(TextContent{longSong()});  // no speed of its own stored yet
-    auto* viewer = route.open(360, 640);
+    auto* viewer = route.openLongSong();  // no speed of its own stored yet
     ASSERT_NE(viewer, nullptr);
-    ASSERT_NE(viewer->chordPro(), nullptr);
     auto& canvas = viewer->chordPro()->sheet().canvas();
-    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.maxOffset() > 0; }));
     auto& island = viewer->island();
     auto* autoscrollButton = findNamedWidget<Gtk::Button>(island, "live_autoscroll_button");
     ASSERT_NE(autoscrollButton, nullptr);

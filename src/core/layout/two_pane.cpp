@@ -216,9 +216,14 @@ void TwoPaneLayout::on_size_allocate(Gtk::Allocation& allocation) {
     int x = allocation.get_x(), y = allocation.get_y(), h = allocation.get_height();
     // Each side is laid out at its own column size, once; the moves only
     // draw it elsewhere.
-    auto place = [h](Gtk::Widget& child, int cx, int cy, int width) {
+    // A side never gets less than its minimum width: for the frame between
+    // a narrowing window and the move to the narrow form the pane's column is
+    // almost nothing, and a squeezed side hands its children negative sizes.
+    // The surplus lies past the window's edge and is clipped.
+    auto place = [h](Gtk::Widget& child, int cx, int cy, int column) {
         int m = 0, n = 0;
         child.get_preferred_width(m, n);
+        const int width = std::max(column, m);
         int mh = 0, nh = 0;
         child.get_preferred_height_for_width(width, mh, nh);
         Gtk::Allocation a(cx, cy, width, std::max(h, mh));

@@ -272,5 +272,26 @@ TEST_F(WideFormGuiTest, AWideTabSwitchSlidesTheNewListInUnderThePictureOfTheOldT
     EXPECT_DOUBLE_EQ(s.branchSlide(0).slide().get(), -1.0);
 }
 
+// Between a window narrowing past the threshold and the move to the narrow
+// form, the layout is placed once at a width that leaves the pane's column
+// almost nothing; its children must still get their minimum, not a negative
+// width (GTK warns and lays them out at nonsense sizes).
+TEST(TwoPaneLayoutGuiTest, ASqueezedPaneStillGetsItsMinimumWidth) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    PaneExpandedNotifier expanded;
+    Gtk::Label list("list");
+    Gtk::Label pane("pane");
+    pane.set_size_request(300, -1);
+    TwoPaneLayout two(PaneTab::library, expanded, list, pane);
+    Gtk::Window window;
+    window.add(two);
+    window.show_all();
+    Gtk::Allocation narrow(0, 0, 400, 700);
+    two.size_allocate(narrow);
+    EXPECT_GE(pane.get_allocated_width(), 300);
+    EXPECT_GE(two.pane().get_allocated_width(), 300);
+    window.remove();
+}
+
 }  // namespace
 }  // namespace bramet

@@ -1,5 +1,7 @@
 #include "core/presentation/widgets/bottom_sheet_frame.hpp"
 
+#include <algorithm>
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -68,6 +70,20 @@ BrametBottomSheetFrame::BrametBottomSheetFrame(const AppLocalizations& l10n, Par
     column->set_focus_vadjustment(get_vadjustment());
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(get_child())) viewport->set_shadow_type(Gtk::SHADOW_NONE);
     show_all();
+}
+
+// GTK 3's scrolled window answers a height for a width with its height for
+// any width, which for wrapped text is the height at the text's natural
+// width: on a narrow window the sheet came out shorter than its content and
+// its last rows (a hint, the buttons) fell below the window's edge. The
+// content's height at the width it will really have is asked instead.
+void BrametBottomSheetFrame::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    Gtk::ScrolledWindow::get_preferred_height_for_width_vfunc(width, minimum, natural);
+    const Gtk::Widget* child = get_child();
+    if (!child || !child->get_visible()) return;
+    int childMinimum = 0, childNatural = 0;
+    child->get_preferred_height_for_width(width, childMinimum, childNatural);
+    natural = std::max(minimum, childNatural);
 }
 
 }  // namespace bramet

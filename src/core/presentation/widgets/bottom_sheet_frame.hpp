@@ -33,6 +33,9 @@ public:
     };
 
     BrametBottomSheetFrame(const AppLocalizations& l10n, Parts parts);
+
+protected:
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 };
 
 }  // namespace bramet

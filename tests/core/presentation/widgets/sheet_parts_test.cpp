@@ -90,6 +90,39 @@ TEST(BottomSheetFrameTest, BackInASheetRunsItsActionAndKeepsTheSheetOpen) {
     EXPECT_TRUE(host.hasOpenSheet());
 }
 
+// A sheet on a narrow window wraps its text onto more lines: the frame must
+// ask for the height of its content at that width, or the sheet host makes
+// it too short and the last rows fall off the window.
+TEST(BottomSheetFrameTest, ANarrowSheetIsAsTallAsItsWrappedContent) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("es");
+    Gtk::Window window;
+    SheetHost host;
+    window.set_default_size(400, 760);
+    window.add(host);
+    window.show_all();
+    Gtk::Label* last = nullptr;
+    auto result = showBrametBottomSheet<int>(host, [&](SheetRef<int>) -> Gtk::Widget& {
+        auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        for (int i = 0; i < 3; ++i) {
+            auto* text = Gtk::make_managed<Gtk::Label>(
+                "Mantén pulsado el botón de modo para volver a verlo cuando quieras elegir otra forma de editar");
+            text->set_line_wrap(true);
+            body->pack_start(*text, Gtk::PACK_SHRINK);
+            last = text;
+        }
+        last->set_name("last_row");
+        return *Gtk::make_managed<BrametBottomSheetFrame>(
+            messages.current(), BrametBottomSheetFrame::Parts{.title = "Dos formas de editar", .body = body});
+    });
+    test::settle();
+    ASSERT_NE(last, nullptr);
+    int x = 0, y = 0;
+    last->translate_coordinates(window, 0, 0, x, y);
+    EXPECT_GT(last->get_allocated_height(), 0);
+    EXPECT_LE(y + last->get_allocated_height(), window.get_allocated_height());
+}
+
 TEST(BottomSheetActionCardTest, EnabledOnlyWithATapAction) {
     BRAMET_REQUIRE_GTK();
     struct Case {

@@ -1,11 +1,14 @@
 #include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
@@ -35,6 +38,57 @@ void installCss(Gtk::Widget& widget) {
     provider->load_from_data(kCss);
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
+
+// The example in its card: drawn at its own size where the card has room,
+// scaled down as a whole where it has not (two cards side by side on a
+// narrow window), so its columns stay lined up and nothing runs out of the
+// card. It asks for half its width at least.
+class ScaledExample : public Gtk::DrawingArea {
+public:
+    explicit ScaledExample(std::string markup) : _markup(std::move(markup)) {}
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        natural = size().first;
+        minimum = (natural + 1) / 2;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = size().second;
+    }
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        const auto [w, h] = size();
+        minimum = natural = static_cast<int>(std::ceil(h * scaleFor(width, w)));
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        auto layout = makeLayout();
+        int w = 0, h = 0;
+        layout->get_pixel_size(w, h);
+        const double scale = scaleFor(get_allocated_width(), w);
+        const Gdk::RGBA colour = get_style_context()->get_color(get_state_flags());
+        cr->scale(scale, scale);
+        cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), colour.get_alpha());
+        layout->show_in_cairo_context(cr);
+        return true;
+    }
+
+private:
+    static double scaleFor(int width, int natural) {
+        return natural > 0 && width < natural ? static_cast<double>(width) / natural : 1.0;
+    }
+    Glib::RefPtr<Pango::Layout> makeLayout() const {
+        auto layout = const_cast<ScaledExample*>(this)->create_pango_layout("");
+        layout->set_markup(_markup);
+        return layout;
+    }
+    std::pair<int, int> size() const {
+        int w = 0, h = 0;
+        makeLayout()->get_pixel_size(w, h);
+        return {w, h};
+    }
+
+    std::string _markup;
+};
 
 std::string chord(const std::string& name, const std::string& colour) {
     return "<span weight=\"bold\" foreground=\"" + colour + "\">[" + name + "]</span>";
@@ -81,9 +135,9 @@ Pending<std::optional<EditMode>> EditorModesIntroSheet::show(SheetHost& sheets, 
             text->set_line_wrap(true);
             text->set_xalign(0);
             text->get_style_context()->add_class("bramet-secondary-text");
-            auto* sample = Gtk::make_managed<Gtk::Label>();
-            sample->set_markup("<span font_family=\"monospace\" size=\"x-large\">" + example + "</span>");
-            sample->set_xalign(0);
+            auto* sample = Gtk::make_managed<ScaledExample>("<span font_family=\"monospace\" size=\"x-large\">" +
+                                                            example + "</span>");
+            sample->set_name(name + "_example");
             column->pack_start(*head, Gtk::PACK_SHRINK);
             column->pack_start(*text, Gtk::PACK_SHRINK);
             column->pack_start(*sample, Gtk::PACK_SHRINK);
@@ -113,6 +167,7 @@ Pending<std::optional<EditMode>> EditorModesIntroSheet::show(SheetHost& sheets, 
         footer->pack_start(*touch, Gtk::PACK_SHRINK);
         footer->pack_start(*hint, Gtk::PACK_SHRINK);
         footer->set_halign(Gtk::ALIGN_CENTER);
+        footer->set_name("editor_modes_intro_footer");
         auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
         body->pack_start(*cards, Gtk::PACK_SHRINK);
         body->pack_start(*footer, Gtk::PACK_SHRINK);

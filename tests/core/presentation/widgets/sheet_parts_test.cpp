@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -61,6 +62,32 @@ TEST(BottomSheetFrameTest, HeaderPartsFollowTheTitle) {
             EXPECT_EQ(backs, 1) << c.name;
         }
     }
+}
+
+// The sheet host sizes a sheet by the frame's height for the sheet's width: a
+// wrapping row of chips must be measured at that width, not one chip a line.
+TEST(BottomSheetFrameTest, WrappingContentIsMeasuredAtTheSheetsWidth) {
+    BRAMET_REQUIRE_GTK();
+    AppMessages messages("en");
+    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+    chips->set_selection_mode(Gtk::SELECTION_NONE);
+    chips->set_max_children_per_line(30);
+    for (int i = 0; i < 12; ++i) chips->add(*Gtk::make_managed<Gtk::Button>("Chip " + std::to_string(i)));
+    auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(messages.current(),
+                                                            BrametBottomSheetFrame::Parts{.title = "Filter", .body = chips});
+    Gtk::Window window;
+    window.add(*frame);
+    window.show_all();
+    int chipsMinimum = 0, chipsNatural = 0;
+    chips->get_preferred_height_for_width(600 - 48, chipsMinimum, chipsNatural);
+    int oneALine = 0, unused = 0;
+    chips->get_preferred_height(unused, oneALine);
+    int minimum = 0, natural = 0;
+    frame->get_preferred_height_for_width(600, minimum, natural);
+    EXPECT_GE(natural, chipsNatural);
+    EXPECT_LT(natural, chipsNatural + 120) << "title row and margins only";
+    EXPECT_LT(natural, oneALine);
+    EXPECT_LE(minimum, natural);
 }
 
 TEST(BottomSheetFrameTest, BackInASheetRunsItsActionAndKeepsTheSheetOpen) {

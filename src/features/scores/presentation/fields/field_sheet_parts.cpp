@@ -41,6 +41,12 @@ constexpr const char* kCss = R"css(
   background-image: none; background-color: @secondary_container; color: @on_secondary_container; border: none;
   border-radius: 999px; padding: 6px 20px; min-height: 36px; box-shadow: none;
 }
+.bramet-outlined-button {
+  background-image: none; background-color: transparent; color: @primary; box-shadow: none;
+  border: 1px solid @outline; border-radius: 999px; padding: 6px 20px; min-height: 28px;
+}
+.bramet-outlined-button:hover { background-color: alpha(@primary, 0.08); }
+.bramet-outlined-button label { color: inherit; }
 .bramet-error-button { background-color: alpha(@error, 0.14); color: @error; }
 .bramet-text-button {
   background-image: none; background-color: transparent; color: @primary; border: none; box-shadow: none;

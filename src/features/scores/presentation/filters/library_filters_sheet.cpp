@@ -18,6 +18,7 @@
 #include "core/theme/app_icon.hpp"
 #include "core/theme/theme_css.hpp"
 #include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/fields/field_sheet_parts.hpp"
 #include "features/scores/presentation/filters/library_filters_texts.hpp"
 #include "features/scores/presentation/tags/tag_filter_chip.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
@@ -66,7 +67,8 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     pack_start(*heading("sort", pick(l, t::kSortBy)), Gtk::PACK_SHRINK);
     auto* sortRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
-    segments->get_style_context()->add_class("linked");
+    segments->set_name("sort_segments");
+    segments->get_style_context()->add_class("bramet-segments");
     for (const std::string& field : _state->sortSegments()) {
         auto* segment = Gtk::make_managed<Gtk::ToggleButton>(pick(l, t::sortField(field)));
         segment->set_name("sort_" + field);
@@ -81,6 +83,7 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     _direction = Gtk::make_managed<Gtk::Button>();
     _direction->set_name("sort_direction");
     _direction->set_size_request(-1, 40);
+    _direction->get_style_context()->add_class("bramet-tonal-button");
     auto* directionRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
     _directionLabel = Gtk::make_managed<Gtk::Label>();
     directionRow->pack_start(*_directionLabel, Gtk::PACK_SHRINK);
@@ -162,18 +165,21 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     buttons->set_margin_top(24);
     _clear = Gtk::make_managed<Gtk::Button>(pick(l, t::kClear));
     _clear->set_name("filters_clear");
+    _clear->get_style_context()->add_class("bramet-outlined-button");
     _clear->signal_clicked().connect([this] {
         _state->clearFilters();
         refresh();
     });
     _apply = Gtk::make_managed<Gtk::Button>(pick(l, t::kApply));
     _apply->set_name("filters_apply");
-    _apply->get_style_context()->add_class("suggested-action");
+    _apply->get_style_context()->add_class("bramet-filled-button");
     _apply->signal_clicked().connect(std::move(apply));
     buttons->pack_start(*_clear);
     buttons->pack_start(*_apply);
     pack_start(*buttons, Gtk::PACK_SHRINK);
 
+    // The app's button, chip and segment looks, not the toolkit's.
+    signal_realize().connect([this] { installFieldSheetCss(*this); });
     show_all();
     rebuildTags();
     refresh();
@@ -184,7 +190,12 @@ LibraryFiltersSheetContent::~LibraryFiltersSheetContent() { _tagConnection.disco
 Gtk::ToggleButton* LibraryFiltersSheetContent::chip(const std::string& text, std::function<void()> onTap) {
     auto* button = Gtk::make_managed<Gtk::ToggleButton>(text);
     styleFilterChip(*button, {});
-    button->signal_toggled().connect([this, onTap = std::move(onTap)] {
+    // A selected chip carries a check before its label.
+    button->set_image(*Gtk::make_managed<AppIcon>("check", 18));
+    button->set_image_position(Gtk::POS_LEFT);
+    button->set_always_show_image(false);
+    button->signal_toggled().connect([this, button, onTap = std::move(onTap)] {
+        button->set_always_show_image(button->get_active());
         if (_syncing) return;
         onTap();
         refresh();

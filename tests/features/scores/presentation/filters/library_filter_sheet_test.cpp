@@ -141,6 +141,41 @@ TEST_F(FilterSheetTest, ClosingHandsBackOnlyAChangeAndEscAppliesIt) {
     EXPECT_EQ(handedBack[0].selectedVersionFilter, "pdf");
 }
 
+TEST_F(FilterSheetTest, SelectedChipsCarryACheckAndTheSheetIsOnlyAsTallAsItsContent) {
+    LibraryFiltersInputs inputs;
+    inputs.values.selectedKeys = {2};
+    inputs.versionFilters = {VersionFilter{.key = "pdf", .label = "PDF"}, VersionFilter{.key = "tab", .label = "Tab"},
+                             VersionFilter{.key = "chords", .label = "Chords"}, VersionFilter{.key = "lead", .label = "Lead sheet"}};
+    makeButton(inputs);
+    auto& sheet = openSheet();
+    sheet.keyChip(9).clicked();
+    auto checked = [](Gtk::ToggleButton& chip) { return chip.get_image() && chip.get_image()->get_visible(); };
+    struct Case {
+        const char* name;
+        Gtk::ToggleButton* chip;
+        bool selected;
+    };
+    for (const Case& c : {Case{"key chosen when opened", &sheet.keyChip(2), true},
+                          Case{"key chosen now", &sheet.keyChip(9), true}, Case{"key not chosen", &sheet.keyChip(0), false},
+                          Case{"all keys, keys chosen", &sheet.allKeysChip(), false},
+                          Case{"all sheets", findNamed<Gtk::ToggleButton>(sheet, "sheets_all"), true},
+                          Case{"one sheet", findNamed<Gtk::ToggleButton>(sheet, "sheet_pdf"), false}}) {
+        ASSERT_NE(c.chip, nullptr) << c.name;
+        EXPECT_EQ(c.chip->get_active(), c.selected) << c.name;
+        EXPECT_EQ(checked(*c.chip), c.selected) << c.name;
+    }
+    sheet.allKeysChip().clicked();
+    EXPECT_FALSE(checked(sheet.keyChip(9)));
+    EXPECT_TRUE(checked(sheet.allKeysChip()));
+    // A short sheet leaves the page above it in sight (700 px window).
+    window->check_resize();
+    test::pumpIdle();
+    auto* frame = sheets().topSheet();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_LT(frame->get_allocated_height(), 640);
+    EXPECT_GE(frame->get_allocated_height(), sheet.get_allocated_height());
+}
+
 TEST_F(FilterSheetTest, KeyNamesFollowTheSettingsAndLabelsShowWhenCarriedOrChosen) {
     auto& settings = scope->get(appSettingsProvider);
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return settings.state().get().hasData(); }));

@@ -53,6 +53,13 @@ Gtk::FlowBox* chipRow() {
     return row;
 }
 
+// A chip keeps its own width: the flow box hands a line's spare width to its
+// cells, which would stretch the chips of a short line.
+void addChip(Gtk::FlowBox& row, Gtk::Widget& chip) {
+    chip.set_halign(Gtk::ALIGN_START);
+    row.add(chip);
+}
+
 }  // namespace
 
 LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
@@ -129,12 +136,12 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     auto* versions = chipRow();
     _allVersions = chip(pick(l, t::kAllSheets), [this] { _state->chooseVersion(std::nullopt); });
     _allVersions->set_name("sheets_all");
-    versions->add(*_allVersions);
+    addChip(*versions, *_allVersions);
     for (const auto& filter : _state->versionFilters()) {
         std::string id = filter.key;
         auto* v = chip(filter.label, [this, id] { _state->chooseVersion(id); });
         v->set_name("sheet_" + id);
-        versions->add(*v);
+        addChip(*versions, *v);
         _versions.emplace_back(id, v);
     }
     _versionBox->pack_start(*versions, Gtk::PACK_SHRINK);
@@ -238,7 +245,7 @@ void LibraryFiltersSheetContent::rebuildTags() {
     const ThemeData* theme = _scope.get(themeDataProvider).get().get();
     _allTags = chip(pick(l, t::kAllLabels), [this] { _state->clearTags(); });
     _allTags->set_name("labels_all");
-    _tagChips->add(*_allTags);
+    addChip(*_tagChips, *_allTags);
     for (const Tag& tag : shown) {
         const std::string uuid = tag.uuid;
         auto* c = Gtk::make_managed<TagFilterChip>(theme, tag, _state->local().selectedTags.contains(uuid),
@@ -255,7 +262,7 @@ void LibraryFiltersSheetContent::rebuildTags() {
                                                        refresh();
                                                    });
         c->set_name("label_" + uuid);
-        _tagChips->add(*c);
+        addChip(*_tagChips, *c);
         _tags.emplace_back(uuid, c);
     }
     _tagChips->show_all();

@@ -174,6 +174,13 @@ TEST_F(FilterSheetTest, SelectedChipsCarryACheckAndTheSheetIsOnlyAsTallAsItsCont
     ASSERT_NE(frame, nullptr);
     EXPECT_LT(frame->get_allocated_height(), 640);
     EXPECT_GE(frame->get_allocated_height(), sheet.get_allocated_height());
+    // Chips on a wrapping line keep their own width.
+    for (const char* name : {"sheets_all", "sheet_pdf", "sheet_lead"}) {
+        auto* chip = findNamed<Gtk::ToggleButton>(sheet, name);
+        int minimum = 0, natural = 0;
+        chip->get_preferred_width(minimum, natural);
+        EXPECT_LE(chip->get_allocated_width(), natural) << name;
+    }
 }
 
 TEST_F(FilterSheetTest, KeyNamesFollowTheSettingsAndLabelsShowWhenCarriedOrChosen) {

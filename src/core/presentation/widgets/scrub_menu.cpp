@@ -52,6 +52,9 @@ void scrubDragEnd(GtkGestureDrag*, double, double, gpointer self) { static_cast<
 void scrubOutsidePressed(GtkGestureMultiPress*, int, double x, double y, gpointer self) {
     static_cast<ScrubMenuAnchor*>(self)->onOutsidePress(x, y);
 }
+void scrubMenuReleased(GtkGestureMultiPress*, int, double x, double y, gpointer self) {
+    static_cast<ScrubMenuAnchor*>(self)->onMenuRelease(x, y);
+}
 
 ScrubMenuAnchor::ScrubMenuAnchor(ScrubMenuController& controller, ScrubMenuInputs inputs,
                                  const ButtonBuilder& buttonBuilder, TimerSource* timers)
@@ -157,6 +160,12 @@ void ScrubMenuAnchor::open() {
     _menu = wrapper;
     _menuObject = wrapper->gobj();
     g_object_add_weak_pointer(G_OBJECT(_menuObject), &_menuObject);
+    // A click on a row picks it. The menu's own box takes the click: it sits
+    // in the overlay's window above the rows, so the pointer's events reach
+    // it and never the card inside. The gesture goes with the box.
+    GtkGesture* tap = gtk_gesture_multi_press_new(GTK_WIDGET(wrapper->gobj()));
+    g_signal_connect(tap, "released", G_CALLBACK(scrubMenuReleased), this);
+    g_object_set_data_full(G_OBJECT(wrapper->gobj()), "bramet-scrub-menu-tap", tap, g_object_unref);
     place();
     _host->add_overlay(*wrapper);
     buildMenu();
@@ -309,6 +318,25 @@ bool ScrubMenuAnchor::onKey(guint keyval) {
         default:
             return false;
     }
+}
+
+void ScrubMenuAnchor::onMenuRelease(double x, double y) {
+    if (!_menu || !_host || _scrubbing) return;
+    int hostX = 0, hostY = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(_menu->gobj()), GTK_WIDGET(_host->gobj()), static_cast<int>(x),
+                                          static_cast<int>(y), &hostX, &hostY)) {
+        return;
+    }
+    updateHovered(hostX, hostY);
+    const std::optional<int> chosen = _hovered.get();
+    if (!chosen) return;
+    interacted();
+    // Not in this handler: closing destroys the box whose gesture calls it.
+    Glib::signal_idle().connect_once([this, alive = _alive, menu = _menu, index = *chosen] {
+        if (!*alive || _menu != menu) return;
+        close();
+        if (_inputs.onSelected && index >= 0 && index < _inputs.itemCount) _inputs.onSelected(index);
+    });
 }
 
 void ScrubMenuAnchor::onOutsidePress(double x, double y) {

@@ -114,6 +114,7 @@ private:
     void onDragEnd();
     bool onKey(guint keyval);
     void onOutsidePress(double x, double y);
+    void onMenuRelease(double x, double y);
     void interacted();
 
     ScrubMenuController* _controller;
@@ -141,6 +142,7 @@ private:
     friend void scrubDragUpdate(GtkGestureDrag*, double, double, gpointer);
     friend void scrubDragEnd(GtkGestureDrag*, double, double, gpointer);
     friend void scrubOutsidePressed(GtkGestureMultiPress*, int, double, double, gpointer);
+    friend void scrubMenuReleased(GtkGestureMultiPress*, int, double, double, gpointer);
 };
 
 }  // namespace bramet

@@ -19,44 +19,6 @@
 
 namespace bramet {
 
-namespace {
-
-// The row of an open version card under a point of the card: rows carry
-// their version's uuid in their name.
-std::optional<int> rowAt(Gtk::Widget& card, double x, double y, const std::vector<ScoreVersionSummary>& versions) {
-    std::optional<int> found;
-    std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& w) {
-        if (found) return;
-        const std::string name = w.get_name();
-        if (name.rfind("version_menu_item_", 0) == 0) {
-            int wx = 0, wy = 0;
-            if (card.translate_coordinates(w, static_cast<int>(x), static_cast<int>(y), wx, wy) && wx >= 0 &&
-                wy >= 0 && wx < w.get_allocated_width() && wy < w.get_allocated_height()) {
-                const std::string uuid = name.substr(std::string("version_menu_item_").size());
-                for (std::size_t i = 0; i < versions.size(); ++i) {
-                    if (versions[i].uuid == uuid) found = static_cast<int>(i);
-                }
-            }
-            return;
-        }
-        if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
-            for (auto* child : container->get_children()) visit(*child);
-        }
-    };
-    visit(card);
-    return found;
-}
-
-struct RowTap {
-    std::function<void(double, double)> onRelease;
-};
-
-void rowTapReleased(GtkGestureMultiPress*, int, double x, double y, gpointer data) {
-    static_cast<RowTap*>(data)->onRelease(x, y);
-}
-
-}  // namespace
-
 int ScoreDetailView::currentVersionIndex() const {
     for (std::size_t i = 0; i < _versions.size(); ++i) {
         if (_versions[i].uuid == _scoreId) return static_cast<int>(i);
@@ -90,23 +52,10 @@ void ScoreDetailView::showVersions() {
     inputs.menuWidth = 260;
     // The anchor scrolls to the current row first; the card marks it as found.
     inputs.currentIndex = std::max(current, 0);
+    // A click on a row is the anchor's: it picks through onSelected.
     inputs.menuBuilder = [this, versions = _versions, current, names = versionNames(l10n)](
                              const ScrubMenuContext& context) -> Gtk::Widget& {
-        auto* card = Gtk::make_managed<VersionMenuCard>(versions, current, names, _services.viewer.sheet.theme, context);
-        // A tap on a row of the open card picks it too (the anchor handles slides).
-        auto* tap = new RowTap{[this, card, versions, alive = _alive](double x, double y) {
-            if (!*alive) return;
-            if (auto row = rowAt(*card, x, y, versions)) {
-                _versionController.close();
-                switchVersion(versions[static_cast<std::size_t>(*row)].uuid);
-            }
-        }};
-        GtkGesture* gesture = gtk_gesture_multi_press_new(GTK_WIDGET(card->gobj()));
-        g_signal_connect(gesture, "released", G_CALLBACK(rowTapReleased), tap);
-        g_object_set_data_full(G_OBJECT(card->gobj()), "bramet-row-tap", gesture, g_object_unref);
-        g_object_set_data_full(G_OBJECT(card->gobj()), "bramet-row-tap-data", tap,
-                               [](gpointer p) { delete static_cast<RowTap*>(p); });
-        return *card;
+        return *Gtk::make_managed<VersionMenuCard>(versions, current, names, _services.viewer.sheet.theme, context);
     };
     inputs.onInteraction = [this] { _ui->resetPeekTimer(); };
     inputs.onOpened = [this] { _ui->resetPeekTimer(); };

@@ -33,6 +33,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/fake_timer_source.hpp"
 #include "core/layout/pane_scope.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/presentation/widgets/scrub_menu_card.hpp"
 #include "core/router/router.hpp"
 #include "features/scores/presentation/home/example_song.hpp"
@@ -311,6 +312,20 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
     }
     EXPECT_NE(app.find("version_menu_badge_" + app.v2), nullptr);
     writeWindowPng(app.window, "song", "narrow_version_menu_light");
+    // A click on a row picks that version. The window gives the click to the
+    // menu's box at the row's place, as the X server does, not to the row.
+    {
+        Gtk::Widget* row = app.find("version_menu_item_" + other);
+        Gtk::Widget* menu = app.find("scrub_menu");
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(menu, nullptr);
+        int x = 0, y = 0;
+        row->translate_coordinates(*menu, row->get_allocated_width() / 2, row->get_allocated_height() / 2, x, y);
+        sendButton(*menu, GDK_BUTTON_PRESS, x, y, 1, 1000);
+        sendButton(*menu, GDK_BUTTON_RELEASE, x, y, 1, 1080);
+        EXPECT_TRUE(app.pump([&] { return view.scoreId() == other; })) << "a clicked row switches the version";
+        EXPECT_FALSE(view.versionMenu()->isOpen());
+    }
     view.versionMenu()->close();
 
     // Choosing the other version shows it, with its own settings.

@@ -195,8 +195,11 @@ std::function<void()> SheetHost::open(Gtk::Widget& content, const SheetOptions& 
     }
     raw->scrim->set_opacity(raw->progress);
     queue_resize();
-    // Into the sheet: the first focusable control, so keys work at once.
-    raw->sheet->child_focus(Gtk::DIR_TAB_FORWARD);
+    // Into the sheet: the first focusable control, so keys work at once;
+    // unless a field of the sheet took the focus as it showed, which keeps it.
+    auto* toplevel = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = toplevel ? toplevel->get_focus() : nullptr;
+    if (!focus || !focus->is_ancestor(*raw->sheet)) raw->sheet->child_focus(Gtk::DIR_TAB_FORWARD);
 
     return [alive = _alive, this, id = raw->id] {
         if (*alive) closeById(id);

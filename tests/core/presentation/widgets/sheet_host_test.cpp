@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -74,6 +75,30 @@ TEST(SheetHostTest, ContentClosesWithAValueAndFocusComesBack) {
     EXPECT_FALSE(f.host.hasOpenSheet());
     EXPECT_FALSE(f.host.get_visible()) << "an empty host lets clicks through to the page";
     EXPECT_EQ(f.focus(), &f.pageButton);
+}
+
+// A sheet whose field takes the focus as it shows (a link to paste, a name
+// to type) keeps it: the host only moves the focus in when nothing inside
+// the sheet has it yet.
+TEST(SheetHostTest, AFieldThatTakesTheFocusOnShowingKeepsIt) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    Gtk::Entry* field = nullptr;
+    auto result = showBrametBottomSheet<int>(f.host, [&](SheetRef<int>) -> Gtk::Widget& {
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        auto* before = Gtk::make_managed<Gtk::Button>("Before");
+        field = Gtk::make_managed<Gtk::Entry>();
+        auto* after = Gtk::make_managed<Gtk::Button>("After");
+        field->signal_map().connect([field] { field->grab_focus(); });
+        box->pack_start(*before);
+        box->pack_start(*field);
+        box->pack_start(*after);
+        return *box;
+    });
+    test::settle();
+    EXPECT_EQ(f.focus(), field);
+    f.host.handleEscape();
+    test::settle();
 }
 
 TEST(SheetHostTest, SheetIsCentredAndAtMost640Wide) {

@@ -2,6 +2,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 
@@ -18,6 +19,7 @@
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
+#include "features/import/presentation/widgets/import_source_card.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
@@ -176,6 +178,13 @@ TEST_F(ImportScreensTest, SheetInOtherLanguagesThemesAndSizes) {
     scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::dark);
     settle();
     showAddSongSheet(scope());
+    // The blank song's badge follows the theme: no light patch in the dark.
+    auto blankBadgeIsDark = [&] {
+        const std::uint32_t argb = named<ImportSourceCard>("card_blank").spec().background;
+        const int brightest = std::max({(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF});
+        return brightest < 0x80;
+    };
+    EXPECT_TRUE(blankBadgeIsDark());
     shoot("sheet_sources_wide_dark");
     named("card_other_app").clicked();
     shoot("sheet_other_app_wide_dark");
@@ -191,6 +200,7 @@ TEST_F(ImportScreensTest, SheetInOtherLanguagesThemesAndSizes) {
     EXPECT_FALSE(scope().get(setlistNewSongProvider).state().get().has_value()) << "closed with nothing handed on";
     scope().get(appMessagesProvider).setLocale("it");
     showAddSongSheet(scope());
+    EXPECT_FALSE(blankBadgeIsDark());
     shoot("sheet_sources_it");
 }
 

@@ -40,6 +40,14 @@ std::pair<std::uint32_t, std::uint32_t> tint(ProviderScope& scope, int index) {
     return {colors.first, colors.second};
 }
 
+// The blank song's badge wears the theme's own highest surface, so it stays
+// dark in the dark theme.
+std::pair<std::uint32_t, std::uint32_t> surfaceTint(ProviderScope& scope) {
+    const auto& theme = scope.get(themeControllerProvider).themeData().get();
+    if (!theme) return {0xFFD0D0D0, 0xFF1C1B1F};
+    return {(*theme)[color::ColorRole::surfaceContainerHighest], (*theme)[color::ColorRole::onSurface]};
+}
+
 ImportSourceCard* card(ProviderScope& scope, std::string name, std::string title, std::string subtitle,
                        std::string icon, std::optional<std::string> monogram, int palette,
                        std::function<void()> onTap) {
@@ -159,12 +167,13 @@ Gtk::Widget* AddNewScoreBottomSheet::buildSources() {
                               "media-playlist-repeat-symbolic", std::nullopt, 3, [this] { showPage(Page::otherApp); }),
                         Gtk::PACK_SHRINK);
     }
+    const auto [blankBackground, blankForeground] = surfaceTint(_scope);
     auto* blank = Gtk::manage(new ImportSourceCard({.name = "card_blank",
                                                     .title = t::blankScore(l),
                                                     .subtitle = t::blankScoreSubtitle(l),
                                                     .iconName = "document-new-symbolic",
-                                                    .background = 0xFFD0D0D0,
-                                                    .foreground = 0xFF1C1B1F,
+                                                    .background = blankBackground,
+                                                    .foreground = blankForeground,
                                                     .onTap = [this] {
                                                         leaveWithSong(ScoreDraft::of(
                                                             Score::create(TextContent{""}, _options.query)));

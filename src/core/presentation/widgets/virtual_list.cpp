@@ -56,10 +56,18 @@ void VirtualList::setRows(Rows rows) {
     _geometry.count = _rows.count;
     _pressed.reset();
     if (_hovered && *_hovered >= _geometry.count) _hovered.reset();
-    if (_cursor && *_cursor >= _geometry.count) {
-        _cursor = _geometry.count == 0 ? std::nullopt : std::optional<std::size_t>(_geometry.count - 1);
+    std::optional<std::size_t> cursor = _cursor;
+    if (cursor && _cursorKey && _rows.keyOf) {
+        if (auto moved = rowWithKey(*_cursorKey, *cursor)) cursor = moved;
+    }
+    if (cursor && *cursor >= _geometry.count) {
+        cursor = _geometry.count == 0 ? std::nullopt : std::optional<std::size_t>(_geometry.count - 1);
+    }
+    if (cursor != _cursor) {
+        _cursor = cursor;
         _cursorChanged.emit(_cursor);
     }
+    rememberCursorKey();
     applyGeometry();
     announceCursor();
 }
@@ -110,9 +118,23 @@ void VirtualList::setCursor(std::optional<std::size_t> row, RowAlign reveal) {
     if (row == _cursor) return;
     if (_cursor) queueDrawRow(*_cursor);
     _cursor = row;
+    rememberCursorKey();
     if (_cursor) queueDrawRow(*_cursor);
     _cursorChanged.emit(_cursor);
     announceCursor();
+}
+
+void VirtualList::rememberCursorKey() {
+    _cursorKey.reset();
+    if (_cursor && _rows.keyOf) _cursorKey = _rows.keyOf(*_cursor);
+}
+
+std::optional<std::size_t> VirtualList::rowWithKey(const std::string& key, std::size_t hint) const {
+    if (hint < _geometry.count && _rows.keyOf(hint) == key) return hint;
+    for (std::size_t i = 0; i < _geometry.count; ++i) {
+        if (_rows.keyOf(i) == key) return i;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> VirtualList::focusRingRow() const {

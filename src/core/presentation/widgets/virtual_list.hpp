@@ -56,11 +56,14 @@ public:
         std::function<void(const Cairo::RefPtr<Cairo::Context>&, std::size_t index, const RowState& state)>;
 
     // What the list knows of the model: its size, the kind of each row (which
-    // painter draws it) and the name a screen reader says for it.
+    // painter draws it), the name a screen reader says for it and what the
+    // row stands for, so that the cursor stays with its item when rows come
+    // and go above it.
     struct Rows {
         std::size_t count = 0;
         std::function<int(std::size_t)> kindOf;               // none: every row is kind 0
         std::function<std::string(std::size_t)> nameOf;       // none: rows have no name
+        std::function<std::string(std::size_t)> keyOf;        // none: the cursor keeps its index
     };
 
     VirtualList();
@@ -69,11 +72,13 @@ public:
     void setRows(Rows rows);
     template <typename Row>
     void setModel(std::shared_ptr<const std::vector<Row>> rows, std::function<int(const Row&)> kindOf,
-                  std::function<std::string(const Row&)> nameOf) {
+                  std::function<std::string(const Row&)> nameOf,
+                  std::function<std::string(const Row&)> keyOf = nullptr) {
         Rows next;
         next.count = rows ? rows->size() : 0;
         if (kindOf) next.kindOf = [rows, kindOf](std::size_t i) { return kindOf((*rows)[i]); };
         if (nameOf) next.nameOf = [rows, nameOf](std::size_t i) { return nameOf((*rows)[i]); };
+        if (keyOf) next.keyOf = [rows, keyOf](std::size_t i) { return keyOf((*rows)[i]); };
         setRows(std::move(next));
     }
     std::size_t rowCount() const { return _geometry.count; }
@@ -86,6 +91,8 @@ public:
     const RowGeometry& geometry() const { return _geometry; }
 
     // The keyboard cursor; none until the list gets focus or a row is clicked.
+    // New rows keep it on the same item where rows have keys (at its index
+    // when the item is gone), inside the list in any case.
     std::optional<std::size_t> cursor() const { return _cursor; }
     void setCursor(std::optional<std::size_t> row, RowAlign reveal = RowAlign::nearest);
     // The row with a focus ring now, if any (the list has focus and the keyboard was used).
@@ -118,6 +125,9 @@ private:
     void onLongPressed(double x, double y);
     void moveCursorBy(long delta);
     void setHovered(std::optional<std::size_t> row);
+    // Where the row of `key` is now: at `hint` if still there, else found by a scan.
+    std::optional<std::size_t> rowWithKey(const std::string& key, std::size_t hint) const;
+    void rememberCursorKey();
     void announceCursor();
     void applyGeometry();
 
@@ -125,6 +135,8 @@ private:
     Rows _rows;
     std::map<int, RowPainter> _painters;
     std::optional<std::size_t> _cursor;
+    // The key of the cursor's row when it was put there.
+    std::optional<std::string> _cursorKey;
     std::optional<std::size_t> _hovered;
     std::optional<std::size_t> _pressed;
     bool _keyboardInUse = false;

@@ -185,5 +185,39 @@ TEST(VirtualListTest, NewRowsKeepTheCursorInsideTheList) {
     EXPECT_TRUE(f.painted.empty());
 }
 
+TEST(VirtualListTest, TheCursorStaysWithItsItemWhenRowsComeAndGoAboveIt) {
+    BRAMET_REQUIRE_GTK();
+    ListInWindow f(4);
+    auto named = [](std::vector<std::string> titles) {
+        auto rows = std::make_shared<std::vector<Song>>();
+        for (auto& t : titles) rows->push_back({std::move(t)});
+        return std::shared_ptr<const std::vector<Song>>(std::move(rows));
+    };
+    const std::function<std::string(const Song&)> title = [](const Song& s) { return s.title; };
+    f.list->setModel<Song>(named({"a", "b", "c"}), nullptr, title, title);
+    f.list->setCursor(1);
+    std::vector<std::optional<std::size_t>> told;
+    f.list->signalCursorChanged().connect([&](std::optional<std::size_t> row) { told.push_back(row); });
+    const struct {
+        std::vector<std::string> rows;
+        bool keyed;
+        std::optional<std::size_t> cursor;
+        const char* name;
+    } steps[] = {
+        {{"new", "a", "b", "c"}, true, 2, "b"},      // a row came above: the cursor moves with "b"
+        {{"b", "c"}, true, 0, "b"},                  // rows above went
+        {{"c", "d", "e"}, true, 0, "c"},             // "b" is gone: the index stays, on what is there now
+        {{"x", "c", "d", "e"}, true, 1, "c"},        // ...and the cursor follows that row from then on
+        {{"y", "x", "c", "d", "e"}, false, 1, "x"},  // rows without keys: the index stays
+        {{"z"}, true, 0, "z"},                        // inside the list in any case
+    };
+    for (const auto& step : steps) {
+        f.list->setModel<Song>(named(step.rows), nullptr, title, step.keyed ? title : nullptr);
+        EXPECT_EQ(f.list->cursor(), step.cursor) << step.name;
+        EXPECT_EQ(f.accessibleName(), step.name);
+    }
+    EXPECT_EQ(told, (std::vector<std::optional<std::size_t>>{2, 0, 1, 0})) << "told only when the row moved";
+}
+
 }  // namespace
 }  // namespace bramet

@@ -239,6 +239,12 @@ void ScoreLibraryList::rebuild() {
         const Score& s = _view->sorted[i];
         return s.title() + ", " + s.artist().value_or(libraryNames(_inputs.localeName).unknownArtist);
     };
+    // The row of the song open beside the list stays lit when songs come and go above it.
+    model.keyOf = [this, rows](std::size_t i) -> std::string {
+        if (i >= rows) return "footer";
+        if (_view->artists) return "artist:" + (*_view->artists)[i].name;
+        return _view->sorted[i].uuid();
+    };
     _list->setRows(std::move(model));
     _list->queue_draw();
 

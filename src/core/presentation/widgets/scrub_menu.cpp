@@ -217,7 +217,12 @@ void ScrubMenuAnchor::removeMenu() {
     if (!_menuObject) return;
     g_object_remove_weak_pointer(G_OBJECT(_menuObject), &_menuObject);
     _menuObject = nullptr;
-    if (menu->get_parent()) static_cast<Gtk::Container*>(menu->get_parent())->remove(*menu);
+    if (auto* parent = static_cast<Gtk::Container*>(menu->get_parent())) {
+        // The card's shadow reaches past its allocation, over the panes below:
+        // the whole layer is repainted so no patch of it stays behind.
+        parent->queue_draw();
+        parent->remove(*menu);
+    }
 }
 
 void ScrubMenuAnchor::close() {

@@ -52,6 +52,12 @@ int WindowKeys::add(Handler handler) {
     return id;
 }
 
+int WindowKeys::addFirst(Handler handler) {
+    int id = _nextId++;
+    _handlers.emplace(_handlers.begin(), id, std::move(handler));
+    return id;
+}
+
 void WindowKeys::remove(int id) {
     std::erase_if(_handlers, [id](const auto& h) { return h.first == id; });
 }

@@ -40,7 +40,11 @@ public:
     void attach(Gtk::Window& window);
     Gtk::Window* window() const { return _window; }
 
+    // Handlers run in the order they were added, until one takes the key;
+    // one added first runs before all others (an open panel that Esc closes
+    // before the page goes back).
     int add(Handler handler);
+    int addFirst(Handler handler);
     void remove(int id);
 
     // What the window's key events run; public for tests' synthesized events.

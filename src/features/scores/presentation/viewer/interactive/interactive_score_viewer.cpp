@@ -223,6 +223,7 @@ void InteractiveScoreViewer::buildIsland() {
     _island = std::make_unique<LiveControlIsland>(_services.timers, _services.preferences,
                                                   _services.viewer.sheet.messages.current(), std::move(actions));
     _island->setBottomInset(_services.bottomInset);
+    _island->setWindowKeys(_services.keys);
     add_overlay(*_island);
     _services.viewer.sheet.messages.signalChanged().connect(sigc::track_obj(
         [this](const std::shared_ptr<const AppLocalizations>& l10n) {

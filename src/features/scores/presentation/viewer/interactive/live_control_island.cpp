@@ -1,5 +1,10 @@
 #include "features/scores/presentation/viewer/interactive/live_control_island.hpp"
 
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include "core/router/keys.hpp"
+
 #include <gtkmm/stylecontext.h>
 
 #include <cstdio>
@@ -117,6 +122,7 @@ LiveControlIsland::LiveControlIsland(TimerSource& timers, PreferencesStore* pref
 }
 
 LiveControlIsland::~LiveControlIsland() {
+    if (_keys && _escapeHandler) _keys->remove(_escapeHandler);
     *_alive = false;
     _collapseTimer.reset();
     _hintTimer.reset();
@@ -324,7 +330,31 @@ void LiveControlIsland::resetCollapseTimer() {
 
 void LiveControlIsland::setState(IslandState state) {
     _state = state;
+    listenForEscape();
     refresh();
+}
+
+void LiveControlIsland::setWindowKeys(WindowKeys* keys) {
+    if (_keys && _escapeHandler) _keys->remove(_escapeHandler);
+    _escapeHandler = 0;
+    _keys = keys;
+    listenForEscape();
+}
+
+void LiveControlIsland::listenForEscape() {
+    const bool open = _state != IslandState::collapsed;
+    if (!_keys || open == (_escapeHandler != 0)) return;
+    if (!open) {
+        _keys->remove(_escapeHandler);
+        _escapeHandler = 0;
+        return;
+    }
+    _escapeHandler = _keys->addFirst([this](const GdkEventKey& event) {
+        if (event.keyval != GDK_KEY_Escape || (event.state & gtk_accelerator_get_default_mod_mask())) return false;
+        if (!get_mapped()) return false;
+        collapse();
+        return true;
+    });
 }
 
 void LiveControlIsland::expandAutoscroll() {

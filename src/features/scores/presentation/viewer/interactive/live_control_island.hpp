@@ -4,7 +4,8 @@
 // song with the autoscroll and metronome stage buttons. A tap runs the
 // button's function; a hold (300 ms, a right click or the Menu key) opens
 // its panel (speed; tap tempo, feedback and tempo), which closes 5 s after
-// the last action in it, or at once on a press anywhere else. The first tap
+// the last action in it, at once on a press anywhere else, or on Esc (before
+// Esc takes the song's page back). The first tap
 // on each button teaches the hold once. The island only shows state and
 // forwards actions: the viewer owns autoscroll and the metronome.
 // Main thread only.
@@ -27,6 +28,7 @@
 namespace bramet {
 
 class AppIcon;
+class WindowKeys;
 class MetronomeGlyph;
 class PowerUpHintBubble;
 class StageIconButton;
@@ -77,6 +79,9 @@ public:
     void expandAutoscroll();
     void expandMetronome();
     void collapse();
+    // The window's keys, where an open panel listens for Esc; none: Esc
+    // leaves the panel alone.
+    void setWindowKeys(WindowKeys* keys);
     // A press anywhere on the song: one outside the bar closes an open panel.
     void pointerDown(Gtk::Widget& target);
     Gtk::Widget& bar() { return _island; }
@@ -86,6 +91,7 @@ private:
     void resetCollapseTimer();
     void maybeShowHint(const char* key);
     void setState(IslandState state);
+    void listenForEscape();
     void refresh();
     Gtk::Widget& buildCollapsed();
     Gtk::Widget& buildAutoscrollPanel();
@@ -97,6 +103,8 @@ private:
     LiveControlIslandActions _actions;
     LiveControlIslandValues _values;
     IslandState _state = IslandState::collapsed;
+    WindowKeys* _keys = nullptr;
+    int _escapeHandler = 0;  // while a panel is open
     bool _hintVisible = false;
     double _bottomInset = 0;
     std::unique_ptr<TimerHandle> _collapseTimer;

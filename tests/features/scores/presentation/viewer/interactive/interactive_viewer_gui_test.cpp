@@ -290,6 +290,28 @@ TEST(InteractiveViewerGuiTest, ASpeedChangeWhileAutoscrollingKeepsItRunning) {
     route.close();
 }
 
+TEST(InteractiveViewerGuiTest, EscClosesAnOpenPanelBeforeItLeavesTheSong) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    auto* viewer = route.openLongSong();
+    ASSERT_NE(viewer, nullptr);
+    auto& island = viewer->island();
+    auto& router = route.scope->get(appRouterProvider);
+    for (const char* panel : {"live_autoscroll_button", "live_metronome_button"}) {
+        hold(*findNamedWidget<Gtk::Button>(island, panel));
+        ASSERT_NE(island.contentKey(), "collapsed") << panel;
+        EXPECT_TRUE(route.key(GDK_KEY_Escape)) << panel;
+        EXPECT_EQ(island.contentKey(), "collapsed") << panel;
+        EXPECT_EQ(router.location(), "/score/v1") << panel << ": the song stays";
+    }
+    // With every panel closed, Esc leaves the song as before.
+    EXPECT_TRUE(route.key(GDK_KEY_Escape));
+    pumpIdle();
+    EXPECT_NE(router.location(), "/score/v1");
+    route.close();
+}
+
 TEST(InteractiveViewerGuiTest, MetronomePanelAndTempoSheetLooks) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");

@@ -88,7 +88,8 @@ void keepLogo(const std::filesystem::path& file, cairo_surface_t* surface) {
     if (cairo_surface_write_to_png(surface, part.c_str()) == CAIRO_STATUS_SUCCESS) {
         std::filesystem::rename(part, file, error);
     }
-    if (error || std::filesystem::exists(part, error)) std::filesystem::remove(part, error);
+    // Gone once renamed; what a failed write or rename left is removed.
+    std::filesystem::remove(part, error);
 }
 
 // Any thread: the logo rendered into a square of `pixels`; null (with the

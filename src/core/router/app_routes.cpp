@@ -33,6 +33,8 @@
 #include "features/scores/presentation/library/artist_view.hpp"
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/song/score_detail_route.hpp"
+#include "features/settings/presentation/views/settings_language_view.hpp"
+#include "features/settings/presentation/views/settings_view.hpp"
 
 namespace bramet {
 
@@ -82,11 +84,11 @@ const std::map<std::string, PageBuilder>& builders() {
         {"webImportVariants", placeholder("UGVariantsView")},
         {"example", buildExampleSongPage},
         {"scorePrint", placeholder("ScorePrintView")},
-        {"settings", placeholder("SettingsView")},
+        {"settings", buildSettingsRoutePage},
         {"settingsFolders", placeholder("FolderManagementView")},
         {"settingsAppearance", placeholder("SettingsAppearanceView")},
         {"settingsCustomization", placeholder("SettingsCustomizationView")},
-        {"settingsLanguage", placeholder("SettingsLanguageView")},
+        {"settingsLanguage", buildSettingsLanguageRoutePage},
         {"settingsPedal", placeholder("SettingsPedalView")},
         {"settingsAbout", placeholder("AboutView")},
         {"settingsLicenses", placeholder("LicensesView")},

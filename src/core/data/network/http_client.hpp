@@ -71,6 +71,8 @@ public:
     // Sends `body` as the request's content; redirects are not followed.
     // Clients that only read fail it with an HttpError.
     virtual Task<HttpResponse> post(HttpRequest request, std::string body, std::string contentType);
+    // As post, with the PUT method (a document stored under the request's address).
+    virtual Task<HttpResponse> put(HttpRequest request, std::string body, std::string contentType);
 };
 
 // True for an absolute http or https address.

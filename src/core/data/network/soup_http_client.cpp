@@ -31,6 +31,12 @@ Task<HttpResponse> HttpClient::post(HttpRequest, std::string, std::string) {
     return refused.task();
 }
 
+Task<HttpResponse> HttpClient::put(HttpRequest, std::string, std::string) {
+    Completer<HttpResponse> refused;
+    refused.fail(std::make_exception_ptr(HttpError(HttpErrorKind::client, "this client does not send content")));
+    return refused.task();
+}
+
 bool isHttpUrl(std::string_view url) {
     GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
     if (uri == nullptr) return false;
@@ -200,7 +206,7 @@ Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& 
         refused.fail(std::make_exception_ptr(HttpError(HttpErrorKind::client, "bad address: " + message)));
         return refused.task();
     }
-    SoupMessage* message = soup_message_new_from_uri(content != nullptr ? "POST" : "GET", uri);
+    SoupMessage* message = soup_message_new_from_uri(content != nullptr ? content->method : "GET", uri);
     g_uri_unref(uri);
     if (content != nullptr) {
         GBytes* bytes = g_bytes_new(content->body.data(), content->body.size());
@@ -248,6 +254,11 @@ Task<HttpResponse> SoupHttpClient::get(HttpRequest request) {
 
 Task<HttpResponse> SoupHttpClient::post(HttpRequest request, std::string body, std::string contentType) {
     Content content{std::move(body), std::move(contentType)};
+    co_return co_await sendOnce(request.url, request, request.timeout, &content);
+}
+
+Task<HttpResponse> SoupHttpClient::put(HttpRequest request, std::string body, std::string contentType) {
+    Content content{std::move(body), std::move(contentType), "PUT"};
     co_return co_await sendOnce(request.url, request, request.timeout, &content);
 }
 

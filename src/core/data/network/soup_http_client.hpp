@@ -18,11 +18,13 @@ public:
 
     Task<HttpResponse> get(HttpRequest request) override;
     Task<HttpResponse> post(HttpRequest request, std::string body, std::string contentType) override;
+    Task<HttpResponse> put(HttpRequest request, std::string body, std::string contentType) override;
 
 private:
     struct Content {
         std::string body;
         std::string type;
+        const char* method = "POST";
     };
     Task<HttpResponse> sendOnce(std::string url, const HttpRequest& request, std::chrono::milliseconds timeout,
                                 const Content* content = nullptr);

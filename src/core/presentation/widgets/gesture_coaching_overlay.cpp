@@ -1,5 +1,6 @@
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 
+#include <exception>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
@@ -125,7 +126,17 @@ Task<void> GestureCoachingOverlay::markShown(std::shared_ptr<PreferencesStore> p
 
 Task<void> GestureCoachingOverlay::resetAll(std::shared_ptr<PreferencesStore> preferences) {
     return runOnWorkerThread([preferences] {
-        for (const char* key : kAllHintKeys) preferences->remove(key);
+        // A key the store fails to remove does not keep the others set; the
+        // first failure is reported once all were tried.
+        std::exception_ptr first;
+        for (const char* key : kAllHintKeys) {
+            try {
+                preferences->remove(key);
+            } catch (...) {
+                if (!first) first = std::current_exception();
+            }
+        }
+        if (first) std::rethrow_exception(first);
     });
 }
 

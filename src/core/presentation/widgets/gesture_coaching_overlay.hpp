@@ -56,7 +56,8 @@ public:
     // True unless the flag under `key` is set. Preference errors pass to the caller.
     static Task<bool> shouldShow(std::shared_ptr<PreferencesStore> preferences, std::string key);
     static Task<void> markShown(std::shared_ptr<PreferencesStore> preferences, std::string key);
-    // Every tutorial and one-time hint of the app back to not shown.
+    // Every tutorial and one-time hint of the app back to not shown. Every
+    // flag is tried; the first store error is passed on afterwards.
     static Task<void> resetAll(std::shared_ptr<PreferencesStore> preferences);
 
     int currentStep() const { return _index; }

@@ -2,6 +2,7 @@
 
 #include <glibmm/ustring.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
@@ -61,7 +62,31 @@ GroupedTile::GroupedTile(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     content->pack_start(*row, Gtk::PACK_SHRINK);
     if (bodyUnderRow) content->pack_start(*parts.body, Gtk::PACK_SHRINK);
 
-    if (parts.onTap) {
+    if (parts.onTap && parts.trailing) {
+        // A control at the end (a switch) must get its own presses, which a
+        // button's input window over the whole row would take: the row is an
+        // event box under its children instead, pressed by click, Enter or Space.
+        auto* box = Gtk::make_managed<Gtk::EventBox>();
+        box->set_visible_window(false);
+        box->set_above_child(false);
+        box->set_can_focus(true);
+        box->add(*content);
+        box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+        auto onTap = parts.onTap;
+        box->signal_button_release_event().connect([onTap](GdkEventButton* event) {
+            if (event->button != 1) return false;
+            onTap();
+            return true;
+        });
+        box->signal_key_press_event().connect([onTap](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter && event->keyval != GDK_KEY_space)
+                return false;
+            onTap();
+            return true;
+        });
+        box->get_accessible()->set_name(parts.subtitle ? parts.title + ". " + *parts.subtitle : parts.title);
+        _surface = box;
+    } else if (parts.onTap) {
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
         button->add(*content);

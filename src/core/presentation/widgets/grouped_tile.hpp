@@ -26,7 +26,7 @@ public:
         Gtk::Widget* leading = nullptr;   // managed; replaces the icon
         std::string iconName;
         Gtk::Widget* trailing = nullptr;  // managed
-        std::function<void()> onTap;      // the whole row presses
+        std::function<void()> onTap;      // the whole row presses (beside a trailing control, the rest of it)
         bool chevron = true;
         bool bodyBelow = false;
     };

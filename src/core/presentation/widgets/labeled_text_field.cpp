@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/textview.h>
@@ -17,11 +18,11 @@ constexpr int kLineHeight = 22;
 
 LabeledTextField::LabeledTextField(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), _parts(std::move(parts)) {
     installComponentCss(*this);
-    auto* label = Gtk::make_managed<Gtk::Label>(_parts.label);
-    label->set_name("field_label");
-    label->get_style_context()->add_class("bramet-field-label");
-    label->set_xalign(0);
-    pack_start(*label, Gtk::PACK_SHRINK);
+    _label = Gtk::make_managed<Gtk::Label>(_parts.label);
+    _label->set_name("field_label");
+    _label->get_style_context()->add_class("bramet-field-label");
+    _label->set_xalign(0);
+    pack_start(*_label, Gtk::PACK_SHRINK);
 
     Gtk::Widget* field = nullptr;
     if (_parts.maxLines <= 1) {
@@ -53,6 +54,7 @@ LabeledTextField::LabeledTextField(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERT
             },
             true);
         buffer->signal_changed().connect([this] {
+            _viewHint->set_visible(!_parts.hint.empty() && _view->get_buffer()->size() == 0);
             if (_parts.onChanged) _parts.onChanged(text());
         });
         auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
@@ -61,11 +63,35 @@ LabeledTextField::LabeledTextField(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERT
         scroller->set_max_content_height(kLineHeight * _parts.maxLines);
         scroller->set_propagate_natural_height(true);
         scroller->add(*_view);
-        field = scroller;
+        // A text view has no placeholder of its own: the hint lies over it
+        // and lets every press through to the text.
+        auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+        overlay->add(*scroller);
+        _viewHint = Gtk::make_managed<Gtk::Label>(_parts.hint);
+        _viewHint->set_name("field_hint");
+        _viewHint->get_style_context()->add_class("bramet-secondary-text");
+        _viewHint->set_xalign(0);
+        _viewHint->set_yalign(0);
+        _viewHint->set_halign(Gtk::ALIGN_FILL);
+        _viewHint->set_valign(Gtk::ALIGN_START);
+        _viewHint->set_line_wrap(true);
+        _viewHint->set_margin_start(8);
+        _viewHint->set_margin_end(8);
+        _viewHint->set_margin_top(6);
+        _viewHint->set_no_show_all(true);
+        _viewHint->set_visible(!_parts.hint.empty());
+        overlay->add_overlay(*_viewHint);
+        overlay->set_overlay_pass_through(*_viewHint, true);
+        scroller->set_name("field_input");
+        scroller->get_style_context()->add_class("bramet-field");
+        scroller->get_style_context()->add_class("ink-outline");
+        field = overlay;
     }
-    field->set_name("field_input");
-    field->get_style_context()->add_class("bramet-field");
-    field->get_style_context()->add_class("ink-outline");
+    if (_entry) {
+        field->set_name("field_input");
+        field->get_style_context()->add_class("bramet-field");
+        field->get_style_context()->add_class("ink-outline");
+    }
     pack_start(*field, Gtk::PACK_SHRINK);
 
     _error = Gtk::make_managed<Gtk::Label>();
@@ -107,6 +133,20 @@ void LabeledTextField::setText(const std::string& text) {
         _entry->set_text(text);
     } else {
         _view->get_buffer()->set_text(text);
+    }
+}
+
+void LabeledTextField::setLabel(const std::string& label, const std::string& hint) {
+    _parts.label = label;
+    _parts.hint = hint;
+    _label->set_text(label);
+    if (_entry) {
+        _entry->set_placeholder_text(hint);
+        _entry->get_accessible()->set_name(label);
+    } else {
+        _view->get_accessible()->set_name(label);
+        _viewHint->set_text(hint);
+        _viewHint->set_visible(!hint.empty() && _view->get_buffer()->size() == 0);
     }
 }
 

@@ -3,7 +3,7 @@
 // LabeledTextField: a text field with its label above it, an optional error
 // and help text under it. One line (an entry) or several (a text view of
 // minLines..maxLines). A maximum length is enforced without a counter.
-// The text lives in the caller's buffer. Main thread only.
+// The hint shows inside the empty field. Main thread only.
 
 #include <gtkmm/box.h>
 #include <gtkmm/entrybuffer.h>
@@ -41,6 +41,8 @@ public:
     std::string text() const;
     void setText(const std::string& text);
     void setErrorText(const std::optional<std::string>& error);
+    // A new label and hint (a form whose question changes with a choice).
+    void setLabel(const std::string& label, const std::string& hint);
     Gtk::Widget& field();
 
 private:
@@ -48,6 +50,9 @@ private:
     Gtk::Entry* _entry = nullptr;
     Gtk::TextView* _view = nullptr;
     Gtk::Label* _error = nullptr;
+    Gtk::Label* _label = nullptr;
+    // The hint of a several-line field, shown over it while it is empty.
+    Gtk::Label* _viewHint = nullptr;
 };
 
 }  // namespace bramet

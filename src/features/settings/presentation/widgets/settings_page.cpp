@@ -1,0 +1,71 @@
+#include "features/settings/presentation/widgets/settings_page.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <gtkmm/spinner.h>
+
+#include "core/presentation/widgets/floating_island.hpp"
+#include "core/router/router.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "l10n/pick.hpp"
+
+namespace bramet {
+
+SettingsPage::SettingsPage(SettingsPageDeps deps, std::string name, Title title)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _deps(deps), _name(std::move(name)), _title(std::move(title)) {
+    set_name(_name);
+    _subscriptions += _deps.settings.state().signalChanged().connect(
+        sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
+    _subscriptions += _deps.messages.signalChanged().connect(
+        sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
+    _subscriptions += _deps.theme.signalChanged().connect(
+        sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
+}
+
+void SettingsPage::scheduleRebuild() {
+    if (_rebuildQueued) return;
+    _rebuildQueued = true;
+    // Not now: the change may come from a press on a row this rebuild replaces.
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SettingsPage::rebuildNow));
+}
+
+void SettingsPage::rebuildNow() {
+    _rebuildQueued = false;
+    const AppLocalizations& l10n = _deps.messages.current();
+    const auto& state = _deps.settings.state().get();
+    Gtk::Widget* body = nullptr;
+    _content = nullptr;
+    if (state.hasError()) {
+        auto* error = Gtk::make_managed<Gtk::Label>(pick(l10n, {"Error: ", "Error: ", "Errore: "}) + state.errorMessage());
+        error->set_name("settings_error");
+        error->set_line_wrap(true);
+        error->set_justify(Gtk::JUSTIFY_CENTER);
+        error->set_halign(Gtk::ALIGN_CENTER);
+        error->set_valign(Gtk::ALIGN_CENTER);
+        error->set_margin_start(24);
+        error->set_margin_end(24);
+        body = error;
+    } else if (!state.hasData() || !state.value()) {
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->set_name("settings_loading");
+        spinner->set_size_request(32, 32);
+        spinner->set_halign(Gtk::ALIGN_CENTER);
+        spinner->set_valign(Gtk::ALIGN_CENTER);
+        spinner->get_accessible()->set_name(pick(l10n, {"Loading...", "Cargando...", "Caricamento..."}));
+        spinner->start();
+        body = spinner;
+    } else {
+        body = buildContent(*state.value(), l10n);
+        _content = body;
+    }
+    Router& router = _deps.router;
+    auto* bar = Gtk::make_managed<SubPageAppBar>(l10n, _title(l10n), [&router] { router.back(); });
+    auto* scaffold = Gtk::make_managed<FloatingScaffold>(*body, bar);
+    scaffold->set_name(_name + "_scaffold");
+    if (_scaffold) remove(*_scaffold);
+    _scaffold = scaffold;
+    pack_start(*scaffold, Gtk::PACK_EXPAND_WIDGET);
+    scaffold->show_all();
+}
+
+}  // namespace bramet

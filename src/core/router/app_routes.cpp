@@ -27,6 +27,7 @@
 #include "l10n/app_messages_provider.hpp"
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
+#include "features/print/presentation/views/score_print_view.hpp"
 #include "features/import/presentation/views/web_import_unavailable_page.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 #include "features/scores/presentation/home/example_song_view.hpp"
@@ -83,7 +84,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"importFolder", buildFolderImportRoutePage},
         {"webImportVariants", placeholder("UGVariantsView")},
         {"example", buildExampleSongPage},
-        {"scorePrint", placeholder("ScorePrintView")},
+        {"scorePrint", buildScorePrintRoutePage},
         {"settings", buildSettingsRoutePage},
         {"settingsFolders", placeholder("FolderManagementView")},
         {"settingsAppearance", placeholder("SettingsAppearanceView")},

@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/printer.h>
 #include <gtkmm/pagesetup.h>
+#include <gtkmm/papersize.h>
 #include <gtkmm/printsettings.h>
 #include <gtk/gtkunixprint.h>
 #include <gtkmm/printunixdialog.h>
@@ -32,11 +33,22 @@ public:
         _router.push(scorePrintLocation(uuid), std::move(request));
     }
 
-    Task<> printPdf(std::string path, std::string documentName) override {
+    Task<> printPdf(std::string path, std::string documentName, std::optional<PrintPaper> paper) override {
         Completer<> done;
         auto* dialog = new Gtk::PrintUnixDialog(documentName);
         if (_parent) dialog->set_transient_for(*_parent);
         dialog->set_modal(true);
+        if (paper) {
+            // The paper the sheet was laid out on, edge to edge: the PDF carries its own margins.
+            auto setup = Gtk::PageSetup::create();
+            auto size = Gtk::PaperSize("bramet-print", documentName, paper->width, paper->height, Gtk::UNIT_POINTS);
+            setup->set_paper_size(size);
+            setup->set_top_margin(0, Gtk::UNIT_POINTS);
+            setup->set_bottom_margin(0, Gtk::UNIT_POINTS);
+            setup->set_left_margin(0, Gtk::UNIT_POINTS);
+            setup->set_right_margin(0, Gtk::UNIT_POINTS);
+            dialog->set_page_setup(setup);
+        }
         dialog->set_manual_capabilities(Gtk::PrintCapabilities(0));
         dialog->signal_response().connect([this, dialog, done, path, documentName](int response) mutable {
             Glib::RefPtr<Gtk::Printer> printer = dialog->get_selected_printer();

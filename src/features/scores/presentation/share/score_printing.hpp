@@ -1,13 +1,13 @@
 #pragma once
 
 // How the share sheet prints. A text version opens the song-sheet print view
-// with the reading of the moment (a page pushed over the song; a stand-in
-// page until that view exists). A PDF version goes to the system print
+// with the reading of the moment (a page pushed over the song). A PDF version goes to the system print
 // dialog unchanged: its bytes are the document, whatever the page format;
 // a printer that takes no PDF gets the pages drawn by the printing plugin.
 // Behind an interface so tests use a fake. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/providers/provider_scope.hpp"
@@ -25,14 +25,22 @@ struct ScorePrintRequest {
     ViewerSettings reading;
 };
 
+// A page format in points with no margins: the paper a print was laid out on.
+struct PrintPaper {
+    double width = 0;
+    double height = 0;
+    bool operator==(const PrintPaper&) const = default;
+};
+
 class ScorePrinting {
 public:
     virtual ~ScorePrinting() = default;
     virtual void openPrintView(ScorePrintRequest request) = 0;
     // The PDF at `path` (whose bytes the caller has read) to a printer or a
-    // file, named `documentName`. Finishes when the job is handed over or the
-    // dialog is cancelled; fails when printing fails.
-    virtual Task<> printPdf(std::string path, std::string documentName) = 0;
+    // file, named `documentName`, on `paper` when given (margins 0). Finishes
+    // when the job is handed over or the dialog is cancelled; fails when
+    // printing fails.
+    virtual Task<> printPdf(std::string path, std::string documentName, std::optional<PrintPaper> paper) = 0;
 };
 
 // The location of the print view of a version; its extra is the ScorePrintRequest.

@@ -76,7 +76,7 @@ Task<> printPdfFile(ShareServices s, std::string path, std::string title) {
             return bytes.size();
         });
         co_await read;
-        auto printed = s.printing->printPdf(path, title);
+        auto printed = s.printing->printPdf(path, title, std::nullopt);
         co_await printed;
     } catch (...) {
         showError(s, std::current_exception(), "Printing the PDF");

@@ -69,7 +69,7 @@ struct FakePrinting : ScorePrinting {
     std::vector<ScorePrintRequest> views;
     std::vector<std::pair<std::string, std::string>> pdfs;
     void openPrintView(ScorePrintRequest request) override { views.push_back(std::move(request)); }
-    Task<> printPdf(std::string path, std::string name) override {
+    Task<> printPdf(std::string path, std::string name, std::optional<PrintPaper>) override {
         pdfs.emplace_back(std::move(path), std::move(name));
         co_return;
     }
@@ -365,7 +365,7 @@ TEST(ScorePrintingTest, APdfOpensTheSystemPrintDialog) {
     Gtk::Window window;
     window.add(root.widget());
     window.show_all();
-    auto printed = scope.get(scorePrintingProvider).printPdf("/tmp/any.pdf", "Harbour Lights");
+    auto printed = scope.get(scorePrintingProvider).printPdf("/tmp/any.pdf", "Harbour Lights", std::nullopt);
     pumpIdle();
     Gtk::PrintUnixDialog* dialog = nullptr;
     for (auto* top : Gtk::Window::list_toplevels()) {

@@ -22,6 +22,18 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const std::string& path) {
     }
     PopplerDocument* document = poppler_document_new_from_file(uri, nullptr, &error);
     g_free(uri);
+    return opened(document, error);
+}
+
+std::shared_ptr<PdfDocument> PdfDocument::openBytes(std::string bytes) {
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    GError* error = nullptr;
+    PopplerDocument* document = poppler_document_new_from_bytes(data, nullptr, &error);
+    g_bytes_unref(data);
+    return opened(document, error);
+}
+
+std::shared_ptr<PdfDocument> PdfDocument::opened(PopplerDocument* document, GError* error) {
     if (!document) {
         const bool encrypted = error && error->domain == POPPLER_ERROR && error->code == POPPLER_ERROR_ENCRYPTED;
         std::string message = error ? error->message : "not a PDF";

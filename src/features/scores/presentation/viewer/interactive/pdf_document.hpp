@@ -14,6 +14,7 @@
 #include <vector>
 
 typedef struct _PopplerDocument PopplerDocument;
+typedef struct _GError GError;
 
 namespace bramet {
 
@@ -37,6 +38,8 @@ class PdfDocument {
 public:
     // Throws PdfOpenError.
     static std::shared_ptr<PdfDocument> open(const std::string& path);
+    // A PDF held in memory (a print preview's render); the document keeps its own copy.
+    static std::shared_ptr<PdfDocument> openBytes(std::string bytes);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -49,6 +52,7 @@ public:
 
 private:
     explicit PdfDocument(PopplerDocument* document);
+    static std::shared_ptr<PdfDocument> opened(PopplerDocument* document, GError* error);
 
     PopplerDocument* _document;
     std::vector<PdfPageSize> _pages;

@@ -34,6 +34,8 @@
 #include "features/scores/presentation/library/artist_view.hpp"
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/song/score_detail_route.hpp"
+#include "features/settings/presentation/views/settings_appearance_view.hpp"
+#include "features/settings/presentation/views/settings_customization_view.hpp"
 #include "features/settings/presentation/views/settings_language_view.hpp"
 #include "features/settings/presentation/views/settings_view.hpp"
 
@@ -87,8 +89,8 @@ const std::map<std::string, PageBuilder>& builders() {
         {"scorePrint", buildScorePrintRoutePage},
         {"settings", buildSettingsRoutePage},
         {"settingsFolders", placeholder("FolderManagementView")},
-        {"settingsAppearance", placeholder("SettingsAppearanceView")},
-        {"settingsCustomization", placeholder("SettingsCustomizationView")},
+        {"settingsAppearance", buildSettingsAppearanceRoutePage},
+        {"settingsCustomization", buildSettingsCustomizationRoutePage},
         {"settingsLanguage", buildSettingsLanguageRoutePage},
         {"settingsPedal", placeholder("SettingsPedalView")},
         {"settingsAbout", placeholder("AboutView")},

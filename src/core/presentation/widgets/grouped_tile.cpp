@@ -70,7 +70,11 @@ GroupedTile::GroupedTile(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
         box->set_visible_window(false);
         box->set_above_child(false);
         box->set_can_focus(true);
-        box->add(*content);
+        // An event box without a window draws no background: the tile's look
+        // goes on a box inside it.
+        auto* look = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+        look->pack_start(*content, Gtk::PACK_EXPAND_WIDGET);
+        box->add(*look);
         box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
         auto onTap = parts.onTap;
         box->signal_button_release_event().connect([onTap](GdkEventButton* event) {
@@ -85,7 +89,9 @@ GroupedTile::GroupedTile(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
             return true;
         });
         box->get_accessible()->set_name(parts.subtitle ? parts.title + ". " + *parts.subtitle : parts.title);
-        _surface = box;
+        box->set_name("tile");
+        pack_start(*box, Gtk::PACK_SHRINK);
+        _surface = look;
     } else if (parts.onTap) {
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_relief(Gtk::RELIEF_NONE);
@@ -96,10 +102,10 @@ GroupedTile::GroupedTile(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     } else {
         _surface = content;
     }
-    _surface->set_name("tile");
+    if (_surface->get_name().empty() || !_surface->get_parent()) _surface->set_name("tile");
     _surface->get_style_context()->add_class("bramet-tile");
     _surface->get_style_context()->add_class("ink-outline");
-    pack_start(*_surface, Gtk::PACK_SHRINK);
+    if (!_surface->get_parent()) pack_start(*_surface, Gtk::PACK_SHRINK);
     setPosition(TilePosition::single);
     show_all();
 }

@@ -15,11 +15,17 @@ SettingsPage::SettingsPage(SettingsPageDeps deps, std::string name, Title title)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _deps(deps), _name(std::move(name)), _title(std::move(title)) {
     set_name(_name);
     _subscriptions += _deps.settings.state().signalChanged().connect(
-        sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
+        sigc::hide(sigc::mem_fun(*this, &SettingsPage::onSettingsChanged)));
     _subscriptions += _deps.messages.signalChanged().connect(
         sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
     _subscriptions += _deps.theme.signalChanged().connect(
         sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
+}
+
+void SettingsPage::onSettingsChanged() {
+    const auto& state = _deps.settings.state().get();
+    if (_content && !_rebuildQueued && state.hasData() && state.value() && refreshInPlace(*state.value())) return;
+    scheduleRebuild();
 }
 
 void SettingsPage::scheduleRebuild() {

@@ -44,6 +44,9 @@ public:
 protected:
     // The body for loaded settings: a managed widget.
     virtual Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) = 0;
+    // New settings for a built content in the same language: true when the
+    // content showed them itself (a slider being dragged must not be rebuilt).
+    virtual bool refreshInPlace(const AppSettings& settings) { return false; }
     // A rebuild on the next idle: several changes in one turn rebuild once.
     void scheduleRebuild();
     const ThemeData* theme() const { return _deps.theme.get().get(); }
@@ -57,6 +60,7 @@ private:
     Gtk::Widget* _scaffold = nullptr;
     Gtk::Widget* _content = nullptr;
     bool _rebuildQueued = false;
+    void onSettingsChanged();
 };
 
 }  // namespace bramet

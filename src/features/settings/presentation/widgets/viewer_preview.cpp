@@ -1,0 +1,86 @@
+#include "features/settings/presentation/widgets/viewer_preview.hpp"
+
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/presentation/widgets/cover_cache.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet {
+
+namespace {
+
+constexpr int kPreviewHeight = 210;
+
+std::shared_ptr<const Score> sampleScore() {
+    static const std::shared_ptr<const Score> score = [] {
+        const auto now = std::chrono::system_clock::now();
+        return std::make_shared<const Score>(Score::Fields{
+            .uuid = "palette-preview-score",
+            .title = "Preview",
+            .content = TextContent{viewerPreviewChordPro()},
+            .createdAt = now,
+            .updatedAt = now,
+        });
+    }();
+    return score;
+}
+
+}  // namespace
+
+const char* viewerPreviewChordPro() {
+    return "{c: Verse}\n"
+           "[G]Morning light on the [Em]harbour wall\n"
+           "[C]Gulls are calling [D7]home\n"
+           "{c: Chorus}\n"
+           "[G]Sing it [C]out, let the [G]rafters ring\n"
+           "[Em]All the way [D]back to [G]you\n";
+}
+
+void followAppTheme(ChordProViewer& viewer, ThemeDataHolder& theme) {
+    auto apply = [&viewer](const std::shared_ptr<const ThemeData>& data) {
+        if (!data) return;
+        viewer.sheet().canvas().setPalette(sheetPaletteOf(*data));
+        viewer.setScope(withReadingStyle(SheetScope{}, *data));
+    };
+    apply(theme.get());
+    theme.signalChanged().connect(sigc::track_obj(apply, viewer));
+}
+
+Gtk::Widget* buildViewerPreview(ProviderScope& scope) {
+    ChordProSheetView::Services sheet{scope.get(sheetTextMeasurerProvider), scope.get(chordNameCacheProvider),
+                                      scope.get(dailyFeatureCounterProvider), scope.get(themeDataProvider),
+                                      scope.get(appMessagesProvider), scope.get(coverCacheProvider)};
+    ChordProViewer::Services services{.sheet = sheet,
+                                      .settings = scope.get(viewerSettingsProvider),
+                                      .appSettings = &scope.get(appSettingsProvider).state()};
+    // Constant default settings: the holder of an open song is never written.
+    auto* viewer = Gtk::make_managed<ChordProViewer>(
+        services, ChordProViewerOptions{.insets = SheetPadding{16, 4, 16, 12},
+                                        .interactiveCover = false,
+                                        .settingsOverride = ViewerSettings{},
+                                        .showKeyChangeProposals = false,
+                                        .headerStyle = ViewerHeaderStyle::none});
+    viewer->set_name("viewer_preview");
+    followAppTheme(*viewer, scope.get(themeDataProvider));
+    viewer->setScore(sampleScore());
+    viewer->set_size_request(-1, kPreviewHeight);
+    viewer->get_accessible()->set_role(Atk::ROLE_REDUNDANT_OBJECT);
+
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    box->set_name("viewer_preview_box");
+    box->get_style_context()->add_class("ink-outline");
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data("box { background-color: @surface; border-radius: 24px; border: 1px solid @outline_variant; }");
+    box->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    box->pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
+    return box;
+}
+
+}  // namespace bramet

@@ -1,0 +1,256 @@
+#include <gtkmm/scale.h>
+#include <gtkmm/switch.h>
+
+#include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "features/settings/presentation/views/settings_appearance_view.hpp"
+#include "features/settings/presentation/views/settings_customization_view.hpp"
+#include "features/settings/presentation/widgets/color_palette_sheet.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+TEST(AppearanceTextsTest, ColorsSubtitleAndPaletteGrid) {
+    AppLocalizationsEn en;
+    AppLocalizationsEs es;
+    AppLocalizationsIt it;
+    struct Case {
+        const AppLocalizations* l10n;
+        AppColorPalette palette;
+        AppContrastMode contrast;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {&en, AppColorPalette::sage, AppContrastMode::system, "Sage"},
+        {&en, AppColorPalette::mono, AppContrastMode::highContrast, "Black & white · high contrast"},
+        {&en, AppColorPalette::bramet, AppContrastMode::standard, "Bramet · standard contrast"},
+        {&es, AppColorPalette::bramet, AppContrastMode::medium, "Bramet · contraste medio"},
+        {&it, AppColorPalette::system, AppContrastMode::system, "Colori del sistema"},
+        {&it, AppColorPalette::coral, AppContrastMode::highContrast, "Corallo · contrasto alto"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(colorsRowSubtitle(*c.l10n, c.palette, c.contrast), c.subtitle);
+
+    EXPECT_EQ(paletteChoices(std::nullopt).size(), 8u);
+    EXPECT_EQ(paletteColumns(8), 4);
+    const auto withAccent = paletteChoices(0xFF336699);
+    ASSERT_EQ(withAccent.size(), 9u);
+    EXPECT_EQ(withAccent[1].first, AppColorPalette::system);
+    EXPECT_EQ(withAccent[1].second, 0xFF336699u);
+    EXPECT_EQ(paletteColumns(9), 5);
+}
+
+TEST(CustomizationTextsTest, NotationSizeAndInstrumentLabels) {
+    AppLocalizationsEn en;
+    AppLocalizationsIt it;
+    EXPECT_EQ(notationLabel(en, ChordNotation::angloSaxon), "English");
+    EXPECT_EQ(notationLabel(it, ChordNotation::latin), "Italiana");
+    EXPECT_EQ(notationLabel(en, ChordNotation::nashville), "Nashville numbers");
+    EXPECT_EQ(instrumentLabel(it, InstrumentMode::guitar), "Chitarra");
+    struct Size {
+        double size, scale;
+        int shown;
+    };
+    for (const Size& s : {Size{16, 1.5, 24}, Size{16, 1.0, 16}, Size{10, 1.25, 13}, Size{48, 1.0, 48}}) {
+        EXPECT_EQ(shownFontSize(s.size, s.scale), s.shown) << s.size << " x " << s.scale;
+    }
+}
+
+TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
+    start();
+    settings().updateThemeMode(AppThemeMode::light);
+    openHubFromHome();
+    tapRow("settings-general");
+    ASSERT_TRUE(has("settings_appearance_view"));
+    EXPECT_EQ(title(), "General");
+    shoot("appearance_light_narrow");
+
+    // A picker closed without a choice writes nothing.
+    tapRow("settings_theme");
+    ASSERT_TRUE(scope().get(sheetHostProvider).hasOpenSheet());
+    scope().get(sheetHostProvider).handleEscape();
+    settle();
+    EXPECT_EQ(settings().state().get().value()->themeMode, AppThemeMode::light);
+
+    tapRow("settings_theme");
+    ASSERT_TRUE(pickOption("Dark"));
+    EXPECT_EQ(settings().state().get().value()->themeMode, AppThemeMode::dark);
+    ASSERT_TRUE(waitFor([&] { return scope().get(themeDataProvider).get()->isDark(); }));
+    EXPECT_EQ(rowText("settings_theme", "tile_subtitle"), "Dark");
+
+    tapRow("settings_colors");
+    ASSERT_TRUE(has("color_palette_sheet"));
+    auto* sheet = findType<ColorPaletteSheet>(root());
+    ASSERT_NE(sheet, nullptr);
+    scope().get(systemAccentColorProvider).color().set(std::nullopt);
+    settle();
+    EXPECT_EQ(sheet->shownPalettes().size(), 8u);
+    scope().get(systemAccentColorProvider).color().set(0xFF8E24AA);
+    settle();
+    EXPECT_EQ(sheet->shownPalettes().size(), 9u);
+    named<Gtk::Button>("palette_sage").clicked();
+    settle();
+    EXPECT_EQ(settings().state().get().value()->colorPalette, AppColorPalette::sage);
+    named<Gtk::ToggleButton>("contrast_high").clicked();
+    settle();
+    EXPECT_EQ(settings().state().get().value()->contrastMode, AppContrastMode::highContrast);
+    ASSERT_TRUE(waitFor([&] { return scope().get(themeDataProvider).get()->highContrast; }));
+    named<Gtk::Button>("palette_sage").clicked();  // the chosen one again: the sheet stays
+    settle();
+    EXPECT_TRUE(has("color_palette_sheet"));
+    shoot("palette_sheet_dark_narrow");
+    scope().get(sheetHostProvider).handleEscape();
+    settle();
+    EXPECT_EQ(rowText("settings_colors", "tile_subtitle"), "Sage · high contrast");
+
+    tapRow("settings_font");
+    ASSERT_TRUE(pickOption("OpenDyslexic"));
+    EXPECT_EQ(settings().state().get().value()->fontFamily, AppFontFamily::openDyslexic);
+    ASSERT_TRUE(waitFor([&] {
+        return scope().get(themeDataProvider).get()->textTheme.fontFamily == std::optional<std::string>("OpenDyslexic");
+    }));
+    shoot("appearance_dark_narrow");
+
+    // The switch writes its value; the rest of the row writes the negation.
+    named<Gtk::Switch>("settings_usage_tracking_switch").set_active(false);
+    settle();
+    EXPECT_FALSE(settings().state().get().value()->usageTrackingEnabled);
+    auto& row = named<GroupedTile>("settings_usage_tracking");
+    GdkEventButton release{};
+    release.type = GDK_BUTTON_RELEASE;
+    release.button = 1;
+    auto* surface = findNamed<Gtk::EventBox>(row, "tile");
+    ASSERT_NE(surface, nullptr);
+    surface->event(reinterpret_cast<GdkEvent*>(&release));
+    settle();
+    EXPECT_TRUE(settings().state().get().value()->usageTrackingEnabled);
+
+    // Covers off hides both cover rows at once.
+    EXPECT_TRUE(has("settings_auto_covers"));
+    EXPECT_TRUE(has("settings_find_covers"));
+    named<Gtk::Switch>("settings_covers_switch").set_active(false);
+    settle();
+    EXPECT_FALSE(has("settings_auto_covers"));
+    EXPECT_FALSE(has("settings_find_covers"));
+}
+
+TEST_F(SettingsScreensTest, AppearanceInInkItalianWide) {
+    start();
+    wide();
+    settings().updateLocaleCode("it");
+    settings().updateColorPalette(AppColorPalette::mono);
+    settings().updateContrastMode(AppContrastMode::highContrast);
+    openHubFromHome();
+    tapRow("settings-general");
+    EXPECT_EQ(title(), "Generale");
+    EXPECT_EQ(rowText("settings_colors", "tile_subtitle"), "Bianco e nero · contrasto alto");
+    shoot("appearance_ink_it_wide");
+    tapRow("settings_colors");
+    shoot("palette_sheet_ink_it_wide");
+}
+
+TEST_F(SettingsScreensTest, CustomizationSizeBoundsAndDisplayRows) {
+    start();
+    settings().updateThemeMode(AppThemeMode::light);
+    openHubFromHome();
+    tapRow("settings-customization");
+    ASSERT_TRUE(has("settings_customization_view"));
+    auto* view = findType<SettingsCustomizationView>(root());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->previewSettings(), nullptr);
+    EXPECT_NE(view->previewSettings(), &scope().get(viewerSettingsProvider)) << "the preview has a holder of its own";
+    shoot("customization_light_narrow");
+
+    struct Bound {
+        double size;
+        bool minus, reset, plus;
+    };
+    for (const Bound& b : {Bound{10, false, true, true}, Bound{16, true, false, true}, Bound{48, true, true, false}}) {
+        settings().updateDefaultFontSize(b.size);
+        settle();
+        EXPECT_EQ(named<Gtk::Button>("font_size_minus").get_sensitive(), b.minus) << b.size;
+        EXPECT_EQ(named<Gtk::Button>("font_size_reset").get_sensitive(), b.reset) << b.size;
+        EXPECT_EQ(named<Gtk::Button>("font_size_plus").get_sensitive(), b.plus) << b.size;
+        EXPECT_EQ(named<Gtk::Label>("font_size_value").get_text(), std::to_string(static_cast<int>(b.size)));
+    }
+    // The slider writes, and the preview follows at once; the slider is not rebuilt under the pointer.
+    auto* slider = &named<Gtk::Scale>("font_size_slider");
+    slider->set_value(24);
+    settle();
+    EXPECT_EQ(settings().state().get().value()->defaultFontSize, 24);
+    EXPECT_EQ(view->previewSettings()->value().fontSize, 24);
+    EXPECT_EQ(&named<Gtk::Scale>("font_size_slider"), slider);
+    named<Gtk::Button>("font_size_plus").clicked();
+    settle();
+    EXPECT_EQ(settings().state().get().value()->defaultFontSize, 25);
+    EXPECT_EQ(slider->get_value(), 25);
+
+    // Chords off hides the diagrams row; back on, it returns with its stored value.
+    settings().updateDefaultShowChordDiagrams(false);
+    settle();
+    named<Gtk::Switch>("settings_show_chords_switch").set_active(false);
+    settle();
+    EXPECT_FALSE(has("settings_chord_diagrams"));
+    EXPECT_FALSE(view->previewSettings()->value().showChords);
+    named<Gtk::Switch>("settings_show_chords_switch").set_active(true);
+    settle();
+    ASSERT_TRUE(has("settings_chord_diagrams"));
+    EXPECT_FALSE(named<Gtk::Switch>("settings_chord_diagrams_switch").get_active());
+}
+
+TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
+    start();
+    openHubFromHome();
+    tapRow("settings-customization");
+    struct Step {
+        const char* option;
+        ChordNotation letters;
+        std::optional<ChordNotation> degrees;
+        const char* subtitle;
+    };
+    const Step steps[] = {
+        {"Roman numerals", ChordNotation::angloSaxon, ChordNotation::roman, "Roman numerals"},
+        {"Latin", ChordNotation::latin, std::nullopt, "Latin"},
+        {"German", ChordNotation::german, std::nullopt, "German"},
+        {"Nashville numbers", ChordNotation::german, ChordNotation::nashville, "Nashville numbers"},
+    };
+    for (const auto& step : steps) {
+        tapRow("settings_notation");
+        ASSERT_TRUE(pickOption(step.option)) << step.option;
+        const auto& s = *settings().state().get().value();
+        EXPECT_EQ(s.defaultChordNotation, step.letters) << step.option;
+        EXPECT_EQ(s.defaultDegrees, step.degrees) << step.option;
+        EXPECT_EQ(rowText("settings_notation", "tile_subtitle"), step.subtitle);
+    }
+    tapRow("settings_instrument");
+    scope().get(sheetHostProvider).handleEscape();  // closed without a choice
+    settle();
+    EXPECT_EQ(settings().state().get().value()->defaultInstrumentMode, InstrumentMode::keyboard);
+    tapRow("settings_instrument");
+    ASSERT_TRUE(pickOption("Guitar"));
+    EXPECT_EQ(settings().state().get().value()->defaultInstrumentMode, InstrumentMode::guitar);
+    tapRow("settings_pdf_reading");
+    ASSERT_TRUE(pickOption("Continuous scrolling"));
+    EXPECT_TRUE(settings().state().get().value()->defaultPdfContinuous);
+    named<Gtk::ToggleButton>("accidentals_flat").clicked();
+    settle();
+    EXPECT_EQ(settings().state().get().value()->defaultAccidentals, PreferredAccidentals::flat);
+
+    auto* view = findType<SettingsCustomizationView>(root());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->layout(), nullptr);
+    view->layout()->setFraction(0.95);
+    EXPECT_DOUBLE_EQ(view->layout()->fraction(), DraggableSheetLayout::kMax);
+    view->layout()->setFraction(0.05);
+    EXPECT_DOUBLE_EQ(view->layout()->fraction(), DraggableSheetLayout::kMin);
+    view->layout()->setFraction(0.5);
+    settings().updateThemeMode(AppThemeMode::dark);
+    settings().updateLocaleCode("es");
+    settle();
+    shoot("customization_dark_es_narrow");
+    wide();
+    shoot("customization_dark_es_wide");
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

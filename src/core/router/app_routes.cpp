@@ -34,6 +34,7 @@
 #include "features/scores/presentation/library/artist_view.hpp"
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/song/score_detail_route.hpp"
+#include "features/setlists/presentation/views/setlists_view.hpp"
 #include "features/settings/presentation/views/settings_appearance_view.hpp"
 #include "features/settings/presentation/views/settings_customization_view.hpp"
 #include "features/settings/presentation/views/settings_language_view.hpp"
@@ -76,7 +77,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"scoreNew", buildScoreEditorRoutePage},
         {"score", buildScoreDetailRoutePage},
         {"scoreEdit", buildScoreEditorRoutePage},
-        {"setlists", placeholder("SetlistsView")},
+        {"setlists", buildSetlistsRoutePage},
         {"setlist", placeholder("SetlistDetailView")},
         {"live", placeholder("LiveModeView")},
         {"search", placeholder("SearchView")},

@@ -90,7 +90,7 @@ void saveSettings(DatabaseSession& session, const std::string& uuid, std::option
 std::vector<std::string> uuidsOfItems(const std::vector<SetlistItem>& items) {
     std::vector<std::string> out;
     for (const auto& item : items) {
-        if (!item.scoreUuid.empty()) out.push_back(item.scoreUuid);
+        if (item.scoreUuid && !item.scoreUuid->empty()) out.push_back(*item.scoreUuid);
     }
     return out;
 }
@@ -111,7 +111,7 @@ bool hasSameSetlist(DatabaseSession& session, const std::vector<Setlist>& existi
         auto items = SqliteSetlistRepository::readItems(session, setlist.uuid);
         // Breaks and notes count as entries without a song.
         std::vector<std::string> stored;
-        for (const auto& item : items) stored.push_back(item.scoreUuid);
+        for (const auto& item : items) stored.push_back(item.scoreUuid.value_or(""));
         if (stored == uuids) return true;
     }
     return false;

@@ -11,28 +11,13 @@
 #include "core/text/text.hpp"
 #include "core/utils/error_text.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
 
-namespace {
-
-// Appends the versions one after the other, then answers once.
-void appendAll(std::shared_ptr<SqliteSetlistRepository> repository, std::string setlistUuid,
-               std::shared_ptr<std::vector<std::string>> versions, std::size_t next,
-               std::function<void(std::exception_ptr)> done) {
-    if (next >= versions->size()) return done(nullptr);
-    auto* repo = repository.get();
-    repo->addScoreToSetlist(setlistUuid, (*versions)[next],
-                            [repository, setlistUuid, versions, next, done](Outcome<SetlistItem> added) {
-                                if (!added.ok()) return done(added.error());
-                                appendAll(repository, setlistUuid, versions, next + 1, done);
-                            });
-}
-
-}  // namespace
 
 Pending<std::optional<bool>> AddToSetlistBottomSheet::show(ProviderScope& scope, std::vector<std::string> versionUuids) {
     return showBrametBottomSheet<bool>(scope.get(sheetHostProvider), [&](SheetRef<bool> sheet) -> Gtk::Widget& {
@@ -47,7 +32,8 @@ AddToSetlistBottomSheet::AddToSetlistBottomSheet(ProviderScope& scope, SheetRef<
       _versions(std::move(versionUuids)),
       _l10nHold(scope.get(appMessagesProvider).get()),
       _l10n(*_l10nHold),
-      _repository(std::make_shared<SqliteSetlistRepository>(scope.get(appDatabaseProvider))) {
+      _scope(scope),
+      _repository(scope.get(setlistRepositoryProvider)) {
     set_name("add_to_setlist_sheet");
     const AppLocalizations& l = _l10n;
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
@@ -79,7 +65,7 @@ AddToSetlistBottomSheet::AddToSetlistBottomSheet(ProviderScope& scope, SheetRef<
                                                     .body = body}),
                Gtk::PACK_EXPAND_WIDGET);
     show_all();
-    _watch = _repository->watchSetlists([this](Outcome<std::vector<Setlist>> setlists) {
+    _watch = _repository.watchSetlists([this](Outcome<std::vector<Setlist>> setlists) {
         if (setlists.ok()) showSetlists(setlists.value());
     });
 }
@@ -127,18 +113,19 @@ void AddToSetlistBottomSheet::failed(const std::string& why) {
 void AddToSetlistBottomSheet::addTo(const std::string& setlistUuid) {
     if (_busy) return;
     _busy = true;
-    appendAll(_repository, setlistUuid, std::make_shared<std::vector<std::string>>(_versions), 0,
-              [this, alive = _alive, sheet = _sheet](std::exception_ptr error) {
-                  if (!error) return sheet->close(true);
-                  if (*alive) failed(errorText(error));
-              });
+    // All the songs or none, in the order they were chosen.
+    _scope.get(setlistDetailControllerProvider, setlistUuid)
+        .addScores(_versions, [this, alive = _alive, sheet = _sheet](Outcome<std::monostate> added) {
+            if (added.ok()) return sheet->close(true);
+            if (*alive) failed(added.errorMessage());
+        });
 }
 
 void AddToSetlistBottomSheet::createAndAdd() {
     const std::string name = text::trim(_name->text());
     if (name.empty() || _busy) return;
     _busy = true;
-    _repository->createSetlist(name, {}, [this, alive = _alive](Outcome<Setlist> created) {
+    _repository.createSetlist(name, {}, [this, alive = _alive](Outcome<Setlist> created) {
         if (!*alive) return;
         if (!created.ok()) return failed(created.errorMessage());
         _busy = false;

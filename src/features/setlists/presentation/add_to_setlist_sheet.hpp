@@ -27,7 +27,7 @@ namespace bramet {
 
 class AppLocalizations;
 class LabeledTextField;
-class SqliteSetlistRepository;
+class SetlistRepository;
 
 class AddToSetlistBottomSheet : public Gtk::Box {
 public:
@@ -49,7 +49,8 @@ private:
     // Held: a language switch while this is open must not free its texts.
     std::shared_ptr<const AppLocalizations> _l10nHold;
     const AppLocalizations& _l10n;
-    std::shared_ptr<SqliteSetlistRepository> _repository;
+    ProviderScope& _scope;
+    SetlistRepository& _repository;
     Gtk::Box* _rows = nullptr;
     LabeledTextField* _name = nullptr;
     Gtk::Label* _error = nullptr;

@@ -100,7 +100,7 @@ void showAddSongSheetForSetlist(ProviderScope& scope, const std::string& setlist
     SetlistNewSong* flow = nullptr;
     try {
         flow = &scope.get(setlistNewSongProvider);
-        flow->start(setlistUuid);
+        flow->start(setlistUuid, scope.get(appRouterProvider));
     } catch (const std::exception& e) {
         AppLogger::warning("Import", std::string("no setlist waits for the new song: ") + e.what());
     }

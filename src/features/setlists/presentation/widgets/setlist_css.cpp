@@ -1,0 +1,102 @@
+#include "features/setlists/presentation/widgets/setlist_css.hpp"
+
+#include <gtkmm/button.h>
+
+#include "core/presentation/widgets/screen_css.hpp"
+#include "core/theme/app_icon.hpp"
+
+namespace bramet {
+
+namespace {
+
+constexpr const char* kCss = R"css(
+.setlist-filled {
+  background-image: none; background-color: @primary; color: @on_primary; border: none;
+  border-radius: 999px; padding: 6px 20px; min-height: 28px; box-shadow: none; font-weight: bold;
+}
+.setlist-filled:disabled { background-color: alpha(@on_surface, 0.12); color: alpha(@on_surface, 0.38); }
+.setlist-filled label { color: inherit; }
+.setlist-filled.destructive { background-color: @error; color: @on_error; }
+.setlist-tonal {
+  background-image: none; background-color: @primary_container; color: @on_primary_container; border: none;
+  border-radius: 999px; padding: 6px 16px; min-height: 36px; box-shadow: none; font-weight: 600;
+}
+.setlist-tonal:disabled { opacity: 0.5; }
+.setlist-tonal label { color: inherit; }
+.setlist-text {
+  background-image: none; background-color: transparent; color: @primary; border: none; box-shadow: none;
+  border-radius: 999px; padding: 6px 12px; min-height: 28px;
+}
+.setlist-text:disabled { color: alpha(@on_surface, 0.38); }
+.setlist-text:hover { background-color: alpha(@primary, 0.08); }
+.setlist-icon {
+  background-image: none; background-color: transparent; box-shadow: none; border: none; border-radius: 999px;
+  min-width: 36px; min-height: 36px; padding: 0; color: @on_surface_variant;
+}
+.setlist-icon:hover { background-color: alpha(@on_surface, 0.08); }
+.setlist-icon.error { color: @error; }
+.setlist-chip-toggle {
+  background-image: none; box-shadow: none; border: 1px solid @outline_variant; border-radius: 8px;
+  padding: 4px 12px; background-color: transparent; color: @on_surface;
+}
+.setlist-chip-toggle:checked { background-color: @secondary_container; color: @on_secondary_container; border-color: transparent; }
+.setlist-chip-toggle label { color: inherit; }
+.setlist-stepper-label { font-weight: 600; }
+.setlist-stepper-value { font-weight: bold; }
+.setlist-stepper button {
+  background-image: none; background-color: @surface_container_high; color: @on_surface; box-shadow: none;
+  border: none; border-radius: 999px; min-width: 40px; min-height: 40px; padding: 0;
+}
+.setlist-stepper button:disabled { opacity: 0.38; }
+.setlist-set-header .number { font-weight: bold; color: @primary; letter-spacing: 0.5px; }
+.setlist-set-header .length { color: @on_surface_variant; }
+.setlist-set-header .rule { background-color: alpha(@primary, 0.25); min-height: 1px; }
+.setlist-row {
+  background-image: none; background-color: transparent; color: @on_surface; box-shadow: none; border: none;
+  border-radius: 16px; padding: 8px 12px;
+}
+.setlist-row:hover { background-color: alpha(@on_surface, 0.06); }
+.setlist-row:focus { background-color: alpha(@on_surface, 0.10); }
+.setlist-row.selected { background-color: alpha(@primary_container, 0.6); }
+.setlist-row .name { font-weight: 600; }
+.setlist-row .summary { color: @on_surface_variant; }
+.setlist-row-check { background-color: alpha(@primary, 0.5); border-radius: 16px; color: @on_primary; }
+.setlist-chip {
+  border-radius: 8px; padding: 1px 8px; background-color: @secondary_container; color: @on_secondary_container;
+  font-size: 0.85em;
+}
+.setlist-chip.archived { background-color: @tertiary_container; color: @on_tertiary_container; }
+.setlist-menu-button {
+  background-image: none; background-color: transparent; box-shadow: none; border: none; border-radius: 999px;
+  min-width: 40px; min-height: 40px; padding: 0; color: @on_surface_variant;
+}
+.setlist-menu-button:hover { background-color: alpha(@on_surface, 0.08); }
+.setlists-placeholder .title { font-weight: bold; }
+.setlists-placeholder .text { color: @on_surface_variant; }
+.setlist-generate-toggle { border-radius: 16px; padding: 10px 12px; background-color: @surface_container_high; }
+.setlist-generate-toggle.on { background-color: alpha(@primary_container, 0.7); }
+.setlist-info-box { border-radius: 12px; padding: 10px 12px; background-color: @surface_container_high; }
+.setlist-info-box.warning { background-color: alpha(@error_container, 0.7); color: @on_error_container; }
+.setlist-date-chip {
+  background-image: none; box-shadow: none; border: 1px solid @outline_variant; border-radius: 999px;
+  padding: 2px 12px; background-color: transparent; color: @on_surface;
+}
+)css";
+
+}  // namespace
+
+void installSetlistCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "bramet-setlists", kCss); }
+
+Gtk::Button* setlistIconButton(const std::string& name, const std::string& glyph, const std::string& tooltip,
+                               std::function<void()> onClick) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_name(name);
+    button->add(*Gtk::make_managed<AppIcon>(glyph, 22));
+    button->get_style_context()->add_class("setlist-icon");
+    button->set_tooltip_text(tooltip);
+    button->get_accessible()->set_name(tooltip);
+    if (onClick) button->signal_clicked().connect(std::move(onClick));
+    return button;
+}
+
+}  // namespace bramet

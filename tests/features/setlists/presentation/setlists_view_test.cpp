@@ -1,0 +1,281 @@
+// The Setlists tab from the first window over a real database: the empty
+// tab, creating a setlist with a date, a venue and a new folder, generating
+// three sets from a library with durations, the row actions, the selection
+// actions and the wide list column. Pictures go to <build>/screenshots/setlists/.
+
+#include <gtest/gtest.h>
+#include <gtkmm/calendar.h>
+
+#include "core/layout/swipe_enabled.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "features/setlists/presentation/views/create_setlist_sheet.hpp"
+#include "features/setlists/presentation/views/edit_setlist_sheet.hpp"
+#include "features/setlists/presentation/widgets/setlist_date_picker.hpp"
+#include "features/setlists/presentation/widgets/setlist_generator_section.hpp"
+#include "features/setlists/presentation/widgets/setlist_list_item.hpp"
+#include "features/setlists/presentation/widgets/setlists_empty_placeholder.hpp"
+#include "setlists_root_fixture.hpp"
+
+namespace bramet::test {
+namespace {
+
+class SetlistsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        app = std::make_unique<SetlistsRoot>();
+    }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<SetlistsRoot> app;
+
+    SetlistListItem* row(const std::string& uuid) {
+        for (auto* r : app->view().rows()) {
+            if (r->setlist().uuid == uuid) return r;
+        }
+        return nullptr;
+    }
+    void waitForRows(std::size_t n) {
+        app->waitFor([&] { return app->view().bodyState() == "list" && app->view().rows().size() == n; });
+    }
+    std::string placeholderTitle() {
+        auto* label = findNamedWidget<Gtk::Label>(app->view(), "setlists_placeholder_title");
+        return label ? std::string(label->get_text()) : "";
+    }
+};
+
+TEST_F(SetlistsViewTest, CreatingTheFirstSetlistWithDateVenueAndANewFolder) {
+    app->show();
+    auto& view = app->openTab();
+    EXPECT_EQ(view.bodyState(), "placeholder");
+    EXPECT_EQ(placeholderTitle(), "Your setlists are waiting");
+    app->shoot("setlists_empty_en_light_narrow");
+
+    app->press(view, "setlists_placeholder_action");
+    auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+    EXPECT_FALSE(findNamedWidget<Gtk::Button>(sheet, "create_setlist_create")->is_sensitive());
+    app->typeInSheet("create_setlist_name", "   ");
+    EXPECT_FALSE(findNamedWidget<Gtk::Button>(sheet, "create_setlist_create")->is_sensitive()) << "blank names";
+    app->typeInSheet("create_setlist_name", "  Friday gig ");
+    app->pressInSheet("setlist_venue_add");
+    app->typeInSheet("setlist_venue", " Blue Note ");
+    app->pressInSheet("setlist_folder_new");
+    app->typeInSheet("setlist_new_folder", "Jazz clubs");
+    app->pressInSheet("setlist_new_folder_ok");
+
+    app->pressInSheet("setlist_date_add");
+    auto& picker = app->waitForSheet<SetlistDatePicker>("setlist_date_picker");
+    picker.select(std::chrono::year_month_day(std::chrono::year(1999), std::chrono::December, std::chrono::day(31)));
+    EXPECT_FALSE(picker.canConfirm()) << "before 1 January 2000";
+    picker.select(std::chrono::year_month_day(std::chrono::year(2026), std::chrono::March, std::chrono::day(14)));
+    EXPECT_TRUE(picker.canConfirm());
+    app->shoot("setlists_date_picker_en_light_narrow");
+    app->pressInSheet("setlist_date_create");
+    app->waitFor([&] { return app->topSheet<CreateSetlistSheet>("create_setlist_sheet") != nullptr; });
+    EXPECT_NE(app->topSheet<Gtk::Button>("setlist_date_remove"), nullptr);
+    app->shoot("setlists_create_sheet_en_light_narrow");
+    app->pressInSheet("create_setlist_create");
+    app->waitForNoSheet();
+
+    waitForRows(1);
+    const auto stored = app->setlists();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "Friday gig");
+    EXPECT_EQ(stored[0].venue, std::optional<std::string>("Blue Note"));
+    EXPECT_EQ(stored[0].tags, std::vector<std::string>{"Jazz clubs"});
+    ASSERT_TRUE(stored[0].date);
+    app->waitFor([&] { return row(stored[0].uuid)->summaryText().rfind("No songs - ", 0) == 0; });
+    app->shoot("setlists_rows_en_light_narrow");
+}
+
+TEST_F(SetlistsViewTest, GeneratingThreeSetsOfFortyFiveMinutesOpensTheNewSetlist) {
+    // 40 songs of 4 to 5 minutes and two without a duration.
+    for (int i = 0; i < 40; ++i) app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 240 + (i % 7) * 10);
+    app->addSong("nod1", "No length", std::nullopt);
+    app->addSong("nod2", "No length either", std::nullopt);
+    app->show();
+    auto& view = app->openTab();
+    app->press(view, "setlists_create");
+    auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+    app->typeInSheet("create_setlist_name", "Wedding");
+    app->pressInSheet("create_setlist_generate");
+    auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+    ASSERT_NE(section, nullptr);
+    app->waitFor([&] { return section->overview().usableCount == 40; });
+    EXPECT_EQ(section->infoLines(),
+              (std::vector<std::string>{"3 sets of 45 min, with 2 breaks of 15 min: 2 h 45 min in all",
+                                        "40 songs have a duration \u00b7 2 without one won't be used"}));
+    // Stepping the controls and back.
+    app->pressInSheet("gen_sets_plus");
+    EXPECT_EQ(sheet.choice().sets, 4);
+    app->pressInSheet("gen_sets_minus");
+    app->pressInSheet("gen_minutes_minus");
+    app->pressInSheet("gen_minutes_plus");
+    EXPECT_EQ(sheet.choice(), GeneratorChoice{});
+    app->shoot("setlists_generator_en_light_narrow");
+
+    app->pressInSheet("gen_button");
+    app->waitFor([&] { return app->location().rfind("/setlists/", 0) == 0; });
+    app->waitForNoSheet();
+    const auto stored = app->setlists();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(app->location(), "/setlists/" + stored[0].uuid);
+    const auto items = app->items(stored[0].uuid);
+    int breaks = 0;
+    int songs = 0;
+    int total = 0;
+    for (const auto& item : items) {
+        if (item.kind == SetlistItemKind::pause) {
+            ++breaks;
+            EXPECT_EQ(item.durationSec, 900);
+        } else {
+            ++songs;
+        }
+        total += item.durationSec.value_or(item.score ? item.score->durationSec().value_or(0) : 0);
+    }
+    EXPECT_EQ(breaks, 2);
+    EXPECT_NEAR(total, 3 * 2700 + 1800, 3 * 180);
+    EXPECT_TRUE(app->scope.get(syncHoldsProvider).openReasons().empty()) << "the hold is released";
+}
+
+TEST_F(SetlistsViewTest, AShortLibraryWarnsAndOffersFewerSets) {
+    // 100 minutes of music for 3 x 45: short, room for 2 whole sets.
+    for (int i = 0; i < 20; ++i) app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 300);
+    app->show(480, 860, "es", true);
+    auto& view = app->openTab();
+    EXPECT_EQ(placeholderTitle(), "Tus setlists te esperan");
+    app->shoot("setlists_empty_es_dark_narrow");
+    app->press(view, "setlists_create");
+    auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+    app->pressInSheet("create_setlist_generate");
+    auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+    app->waitFor([&] { return section->overview().usableCount == 20; });
+    EXPECT_EQ(section->infoLines().front(), "Hacen falta 2 h 15 min de m\u00fasica, las canciones elegidas suman 1 h 40 min");
+    EXPECT_FALSE(app->topSheet<Gtk::Button>("gen_button")->is_sensitive()) << "no name yet";
+    app->shoot("setlists_generator_short_es_dark_narrow");
+    app->pressInSheet("gen_fit");
+    app->waitFor([&] { return sheet.choice().sets == 2; });
+    // Closing and opening again keeps the choice.
+    app->pressInSheet("create_setlist_generate");
+    app->pressInSheet("create_setlist_generate");
+    EXPECT_EQ(sheet.choice().sets, 2);
+}
+
+TEST_F(SetlistsViewTest, RowActions) {
+    const auto a = app->addSong("a", "Alpha", 200);
+    app->show();
+    auto gig = app->create("Gig", {.tags = {"Jazz"}});
+    app->run([&](auto done) { app->store().addScoresToSetlist(gig.uuid, {a, a}, done); });
+    app->run([&](auto done) { app->store().createTag("Rock", "mic", done); });
+    auto& view = app->openTab();
+    waitForRows(1);
+    app->waitFor([&] { return row(gig.uuid)->summaryText() == "2 songs \u00b7 6:40"; });
+    EXPECT_EQ(row(gig.uuid)->menuActions(),
+              (std::vector<SetlistListItem::Action>{SetlistListItem::Action::rename, SetlistListItem::Action::duplicate,
+                                                    SetlistListItem::Action::archiveToggle,
+                                                    SetlistListItem::Action::addToFolder, SetlistListItem::Action::remove}));
+
+    row(gig.uuid)->run(SetlistListItem::Action::duplicate);
+    waitForRows(2);
+    EXPECT_EQ(view.rows().front()->setlist().name, "Gig (copia)");
+    EXPECT_EQ(app->snackBars().currentText(), "Setlist duplicated");
+    const auto copy = view.rows().front()->setlist();
+
+    row(gig.uuid)->run(SetlistListItem::Action::rename);
+    app->waitForSheet<EditSetlistSheet>("edit_setlist_sheet");
+    app->shoot("setlists_edit_sheet_en_light_narrow");
+    app->typeInSheet("edit_setlist_name", " Gig at the Blue Note ");
+    app->pressInSheet("edit_setlist_save");
+    app->waitForNoSheet();
+    app->waitFor([&] { return view.rows().front()->setlist().name == "Gig at the Blue Note"; });
+
+    row(gig.uuid)->run(SetlistListItem::Action::addToFolder);
+    auto* top = app->sheets().topSheet();
+    ASSERT_NE(top, nullptr);
+    app->sheets().handleEscape();
+    app->waitForNoSheet();
+
+    row(copy.uuid)->run(SetlistListItem::Action::archiveToggle);
+    waitForRows(1);
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::archived());
+    waitForRows(1);
+    EXPECT_EQ(view.rows().front()->setlist().uuid, copy.uuid);
+    EXPECT_NE(view.rows().front()->summaryText().find("2 songs"), std::string::npos);
+    app->shoot("setlists_archived_en_light_narrow");
+
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::inFolder("Jazz"));
+    waitForRows(1);
+    EXPECT_EQ(row(gig.uuid)->menuActions()[3], SetlistListItem::Action::removeFromFolder);
+    row(gig.uuid)->run(SetlistListItem::Action::removeFromFolder);
+    app->waitFor([&] { return view.bodyState() == "placeholder"; });
+    EXPECT_EQ(placeholderTitle(), "This folder is empty");
+
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::all());
+    waitForRows(1);
+    row(gig.uuid)->run(SetlistListItem::Action::remove);
+    app->pressInSheet("confirm_ok");
+    app->waitFor([&] { return view.bodyState() == "placeholder"; });
+    EXPECT_EQ(app->setlists().size(), 1u) << "the archived copy stays";
+}
+
+TEST_F(SetlistsViewTest, SelectionActions) {
+    app->show();
+    auto one = app->create("One");
+    auto two = app->create("Two");
+    auto three = app->create("Three");
+    app->run([&](auto done) { app->store().createTag("Weddings", "favorite", done); });
+    auto& view = app->openTab();
+    waitForRows(3);
+    row(one.uuid)->longPress();
+    row(two.uuid)->tap();
+    EXPECT_EQ(view.selected(), (std::vector<std::string>{one.uuid, two.uuid}));
+    EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get());
+    app->shoot("setlists_selection_en_light_narrow");
+    // Back clears the selection and stays.
+    EXPECT_TRUE(app->scope.get(appRouterProvider).back());
+    EXPECT_TRUE(view.selected().empty());
+    EXPECT_TRUE(app->scope.get(isSwipeEnabledProvider).get());
+
+    view.toggleSelection(one.uuid);
+    view.selectAll();
+    EXPECT_EQ(view.selected().size(), 3u);
+    view.archiveToggleSelection();
+    app->waitFor([&] { return view.bodyState() == "placeholder"; });
+    EXPECT_TRUE(view.selected().empty());
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::archived());
+    waitForRows(3);
+    view.toggleSelection(three.uuid);
+    view.archiveToggleSelection();  // "Restore" in this view
+    waitForRows(2);
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::all());
+    waitForRows(1);
+    view.toggleSelection(three.uuid);
+    view.addSelectionToFolders();
+    auto* top = app->sheets().topSheet();
+    ASSERT_NE(top, nullptr);
+    app->sheets().handleEscape();
+    app->waitForNoSheet();
+    EXPECT_EQ(view.selected().size(), 1u) << "a dismissed picker keeps the selection";
+    view.deleteSelection();
+    app->pressInSheet("confirm_ok");
+    app->waitFor([&] { return view.bodyState() == "placeholder"; });
+    EXPECT_EQ(app->setlists().size(), 2u);
+}
+
+TEST_F(SetlistsViewTest, TheWideListColumnInItalian) {
+    app->show(1280, 800, "it", false);
+    auto gig = app->create("Concerto d'estate", {.venue = "Arena"});
+    app->scope.get(appRouterProvider).go("/wide/setlists");
+    app->waitFor([&] {
+        auto* v = findNamedWidget<SetlistsView>(app->window, "setlists_view");
+        return v && v->get_mapped() && v->bodyState() == "list";
+    });
+    EXPECT_NE(findNamedWidget<Gtk::Widget>(app->window, "wide_setlists_shell"), nullptr);
+    app->shoot("setlists_wide_it_light");
+    app->setLook("en", true);
+    app->shoot("setlists_wide_en_dark");
+    row(gig.uuid)->tap();
+    app->waitFor([&] { return app->location().find(gig.uuid) != std::string::npos; });
+}
+
+}  // namespace
+}  // namespace bramet::test

@@ -49,19 +49,28 @@ PangoLayout* PrintText::layoutFor(std::string_view text, SheetFont font, double 
 
 double PrintText::width(std::string_view text, SheetFont font, double size, double letterSpacing) const {
     if (text.empty()) return 0;
+    // Unhinted advances grow in proportion to the size, so a text is shaped
+    // once per face at a reference size and scaled: the fit search's many
+    // attempts at other sizes cost a table lookup. Spaced texts (a few
+    // labels) are measured as they stand.
+    constexpr double kReference = 64;
+    const bool scaled = letterSpacing == 0;
     std::string key;
     key.reserve(text.size() + 24);
     key.push_back(static_cast<char>('0' + static_cast<int>(font)));
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key.append(reinterpret_cast<const char*>(&letterSpacing), sizeof letterSpacing);
+    if (!scaled) {
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(reinterpret_cast<const char*>(&letterSpacing), sizeof letterSpacing);
+    }
     key.append(text);
-    if (auto it = _widths.find(key); it != _widths.end()) return it->second;
-    PangoLayout* layout = layoutFor(text, font, size, letterSpacing);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    double w = static_cast<double>(logical.width) / PANGO_SCALE;
-    _widths.emplace(std::move(key), w);
-    return w;
+    auto it = _widths.find(key);
+    if (it == _widths.end()) {
+        PangoLayout* layout = layoutFor(text, font, scaled ? kReference : size, letterSpacing);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        it = _widths.emplace(std::move(key), static_cast<double>(logical.width) / PANGO_SCALE).first;
+    }
+    return scaled ? it->second * size / kReference : it->second;
 }
 
 void PrintText::show(cairo_t* cr, std::string_view text, SheetFont font, double size, double letterSpacing, double x,

@@ -245,9 +245,10 @@ void paintSheetMark(cairo_t* cr, const SheetMark& mark, const PrintText& text) {
                 cairo_stroke(cr);
                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             } else if constexpr (std::is_same_v<M, DiagramMark>) {
-                if (const auto* fret = std::get_if<FretSheetDiagram>(&m.diagram)) paintFret(cr, m, *fret, text);
-                else if (const auto* piano = std::get_if<PianoSheetDiagram>(&m.diagram)) paintPiano(cr, m, *piano);
-                else if (const auto* bass = std::get_if<BassSheetDiagram>(&m.diagram)) paintBass(cr, m, *bass, text);
+                if (!m.diagram) return;
+                if (const auto* fret = std::get_if<FretSheetDiagram>(m.diagram.get())) paintFret(cr, m, *fret, text);
+                else if (const auto* piano = std::get_if<PianoSheetDiagram>(m.diagram.get())) paintPiano(cr, m, *piano);
+                else if (const auto* bass = std::get_if<BassSheetDiagram>(m.diagram.get())) paintBass(cr, m, *bass, text);
             }
         },
         mark);

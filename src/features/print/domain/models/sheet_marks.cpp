@@ -65,8 +65,43 @@ DiagramMark DiagramMark::shifted(double dx, double dy) const {
     return m;
 }
 
+bool DiagramMark::operator==(const DiagramMark& o) const {
+    const bool sameDiagram = diagram == o.diagram || (diagram && o.diagram && *diagram == *o.diagram);
+    return x == o.x && y == o.y && width == o.width && height == o.height && sameDiagram && geometry == o.geometry &&
+           keyWidth == o.keyWidth;
+}
+
 SheetMark shifted(const SheetMark& mark, double dx, double dy) {
     return std::visit([&](const auto& m) -> SheetMark { return m.shifted(dx, dy); }, mark);
+}
+
+void shiftInPlace(SheetMark& mark, double dx, double dy) {
+    std::visit(
+        [&](auto& m) {
+            using M = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<M, TextMark> || std::is_same_v<M, DiagramMark>) {
+                m.x += dx;
+                m.y += dy;
+            } else if constexpr (std::is_same_v<M, LineMark>) {
+                m.x1 += dx;
+                m.x2 += dx;
+                m.y1 += dy;
+                m.y2 += dy;
+            } else if constexpr (std::is_same_v<M, CurveMark>) {
+                m.x1 += dx;
+                m.cx += dx;
+                m.x2 += dx;
+                m.y1 += dy;
+                m.cy += dy;
+                m.y2 += dy;
+            } else {
+                for (auto& [x, y] : m.points) {
+                    x += dx;
+                    y += dy;
+                }
+            }
+        },
+        mark);
 }
 
 }  // namespace bramet

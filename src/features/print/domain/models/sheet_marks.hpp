@@ -5,6 +5,7 @@
 // as given. Points (1/72 inch), origin at the top-left, y downwards; a text
 // mark's y is its baseline. Immutable values; any thread.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -70,15 +71,19 @@ struct FretGeometry {
 struct DiagramMark {
     double x = 0, y = 0;  // top-left of the box
     double width = 0, height = 0;
-    SheetDiagram diagram;
+    // Shared, not copied: a layout's marks are moved many times during a fit search.
+    std::shared_ptr<const SheetDiagram> diagram;
     std::optional<FretGeometry> geometry;  // none for piano
     double keyWidth = 0;
     DiagramMark shifted(double dx, double dy) const;
-    bool operator==(const DiagramMark&) const = default;
+    // Compares the diagrams drawn, not their addresses.
+    bool operator==(const DiagramMark& other) const;
 };
 
 using SheetMark = std::variant<TextMark, LineMark, PolylineMark, CurveMark, DiagramMark>;
 SheetMark shifted(const SheetMark& mark, double dx, double dy);
+// The same move on the mark itself (the layout moves strips into place without copying them).
+void shiftInPlace(SheetMark& mark, double dx, double dy);
 
 struct SheetPage {
     std::vector<SheetMark> marks;  // in paint order

@@ -375,11 +375,12 @@ std::vector<LaidLine> LayoutRun::section(const SheetSection& s) const {
         else if (auto* c = std::get_if<ChordSheetLine>(&l)) strips = chordRow(c->chunks, width);
         else if (auto* y = std::get_if<LyricSheetLine>(&l)) strips = lyric(y->chunks, width);
         for (auto& strip : strips) {
-            LaidLine moved{strip.height, {}, false, strip.keepWithNext};
-            for (const auto& m : strip.marks) moved.marks.push_back(shifted(m, indent, 0));
+            if (indent != 0)
+                for (auto& m : strip.marks) shiftInPlace(m, indent, 0);
             if (s.chorus && !isDivider)
-                moved.marks.push_back(line(0.2 * _fs, 0, 0.2 * _fs, strip.height, 1.2, SheetInk::rule));
-            out.push_back(std::move(moved));
+                strip.marks.push_back(line(0.2 * _fs, 0, 0.2 * _fs, strip.height, 1.2, SheetInk::rule));
+            strip.heading = false;
+            out.push_back(std::move(strip));
         }
     }
     return out;
@@ -407,14 +408,18 @@ SheetLayout LayoutRun::paginate() {
         y = columnTop;
         atTop = true;
     };
-    auto placeStrip = [&](const LaidLine& strip) {
-        for (const auto& m : strip.marks) pages.back().push_back(shifted(m, columnX(c), y));
+    auto placeStrip = [&](LaidLine& strip) {
+        const double x = columnX(c);
+        for (auto& m : strip.marks) {
+            shiftInPlace(m, x, y);
+            pages.back().push_back(std::move(m));
+        }
         y += strip.height;
         atTop = false;
     };
     // A group taller than a whole column is split between its strips, so
     // nothing is placed past the content bottom.
-    auto placeGroup = [&](const std::vector<LaidLine>& strips, std::size_t from, std::size_t to) {
+    auto placeGroup = [&](std::vector<LaidLine>& strips, std::size_t from, std::size_t to) {
         double height = 0;
         for (std::size_t i = from; i < to; ++i) height += strips[i].height;
         if (y + height > bottom && !atTop) newColumn();
@@ -429,20 +434,20 @@ SheetLayout LayoutRun::paginate() {
     };
 
     for (const auto& s : _sheet.sections) {
-        const auto strips = section(s);
+        auto strips = section(s);
         if (strips.empty()) continue;
         const double gap = atTop ? 0 : 0.9 * fs;
         double sum = 0;
         for (const auto& strip : strips) sum += strip.height;
         if (y + gap + sum <= bottom) {
             y += gap;
-            for (const auto& strip : strips) placeStrip(strip);
+            for (auto& strip : strips) placeStrip(strip);
             continue;
         }
         const double nextHeight = bottom - (c + 1 < _columns ? columnTop : kMargin);
         if (sum <= nextHeight && !atTop && bottom - y <= 0.4 * (bottom - columnTop)) {
             newColumn();
-            for (const auto& strip : strips) placeStrip(strip);
+            for (auto& strip : strips) placeStrip(strip);
             continue;
         }
         // Split by groups: a group ends after every strip that does not keep with the next.

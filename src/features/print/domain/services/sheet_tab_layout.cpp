@@ -221,7 +221,8 @@ double LayoutRun::diagrams(std::vector<SheetMark>& marks, double top) const {
         }
         marks.push_back(TextMark{x + (cell - nameW) / 2, y + 0.95 * fs, name, SheetFont::bold, 0.95 * fs,
                                  SheetInk::chord, 0});
-        marks.push_back(DiagramMark{x + (cell - boxW) / 2, y + 1.12 * 1.1 * fs, boxW, boxH, diagram, geometry,
+        marks.push_back(DiagramMark{x + (cell - boxW) / 2, y + 1.12 * 1.1 * fs, boxW, boxH,
+                                    std::make_shared<const SheetDiagram>(diagram), geometry,
                                     0.46 * fs});
         rowHeight = std::max(rowHeight, 1.12 * 1.1 * fs + boxH);
         x += cell + 1.3 * fs;

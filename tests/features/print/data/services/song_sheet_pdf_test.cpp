@@ -194,9 +194,9 @@ TEST(SongSheetPdfTest, DiagramPaintersMarkWhatTheVoicingHolds) {
     ChordVoicing voicing;
     voicing.frets = {-1, 3, 2, 0, 1, 0};
     voicing.barres = {2};
-    paintSheetMark(cr, DiagramMark{0, 0, 60, 63, FretSheetDiagram{"C", voicing, 6, 0}, g, 0}, text);
+    paintSheetMark(cr, DiagramMark{0, 0, 60, 63, std::make_shared<const SheetDiagram>(FretSheetDiagram{"C", voicing, 6, 0}), g, 0}, text);
     PianoSheetDiagram piano{"C/E", {12, 16, 19}, 2, 4};
-    paintSheetMark(cr, DiagramMark{80, 10, 7 * 2 * 8, 40, piano, std::nullopt, 8}, text);
+    paintSheetMark(cr, DiagramMark{80, 10, 7 * 2 * 8, 40, std::make_shared<const SheetDiagram>(piano), std::nullopt, 8}, text);
     cairo_surface_flush(surface);
     auto pixel = [&](double x, double y) {
         const unsigned char* data = cairo_image_surface_get_data(surface);

@@ -16,7 +16,8 @@ TEST(SheetMarksTest, ShiftingMovesEveryPointAndKeepsTheRest) {
     EXPECT_EQ(std::get<PolylineMark>(shifted(poly, 1, 1)), (PolylineMark{{{1, 1}, {2, 3}}, 0.8, true, SheetInk::text}));
     const PolylineMark empty{{}, 0.8, false, SheetInk::rule};
     EXPECT_EQ(std::get<PolylineMark>(shifted(empty, 3, 3)), empty);
-    const DiagramMark diagram{4, 5, 30, 40, PianoSheetDiagram{"C", {0, 4, 7}, 2, std::nullopt},
+    const DiagramMark diagram{4, 5, 30, 40,
+                              std::make_shared<const SheetDiagram>(PianoSheetDiagram{"C", {0, 4, 7}, 2, std::nullopt}),
                               std::nullopt, 4.6};
     DiagramMark moved = std::get<DiagramMark>(shifted(diagram, 1, 2));
     EXPECT_EQ(moved.x, 5);
@@ -24,6 +25,7 @@ TEST(SheetMarksTest, ShiftingMovesEveryPointAndKeepsTheRest) {
     moved.x = 4;
     moved.y = 5;
     EXPECT_EQ(moved, diagram);
+    EXPECT_EQ(moved.diagram, diagram.diagram);  // the drawing is shared, not copied
     EXPECT_EQ(toString(SheetInk::muted), "SheetInk.muted");
     EXPECT_EQ(toString(SheetFont::mono), "SheetFont.mono");
 }

@@ -8,6 +8,7 @@
 #include "core/presentation/main_app.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
+#include "features/stats/application/play_session_exit_guard.hpp"
 
 namespace bramet {
 
@@ -45,6 +46,7 @@ void AppRoot::onHierarchyChanged(Gtk::Widget*) {
     _scope.get(windowKeysProvider).attach(*toplevel);
     _scope.get(appLifecycleProvider).attach(*toplevel);
     _scope.get(mainAppProvider).attach(*toplevel);
+    _scope.get(playSessionExitGuardProvider).attach(*toplevel);
 }
 
 }  // namespace bramet

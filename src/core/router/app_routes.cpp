@@ -39,6 +39,7 @@
 #include "features/settings/presentation/views/settings_customization_view.hpp"
 #include "features/settings/presentation/views/settings_language_view.hpp"
 #include "features/settings/presentation/views/settings_view.hpp"
+#include "features/stats/presentation/stats_view.hpp"
 
 namespace bramet {
 
@@ -73,7 +74,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"wideSetlists", buildWideSetlistsEmptyPane},
         {"wideSetlist", placeholder("SetlistDetailView")},
         {"wideLive", placeholder("LiveModeView")},
-        {"stats", placeholder("StatsView")},
+        {"stats", buildStatsRoutePage},
         {"scoreNew", buildScoreEditorRoutePage},
         {"score", buildScoreDetailRoutePage},
         {"scoreEdit", buildScoreEditorRoutePage},

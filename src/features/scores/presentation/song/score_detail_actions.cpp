@@ -15,7 +15,7 @@
 #include "features/scores/presentation/versions/version_menu_card.hpp"
 #include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/viewer/widgets/chord_diagram_sheet.hpp"
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 
 namespace bramet {
 

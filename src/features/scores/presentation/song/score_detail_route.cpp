@@ -30,7 +30,7 @@
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/metronome/bpm_input_sheet.hpp"
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 #include "features/scores/presentation/viewer/providers/sheet_cover_result.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "l10n/app_messages_provider.hpp"

@@ -18,7 +18,7 @@
 #include "features/scores/presentation/song/score_detail_top_bar.hpp"
 #include "features/scores/presentation/song/song_texts.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 #include "features/scores/presentation/viewer/layout/section_labels.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
 #include "features/scores/presentation/viewer/providers/key_change_answers.hpp"

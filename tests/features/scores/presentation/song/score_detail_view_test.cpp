@@ -44,7 +44,7 @@
 #include "core/providers/preferences_provider.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/app_lifecycle.hpp"
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 
 namespace bramet::test {
 namespace {
@@ -357,7 +357,7 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
 
 // The song screen's play sessions through the router: one for the version
 // opened, closed before the next version's opens, split by the app leaving
-// the front, and closed when the screen goes.
+// the front, and closed (and stored) when the screen goes.
 TEST(ScoreDetailViewTest, PlaySessionsFollowTheVersionTheAppAndTheScreen) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     SongScreen app(360, 640);
@@ -390,12 +390,17 @@ TEST(ScoreDetailViewTest, PlaySessionsFollowTheVersionTheAppAndTheScreen) {
     app.wallNow += std::chrono::seconds(10);
     app.router().go(home);
     ASSERT_TRUE(app.pump([&] { return !tracker.open() && app.find("score_detail_view") == nullptr; }));
-    app.pump([&] { return tracker.recorded().size() >= 2; });
-    ASSERT_EQ(tracker.recorded().size(), 2u);
-    EXPECT_EQ(tracker.recorded()[0].scoreUuid, first);
-    EXPECT_EQ(tracker.recorded()[0].duration, std::chrono::minutes(2));
-    EXPECT_EQ(tracker.recorded()[1].scoreUuid, second);
-    EXPECT_EQ(tracker.recorded()[1].duration, std::chrono::minutes(1));
+    // Both kept sessions are in the play history, the longer one first.
+    std::vector<ResultRow> stored;
+    app.pump([&] {
+        stored = test::rows(*app.db, "SELECT score_uuid, duration_sec FROM play_sessions ORDER BY duration_sec DESC");
+        return stored.size() >= 2;
+    });
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].readText("score_uuid"), first);
+    EXPECT_EQ(stored[0].readInt("duration_sec"), 120);
+    EXPECT_EQ(stored[1].readText("score_uuid"), second);
+    EXPECT_EQ(stored[1].readInt("duration_sec"), 60);
 }
 
 TEST(ScoreDetailViewTest, WideFormShowsTheSongInTheLibraryPane) {

@@ -18,7 +18,7 @@
 #include "features/scores/presentation/viewer/autoscroll/autoscroll_controller.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_texts.hpp"
 #include "features/scores/presentation/viewer/interactive/live_control_island.hpp"
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 #include "features/scores/presentation/viewer/interactive/tap_detector.hpp"
 #include "features/scores/presentation/viewer/interactive/viewer_surfaces.hpp"
 

@@ -11,7 +11,7 @@
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/viewer/interactive/page_turn_blocks.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 
 namespace bramet {
 

@@ -6,9 +6,9 @@
 // musician's activity, autoscroll and the metronome. A closed session counts
 // up to the last activity when nobody touched anything for more than 20
 // minutes while neither autoscroll nor the metronome ran, at most 90 minutes,
-// and is kept only from 30 seconds on and while usage tracking is on.
-// The play history has no table yet: kept sessions stay in memory
-// (recorded()). Plain C++, main thread only.
+// and is stored only from 30 seconds on and while usage tracking is on.
+// Plain C++, main thread only; the store runs its statements on the
+// database worker.
 
 #include <chrono>
 #include <functional>
@@ -21,29 +21,11 @@
 #include "core/domain/play_source.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/utils/task.hpp"
+#include "features/stats/domain/play_session.hpp"
 
 namespace bramet {
 
-// One finished, kept session.
-struct PlaySession {
-    std::string uuid;
-    std::optional<std::string> scoreUuid;
-    std::optional<std::string> deviceUuid;
-    DateTime startedAt;  // local
-    std::string localDay;  // yyyy-mm-dd of the start
-    int localHour = 0;  // 0..23 of the start
-    std::chrono::microseconds duration{0};
-    bool usedAutoscroll = false;
-    bool usedMetronome = false;
-    PlaySource source = PlaySource::viewer;
-    std::optional<std::string> setlistUuid;
-};
-
-// This device as the play history names it.
-struct PlayDevice {
-    std::string name;
-    std::string uuid;
-};
+class PlaySessionRepository;
 
 class PlaySessionTracker {
 public:
@@ -58,7 +40,9 @@ public:
         // Whether sessions may be kept (the usage tracking setting); none: yes.
         std::function<Task<bool>()> trackingEnabled;
         // This device, or none when unknown; none: unknown.
-        std::function<Task<std::optional<PlayDevice>>()> device;
+        std::function<Task<std::optional<DeviceIdentity>>()> device;
+        // Where finished sessions go, read at each close; none or null: nowhere.
+        std::function<std::shared_ptr<PlaySessionRepository>()> store;
     };
 
     // The session in progress.
@@ -91,8 +75,6 @@ public:
     void setMetronomeRunning(bool running);
 
     const std::optional<Open>& open() const { return _shared->open; }
-    // The kept sessions, oldest first.
-    const std::vector<PlaySession>& recorded() const { return _shared->recorded; }
 
     // How much of a session counts as playing when it closes at `now`.
     static std::chrono::microseconds effectiveDuration(const Open& session, std::chrono::system_clock::time_point now);
@@ -103,7 +85,6 @@ private:
     struct Shared {
         Collaborators collaborators;
         std::optional<Open> open;
-        std::vector<PlaySession> recorded;
         bool alive = true;
     };
     static Task<void> close(std::shared_ptr<Shared> shared);
@@ -119,7 +100,8 @@ struct PlaySessionClock {
 inline const Provider<PlaySessionClock> playSessionClockProvider{
     "playSessionClock", [](ProviderScope&) { return std::make_shared<PlaySessionClock>(); }};
 
-// The app's tracker: usage tracking read from the stored settings at each close.
+// The app's tracker: usage tracking read from the stored settings at each
+// close, the device from its identity, sessions stored in the play history.
 extern const Provider<PlaySessionTracker> playSessionTrackerProvider;
 
 }  // namespace bramet

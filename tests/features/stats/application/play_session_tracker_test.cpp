@@ -1,10 +1,12 @@
 // The play session on a hand-moved clock: what counts as playing, what is
-// kept, and the order of closing and opening when a start comes while the
-// previous session is still being kept.
+// stored, with which device, and the order of closing and opening when a
+// start comes while the previous session is still being stored.
 
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 
 #include "core/providers/app_providers.hpp"
+#include "features/stats/application/play_session_repository_provider.hpp"
+#include "features/stats/data/play_session_repository.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "features/settings/data/app_settings_repository.hpp"
 
@@ -19,6 +21,37 @@ namespace {
 using namespace std::chrono_literals;
 using Time = std::chrono::system_clock::time_point;
 
+// Keeps what it is given, answering at once; fails every write when told.
+class RecordingStore : public PlaySessionRepository {
+public:
+    struct Kept {
+        PlaySession session;
+        std::optional<std::string> deviceName;
+    };
+    std::vector<Kept> kept;
+    bool failing = false;
+
+    void recordSession(PlaySession session, std::optional<std::string> deviceName,
+                       RepositoryDone<std::monostate> done) override {
+        if (failing) {
+            done(Outcome<std::monostate>(std::make_exception_ptr(std::runtime_error("disk full"))));
+            return;
+        }
+        kept.push_back({std::move(session), std::move(deviceName)});
+        done(Outcome<std::monostate>(std::monostate{}));
+    }
+    void getAllSessions(RepositoryDone<std::vector<PlaySession>>) override {}
+    void getAllDevices(RepositoryDone<std::vector<PlayDevice>>) override {}
+    void mergeSessions(std::vector<PlaySession>, std::vector<PlayDevice>, RepositoryDone<std::int64_t>) override {}
+    void deleteSessionsBefore(Instant, RepositoryDone<std::int64_t>) override {}
+    void countSessions(RepositoryDone<std::int64_t>) override {}
+    void getTotalDuration(std::optional<Instant>, std::optional<Instant>, RepositoryDone<std::chrono::seconds>) override {}
+    StreamSubscription watchDailyUsage(StreamListener<std::vector<DailyUsage>>) override { return {}; }
+    void getUsageByHour(RepositoryDone<std::vector<HourlyUsage>>) override {}
+    void getUsageByDevice(RepositoryDone<std::vector<DeviceUsage>>) override {}
+    void getTopScores(std::optional<Instant>, RepositoryDone<std::vector<ScoreUsage>>) override {}
+};
+
 struct Rig {
     Rig() {
         PlaySessionTracker::Collaborators c;
@@ -31,6 +64,8 @@ struct Rig {
             }
             return readyTask(tracking);
         };
+        c.device = [this]() -> Task<std::optional<DeviceIdentity>> { return readyTask(device); };
+        c.store = [this] { return store; };
         tracker = std::make_unique<PlaySessionTracker>(std::move(c));
     }
     // Two minutes of "v1", with the tracking check answering only when told.
@@ -40,7 +75,15 @@ struct Rig {
         now += std::chrono::minutes(2);
     }
 
+    std::vector<PlaySession> recorded() const {
+        std::vector<PlaySession> out;
+        for (const auto& k : store->kept) out.push_back(k.session);
+        return out;
+    }
+
     Time now = Time{} + std::chrono::hours(24 * 365 * 50);
+    std::shared_ptr<RecordingStore> store = std::make_shared<RecordingStore>();
+    std::optional<DeviceIdentity> device;  // none: the lookup found nothing
     int ids = 0;
     bool tracking = true;
     bool pending = false;  // the tracking check answers only when the test says so
@@ -93,11 +136,11 @@ TEST(PlaySessionTrackerTest, WhatCountsAsPlayingAndWhatIsKept) {
         EXPECT_TRUE(stopped.done());
         EXPECT_FALSE(rig.tracker->open());
         if (!c.kept) {
-            EXPECT_TRUE(rig.tracker->recorded().empty());
+            EXPECT_TRUE(rig.recorded().empty());
             continue;
         }
-        ASSERT_EQ(rig.tracker->recorded().size(), 1u);
-        const PlaySession& s = rig.tracker->recorded()[0];
+        ASSERT_EQ(rig.recorded().size(), 1u);
+        const PlaySession s = rig.recorded()[0];
         EXPECT_EQ(s.duration, *c.kept);
         EXPECT_EQ(s.usedAutoscroll, c.autoscroll);
         EXPECT_EQ(s.usedMetronome, c.metronome);
@@ -121,8 +164,8 @@ TEST(PlaySessionTrackerTest, SessionBelongsToTheLocalDayAndHourOfItsStart) {
     rig.now += 1h;
     rig.tracker->touch();
     rig.tracker->stop();
-    ASSERT_EQ(rig.tracker->recorded().size(), 1u);
-    const PlaySession& s = rig.tracker->recorded()[0];
+    ASSERT_EQ(rig.recorded().size(), 1u);
+    const PlaySession s = rig.recorded()[0];
     EXPECT_EQ(s.localDay, "2025-03-05");
     EXPECT_EQ(s.localHour, 23);
     EXPECT_EQ(s.duration, 1h);
@@ -142,7 +185,7 @@ TEST(PlaySessionTrackerTest, NothingOpenMeansNothingHappens) {
     rig.now += 1min;
     auto again = rig.tracker->stop();
     EXPECT_TRUE(again.done());
-    EXPECT_EQ(rig.tracker->recorded().size(), 1u);
+    EXPECT_EQ(rig.recorded().size(), 1u);
     // Activity after the close opens nothing either.
     rig.tracker->setMetronomeRunning(true);
     EXPECT_FALSE(rig.tracker->open());
@@ -157,7 +200,7 @@ TEST(PlaySessionTrackerTest, TrackingOffMeasuresButKeepsNothing) {
     ASSERT_TRUE(rig.tracker->open());
     EXPECT_EQ(rig.tracker->open()->versionUuid, "v2");
     EXPECT_EQ(rig.tracker->open()->start, rig.now);
-    EXPECT_TRUE(rig.tracker->recorded().empty());
+    EXPECT_TRUE(rig.recorded().empty());
 }
 
 TEST(PlaySessionTrackerTest, NextSessionOpensOnlyAfterThePreviousIsKept) {
@@ -172,9 +215,9 @@ TEST(PlaySessionTrackerTest, NextSessionOpensOnlyAfterThePreviousIsKept) {
     rig.now += 3s;  // the check takes its time; the new session starts after it
     rig.checks[0].complete(true);
     EXPECT_TRUE(next.done());
-    ASSERT_EQ(rig.tracker->recorded().size(), 1u);
-    EXPECT_EQ(rig.tracker->recorded()[0].scoreUuid, "v1");
-    EXPECT_EQ(rig.tracker->recorded()[0].duration, 2min);
+    ASSERT_EQ(rig.recorded().size(), 1u);
+    EXPECT_EQ(rig.recorded()[0].scoreUuid, "v1");
+    EXPECT_EQ(rig.recorded()[0].duration, 2min);
     ASSERT_TRUE(rig.tracker->open());
     EXPECT_EQ(rig.tracker->open()->versionUuid, "v2");
     EXPECT_EQ(rig.tracker->open()->start, rig.now);
@@ -187,7 +230,7 @@ TEST(PlaySessionTrackerTest, FailingCheckLosesTheSessionQuietly) {
     rig.checks[0].fail(std::make_exception_ptr(std::runtime_error("settings unreadable")));
     ASSERT_TRUE(stopped.done());
     EXPECT_FALSE(stopped.failed());
-    EXPECT_TRUE(rig.tracker->recorded().empty());
+    EXPECT_TRUE(rig.recorded().empty());
 }
 
 TEST(PlaySessionTrackerTest, CloseStillFinishesAfterTheTrackerIsGone) {
@@ -200,35 +243,88 @@ TEST(PlaySessionTrackerTest, CloseStillFinishesAfterTheTrackerIsGone) {
     EXPECT_FALSE(late.failed());
 }
 
-// Answers at once with usage tracking on.
+TEST(PlaySessionTrackerTest, TheDeviceGoesWithTheSessionAndAFailingLookupStoresNone) {
+    Rig rig;
+    rig.device = DeviceIdentity{"dev-1", "Studio"};
+    rig.tracker->start("v1", PlaySource::viewer);
+    rig.now += 1min;
+    rig.tracker->stop();
+    rig.device.reset();
+    rig.tracker->start("v2", PlaySource::viewer);
+    rig.now += 1min;
+    rig.tracker->stop();
+    ASSERT_EQ(rig.store->kept.size(), 2u);
+    EXPECT_EQ(rig.store->kept[0].session.deviceUuid, "dev-1");
+    EXPECT_EQ(rig.store->kept[0].deviceName, "Studio");
+    EXPECT_FALSE(rig.store->kept[1].session.deviceUuid);
+    EXPECT_FALSE(rig.store->kept[1].deviceName);
+}
+
+TEST(PlaySessionTrackerTest, SwitchingVersionStoresTheFirstBeforeTheSecondOpens) {
+    Rig rig;
+    rig.tracker->start("v1", PlaySource::viewer);
+    rig.now += 45s;
+    auto second = rig.tracker->start("v2", PlaySource::viewer);
+    EXPECT_TRUE(second.done());
+    ASSERT_EQ(rig.recorded().size(), 1u);
+    EXPECT_EQ(rig.recorded()[0].scoreUuid, "v1");
+    EXPECT_EQ(rig.recorded()[0].duration, 45s);
+    EXPECT_EQ(rig.tracker->open()->versionUuid, "v2");
+}
+
+TEST(PlaySessionTrackerTest, AFailingWriteLosesTheSessionQuietly) {
+    Rig rig;
+    rig.store->failing = true;
+    rig.tracker->start("v1", PlaySource::viewer);
+    rig.now += 1min;
+    auto stopped = rig.tracker->stop();
+    ASSERT_TRUE(stopped.done());
+    EXPECT_FALSE(stopped.failed());
+    EXPECT_TRUE(rig.store->kept.empty());
+}
+
+// Answers at once with usage tracking on; remembers the device identity written.
 class TrackingOnSettings : public AppSettingsRepository {
 public:
     void get(GetDone done) override {
         AppSettings settings = AppSettings::defaults();
         settings.usageTrackingEnabled = true;
+        settings.deviceId = deviceId;
+        settings.deviceName = deviceName;
         done(settings, nullptr);
     }
     void save(AppSettings, Done done) override { done(nullptr); }
-    void saveDeviceIdentity(std::string, std::string, Done done) override { done(nullptr); }
+    void saveDeviceIdentity(std::string id, std::string name, Done done) override {
+        deviceId = id;
+        deviceName = name;
+        done(nullptr);
+    }
+    std::optional<std::string> deviceId, deviceName;
 };
 
-TEST(PlaySessionTrackerTest, TheAppsTrackerKeepsTheLastSessionClosedAsItsScopeGoes) {
+TEST(PlaySessionTrackerTest, TheAppsTrackerStoresTheLastSessionClosedAsItsScopeGoes) {
     // The song screen closes its session as it goes, which can be while the
     // app's scope is torn down: the close must not reach back into the scope.
     auto clock = std::make_shared<PlaySessionClock>();
     Time now = Time{} + std::chrono::hours(24 * 365 * 50);
     clock->now = [&now] { return now; };
+    auto store = std::make_shared<RecordingStore>();
+    auto settings = std::make_shared<TrackingOnSettings>();
     auto scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
-        playSessionClockProvider.overrideWithValue(clock),
-        appSettingsRepositoryProvider.overrideWithValue(std::make_shared<TrackingOnSettings>())});
+        playSessionClockProvider.overrideWithValue(clock), appSettingsRepositoryProvider.overrideWithValue(settings),
+        playSessionRepositoryProvider.overrideWithValue(store)});
     auto tracker = scope->share(playSessionTrackerProvider);
     tracker->start("v1", PlaySource::viewer);
     now += std::chrono::minutes(3);
     scope.reset();
     auto closed = tracker->stop();
     ASSERT_TRUE(closed.done());
-    ASSERT_EQ(tracker->recorded().size(), 1u);
-    EXPECT_EQ(tracker->recorded()[0].duration, std::chrono::minutes(3));
+    ASSERT_EQ(store->kept.size(), 1u);
+    EXPECT_EQ(store->kept[0].session.duration, std::chrono::minutes(3));
+    // The device identity was made on the way and goes with the session.
+    ASSERT_TRUE(settings->deviceId);
+    EXPECT_EQ(store->kept[0].session.deviceUuid, settings->deviceId);
+    EXPECT_EQ(store->kept[0].deviceName, settings->deviceName);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "features/scores/presentation/viewer/interactive/play_session_tracker.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
 
 #include <ctime>
 #include <exception>
@@ -6,7 +6,10 @@
 #include "core/domain/analytics/analytics_service.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/utils/uuid.hpp"
+#include "features/drive/application/device_identity_service.hpp"
 #include "features/settings/data/app_settings_repository.hpp"
+#include "features/stats/data/play_session_repository.hpp"
+#include "features/stats/application/play_session_repository_provider.hpp"
 
 namespace bramet {
 
@@ -15,11 +18,27 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
 
-int localHourOf(std::chrono::system_clock::time_point moment) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(moment);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return local.tm_hour;
+Task<void> storeSession(PlaySessionRepository& store, PlaySession session, std::optional<std::string> deviceName) {
+    Completer<void> answer;
+    store.recordSession(std::move(session), std::move(deviceName), [answer](Outcome<std::monostate> done) mutable {
+        if (done.ok()) {
+            answer.complete();
+        } else {
+            answer.fail(done.error());
+        }
+    });
+    return answer.task();
+}
+
+// The identity's name and id, or none when it cannot be had.
+Task<std::optional<DeviceIdentity>> thisDevice(std::shared_ptr<DeviceIdentityService> identity) {
+    if (!identity) co_return std::nullopt;
+    try {
+        auto ensured = identity->ensure();
+        co_return co_await ensured;
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -72,24 +91,29 @@ Task<void> PlaySessionTracker::keep(std::shared_ptr<Shared> shared, Open session
             const bool enabled = co_await check;
             if (!enabled) co_return;
         }
-        std::optional<PlayDevice> device;
+        std::optional<DeviceIdentity> device;
         if (c.device) {
             auto lookup = c.device();
             device = co_await lookup;
         }
-        shared->recorded.push_back(PlaySession{
+        auto store = c.store ? c.store() : nullptr;
+        if (!store) co_return;
+        PlaySession record{
             .uuid = session.uuid,
             .scoreUuid = session.versionUuid,
-            .deviceUuid = device ? std::optional<std::string>(device->uuid) : std::nullopt,
+            .deviceUuid = device ? std::optional<std::string>(device->id) : std::nullopt,
             .startedAt = DateTime::local(std::chrono::time_point_cast<microseconds>(session.start)),
             .localDay = localDayOf(session.start),
-            .localHour = localHourOf(session.start),
+            .localHour = playLocalHour(session.start),
             .duration = duration,
             .usedAutoscroll = session.autoscrollUsed,
             .usedMetronome = session.metronomeUsed,
             .source = session.source,
             .setlistUuid = session.setlistUuid,
-        });
+        };
+        auto stored = storeSession(*store, std::move(record),
+                                   device ? std::optional<std::string>(device->name) : std::nullopt);
+        co_await stored;
     } catch (...) {
     }
 }
@@ -150,7 +174,16 @@ const Provider<PlaySessionTracker> playSessionTrackerProvider{
             });
             return answer.task();
         };
-        // No device identity in this build yet: sessions carry no device.
+        auto identity = scope.share(deviceIdentityServiceProvider);
+        // A failing lookup stores the session without a device.
+        collaborators.device = [identity] { return thisDevice(identity); };
+        std::shared_ptr<PlaySessionRepository> store;
+        try {
+            store = scope.share(playSessionRepositoryProvider);
+        } catch (const std::exception&) {
+            // A scope without a library database keeps no history.
+        }
+        collaborators.store = [store] { return store; };
         return std::make_shared<PlaySessionTracker>(std::move(collaborators));
     }};
 

@@ -171,6 +171,35 @@ TEST(SongSheetPdfTest, CharactersThePrintFaceLacksPrintInAFallbackFace) {
     EXPECT_GT(measurer.width("мир", SheetFont::regular, 12), 0);
 }
 
+TEST(SongSheetPdfTest, TablatureIsDrawnAsStavesOrSetInTheMonoFace) {
+    const std::string song =
+        "{c: Riff}\n"
+        "[Am]        [C]\n"
+        "{sot}\n"
+        "e|-----0-----|---3h5---|\n"
+        "B|---1---1---|---------|\n"
+        "G|-2-------2-|---------|\n"
+        "D|-----------|---------|\n"
+        "A|-0---------|---------|\n"
+        "E|-----------|---------|\n"
+        "{eot}\n"
+        "[*x2]\n"
+        "{sot}\n"
+        "play it softly ~~~ then let ring\n"
+        "{eot}\n";
+    const auto rendered = SongSheetPdf::render(build(song), PrintOptions{}, fonts());
+    const auto path = write(rendered, "song_tab");
+    int lines = 0;
+    for (const auto& m : rendered.layout().pages[0].marks) lines += std::holds_alternative<LineMark>(m);
+    EXPECT_GT(lines, 10);  // the staff's strings and bars
+    const std::string faces = run("pdffonts '" + path.string() + "'");
+    EXPECT_NE(faces.find("JetBrainsMono-Regular"), std::string::npos) << faces;
+    const std::string text = run("pdftotext '" + path.string() + "' -");
+    EXPECT_NE(text.find("x2"), std::string::npos) << text;
+    EXPECT_NE(text.find("play it softly"), std::string::npos) << text;
+    run("pdftoppm -r 80 -png -f 1 -l 1 '" + path.string() + "' '" + (outDir() / "song_tab").string() + "'");
+}
+
 TEST(SongSheetPdfTest, MeasuringMatchesTheFacesAndIsCached) {
     PrintText text(fonts());
     EXPECT_EQ(text.width("", SheetFont::regular, 12), 0);

@@ -184,12 +184,7 @@ void paintBass(cairo_t* cr, const DiagramMark& mark, const BassSheetDiagram& d, 
             circle(cr, cx, cy, radius);
             cairo_fill(cr);
         }
-        // Size by the label's length in characters (code points).
-        std::size_t chars = 0;
-        for (unsigned char c : note.label)
-            if ((c & 0xC0) != 0x80) ++chars;
-        const double factor = chars == 1 ? 1.4 : chars == 2 ? 1.15 : chars == 3 ? 0.85 : 0.7;
-        const double size = radius * factor;
+        const double size = bassLabelSize(radius, note.label);
         const auto [inkLeft, inkWidth] = text.ink(note.label, SheetFont::bold, size);
         color(cr, ring ? kDark : kWhite);
         text.show(cr, note.label, SheetFont::bold, size, 0, cx - inkLeft - inkWidth / 2, cy + 0.35 * size);
@@ -197,6 +192,14 @@ void paintBass(cairo_t* cr, const DiagramMark& mark, const BassSheetDiagram& d, 
 }
 
 }  // namespace
+
+double bassLabelSize(double radius, std::string_view label) {
+    std::size_t chars = 0;  // code points
+    for (unsigned char c : label)
+        if ((c & 0xC0) != 0x80) ++chars;
+    const double factor = chars == 1 ? 1.4 : chars == 2 ? 1.15 : chars == 3 ? 0.85 : 0.7;
+    return radius * factor;
+}
 
 InkColor inkColor(SheetInk ink) {
     switch (ink) {

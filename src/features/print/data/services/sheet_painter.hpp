@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+#include <string_view>
+
 #include "features/print/data/services/print_text.hpp"
 #include "features/print/domain/models/sheet_marks.hpp"
 
@@ -16,6 +18,9 @@ struct InkColor {
     double r, g, b;
 };
 InkColor inkColor(SheetInk ink);
+
+// The size of a bass note's label in a note of `radius`: shorter labels are set larger.
+double bassLabelSize(double radius, std::string_view label);
 
 void paintSheetPage(cairo_t* cr, const SheetPage& page, const PrintText& text);
 void paintSheetMark(cairo_t* cr, const SheetMark& mark, const PrintText& text);

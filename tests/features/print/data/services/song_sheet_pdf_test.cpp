@@ -240,9 +240,25 @@ TEST(SongSheetPdfTest, DiagramPaintersMarkWhatTheVoicingHolds) {
     const double u = 0.28 * 8;
     EXPECT_GT(pixel(80 + 2 * 8 + 4, 10 + 40 - 1.9 * u), 150);
     EXPECT_LT(pixel(80 + 11 * 8 + 4, 10 + 40 - 1.9 * u), 80);
+    // The nut is thick only at the first fret: a chord higher up starts with a thin line.
+    EXPECT_LT(pixel(x0 + 0.5 * 10, y0 + 0.7), 80);
+    ChordVoicing high = voicing;
+    high.baseFret = 5;
+    paintSheetMark(cr, DiagramMark{0, 70, 60, 63, std::make_shared<const SheetDiagram>(FretSheetDiagram{"F", high, 6, 0}), g, 0},
+                   text);
+    cairo_surface_flush(surface);
+    EXPECT_GT(pixel(x0 + 0.5 * 10, 70 + y0 + 0.8), 150);
     cairo_surface_write_to_png(surface, (outDir() / "diagrams.png").c_str());
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
+}
+
+TEST(SongSheetPdfTest, BassLabelsShrinkWithTheirLength) {
+    struct Case {
+        const char* label;
+        double factor;
+    } cases[] = {{"A", 1.4}, {"b3", 1.15}, {"Fa#", 0.85}, {"Sol#", 0.7}, {"", 0.7}, {"♭7", 1.15}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(bassLabelSize(10, c.label), 10 * c.factor) << c.label;
 }
 
 }  // namespace

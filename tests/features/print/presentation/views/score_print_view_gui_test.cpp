@@ -17,6 +17,7 @@
 #include "core/data/services/file_chooser.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/widgets/app_dropdown_menu.hpp"
+#include "core/presentation/widgets/faded_scroll_view.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/analytics_providers.hpp"
@@ -236,6 +237,14 @@ TEST_F(ScorePrintViewGuiTest, TheSongPrintsAsReadWithCapoAndDiagrams) {
     EXPECT_EQ(label("print_summary"), "1 page · 1 column · 14 pt text");
     EXPECT_EQ(preview()->rendersStarted(), 1);
     shot("ready_1280x800_light");
+    // Page Down scrolls the preview.
+    auto* scroll = findNamedWidget<FadedScrollView>(*preview(), "faded_scroll_view");
+    ASSERT_NE(scroll, nullptr);
+    GdkEventKey pageDown = keyEvent(GDK_KEY_Page_Down, 0, 117);
+    scope->get(windowKeysProvider).press(pageDown);
+    scope->get(windowKeysProvider).release(pageDown);
+    pumpIdle();
+    EXPECT_GT(scroll->scrolled().get_vadjustment()->get_value(), 0);
 
     // Share: the PDF reaches the save-as dialog under the song's name.
     click(onScreen("print_share"), "print_share");

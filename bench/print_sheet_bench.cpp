@@ -12,7 +12,7 @@
 namespace bramet {
 namespace {
 
-SongSheet longSong() {
+std::string longSongText() {
     std::string text = "{c: Intro}\n[G] [D] [Em] [C]\n";
     const char* chords[] = {"G", "D", "Em", "C", "Am", "Bm", "F", "E7", "A", "Dsus4", "Cmaj7", "G/B"};
     for (int verse = 0; verse < 8; ++verse) {
@@ -28,6 +28,11 @@ SongSheet longSong() {
         }
         text += "{soc}\n[C]Home, [G]home, the [D]lights are [G]home\n{eoc}\n\n";
     }
+    return text;
+}
+
+SongSheet longSong() {
+    const std::string text = longSongText();
     SongSheetInput in;
     in.title = "Harbour Lights";
     in.artist = "Dock Band";
@@ -45,6 +50,12 @@ std::shared_ptr<const PrintFonts> fonts() {
     static auto loaded = PrintFonts::load(FileAssetBundle().assetsDir() / "fonts");
     return loaded;
 }
+
+// The part of a render that runs on the main thread.
+void BM_PrintBuildSheetOnMainThread(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(longSong());
+}
+BENCHMARK(BM_PrintBuildSheetOnMainThread)->Unit(benchmark::kMillisecond);
 
 void BM_PrintLayoutFitSearch(benchmark::State& state) {
     const SongSheet sheet = longSong();

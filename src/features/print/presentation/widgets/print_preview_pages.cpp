@@ -123,7 +123,10 @@ PrintPreviewPages::PrintPreviewPages() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) 
     _failure->set_no_show_all(true);
 }
 
-PrintPreviewPages::~PrintPreviewPages() { *_alive = false; }
+PrintPreviewPages::~PrintPreviewPages() {
+    *_alive = false;
+    _latest->store(-1);
+}
 
 int PrintPreviewPages::rasterisedCount() const {
     int n = 0;
@@ -135,6 +138,7 @@ void PrintPreviewPages::setBottomInset(int pixels) { _column.set_margin_bottom(p
 
 void PrintPreviewPages::clearPages() {
     ++_generation;
+    _latest->store(_generation);
     // Managed: removing a page destroys it.
     for (auto* page : _pages) _column.remove(*page);
     _pages.clear();
@@ -164,7 +168,7 @@ void PrintPreviewPages::showPdf(std::shared_ptr<const std::string> bytes, double
     const int scale = std::max(1, get_scale_factor());
     // One worker per document renders its pages in order: the first page, the
     // one in view, arrives first; a newer document's pages replace these.
-    std::thread([this, alive = _alive, generation, bytes, scale, pageWidth, pageHeight] {
+    std::thread([this, alive = _alive, latest = _latest, generation, bytes, scale, pageWidth, pageHeight] {
         std::shared_ptr<PdfDocument> document;
         try {
             document = PdfDocument::openBytes(*bytes);
@@ -185,7 +189,7 @@ void PrintPreviewPages::showPdf(std::shared_ptr<const std::string> bytes, double
                 _pages.push_back(page);
             }
         });
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && latest->load() == generation; ++i) {
             const double points = document->pages()[i].width;
             auto image = document->render(i, kMaxWidth * scale / points);
             postToMainLoop([this, alive, generation, i, image] {

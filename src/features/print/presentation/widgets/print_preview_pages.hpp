@@ -7,6 +7,7 @@
 // they arrive. Shows a progress indicator while the bytes are produced, or
 // a message when they could not be. Main thread only.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ private:
     Gtk::Label* _failure = nullptr;
     std::vector<PrintPreviewPage*> _pages;
     int _generation = 0;
+    // Read by the rasterising worker, so a replaced document stops between pages.
+    std::shared_ptr<std::atomic<int>> _latest = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

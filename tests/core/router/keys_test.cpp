@@ -5,9 +5,14 @@
 #include <gtkmm/window.h>
 
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/start_up.hpp"
+#include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/navigator_view.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/test_paths.hpp"
 
 namespace bramet {
 namespace {
@@ -16,23 +21,34 @@ class KeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        scope = std::make_unique<ProviderScope>();
-        root = std::make_unique<AppRoot>(*scope);
+        // The real start-up over a temp folder: the pages these keys move
+        // between are real screens that read the library.
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(360, 560);
-        window->add(root->widget());
-        window->show_all();
+        StartUpOptions options;
+        options.appDataFolder = [folder = dir.path()] { return folder; };
+        options.show = [this](Gtk::Widget& shown) {
+            if (window->get_child()) window->remove();
+            window->add(shown);
+            window->show_all();
+        };
+        options.maintenance = false;
+        options.overrides.push_back(
+            preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
+        startUp = std::make_unique<AppStartUp>(std::move(options));
+        startUp->startApp();
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));
+        root = startUp->root();
         test::pumpIdle();
     }
     void TearDown() override {
-        if (window) window->remove();
-        root.reset();
+        if (window && window->get_child()) window->remove();
+        startUp.reset();
         window.reset();
-        scope.reset();
     }
 
-    Router& router() { return scope->get(appRouterProvider); }
-    WindowKeys& keys() { return scope->get(windowKeysProvider); }
+    Router& router() { return startUp->scope()->get(appRouterProvider); }
+    WindowKeys& keys() { return startUp->scope()->get(windowKeysProvider); }
     bool press(guint keyval, guint state = 0, guint16 code = 9) {
         bool handled = keys().press(test::keyEvent(keyval, state, code));
         test::pumpIdle();
@@ -44,9 +60,10 @@ protected:
         keys().release(e);
     }
 
-    std::unique_ptr<ProviderScope> scope;
-    std::unique_ptr<AppRoot> root;
+    test::TempDir dir;
     std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<AppStartUp> startUp;
+    AppRoot* root = nullptr;
 };
 
 TEST_F(KeysTest, EscClosesTheTopPageOnceWhileHeld) {

@@ -97,4 +97,6 @@ bramet_lazy_library(bramet_lazy_sourceview PACKAGE GTKSOURCEVIEW LIBRARIES gtkso
 bramet_lazy_library(bramet_lazy_rsvg PACKAGE RSVG LIBRARIES rsvg-2 PREFIXES rsvg_)
 bramet_lazy_library(bramet_lazy_soup PACKAGE SOUP LIBRARIES soup-3.0 PREFIXES soup_)
 bramet_lazy_library(bramet_lazy_zip PACKAGE LIBZIP LIBRARIES zip PREFIXES zip_)
+# The booklet's page merging uses qpdf's C interface, so its stubs can be made like any C library's.
+bramet_lazy_library(bramet_lazy_qpdf PACKAGE QPDF LIBRARIES qpdf PREFIXES qpdf_)
 bramet_lazy_library(bramet_lazy_crypto PACKAGE CRYPTO LIBRARIES crypto PREFIXES EVP_)

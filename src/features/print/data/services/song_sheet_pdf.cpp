@@ -7,6 +7,7 @@
 
 #include "features/print/data/services/print_text.hpp"
 #include "features/print/data/services/sheet_painter.hpp"
+#include "features/print/domain/services/booklet_layout_engine.hpp"
 #include "features/print/domain/services/sheet_layout_engine.hpp"
 
 namespace bramet {
@@ -63,6 +64,16 @@ RenderedSheet SongSheetPdf::render(const SongSheet& sheet, const PrintOptions& o
     SheetLayout layout = SheetLayoutEngine(text, SheetFooter::shown).layout(sheet, options);
     std::string bytes = writeSheetPdf(layout.pages, layout.paper, text, sheet.title, sheet.subtitle, createdAt);
     return RenderedSheet(std::move(bytes), std::move(layout));
+}
+
+RenderedBooklet SongSheetPdf::renderBooklet(const Booklet& booklet, const PrintOptions& options,
+                                           const std::shared_ptr<const PrintFonts>& fonts,
+                                           std::chrono::system_clock::time_point createdAt) {
+    if (!fonts) throw std::invalid_argument("no print fonts");
+    PrintText text(fonts);
+    BookletLayout layout = BookletLayoutEngine(text).layout(booklet, options);
+    std::string bytes = writeSheetPdf(layout.pages, layout.paper, text, booklet.title, std::nullopt, createdAt);
+    return RenderedBooklet(std::move(bytes), std::move(layout));
 }
 
 }  // namespace bramet

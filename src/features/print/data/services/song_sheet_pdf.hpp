@@ -11,6 +11,7 @@
 #include <string>
 
 #include "features/print/data/services/print_fonts.hpp"
+#include "features/print/domain/models/booklet.hpp"
 #include "features/print/domain/models/print_options.hpp"
 #include "features/print/domain/models/sheet_marks.hpp"
 #include "features/print/domain/models/song_sheet.hpp"
@@ -37,11 +38,31 @@ private:
     SheetLayout _layout;
 };
 
+class RenderedBooklet final : public RenderedPdf {
+public:
+    RenderedBooklet(std::string bytes, BookletLayout layout, std::vector<std::string> leftOut = {})
+        : _bytes(std::move(bytes)), _layout(std::move(layout)), _leftOut(std::move(leftOut)) {}
+    const std::string& bytes() const override { return _bytes; }
+    PaperSize paper() const override { return _layout.paper; }
+    const BookletLayout& layout() const { return _layout; }
+    // The titles of the PDF scores whose pages could not be merged (their pages stay blank).
+    const std::vector<std::string>& leftOut() const { return _leftOut; }
+
+private:
+    std::string _bytes;
+    BookletLayout _layout;
+    std::vector<std::string> _leftOut;
+};
+
 class SongSheetPdf {
 public:
     static RenderedSheet render(const SongSheet& sheet, const PrintOptions& options,
                                 const std::shared_ptr<const PrintFonts>& fonts,
                                 std::chrono::system_clock::time_point createdAt = std::chrono::system_clock::now());
+    // The booklet's pages, score pages as blank placeholders (see BookletPdfPages); no author entry.
+    static RenderedBooklet renderBooklet(const Booklet& booklet, const PrintOptions& options,
+                                         const std::shared_ptr<const PrintFonts>& fonts,
+                                         std::chrono::system_clock::time_point createdAt = std::chrono::system_clock::now());
 };
 
 // Writes laid-out pages as PDF bytes (shared with the booklet writer).

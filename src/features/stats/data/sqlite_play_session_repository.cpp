@@ -238,24 +238,35 @@ std::vector<DeviceUsage> SqlitePlaySessionRepository::usageByDeviceIn(DatabaseSe
 
 std::vector<ScoreUsage> SqlitePlaySessionRepository::topScoresIn(DatabaseSession& session,
                                                                  std::optional<Instant> since) {
-    std::string sql =
-        "SELECT so.title AS title, so.artist AS artist, so.cover_art_path AS cover_art_path, "
-        "SUM(p.duration_sec) AS total, "
-        // The version to open: the newest played one still live, else the
-        // live one opened last; a song without a live version is dropped below.
-        "COALESCE((SELECT v.uuid FROM play_sessions q JOIN scores v ON v.uuid = q.score_uuid "
-        "  WHERE v.song_id = so.id AND v.deleted_at IS NULL ORDER BY julianday(q.started_at) DESC, v.uuid LIMIT 1), "
-        " (SELECT v.uuid FROM scores v WHERE v.song_id = so.id AND v.deleted_at IS NULL "
-        "  ORDER BY julianday(v.last_accessed_at) DESC, v.uuid LIMIT 1)) AS open_uuid "
-        "FROM play_sessions p JOIN scores sc ON sc.uuid = p.score_uuid JOIN songs so ON so.id = sc.song_id "
-        "WHERE so.deleted_at IS NULL";
+    // The totals first, limited to ten songs; only those ten then look up
+    // the version to open: the newest played one still live, else the live
+    // one opened last. A song without a live version is dropped below.
     std::vector<SqlValue> args;
+    std::string sessions;
     if (since) {
-        sql += " AND p.local_day >= ?";
+        // A range reads only its days, through the day index.
+        sessions = "SELECT score_uuid, duration_sec AS total FROM play_sessions WHERE local_day >= ?";
         args.emplace_back(localDayOf(*since));
+    } else {
+        // All time: summed per version in one pass, then the few thousand
+        // versions are joined to their songs.
+        sessions = "SELECT score_uuid, SUM(duration_sec) AS total FROM play_sessions GROUP BY score_uuid";
     }
-    sql += " GROUP BY so.id ORDER BY total DESC, so.uuid LIMIT ?";
+    // Equal totals keep one order between reads: by the song's uuid.
+    const std::string totals =
+        "SELECT so.id AS song_id, so.uuid AS song_uuid, so.title AS title, so.artist AS artist, "
+        "so.cover_art_path AS cover_art_path, SUM(g.total) AS total "
+        "FROM (" + sessions + ") g JOIN scores sc ON sc.uuid = g.score_uuid JOIN songs so ON so.id = sc.song_id "
+        "WHERE so.deleted_at IS NULL GROUP BY so.id ORDER BY total DESC, so.uuid LIMIT ?";
     args.emplace_back(static_cast<std::int64_t>(kTopScores));
+    const std::string sql =
+        "SELECT t.title AS title, t.artist AS artist, t.cover_art_path AS cover_art_path, t.total AS total, "
+        "COALESCE((SELECT v.uuid FROM scores v JOIN play_sessions q ON q.score_uuid = v.uuid "
+        "  WHERE v.song_id = t.song_id AND v.deleted_at IS NULL ORDER BY julianday(q.started_at) DESC, v.uuid "
+        "  LIMIT 1), "
+        " (SELECT v.uuid FROM scores v WHERE v.song_id = t.song_id AND v.deleted_at IS NULL "
+        "  ORDER BY julianday(v.last_accessed_at) DESC, v.uuid LIMIT 1)) AS open_uuid "
+        "FROM (" + totals + ") t ORDER BY t.total DESC, t.song_uuid";
     std::vector<ScoreUsage> out;
     for (const auto& row : session.select(sql, args)) {
         if (!optionalText(row, "open_uuid")) continue;

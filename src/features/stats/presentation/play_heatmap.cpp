@@ -34,7 +34,8 @@ public:
 
     void moveFocus(int columns, int rows) {
         auto& p = _owner._picture;
-        auto cell = p.focused.value_or(std::make_pair(0, 0));
+        // The keyboard starts on today.
+        auto cell = p.focused.value_or(std::make_pair(0, isoWeekday(p.today) - 1));
         cell.first = std::clamp(cell.first + columns, 0, std::max(0, p.weeks - 1));
         cell.second = std::clamp(cell.second + rows, 0, 6);
         // Days after today have nothing to tell: stay on today.
@@ -56,7 +57,6 @@ protected:
         return true;
     }
     bool on_focus_in_event(GdkEventFocus* event) override {
-        if (!_owner._picture.focused) _owner._picture.focused = std::make_pair(0, 0);
         moveFocus(0, 0);
         return Gtk::DrawingArea::on_focus_in_event(event);
     }

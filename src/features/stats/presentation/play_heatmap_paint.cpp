@@ -38,6 +38,16 @@ HeatmapPicture HeatmapPicture::of(const std::vector<DailyUsage>& days, const Civ
     p.weeks = heatmapWeekCount(months);
     p.minutesByDay = heatmapMinutesByDay(days);
     p.thresholds = heatmapThresholds(days);
+    p.cellMinutes.assign(static_cast<std::size_t>(p.weeks) * 7, -1);
+    const auto todayDays = std::chrono::sys_days{today};
+    for (int k = 0; k < p.weeks; ++k) {
+        for (int row = 0; row < 7; ++row) {
+            const CivilDay day = heatmapCellDay(p.weekEnd, k, row);
+            if (std::chrono::sys_days{day} > todayDays) continue;
+            const auto found = p.minutesByDay.find(dayKeyOf(day));
+            p.cellMinutes[static_cast<std::size_t>(k * 7 + row)] = found == p.minutesByDay.end() ? 0 : found->second;
+        }
+    }
     p.monthLabels.resize(static_cast<std::size_t>(p.weeks));
     for (int k = 0; k < p.weeks; k += 4) {
         p.monthLabels[static_cast<std::size_t>(k)] =
@@ -68,56 +78,88 @@ void drawPlayHeatmap(cairo_t* cr, const HeatmapPicture& picture, const HeatmapPa
     const double width = G::width(picture.weeks);
     double clipX0 = 0, clipY0 = 0, clipX1 = width, clipY1 = G::height();
     cairo_clip_extents(cr, &clipX0, &clipY0, &clipX1, &clipY1);
-    for (int k = 0; k < picture.weeks; ++k) {
-        const double x = width - (k + 1) * G::kPitch;
-        if (x > clipX1 || x + G::kPitch + G::kLabelWidth < clipX0) continue;
+    // Only the columns the clip reaches (a label may run 88 px to the right).
+    const int firstColumn = std::max(0, static_cast<int>((width - clipX1) / G::kPitch) - 1);
+    const int lastColumn =
+        std::min(picture.weeks - 1, static_cast<int>((width - clipX0 + G::kLabelWidth) / G::kPitch) + 1);
+    const auto cellX = [&](int column) { return width - (column + 1) * G::kPitch + G::kMargin; };
+    const auto cellY = [](int row) { return row * G::kPitch + G::kMargin; };
+    const int todayRow = isoWeekday(picture.today) - 1;
+    const std::size_t cells = picture.cellMinutes.size();
+
+    // Each shade's square is drawn once into a small picture and then copied
+    // to its cells: 2,000 pixel-aligned copies instead of 2,000 curved fills.
+    double scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &scaleX, &scaleY);
+    const double sprite = G::kCell + 2;
+    cairo_surface_t* sprites[5] = {};
+    for (int shade = 0; shade <= 4; ++shade) {
+        sprites[shade] = cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_ARGB32,
+                                                            static_cast<int>(std::ceil(sprite * scaleX)),
+                                                            static_cast<int>(std::ceil(sprite * scaleY)));
+        cairo_surface_set_device_scale(sprites[shade], scaleX, scaleY);
+        cairo_t* sc = cairo_create(sprites[shade]);
+        roundedRect(sc, 1, 1, G::kCell, G::kCell, 6);
+        setSource(sc, heatmapColorOf(shade, palette));
+        cairo_fill_preserve(sc);
+        // A played day is outlined in its own colour, a day without play faintly.
+        setSource(sc, shade == 0 ? withOpacity(palette.onSurface, 0.10) : heatmapColorOf(shade, palette));
+        cairo_set_line_width(sc, 1);
+        cairo_stroke(sc);
+        cairo_destroy(sc);
+    }
+    for (int k = firstColumn; k <= lastColumn; ++k) {
         for (int row = 0; row < 7; ++row) {
-            const CivilDay day = heatmapCellDay(picture.weekEnd, k, row);
-            if (std::chrono::sys_days{day} > std::chrono::sys_days{picture.today}) continue;  // future: blank
-            const auto found = picture.minutesByDay.find(dayKeyOf(day));
-            const int minutes = found == picture.minutesByDay.end() ? 0 : found->second;
-            const color::Argb fill = heatmapColorOf(heatmapLevelOf(minutes, picture.thresholds), palette);
-            const double cx = x + G::kMargin;
-            const double cy = row * G::kPitch + G::kMargin;
-            roundedRect(cr, cx, cy, G::kCell, G::kCell, 6);
-            setSource(cr, fill);
-            cairo_fill_preserve(cr);
-            double lineWidth = 1;
-            color::Argb outline = fill;
-            if (day == picture.today) {
-                outline = withOpacity(palette.onSurface, 0.85);
-                lineWidth = 1.5;
-            } else if (minutes < 1) {
-                outline = withOpacity(palette.onSurface, 0.10);
-            }
-            setSource(cr, outline);
-            cairo_set_line_width(cr, lineWidth);
-            cairo_stroke(cr);
-            if (picture.focused && picture.focused->first == k && picture.focused->second == row) {
-                roundedRect(cr, cx - 1.5, cy - 1.5, G::kCell + 3, G::kCell + 3, 7);
-                setSource(cr, palette.primary);
-                cairo_set_line_width(cr, 2);
-                cairo_stroke(cr);
-            }
+            const std::size_t i = static_cast<std::size_t>(k * 7 + row);
+            if (i >= cells || (k == 0 && row == todayRow)) continue;
+            const int minutes = picture.cellMinutes[i];
+            if (minutes < 0) continue;  // still to come: blank
+            const int shade = std::min(heatmapLevelOf(minutes, picture.thresholds), 4);
+            const double x = cellX(k) - 1;
+            const double y = cellY(row) - 1;
+            cairo_set_source_surface(cr, sprites[shade], x, y);
+            cairo_rectangle(cr, x, y, sprite, sprite);
+            cairo_fill(cr);
         }
-        const auto& label = picture.monthLabels.size() > static_cast<std::size_t>(k)
-                                ? picture.monthLabels[static_cast<std::size_t>(k)]
-                                : std::string();
-        if (label.empty()) continue;
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        PangoFontDescription* font = pango_font_description_from_string(palette.font.c_str());
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
-        pango_layout_set_text(layout, label.c_str(), -1);
-        pango_layout_set_width(layout, static_cast<int>(G::kLabelWidth * PANGO_SCALE));
-        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+    for (auto* surface : sprites) cairo_surface_destroy(surface);
+    if (firstColumn == 0 && cells > static_cast<std::size_t>(todayRow) && todayRow >= 0) {
+        const int minutes = std::max(0, picture.cellMinutes[static_cast<std::size_t>(todayRow)]);
+        roundedRect(cr, cellX(0), cellY(todayRow), G::kCell, G::kCell, 6);
+        setSource(cr, heatmapColorOf(heatmapLevelOf(minutes, picture.thresholds), palette));
+        cairo_fill_preserve(cr);
+        setSource(cr, withOpacity(palette.onSurface, 0.85));
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+    }
+    if (picture.focused) {
+        const auto [k, row] = *picture.focused;
+        roundedRect(cr, cellX(k) - 1.5, cellY(row) - 1.5, G::kCell + 3, G::kCell + 3, 7);
+        setSource(cr, palette.primary);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+    }
+
+    PangoLayout* layout = nullptr;
+    for (int k = firstColumn; k <= lastColumn; ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        if (index >= picture.monthLabels.size() || picture.monthLabels[index].empty()) continue;
+        if (!layout) {
+            layout = pango_cairo_create_layout(cr);
+            PangoFontDescription* font = pango_font_description_from_string(palette.font.c_str());
+            pango_layout_set_font_description(layout, font);
+            pango_font_description_free(font);
+            pango_layout_set_width(layout, static_cast<int>(G::kLabelWidth * PANGO_SCALE));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            setSource(cr, withOpacity(palette.onSurface, 0.7));
+        }
+        pango_layout_set_text(layout, picture.monthLabels[index].c_str(), -1);
         int lw = 0, lh = 0;
         pango_layout_get_pixel_size(layout, &lw, &lh);
-        setSource(cr, withOpacity(palette.onSurface, 0.7));
-        cairo_move_to(cr, x + G::kMargin, 7 * G::kPitch + (G::kLabelLine - lh) / 2);
+        cairo_move_to(cr, cellX(k), 7 * G::kPitch + (G::kLabelLine - lh) / 2);
         pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
     }
+    if (layout) g_object_unref(layout);
 }
 
 }  // namespace bramet

@@ -30,6 +30,8 @@ struct HeatmapPicture {
     CivilDay weekEnd;
     int weeks = 0;
     std::unordered_map<std::string, int> minutesByDay;
+    // Minutes of each cell, column * 7 + row; -1 for days still to come.
+    std::vector<int> cellMinutes;
     HeatmapThresholds thresholds{1, 2, 3, 4};
     std::vector<std::string> monthLabels;  // per column; empty where none
     std::optional<std::pair<int, int>> focused;  // (column, row) with the keyboard

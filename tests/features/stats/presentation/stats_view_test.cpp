@@ -268,6 +268,27 @@ TEST(StatsViewTest, ASeededHistoryFillsEverySection) {
     EXPECT_EQ(heatmap->cellText(0, 1), "2026-03-10: 45 minutes");
     EXPECT_EQ(heatmap->cellText(0, 5), "2026-03-14: you did not play");
     writeWindowPng(app.window, "stats", "full_en_light_narrow");
+
+    // The keyboard: from today a day to the left is the same weekday a week
+    // earlier, read out as its tooltip; Page Up loads three older months.
+    auto* strip = app.find<Gtk::DrawingArea>("play_heatmap_strip");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->get_can_focus());
+    auto press = [&](guint key) {
+        auto e = keyEvent(key);
+        e.window = strip->get_window()->gobj();
+        gtk_widget_event(GTK_WIDGET(strip->gobj()), reinterpret_cast<GdkEvent*>(&e));
+    };
+    press(GDK_KEY_Left);
+    ASSERT_TRUE(heatmap->picture().focused);
+    EXPECT_EQ(*heatmap->picture().focused, std::make_pair(1, 3));
+    EXPECT_EQ(strip->get_accessible()->get_name(), heatmap->cellText(1, 3));
+    EXPECT_EQ(heatmap->cellText(1, 3), "2026-03-05: you did not play");
+    press(GDK_KEY_Down);
+    press(GDK_KEY_Right);
+    EXPECT_EQ(*heatmap->picture().focused, std::make_pair(0, 3)) << "days to come are skipped";
+    press(GDK_KEY_Page_Up);
+    EXPECT_EQ(heatmap->monthsShown(), 8);
     auto h = heatmap->scroller().get_hadjustment();
     EXPECT_NEAR(h->get_value(), h->get_upper() - h->get_page_size(), 1.0) << "starts at the current week";
     for (int i = 0; i < 25 && heatmap->monthsShown() < 62; ++i) {

@@ -78,6 +78,7 @@ GeneratedLibrary generateLibrary(const GeneratorOptions& options) {
             f.artist = artist;
             f.musicalKey = key;
             f.bpm = 70 + static_cast<int>(rng() % 90);
+            if (options.durations) f.durationSec = 150 + static_cast<int>(rng() % 211);
             f.tagIds = tagIds;
             const int collection = options.collections > 1 ? i % options.collections : 0;
             if (collection > 0) {
@@ -98,6 +99,19 @@ GeneratedLibrary generateLibrary(const GeneratorOptions& options) {
             }
             out.scores.emplace_back(std::move(f));
         }
+    }
+    // Setlists draw from the first version of every song, spread round the library.
+    std::vector<std::string> firsts;
+    for (const auto& score : out.scores) {
+        if (!score.versionLabel()) firsts.push_back(score.uuid());
+    }
+    for (int n = 0; n < options.setlists && !firsts.empty(); ++n) {
+        GeneratedSetlist setlist{fmt::format("Setlist {}", n + 1), {{}}};
+        for (int e = 0; e < options.setlistEntries; ++e) {
+            if (e > 0 && e % 10 == 0) setlist.sets.emplace_back();
+            setlist.sets.back().push_back(firsts[rng() % firsts.size()]);
+        }
+        out.setlists.push_back(std::move(setlist));
     }
     return out;
 }
@@ -137,12 +151,15 @@ GeneratedLibrary demoLibrary() {
         f.artist = d.artist;
         f.musicalKey = d.key;
         if (i % 2 == 0) f.tagIds = {out.tags.front().uuid};
+        f.durationSec = 180 + 25 * i;
         f.content = TextContent{fmt::format("{{title: {}}}\n{{artist: {}}}\n{{key: {}}}\n\n{}", d.title, d.artist,
                                             d.key, d.body)};
         f.createdAt = f.updatedAt = stamp(++i);
         out.scores.emplace_back(std::move(f));
     }
     addViewerDemoSongs(out);
+    out.setlists.push_back({"Friday at the harbour",
+                            {{out.scores[0].uuid(), out.scores[1].uuid()}, {out.scores[2].uuid(), out.scores[4].uuid()}}});
     return out;
 }
 

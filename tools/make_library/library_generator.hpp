@@ -23,7 +23,17 @@ struct GeneratorOptions {
     bool links = false;       // a video link on every third song
     int pdfEvery = 0;         // every n-th song is a PDF version (0: none)
     int collections = 1;      // songs spread over the default and N-1 more; every third is numbered
+    bool durations = false;   // every version gets a length of 2:30 to 6:00
+    int setlists = 0;         // setlists of the generated songs, with a break every 10 entries
+    int setlistEntries = 30;
     std::uint32_t seed = 1;
+};
+
+// One setlist to write: its name and the version uuids of its sets (a break
+// of 15 minutes between two sets).
+struct GeneratedSetlist {
+    std::string name;
+    std::vector<std::vector<std::string>> sets;
 };
 
 struct GeneratedLibrary {
@@ -36,6 +46,7 @@ struct GeneratedLibrary {
     std::map<std::size_t, int> pdfPages;
     // Reading settings stored for versions.
     std::vector<ScoreSettings> settings;
+    std::vector<GeneratedSetlist> setlists;
 };
 
 GeneratedLibrary generateLibrary(const GeneratorOptions& options);

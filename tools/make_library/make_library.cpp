@@ -2,6 +2,7 @@
 // for benchmarks. Not part of the app.
 //
 //   make_library --data-dir DIR [--songs N] [--versions K] [--tags T] [--links] [--pdf-every N] [--collections C] [--seed S]
+//                [--durations] [--setlists N] [--entries K]
 //   make_library --data-dir DIR --demo
 //
 // The folder gets "bramet.sqlite" (created or upgraded as the app would)
@@ -22,6 +23,7 @@
 #include "features/scores/data/sqlite_score_settings_repository.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
 #include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "library_generator.hpp"
 
 namespace {
@@ -31,6 +33,7 @@ using namespace bramet;
 int usage() {
     std::cerr << "usage: make_library --data-dir DIR [--songs N] [--versions K] [--tags T] [--links]"
                  " [--pdf-every N] [--collections C] [--seed S]\n"
+                 "                    [--durations] [--setlists N] [--entries K]\n"
                  "       make_library --data-dir DIR --demo\n";
     return 2;
 }
@@ -93,6 +96,12 @@ int main(int argc, char** argv) {
             int seed = 0;
             if (!readInt(argv[++i], seed)) return usage();
             options.seed = static_cast<std::uint32_t>(seed);
+        } else if (arg == "--setlists" && hasValue) {
+            if (!readInt(argv[++i], options.setlists)) return usage();
+        } else if (arg == "--entries" && hasValue) {
+            if (!readInt(argv[++i], options.setlistEntries) || options.setlistEntries < 1) return usage();
+        } else if (arg == "--durations") {
+            options.durations = true;
         } else if (arg == "--links") {
             options.links = true;
         } else if (arg == "--demo") {
@@ -152,11 +161,25 @@ int main(int argc, char** argv) {
         settings.save(s, done);
     }
     waitFor(pending);
+    // Setlists after their songs: each with its sets and breaks in one transaction.
+    try {
+        database
+            .run([&library](DatabaseSession& session) {
+                const auto now = DateTime::nowLocal();
+                for (const auto& setlist : library.setlists) {
+                    SqliteSetlistRepository::createWithSetsIn(session, setlist.name, {}, setlist.sets, 900, now);
+                }
+            })
+            .get();
+    } catch (const std::exception& e) {
+        std::cerr << "make_library: setlists: " << e.what() << "\n";
+        ++failures;
+    }
     if (failures > 0) {
         std::cerr << "make_library: " << failures << " writes failed\n";
         return 1;
     }
     std::cout << "make_library: wrote " << library.scores.size() << " versions and " << library.tags.size()
-              << " tags into " << (folder / "bramet.sqlite").string() << "\n";
+              << " tags and " << library.setlists.size() << " setlists into " << (folder / "bramet.sqlite").string() << "\n";
     return 0;
 }

@@ -367,19 +367,17 @@ std::vector<SetlistItem> SqliteSetlistRepository::readItems(DatabaseSession& ses
 }
 
 SetlistSummaries SqliteSetlistRepository::readSummaries(DatabaseSession& session) {
-    // Only what totals and covers need: no texts, one pass over every entry.
+    // Only what totals and covers need: no texts, one pass over every entry,
+    // and versions built only for the covers.
     SetlistSummaries out;
     std::string current;
-    std::vector<SetlistItem> items;
+    std::vector<SetlistEntryTiming> timings;
+    std::vector<Score> covers;
     auto flush = [&] {
         if (current.empty()) return;
-        SetlistSummary summary{.totals = SetlistTotals::of(items)};
-        for (const auto& item : items) {
-            if (summary.coverScores.size() == 4) break;
-            if (item.kind == SetlistItemKind::song && item.score) summary.coverScores.push_back(*item.score);
-        }
-        out.emplace(current, std::move(summary));
-        items.clear();
+        out.emplace(current, SetlistSummary{.totals = SetlistTotals::of(timings), .coverScores = std::move(covers)});
+        timings.clear();
+        covers.clear();
     };
     session.forEachRow(
         "SELECT setlists.uuid AS su, setlist_items.kind AS kind, setlist_items.duration_sec AS own, "
@@ -388,30 +386,34 @@ SetlistSummaries SqliteSetlistRepository::readSummaries(DatabaseSession& session
         "FROM setlist_items INNER JOIN setlists ON setlists.id = setlist_items.setlist_id "
         "LEFT JOIN scores ON scores.id = setlist_items.score_id LEFT JOIN songs ON songs.id = scores.song_id "
         "WHERE setlists.deleted_at IS NULL AND scores.deleted_at IS NULL AND songs.deleted_at IS NULL "
-        "ORDER BY setlists.id, setlist_items.sort_order, setlist_items.uuid",
+        "ORDER BY setlist_items.setlist_id, setlist_items.sort_order, setlist_items.uuid",
         {}, [&](const RowView& row) {
-            std::string uuid(*row.textView(0));
+            const std::string_view uuid = *row.textView(0);
             if (uuid != current) {
                 flush();
-                current = std::move(uuid);
+                current = std::string(uuid);
             }
-            SetlistItem item;
-            item.kind = setlistItemKindFromStorage(row.textView(1).value_or(std::string_view()));
+            SetlistEntryTiming timing;
+            timing.kind = setlistItemKindFromStorage(row.textView(1).value_or(std::string_view()));
             if (auto own = row.optional<std::int64_t>(2, "setlist_items", "duration_sec")) {
-                item.durationSec = static_cast<int>(*own);
+                timing.ownSec = static_cast<int>(*own);
             }
-            if (!row.isNull(3) && !row.isNull(10)) {
-                Score::Fields fields{.uuid = std::string(*row.textView(3)),
-                                     .title = std::string(row.textView(7).value_or(std::string_view()))};
-                if (auto d = row.optional<std::int64_t>(4, "scores", "duration_sec")) fields.durationSec = static_cast<int>(*d);
-                if (auto a = row.textView(8)) fields.artist = std::string(*a);
-                if (auto c = row.textView(9)) fields.coverArtPath = std::string(*c);
-                fields.content = UnloadedContent{};
-                fields.createdAt = toTimePoint(row.required<DateTime>(5, "scores", "created_at"));
-                fields.updatedAt = toTimePoint(row.required<DateTime>(6, "scores", "updated_at"));
-                item.score = Score(std::move(fields));
+            timing.hasVersion = !row.isNull(3) && !row.isNull(10);
+            if (timing.hasVersion) {
+                if (auto d = row.optional<std::int64_t>(4, "scores", "duration_sec")) timing.versionSec = static_cast<int>(*d);
+                if (timing.kind == SetlistItemKind::song && covers.size() < 4) {
+                    Score::Fields fields{.uuid = std::string(*row.textView(3)),
+                                         .title = std::string(row.textView(7).value_or(std::string_view()))};
+                    fields.durationSec = timing.versionSec;
+                    if (auto a = row.textView(8)) fields.artist = std::string(*a);
+                    if (auto c = row.textView(9)) fields.coverArtPath = std::string(*c);
+                    fields.content = UnloadedContent{};
+                    fields.createdAt = toTimePoint(row.required<DateTime>(5, "scores", "created_at"));
+                    fields.updatedAt = toTimePoint(row.required<DateTime>(6, "scores", "updated_at"));
+                    covers.push_back(Score(std::move(fields)));
+                }
             }
-            items.push_back(std::move(item));
+            timings.push_back(timing);
         });
     flush();
     return out;

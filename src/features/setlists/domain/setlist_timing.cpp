@@ -6,15 +6,37 @@
 
 namespace bramet {
 
-std::optional<int> effectiveDurationSec(const SetlistItem& item) {
-    if (item.durationSec) return item.durationSec;
-    if (item.kind == SetlistItemKind::song && item.score) return item.score->durationSec();
+SetlistEntryTiming timingOf(const SetlistItem& item) {
+    return {.kind = item.kind,
+            .ownSec = item.durationSec,
+            .hasVersion = item.score.has_value(),
+            .versionSec = item.score ? item.score->durationSec() : std::nullopt};
+}
+
+namespace {
+
+std::optional<int> effective(const SetlistEntryTiming& e) {
+    if (e.ownSec) return e.ownSec;
+    if (e.kind == SetlistItemKind::song && e.hasVersion) return e.versionSec;
     return std::nullopt;
 }
 
-std::vector<SetlistSetBlock> setBlocksOf(const std::vector<SetlistItem>& items) {
-    const bool anyBreak = std::any_of(items.begin(), items.end(),
-                                      [](const SetlistItem& i) { return i.kind == SetlistItemKind::pause; });
+std::vector<SetlistEntryTiming> timingsOf(const std::vector<SetlistItem>& items) {
+    std::vector<SetlistEntryTiming> out;
+    out.reserve(items.size());
+    for (const auto& item : items) out.push_back(timingOf(item));
+    return out;
+}
+
+}  // namespace
+
+std::optional<int> effectiveDurationSec(const SetlistItem& item) { return effective(timingOf(item)); }
+
+std::vector<SetlistSetBlock> setBlocksOf(const std::vector<SetlistItem>& items) { return setBlocksOf(timingsOf(items)); }
+
+std::vector<SetlistSetBlock> setBlocksOf(const std::vector<SetlistEntryTiming>& entries) {
+    const bool anyBreak = std::any_of(entries.begin(), entries.end(),
+                                      [](const SetlistEntryTiming& e) { return e.kind == SetlistItemKind::pause; });
     if (!anyBreak) return {};
     std::vector<SetlistSetBlock> blocks;
     std::optional<int> start;
@@ -31,16 +53,16 @@ std::vector<SetlistSetBlock> setBlocksOf(const std::vector<SetlistItem>& items) 
         start.reset();
         songs = total = unknown = 0;
     };
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        const auto& item = items[index];
-        if (item.kind == SetlistItemKind::pause) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const auto& entry = entries[index];
+        if (entry.kind == SetlistItemKind::pause) {
             close();
             continue;
         }
         if (!start) start = static_cast<int>(index);
-        if (item.kind != SetlistItemKind::song || !item.score) continue;
+        if (entry.kind != SetlistItemKind::song || !entry.hasVersion) continue;
         ++songs;
-        if (auto d = effectiveDurationSec(item)) {
+        if (auto d = effective(entry)) {
             total += *d;
         } else {
             ++unknown;
@@ -50,17 +72,19 @@ std::vector<SetlistSetBlock> setBlocksOf(const std::vector<SetlistItem>& items) 
     return blocks;
 }
 
-SetlistTotals SetlistTotals::of(const std::vector<SetlistItem>& items) {
+SetlistTotals SetlistTotals::of(const std::vector<SetlistItem>& items) { return of(timingsOf(items)); }
+
+SetlistTotals SetlistTotals::of(const std::vector<SetlistEntryTiming>& entries) {
     SetlistTotals totals;
-    for (const auto& item : items) {
-        const auto duration = effectiveDurationSec(item);
+    for (const auto& entry : entries) {
+        const auto duration = effective(entry);
         if (duration) totals.totalSec += *duration;
-        if (item.kind == SetlistItemKind::song && item.score) {
+        if (entry.kind == SetlistItemKind::song && entry.hasVersion) {
             ++totals.songCount;
             if (!duration) ++totals.unknownCount;
         }
     }
-    totals.setCount = static_cast<int>(setBlocksOf(items).size());
+    totals.setCount = static_cast<int>(setBlocksOf(entries).size());
     return totals;
 }
 

@@ -21,11 +21,22 @@ struct SetlistSetBlock {
     bool operator==(const SetlistSetBlock&) const = default;
 };
 
+// What timing reads of an entry: enough to sum a whole library's setlists
+// without building their versions.
+struct SetlistEntryTiming {
+    SetlistItemKind kind = SetlistItemKind::song;
+    std::optional<int> ownSec;
+    bool hasVersion = false;
+    std::optional<int> versionSec;
+};
+SetlistEntryTiming timingOf(const SetlistItem& item);
+
 // The entry's own duration when set (0 counts as set), else its version's.
 std::optional<int> effectiveDurationSec(const SetlistItem& item);
 
 // Empty when no entry is a break: a setlist without breaks has no sets.
 std::vector<SetlistSetBlock> setBlocksOf(const std::vector<SetlistItem>& items);
+std::vector<SetlistSetBlock> setBlocksOf(const std::vector<SetlistEntryTiming>& entries);
 
 struct SetlistTotals {
     int songCount = 0;     // song entries that have a version
@@ -35,6 +46,7 @@ struct SetlistTotals {
     bool operator==(const SetlistTotals&) const = default;
 
     static SetlistTotals of(const std::vector<SetlistItem>& items);
+    static SetlistTotals of(const std::vector<SetlistEntryTiming>& entries);
 };
 
 // Break lengths in whole minutes, 1 to 120: a stored length (none: 15 min)

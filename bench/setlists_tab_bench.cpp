@@ -1,0 +1,139 @@
+// The Setlists tab over 1,000 setlists of 30 entries: from building the tab
+// to its first painted frame, and one scroll frame of its rows. Needs a
+// display (run under xvfb-run); skipped without one.
+
+#include <benchmark/benchmark.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+#include <random>
+
+#include "bench_gtk.hpp"
+#include "core/data/database/app_database.hpp"
+#include "core/data/database/date_time_codec.hpp"
+#include "core/providers/app_providers.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/views/setlists_view.hpp"
+#include "features/setlists/presentation/widgets/setlist_list_item.hpp"
+#include "support/test_paths.hpp"
+
+namespace bramet {
+namespace {
+
+using bench::gtkReady;
+
+const test::TempDir& setlistFolder() {
+    static const auto folder = [] {
+        auto dir = std::make_unique<test::TempDir>();
+        AppDatabase db(openDatabaseConnection(dir->path()));
+        const std::string stamp = dateTimeToSql(DateTime::nowUtc());
+        std::mt19937 rng(3);
+        db.transaction([&](DatabaseSession& s) {
+              std::vector<std::string> versions;
+              for (int i = 0; i < 2'000; ++i) {
+                  const std::string n = std::to_string(i);
+                  s.execute("INSERT INTO songs (uuid, title, created_at, updated_at) VALUES (?, ?, ?, ?)",
+                            {"song" + n, "Song " + n, stamp, stamp});
+                  s.execute("INSERT INTO scores (uuid, song_id, content_type, duration_sec, created_at, updated_at) "
+                            "VALUES (?, ?, 'text', 240, ?, ?)",
+                            {"v" + n, s.lastInsertRowId(), stamp, stamp});
+                  versions.push_back("v" + n);
+              }
+              for (int l = 0; l < 1'000; ++l) {
+                  std::vector<std::vector<std::string>> sets(3);
+                  for (int e = 0; e < 30; ++e) sets[e / 10].push_back(versions[rng() % versions.size()]);
+                  SqliteSetlistRepository::createWithSetsIn(s, "Setlist " + std::to_string(l),
+                                                            {.tags = {l % 2 ? "Jazz" : "Rock"}}, sets, 900,
+                                                            DateTime::nowLocal());
+              }
+          })
+            .get();
+        return dir;
+    }();
+    return *folder;
+}
+
+struct TabScene {
+    std::shared_ptr<AppDatabase> db;
+    std::unique_ptr<ProviderScope> scope;
+    Gtk::OffscreenWindow window;
+    SetlistsView* view = nullptr;
+
+    TabScene() {
+        db = std::make_shared<AppDatabase>(openDatabaseConnection(setlistFolder().path()));
+        scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db)});
+        window.set_size_request(420, 820);
+    }
+    ~TabScene() {
+        window.remove();
+        scope.reset();
+    }
+    bool build() {
+        view = Gtk::make_managed<SetlistsView>(*scope);
+        window.add(*view);
+        window.show_all();
+        for (int spins = 0; spins < 2'000'000; ++spins) {
+            if (view->bodyState() == "list" && !view->rows().empty()) return true;
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        return false;
+    }
+    void paint(const Cairo::RefPtr<Cairo::ImageSurface>& surface) {
+        window.check_resize();
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(view->gobj()), cr->cobj());
+        surface->flush();
+    }
+};
+
+void BM_SetlistsTabFirstFrameOver1000Setlists(benchmark::State& state) {
+    if (!gtkReady()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    setlistFolder();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 420, 820);
+    for (auto _ : state) {
+        auto scene = std::make_unique<TabScene>();
+        if (!scene->build()) {
+            state.SkipWithError("the tab never listed setlists");
+            break;
+        }
+        scene->paint(surface);
+        state.PauseTiming();
+        scene.reset();
+        bench::drainMainLoop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SetlistsTabFirstFrameOver1000Setlists)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_SetlistsTabScrollFrame(benchmark::State& state) {
+    if (!gtkReady()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    TabScene scene;
+    if (!scene.build()) {
+        state.SkipWithError("the tab never listed setlists");
+        return;
+    }
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 420, 820);
+    scene.paint(surface);
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(scene.view->rows().front()->get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    auto adjustment = scroller->get_vadjustment();
+    double step = 9;
+    for (auto _ : state) {
+        const double next = adjustment->get_value() + step;
+        if (next < 0 || next > adjustment->get_upper() - adjustment->get_page_size()) step = -step;
+        adjustment->set_value(adjustment->get_value() + step);
+        scene.paint(surface);
+    }
+}
+BENCHMARK(BM_SetlistsTabScrollFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bramet

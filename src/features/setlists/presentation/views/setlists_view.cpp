@@ -41,7 +41,8 @@ namespace bramet {
 
 namespace {
 
-constexpr std::size_t kRowsPerPage = 30;
+// About two screens of rows; more come as the list nears its end.
+constexpr std::size_t kRowsPerPage = 16;
 
 const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 

@@ -88,9 +88,10 @@ SetlistListItem::SetlistListItem(ProviderScope& scope, Parts parts) : _scope(sco
     auto* check = Gtk::make_managed<Gtk::Box>();
     check->get_style_context()->add_class("setlist-row-check");
     auto* tick = Gtk::make_managed<AppIcon>("check", 28);
-    tick->set_hexpand(true);
-    tick->set_vexpand(true);
-    check->pack_start(*tick, Gtk::PACK_EXPAND_WIDGET);
+    // Centred without expanding: an expanding overlay would stretch the whole row.
+    tick->set_halign(Gtk::ALIGN_CENTER);
+    tick->set_valign(Gtk::ALIGN_CENTER);
+    check->set_center_widget(*tick);
     check->set_no_show_all(true);
     check->show_all_children();
     overlay->add_overlay(*check);

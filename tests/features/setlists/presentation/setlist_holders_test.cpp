@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/setlists/presentation/add_to_setlist_sheet.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
@@ -166,6 +167,31 @@ TEST(SetlistTextsTest, SummaryBreakAndGeneratorTextsInThreeLanguages) {
     EXPECT_EQ(generatorNotice(*en, fine), std::nullopt);
     EXPECT_EQ(formatPauseLength(900), "15 min");
     EXPECT_EQ(formatPauseLength(90), "1:30");
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+TEST_F(SetlistHoldersTest, AddToSetlistStoresTheChosenSongsInOrderInANewSetlist) {
+    const auto a = app->addSong("a", "Alpha", 100);
+    const auto b = app->addSong("b", "Bravo", 100);
+    const auto c = app->addSong("c", "Charlie", 100);
+    std::optional<std::optional<bool>> result;
+    AddToSetlistBottomSheet::show(app->scope, {c, a, b}).then([&](const std::optional<bool>& r) { result = r; });
+    auto& sheet = app->waitForSheet<AddToSetlistBottomSheet>("add_to_setlist_sheet");
+    app->typeInSheet("add_to_setlist_name", "Sunday");
+    sheet.createAndAdd();
+    app->waitFor([&] { return result.has_value(); });
+    EXPECT_EQ(*result, std::optional<bool>(true));
+    const auto setlists = app->setlists();
+    ASSERT_EQ(setlists.size(), 1u);
+    std::vector<std::string> order;
+    for (const auto& item : app->items(setlists[0].uuid)) order.push_back(item.scoreUuid.value_or(""));
+    EXPECT_EQ(order, (std::vector<std::string>{c, a, b}));
+    EXPECT_TRUE(app->scope.get(syncHoldsProvider).openReasons().empty());
 }
 
 }  // namespace

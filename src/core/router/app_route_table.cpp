@@ -69,6 +69,7 @@ std::shared_ptr<const RouteTable> makeAppRouteTable() {
         full("/web-import/variants", "webImportVariants"),
         full("/example", "example"),
         full("/print/score/:id", "scorePrint"),
+        full("/print/setlist/:id", "setlistPrint"),
         full("/settings", "settings", settingsChildren()),
     });
 }

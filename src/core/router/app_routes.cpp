@@ -28,6 +28,7 @@
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/print/presentation/views/score_print_view.hpp"
+#include "features/print/presentation/views/setlist_print_view.hpp"
 #include "features/import/presentation/views/web_import_unavailable_page.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 #include "features/scores/presentation/home/example_song_view.hpp"
@@ -89,6 +90,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"webImportVariants", placeholder("UGVariantsView")},
         {"example", buildExampleSongPage},
         {"scorePrint", buildScorePrintRoutePage},
+        {"setlistPrint", buildSetlistPrintRoutePage},
         {"settings", buildSettingsRoutePage},
         {"settingsFolders", placeholder("FolderManagementView")},
         {"settingsAppearance", buildSettingsAppearanceRoutePage},

@@ -41,6 +41,7 @@ TEST(AppRouteTable, EveryLocationReachesItsRoute) {
         {"/web-import/variants", "webImportVariants", {"webImportVariants"}},
         {"/example", "example", {"example"}},
         {"/print/score/v1", "scorePrint", {"scorePrint"}, NavigatorId::root, "v1"},
+        {"/print/setlist/s1", "setlistPrint", {"setlistPrint"}, NavigatorId::root, "s1"},
         {"/settings", "settings", {"settings"}},
         {"/settings/folders", "settingsFolders", {"settings", "settingsFolders"}},
         {"/settings/appearance", "settingsAppearance", {"settings", "settingsAppearance"}},

@@ -32,6 +32,14 @@ inline constexpr TriText kSharePdf{"Share PDF", "Compartir PDF", "Condividi PDF"
 inline constexpr TriText kCannotCreate{"Couldn't create the PDF", "No puedo crear el PDF", "Non riesco a creare il PDF"};
 inline constexpr TriText kRetry{"Retry", "Reintentar", "Riprova"};
 
+// The setlist booklet.
+inline constexpr TriText kSongsToPrint{"Songs to print", "Canciones a imprimir", "Brani da stampare"};
+inline constexpr TriText kAllSongs{"All", "Todas", "Tutti"};
+inline constexpr TriText kBreak{"Break", "Pausa", "Pausa"};
+inline constexpr TriText kLeftOut{"Left out: ", "Omitidas: ", "Omessi: "};
+inline constexpr TriText kNothingToPrint{"No songs to print in this setlist", "No hay canciones para imprimir en esta lista",
+                                         "Nessun brano da stampare in questa scaletta"};
+
 // Header words of the printed sheet.
 inline constexpr TriText kKey{"Key", "Tonalidad", "Tonalità"};
 inline constexpr TriText kCapo{"Capo", "Cejilla", "Capo"};

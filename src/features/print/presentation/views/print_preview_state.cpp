@@ -207,6 +207,7 @@ void PrintPreviewState::refresh() {
     _optionsButton->set_sensitive(ready);
     _shareButton->set_sensitive(ready);
     _printButton->set_sensitive(ready);
+    _view->readyChanged(ready);
     // The last finished summary stays while a newer render runs; none after a failure.
     const bool summary = _lastRendered && _phase != Phase::error && !preparing;
     _summary->set_visible(summary);

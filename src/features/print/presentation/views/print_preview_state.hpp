@@ -52,6 +52,8 @@ public:
     virtual std::string summaryOf(const RenderedPdf& rendered, const AppLocalizations& l10n) const = 0;
     virtual std::string documentName() const = 0;
     virtual std::vector<Gtk::Widget*> extraActions(bool ready) { return {}; }
+    // The preview became ready (a render and options to act on) or stopped being so.
+    virtual void readyChanged(bool ready) {}
     virtual AppFeature feature() const = 0;
 };
 
@@ -66,6 +68,7 @@ public:
     const std::optional<PrintOptions>& options() const { return _options; }
     int rendersStarted() const { return _rendersStarted; }
     PrintPreviewPages& pages() { return *_pages; }
+    PrintView& view() { return *_view; }
     // The latest finished render (a newer one may be running).
     std::shared_ptr<const RenderedPdf> lastRendered() const { return _lastRendered; }
 

@@ -65,18 +65,17 @@ ScorePrintView::ScorePrintView(ProviderScope& scope, const ScorePrintRequest& re
       _showChords(request.reading.showChords),
       _showDiagrams(request.reading.showChordDiagrams) {}
 
-Task<SheetDiagrams> ScorePrintView::loadDiagrams() {
-    auto alive = _alive;
+Task<SheetDiagrams> loadSheetDiagrams(ProviderScope& scope, SheetReading reading, std::shared_ptr<bool> alive) {
     SheetDiagrams diagrams;
-    diagrams.instrument = _reading.instrument;
-    diagrams.capo = _reading.capo;
+    diagrams.instrument = reading.instrument;
+    diagrams.capo = reading.capo;
     try {
-        diagrams.bassRootOnly = _scope.get(bassRootOnlyProvider).value();
+        diagrams.bassRootOnly = scope.get(bassRootOnlyProvider).value();
     } catch (const ProviderError&) {
     }
-    const auto fretted = frettedInstrument(_reading.instrument);
+    const auto fretted = frettedInstrument(reading.instrument);
     if (!fretted) co_return diagrams;
-    auto& loaded = _scope.get(loadedChordDiagramsProvider);
+    auto& loaded = scope.get(loadedChordDiagramsProvider);
     if (!loaded.ready(*fretted) && !loaded.failed(*fretted)) {
         Completer<> done;
         auto connection = std::make_shared<sigc::connection>();
@@ -90,14 +89,14 @@ Task<SheetDiagrams> ScorePrintView::loadDiagrams() {
         if (!*alive) co_return diagrams;
     }
     // Shape data that failed to load prints the song without fretted diagrams.
-    if (loaded.ready(*fretted)) diagrams.repository = _scope.share(chordDiagramRepositoryProvider);
+    if (loaded.ready(*fretted)) diagrams.repository = scope.share(chordDiagramRepositoryProvider);
     else AppLogger::warning("Printing without chord diagrams: the shape data is not loaded", "Print");
-    diagrams.choices = _scope.get(chordPositionChoiceProvider).choicesFor(*fretted);
+    diagrams.choices = scope.get(chordPositionChoiceProvider).choicesFor(*fretted);
     co_return diagrams;
 }
 
 Task<PrintOptions> ScorePrintView::preparePrint(PrintOptions loaded) {
-    auto loading = loadDiagrams();
+    auto loading = loadSheetDiagrams(_scope, _reading, _alive);
     SheetDiagrams diagrams = co_await loading;
     _diagrams = std::move(diagrams);
     co_return loaded.copyWith({.showSectionHeaders = _reading.showSectionHeaders,

@@ -34,8 +34,6 @@ public:
     const SheetReading& reading() const { return _reading; }
 
 private:
-    Task<SheetDiagrams> loadDiagrams();
-
     ProviderScope& _scope;
     std::shared_ptr<const Score> _score;
     std::string _chordPro;
@@ -46,6 +44,8 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
+// The chord diagrams of a print in `reading`'s instrument, once its shape data is loaded.
+Task<SheetDiagrams> loadSheetDiagrams(ProviderScope& scope, SheetReading reading, std::shared_ptr<bool> alive);
 // The reading of a print, from the viewer settings in effect.
 SheetReading sheetReadingOf(const ViewerSettings& settings);
 // The header words and section labels of the sheet in the app's language.

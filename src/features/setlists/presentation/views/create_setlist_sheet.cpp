@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <gtkmm/button.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
 
@@ -102,6 +103,15 @@ CreateSetlistSheet::CreateSetlistSheet(ProviderScope& scope, Generator generator
     _tagsEditor = Gtk::make_managed<SetlistTagsEditor>(l, _tags, folders,
                                                       [this](std::vector<std::string> tags) { _tags = std::move(tags); });
     column->pack_start(*_tagsEditor, Gtk::PACK_SHRINK);
+    // Folders that arrive after the sheet opened are offered too.
+    scope.get(allSetlistTagsProvider).state().signalChanged().connect(
+        sigc::track_obj(
+            [this](const std::vector<SetlistTag>& tags) {
+                std::vector<std::string> names;
+                for (const auto& t : tags) names.push_back(t.name);
+                _tagsEditor->setAvailable(std::move(names));
+            },
+            *this));
 
     if (_generator == Generator::offered) {
         _generatorArea = Gtk::make_managed<Gtk::Revealer>();

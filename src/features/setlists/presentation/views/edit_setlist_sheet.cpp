@@ -1,6 +1,7 @@
 #include "features/setlists/presentation/views/edit_setlist_sheet.hpp"
 
 #include <gtkmm/button.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/label.h>
 
 #include "core/data/database/app_database.hpp"
@@ -110,6 +111,15 @@ EditSetlistSheet::EditSetlistSheet(ProviderScope& scope, Setlist setlist, SheetR
     _tagsEditor = Gtk::make_managed<SetlistTagsEditor>(l, _tags, folderNames(scope),
                                                       [this](std::vector<std::string> tags) { _tags = std::move(tags); });
     column->pack_start(*_tagsEditor, Gtk::PACK_SHRINK);
+    // Folders that arrive after the sheet opened are offered too.
+    scope.get(allSetlistTagsProvider).state().signalChanged().connect(
+        sigc::track_obj(
+            [this](const std::vector<SetlistTag>& tags) {
+                std::vector<std::string> names;
+                for (const auto& t : tags) names.push_back(t.name);
+                _tagsEditor->setAvailable(std::move(names));
+            },
+            *this));
 
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     buttons->set_halign(Gtk::ALIGN_END);

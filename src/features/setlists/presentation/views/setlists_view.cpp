@@ -65,7 +65,8 @@ void oneAfterAnother(std::shared_ptr<std::vector<T>> items, std::size_t next,
 
 }  // namespace
 
-SetlistsView::SetlistsView(ProviderScope& scope) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _scope(scope) {
+SetlistsView::SetlistsView(ProviderScope& scope)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _scope(scope), _scopeLife(scope.lifetime()) {
     set_name("setlists_view");
     get_style_context()->add_class("bramet-page");
 
@@ -176,6 +177,8 @@ void SetlistsView::buildBars() {
 
 SetlistsView::~SetlistsView() {
     *_alive = false;
+    // GTK may free the page after its scope began to go: then nothing is left to tell.
+    if (_scopeLife.expired()) return;
     if (_backGuard >= 0) _scope.get(appRouterProvider).removeBackGuard(_backGuard);
     if (!_selected.empty()) _scope.get(isSwipeEnabledProvider).set(true);
 }

@@ -60,6 +60,7 @@ private:
     void failed(const std::string& error);
 
     ProviderScope& _scope;
+    std::weak_ptr<const void> _scopeLife;
     std::vector<std::string> _selected;
     std::vector<Setlist> _shown;
     std::size_t _built = 0;

@@ -2,6 +2,7 @@
 #include <gtkmm/switch.h>
 
 #include "core/theme/theme_providers.hpp"
+#include "support/fake_timer_source.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/settings/presentation/settings_test_fixture.hpp"
 #include "features/settings/presentation/views/settings_appearance_view.hpp"
@@ -250,6 +251,30 @@ TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
     shoot("customization_dark_es_narrow");
     wide();
     shoot("customization_dark_es_wide");
+}
+
+}  // namespace
+}  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+TEST_F(SettingsScreensTest, LeavingTheScreenStoresWhatItChanged) {
+    auto timers = std::make_shared<test::FakeTimerSource>();
+    start({timerSourceProvider.overrideWithValue(timers)});
+    openHubFromHome();
+    tapRow("settings-customization");
+    named<Gtk::Button>("font_size_plus").clicked();
+    settle();
+    router().back();
+    settle();
+    // No timer ran: the stored row has the new size only if leaving stored it.
+    std::optional<double> stored;
+    scope().get(appSettingsRepositoryProvider).get([&stored](std::optional<AppSettings> s, std::exception_ptr) {
+        if (s) stored = s->defaultFontSize;
+    });
+    ASSERT_TRUE(waitFor([&] { return stored.has_value(); }));
+    EXPECT_EQ(*stored, 17);
 }
 
 }  // namespace

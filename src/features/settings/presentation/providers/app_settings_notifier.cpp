@@ -111,6 +111,11 @@ void AppSettingsNotifier::change(Stamp stamp, AppSettings::Changes changes) {
     change(stamp, [changes = std::move(changes)](const AppSettings& s) { return s.copyWith(changes); });
 }
 
+void AppSettingsNotifier::flushPendingSave() {
+    _saveTimer.reset();
+    onSaveTimer();
+}
+
 void AppSettingsNotifier::onSaveTimer() {
     if (!_pendingSettings) return;
     auto settings = std::move(*_pendingSettings);

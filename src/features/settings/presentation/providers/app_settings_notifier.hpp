@@ -51,6 +51,9 @@ public:
     // Drops any unsaved change and shows the stored settings. `done` gets the
     // load's error, if any (the held value then stays as it was).
     void reloadFromStorage(std::function<void(std::exception_ptr)> done = {});
+    // Hands a change still waiting for its delay to the store now (a
+    // settings screen that closes does not leave it to the timer).
+    void flushPendingSave();
 
     void updateThemeMode(AppThemeMode mode);
     void updateContrastMode(AppContrastMode mode);

@@ -29,7 +29,7 @@ Gtk::Widget* buildSettingsAppearanceRoutePage(const RouteState&, ProviderScope& 
     }
     return Gtk::make_managed<SettingsAppearanceView>(SettingsAppearanceView::Deps{
         .page = {scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
-                 scope.get(appRouterProvider)},
+                 scope.get(appRouterProvider), scope.lifetime()},
         .sheets = scope.get(sheetHostProvider),
         .covers = covers,
         .openColors = [&scope] { ColorPaletteSheet::show(scope); },
@@ -99,8 +99,9 @@ void SettingsAppearanceView::openThemePicker() {
     if (!state.value()) return;
     const AppLocalizations& l10n = _deps.messages.current();
     std::vector<OptionPickerItem<AppThemeMode>> items;
-    for (auto [mode, icon] : {std::pair{AppThemeMode::system, "smartphone"}, std::pair{AppThemeMode::light, "light_mode"},
-                              std::pair{AppThemeMode::dark, "dark_mode"}}) {
+    for (auto [mode, icon] : {std::pair{AppThemeMode::system, "phone-symbolic"},
+                              std::pair{AppThemeMode::light, "weather-clear-symbolic"},
+                              std::pair{AppThemeMode::dark, "weather-clear-night-symbolic"}}) {
         items.push_back({mode, OptionPickerRow{.label = themeModeLabel(l10n, mode), .iconName = std::string(icon)}});
     }
     AppSettingsNotifier& notifier = _deps.settings;

@@ -205,7 +205,7 @@ bool DraggableSheetLayout::on_get_child_position(Gtk::Widget* widget, Gdk::Recta
 Gtk::Widget* buildSettingsCustomizationRoutePage(const RouteState&, ProviderScope& scope) {
     AppSettingsNotifier& settings = scope.get(appSettingsProvider);
     return Gtk::make_managed<SettingsCustomizationView>(SettingsCustomizationView::Deps{
-        .page = {settings, scope.get(appMessagesProvider), scope.get(themeDataProvider), scope.get(appRouterProvider)},
+        .page = {settings, scope.get(appMessagesProvider), scope.get(themeDataProvider), scope.get(appRouterProvider), scope.lifetime()},
         .sheets = scope.get(sheetHostProvider),
         .preview =
             [&scope, &settings](ViewerSettingsNotifier& own) -> Gtk::Widget* {
@@ -222,7 +222,7 @@ Gtk::Widget* buildSettingsCustomizationRoutePage(const RouteState&, ProviderScop
                                                     .interactiveCover = false,
                                                     .showKeyChangeProposals = false});
                 viewer->set_name("customization_preview");
-                followAppTheme(*viewer, scope.get(themeDataProvider));
+                followAppTheme(*viewer, scope.get(themeDataProvider), scope.get(appMessagesProvider));
                 viewer->setTags({});
                 viewer->setScore(customizationMockScore());
                 return viewer;
@@ -328,8 +328,10 @@ void SettingsCustomizationView::openInstrumentPicker() {
     if (!state.value()) return;
     const AppLocalizations& l10n = _deps.messages.current();
     std::vector<OptionPickerItem<InstrumentMode>> items;
-    for (auto [mode, icon] : {std::pair{InstrumentMode::keyboard, "piano"}, std::pair{InstrumentMode::guitar, "music_note"},
-                              std::pair{InstrumentMode::ukulele, "music_note"}, std::pair{InstrumentMode::bass, "graphic_eq"}}) {
+    for (auto [mode, icon] : {std::pair{InstrumentMode::keyboard, "input-keyboard-symbolic"},
+                              std::pair{InstrumentMode::guitar, "audio-x-generic-symbolic"},
+                              std::pair{InstrumentMode::ukulele, "audio-x-generic-symbolic"},
+                              std::pair{InstrumentMode::bass, "audio-x-generic-symbolic"}}) {
         items.push_back({mode, OptionPickerRow{.label = instrumentLabel(l10n, mode), .iconName = std::string(icon)}});
     }
     AppSettingsNotifier& notifier = _deps.settings;

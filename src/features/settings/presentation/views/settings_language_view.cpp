@@ -74,7 +74,7 @@ Gtk::Button* languageTile(const LanguageOption& option, bool selected, std::func
 Gtk::Widget* buildSettingsLanguageRoutePage(const RouteState&, ProviderScope& scope) {
     return Gtk::make_managed<SettingsLanguageView>(
         SettingsPageDeps{scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
-                         scope.get(appRouterProvider)},
+                         scope.get(appRouterProvider), scope.lifetime()},
         [&scope] { showFeedbackSheet(scope, FeedbackKind::translation); });
 }
 

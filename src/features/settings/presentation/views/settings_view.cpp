@@ -39,7 +39,7 @@ struct HubRow {
 Gtk::Widget* buildSettingsRoutePage(const RouteState&, ProviderScope& scope) {
     Router& router = scope.get(appRouterProvider);
     SettingsView::Deps deps{
-        .page = {scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider), router},
+        .page = {scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider), router, scope.lifetime()},
         .sync = scope.get(syncControllerProvider),
         .clock = scope.share(syncClockProvider),
         .snackBars = scope.get(snackBarHostProvider),
@@ -61,7 +61,7 @@ std::string languageRowSubtitle(const AppLocalizations& l10n, const std::optiona
 SettingsView::SettingsView(Deps deps)
     : SettingsPage(deps.page, "settings_view", [](const AppLocalizations& l) {
           return pick(l, {"Settings", "Ajustes", "Impostazioni"});
-      }),
+      }, true),
       _hub(std::move(deps)) {
     _subscriptions += _hub.sync.state().signalChanged().connect(
         sigc::hide(sigc::mem_fun(*this, &SettingsView::scheduleRebuild)));

@@ -11,15 +11,21 @@
 
 namespace bramet {
 
-SettingsPage::SettingsPage(SettingsPageDeps deps, std::string name, Title title)
+SettingsPage::SettingsPage(SettingsPageDeps deps, std::string name, Title title, bool followTheme)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _deps(deps), _name(std::move(name)), _title(std::move(title)) {
     set_name(_name);
     _subscriptions += _deps.settings.state().signalChanged().connect(
         sigc::hide(sigc::mem_fun(*this, &SettingsPage::onSettingsChanged)));
     _subscriptions += _deps.messages.signalChanged().connect(
         sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
-    _subscriptions += _deps.theme.signalChanged().connect(
-        sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
+    if (followTheme) {
+        _subscriptions += _deps.theme.signalChanged().connect(
+            sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
+    }
+}
+
+SettingsPage::~SettingsPage() {
+    if (!_deps.scopeAlive.expired()) _deps.settings.flushPendingSave();
 }
 
 void SettingsPage::onSettingsChanged() {

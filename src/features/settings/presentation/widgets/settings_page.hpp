@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -28,13 +29,19 @@ struct SettingsPageDeps {
     AppMessages& messages;
     ThemeDataHolder& theme;
     Router& router;
+    // The scope's lifetime: the holders above are used only while it lasts.
+    std::weak_ptr<const void> scopeAlive;
 };
 
 class SettingsPage : public Gtk::Box {
 public:
     using Title = std::function<std::string(const AppLocalizations&)>;
 
-    SettingsPage(SettingsPageDeps deps, std::string name, Title title);
+    // `followTheme`: the content paints theme colours of its own (badges) and
+    // is built again on a theme change; otherwise the CSS recolours it.
+    SettingsPage(SettingsPageDeps deps, std::string name, Title title, bool followTheme = false);
+    // Leaving the screen stores what it changed at once.
+    ~SettingsPage() override;
 
     // Builds the body now (tests, and a change that must show before the next frame).
     void rebuildNow();

@@ -7,6 +7,7 @@
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/theme/theme_providers.hpp"
+#include "features/scores/presentation/viewer/layout/section_labels.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
@@ -16,7 +17,8 @@ namespace bramet {
 
 namespace {
 
-constexpr int kPreviewHeight = 210;
+// Two section labels and four lines at the default size.
+constexpr int kPreviewHeight = 300;
 
 std::shared_ptr<const Score> sampleScore() {
     static const std::shared_ptr<const Score> score = [] {
@@ -43,14 +45,18 @@ const char* viewerPreviewChordPro() {
            "[Em]All the way [D]back to [G]you\n";
 }
 
-void followAppTheme(ChordProViewer& viewer, ThemeDataHolder& theme) {
-    auto apply = [&viewer](const std::shared_ptr<const ThemeData>& data) {
+void followAppTheme(ChordProViewer& viewer, ThemeDataHolder& theme, AppMessages& messages) {
+    auto apply = [&viewer, &theme, &messages] {
+        const auto data = theme.get();
         if (!data) return;
         viewer.sheet().canvas().setPalette(sheetPaletteOf(*data));
-        viewer.setScope(withReadingStyle(SheetScope{}, *data));
+        SheetScope scope;
+        scope.language = sectionLanguageFor(messages.current().localeName());
+        viewer.setScope(withReadingStyle(scope, *data));
     };
-    apply(theme.get());
-    theme.signalChanged().connect(sigc::track_obj(apply, viewer));
+    apply();
+    theme.signalChanged().connect(sigc::track_obj(sigc::hide(apply), viewer));
+    messages.signalChanged().connect(sigc::track_obj(sigc::hide(apply), viewer));
 }
 
 Gtk::Widget* buildViewerPreview(ProviderScope& scope) {
@@ -68,7 +74,7 @@ Gtk::Widget* buildViewerPreview(ProviderScope& scope) {
                                         .showKeyChangeProposals = false,
                                         .headerStyle = ViewerHeaderStyle::none});
     viewer->set_name("viewer_preview");
-    followAppTheme(*viewer, scope.get(themeDataProvider));
+    followAppTheme(*viewer, scope.get(themeDataProvider), scope.get(appMessagesProvider));
     viewer->setScore(sampleScore());
     viewer->set_size_request(-1, kPreviewHeight);
     viewer->get_accessible()->set_role(Atk::ROLE_REDUNDANT_OBJECT);
@@ -79,6 +85,11 @@ Gtk::Widget* buildViewerPreview(ProviderScope& scope) {
     auto css = Gtk::CssProvider::create();
     css->load_from_data("box { background-color: @surface; border-radius: 24px; border: 1px solid @outline_variant; }");
     box->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    // Inside the rounded outline: the viewer paints square corners.
+    viewer->set_margin_top(8);
+    viewer->set_margin_bottom(8);
+    viewer->set_margin_start(8);
+    viewer->set_margin_end(8);
     box->pack_start(*viewer, Gtk::PACK_EXPAND_WIDGET);
     return box;
 }

@@ -8,6 +8,7 @@
 
 #include "core/providers/provider_scope.hpp"
 #include "core/theme/theme_controller.hpp"
+#include "l10n/app_messages.hpp"
 
 namespace bramet {
 
@@ -19,6 +20,7 @@ Gtk::Widget* buildViewerPreview(ProviderScope& scope);
 class ChordProViewer;
 // Keeps a viewer in the app's current colours and reading style, now and on
 // every theme change, while the viewer lives.
-void followAppTheme(ChordProViewer& viewer, ThemeDataHolder& theme);
+// Section labels follow the app's language.
+void followAppTheme(ChordProViewer& viewer, ThemeDataHolder& theme, AppMessages& messages);
 
 }  // namespace bramet

@@ -268,3 +268,34 @@ TEST_F(SettingsScreensTest, AFailedSendKeepsTheTextsAndSaysSo) {
 
 }  // namespace
 }  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+TEST_F(SettingsScreensTest, ArrowKeysWalkTheHubRowsAndEnterOpens) {
+    start();
+    openHubFromHome();
+    auto rowButton = [&](const std::string& key) { return findNamed<Gtk::Button>(named<GroupedTile>(key), "tile"); };
+    auto* general = rowButton("settings-general");
+    ASSERT_NE(general, nullptr);
+    general->grab_focus();
+    ASSERT_TRUE(general->is_focus());
+    auto key = [&](Gtk::Widget& focused, guint keyval) {
+        GdkEventKey event = test::keyEvent(keyval);
+        event.window = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+        focused.event(reinterpret_cast<GdkEvent*>(&event));
+        settle();
+    };
+    key(*general, GDK_KEY_Down);
+    auto* customization = rowButton("settings-customization");
+    ASSERT_NE(customization, nullptr);
+    EXPECT_TRUE(customization->is_focus());
+    key(*customization, GDK_KEY_Up);
+    EXPECT_TRUE(general->is_focus());
+    general->clicked();  // what Enter does on the focused row
+    settle();
+    EXPECT_EQ(router().location(), "/settings/appearance");
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

@@ -143,6 +143,27 @@ Gtk::Widget* SettingsView::buildContent(const AppSettings& settings, const AppLo
         }
         column->pack_start(*Gtk::make_managed<TileGroup>(tiles), Gtk::PACK_SHRINK);
     }
+    // Up and Down walk the rows in order, across the groups; Enter opens.
+    std::vector<Gtk::Widget*> rows;
+    for (auto* group : column->get_children()) {
+        for (auto* tile : static_cast<Gtk::Container*>(group)->get_children()) {
+            for (auto* surface : static_cast<Gtk::Container*>(tile)->get_children()) {
+                if (surface->get_can_focus()) rows.push_back(surface);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Gtk::Widget* previous = i > 0 ? rows[i - 1] : nullptr;
+        Gtk::Widget* next = i + 1 < rows.size() ? rows[i + 1] : nullptr;
+        rows[i]->signal_key_press_event().connect(
+            [previous, next](GdkEventKey* event) {
+                Gtk::Widget* target = event->keyval == GDK_KEY_Down ? next : event->keyval == GDK_KEY_Up ? previous : nullptr;
+                if (!target) return event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_Up;
+                target->grab_focus();
+                return true;
+            },
+            false);
+    }
     auto* scroll = Gtk::make_managed<FadedScrollView>(*column);
     scroll->set_name("settings_list");
     return scroll;

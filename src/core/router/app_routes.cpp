@@ -36,6 +36,7 @@
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/song/score_detail_route.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"
+#include "features/search/presentation/search_view.hpp"
 #include "features/settings/presentation/views/settings_appearance_view.hpp"
 #include "features/settings/presentation/views/settings_customization_view.hpp"
 #include "features/settings/presentation/views/settings_language_view.hpp"
@@ -82,7 +83,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"setlists", buildSetlistsRoutePage},
         {"setlist", placeholder("SetlistDetailView")},
         {"live", placeholder("LiveModeView")},
-        {"search", placeholder("SearchView")},
+        {"search", buildSearchRoutePage},
         {"artist", buildArtistRoutePage},
         {"webImport", buildWebImportRoutePage},
         {"webImportPlaylist", placeholder("UGPlaylistImportView")},

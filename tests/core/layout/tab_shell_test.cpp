@@ -5,7 +5,9 @@
 
 #include <cairo.h>
 
+#include "core/data/database_test_support.hpp"
 #include "core/presentation/app_root.hpp"
+#include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
 #include "support/gtk_test_support.hpp"
@@ -17,7 +19,9 @@ class TabShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        scope = std::make_unique<ProviderScope>();
+        // The search page reads the library.
+        db = file.openMain();
+        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{appDatabaseProvider.overrideWithValue(db)});
         root = std::make_unique<AppRoot>(*scope);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(360, 560);
@@ -47,6 +51,8 @@ protected:
         return handled;
     }
 
+    test::LibraryFile file;
+    std::shared_ptr<AppDatabase> db;
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::Window> window;

@@ -9,7 +9,9 @@
 #include <gtkmm/window.h>
 
 #include "core/layout/scaffold_with_nav_bar.hpp"
+#include "core/data/database_test_support.hpp"
 #include "core/presentation/app_root.hpp"
+#include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
 #include "core/router/wide_form.hpp"
@@ -42,7 +44,9 @@ protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
         registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-        scope = std::make_unique<ProviderScope>();
+        // The search page reads the library.
+        db = file.openMain();
+        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{appDatabaseProvider.overrideWithValue(db)});
         root = std::make_unique<AppRoot>(*scope);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1280, 800);
@@ -91,6 +95,8 @@ protected:
     }
     PaneExpandedNotifier& expanded(PaneTab tab) { return scope->get(paneExpandedProvider, tab); }
 
+    test::LibraryFile file;
+    std::shared_ptr<AppDatabase> db;
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::Window> window;

@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "core/data/database_test_support.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -57,6 +58,8 @@ protected:
                 return std::make_shared<AppSettingsNotifier>(repo, timers, [] { return DateTime::local({}); });
             }),
             test::offlineCoverArt(),
+            // The search page reads the library.
+            appDatabaseProvider.overrideWithValue(db),
         });
         root = std::make_unique<AppRoot>(*scope);
         window = std::make_unique<Gtk::Window>();
@@ -111,6 +114,8 @@ protected:
 
     std::shared_ptr<StoredSettings> repo;
     test::FakeTimerSource timers;
+    test::LibraryFile file;
+    std::shared_ptr<AppDatabase> db = file.openMain();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::Window> window;

@@ -43,7 +43,7 @@ SheetBookletEntry textSong(int n) {
     in.musicalKey = "G";
     in.content = text;
     SongSheet sheet = SongSheetBuilder::build(in, SheetLabels{});
-    return SheetBookletEntry{sheet.title, sheet.subtitle, std::move(sheet)};
+    return SheetBookletEntry{sheet.title, sheet.subtitle, std::move(sheet), "song " + std::to_string(n)};
 }
 
 Booklet fiftySongs(int leaveOut = -1) {
@@ -63,8 +63,8 @@ Booklet fiftySongs(int leaveOut = -1) {
     return booklet;
 }
 
-void renderAndMerge(const Booklet& booklet) {
-    RenderedBooklet written = SongSheetPdf::renderBooklet(booklet, PrintOptions{}, fonts());
+void renderAndMerge(const Booklet& booklet, std::shared_ptr<BookletSongLayouts> kept = nullptr) {
+    RenderedBooklet written = SongSheetPdf::renderBooklet(booklet, PrintOptions{}, fonts(), std::move(kept));
     benchmark::DoNotOptimize(BookletPdfPages::insert(written.bytes(), written.layout().inserts));
 }
 
@@ -74,11 +74,14 @@ void BM_BookletFiftySongsLaidOutWrittenAndMerged(benchmark::State& state) {
 }
 BENCHMARK(BM_BookletFiftySongsLaidOutWrittenAndMerged)->Unit(benchmark::kMillisecond);
 
-// A chooser toggle: the booklet rebuilt without one song, then the whole render.
+// A chooser toggle: the booklet rebuilt without one song, then the render
+// with the song layouts the screen kept from its first render.
 void BM_BookletChooserToggle(benchmark::State& state) {
+    auto kept = std::make_shared<BookletSongLayouts>();
+    renderAndMerge(fiftySongs(), kept);
     int leaveOut = 0;
     for (auto _ : state) {
-        renderAndMerge(fiftySongs(leaveOut));
+        renderAndMerge(fiftySongs(leaveOut), kept);
         leaveOut = (leaveOut + 1) % 50;
     }
 }

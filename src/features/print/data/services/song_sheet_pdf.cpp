@@ -68,10 +68,11 @@ RenderedSheet SongSheetPdf::render(const SongSheet& sheet, const PrintOptions& o
 
 RenderedBooklet SongSheetPdf::renderBooklet(const Booklet& booklet, const PrintOptions& options,
                                            const std::shared_ptr<const PrintFonts>& fonts,
+                                           std::shared_ptr<BookletSongLayouts> songLayouts,
                                            std::chrono::system_clock::time_point createdAt) {
     if (!fonts) throw std::invalid_argument("no print fonts");
     PrintText text(fonts);
-    BookletLayout layout = BookletLayoutEngine(text).layout(booklet, options);
+    BookletLayout layout = BookletLayoutEngine(text, std::move(songLayouts)).layout(booklet, options);
     std::string bytes = writeSheetPdf(layout.pages, layout.paper, text, booklet.title, std::nullopt, createdAt);
     return RenderedBooklet(std::move(bytes), std::move(layout));
 }

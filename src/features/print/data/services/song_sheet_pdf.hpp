@@ -12,6 +12,7 @@
 
 #include "features/print/data/services/print_fonts.hpp"
 #include "features/print/domain/models/booklet.hpp"
+#include "features/print/domain/services/booklet_layout_engine.hpp"
 #include "features/print/domain/models/print_options.hpp"
 #include "features/print/domain/models/sheet_marks.hpp"
 #include "features/print/domain/models/song_sheet.hpp"
@@ -62,6 +63,7 @@ public:
     // The booklet's pages, score pages as blank placeholders (see BookletPdfPages); no author entry.
     static RenderedBooklet renderBooklet(const Booklet& booklet, const PrintOptions& options,
                                          const std::shared_ptr<const PrintFonts>& fonts,
+                                         std::shared_ptr<BookletSongLayouts> songLayouts = nullptr,
                                          std::chrono::system_clock::time_point createdAt = std::chrono::system_clock::now());
 };
 

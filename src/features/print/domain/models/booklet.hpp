@@ -25,6 +25,8 @@ struct SheetBookletEntry {
     std::string title;
     std::optional<std::string> artist;
     SongSheet sheet;
+    // Names the sheet's content for the layouts kept between renders; empty: never kept.
+    std::string cacheKey;
 };
 
 struct PdfBookletEntry {

@@ -30,6 +30,18 @@ struct Row {
 
 }  // namespace
 
+std::optional<std::vector<SheetPage>> BookletSongLayouts::find(const std::string& key) const {
+    std::lock_guard<std::mutex> held(_lock);
+    auto found = _pages.find(key);
+    if (found == _pages.end()) return std::nullopt;
+    return found->second;
+}
+
+void BookletSongLayouts::keep(const std::string& key, std::vector<SheetPage> pages) {
+    std::lock_guard<std::mutex> held(_lock);
+    _pages.insert_or_assign(key, std::move(pages));
+}
+
 double BookletLayoutEngine::indexHeaderHeight(double d) { return titleSize(d) * 1.2 + 40 + 17.6 + 1.8 * d * 0.9; }
 
 int BookletLayoutEngine::rowsPerPage(double top, double d, double pageHeight) {
@@ -64,7 +76,14 @@ BookletLayout BookletLayoutEngine::layout(const Booklet& booklet, const PrintOpt
     SheetLayoutEngine songs(_measurer, SheetFooter::hidden);
     for (int i = 0; i < count; ++i) {
         if (const auto* text = std::get_if<SheetBookletEntry>(&booklet.entries[i])) {
+            const std::string key = text->cacheKey + "\n" + options.toString();
+            const bool kept = _songLayouts && !text->cacheKey.empty();
+            if (auto found = kept ? _songLayouts->find(key) : std::nullopt) {
+                entryPages[i] = std::move(*found);
+                continue;
+            }
             entryPages[i] = songs.layout(text->sheet, options).pages;
+            if (kept) _songLayouts->keep(key, entryPages[i]);
         } else {
             const auto& pdf = std::get<PdfBookletEntry>(booklet.entries[i]);
             entryPages[i].assign(std::max(1, pdf.pageCount), SheetPage{});

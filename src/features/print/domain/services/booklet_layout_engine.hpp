@@ -8,6 +8,9 @@
 // that fits one page. Text songs get the booklet's footer. Pure given its
 // measurer; runs on the render worker.
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,9 +20,24 @@
 
 namespace bramet {
 
+// Song layouts kept across renders of one screen, by the entry's `cacheKey`
+// and the options: a changed choice of songs re-lays only the contents, not
+// every song's fit search. Shared by the render workers; thread-safe.
+class BookletSongLayouts {
+public:
+    std::optional<std::vector<SheetPage>> find(const std::string& key) const;
+    void keep(const std::string& key, std::vector<SheetPage> pages);
+
+private:
+    mutable std::mutex _lock;
+    std::map<std::string, std::vector<SheetPage>> _pages;
+};
+
 class BookletLayoutEngine {
 public:
-    explicit BookletLayoutEngine(const SheetTextMeasurer& measurer) : _measurer(measurer) {}
+    explicit BookletLayoutEngine(const SheetTextMeasurer& measurer,
+                                 std::shared_ptr<BookletSongLayouts> songLayouts = nullptr)
+        : _measurer(measurer), _songLayouts(std::move(songLayouts)) {}
 
     BookletLayout layout(const Booklet& booklet, const PrintOptions& options) const;
 
@@ -33,6 +51,7 @@ public:
 
 private:
     const SheetTextMeasurer& _measurer;
+    std::shared_ptr<BookletSongLayouts> _songLayouts;
 };
 
 }  // namespace bramet

@@ -179,7 +179,9 @@ Booklet SetlistPrintView::booklet(const PrintOptions& options, const AppLocaliza
             input.showSectionHeaders = options.showSectionHeaders;
             input.note = song->note;
             SongSheet sheet = SongSheetBuilder::build(input, labels);
-            booklet.entries.push_back(SheetBookletEntry{sheet.title, sheet.subtitle, std::move(sheet)});
+            // A song's sheet depends on the song, the options and the language's labels.
+            std::string key = std::to_string(k) + "\n" + l10n.localeName();
+            booklet.entries.push_back(SheetBookletEntry{sheet.title, sheet.subtitle, std::move(sheet), std::move(key)});
         } else {
             booklet.entries.push_back(std::get<PdfBookletEntry>(_songs[k]));
         }
@@ -192,8 +194,9 @@ Task<std::shared_ptr<const RenderedPdf>> SetlistPrintView::renderPdf(const Print
                                                                      const std::shared_ptr<const PrintFonts>& fonts,
                                                                      const AppLocalizations& l10n) {
     // Built here, on the main thread: the shape data never goes to the worker.
-    return runOnWorkerThread([booklet = booklet(options, l10n), options, fonts]() -> std::shared_ptr<const RenderedPdf> {
-        RenderedBooklet written = SongSheetPdf::renderBooklet(booklet, options, fonts);
+    return runOnWorkerThread([booklet = booklet(options, l10n), options, fonts,
+                              layouts = _songLayouts]() -> std::shared_ptr<const RenderedPdf> {
+        RenderedBooklet written = SongSheetPdf::renderBooklet(booklet, options, fonts, layouts);
         if (written.layout().inserts.empty()) return std::make_shared<const RenderedBooklet>(std::move(written));
         std::lock_guard<std::mutex> one(mergeLock());
         MergedBooklet merged = BookletPdfPages::insert(written.bytes(), written.layout().inserts);

@@ -19,6 +19,7 @@
 #include "core/router/route_state.hpp"
 #include "features/print/domain/models/booklet.hpp"
 #include "features/print/domain/models/song_sheet.hpp"
+#include "features/print/domain/services/booklet_layout_engine.hpp"
 #include "features/print/domain/services/sheet_diagrams.hpp"
 #include "features/print/presentation/views/print_preview_state.hpp"
 #include "features/setlists/domain/setlist.hpp"
@@ -91,6 +92,7 @@ private:
     bool _ready = false;
     Gtk::Button* _chooser = nullptr;
     PrintPreviewState* _preview = nullptr;
+    std::shared_ptr<BookletSongLayouts> _songLayouts = std::make_shared<BookletSongLayouts>();
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -197,6 +197,26 @@ TEST(BookletLayoutEngineTest, FitOnePageAppliesToEachSongOnItsOwn) {
     EXPECT_GT(free.pages.size(), 3u);
 }
 
+TEST(BookletLayoutEngineTest, KeptSongLayoutsAreReusedOnlyForTheSameOptions) {
+    const FixedMeasurer measurer;
+    Booklet booklet = bookletOf(2);
+    std::get<SheetBookletEntry>(booklet.entries[0]).cacheKey = "first";
+    auto kept = std::make_shared<BookletSongLayouts>();
+    const PrintOptions small = PrintOptions{}.copyWith({.fontSize = 10, .fit = PrintFit::free});
+    const PrintOptions large = small.copyWith({.fontSize = 30});
+    const BookletLayout fresh = BookletLayoutEngine(measurer).layout(booklet, small);
+    EXPECT_EQ(BookletLayoutEngine(measurer, kept).layout(booklet, small).pages, fresh.pages);
+    ASSERT_TRUE(kept->find("first\n" + small.toString()).has_value());
+    // A toggle drops the first song: the kept layout of the other is never confused with it.
+    Booklet second = booklet;
+    second.entries.erase(second.entries.begin());
+    EXPECT_EQ(BookletLayoutEngine(measurer, kept).layout(second, small).pages,
+              BookletLayoutEngine(measurer).layout(second, small).pages);
+    // Other options lay the song out again.
+    EXPECT_EQ(BookletLayoutEngine(measurer, kept).layout(booklet, large).pages,
+              BookletLayoutEngine(measurer).layout(booklet, large).pages);
+}
+
 TEST(BookletLayoutEngineTest, FitCutsWithAnEllipsisAndNoTrailingBlank) {
     const FixedMeasurer measurer;
     const BookletLayoutEngine engine(measurer);

@@ -202,7 +202,7 @@ void PrintPreviewState::refresh() {
     if (_phase == Phase::preparing) _preparingSpinner->start();
     else _preparingSpinner->stop();
     _preparingFailure->set_visible(_phase == Phase::prepareFailed);
-    _retry->set_visible(_phase == Phase::prepareFailed);
+    _retry->set_visible(_phase == Phase::prepareFailed && !_nothingToPrint);
     const bool ready = _options.has_value() && _pending.has_value();
     _optionsButton->set_sensitive(ready);
     _shareButton->set_sensitive(ready);
@@ -232,6 +232,12 @@ void PrintPreviewState::prepare() {
             self->_fonts = fonts;
             self->_options = options;
             self->render();
+        } catch (const NothingToPrint& e) {
+            if (!*alive) co_return;
+            self->_nothingToPrint = true;
+            self->_preparingFailure->set_text(e.what());
+            self->_phase = Phase::prepareFailed;
+            self->refresh();
         } catch (const std::exception& e) {
             if (!*alive) co_return;
             AppLogger::warning(std::string("Print preview not prepared: ") + e.what(), kTag);

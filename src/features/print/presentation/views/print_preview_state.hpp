@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ class DesktopShortcuts;
 class FadedScrollView;
 class PrintPreviewPages;
 class TimerHandle;
+
+// A screen with nothing to print says so from its preparation: the frame
+// shows `what()` (already in the user's language) instead of a failure, with
+// no Retry, as trying again cannot help.
+class NothingToPrint : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // What a print screen supplies to the frame.
 class PrintView {
@@ -94,6 +103,7 @@ private:
     std::optional<Task<std::shared_ptr<const RenderedPdf>>> _pending;
     std::shared_ptr<const RenderedPdf> _lastRendered;
     int _generation = 0;
+    bool _nothingToPrint = false;
     int _rendersStarted = 0;
     Phase _phase = Phase::preparing;
     std::unique_ptr<TimerHandle> _debounce;

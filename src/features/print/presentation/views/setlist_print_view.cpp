@@ -141,7 +141,7 @@ Task<PrintOptions> SetlistPrintView::preparePrint(PrintOptions loaded) {
         }
     }
     _pauses = std::move(pauses);
-    if (_songs.empty()) throw std::runtime_error("no printable song in the setlist");
+    if (_songs.empty()) throw NothingToPrint(pick(_scope.get(appMessagesProvider).current(), t::kNothingToPrint));
 
     const ViewerSettings& now = settings.value();
     co_return loaded.copyWith({.showSectionHeaders = now.showSectionHeaders,

@@ -333,6 +333,28 @@ TEST_F(SetlistPrintViewGuiTest, NarrowDarkSpanishAndItalian) {
     shot("booklet_contents_360x720_dark_it");
 }
 
+TEST_F(SetlistPrintViewGuiTest, ASetlistWithNothingPrintableSaysSo) {
+    // A note, a break and a score whose file is damaged: no booklet, and no Retry that cannot help.
+    std::ofstream(temp.path() / "damaged.pdf") << "%PDF-1.4 not really";
+    save(score("p", "Scanned Waltz", PdfContent{(temp.path() / "damaged.pdf").string(), std::nullopt}));
+    auto& store = scope->get(setlistRepositoryProvider);
+    setlist = await<Outcome<Setlist>>([&](auto done) { store.createSetlist("Empty Gig", {}, done); }).value();
+    await<Outcome<SetlistItem>>([&](auto done) {
+        store.addNonSongToSetlist(setlist.uuid, std::nullopt, SetlistItemKind::note, "Tune up", done);
+    });
+    await<Outcome<std::monostate>>([&](auto done) { store.addScoresToSetlist(setlist.uuid, {"p"}, done); });
+    showWindow(480, 800, AppThemeMode::light, "it");
+    scope->get(appRouterProvider).push(setlistPrintLocation(setlist.uuid), SetlistPrintRequest{setlist, items(setlist.uuid)});
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return preview() && preview()->phase() == PrintPreviewState::Phase::prepareFailed;
+    }));
+    pumpIdle();
+    EXPECT_EQ(onScreen<Gtk::Label>("print_prepare_failure")->get_text(), "Nessun brano da stampare in questa scaletta");
+    EXPECT_FALSE(onScreen("print_retry")->get_visible());
+    EXPECT_FALSE(onScreen("print_print")->is_sensitive());
+    shot("booklet_nothing_to_print_480x800_light_it");
+}
+
 TEST(SetlistPrintTextTest, BreakLinesAndSongCounts) {
     struct Case {
         const char* locale;

@@ -17,6 +17,7 @@
 #include "features/collections/domain/collection_display_name.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
 #include "features/collections/presentation/collection_texts.hpp"
+#include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "features/scores/presentation/fields/field_sheet_parts.hpp"
 #include "l10n/app_messages_provider.hpp"
 
@@ -33,24 +34,22 @@ Pending<std::optional<CollectionEditResult>> CollectionEditSheet::show(ProviderS
 }
 
 std::shared_ptr<SnackBarController> CollectionEditSheet::showDeleted(SnackBarHost& snackBars, TimerSource& timers,
+                                                                     AppMessages& messages,
                                                                      CollectionRepository& repository,
-                                                                     const CollectionDeleted& deleted,
-                                                                     const std::string& undoLabel) {
+                                                                     const CollectionDeleted& deleted) {
     // Without the action the deletion simply stays; there is nothing to commit.
-    return showAutoSnackBar(snackBars, timers,
-                            {.text = deleted.message,
-                             .actionLabel = undoLabel,
-                             .onAction =
-                                 [&repository, pending = deleted.pending] {
-                                     repository.undoCollectionDeletion(pending, [](Outcome<std::monostate> done) {
-                                         if (!done.ok()) {
-                                             AppLogger::error("could not undo a collection deletion: " +
-                                                                  done.errorMessage(),
-                                                              "Collections");
-                                         }
-                                     });
-                                 },
-                             .duration = std::chrono::seconds(6)});
+    return showAutoSnackBar(
+        snackBars, timers,
+        {.text = deleted.message,
+         .actionLabel = pick(messages.current(), t::kUndo),
+         .onAction =
+             [&snackBars, &timers, &messages, &repository, pending = deleted.pending] {
+                 runWithRetry({snackBars, timers, messages, t::kUndoCollectionDeleteFailed, "Collections"},
+                              [&repository, pending](auto done) {
+                                  repository.undoCollectionDeletion(pending, std::move(done));
+                              });
+             },
+         .duration = std::chrono::seconds(6)});
 }
 
 CollectionEditSheet::CollectionEditSheet(ProviderScope& scope, SheetRef<CollectionEditResult> sheet,

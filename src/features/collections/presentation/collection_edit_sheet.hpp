@@ -17,6 +17,8 @@
 
 #include <gtkmm/box.h>
 
+#include "l10n/app_messages.hpp"
+
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "features/collections/domain/collection.hpp"
@@ -51,10 +53,10 @@ public:
     static Pending<std::optional<CollectionEditResult>> show(ProviderScope& scope,
                                                              std::optional<Collection> collection);
     // The deletion message for 6 s with an Undo that restores the collection.
+    // A failed Undo says so, with a Retry.
     static std::shared_ptr<SnackBarController> showDeleted(SnackBarHost& snackBars, TimerSource& timers,
-                                                           CollectionRepository& repository,
-                                                           const CollectionDeleted& deleted,
-                                                           const std::string& undoLabel);
+                                                           AppMessages& messages, CollectionRepository& repository,
+                                                           const CollectionDeleted& deleted);
 
     CollectionEditSheet(ProviderScope& scope, SheetRef<CollectionEditResult> sheet,
                         std::optional<Collection> collection);

@@ -51,6 +51,16 @@ inline constexpr TriText kMoveFailed{"Could not move the songs", "No se pudieron
 inline constexpr TriText kDeleteSongsFailed{"Could not delete the songs", "No se pudieron eliminar las canciones",
                                             "Impossibile eliminare i brani"};
 
+inline constexpr TriText kSwitchFailed{"Could not switch the collection", "No se pudo cambiar de colección",
+                                      "Impossibile cambiare raccolta"};
+inline constexpr TriText kUndoMoveFailed{"Could not move the songs back", "No se pudieron devolver las canciones",
+                                         "Impossibile riportare indietro i brani"};
+inline constexpr TriText kUndoDeleteFailed{"Could not bring the songs back", "No se pudieron recuperar las canciones",
+                                           "Impossibile ripristinare i brani"};
+inline constexpr TriText kUndoCollectionDeleteFailed{"Could not bring the collection back",
+                                                     "No se pudo recuperar la colección",
+                                                     "Impossibile ripristinare la raccolta"};
+
 inline std::string number(std::int64_t n) { return std::to_string(n); }
 
 // "No songs", "1 song", "N songs".

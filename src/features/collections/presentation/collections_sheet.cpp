@@ -9,6 +9,7 @@
 #include <sigc++/adaptors/track_obj.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "core/presentation/widgets/bottom_sheet_frame.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
@@ -184,22 +185,25 @@ void CollectionsSheet::relayout() {
 void CollectionsSheet::open(const std::string& uuid) {
     featureUsed(_scope, AppFeature::collection);
     _sheet->close(true);
-    _scope.get(collectionRepositoryProvider).setCurrentCollection(uuid, [](Outcome<std::monostate> done) {
-        if (!done.ok()) AppLogger::error("could not switch the collection: " + done.errorMessage(), "Collections");
-    });
+    ProviderScope& scope = _scope;
+    runWithRetry({scope.get(snackBarHostProvider), scope.get(timerSourceProvider), scope.get(appMessagesProvider),
+                  t::kSwitchFailed, "Collections"},
+                 [&scope, uuid](auto done) {
+                     scope.get(collectionRepositoryProvider).setCurrentCollection(uuid, std::move(done));
+                 });
 }
 
 void CollectionsSheet::edit(const Collection& collection) {
     // The hosts outlive this sheet: the deletion message shows after it closed.
     ProviderScope& scope = _scope;
-    const std::string undo = pick(_l10n, t::kUndo);
-    CollectionEditSheet::show(scope, collection).then([&scope, sheet = _sheet, undo](const auto& result) {
+    CollectionEditSheet::show(scope, collection).then([&scope, sheet = _sheet](const auto& result) {
         if (!result) return;
         const auto* deleted = std::get_if<CollectionDeleted>(&*result);
         if (!deleted) return;
         sheet->dismiss();
         CollectionEditSheet::showDeleted(scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
-                                         scope.get(collectionRepositoryProvider), *deleted, undo);
+                                         scope.get(appMessagesProvider), scope.get(collectionRepositoryProvider),
+                                         *deleted);
     });
 }
 

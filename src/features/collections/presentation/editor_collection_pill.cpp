@@ -3,6 +3,9 @@
 #include <gtkmm/label.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/retry_snack_bar.hpp"
+#include "core/providers/app_providers.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/collections/domain/collection_display_name.hpp"
 #include "features/collections/presentation/collection_css.hpp"
@@ -131,11 +134,12 @@ void ImportCollectionPill::choose() {
                                          .title = pick(l, t::kImportIntoTitle)})
         .then(*this, [this](const std::optional<std::string>& target) {
             if (!target) return;
-            _scope.get(collectionRepositoryProvider).setCurrentCollection(*target, [](Outcome<std::monostate> done) {
-                if (!done.ok()) {
-                    AppLogger::error("could not switch the collection: " + done.errorMessage(), "Collections");
-                }
-            });
+            ProviderScope& scope = _scope;
+            runWithRetry({scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
+                          scope.get(appMessagesProvider), t::kSwitchFailed, "Collections"},
+                         [&scope, uuid = *target](auto done) {
+                             scope.get(collectionRepositoryProvider).setCurrentCollection(uuid, std::move(done));
+                         });
         });
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/collections/domain/collection_display_name.hpp"
@@ -28,6 +29,12 @@ constexpr std::chrono::hours kProgressTime{24};
 void showFailure(ProviderScope& scope, const TriText& text) {
     const AppLocalizations& l = scope.get(appMessagesProvider).current();
     showAutoSnackBar(scope.get(snackBarHostProvider), scope.get(timerSourceProvider), {.text = pick(l, text)});
+}
+
+// A failed Undo is said, with a Retry.
+RetryReport retryReport(ProviderScope& scope, TriText failed) {
+    return {scope.get(snackBarHostProvider), scope.get(timerSourceProvider), scope.get(appMessagesProvider), failed,
+            "Homepage"};
 }
 
 }  // namespace
@@ -64,14 +71,13 @@ void moveSongsWithUndo(ProviderScope& scope, const std::vector<SongPlace>& songs
                 {.text = t::movedSongs(*l10n, count, name),
                  .actionLabel = pick(*l10n, t::kUndo),
                  .onAction =
-                     [&repository, plan] {
+                     [&scope, &repository, plan] {
                          // Each song goes back to where it was, even after a switch of collection.
                          for (const auto& [source, back] : plan.undoBySource) {
-                             repository.moveSongs(back, source, [](Outcome<std::monostate> done) {
-                                 if (!done.ok()) {
-                                     AppLogger::error("could not undo a move: " + done.errorMessage(), "Homepage");
-                                 }
-                             });
+                             runWithRetry(retryReport(scope, t::kUndoMoveFailed),
+                                          [&repository, back, source](auto done) {
+                                              repository.moveSongs(back, source, std::move(done));
+                                          });
                          }
                      },
                  .duration = kUndoTime});
@@ -131,11 +137,9 @@ void deleteSongsWithUndo(ProviderScope& scope, std::vector<std::string> songUuid
             {.text = t::deletedSongs(*l10n, static_cast<std::int64_t>(pending.size())),
              .actionLabel = pick(*l10n, t::kUndo),
              .onAction =
-                 [&library, pending] {
-                     library.undoDeletions(pending, [](Outcome<std::monostate> undone) {
-                         if (!undone.ok()) {
-                             AppLogger::error("could not undo a deletion: " + undone.errorMessage(), "Homepage");
-                         }
+                 [&scope, &library, pending] {
+                     runWithRetry(retryReport(scope, t::kUndoDeleteFailed), [&library, pending](auto done) {
+                         library.undoDeletions(pending, std::move(done));
                      });
                  },
              .duration = kUndoTime});

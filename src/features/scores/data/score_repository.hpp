@@ -102,6 +102,19 @@ public:
     // then deletes local audio files no link refers to any more. A version
     // whose content is not loaded keeps its stored text, PDF and search text.
     virtual void saveScore(Score score, RepositoryDone<std::monostate> done) = 0;
+    // A save that follows a wait (a lookup, an open sheet) changes only what
+    // its action changed: the live version is read again inside the write's
+    // transaction, `change` makes the record to store from it (none: nothing
+    // is written) and that is stored like saveScore. Answers the stored
+    // record, or none when the version is gone or nothing was to change.
+    // `change` runs on the database worker: it computes from its argument
+    // and its own copies only.
+    using ScoreChange = std::function<std::optional<Score>(const Score& current)>;
+    virtual void updateScore(std::string uuid, ScoreChange change, RepositoryDone<std::optional<Score>> done) = 0;
+    // Gives back an audio copy of the app's own that a link sheet or the
+    // editor made and did not keep: deleted unless a link row names it.
+    // Answers whether the file went.
+    virtual void discardAudioCopy(std::string path, RepositoryDone<bool> done) = 0;
 
     // The live version with its song, tags, links and version count, or none.
     virtual void getScoreById(std::string uuid, RepositoryDone<std::optional<Score>> done) = 0;

@@ -86,6 +86,8 @@ public:
 
     // ScoreRepository: saving
     void saveScore(Score score, RepositoryDone<std::monostate> done) override;
+    void updateScore(std::string uuid, ScoreChange change, RepositoryDone<std::optional<Score>> done) override;
+    void discardAudioCopy(std::string path, RepositoryDone<bool> done) override;
     // The same save as one step of the caller's work on the worker (a
     // savepoint inside its transaction). Gives the audio paths no link names
     // any more, for the caller to clean up after its commit.

@@ -209,6 +209,39 @@ void SqliteScoreRepository::saveScore(Score score, RepositoryDone<std::monostate
         std::move(done), _options.context);
 }
 
+void SqliteScoreRepository::updateScore(std::string uuid, ScoreChange change,
+                                        RepositoryDone<std::optional<Score>> done) {
+    auto cleanup = _options.fileCleanup;
+    Clock clock = _options.clock;
+    _database.runThen(
+        [uuid = std::move(uuid), change = std::move(change), cleanup, clock](DatabaseSession& session) {
+            std::vector<std::string> orphans;
+            auto stored = session.transaction([&]() -> std::optional<Score> {
+                auto current = score_reads::loadScoreById(session, uuid);
+                if (!current) return std::nullopt;
+                auto next = change(*current);
+                if (!next) return std::nullopt;
+                orphans = saveIn(session, *next, clock);
+                return next;
+            });
+            if (cleanup && !orphans.empty()) deleteOrphanedAudio(session, *cleanup, orphans);
+            return stored;
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::discardAudioCopy(std::string path, RepositoryDone<bool> done) {
+    auto cleanup = _options.fileCleanup;
+    _database.runThen(
+        [path = std::move(path), cleanup](DatabaseSession& session) {
+            // A stored version may still name the copy (a save that went
+            // partly through): then it stays.
+            if (!cleanup || score_writes::isAudioPathStillReferenced(session, path)) return false;
+            return cleanup->deleteFileIfOwned(path, AppFileKind::audio);
+        },
+        std::move(done), _options.context);
+}
+
 void SqliteScoreRepository::restoreSong(Song song, RepositoryDone<std::monostate> done) {
     Clock clock = _options.clock;
     _database.runThen(

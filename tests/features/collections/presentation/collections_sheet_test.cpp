@@ -150,6 +150,28 @@ TEST_F(CollectionsSheetTest, DeletingACardThatIsNotCurrentClosesTheSheetAndUndoR
     EXPECT_EQ(app.current(), kDefault);
 }
 
+TEST_F(CollectionsSheetTest, AnUndoTheStoreRefusesSaysSoAndRetryRestoresTheCollection) {
+    auto& app = makeApp();
+    app.show();
+    const Collection choir = app.create("Choir");
+    showPill(app);
+    auto& sheet = openSheet(app);
+    sheet.cardFor(choir.uuid())->longPress();
+    auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
+    edit.deleteButton()->clicked();
+    app.waitForNoSheet();
+    app.waitFor([&] { return app.collectionCount() == 1; });
+    app.lib.execute("CREATE TRIGGER refuse BEFORE UPDATE OF deleted_at ON collections WHEN NEW.deleted_at IS NULL"
+                    " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    app.pressSnackBarAction();
+    app.waitFor([&] { return app.snackBars().currentText() == "Could not bring the collection back"; });
+    EXPECT_EQ(app.collectionCount(), 1);
+    app.lib.execute("DROP TRIGGER refuse");
+    app.pressSnackBarAction();  // Retry
+    app.waitFor([&] { return app.collectionCount() == 2; });
+    EXPECT_EQ(app.collectionCount(), 2);
+}
+
 TEST_F(CollectionsSheetTest, TheDefaultCollectionHasNoDeleteAndABlankNameRestoresTheDefaultName) {
     struct Case {
         const char* locale;

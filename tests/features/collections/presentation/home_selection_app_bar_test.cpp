@@ -135,6 +135,51 @@ TEST_F(HomeSelectionTest, DeleteClearsAtOnceAndUndoRestoresWithoutCommit) {
               "[G]text");
 }
 
+// An Undo the store refuses says so, with a Retry that tries again.
+TEST_F(HomeSelectionTest, AFailedUndoSaysSoAndRetryBringsTheSongsBack) {
+    struct Case {
+        const char* name;
+        const char* trigger;  // makes the Undo's write fail
+        const char* failed;
+        std::function<void(CollectionsRoot&)> act;
+        std::function<bool()> undone;
+    };
+    const Case cases[] = {
+        {"a move", "BEFORE UPDATE OF collection_id ON songs", "Could not move the songs back",
+         [](CollectionsRoot& app) {
+             const Collection choir = app.create("Choir");
+             moveSongsWithUndo(app.scope, {{"s0", kDefault}}, choir.uuid(), {});
+             app.waitFor([&] { return app.snackBars().currentText() == "Song moved to \u201cChoir\u201d"; });
+         },
+         [this] { return collectionOf("s0") == kDefault; }},
+        {"a deletion", "BEFORE UPDATE OF deleted_at ON songs WHEN NEW.deleted_at IS NULL",
+         "Could not bring the songs back",
+         [](CollectionsRoot& app) {
+             deleteSongsWithUndo(app.scope, {"s0"}, {});
+             app.waitFor([&] { return app.snackBars().currentText() == "Song deleted"; });
+         },
+         [this] { return live("s0"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            TearDown();
+            SetUp();
+        }
+        auto& app = a();
+        c.act(app);
+        app.lib.execute(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        app.pressSnackBarAction();
+        app.waitFor([&] { return app.snackBars().currentText() == c.failed; });
+        EXPECT_FALSE(c.undone());
+        app.shoot(std::string("undo_failed_") + (&c == &cases[0] ? "move" : "delete"));
+        app.lib.execute("DROP TRIGGER refuse");
+        app.pressSnackBarAction();  // Retry
+        app.waitFor([&] { return c.undone(); });
+        EXPECT_TRUE(c.undone());
+    }
+}
+
 TEST_F(HomeSelectionTest, ASlowDeletionShowsProgressAndTheTimeOutCommits) {
     auto& app = a();
     std::shared_ptr<SnackBarController> undoBar;

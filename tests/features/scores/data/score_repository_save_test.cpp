@@ -574,6 +574,50 @@ TEST_F(SaveScoreTest, AudioFileLeftWithoutLinkIsDeleted) {
     }
 }
 
+TEST_F(SaveScoreTest, AnUpdateChangesTheRowAsStoredAtThatMoment) {
+    auto songId = lib.addSong({.uuid = "s"});
+    lib.addVersion(songId, {.uuid = "v"});
+    save(draft("v", "s").copyWith({.bpm = 90}));
+    // The change sees what is stored now (the duration filled after the read
+    // a caller may hold) and writes only what it changes.
+    lib.await<bool>([&](auto done) { lib.repo->fillEmptyDuration("v", 200, done); });
+    auto stored = lib.await<std::optional<Score>>([&](auto done) {
+        lib.repo->updateScore("v", [](const Score& s) { return s.copyWith({.musicalKey = "A"}); }, done);
+    });
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->durationSec(), std::optional<int>(200));
+    EXPECT_EQ(scoreRow("v").musicalKey, "A");
+    EXPECT_EQ(scoreRow("v").durationSec, 200);
+    EXPECT_EQ(scoreRow("v").bpm, 90);
+
+    struct Case {
+        const char* name;
+        const char* uuid;
+        ScoreRepository::ScoreChange change;
+    } cases[] = {
+        {"nothing to change", "v", [](const Score&) { return std::optional<Score>(); }},
+        {"no such version", "gone", [](const Score& s) { return s.copyWith({.musicalKey = "B"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto none = lib.await<std::optional<Score>>([&](auto done) { lib.repo->updateScore(c.uuid, c.change, done); });
+        EXPECT_FALSE(none);
+        EXPECT_EQ(scoreRow("v").musicalKey, "A");
+    }
+}
+
+TEST_F(SaveScoreTest, AnAudioCopyIsGivenBackOnlyWhenNoLinkNamesIt) {
+    const fs::path named = audioFile("named.m4a");
+    const fs::path loose = audioFile("loose.m4a");
+    auto songId = lib.addSong({.uuid = "s"});
+    lib.addVersion(songId, {.uuid = "v"});
+    lib.addLink(songId, named.string(), 0, "localAudio");
+    EXPECT_FALSE(lib.await<bool>([&](auto done) { lib.repo->discardAudioCopy(named.string(), done); }));
+    EXPECT_TRUE(fs::exists(named));
+    EXPECT_TRUE(lib.await<bool>([&](auto done) { lib.repo->discardAudioCopy(loose.string(), done); }));
+    EXPECT_FALSE(fs::exists(loose));
+}
+
 TEST_F(SaveScoreTest, FailedFileDeletionIsLoggedAndTheSaveSucceeds) {
     // A link that loops on itself: resolving the file's folder fails.
     fs::create_directories(appData.path() / "audio");

@@ -50,6 +50,21 @@ AppliedEditorFields applyMetadataFields(const EditorFieldTexts& current, std::op
     return out;
 }
 
+ChordProMetadataResult directivesToAbsorb(const ChordProMetadataResult& found, const ChordProMetadataResult& opened,
+                                          const EditorFieldTexts& current, const EditorFieldTexts& atOpen) {
+    ChordProMetadataResult out = found;
+    const auto yield = [](auto& value, const auto& openedValue, const std::string& now, const std::string& before) {
+        if (value && value == openedValue && text::trim(now) != text::trim(before)) value.reset();
+    };
+    yield(out.title, opened.title, current.title, atOpen.title);
+    yield(out.artist, opened.artist, current.artist, atOpen.artist);
+    yield(out.key, opened.key, current.key, atOpen.key);
+    yield(out.bpm, opened.bpm, current.bpm, atOpen.bpm);
+    yield(out.durationSec, opened.durationSec, current.duration, atOpen.duration);
+    yield(out.timeSignature, opened.timeSignature, current.timeSignature, atOpen.timeSignature);
+    return out;
+}
+
 std::optional<RenumberedVerses> renumberVerses(std::u16string_view text, int caret) {
     static const std::u16string kVerse = u"Verse";
     if (text.find(kVerse) == std::u16string_view::npos) return std::nullopt;

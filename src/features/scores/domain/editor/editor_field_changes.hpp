@@ -54,6 +54,16 @@ AppliedEditorFields applyMetadataFields(const EditorFieldTexts& current, std::op
                                         const ChordProMetadataResult& found, ChordNotation notation,
                                         PreferredAccidentals accidentals);
 
+// The directives of `found` (the text as a save sees it) that the save moves
+// into their fields. A directive that was already in the text when the
+// editor opened it (`opened`, same value) gives way to a field the user
+// changed since then (`current` differs from `atOpen`); a directive typed
+// or pasted in this session, or a stored one whose field nobody touched,
+// still moves. The body is kept as found: a stored line that gave way is
+// dropped all the same, since its field now holds the user's value.
+ChordProMetadataResult directivesToAbsorb(const ChordProMetadataResult& found, const ChordProMetadataResult& opened,
+                                          const EditorFieldTexts& current, const EditorFieldTexts& atOpen);
+
 struct RenumberedVerses {
     std::u16string text;
     int caret = 0;

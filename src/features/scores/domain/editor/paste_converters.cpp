@@ -63,7 +63,8 @@ std::optional<std::pair<ChordProMetadataResult, TextEditValue>> DirectivePasteFo
     if (region->text.size() <= 2 || region->text.find(u'{') == std::u16string::npos) return std::nullopt;
     const std::u16string_view lines = std::u16string_view(newValue.text).substr(
         static_cast<std::size_t>(region->start), static_cast<std::size_t>(region->end - region->start));
-    ChordProMetadataResult result = ChordProMetadataParser().extract(text::toUtf8(lines));
+    // A pasted subtitle is a song detail here, as the details sheet writes it.
+    ChordProMetadataResult result = ChordProMetadataParser().extract(text::toUtf8(lines), SubtitleLines::detail);
     if (!result.hasMetadata) return std::nullopt;
     TextEditValue converted = region->replaceIn(newValue, text::toUtf16(result.body));
     return std::make_pair(std::move(result), std::move(converted));

@@ -55,7 +55,7 @@ std::string ChordProMetadataResult::toString() const {
         .str();
 }
 
-ChordProMetadataResult ChordProMetadataParser::extract(std::string_view text) const {
+ChordProMetadataResult ChordProMetadataParser::extract(std::string_view text, SubtitleLines subtitles) const {
     ChordProMetadataResult result;
     if (text.empty()) return result;
 
@@ -77,7 +77,8 @@ ChordProMetadataResult ChordProMetadataParser::extract(std::string_view text) co
             if (key == "title" || key == "t") {
                 result.title = std::move(value);
                 take = true;
-            } else if (key == "artist" || key == "subtitle" || key == "st" || key == "a") {
+            } else if (key == "artist" || key == "a" ||
+                       (subtitles == SubtitleLines::artist && (key == "subtitle" || key == "st"))) {
                 result.artist = std::move(value);
                 take = true;
             } else if (key == "key") {

@@ -31,10 +31,15 @@ struct ChordProMetadataResult {
     std::string toString() const;
 };
 
+// What a "subtitle"/"st" line is: the artist, as other tools write it (files
+// coming in), or a song detail that stays in the text, as the editor's details
+// sheet writes it (texts the editor takes fields from).
+enum class SubtitleLines { artist, detail };
+
 // Stateless; make one per use.
 class ChordProMetadataParser {
 public:
-    ChordProMetadataResult extract(std::string_view text) const;
+    ChordProMetadataResult extract(std::string_view text, SubtitleLines subtitles = SubtitleLines::artist) const;
 };
 
 }  // namespace bramet

@@ -165,14 +165,20 @@ void ChordPositionChoices::updateShape(FrettedInstrument instrument, const Custo
     changed.frets = frets;
     changed.fingers = fingers;
     putShape(instrument, changed);
-    _shapes->update(shape.id, fingers, frets, [done = std::move(done)](Outcome<std::monostate> written) {
-        if (!written.ok()) AppLogger::warning("Chord shape not updated: " + written.errorMessage(), kTag);
-        if (done) done(std::move(written));
-    });
+    _shapes->update(shape.id, fingers, frets,
+                    [this, alive = _alive, instrument, shape, done = std::move(done)](Outcome<std::monostate> written) {
+                        if (!written.ok()) {
+                            AppLogger::warning("Chord shape not updated: " + written.errorMessage(), kTag);
+                            // The shape as stored shows again: nothing claims a change that was not kept.
+                            if (*alive) putShape(instrument, shape);
+                        }
+                        if (done) done(std::move(written));
+                    });
 }
 
 void ChordPositionChoices::deleteShape(FrettedInstrument instrument, const CustomChordShape& shape, Done done) {
-    auto choices = choicesFor(instrument);
+    const ChordChoices before = choicesFor(instrument);
+    auto choices = before;
     auto list = choices.shapes[shape.chord];
     std::erase_if(list, [&](const CustomChordShape& s) { return s.id == shape.id; });
     // An emptied list stays under its key.
@@ -181,8 +187,19 @@ void ChordPositionChoices::deleteShape(FrettedInstrument instrument, const Custo
         choices.shapeChoices.erase(it);
     }
     set(instrument, std::move(choices));
-    _shapes->remove(shape.id, [done = std::move(done)](Outcome<std::monostate> written) {
-        if (!written.ok()) AppLogger::warning("Chord shape not deleted: " + written.errorMessage(), kTag);
+    _shapes->remove(shape.id, [this, alive = _alive, instrument, shape, before,
+                               done = std::move(done)](Outcome<std::monostate> written) {
+        if (!written.ok()) {
+            AppLogger::warning("Chord shape not deleted: " + written.errorMessage(), kTag);
+            // Still stored: it shows again, chosen as it was.
+            if (*alive) {
+                putShape(instrument, shape);
+                auto choices = choicesFor(instrument);
+                auto was = before.shapeChoices.find(shape.chord);
+                if (was != before.shapeChoices.end() && was->second == shape.id) choices.shapeChoices[shape.chord] = shape.id;
+                set(instrument, std::move(choices));
+            }
+        }
         if (done) done(std::move(written));
     });
 }

@@ -45,6 +45,15 @@ inline constexpr TriText songShape{"The position written in the song. The others
 inline constexpr TriText unknownType{"This chord type is not known yet.", "Este tipo de acorde aún no se reconoce.",
                                      "Questo tipo di accordo non è ancora riconosciuto."};
 inline constexpr TriText undo{"Undo", "Deshacer", "Annulla"};
+inline constexpr TriText shapeNotSaved{"Could not save this shape. Try again.",
+                                       "No se pudo guardar esta forma. Inténtalo de nuevo.",
+                                       "Impossibile salvare questa forma. Riprova."};
+inline constexpr TriText shapeNotDeleted{"Could not delete this shape: it is still here.",
+                                         "No se pudo eliminar esta forma: sigue aquí.",
+                                         "Impossibile eliminare questa forma: è ancora qui."};
+inline constexpr TriText shapeNotRestored{"Could not bring the shape back. Try Undo again.",
+                                          "No se pudo recuperar la forma. Vuelve a pulsar Deshacer.",
+                                          "Impossibile ripristinare la forma. Premi di nuovo Annulla."};
 inline constexpr TriText shape{"Shape ", "Posición ", "Posizione "};
 inline constexpr TriText yours{"Yours ", "Tuya ", "Tua "};
 

@@ -7,7 +7,10 @@
 #include <gtkmm/label.h>
 #include "core/presentation/widgets/progress_ring.hpp"
 
+#include <gtkmm/stylecontext.h>
+
 #include "core/theme/app_icon.hpp"
+#include "features/scores/domain/utils/chords/custom_chord_shape_codec.hpp"
 #include "features/scores/presentation/chords/chord_shape_editor.hpp"
 #include "features/scores/presentation/chords/chord_texts.hpp"
 #include "features/scores/presentation/chords/chord_widgets.hpp"
@@ -64,6 +67,7 @@ void FretboardBody::later(std::function<void()> fn) {
 bool FretboardBody::leaveEditor() {
     if (!_editing) return false;
     _editing.reset();
+    _failure.reset();
     rebuild();
     return true;
 }
@@ -77,11 +81,22 @@ void FretboardBody::save(const std::string& frets, const std::string& fingers) {
     auto edit = std::move(_editing);
     _editing.reset();
     _deleted.reset();
+    _failure.reset();
     std::string chord = _inputs.chord.toString();
+    // A shape the store refused comes back in the editor as drawn, with the reason.
+    auto done = [this, alive = _alive, edit, frets, fingers](Outcome<std::monostate> written) {
+        if (written.ok() || !*alive) return;
+        Edit again = edit ? *edit : Edit{};
+        if (auto parsed = CustomChordShapeCodec::parseFrets(frets)) {
+            again.start = CustomChordShapeCodec::voicingOf(*parsed, CustomChordShapeCodec::parseFingers(fingers, parsed->size()));
+        }
+        _failure = chord_texts::shapeNotSaved;
+        startEdit(std::move(again));
+    };
     if (edit && edit->shape) {
-        _services.choices.updateShape(_instrument, *edit->shape, frets, fingers);
+        _services.choices.updateShape(_instrument, *edit->shape, frets, fingers, std::move(done));
     } else {
-        _services.choices.addShape(_instrument, chord, frets, fingers);
+        _services.choices.addShape(_instrument, chord, frets, fingers, std::move(done));
     }
     rebuild();
 }
@@ -91,7 +106,14 @@ void FretboardBody::removeEdited() {
     auto shape = *_editing->shape;
     _editing.reset();
     _deleted = shape;
-    _services.choices.deleteShape(_instrument, shape);
+    _failure.reset();
+    _services.choices.deleteShape(_instrument, shape, [this, alive = _alive](Outcome<std::monostate> written) {
+        if (written.ok() || !*alive) return;
+        // The shape is still there (the choices put it back): no Undo for a delete that did not happen.
+        _deleted.reset();
+        _failure = chord_texts::shapeNotDeleted;
+        rebuild();
+    });
     rebuild();
 }
 
@@ -99,8 +121,25 @@ void FretboardBody::undo() {
     if (!_deleted) return;
     auto shape = *_deleted;
     _deleted.reset();
-    _services.choices.restoreShape(_instrument, shape);
+    _failure.reset();
+    _services.choices.restoreShape(_instrument, shape, [this, alive = _alive, shape](Outcome<std::monostate> written) {
+        if (written.ok() || !*alive) return;
+        // The Undo row stays, so the user can try again.
+        _deleted = shape;
+        _failure = chord_texts::shapeNotRestored;
+        rebuild();
+    });
     rebuild();
+}
+
+Gtk::Widget* FretboardBody::failureLine() {
+    auto* label = Gtk::make_managed<Gtk::Label>(pick(_services.messages.current(), *_failure));
+    label->set_name("chord_shape_failure");
+    label->set_line_wrap(true);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->get_style_context()->add_class("bramet-error-text");
+    label->set_margin_top(12);
+    return label;
 }
 
 void FretboardBody::showEditor() {
@@ -112,6 +151,7 @@ void FretboardBody::showEditor() {
             later([this, frets, fingers] { save(frets, fingers); });
         }};
     if (_editing->shape) actions.remove = [this] { later([this] { removeEdited(); }); };
+    if (_failure) pack_start(*failureLine(), Gtk::PACK_SHRINK);
     _editor = Gtk::make_managed<ChordShapeEditor>(_services.theme, _services.messages.current(), _editing->start,
                                                   strings, std::move(actions));
     pack_start(*_editor, Gtk::PACK_SHRINK);
@@ -184,6 +224,7 @@ void FretboardBody::rebuild() {
         [this, alive = _alive, m = *match, chordText](int i) {
             if (!*alive) return;
             _deleted.reset();
+            _failure.reset();
             _services.choices.choose(_instrument, chordText, m, i);
             rebuild();
         },
@@ -210,6 +251,7 @@ void FretboardBody::rebuild() {
         });
         pack_start(*spaced(edit, 8), Gtk::PACK_SHRINK);
     }
+    if (_failure) pack_start(*failureLine(), Gtk::PACK_SHRINK);
     if (_deleted) {
         auto* row = makeUndoRow(pick(l10n, chord_texts::positionDeleted), pick(l10n, chord_texts::undo),
                                 [this] { later([this] { undo(); }); });

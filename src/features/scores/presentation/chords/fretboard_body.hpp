@@ -6,7 +6,9 @@
 // compact frets, and the notices; the shape editor in its place while a
 // position is drawn; "Position deleted" with Undo after a delete, until
 // another position is picked, a shape is saved or the sheet closes. Every
-// pick is kept for the chord in all songs. Main thread only.
+// pick is kept for the chord in all songs. A save, delete or undo the store
+// refuses says so in the sheet; a refused drawing comes back in the editor.
+// Main thread only.
 
 #include <gtkmm/box.h>
 
@@ -15,6 +17,7 @@
 
 #include "features/scores/presentation/chords/chord_diagram_services.hpp"
 #include "features/scores/presentation/chords/chord_sheet_bodies.hpp"
+#include "l10n/pick.hpp"
 
 namespace bramet {
 
@@ -47,6 +50,8 @@ private:
     void save(const std::string& frets, const std::string& fingers);
     void removeEdited();
     void undo();
+    // The reason a save, delete or undo of an own shape did not reach the store.
+    Gtk::Widget* failureLine();
     // Deferred to idle: the change rebuilds this body, which holds the button pressed.
     void later(std::function<void()> fn);
 
@@ -57,6 +62,7 @@ private:
     std::optional<ChordVoicing> _authored;
     std::optional<Edit> _editing;
     std::optional<CustomChordShape> _deleted;
+    std::optional<TriText> _failure;
     ChordShapeEditor* _editor = nullptr;
     int _shown = -1;
     sigc::connection _choicesConnection;

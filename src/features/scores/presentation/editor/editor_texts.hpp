@@ -43,6 +43,9 @@ inline std::string bookletTaken(const AppLocalizations& l, const std::string& nu
 inline std::string addedToSetlist(const AppLocalizations& l, const std::string& title) {
     return pick(l, {"Added “", "Añadida «", "Aggiunto «"}) + title + pick(l, {"”", "»", "»"});
 }
+inline std::string notAddedToSetlist(const AppLocalizations& l) {
+    return pick(l, {"It was not added to the setlist: ", "No se añadió a la setlist: ", "Non è stato aggiunto alla scaletta: "});
+}
 inline std::string errorPrefix(const AppLocalizations& l) { return pick(l, {"Error: ", "Error: ", "Errore: "}); }
 inline std::string undo(const AppLocalizations& l) { return pick(l, {"Undo", "Deshacer", "Annulla"}); }
 inline std::string redo(const AppLocalizations& l) { return pick(l, {"Redo", "Rehacer", "Ripeti"}); }
@@ -105,6 +108,21 @@ inline std::string scoreSaved(const AppLocalizations& l) {
 }
 inline std::string couldNotSave(const AppLocalizations& l) {
     return pick(l, {"Could not save: ", "No se ha podido guardar: ", "Impossibile salvare: "});
+}
+inline constexpr TriText kUndoDeleteFailed{"Could not bring the song back", "No se pudo recuperar la canción",
+                                           "Impossibile ripristinare il brano"};
+inline std::string couldNotOpenVersion(const AppLocalizations& l) {
+    return pick(l, {"Could not open this version: ", "No se pudo abrir esta versión: ", "Impossibile aprire questa versione: "});
+}
+inline std::string versionGone(const AppLocalizations& l) {
+    return pick(l, {"it is no longer in the library", "ya no está en la biblioteca", "non è più nella libreria"});
+}
+inline std::string versionsNotRead(const AppLocalizations& l) {
+    return pick(l, {"Could not read the other versions: ", "No se pudieron leer las otras versiones: ",
+                    "Impossibile leggere le altre versioni: "});
+}
+inline std::string couldNotUndo(const AppLocalizations& l) {
+    return pick(l, {"Could not undo: ", "No se ha podido deshacer: ", "Impossibile annullare: "});
 }
 inline std::string webImportNotYet(const AppLocalizations& l) {
     return pick(l, {"Importing from the web is not available yet", "Importar desde la web aún no está disponible",

@@ -1,6 +1,7 @@
 #include "features/scores/presentation/editor/editor_version_session.hpp"
 
 #include "features/scores/domain/editor/editor_session_text.hpp"
+#include "features/scores/domain/parsers/chordpro_metadata_parser.hpp"
 #include "features/scores/domain/utils/chordpro/duration_format.hpp"
 
 namespace bramet {
@@ -32,6 +33,8 @@ EditorVersionSession::EditorVersionSession(Opening opening)
     bpmBuffer = bufferWith(lastBpm);
     durationBuffer = bufferWith(lastDuration);
     timeSignatureBuffer = bufferWith(lastTimeSig);
+    if (isText()) openedDirectives = ChordProMetadataParser().extract(controller->text(), SubtitleLines::detail);
+    openedFields = {.key = lastKey, .bpm = lastBpm, .duration = lastDuration, .timeSignature = lastTimeSig};
 }
 
 EditorVersionSession::~EditorVersionSession() {

@@ -13,6 +13,7 @@
 #include <glibmm/refptr.h>
 #include <gtkmm/entrybuffer.h>
 
+#include "features/scores/domain/editor/editor_field_changes.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/domain/models/score_settings.hpp"
 #include "features/scores/presentation/editor/widgets/chordpro_highlight_controller.hpp"
@@ -62,6 +63,11 @@ public:
     std::string lastDuration;
     std::string lastTimeSig;
     std::string authorLines;
+    // The header directives the text held when it was opened, and the
+    // version's field texts then: a save tells a stale stored directive from
+    // one typed in this session, and a field the user changed from one left alone.
+    ChordProMetadataResult openedDirectives;
+    EditorFieldTexts openedFields;
     // The screen's listeners, dropped with the session.
     std::vector<sigc::connection> connections;
 };

@@ -7,6 +7,7 @@
 #include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/timer_source.hpp"
@@ -23,6 +24,7 @@
 #include "features/scores/presentation/home/example_song.hpp"
 #include "features/scores/presentation/home/home_header.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "l10n/pick.hpp"
 
 namespace bramet {
 namespace {
@@ -82,6 +84,7 @@ void ExampleSongView::prepare() {
             if (*closed) return;
             if (!text.ok()) {
                 AppLogger::error("Example song could not be prepared: " + text.errorMessage(), "Example");
+                notOpened();
                 return;
             }
             Score score = exampleScore(text.value());
@@ -91,11 +94,24 @@ void ExampleSongView::prepare() {
                 if (*closed) return;
                 if (!saved.ok()) {
                     AppLogger::error("Example song could not be stored: " + saved.errorMessage(), "Example");
+                    notOpened();
                     return;
                 }
                 stored(uuid);
             });
         });
+}
+
+void ExampleSongView::notOpened() {
+    // An empty page would say nothing: the user is told in the app's bar.
+    try {
+        const AppLocalizations& l = _app.get(appMessagesProvider).current();
+        showAutoSnackBar(_app.get(snackBarHostProvider), _app.get(timerSourceProvider),
+                         {.text = pick(l, {"The example song could not be opened", "No se pudo abrir la canción de ejemplo",
+                                           "Impossibile aprire il brano di esempio"})});
+    } catch (const std::exception& e) {
+        AppLogger::warning(std::string("no message for the example song: ") + e.what(), "Example");
+    }
 }
 
 void ExampleSongView::stored(const std::string& uuid) {

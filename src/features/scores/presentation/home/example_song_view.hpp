@@ -45,6 +45,7 @@ public:
 
 private:
     void prepare();
+    void notOpened();
     void stored(const std::string& uuid);
 
     ProviderScope& _app;

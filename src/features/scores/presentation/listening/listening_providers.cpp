@@ -17,6 +17,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "features/scores/data/score_repository.hpp"
 #include "features/scores/presentation/listening/score_listening.hpp"
 #include "features/scores/presentation/listening/youtube_picker_view.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -111,18 +112,14 @@ MediaLinksSheetServices mediaLinksSheetServicesOf(ProviderScope& scope) {
         };
     }
 
-    auto cleanup = scope.share(appFileCleanupServiceProvider);
-    services.discardAudioCopy = [cleanup](const std::string& path) {
-        Task<void> removed = runOnWorkerThread([cleanup, path] { cleanup->deleteFileIfOwned(path, AppFileKind::audio); });
-        removed.onDone([removed] {
-            if (!removed.failed()) return;
-            try {
-                removed.result();
-            } catch (const std::exception& e) {
-                AppLogger::warning(std::string("An unkept audio copy stays: ") + e.what(), "Media");
-            }
-        });
-    };
+    // A copy a stored link still names stays: the repository checks its rows first.
+    if (auto scores = shareIfThere(scope, scoreRepositoryProvider)) {
+        services.discardAudioCopy = [scores](const std::string& path) {
+            scores->discardAudioCopy(path, [](Outcome<bool> removed) {
+                if (!removed.ok()) AppLogger::warning("An unkept audio copy stays: " + removed.errorMessage(), "Media");
+            });
+        };
+    }
     auto sheets = shareIfThere(scope, sheetHostProvider);
     auto messages = shareIfThere(scope, appMessagesProvider);
     if (sheets && messages && timers) {

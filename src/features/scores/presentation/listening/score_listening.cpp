@@ -121,15 +121,22 @@ void ScoreListening::editListening(const Score& score, bool playOnAdd) {
     ScoreMediaLinksBottomSheet::show(*_services.sheets, l10n(), std::move(options), std::move(services))
         .then(*this, [this, scoreCopy](const std::optional<MediaLinksSheetResult>& result) {
             if (!result || !mounted()) return;
-            auto changed = std::make_shared<const Score>(
-                scoreCopy->copyWith({.mediaLinks = result->links, .updatedAt = _services.now()}));
-            save(*changed, [this, changed, play = result->play] {
-                if (!play || !mounted()) return;
-                this->play(*changed, *play, [this, changed] {
-                    maybeShowListenHint();
-                    nameLinks(*changed, nullptr);
-                });
-            });
+            // Only the links are this sheet's: the rest of the version is
+            // taken as stored when the links are written (a duration a
+            // player filled in meanwhile stays).
+            const auto now = _services.now();
+            save(scoreCopy->uuid(),
+                 [links = result->links, now](const Score& current) -> std::optional<Score> {
+                     return current.copyWith({.mediaLinks = links, .updatedAt = now});
+                 },
+                 [this, play = result->play](const Score& changed) {
+                     if (!play || !mounted()) return;
+                     auto stored = std::make_shared<const Score>(changed);
+                     this->play(*stored, *play, [this, stored] {
+                         maybeShowListenHint();
+                         nameLinks(*stored, nullptr);
+                     });
+                 });
         });
 }
 
@@ -212,27 +219,48 @@ void ScoreListening::fillDuration(int seconds) {
 
 void ScoreListening::nameLinks(const Score& score, std::shared_ptr<MediaLinksHolder> holder) {
     if (!_services.titles) return;
-    auto scoreCopy = std::make_shared<const Score>(score);
     Task<std::optional<std::vector<ScoreMediaLink>>> filled = _services.titles->fill(score.mediaLinks());
-    filled.onDone([filled, this, alive = _alive, scoreCopy, holder] {
+    filled.onDone([filled, this, alive = _alive, uuid = score.uuid(), holder] {
         if (filled.failed() || !*alive) return;
         const auto& links = filled.result();
         if (!links) return;
         if (holder) holder->set(*links);
-        save(scoreCopy->copyWith({.mediaLinks = *links, .updatedAt = _services.now()}), nullptr);
+        // The lookup took its time: only the names it found go into the links
+        // as stored now, on links still there and still unnamed.
+        const auto now = _services.now();
+        save(uuid,
+             [named = *links, now](const Score& current) -> std::optional<Score> {
+                 std::vector<ScoreMediaLink> next = current.mediaLinks();
+                 bool changed = false;
+                 for (auto& link : next) {
+                     if (link.label && !link.label->empty()) continue;
+                     for (const auto& found : named) {
+                         if (found.url != link.url || !found.label || found.label->empty()) continue;
+                         link.label = found.label;
+                         changed = true;
+                         break;
+                     }
+                 }
+                 if (!changed) return std::nullopt;
+                 return current.copyWith({.mediaLinks = std::move(next), .updatedAt = now});
+             },
+             nullptr);
     });
 }
 
-void ScoreListening::save(Score score, std::function<void()> then) {
+void ScoreListening::save(const std::string& uuid, ScoreRepository::ScoreChange change,
+                          std::function<void(const Score&)> then) {
     if (!_services.scores) return;
-    _services.scores->saveScore(std::move(score), [this, alive = _alive, then](Outcome<std::monostate> saved) {
-        if (!saved.ok()) {
-            AppLogger::error("Listening links not saved: " + saved.errorMessage(), "Listening");
-            if (*alive) snack(listening_texts::linksNotSaved(l10n()));
-            return;
-        }
-        if (*alive && then) then();
-    });
+    _services.scores->updateScore(uuid, std::move(change),
+                                  [this, alive = _alive, then](Outcome<std::optional<Score>> saved) {
+                                      if (!saved.ok()) {
+                                          AppLogger::error("Listening links not saved: " + saved.errorMessage(),
+                                                           "Listening");
+                                          if (*alive) snack(listening_texts::linksNotSaved(l10n()));
+                                          return;
+                                      }
+                                      if (*alive && then && saved.value()) then(*saved.value());
+                                  });
 }
 
 void ScoreListening::maybeShowListenHint() {

@@ -143,7 +143,9 @@ private:
     void openVideoOutside(const std::string& videoId, bool blockedByUploader);
     void fillDuration(int seconds);
     void nameLinks(const Score& score, std::shared_ptr<MediaLinksHolder> holder);
-    void save(Score score, std::function<void()> then);
+    // Writes what `change` makes of the version as stored at that moment.
+    void save(const std::string& uuid, std::function<std::optional<Score>(const Score&)> change,
+              std::function<void(const Score&)> then);
     void removeAudio();
     void removeVideo();
     void maybeShowListenHint();

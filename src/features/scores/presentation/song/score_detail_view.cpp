@@ -7,6 +7,7 @@
 
 #include "core/layout/pane_scope.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/router/keys.hpp"
@@ -16,6 +17,7 @@
 #include "features/scores/presentation/listening/score_listening.hpp"
 #include "features/scores/presentation/song/chord_tap_scope.hpp"
 #include "features/scores/presentation/song/score_detail_top_bar.hpp"
+#include "features/scores/presentation/listening/listening_texts.hpp"
 #include "features/scores/presentation/song/song_texts.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
@@ -195,7 +197,15 @@ void ScoreDetailView::sheetBuilt(ChordProViewer& viewer) {
     _surfaceConnections += sheet.signalProposalAnswered().connect(
         sigc::mem_fun(*this, &ScoreDetailView::answerProposal));
     _surfaceConnections += sheet.signalSourceActivated().connect([this](const std::string& url) {
-        if (_services.channels) openSourceLink(*_services.channels, url);
+        if (!_services.channels) return;
+        auto* snackBars = _services.viewer.snackBars;
+        auto* timers = _services.viewer.timers;
+        auto& messages = _services.viewer.sheet.messages;
+        openSourceLink(*_services.channels, url, [snackBars, timers, &messages] {
+            if (snackBars && timers) {
+                showAutoSnackBar(*snackBars, *timers, {.text = listening_texts::cannotOpenLink(messages.current())});
+            }
+        });
     });
     _surfaceConnections += sheet.signalCoverActivated().connect([this] {
         if (_score && _services.hooks.cover) _services.hooks.cover(_score);
@@ -348,7 +358,22 @@ void ScoreDetailView::watchVersions(const std::string& songUuid) {
         songUuid, [this, alive](Outcome<std::vector<ScoreVersionSummary>> read) {
             if (!*alive) return;
             if (!read.ok()) {
-                AppLogger::error("Versions not readable: " + read.errorMessage(), "ScoreDetail");
+                // An empty version menu would say nothing: the user is told, with a Retry that reads again.
+                auto* snackBars = _services.viewer.snackBars;
+                auto* timers = _services.viewer.timers;
+                if (!snackBars || !timers) {
+                    AppLogger::error("Versions not readable: " + read.errorMessage(), "ScoreDetail");
+                    return;
+                }
+                reportWithRetry({*snackBars, *timers, _services.viewer.sheet.messages, song_texts::versionsNotRead,
+                                 "ScoreDetail"},
+                                [this, alive](auto done) {
+                                    if (!*alive || !_score) return;
+                                    _watchedSong.reset();
+                                    watchVersions(_score->songUuid());
+                                    done(std::monostate{});
+                                },
+                                read.errorMessage());
                 return;
             }
             _versions = std::move(read.value());
@@ -398,16 +423,28 @@ void ScoreDetailView::answerProposal(const KeyChangeProposal& proposal, bool acc
     _answers->answer(_scoreId, proposal, accepted,
                      [alive, answers, snackBars, timers, &messages, accepted](
                          std::optional<KeyChangeAnswers::Answered> done) {
-                         if (!*alive || !done || !snackBars || !timers) return;
+                         if (!snackBars || !timers) return;
                          if (auto current = snackBars->current()) current->close();
                          const auto& l10n = messages.current();
-                         showAutoSnackBar(*snackBars, *timers,
-                                          SnackBar{.text = pick(l10n, accepted ? viewer_texts::keyChangeMarked
-                                                                               : viewer_texts::wontAskAgain),
-                                                   .actionLabel = pick(l10n, viewer_texts::undo),
-                                                   .onAction = [answers, answered = *done] {
-                                                       answers->undo(answered, [](bool) {});
-                                                   }});
+                         // The answer went nowhere: the banner is gone, so say it.
+                         if (!done) {
+                             showAutoSnackBar(*snackBars, *timers, {.text = pick(l10n, viewer_texts::answerNotSaved)});
+                             return;
+                         }
+                         if (!*alive) return;
+                         showAutoSnackBar(
+                             *snackBars, *timers,
+                             SnackBar{.text = pick(l10n, accepted ? viewer_texts::keyChangeMarked
+                                                                  : viewer_texts::wontAskAgain),
+                                      .actionLabel = pick(l10n, viewer_texts::undo),
+                                      .onAction = [answers, answered = *done, snackBars, timers, &messages] {
+                                          answers->undo(answered, [snackBars, timers, &messages](bool restored) {
+                                              if (restored) return;
+                                              showAutoSnackBar(*snackBars, *timers,
+                                                               {.text = pick(messages.current(),
+                                                                             viewer_texts::answerNotUndone)});
+                                          });
+                                      }});
                      });
 }
 

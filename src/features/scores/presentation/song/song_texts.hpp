@@ -14,6 +14,8 @@ inline constexpr TriText versions{"Versions", "Versiones", "Versioni"};
 inline constexpr TriText scoreNotFound{"Score not found", "Partitura no encontrada", "Spartito non trovato"};
 // Followed by the error's own text.
 inline constexpr TriText errorPrefix{"Error: ", "Error: ", "Errore: "};
+inline constexpr TriText versionsNotRead{"Could not read this song's versions", "No se pudieron leer las versiones de esta canción",
+                                         "Impossibile leggere le versioni di questo brano"};
 inline constexpr TriText share{"Share", "Compartir", "Condividi"};
 inline constexpr TriText setlist{"Setlist", "Setlist", "Scaletta"};
 inline constexpr TriText setlistsLater{"Setlists are not available in this version yet",

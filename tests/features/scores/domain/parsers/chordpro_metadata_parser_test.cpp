@@ -61,6 +61,13 @@ TEST(ChordProMetadataParser, RepeatedDirectivesAndTheKeyBeforeTheBody) {
     }
 }
 
+TEST(ChordProMetadataParser, ASubtitleIsADetailWhereTheEditorReads) {
+    const auto r = ChordProMetadataParser().extract("{artist: X}\n{subtitle: Live}\n{st: Acoustic}\nla",
+                                                    SubtitleLines::detail);
+    EXPECT_EQ(r.artist, std::optional<std::string>("X"));
+    EXPECT_EQ(r.body, "{subtitle: Live}\n{st: Acoustic}\nla");
+}
+
 TEST(ChordProMetadataParser, FieldDirectivesAndListenLinks) {
     const auto r = extract(
         "{title: Song}\n"

@@ -266,6 +266,83 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     f.closeSheet();
 }
 
+// A store that refuses: the sheet says so, a drawing comes back in the
+// editor, and what the sheet shows is what is stored.
+TEST(ChordDiagramsGuiTest, OwnShapesTheStoreRefusesAreSaidAndKept) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Fixture f(420, 860);
+    f.open("v2");
+    const auto refuse = [&](const char* what, bool on) {
+        const std::string name = std::string("refuse_") + what;
+        execute(*f.db, on ? "CREATE TRIGGER " + name + " BEFORE " + what +
+                                " ON custom_chord_shapes BEGIN SELECT RAISE(ABORT, 'disk full'); END"
+                          : "DROP TRIGGER " + name);
+    };
+    const auto shapes = [&] {
+        auto c = f.choices().choicesFor(FrettedInstrument::guitar);
+        return c.shapes.contains("Aminor") ? c.shapes.at("Aminor") : std::vector<CustomChordShape>{};
+    };
+    const auto failure = [&] {
+        auto* line = f.waitInSheet<Gtk::Label>("chord_shape_failure");
+        return line ? std::string(line->get_text()) : std::string();
+    };
+    f.chip("Am")->clicked();
+
+    // A new shape the store refuses comes back in the editor as drawn.
+    refuse("INSERT", true);
+    f.click("chord_position_add");
+    auto* editor = f.waitInSheet<ChordShapeEditor>("chord_shape_editor");
+    ASSERT_NE(editor, nullptr);
+    editor->tapGrid(editor->state().leftMargin(), 10);
+    const std::string drawn = editor->state().fretsText();
+    f.click("chord_editor_save");
+    EXPECT_EQ(failure(), "Could not save this shape. Try again.");
+    editor = f.waitInSheet<ChordShapeEditor>("chord_shape_editor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->state().fretsText(), drawn);
+    EXPECT_TRUE(shapes().empty());
+    writeWindowPng(f.window, "chords", "sheet_shape_not_saved_420_light");
+    refuse("INSERT", false);
+    f.click("chord_editor_save");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return shapes().size() == 1; }));
+    EXPECT_EQ(f.inSheet("chord_shape_failure"), nullptr);
+
+    // An edit the store refuses: the stored shape shows again.
+    refuse("UPDATE", true);
+    f.click("chord_edit_own");
+    editor = f.waitInSheet<ChordShapeEditor>("chord_shape_editor");
+    editor->tapGrid(editor->state().leftMargin() + ChordShapeEditorState::stringSpacing(), 10);
+    f.click("chord_editor_save");
+    EXPECT_EQ(failure(), "Could not save this shape. Try again.");
+    EXPECT_EQ(shapes().at(0).frets, drawn);
+    refuse("UPDATE", false);
+    f.click("chord_editor_cancel");
+
+    // A delete the store refuses leaves the shape, without an Undo.
+    refuse("DELETE", true);
+    f.click("chord_edit_own");
+    f.click("chord_editor_delete");
+    EXPECT_EQ(failure(), "Could not delete this shape: it is still here.");
+    EXPECT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(f.inSheet("chord_undo_row"), nullptr);
+    refuse("DELETE", false);
+
+    // An Undo the store refuses keeps its row, to try again.
+    f.click("chord_edit_own");
+    f.click("chord_editor_delete");
+    f.waitInSheet("chord_undo_row");
+    refuse("INSERT", true);
+    f.click("chord_undo");
+    EXPECT_EQ(failure(), "Could not bring the shape back. Try Undo again.");
+    EXPECT_NE(f.inSheet("chord_undo_row"), nullptr);
+    EXPECT_TRUE(shapes().empty());
+    refuse("INSERT", false);
+    f.click("chord_undo");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return shapes().size() == 1; }));
+    f.closeSheet();
+}
+
 TEST(ChordDiagramsGuiTest, BassRootOnlyAndStripButtonsByKey) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");

@@ -341,6 +341,42 @@ TEST_F(ScoreListeningTest, AVideoPageThatNeverGetsReadyIsGivenUp) {
     close();
 }
 
+// The sheet edits the links only: what was stored while it was open (a
+// length a player filled in, a title saved elsewhere) is not written back over.
+TEST_F(ScoreListeningTest, LinksFromTheSheetLeaveWhatWasStoredWhileItWasOpen) {
+    open({linkOf(ScoreMediaKind::spotify, "https://open.spotify.com/track/9", "Studio version", 0)});
+    auto& scores = scope->get(scoreRepositoryProvider);
+    const auto read = [&] {
+        std::optional<Score> got;
+        bool done = false;
+        scores.getScoreById("v1", [&](Outcome<std::optional<Score>> r) {
+            if (r.ok()) got = r.value();
+            done = true;
+        });
+        waitFor([&] { return done; });
+        return got;
+    };
+    auto* view = find<ScoreDetailView>("score_detail_view");
+    ASSERT_NE(view, nullptr);
+    view->listening()->editListening(*read(), false);
+    ASSERT_TRUE(waitFor([&] { return find("media_link_remove") != nullptr; }));
+    bool filled = false, renamed = false;
+    scores.fillEmptyDuration("v1", 200, [&](Outcome<bool>) { filled = true; });
+    scores.updateScore(
+        "v1", [](const Score& s) { return s.copyWith({.title = std::string("Harbour Lights (live)")}); },
+        [&](Outcome<std::optional<Score>>) { renamed = true; });
+    ASSERT_TRUE(waitFor([&] { return filled && renamed; }));
+    find<Gtk::Button>("media_link_remove")->clicked();
+    pumpIdle();
+    scope->get(sheetHostProvider).handleEscape();
+    timers->advance(std::chrono::seconds(1));  // the sheet's closing slide
+    ASSERT_TRUE(waitFor([&] { return read()->mediaLinks().empty(); }));
+    const Score stored = *read();
+    EXPECT_EQ(stored.durationSec(), std::optional<int>(200));
+    EXPECT_EQ(stored.title(), "Harbour Lights (live)");
+    close();
+}
+
 TEST_F(ScoreListeningTest, NoLinksOpensTheListeningSheetAndHoldingManagesWithoutPlaying) {
     open({});
     listen->clicked();

@@ -63,6 +63,19 @@ TEST_F(KeyChangeAnswersTest, AnswerWritesTheLineAndUndoGivesTheExactTextBack) {
     }
 }
 
+TEST_F(KeyChangeAnswersTest, AnAnswerLeavesWhatWasStoredWhileItWaited) {
+    // A player fills the length right behind the tap: the answer reads and
+    // writes in one step, so the length stays.
+    std::optional<std::optional<KeyChangeAnswers::Answered>> result;
+    answers.answer("v1", proposal, true, [&](auto a) { result = a; });
+    scores->fillEmptyDuration("v1", 200, [](Outcome<bool>) {});
+    ASSERT_TRUE(pumpUntil(nullptr, [&] { return result.has_value(); }));
+    ASSERT_TRUE(result->has_value());
+    auto score = await<std::optional<Score>>([&](auto done) { scores->getScoreById("v1", done); });
+    EXPECT_EQ(score->durationSec(), std::optional<int>(200));
+    EXPECT_EQ(std::get<TextContent>(score->content()).rawChordPro, (*result)->after);
+}
+
 TEST_F(KeyChangeAnswersTest, ASecondAnswerIsNeverErased) {
     // Both answers are computed from the stored text at their tap, one after the other.
     std::optional<KeyChangeAnswers::Answered> first, second;

@@ -3,6 +3,7 @@
 // with an Undo that lasts 5 s and a commit on any other close of its bar.
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/presentation/editor/editor_texts.hpp"
@@ -77,7 +78,8 @@ void ScoreEditorView::deleteSong() {
     const AppLocalizations& l = _deps.messages.current();
     const std::string text = editor_texts::scoreDeleted(l);
     const std::string action = editor_texts::undo(l);
-    scores.deleteSong(session->score.songUuid(), [this, alive = _alive, &scores, snackBars, &timers, text,
+    AppMessages& messages = _deps.messages;
+    scores.deleteSong(session->score.songUuid(), [this, alive = _alive, &scores, snackBars, &timers, &messages, text,
                                                   action](Outcome<PendingDeletion> result) {
         if (!result.ok()) {
             AppLogger::error("Editor", "could not delete the song: " + result.errorMessage());
@@ -92,13 +94,13 @@ void ScoreEditorView::deleteSong() {
                                         {.text = text,
                                          .actionLabel = action,
                                          .onAction =
-                                             [&scores, deletion] {
-                                                 scores.undoDeletion(deletion, [](Outcome<std::monostate> undone) {
-                                                     if (!undone.ok()) {
-                                                         AppLogger::error("Editor", "undoing a song deletion: " +
-                                                                                        undone.errorMessage());
-                                                     }
-                                                 });
+                                             [&scores, snackBars, &timers, &messages, deletion] {
+                                                 // A failed Undo says so; the song stays pending, never lost.
+                                                 runWithRetry({*snackBars, timers, messages,
+                                                               editor_texts::kUndoDeleteFailed, "Editor"},
+                                                              [&scores, deletion](auto done) {
+                                                                  scores.undoDeletion(deletion, std::move(done));
+                                                              });
                                              },
                                          .duration = 5000ms});
             bar->signalClosed().connect([&scores, deletion](SnackBarClosedReason why) {

@@ -114,6 +114,8 @@ void ScoreEditorView::fillSongFields(const Score& score) {
     // The listeners see these texts as already known: filling marks nothing dirty.
     _lastTitle = score.title();
     _lastArtist = score.artist().value_or("");
+    _openedTitle = _lastTitle;
+    _openedArtist = _lastArtist;
     _titleField->setText(_lastTitle);
     _artistField->setText(_lastArtist);
     _lastBooklet = score.bookletNumber().value_or("");

@@ -1,9 +1,7 @@
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 
-#include <thread>
 #include <utility>
 
-#include "core/data/services/app_file_cleanup_service.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/app_lifecycle.hpp"
 #include "core/presentation/main_app.hpp"
@@ -50,16 +48,12 @@ struct EditorHolds {
     std::optional<ScreenAwakeWhileShown> awake;
 };
 
-// Gives back an audio copy in the app's folder, off the main thread.
-void discardAudio(std::shared_ptr<AppFileCleanupService> cleanup, const std::string& path) {
-    if (!cleanup) return;
-    std::thread([cleanup, path] {
-        try {
-            cleanup->deleteFileIfOwned(path, AppFileKind::audio);
-        } catch (const std::exception& e) {
-            AppLogger::warning("Editor", std::string("could not remove an unsaved audio copy: ") + e.what());
-        }
-    }).detach();
+// Gives back an audio copy in the app's folder that no stored link names
+// (the repository checks its rows and deletes off the main thread).
+void discardAudio(const std::shared_ptr<ScoreRepository>& scores, const std::string& path) {
+    scores->discardAudioCopy(path, [path](Outcome<bool> done) {
+        if (!done.ok()) AppLogger::warning("could not remove an unsaved audio copy " + path + ": " + done.errorMessage(), "Editor");
+    });
 }
 
 // Answers the page that pushed the editor once: the saved version, or none
@@ -137,11 +131,6 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
     auto* timers = &scope.get(timerSourceProvider);
     auto* cache = maybe(scoreMemoryCacheProvider);
     auto* setlistFlow = maybe(setlistNewSongProvider);
-    std::shared_ptr<AppFileCleanupService> cleanup;
-    try {
-        cleanup = scope.share(appFileCleanupServiceProvider);
-    } catch (const std::exception&) {
-    }
     auto* chooser = maybe(importFileChooserProvider);
     ScoreEditorDeps deps{
         .scores = *scores,
@@ -200,7 +189,7 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
     };
     deps.collections = collections ? &collections->state() : nullptr;
     deps.currentCollection = currentCollection ? &currentCollection->state() : nullptr;
-    deps.linkServices = [chooser, cleanup, snackBars, timers] {
+    deps.linkServices = [chooser, scores, snackBars, timers] {
         MediaLinksSheetServices services;
         services.readClipboardText = &readSystemClipboardText;
         if (chooser) {
@@ -214,11 +203,11 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         services.showMessage = [snackBars, timers](const std::string& text) {
             if (snackBars) showAutoSnackBar(*snackBars, *timers, {.text = text});
         };
-        services.discardAudioCopy = [cleanup](const std::string& path) { discardAudio(cleanup, path); };
+        services.discardAudioCopy = [scores](const std::string& path) { discardAudio(scores, path); };
         services.watchAddressOf = [](const std::string& id) { return "https://www.youtube.com/watch?v=" + id; };
         return services;
     };
-    deps.discardAudioCopy = [cleanup](const std::string& path) { discardAudio(cleanup, path); };
+    deps.discardAudioCopy = [scores](const std::string& path) { discardAudio(scores, path); };
     deps.holdWhileOpen = [&scope]() -> std::shared_ptr<void> {
         auto holds = std::make_shared<EditorHolds>();
         try {

@@ -10,6 +10,7 @@
 #include "core/text/text.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/data/score_settings_repository.hpp"
+#include "features/scores/domain/editor/editor_save_merge.hpp"
 #include "features/scores/domain/utils/chordpro/duration_format.hpp"
 #include "features/scores/domain/utils/chordpro/time_signature.hpp"
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
@@ -70,13 +71,20 @@ Score ScoreEditorView::scoreFrom(const EditorVersionSession& session, const AppS
     });
 }
 
+AppSettings ScoreEditorView::currentSettings() const {
+    const auto& state = _deps.settings.state().get();
+    return state.value() ? *state.value() : AppSettings::defaults();
+}
+
 void ScoreEditorView::saveScore() {
     if (_saving || _loadFailed || !_activeUuid) return;
     // Header directives typed into a text move into the fields before anything is written.
+    _absorbed = {};
+    const AppSettings settings = currentSettings();
     for (const auto& uuid : _versionOrder) {
         auto it = _sessions.find(uuid);
         if (it != _sessions.end() && (it->second->dirty || it->second->isNew || uuid == *_activeUuid)) {
-            absorbTypedDirectives(*it->second);
+            absorbTypedDirectives(*it->second, settings);
         }
     }
     if (trimmedTitle().empty()) return;
@@ -103,11 +111,6 @@ void ScoreEditorView::afterSave(bool ok) {
     auto* active = activeSession();
     if (!ok || !active) return;
     const Score stored = active->score;
-    // What the links name now is stored: leaving later gives none of it back.
-    _storedAudio.clear();
-    for (const auto& link : _mediaLinks) {
-        if (link.kind == ScoreMediaKind::localAudio) _storedAudio.push_back(link.url);
-    }
     if (!_params.scoreId && !_newSongCounted) {
         _newSongCounted = true;
         if (_deps.newSongStored) _deps.newSongStored(stored, _importAttribution);
@@ -123,13 +126,15 @@ void ScoreEditorView::afterSave(bool ok) {
         if (!*alive) return;
         const AppLocalizations& l = _deps.messages.current();
         if (!error.empty()) {
-            AppLogger::error("Editor", "could not add the song to the setlist: " + error);
-            _notice.show(editor_texts::errorPrefix(l) + error, 4s);
-        } else if (setlist) {
+            AppLogger::error("could not add the song to the setlist: " + error, "Editor");
+            // Said in the app's bar, not the editor's: the song's page takes the editor's place at once.
+            finishSave(stored, editor_texts::notAddedToSetlist(l) + error);
+            return;
+        }
+        if (setlist) {
             if (_deps.snackBars) {
                 if (auto current = _deps.snackBars->current()) current->close();
-                showAutoSnackBar(*_deps.snackBars, _deps.timers,
-                                 {.text = editor_texts::addedToSetlist(l, stored.title()), .duration = 3000ms});
+                announceSaved(editor_texts::addedToSetlist(l, stored.title()), 3000ms);
             }
             if (_deps.openSetlist) {
                 _deps.openSetlist(*setlist);
@@ -140,15 +145,110 @@ void ScoreEditorView::afterSave(bool ok) {
     });
 }
 
-void ScoreEditorView::finishSave(const Score& stored) {
+void ScoreEditorView::finishSave(const Score& stored, const std::string& note) {
     const AppLocalizations& l = _deps.messages.current();
+    const std::string text = note.empty() ? editor_texts::scoreSaved(l) : editor_texts::scoreSaved(l) + " · " + note;
     if (_deps.snackBars) {
         if (auto current = _deps.snackBars->current()) current->close();
-        showAutoSnackBar(*_deps.snackBars, _deps.timers, {.text = editor_texts::scoreSaved(l), .duration = 1000ms});
+        announceSaved(text, note.empty() ? 1000ms : 6000ms);
     } else {
-        _notice.show(editor_texts::scoreSaved(l), 1s);
+        _notice.show(text, note.empty() ? 1s : 6s);
     }
     if (_deps.saved) _deps.saved(stored.uuid());
+}
+
+namespace {
+
+// Puts back, in the stored version, each field a save's moving of directives
+// changed, while it still holds what that save wrote (a later change stays).
+std::optional<Score> fieldsBefore(const Score& current, const Score& before, const Score& written,
+                                  std::chrono::system_clock::time_point now) {
+    Score::Changes back;
+    bool any = false;
+    const auto revert = [&](const auto& held, const auto& was, const auto& wrote, auto& slot) {
+        if (was == wrote || held != wrote) return;
+        slot = was;
+        any = true;
+    };
+    revert(current.title(), before.title(), written.title(), back.title);
+    revert(current.artist(), before.artist(), written.artist(), back.artist);
+    revert(current.musicalKey(), before.musicalKey(), written.musicalKey(), back.musicalKey);
+    revert(current.bpm(), before.bpm(), written.bpm(), back.bpm);
+    revert(current.durationSec(), before.durationSec(), written.durationSec(), back.durationSec);
+    revert(current.timeSignature(), before.timeSignature(), written.timeSignature(), back.timeSignature);
+    revert(current.content(), before.content(), written.content(), back.content);
+    if (!any) return std::nullopt;
+    back.updatedAt = now;
+    return current.copyWith(back);
+}
+
+}  // namespace
+
+void ScoreEditorView::announceSaved(const std::string& text, std::chrono::milliseconds shownFor) {
+    if (!_deps.snackBars) return;
+    const AppLocalizations& l = _deps.messages.current();
+    if (_absorbed.notes.empty()) {
+        showAutoSnackBar(*_deps.snackBars, _deps.timers, {.text = text, .duration = shownFor});
+        return;
+    }
+    // The save moved directives into fields: say which, and let the user take it back.
+    std::vector<std::pair<Score, Score>> changed;
+    for (const auto& [uuid, before] : _absorbed.before) {
+        if (auto it = _absorbed.stored.find(uuid); it != _absorbed.stored.end()) changed.emplace_back(before, it->second);
+    }
+    const std::string notes = (_absorbed.overwritten ? editor_texts::fieldsChanged(l) : editor_texts::movedToFields(l)) +
+                              text::join(_absorbed.notes, " · ");
+    // The repository, bars and timers are the app's: the Undo outlives this editor.
+    ScoreRepository* scores = &_deps.scores;
+    SnackBarHost* bars = _deps.snackBars;
+    TimerSource* timers = &_deps.timers;
+    AppMessages* messages = &_deps.messages;
+    showAutoSnackBar(*_deps.snackBars, _deps.timers,
+                     {.text = text + " · " + notes,
+                      .actionLabel = editor_texts::undo(l),
+                      .onAction =
+                          [scores, bars, timers, messages, changed] {
+                              for (const auto& [before, written] : changed) {
+                                  scores->updateScore(
+                                      written.uuid(),
+                                      [before, written](const Score& current) {
+                                          return fieldsBefore(current, before, written, std::chrono::system_clock::now());
+                                      },
+                                      [bars, timers, messages](Outcome<std::optional<Score>> undone) {
+                                          if (undone.ok()) return;
+                                          AppLogger::error("could not undo the moved fields: " + undone.errorMessage(), "Editor");
+                                          showAutoSnackBar(*bars, *timers,
+                                                           {.text = editor_texts::couldNotUndo(messages->current()) +
+                                                                    undone.errorMessage(),
+                                                            .duration = 4000ms});
+                                      });
+                              }
+                          },
+                      .duration = 6000ms});
+}
+
+void ScoreEditorView::storeVersion(const EditorVersionSession& session, Score edited,
+                                   std::function<void(Outcome<Score>)> done) {
+    if (session.isNew) {
+        _deps.scores.saveScore(edited, [edited, done = std::move(done)](Outcome<std::monostate> saved) {
+            done(saved.ok() ? Outcome<Score>(edited) : Outcome<Score>(saved.error()));
+        });
+        return;
+    }
+    // The editor held the version since it opened: what else changed in the
+    // library meanwhile (a filled duration, a cover, named links) stays.
+    ScoreRepository& scores = _deps.scores;
+    scores.updateScore(
+        edited.uuid(), [opened = session.score, edited](const Score& current) { return editedOver(current, opened, edited); },
+        [&scores, alive = _alive, edited, done = std::move(done)](Outcome<std::optional<Score>> stored) mutable {
+            if (!stored.ok()) return done(Outcome<Score>(stored.error()));
+            if (stored.value()) return done(Outcome<Score>(*stored.value()));
+            if (!*alive) return;
+            // No live row to merge with (deleted meanwhile): stored as the editor holds it.
+            scores.saveScore(edited, [edited, done = std::move(done)](Outcome<std::monostate> saved) {
+                done(saved.ok() ? Outcome<Score>(edited) : Outcome<Score>(saved.error()));
+            });
+        });
 }
 
 void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string activeUuid,
@@ -164,11 +264,10 @@ void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string ac
         persistNext(std::move(queue), std::move(activeUuid), std::move(done));
         return;
     }
-    const auto& state = _deps.settings.state().get();
-    Score record = scoreFrom(*it->second, state.value() ? *state.value() : AppSettings::defaults());
-    _deps.scores.saveScore(record, [this, alive = _alive, uuid, record, queue = std::move(queue),
-                                    activeUuid = std::move(activeUuid),
-                                    done = std::move(done)](Outcome<std::monostate> result) mutable {
+    Score edited = scoreFrom(*it->second, currentSettings());
+    storeVersion(*it->second, edited, [this, alive = _alive, uuid, edited, queue = std::move(queue),
+                                                  activeUuid = std::move(activeUuid),
+                                                  done = std::move(done)](Outcome<Score> result) mutable {
         if (!*alive) return;
         auto found = _sessions.find(uuid);
         if (!result.ok()) {
@@ -184,9 +283,19 @@ void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string ac
         }
         EditorVersionSession& session = *found->second;
         const bool wasNew = session.isNew;
-        session.score = record;
+        const Score record = result.value();
+        // The editor goes on from its own record: the next save tells the
+        // user's changes from this one, not from what others stored meanwhile.
+        session.score = edited;
         session.isNew = false;
         session.dirty = false;
+        if (_absorbed.before.contains(uuid)) _absorbed.stored.insert_or_assign(uuid, record);
+        // What the links name is stored now: leaving later, whatever the way
+        // out, gives none of it back (also when a later version fails).
+        _storedAudio.clear();
+        for (const auto& link : record.mediaLinks()) {
+            if (link.kind == ScoreMediaKind::localAudio) _storedAudio.push_back(link.url);
+        }
         session.lastKey = text::trim(session.keyBuffer->get_text().raw());
         auto next = [this, alive, queue = std::move(queue), activeUuid = std::move(activeUuid),
                      done = std::move(done)]() mutable {

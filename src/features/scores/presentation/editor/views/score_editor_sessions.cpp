@@ -214,11 +214,28 @@ void ScoreEditorView::onDirectivesPasted(EditorVersionSession& session, const Ch
     });
 }
 
-void ScoreEditorView::absorbTypedDirectives(EditorVersionSession& session) {
+void ScoreEditorView::absorbTypedDirectives(EditorVersionSession& session, const AppSettings& settings) {
     if (!session.isText()) return;
-    const ChordProMetadataResult found = ChordProMetadataParser().extract(session.controller->text());
+    const ChordProMetadataResult found =
+        ChordProMetadataParser().extract(session.controller->text(), SubtitleLines::detail);
     if (!found.hasMetadata) return;
-    applyFields(session, found);
+    const EditorFieldTexts current{.title = _titleField ? _titleField->text() : std::string(),
+                                   .artist = _artistField ? _artistField->text() : std::string(),
+                                   .key = session.keyBuffer->get_text().raw(),
+                                   .bpm = session.bpmBuffer->get_text().raw(),
+                                   .duration = session.durationBuffer->get_text().raw(),
+                                   .timeSignature = session.timeSignatureBuffer->get_text().raw()};
+    EditorFieldTexts atOpen = session.openedFields;
+    atOpen.title = _openedTitle;
+    atOpen.artist = _openedArtist;
+    const ChordProMetadataResult taken = directivesToAbsorb(found, session.openedDirectives, current, atOpen);
+    Score before = scoreFrom(session, settings);
+    const auto [notes, overwritten] = applyFields(session, taken);
+    if (!notes.empty()) {
+        _absorbed.notes.insert(_absorbed.notes.end(), notes.begin(), notes.end());
+        _absorbed.overwritten = _absorbed.overwritten || overwritten;
+        _absorbed.before.emplace(session.score.uuid(), std::move(before));
+    }
     // The body without its directives or the blank lines they leave on top.
     std::u16string body = text::toUtf16(found.body);
     std::size_t lead = 0;

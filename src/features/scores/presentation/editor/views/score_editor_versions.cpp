@@ -91,7 +91,11 @@ void ScoreEditorView::selectVersion(const std::string& uuid, std::function<void(
         if (!*alive) return;
         // A version that can no longer be read leaves the selection as it was.
         if (!result.ok() || !result.value()) {
-            if (!result.ok()) AppLogger::warning("Editor", "could not read the version: " + result.errorMessage());
+            // Said in the editor: the tab the user picked did not open.
+            const std::string why = result.ok() ? editor_texts::versionGone(_deps.messages.current())
+                                                : result.errorMessage();
+            AppLogger::warning("could not read the version: " + why, "Editor");
+            _notice.show(editor_texts::couldNotOpenVersion(_deps.messages.current()) + why, 6s);
             return;
         }
         const auto& settings = _deps.settings.state().get();

@@ -21,6 +21,8 @@
 
 namespace bramet {
 
+using namespace std::chrono_literals;
+
 ScoreEditorView::ScoreEditorView(ScoreEditorDeps deps, ScoreEditorParams params)
     : _deps(std::move(deps)),
       _params(std::move(params)),
@@ -300,7 +302,9 @@ void ScoreEditorView::showLoaded(const Score& score, bool isNew) {
                                                    Outcome<std::vector<ScoreVersionSummary>> result) {
         if (!*alive) return;
         if (!result.ok()) {
-            AppLogger::warning("Editor", "could not read the song's versions: " + result.errorMessage());
+            AppLogger::warning("could not read the song's versions: " + result.errorMessage(), "Editor");
+            // Without its tabs the editor would look like a one-version song.
+            _notice.show(editor_texts::versionsNotRead(_deps.messages.current()) + result.errorMessage(), 6s);
             return;
         }
         std::vector<std::string> order;

@@ -6,6 +6,7 @@
 // bottom edge. Main thread only.
 
 #include "core/providers/subscriptions.hpp"
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -216,7 +217,14 @@ private:
     // Moves found directives into the fields; the notes of what changed and whether one was overwritten.
     std::pair<std::vector<std::string>, bool> applyFields(EditorVersionSession& session,
                                                           const ChordProMetadataResult& found);
-    void absorbTypedDirectives(EditorVersionSession& session);
+    // Moves the header directives of the text into the fields before a save;
+    // a field the user changed in this editor keeps its value over a stale
+    // stored directive. What it changed is kept in _absorbed for the notice.
+    void absorbTypedDirectives(EditorVersionSession& session, const AppSettings& settings);
+    // "Score saved" and, when the save moved directives into fields, what
+    // changed with an Undo that puts the stored fields back.
+    void announceSaved(const std::string& text, std::chrono::milliseconds shownFor);
+    AppSettings currentSettings() const;
 
     // Fields, chips, tabs and saving (score_editor_fields.cpp, score_editor_versions.cpp, score_editor_save.cpp).
     void buildSongFields();
@@ -228,7 +236,8 @@ private:
     void refreshPdfPreview();
     void saveBirthSettings(const Score& stored, std::function<void()> next);
     void saveCapo(EditorVersionSession& session, std::function<void()> next);
-    void finishSave(const Score& stored);
+    // "Score saved" (and a note that goes with it), then the page goes on.
+    void finishSave(const Score& stored, const std::string& note = {});
     void discardUnsavedAudio();
     void buildVersionPanel();
     void fillSongFields(const Score& score);
@@ -242,6 +251,8 @@ private:
     void addVersionNamed(bool duplicate, std::optional<std::string> currentLabel, std::optional<std::string> label);
     ScoreVersionSummary summaryOf(const std::string& uuid) const;
     Score scoreFrom(const EditorVersionSession& session, const AppSettings& settings) const;
+    // Stores one version: a new one whole, a stored one merged with the row as it is now.
+    void storeVersion(const EditorVersionSession& session, Score edited, std::function<void(Outcome<Score>)> done);
     void persistNext(std::vector<std::string> queue, std::string activeUuid, std::function<void(bool)> done);
     void updateSaveButton();
     void deleteSong();
@@ -259,6 +270,18 @@ private:
     bool _saving = false;
     std::map<std::string, ScoreVersionSummary> _summaries;
     std::string _lastTitle;
+    // The song fields as the editor opened them (a field the user changed since wins at save).
+    std::string _openedTitle;
+    std::string _openedArtist;
+    // What the running save's moving of directives changed: the notes, and
+    // per version the record as it would have been stored without it.
+    struct AbsorbedFields {
+        std::vector<std::string> notes;
+        bool overwritten = false;
+        std::map<std::string, Score> before;
+        std::map<std::string, Score> stored;
+    };
+    AbsorbedFields _absorbed;
     std::string _lastArtist;
     std::string _lastBooklet;
     bool _birthSettingsSaved = false;

@@ -9,6 +9,8 @@
 #include <chrono>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/retry_snack_bar.hpp"
+#include "features/scores/presentation/viewer/widgets/viewer_texts.hpp"
 #include "features/pedals/presentation/pedal_listener.hpp"
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/domain/utils/chordpro/time_signature.hpp"
@@ -37,9 +39,24 @@ struct InteractiveScoreViewer::TempoBridge final : TempoSettings {
     void setSpeedFactor(double factor) override { _viewer._services.viewer.settings.setAutoscrollSpeed(factor); }
     void save() override {
         if (!_viewer._in.score) return;
-        _viewer._services.viewer.settings.saveScoreSettings(_viewer._in.score->uuid(), [](std::exception_ptr error) {
-            if (error) AppLogger::error("The tempo was not stored", error, "Viewer");
-        });
+        auto& services = _viewer._services.viewer;
+        ViewerSettingsNotifier& settings = services.settings;
+        const std::string uuid = _viewer._in.score->uuid();
+        // The holder is app-wide: a Retry may come after this viewer is gone.
+        RetriedAction write = [&settings, uuid](std::function<void(Outcome<std::monostate>)> done) {
+            settings.saveScoreSettings(uuid, [done](std::exception_ptr error) {
+                done(error ? Outcome<std::monostate>(error) : Outcome<std::monostate>(std::monostate{}));
+            });
+        };
+        if (!services.snackBars || !services.timers) {
+            write([](Outcome<std::monostate> done) {
+                if (!done.ok()) AppLogger::error("The tempo was not stored: " + done.errorMessage(), "Viewer");
+            });
+            return;
+        }
+        runWithRetry({*services.snackBars, *services.timers, services.sheet.messages, viewer_texts::tempoNotSaved,
+                      "Viewer"},
+                     std::move(write));
     }
     InteractiveScoreViewer& _viewer;
 };

@@ -38,37 +38,40 @@ void KeyChangeAnswers::rewrite(const std::string& uuid,
                                std::function<void(std::optional<std::string> before)> done) {
     enqueue([this, uuid, change = std::move(change), done = std::move(done)](std::function<void()> finished) {
         auto alive = _alive;
-        _scores->getScoreById(uuid, [this, alive, change, done, finished](Outcome<std::optional<Score>> read) {
-            if (!*alive) return;
-            auto fail = [&](const std::string& why) {
-                AppLogger::warning(why, kTag);
-                done(std::nullopt);
-                finished();
-            };
-            if (!read.ok()) return fail("Key change not saved: " + read.errorMessage());
-            if (!read.value()) return fail("Key change not saved: the version is gone");
-            const Score& score = *read.value();
-            const auto* text = chordProTextOf(score.content());
-            if (!text) return fail("Key change not saved: the version has no text");
-            auto next = change(*text);
-            if (!next) {
-                done(std::nullopt);
-                finished();
-                return;
-            }
-            std::string before = *text;
-            Score saved = score.copyWith({.content = TextContent{*next}, .updatedAt = _clock()});
-            _scores->saveScore(saved, [alive, before, done, finished](Outcome<std::monostate> written) {
+        // Read and written in one transaction: a title, duration or link
+        // saved while the answer waited is never written back over.
+        struct Seen {
+            std::optional<std::string> before;
+            std::string why;
+        };
+        auto seen = std::make_shared<Seen>();  // filled on the worker, read once its answer is back
+        Clock clock = _clock;
+        _scores->updateScore(
+            uuid,
+            [change, clock, seen](const Score& score) -> std::optional<Score> {
+                const auto* text = chordProTextOf(score.content());
+                if (!text) {
+                    seen->why = "the version has no text";
+                    return std::nullopt;
+                }
+                auto next = change(*text);
+                if (!next) return std::nullopt;
+                seen->before = *text;
+                return score.copyWith({.content = TextContent{*next}, .updatedAt = clock()});
+            },
+            [alive, seen, done, finished](Outcome<std::optional<Score>> written) {
                 if (!*alive) return;
                 if (!written.ok()) {
                     AppLogger::warning("Key change not saved: " + written.errorMessage(), kTag);
                     done(std::nullopt);
+                } else if (!written.value()) {
+                    if (!seen->why.empty()) AppLogger::warning("Key change not saved: " + seen->why, kTag);
+                    done(std::nullopt);
                 } else {
-                    done(before);
+                    done(seen->before);
                 }
                 finished();
             });
-        });
     });
 }
 

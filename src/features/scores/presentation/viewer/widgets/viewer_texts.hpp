@@ -15,6 +15,12 @@ inline constexpr TriText keyChangeMarked{"Key change marked", "Cambio de tonalid
 inline constexpr TriText wontAskAgain{"I won't ask again for this spot", "No volveré a preguntar por este punto",
                                       "Non te lo chiedo più per questo punto"};
 inline constexpr TriText undo{"Undo", "Deshacer", "Annulla"};
+inline constexpr TriText answerNotSaved{"Could not save the answer", "No se pudo guardar la respuesta",
+                                        "Impossibile salvare la risposta"};
+inline constexpr TriText answerNotUndone{"Could not take the answer back", "No se pudo deshacer la respuesta",
+                                         "Impossibile annullare la risposta"};
+inline constexpr TriText tempoNotSaved{"Could not save the tempo and speed", "No se pudo guardar el tempo ni la velocidad",
+                                       "Impossibile salvare tempo e velocità"};
 inline constexpr TriText searchingCover{"Searching for cover art...", "Buscando portada...",
                                         "Ricerca copertina in corso..."};
 inline constexpr TriText coverFailed{"The cover art could not be retrieved.", "No se pudo obtener la portada.",

@@ -114,7 +114,7 @@ protected:
         return *got;
     }
     // Harbour Lights (+2, capo 1), a stage note, a 5-minute break, the scanned
-    // waltz (3 pages), Last Orders, a song no longer in the library.
+    // waltz (3 pages), Last Orders; the print request adds a song no longer in the library.
     void makeSetlist() {
         writeScorePdf(temp.path() / "waltz.pdf", 3);
         save(score("a", "Harbour Lights", TextContent{"{c: Verse}\n[G]Lights on the [C]harbour [D]tonight\n"}));
@@ -167,8 +167,14 @@ protected:
         // "/setlists/…", or "/wide/setlists/…" in a wide window.
         EXPECT_TRUE(scope->get(appRouterProvider).location().ends_with("/setlists/" + setlist.uuid))
             << scope->get(appRouterProvider).location();
-        scope->get(appRouterProvider).push(setlistPrintLocation(setlist.uuid),
-                                            SetlistPrintRequest{setlist, items(setlist.uuid)});
+        auto shown = items(setlist.uuid);
+        SetlistItem gone;
+        gone.uuid = "gone-item";
+        gone.setlistUuid = setlist.uuid;
+        gone.scoreUuid = "gone";
+        gone.sortOrder = 1;  // between Harbour Lights and the note; read without its version
+        shown.push_back(gone);
+        scope->get(appRouterProvider).push(setlistPrintLocation(setlist.uuid), SetlistPrintRequest{setlist, shown});
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return preview() != nullptr; }));
         waitReady();
     }

@@ -30,6 +30,8 @@ std::optional<ScoreTextMatch> textMatchOf(const Score& version, std::string_view
 }
 
 std::optional<ScoreTextMatch> SearchResults::textMatchFor(const Score& version) const {
+    // A record without its text is asked again once the text is there.
+    if (std::holds_alternative<UnloadedContent>(version.content())) return std::nullopt;
     auto it = _textMatchCache->find(version.uuid());
     if (it != _textMatchCache->end()) return it->second;
     auto match = textMatchOf(version, query);
@@ -44,16 +46,32 @@ SearchResultsController::SearchResultsController(Parts parts) : _parts(parts) {
     });
     // A library change re-runs the current query, at most once per window:
     // an import of many songs does not search once per song.
-    _subscriptions += _parts.library.state().signalChanged().connect([this](const auto&) {
-        if (!_timer) schedule();
-    });
+    _subscriptions += _parts.library.state().signalChanged().connect([this](const auto&) { libraryChanged(); });
     schedule();
+}
+
+void SearchResultsController::libraryChanged() {
+    if (blank(_parts.query.get()) || _timer) return;  // the pending search will see the change
+    if (_inFlight) {
+        _rerun = true;  // once the running search is shown
+        return;
+    }
+    // The shown results stay while the same query runs again.
+    const int generation = _generation;
+    std::weak_ptr<bool> alive = _alive;
+    _timer = _parts.timers.startOneShot(kDebounce, [this, alive, generation] {
+        if (alive.expired()) return;
+        _timer.reset();
+        run(generation);
+    });
 }
 
 SearchResultsController::~SearchResultsController() { *_alive = false; }
 
 void SearchResultsController::schedule() {
     const int generation = ++_generation;
+    _inFlight = false;
+    _rerun = false;
     if (blank(_parts.query.get())) {
         _timer.reset();
         _state.set(AsyncValue<SearchResults>::data({}));
@@ -71,6 +89,7 @@ void SearchResultsController::schedule() {
 void SearchResultsController::run(int generation) {
     if (generation != _generation) return;
     ++_searchesRun;
+    _inFlight = true;
     struct Pending {
         std::optional<std::vector<Score>> scores;
         std::optional<std::vector<Setlist>> setlists;
@@ -80,7 +99,13 @@ void SearchResultsController::run(int generation) {
     auto pending = std::make_shared<Pending>();
     std::weak_ptr<bool> alive = _alive;
     auto done = [this, alive, generation, pending] {
-        if (--pending->left > 0 || alive.expired() || generation != _generation) return;
+        if (--pending->left > 0 || alive.expired()) return;
+        if (generation != _generation) return;  // overtaken: a newer search is on its way
+        _inFlight = false;
+        if (_rerun) {
+            _rerun = false;
+            libraryChanged();
+        }
         if (!pending->error.empty()) {
             _state.set(AsyncValue<SearchResults>::error(pending->error, _state.get().value()));
             return;
@@ -114,8 +139,10 @@ void SearchResultsController::finish(int generation, std::vector<Score> scores, 
     // The warm-up runs as its own task so it never delays the results.
     if (_parts.cache && !results.scores.empty()) {
         auto first = std::make_shared<ScoreMemoryCache::Map>();
+        // Only whole records: the song screen opens what the cache holds.
         for (std::size_t i = 0; i < results.scores.size() && i < kWarmCache; ++i)
-            (*first)[results.scores[i].uuid()] = std::make_shared<const Score>(results.scores[i]);
+            if (!std::holds_alternative<UnloadedContent>(results.scores[i].content()))
+                (*first)[results.scores[i].uuid()] = std::make_shared<const Score>(results.scores[i]);
         std::weak_ptr<bool> alive = _alive;
         _warm = _parts.timers.startOneShot(std::chrono::milliseconds(0), [this, alive, first] {
             if (!alive.expired()) _parts.cache->putAll(*first);

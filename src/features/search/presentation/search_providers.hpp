@@ -89,6 +89,7 @@ public:
 
 private:
     void schedule();
+    void libraryChanged();
     void run(int generation);
     void finish(int generation, std::vector<Score> scores, std::vector<Setlist> setlists);
 
@@ -96,6 +97,8 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     int _generation = 0;
     int _searchesRun = 0;
+    bool _inFlight = false;
+    bool _rerun = false;
     std::unique_ptr<TimerHandle> _timer;
     std::unique_ptr<TimerHandle> _warm;
     Observable<AsyncValue<SearchResults>> _state{AsyncValue<SearchResults>::data({})};

@@ -135,7 +135,10 @@ public:
         _results = std::make_unique<SearchResultsController>(parts);
         build();
         const auto refresh = [this](const auto&) { update(); };
-        _subscriptions += _results->state().signalChanged().connect(refresh);
+        _subscriptions += _results->state().signalChanged().connect([this](const AsyncValue<SearchResults>& value) {
+            if (!value.isLoading()) _loaded.clear();  // an edited song shows its new text
+            update();
+        });
         _subscriptions += _collections.state().signalChanged().connect(refresh);
         _subscriptions += _currentCollection.state().signalChanged().connect(refresh);
         _subscriptions += _theme.signalChanged().connect(refresh);
@@ -144,6 +147,8 @@ public:
         update();
         signal_map().connect([this] { _field.grab_focus(); });
     }
+
+    ~SearchView() override { *_alive = false; }
 
     Gtk::Entry& field() { return _field; }
 
@@ -476,8 +481,8 @@ private:
     void paintHeader(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, const VirtualList::RowState& state) {
         auto theme = _theme.get();
         if (!theme || index >= _rows->size()) return;
-        auto layout = Pango::Layout::create(cr);
-        Pango::FontDescription font;
+        auto layout = create_pango_layout("");
+        Pango::FontDescription font = get_style_context()->get_font();
         font.set_weight(Pango::WEIGHT_BOLD);
         layout->set_font_description(font);
         layout->set_text((*_rows)[index].text);
@@ -492,7 +497,7 @@ private:
         auto theme = _theme.get();
         if (!theme || !_shownResults || index >= _rows->size()) return;
         const SongListRow& row = (*_rows)[index];
-        const Score& song = *row.song;
+        const Score& song = loaded(*row.song, index);
         auto match = _shownResults->textMatchFor(song);
         ScoreRowContent content;
         content.title = song.title();
@@ -514,14 +519,14 @@ private:
 
     // The quoted line under the row, the matched words in bold on the
     // primary container; the text is set as plain text so "<" or "&" stay literal.
-    static void paintSnippet(const Cairo::RefPtr<Cairo::Context>& cr, const ScoreTextMatch& match, double width,
-                             const ThemeData& theme) {
-        auto layout = Pango::Layout::create(cr);
+    void paintSnippet(const Cairo::RefPtr<Cairo::Context>& cr, const ScoreTextMatch& match, double width,
+                      const ThemeData& theme) {
+        auto layout = create_pango_layout("");
         const std::string text = "“" + match.snippet + "”";
         layout->set_text(text);
         layout->set_width(static_cast<int>((width - 32 - ScoreRowPainter::kCover) * PANGO_SCALE));
         layout->set_ellipsize(Pango::ELLIPSIZE_END);
-        Pango::FontDescription font;
+        Pango::FontDescription font = get_style_context()->get_font();
         font.set_style(Pango::STYLE_ITALIC);
         font.set_size(10 * PANGO_SCALE);
         layout->set_font_description(font);
@@ -544,6 +549,34 @@ private:
         layout->show_in_cairo_context(cr);
     }
 
+    // The search gives records without their texts; a row's text is read
+    // when the row is first painted, and the row is painted again with it.
+    const Score& loaded(const Score& song, std::size_t row) {
+        if (!std::holds_alternative<UnloadedContent>(song.content())) return song;
+        auto it = _loaded.find(song.uuid());
+        if (it != _loaded.end()) return it->second ? *it->second : song;
+        _loaded[song.uuid()] = nullptr;
+        std::weak_ptr<bool> alive = _alive;
+        const std::string uuid = song.uuid();
+        const bool warm = rankOf(uuid) < SearchResultsController::kWarmCache;
+        _scope.get(scoreRepositoryProvider).getScoreById(uuid, [this, alive, uuid, row, warm](Outcome<std::optional<Score>> outcome) {
+            if (alive.expired() || !outcome.ok() || !outcome.value()) return;
+            auto full = std::make_shared<const Score>(std::move(*outcome.value()));
+            _loaded[uuid] = full;
+            if (warm && _scope.exists(scoreMemoryCacheProvider)) _scope.get(scoreMemoryCacheProvider).put(full);
+            if (row < _rows->size() && !(*_rows)[row].header && (*_rows)[row].song->uuid() == uuid) _songs->queueDrawRow(row);
+            else _songs->queue_draw();
+        });
+        return song;
+    }
+
+    std::size_t rankOf(const std::string& uuid) const {
+        if (!_shownResults) return SIZE_MAX;
+        for (std::size_t i = 0; i < _shownResults->scores.size() && i < SearchResultsController::kWarmCache; ++i)
+            if (_shownResults->scores[i].uuid() == uuid) return i;
+        return SIZE_MAX;
+    }
+
     void openRow(std::size_t index) {
         if (!_rows || index >= _rows->size() || (*_rows)[index].header) return;
         const Score& song = *(*_rows)[index].song;
@@ -561,6 +594,8 @@ private:
     CurrentCollectionUuidHolder& _currentCollection;
     Router& _router;
     std::unique_ptr<SearchResultsController> _results;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    std::map<std::string, std::shared_ptr<const Score>> _loaded;  // null while reading
     std::shared_ptr<SearchResults> _shownResults;
     std::shared_ptr<const std::vector<SongListRow>> _rows = std::make_shared<std::vector<SongListRow>>();
     ScoreRowPaintCache _paintCache{64};
@@ -595,7 +630,9 @@ Gtk::Widget* buildSearchRoutePage(const RouteState&, ProviderScope& scope) {
     // The field floats at the bottom; the body of the view fills the page.
     auto* island = Gtk::make_managed<FloatingIsland>();
     island->set_name("search_bar_hero");
-    view->field().set_size_request(320, 40);
+    view->field().set_size_request(-1, 40);
+    view->field().set_width_chars(40);
+    island->set_halign(Gtk::ALIGN_CENTER);
     island->append(view->field());
     view->pack_start(view->_stack, Gtk::PACK_EXPAND_WIDGET);
     auto* page = Gtk::make_managed<FloatingScaffold>(*view, bar, island);

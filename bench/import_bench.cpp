@@ -89,6 +89,25 @@ void BM_PreviewThousandFilesAgainstTenThousandSongs(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewThousandFilesAgainstTenThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same with a LinkeSoft setlist among the files: its lines are matched
+// against the library's titles and artists, never its texts (kept under 300 ms).
+void BM_PreviewThousandFilesWithASetlistAgainstTenThousandSongs(benchmark::State& state) {
+    const std::string text = bench::benchSongText();
+    test::TempDir dir;
+    AppDatabase db(openDatabaseConnection(dir.path()));
+    fillLibrary(db, text);
+    PickedFolder folder = folderOfSongs(text);
+    std::string setlist = "Saturday gig\n";
+    for (int i = 0; i < 40; ++i) setlist += "Song " + std::to_string(i * 37) + "\n";
+    folder.files.push_back({"Saturday gig.lst", setlist});
+    for (auto _ : state) {
+        auto preview = db.run([&](DatabaseSession& s) { return previewFolder(s, folder, readLibraryKeys(s)); }).get();
+        if (preview.setlists.size() != 1) state.SkipWithError("missing setlist");
+        benchmark::DoNotOptimize(preview);
+    }
+}
+BENCHMARK(BM_PreviewThousandFilesWithASetlistAgainstTenThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The two halves of the preview: the library's duplicate keys, read once per
 // screen, and the folder's files read against an empty library.
 void BM_LibraryKeysOfTenThousandSongs(benchmark::State& state) {

@@ -11,6 +11,7 @@
 
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/presentation/widgets/icon_button.hpp"
+#include "core/theme/app_icon.hpp"
 #include "core/presentation/widgets/selection_texts.hpp"
 #include "core/presentation/widgets/style_colors.hpp"
 
@@ -50,6 +51,9 @@ SelectionAppBar::SelectionAppBar(const AppLocalizations& l10n, Parts parts)
         _toggle->set_name("selection_toggle_all");
         _toggle->set_relief(Gtk::RELIEF_NONE);
         _toggle->signal_clicked().connect(parts.onToggleAll);
+        // The app's own symbols: GTK's theme has no "select none" icon and drew its missing-image mark.
+        _toggleIcon = Gtk::make_managed<AppIcon>("select_all", 24);
+        _toggle->add(*_toggleIcon);
         start->append(*_toggle);
     }
     pack_start(*start, Gtk::PACK_SHRINK);
@@ -66,8 +70,7 @@ void SelectionAppBar::update(int count, bool allSelected) {
     _count->set_text(selection_texts::selectedCount(_l10n, count));
     if (_toggle) {
         const auto tip = allSelected ? selection_texts::deselectAll(_l10n) : selection_texts::selectAll(_l10n);
-        _toggle->set_image_from_icon_name(allSelected ? "edit-select-none-symbolic" : "edit-select-all-symbolic",
-                                          Gtk::ICON_SIZE_BUTTON);
+        _toggleIcon->setIcon(allSelected ? "deselect" : "select_all");
         _toggle->set_tooltip_text(tip);
         _toggle->get_accessible()->set_name(tip);
     }

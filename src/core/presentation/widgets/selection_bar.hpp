@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/theme/app_icon.hpp"
 #include "l10n/app_localizations.hpp"
 
 namespace Gtk {
@@ -36,11 +37,14 @@ public:
     SelectionAppBar(const AppLocalizations& l10n, Parts parts);
     void update(int count, bool allSelected);
     std::string countText() const;
+    // The symbol the select-all toggle shows ("select_all" or "deselect"); empty without one.
+    std::string toggleIcon() const { return _toggleIcon ? _toggleIcon->icon() : std::string(); }
 
 private:
     const AppLocalizations& _l10n;
     Gtk::Label* _count = nullptr;
     Gtk::Button* _toggle = nullptr;
+    AppIcon* _toggleIcon = nullptr;
 };
 
 class SelectionBadge : public Gtk::Button {

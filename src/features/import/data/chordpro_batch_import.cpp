@@ -117,6 +117,15 @@ bool hasSameSetlist(DatabaseSession& session, const std::vector<Setlist>& existi
     return false;
 }
 
+// The library as the setlist lines are matched against it: titles and artists only.
+std::vector<SetlistSongCandidate> setlistCandidates(DatabaseSession& session) {
+    std::vector<SetlistSongCandidate> out;
+    for (auto& v : score_reads::readLiveVersionTitles(session)) {
+        out.push_back({std::move(v.uuid), std::move(v.title), std::move(v.artist)});
+    }
+    return out;
+}
+
 std::vector<std::optional<std::string>> matchAll(const SetlistSongMatcher& matcher, const LinkesoftSetlist& setlist) {
     std::vector<std::optional<std::string>> out;
     for (const auto& line : setlist.songLines) out.push_back(matcher.match(line));
@@ -161,7 +170,7 @@ ChordProBatchResult importSetlists(DatabaseSession& session, const std::vector<c
     if (parsed.empty()) return result;
     std::set<std::string> preferred = earlier;
     preferred.insert(result.importedUuids.begin(), result.importedUuids.end());
-    const SetlistSongMatcher matcher(score_reads::readLiveVersions(session), preferred);
+    const SetlistSongMatcher matcher(setlistCandidates(session), preferred);
     const auto existing = SqliteSetlistRepository::readSetlists(session);
     std::set<std::string> taken;
     for (const auto& s : existing) taken.insert(Rules::tagKey(s.name));
@@ -334,7 +343,7 @@ FolderImportPreview previewFolder(DatabaseSession& session, const PickedFolder& 
         song.readable = true;
     });
     if (!setlistFiles.empty()) {
-        const SetlistSongMatcher matcher(score_reads::readLiveVersions(session));
+        const SetlistSongMatcher matcher(setlistCandidates(session));
         const auto existing = SqliteSetlistRepository::readSetlists(session);
         for (const auto* file : setlistFiles) {
             if (!file->text) continue;

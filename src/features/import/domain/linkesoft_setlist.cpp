@@ -84,18 +84,19 @@ std::string SetlistSongMatcher::normalize(std::string_view input) {
     return out;
 }
 
-SetlistSongMatcher::SetlistSongMatcher(const std::vector<Score>& versions, const std::set<std::string>& preferred) {
-    auto add = [&](const Score& version) {
-        const std::string title = normalize(version.title());
+SetlistSongMatcher::SetlistSongMatcher(const std::vector<SetlistSongCandidate>& versions,
+                                       const std::set<std::string>& preferred) {
+    auto add = [&](const SetlistSongCandidate& version) {
+        const std::string title = normalize(version.title);
         if (title.empty()) return;
-        _byTitleArtist.try_emplace(title + "|" + normalize(version.artist().value_or("")), version.uuid());
-        _byTitle[title].push_back(version.uuid());
+        _byTitleArtist.try_emplace(title + "|" + normalize(version.artist.value_or("")), version.uuid);
+        _byTitle[title].push_back(version.uuid);
     };
     for (const auto& version : versions) {
-        if (preferred.contains(version.uuid())) add(version);
+        if (preferred.contains(version.uuid)) add(version);
     }
     for (const auto& version : versions) {
-        if (!preferred.contains(version.uuid())) add(version);
+        if (!preferred.contains(version.uuid)) add(version);
     }
 }
 

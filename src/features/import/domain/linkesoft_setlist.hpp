@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "features/scores/domain/models/score.hpp"
 
 namespace bramet {
 
@@ -27,10 +26,20 @@ struct LinkesoftSetlist {
     bool operator==(const LinkesoftSetlist&) const = default;
 };
 
+// What a song line is matched against: a version's uuid, its song's title
+// and artist (no text: the library's texts are never read for this).
+struct SetlistSongCandidate {
+    std::string uuid;
+    std::string title;
+    std::optional<std::string> artist;
+    bool operator==(const SetlistSongCandidate&) const = default;
+};
+
 class SetlistSongMatcher {
 public:
-    // Versions whose uuid is in `preferred` win over the others.
-    explicit SetlistSongMatcher(const std::vector<Score>& versions, const std::set<std::string>& preferred = {});
+    // Versions whose uuid is in `preferred` win over the others; else the earlier one.
+    explicit SetlistSongMatcher(const std::vector<SetlistSongCandidate>& versions,
+                                const std::set<std::string>& preferred = {});
 
     // "A - B - C" is tried as title "A - B" with artist "C", then as "A" with
     // "B - C", then by title alone as "A - B - C", "A - B" and "A".

@@ -160,6 +160,15 @@ std::vector<Score> readLiveVersions(DatabaseSession& session, std::string_view w
     return hydrate(session, session.select(liveVersionsSql(where, tail), args));
 }
 
+std::vector<VersionTitle> readLiveVersionTitles(DatabaseSession& session) {
+    std::vector<VersionTitle> out;
+    for (const auto& row : session.select("SELECT scores.uuid AS uuid, songs.title AS title, songs.artist AS artist" +
+                                          std::string(kLiveJoin) + " ORDER BY scores.id")) {
+        out.push_back({row.readText("uuid"), row.readText("title"), optionalText(row, "artist")});
+    }
+    return out;
+}
+
 std::string scoresWithRelationsSql(std::string_view where, std::string_view tail) {
     static const std::string columns = versionColumns() +
                                        ", tags.uuid AS \"tags.uuid\", " + prefixedColumns(tableOf<SongMediaLinksTableTable>()) +

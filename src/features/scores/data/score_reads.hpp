@@ -36,6 +36,15 @@ std::vector<Score> hydrate(DatabaseSession& session, const std::vector<ResultRow
 std::vector<Score> readLiveVersions(DatabaseSession& session, std::string_view where = {},
                                     const std::vector<SqlValue>& args = {}, std::string_view tail = {});
 
+// Uuid, song title and song artist of every live version, oldest version
+// first: all a title lookup needs, without the texts and joins of a full read.
+struct VersionTitle {
+    std::string uuid;
+    std::string title;
+    std::optional<std::string> artist;
+};
+std::vector<VersionTitle> readLiveVersionTitles(DatabaseSession& session);
+
 std::map<std::int64_t, std::vector<std::string>> tagUuidsFor(DatabaseSession& session,
                                                              const std::vector<std::int64_t>& songIds);
 std::map<std::int64_t, std::vector<ScoreMediaLink>> mediaLinksFor(DatabaseSession& session,

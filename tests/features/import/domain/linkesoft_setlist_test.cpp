@@ -5,9 +5,9 @@
 namespace bramet {
 namespace {
 
-Score version(const std::string& uuid, const std::string& title, std::optional<std::string> artist = std::nullopt) {
-    auto s = Score::create(TextContent{"la"}, title, {.artist = std::move(artist)});
-    return s.copyWith({.uuid = uuid, .songUuid = uuid});
+SetlistSongCandidate version(const std::string& uuid, const std::string& title,
+                             std::optional<std::string> artist = std::nullopt) {
+    return {uuid, title, std::move(artist)};
 }
 
 TEST(LinkesoftSetlist, ParsesNameAndSongLines) {
@@ -32,7 +32,7 @@ TEST(SetlistSongMatcher, NormalizesAccentsAndApostrophes) {
 }
 
 TEST(SetlistSongMatcher, TriesTitleAndArtistSplitsThenTitlesAlone) {
-    const std::vector<Score> library{version("ab-c", "A - B", "C"), version("a-bc", "A", "B - C"),
+    const std::vector<SetlistSongCandidate> library{version("ab-c", "A - B", "C"), version("a-bc", "A", "B - C"),
                                      version("abc", "A - B - C"), version("ab", "A - B"), version("a", "A")};
     struct Case {
         std::vector<std::size_t> present;
@@ -41,7 +41,7 @@ TEST(SetlistSongMatcher, TriesTitleAndArtistSplitsThenTitlesAlone) {
     const Case cases[] = {{{0, 1, 2, 3, 4}, "ab-c"}, {{1, 2, 3, 4}, "a-bc"}, {{2, 3, 4}, "abc"},
                           {{3, 4}, "ab"},           {{4}, "a"}};
     for (const auto& c : cases) {
-        std::vector<Score> versions;
+        std::vector<SetlistSongCandidate> versions;
         for (auto i : c.present) versions.push_back(library[i]);
         EXPECT_EQ(SetlistSongMatcher(versions).match("A - B - C"), c.expected);
     }
@@ -49,7 +49,7 @@ TEST(SetlistSongMatcher, TriesTitleAndArtistSplitsThenTitlesAlone) {
 }
 
 TEST(SetlistSongMatcher, PreferredVersionsWin) {
-    const std::vector<Score> library{version("old", "Song", "Band"), version("new", "Song", "Band")};
+    const std::vector<SetlistSongCandidate> library{version("old", "Song", "Band"), version("new", "Song", "Band")};
     EXPECT_EQ(SetlistSongMatcher(library).match("Song - Band"), "old");
     EXPECT_EQ(SetlistSongMatcher(library, {"new"}).match("Song - Band"), "new");
     EXPECT_EQ(SetlistSongMatcher(library, {"new"}).match("song"), "new");

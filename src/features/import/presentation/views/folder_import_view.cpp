@@ -7,7 +7,9 @@
 #include <gtkmm/image.h>
 #include "core/presentation/widgets/progress_ring.hpp"
 
+#include "core/domain/analytics/analytics_reporter.hpp"
 #include "core/presentation/main_app.hpp"
+#include "core/providers/analytics_providers.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/text/text.hpp"
@@ -197,7 +199,30 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
     _backGuard = _scope.get(appRouterProvider).addBackGuard([this] { return requestBack(); });
     _stateConnection = _controller->state().signalChanged().connect([this](const FolderImportState& s) { render(s); });
     render(_controller->value());
+    takeAttribution(folder);
     _controller->load(std::move(folder));
+}
+
+void FolderImportView::takeAttribution(const PickedFolder& folder) {
+    // Once per screen, before loading: the attribution a backup reader began
+    // is this import's, and must not wait for the next blank song.
+    const auto taken = _scope.get(importAttributionProvider).take();
+    if (taken && taken->origin == ImportOrigin::mobilesheets) {
+        _origin = ImportOrigin::mobilesheets;
+    } else {
+        std::vector<std::string> paths;
+        paths.reserve(folder.files.size());
+        for (const auto& file : folder.files) paths.push_back(file.relativePath);
+        _origin = originFromFileNames(paths);
+    }
+    if (taken && taken->via == ImportVia::share) {
+        _via = ImportVia::share;
+    } else {
+        _via = _origin == ImportOrigin::mobilesheets ? ImportVia::mobilesheets
+               : _origin == ImportOrigin::linkesoft  ? ImportVia::linkesoft
+                                                     : ImportVia::folder;
+    }
+    _shareFrom = taken ? taken->shareFrom : std::nullopt;
 }
 
 FolderImportView::~FolderImportView() {
@@ -363,6 +388,11 @@ void FolderImportView::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::si
 
 void FolderImportView::afterRun(const FolderImportState& state) {
     const int imported = state.countSongs(FolderImportItemStatus::imported);
+    // Each run reports only the songs it added to those reported before.
+    if (imported > _reportedCount) {
+        _scope.get(analyticsReporterProvider).songsAdded(imported - _reportedCount, _via, true, _origin, _shareFrom);
+        _reportedCount = imported;
+    }
     if (state.phase == Phase::done && !state.missingSetlistSongs.empty()) {
         showMissingSongs(state.missingSetlistSongs, [this, imported] { announce(imported); });
         return;

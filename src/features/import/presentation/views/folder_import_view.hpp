@@ -15,6 +15,7 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/stack.h>
 
+#include "core/domain/analytics/analytics_vocabulary.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/provider_scope.hpp"
@@ -56,6 +57,7 @@ private:
     void afterRun(const FolderImportState& state);
     void showMissingSongs(const MissingSetlistSongs& missing, std::function<void()> then);
     void announce(int imported);
+    void takeAttribution(const PickedFolder& folder);
 
     ProviderScope& _scope;
     std::unique_ptr<FolderImportController> _controller;
@@ -80,6 +82,11 @@ private:
     bool _leaveSheet = false;
     FolderImportPhase _lastPhase = FolderImportPhase::loading;
     int _announced = 0;
+    // What the import is reported as, worked out once when the screen opens.
+    ImportOrigin _origin = ImportOrigin::generic;
+    ImportVia _via = ImportVia::folder;
+    std::optional<ShareFrom> _shareFrom;
+    int _reportedCount = 0;
     int _backGuard = 0;
     sigc::connection _stateConnection;
 };

@@ -66,24 +66,22 @@ void ArtistAvatar::requestCovers() {
     }
 }
 
-bool ArtistAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double size = _size;
-    const double x0 = (get_allocated_width() - size) / 2.0;
-    const double y0 = (get_allocated_height() - size) / 2.0;
+void paintArtistAvatar(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size, const LibraryArtist& artist,
+                       const std::vector<Glib::RefPtr<Gdk::Pixbuf>>& pictures, bool initialsWhenBare,
+                       const ArtistAvatarLook& look) {
     cr->save();
-    cr->translate(x0, y0);
+    cr->translate(x, y);
     cr->arc(size / 2, size / 2, size / 2, 0, 2 * M_PI);
     cr->clip();
-    const Gdk::RGBA background = styleColor(*this, "secondary_container");
-    Gdk::Cairo::set_source_rgba(cr, background);
+    Gdk::Cairo::set_source_rgba(cr, look.background);
     cr->paint();
 
-    const bool anyPicture = std::any_of(_pictures.begin(), _pictures.end(), [](const auto& p) { return bool(p); });
+    const bool anyPicture = std::any_of(pictures.begin(), pictures.end(), [](const auto& p) { return bool(p); });
     if (anyPicture) {
         // A picture that failed leaves its place in the plain colour.
-        const double tile = _pictures.size() == 4 ? size / 2 : size;
-        for (std::size_t i = 0; i < _pictures.size(); ++i) {
-            const auto& picture = _pictures[i];
+        const double tile = pictures.size() == 4 ? size / 2 : size;
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const auto& picture = pictures[i];
             if (!picture) continue;
             const double tx = (i % 2) * tile;
             const double ty = (i / 2) * tile;
@@ -97,21 +95,30 @@ bool ArtistAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
             cr->paint();
             cr->restore();
         }
-    } else if (_artist.coverPaths.empty() || !_covers) {
-        const std::string initials = artistInitials(_artist.name);
-        auto layout = create_pango_layout(initials);
-        Pango::FontDescription font = get_style_context()->get_font();
+    } else if (initialsWhenBare) {
+        auto layout = Pango::Layout::create(cr);
+        layout->set_text(artistInitials(artist.name));
+        Pango::FontDescription font = look.font;
         font.set_weight(Pango::WEIGHT_BOLD);
         font.set_absolute_size(size * 0.32 * PANGO_SCALE);
         layout->set_font_description(font);
         int w = 0;
         int h = 0;
         layout->get_pixel_size(w, h);
-        Gdk::Cairo::set_source_rgba(cr, styleColor(*this, "on_secondary_container"));
+        Gdk::Cairo::set_source_rgba(cr, look.initials);
         cr->move_to((size - w) / 2.0, (size - h) / 2.0);
         layout->show_in_cairo_context(cr);
     }
     cr->restore();
+}
+
+bool ArtistAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const double size = _size;
+    paintArtistAvatar(cr, (get_allocated_width() - size) / 2.0,
+                      (get_allocated_height() - size) / 2.0, size, _artist, _pictures,
+                      _artist.coverPaths.empty() || !_covers,
+                      {styleColor(*this, "secondary_container"), styleColor(*this, "on_secondary_container"),
+                       get_style_context()->get_font()});
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
+#include <pangomm/fontdescription.h>
 
 #include "features/scores/domain/utils/library/library_artists.hpp"
 
@@ -20,6 +21,18 @@ class CoverCache;
 // The first character of each of the first two words, upper-cased; empty
 // when the name has no word.
 std::string artistInitials(std::string_view name);
+
+// The round picture itself, at (x, y): `pictures` are the decoded covers
+// (one, or four for the mosaic; a missing one leaves its place plain); the
+// initials in `font` when there are no cover paths at all.
+struct ArtistAvatarLook {
+    Gdk::RGBA background;
+    Gdk::RGBA initials;
+    Pango::FontDescription font;
+};
+void paintArtistAvatar(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size, const LibraryArtist& artist,
+                       const std::vector<Glib::RefPtr<Gdk::Pixbuf>>& pictures, bool initialsWhenBare,
+                       const ArtistAvatarLook& look);
 
 class ArtistAvatar : public Gtk::DrawingArea {
 public:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 #include <gtkmm/stylecontext.h>
 
 #include "core/layout/swipe_enabled.hpp"
@@ -164,6 +165,10 @@ Homepage::Homepage(ProviderScope& scope)
                                                   [this](const LibrarySortAndFilters& v) { onFiltersChanged(v); });
     _list.setFilterButton(*_filterButton);
     _list.setCoverCache(&scope.get(coverCacheProvider));
+    _list.setVersionWatch([&repository = scope.get(scoreRepositoryProvider)](
+                              const std::string& songUuid, StreamListener<std::vector<ScoreVersionSummary>> listener) {
+        return repository.watchVersions(songUuid, std::move(listener));
+    });
     _list.signalOpen().connect([this](const Score& song, const std::string& uuid) { openSong(song, uuid); });
     _list.signalPressed().connect([this](const Score& song, const std::string& uuid) {
         // On press, before the tap is known: the version and its cover ahead.
@@ -450,7 +455,20 @@ void Homepage::selectionChanged() {
         in.selectAll = [this] { selectAll(); };
         in.allSelected = _selection.allSelected(uuidsOf(*songs));
     }
+    // The bar that held the focus (Delete, Move, Cancel) goes: the focus goes
+    // back to the list at the row in view, not to the next button in the bar
+    // that replaces it (the stack hands it on to Settings, with its tooltip).
+    if (in.selection.empty()) returnFocusToList();
     _appBar.showSelection(in);
+}
+
+void Homepage::returnFocusToList() {
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    if (!focus || !focus->is_ancestor(_appBar)) return;
+    auto& list = _list.list();
+    // The list puts its cursor on the first row in view as it takes the focus.
+    if (list.get_mapped()) list.grab_focus();
 }
 
 bool Homepage::on_key_press_event(GdkEventKey* event) {

@@ -85,6 +85,7 @@ private:
 
     bool onListScroll(GdkEventScroll* event, bool overList);
     void selectionChanged();
+    void returnFocusToList();
     void openSong(const Score& song, const std::string& uuid);
     bool isNumbered() const;
     std::shared_ptr<const std::vector<Score>> currentSongs() const;

@@ -30,6 +30,7 @@
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/library/library_texts.hpp"
 #include "features/scores/presentation/library/score_row_painter.hpp"
+#include "features/scores/presentation/library/song_versions_watch.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 
@@ -196,7 +197,10 @@ public:
         show_all_children();
         update();
     }
-    ~ArtistView() override { _router.removeBackGuard(_guard); }
+    ~ArtistView() override {
+        *_alive = false;
+        _router.removeBackGuard(_guard);
+    }
 
 private:
     std::string locale() const { return AppLocalizations::of(_messages).localeName(); }
@@ -279,13 +283,41 @@ private:
             content.artist = song.artist().value_or(unknown);
             content.coverSeed = song.title();
             content.showCovers = values.showCovers;
-            content.keys = groupVersionKeys({ScoreVersionSummary::of(song)}, values.defaultChordNotation,
-                                            values.defaultAccidentals);
+            const auto versions = _versions.versionsOf(song);
+            content.keys = groupVersionKeys(versions, values.defaultChordNotation, values.defaultAccidentals);
+            if (values.showCovers) content.cover = coverOf(song);
             content.selected = _selection.count(song.uuid()) > 0;
             content.divider = i + 1 < _listing.shown.size();
             row->set_name("artist_song_" + song.uuid());
+            const bool keyed = !content.keys.empty();
+            std::string name = content.title + ", " + content.artist;
             row->setContent(std::move(content), theme);
+            // The key column is heard as one label, after the song.
+            if (keyed) {
+                name += ", " + versionKeysLabel(versions, values.defaultChordNotation, values.defaultAccidentals,
+                                                versionNamesOf(locale()), locale());
+                row->get_accessible()->set_name(name);
+            }
         }
+        std::set<std::string> listed;
+        for (const Score& song : _listing.shown) {
+            if (song.versionCount() > 1) listed.insert(song.songUuid());
+        }
+        _versions.keepOnly(listed);
+    }
+
+    // The song's cover as decoded for a row, or none (the placeholder) until it lands.
+    Glib::RefPtr<Gdk::Pixbuf> coverOf(const Score& song) {
+        const auto& path = song.coverArtPath();
+        if (!_covers || !path || path->empty()) return {};
+        const CoverImageRequest request = coverImageProvider(*path, get_scale_factor(), ScoreRowPainter::kCover);
+        if (auto pixbuf = _covers->peek(request)) return pixbuf;
+        if (!_covers->failed(request)) {
+            _covers->request(request, [this, alive = _alive](Glib::RefPtr<Gdk::Pixbuf> pixbuf) {
+                if (*alive && pixbuf) fillRows();
+            });
+        }
+        return {};
     }
 
     void tapped(std::size_t index) {
@@ -355,6 +387,12 @@ private:
     Router& _router;
     ThemeDataHolder& _theme;
     CoverCache* _covers;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    SongVersionsWatch _versions{[this](const std::string& songUuid,
+                                       StreamListener<std::vector<ScoreVersionSummary>> listener) {
+                                    return _scope.get(scoreRepositoryProvider).watchVersions(songUuid, std::move(listener));
+                                },
+                                [this] { fillRows(); }};
     ArtistListing _listing;
     std::optional<LibraryArtist> _avatarArtist;
     std::set<std::string> _selection;

@@ -27,6 +27,11 @@ LibraryNames libraryNames(std::string_view l) {
             std::string(choose(l, "Unknown Artist", "Artista desconocido", "Artista sconosciuto"))};
 }
 
+VersionNames versionNamesOf(std::string_view l) {
+    const LibraryNames names = libraryNames(l);
+    return {.bass = names.bass, .ukulele = names.ukulele, .pdf = names.pdf, .tabs = names.tabs, .chords = names.chords};
+}
+
 std::string librarySongCount(std::string_view l, std::size_t count) {
     if (count == 1) return std::string(choose(l, "1 song", "1 canción", "1 brano"));
     return fmt::format("{} {}", count, choose(l, "songs", "canciones", "brani"));

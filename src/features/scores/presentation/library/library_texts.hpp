@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "features/scores/domain/utils/library/version_name.hpp"
 #include "features/scores/presentation/library/library_view.hpp"
 
 namespace bramet {
@@ -15,6 +16,8 @@ std::string_view libraryText(std::string_view localeName, std::string_view en, s
                              std::string_view it);
 
 LibraryNames libraryNames(std::string_view localeName);
+// The default names of versions (bass, ukulele, PDF, tabs, chords).
+VersionNames versionNamesOf(std::string_view localeName);
 // "1 song" / "N songs" (the singular only for exactly 1).
 std::string librarySongCount(std::string_view localeName, std::size_t count);
 // "N of M songs"

@@ -94,15 +94,17 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
                                             const VirtualList::RowState& state) {
         if (!_inputs.theme || !_view || !_view->artists) return;
         const auto& artist = (*_view->artists)[index];
-        ScoreRowContent row;
-        row.title = artist.name.empty() ? libraryNames(_inputs.localeName).unknownArtist : artist.name;
-        row.artist = librarySongCount(_inputs.localeName, static_cast<std::size_t>(artist.songCount));
-        row.showCovers = _inputs.showCovers;
+        ArtistRowContent row;
+        row.artist = artist;
+        // Without a name the placeholder is shown, and its initials drawn.
+        if (artist.name.empty()) row.artist.name = libraryNames(_inputs.localeName).unknownArtist;
+        row.songCount = librarySongCount(_inputs.localeName, static_cast<std::size_t>(artist.songCount));
+        if (_inputs.showCovers) row.pictures = artistPictures(artist);
         row.divider = index + 1 < _view->artists->size();
         row.dividerIndent = rightInset();
         row.rightInset = rightInset();
-        ScoreRowPainter::paint(cr, state.width, state.height, row, *_inputs.theme, state.hovered || state.cursor,
-                               _paintCache);
+        ScoreRowPainter::paintArtist(cr, state.width, state.height, row, *_inputs.theme, state.hovered || state.cursor,
+                                     _paintCache);
     });
     _list->setRowPainter(kFooterRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t,
                                             const VirtualList::RowState& state) {
@@ -195,12 +197,19 @@ double ScoreLibraryList::rightInset() const {
 bool ScoreLibraryList::footerShown() const { return !_inputs.filters.isActive() && !_inputs.partial; }
 
 void ScoreLibraryList::setInputs(LibraryListInputs inputs) {
+    const bool resorted = _view && (inputs.sortBy != _inputs.sortBy || inputs.ascending != _inputs.ascending);
     _inputs = std::move(inputs);
     _tagsById.clear();
     if (_inputs.tags) {
         for (const Tag& tag : *_inputs.tags) _tagsById.emplace(tag.uuid, tag);
     }
     rebuild();
+    // Another order (songs to artists, A-Z to Z-A) has nothing in common
+    // with the old offset: it starts at its first row, and the cursor with it.
+    if (resorted && _list) {
+        if (_list->cursor()) _list->setCursor(_view && _view->rowCount() > 0 ? std::optional<std::size_t>(0) : std::nullopt);
+        _list->jumpTo(0);
+    }
 }
 
 void ScoreLibraryList::rebuild() {
@@ -227,6 +236,13 @@ void ScoreLibraryList::rebuild() {
         return;
     }
     _body.set_visible_child("list");
+    if (_versions) {
+        std::set<std::string> listed;
+        for (const auto& song : _view->sorted) {
+            if (song.versionCount() > 1) listed.insert(song.songUuid());
+        }
+        _versions->keepOnly(listed);
+    }
     const std::size_t rows = _view->rowCount();
     const bool footer = footerShown();
     VirtualList::Rows model;
@@ -237,7 +253,14 @@ void ScoreLibraryList::rebuild() {
         if (i >= rows) return librarySongCount(_inputs.localeName, _view->collectionSize);
         if (_view->artists) return (*_view->artists)[i].name;
         const Score& s = _view->sorted[i];
-        return s.title() + ", " + s.artist().value_or(libraryNames(_inputs.localeName).unknownArtist);
+        std::string name = s.title() + ", " + s.artist().value_or(libraryNames(_inputs.localeName).unknownArtist);
+        // The key column is heard as one label, after the song.
+        const auto versions = versionsOf(s);
+        if (const auto keys = groupVersionKeys(versions, _inputs.notation, _inputs.accidentals); !keys.empty()) {
+            name += ", " + versionKeysLabel(versions, _inputs.notation, _inputs.accidentals,
+                                            versionNamesOf(_inputs.localeName), _inputs.localeName);
+        }
+        return name;
     };
     // The row of the song open beside the list stays lit when songs come and go above it.
     model.keyOf = [this, rows](std::size_t i) -> std::string {
@@ -282,7 +305,7 @@ ScoreRowContent ScoreLibraryList::contentOf(std::size_t index) const {
     }
     row.coverSeed = song.title();
     if (_inputs.showCovers) row.cover = coverOf(song);
-    row.keys = groupVersionKeys({ScoreVersionSummary::of(song)}, _inputs.notation, _inputs.accidentals);
+    row.keys = groupVersionKeys(versionsOf(song), _inputs.notation, _inputs.accidentals);
     row.selected = _inputs.selection.count(song.uuid()) > 0;
     row.numbered = _inputs.numbered;
     row.showCovers = _inputs.showCovers;
@@ -290,6 +313,17 @@ ScoreRowContent ScoreLibraryList::contentOf(std::size_t index) const {
     row.dividerIndent = rightInset();
     row.rightInset = rightInset();
     return row;
+}
+
+void ScoreLibraryList::setVersionWatch(SongVersionsWatch::Watch watch) {
+    _versions = std::make_unique<SongVersionsWatch>(std::move(watch), [this] {
+        _list->queue_draw();
+    });
+}
+
+std::vector<ScoreVersionSummary> ScoreLibraryList::versionsOf(const Score& song) const {
+    if (!_versions) return {ScoreVersionSummary::of(song)};
+    return _versions->versionsOf(song);
 }
 
 void ScoreLibraryList::onActivated(std::size_t row) {
@@ -305,6 +339,25 @@ void ScoreLibraryList::onActivated(std::size_t row) {
         return;
     }
     _open.emit(song, versionOf(row));
+}
+
+std::vector<Glib::RefPtr<Gdk::Pixbuf>> ScoreLibraryList::artistPictures(const LibraryArtist& artist) const {
+    if (!_covers || artist.coverPaths.empty()) return {};
+    // One cover, or the mosaic of four; each decoded off the main thread, the row repaints when it lands.
+    const std::size_t wanted = artist.coverPaths.size() >= 4 ? 4 : 1;
+    const double tile = wanted == 4 ? ScoreRowPainter::kCover / 2 : ScoreRowPainter::kCover;
+    std::vector<Glib::RefPtr<Gdk::Pixbuf>> pictures(wanted);
+    for (std::size_t i = 0; i < wanted; ++i) {
+        const CoverImageRequest request = coverImageProvider(artist.coverPaths[i], get_scale_factor(), tile);
+        if (auto pixbuf = _covers->peek(request)) {
+            pictures[i] = pixbuf;
+        } else if (!_covers->failed(request)) {
+            _covers->request(request, [alive = _alive, list = _list](Glib::RefPtr<Gdk::Pixbuf> pixbuf) {
+                if (*alive && pixbuf) list->queue_draw();
+            });
+        }
+    }
+    return pictures;
 }
 
 Glib::RefPtr<Gdk::Pixbuf> ScoreLibraryList::coverOf(const Score& song) const {

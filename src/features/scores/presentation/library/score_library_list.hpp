@@ -25,6 +25,7 @@
 #include "features/scores/presentation/library/alphabet_scrollbar.hpp"
 #include "features/scores/presentation/library/library_view.hpp"
 #include "features/scores/presentation/library/score_row_painter.hpp"
+#include "features/scores/presentation/library/song_versions_watch.hpp"
 #include "features/scores/presentation/library/tag_list_controller.hpp"
 
 namespace bramet {
@@ -56,6 +57,9 @@ public:
     void setInputs(LibraryListInputs inputs);
     // Where row covers are decoded; none paints the placeholders only.
     void setCoverCache(CoverCache* cache) { _covers = cache; }
+    // Where the versions of songs with several come from (their key
+    // columns); none: each row shows its own version only.
+    void setVersionWatch(SongVersionsWatch::Watch watch);
     const LibraryView& view() const { return *_view; }
     const LibraryListInputs& inputs() const { return _inputs; }
     VirtualList& list() { return *_list; }
@@ -98,7 +102,9 @@ private:
     bool railShown() const;
     bool footerShown() const;
     std::string versionOf(std::size_t row) const;
+    std::vector<ScoreVersionSummary> versionsOf(const Score& song) const;
     Glib::RefPtr<Gdk::Pixbuf> coverOf(const Score& song) const;
+    std::vector<Glib::RefPtr<Gdk::Pixbuf>> artistPictures(const LibraryArtist& artist) const;
     void warmCover(std::size_t row) const;
 
     LibraryListInputs _inputs;
@@ -106,6 +112,7 @@ private:
     const LibraryView* _view = nullptr;
     std::map<std::string, Tag> _tagsById;
     CoverCache* _covers = nullptr;
+    std::unique_ptr<SongVersionsWatch> _versions;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     Gtk::Box _header{Gtk::ORIENTATION_HORIZONTAL, 8};

@@ -7,8 +7,10 @@
 #include <gdkmm/general.h>
 
 #include "core/presentation/widgets/cover_art_image.hpp"
+#include "core/theme/app_icon.hpp"
 #include "core/theme/app_colors.hpp"
 #include "features/collections/presentation/booklet_badge.hpp"
+#include "features/scores/presentation/fields/artist_avatar.hpp"
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
 
 namespace bramet {
@@ -45,6 +47,59 @@ double pill(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context>& cr, 
         source(cr, foreground);
         cr->move_to(x + 6, y + 2);
         layout->show_in_cairo_context(cr);
+    }
+    return w;
+}
+
+// A key pill: up to three version icons (13 px, 2 apart), "+N" past three,
+// then the key, 1 px after the icons; gives its width.
+double keyPill(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+               const KeyPill& key, color::Argb background, double backgroundAlpha, color::Argb foreground,
+               bool paint = true) {
+    constexpr double kIcon = 13;
+    const std::size_t shown = std::min<std::size_t>(key.icons.size(), 3);
+    const std::string more = key.icons.size() > 3 ? "+" + std::to_string(key.icons.size() - 3) : "";
+    int th = 0, kw = 0, mw = 0;
+    auto keyLayout = cache.layout(cr, key.displayKey.empty() ? " " : key.displayKey, 11, true);
+    keyLayout->get_pixel_size(kw, th);
+    if (key.displayKey.empty()) kw = 0;
+    Glib::RefPtr<Pango::Layout> moreLayout;
+    if (!more.empty()) {
+        int mh = 0;
+        moreLayout = cache.layout(cr, more, 11, true);
+        moreLayout->get_pixel_size(mw, mh);
+    }
+    double content = shown * kIcon + (shown > 1 ? (shown - 1) * 2.0 : 0.0);
+    if (!more.empty()) content += 2 + mw;
+    if (kw > 0) content += (shown > 0 ? 1 : 0) + kw;
+    const double w = content + 12, h = th + 4;
+    if (!paint) return w;
+    rounded(cr, x, y, w, h, 4);
+    source(cr, background, backgroundAlpha);
+    cr->fill();
+    double cx = x + 6;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& icon = key.icons[i];
+        const double iy = y + (h - kIcon) / 2;
+        if (icon.glyph) {
+            paintBrametIcon(cr->cobj(), static_cast<BrametIcon>(icon.glyph), cx, iy, kIcon, foreground);
+        } else {
+            paintAppIcon(cr->cobj(), icon.symbol, cx, iy, kIcon, foreground);
+        }
+        cx += kIcon + 2;
+    }
+    if (shown > 0) cx -= 2;
+    source(cr, foreground);
+    if (moreLayout) {
+        cx += 2;
+        cr->move_to(cx, y + 2);
+        moreLayout->show_in_cairo_context(cr);
+        cx += mw;
+    }
+    if (kw > 0) {
+        cx += shown > 0 ? 1 : 0;
+        cr->move_to(cx, y + 2);
+        keyLayout->show_in_cairo_context(cr);
     }
     return w;
 }
@@ -133,15 +188,13 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     const double right = width - row.rightInset;
     double keysWidth = 0;
     {
-        std::vector<std::pair<std::string, std::pair<color::Argb, color::Argb>>> pills;
+        struct Pill {
+            const KeyPill* key = nullptr;  // none: the "+N" pill
+            std::string more;
+            std::pair<color::Argb, color::Argb> colors;
+        };
+        std::vector<Pill> pills;
         for (const auto& p : row.keys.pills) {
-            std::string label = p.displayKey;
-            if (!p.icons.empty()) {
-                std::string icons;
-                for (std::size_t i = 0; i < p.icons.size() && i < 3; ++i) icons += (icons.empty() ? "" : " ") + p.icons[i];
-                if (p.icons.size() > 3) icons += " +" + std::to_string(p.icons.size() - 3);
-                label = label.empty() ? icons : icons + " " + label;
-            }
             std::pair<color::Argb, color::Argb> colors{theme[ColorRole::surfaceContainerHighest],
                                                        theme[ColorRole::onSurfaceVariant]};
             if (p.storedKey) {
@@ -150,18 +203,23 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
                                                          TagColorStyle::highContrast);
                 }
             }
-            pills.emplace_back(label, colors);
+            pills.push_back({&p, {}, colors});
         }
         if (row.keys.more > 0) {
-            pills.emplace_back("+" + std::to_string(row.keys.more),
-                               std::pair{theme[ColorRole::surfaceContainerHighest], theme[ColorRole::onSurfaceVariant]});
+            pills.push_back({nullptr, "+" + std::to_string(row.keys.more),
+                             {theme[ColorRole::surfaceContainerHighest], theme[ColorRole::onSurfaceVariant]}});
         }
         const double pillHeight = 18;
         double y = mid - (pills.size() * pillHeight + (pills.empty() ? 0 : (pills.size() - 1) * 3)) / 2;
-        for (const auto& [label, colors] : pills) {
-            const double w = pill(cache, cr, 0, 0, label, 11, 0, 0, 0, false);
-            const bool keyed = colors.first != theme[ColorRole::surfaceContainerHighest];
-            pill(cache, cr, right - w, y, label, 11, colors.first, keyed ? 0.45 : 1.0, colors.second);
+        for (const auto& p : pills) {
+            const bool keyed = p.colors.first != theme[ColorRole::surfaceContainerHighest];
+            const double w = p.key ? keyPill(cache, cr, 0, 0, *p.key, p.colors.first, 0, p.colors.second, false)
+                                   : pill(cache, cr, 0, 0, p.more, 11, 0, 0, 0, false);
+            if (p.key) {
+                keyPill(cache, cr, right - w, y, *p.key, p.colors.first, keyed ? 0.45 : 1.0, p.colors.second);
+            } else {
+                pill(cache, cr, right - w, y, p.more, 11, p.colors.first, 1.0, p.colors.second);
+            }
             keysWidth = std::max(keysWidth, w);
             y += pillHeight + 3;
         }
@@ -202,6 +260,50 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
         cr->restore();
     }
 
+    if (row.divider) {
+        source(cr, theme.divider ? theme.divider : theme[ColorRole::outlineVariant], 0.5);
+        cr->rectangle(row.dividerIndent, height - 1, width - row.dividerIndent, 1);
+        cr->fill();
+    }
+}
+
+void ScoreRowPainter::paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                                  const ArtistRowContent& row, const ThemeData& theme, bool hovered,
+                                  ScoreRowPaintCache& cache) {
+    if (hovered) {
+        source(cr, theme[ColorRole::onSurface], 0.05);
+        cr->paint();
+    }
+    const double mid = height / 2;
+    const double x = 16;
+    auto rgba = [](color::Argb argb) {
+        Gdk::RGBA c;
+        c.set_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                   ((argb >> 24) & 0xFF) / 255.0);
+        return c;
+    };
+    paintArtistAvatar(cr, x, mid - kCover / 2, kCover, row.artist, row.pictures, row.pictures.empty(),
+                      {rgba(theme[ColorRole::secondaryContainer]), rgba(theme[ColorRole::onSecondaryContainer]),
+                       Pango::FontDescription("Sans")});
+    const double right = width - row.rightInset;
+    constexpr double kChevron = 24;
+    paintAppIcon(cr->cobj(), "chevron_right", right - kChevron, mid - kChevron / 2, kChevron,
+                 theme[ColorRole::onSurfaceVariant]);
+    const double textX = x + kCover + 16;
+    const double textWidth = std::max(20.0, right - kChevron - 12 - textX);
+    auto name = cache.layout(cr, row.artist.name, 15, true, textWidth);
+    int nw = 0, nh = 0;
+    name->get_pixel_size(nw, nh);
+    auto count = cache.layout(cr, row.songCount, 13, false, textWidth);
+    int cw = 0, ch = 0;
+    count->get_pixel_size(cw, ch);
+    const double top = mid - (nh + 4 + ch) / 2;
+    source(cr, theme[ColorRole::onSurface]);
+    cr->move_to(textX, top);
+    name->show_in_cairo_context(cr);
+    source(cr, theme[ColorRole::onSurfaceVariant]);
+    cr->move_to(textX, top + nh + 4);
+    count->show_in_cairo_context(cr);
     if (row.divider) {
         source(cr, theme.divider ? theme.divider : theme[ColorRole::outlineVariant], 0.5);
         cr->rectangle(row.dividerIndent, height - 1, width - row.dividerIndent, 1);

@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.hpp"
 #include "features/scores/domain/models/score.hpp"
 #include "features/scores/domain/models/tag.hpp"
+#include "features/scores/domain/utils/library/library_artists.hpp"
 #include "features/scores/presentation/library/score_row_paint_cache.hpp"
 #include "features/scores/presentation/library/version_keys.hpp"
 
@@ -36,6 +37,18 @@ struct ScoreRowContent {
     double rightInset = 16;
 };
 
+// One artist row of the library grouped by artist: the round picture, the
+// name, the song count and a chevron.
+struct ArtistRowContent {
+    LibraryArtist artist;  // its name is the shown one (the placeholder for none)
+    std::string songCount;
+    // Decoded covers of the artist (one, or four for the mosaic); none yet: plain.
+    std::vector<Glib::RefPtr<Gdk::Pixbuf>> pictures;
+    bool divider = true;
+    double dividerIndent = 0;
+    double rightInset = 16;
+};
+
 class ScoreRowPainter {
 public:
     static constexpr double kRowHeight = 76;
@@ -48,6 +61,9 @@ public:
     // One row without a kept cache (single rows, tests).
     static void paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                       const ScoreRowContent& row, const ThemeData& theme, bool hovered);
+    static void paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
+                            const ArtistRowContent& row, const ThemeData& theme, bool hovered,
+                            ScoreRowPaintCache& cache);
     // The footer row: "N songs", centred.
     static void paintFooter(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const std::string& text, const ThemeData& theme, double leftInset);

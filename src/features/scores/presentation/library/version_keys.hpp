@@ -1,22 +1,27 @@
 #pragma once
 
 // The key column of a song row: the song's versions grouped by the key they
-// are shown in, at most two pills (or one and "+N"). Pure; any thread.
+// are shown in, at most two pills (or one and "+N"), each with the icons of
+// its versions, and the one label a screen reader hears for the column.
+// Pure; any thread.
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "features/scores/domain/models/score_version_summary.hpp"
 #include "features/scores/domain/models/score_enums.hpp"
+#include "features/scores/domain/utils/library/version_name.hpp"
+#include "features/scores/presentation/versions/version_display.hpp"
 
 namespace bramet {
 
 struct KeyPill {
     std::optional<std::string> storedKey;  // picks the colour; none: neutral colours
     std::string displayKey;                // in the user's naming; empty for no key
-    std::vector<std::string> icons;        // distinct version icons, first seen first
+    std::vector<VersionIcon> icons;        // distinct version icons, first seen first
     bool operator==(const KeyPill&) const = default;
 };
 
@@ -27,14 +32,15 @@ struct VersionKeyColumn {
     bool empty() const { return pills.empty(); }
 };
 
-// The icon name of a version: "pdf", "tab", the instrument ("bass",
-// "ukulele", ...), "piano" for chords, else "music_note".
-std::string versionIconName(const ScoreVersionSummary& version);
-
 // `versions`: the row's own version first. A single version without a key
 // gives an empty column.
 VersionKeyColumn groupVersionKeys(const std::vector<ScoreVersionSummary>& versions, ChordNotation notation,
                                   PreferredAccidentals accidentals,
-                                  const std::function<std::string(const ScoreVersionSummary&)>& iconOf = versionIconName);
+                                  const std::function<VersionIcon(const ScoreVersionSummary&)>& iconOf = versionIcon);
+
+// One version: its name and its shown key; several: "N versions: " and each
+// name with its key, joined by ", ". Empty for no versions.
+std::string versionKeysLabel(const std::vector<ScoreVersionSummary>& versions, ChordNotation notation,
+                             PreferredAccidentals accidentals, const VersionNames& names, std::string_view localeName);
 
 }  // namespace bramet

@@ -44,6 +44,9 @@ void logFailure(const Task<void>& task, const char* what) {
     });
 }
 
+// How long a started player may stand still before it counts as not playing.
+constexpr std::chrono::seconds kStartWait{4};
+
 }  // namespace
 
 std::optional<int> wholeSecondsToReport(std::chrono::milliseconds duration) {
@@ -69,13 +72,42 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
         }
     };
     events.position = [this](std::chrono::milliseconds p) {
+        _position = p;
         _clock.update({.position = std::chrono::duration_cast<PlaybackDuration>(p)});
+        // The sound moves: only now does the clock play (and follow mode scroll).
+        if (_playing && !_moving && p != _playingFrom) {
+            _moving = true;
+            _startCheck.reset();
+            _clock.update({.playing = true});
+        }
     };
-    events.playing = [this](bool playing) {
-        _clock.update({.playing = playing});
+    events.playing = [this, alive](bool playing) {
         showPlaying(playing);
+        if (!playing) {
+            _moving = false;
+            _startCheck.reset();
+            _clock.update({.playing = false});
+            return;
+        }
+        if (_moving) return;
+        // A player that says it plays but stands still (no sound device, a
+        // stuck pipeline) must not set the sheet running on an extrapolated
+        // clock: it is given up with a message when nothing moves.
+        _playingFrom = _position;
+        if (_inputs.timers) {
+            _startCheck = _inputs.timers->startOneShot(kStartWait, [this, alive] {
+                if (!*alive || _moving || !_playing) return;
+                AppLogger::warning("The audio player reports playing but its position does not move", "AudioPlayer");
+                if (_inputs.onError) {
+                    _inputs.onError(std::make_exception_ptr(AudioPlayerError("no_progress", "position stands still")));
+                }
+            });
+        }
     };
-    events.completed = [this] { _clock.update({.position = PlaybackDuration{0}, .playing = false}); };
+    events.completed = [this] {
+        _moving = false;
+        _clock.update({.position = PlaybackDuration{0}, .playing = false});
+    };
     events.error = [this, alive](const std::string& message) {
         if (*alive && _inputs.onError) {
             _inputs.onError(std::make_exception_ptr(AudioPlayerError("playback_failed", message)));
@@ -122,6 +154,7 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
 
 AudioMiniPlayer::~AudioMiniPlayer() {
     *_alive = false;
+    _startCheck.reset();
     _clock.detachSeek(_seek);
     // Dropping the platform player disposes it: the sound stops now.
     _player.reset();

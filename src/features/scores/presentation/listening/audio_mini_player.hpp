@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/presentation/widgets/floating_island.hpp"
+#include "core/providers/timer_source.hpp"
 #include "core/services/platform_audio_player.hpp"
 #include "features/scores/domain/models/score_media_link.hpp"
 #include "features/scores/presentation/listening/playback_clock.hpp"
@@ -38,6 +39,9 @@ public:
         std::function<void()> onClose;
         std::function<void(std::exception_ptr)> onError;
         std::function<void(int seconds)> onDuration;
+        // Times the start: a player whose position does not move is given up
+        // through onError. None: never given up.
+        TimerSource* timers = nullptr;
     };
 
     AudioMiniPlayer(const PlatformChannels& channels, const AppLocalizations& l10n, PlaybackClock& clock,
@@ -63,6 +67,11 @@ private:
     PlaybackClock::SeekHandler _seek;
     bool _playing = false;
     bool _durationReported = false;
+    // The position moved since the player last said it plays.
+    bool _moving = false;
+    std::chrono::milliseconds _position{0};
+    std::chrono::milliseconds _playingFrom{0};
+    std::unique_ptr<TimerHandle> _startCheck;
     Gtk::Button* _toggle = nullptr;
     AppIcon* _toggleIcon = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -343,7 +343,8 @@ void ScoreListening::showPlayers() {
                             snack(listening_texts::cannotPlayFile(l10n()));
                         });
                     },
-                .onDuration = [this](int seconds) { fillDuration(seconds); }});
+                .onDuration = [this](int seconds) { fillDuration(seconds); },
+                .timers = _services.timers});
         _audioSlot.pack_start(*_audioPlayer, false, false);
         _audioSlot.show();
         _audioPlayer->show();

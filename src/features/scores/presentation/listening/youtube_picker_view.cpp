@@ -6,10 +6,12 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/progressbar.h>
 
+#include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/providers/post_back.hpp"
+#include "core/theme/app_icon.hpp"
 #include "features/scores/presentation/youtube_player_web_view.hpp"
 #include "l10n/pick.hpp"
 
@@ -27,6 +29,12 @@ constexpr const char* kCss = R"css(
 
 std::string pickTitle(const AppLocalizations& l) { return pick(l, {"Pick a video", "Elegir un vídeo", "Scegli un video"}); }
 std::string cancelText(const AppLocalizations& l) { return pick(l, {"Cancel", "Cancelar", "Annulla"}); }
+std::string offlineText(const AppLocalizations& l) {
+    return pick(l, {"YouTube can't be reached. Check your internet connection and try again.",
+                    "No se puede acceder a YouTube. Comprueba tu conexión a internet y vuelve a intentarlo.",
+                    "Impossibile raggiungere YouTube. Controlla la connessione a internet e riprova."});
+}
+std::string retryText(const AppLocalizations& l) { return pick(l, {"Retry", "Reintentar", "Riprova"}); }
 
 // The page: the bar, the loading strip and the web view. It owns the web
 // view, so closing the sheet ends the page.
@@ -47,6 +55,13 @@ public:
         events.loadStarted = [this](const std::string& uri) { taken(_state.loadStarted(uri)); };
         events.loadFinished = [this](const std::string& uri) { taken(_state.loadFinished(uri)); };
         events.uriChanged = [this](const std::string& uri) { taken(_state.takeVideo(uri)); };
+        // WebKit's own error page says only "Error resolving ...": the page says why, in the app's language.
+        events.failed = [this](const std::string& reason) {
+            AppLogger::warning("YouTube search page not shown: " + reason, "Listening");
+            postToMainLoop([this, alive = _alive] {
+                if (*alive) showOffline();
+            });
+        };
         _web = std::make_unique<YoutubePlayerWebView>(std::move(events), std::move(options));
 
         _body.set_margin_top(72);
@@ -83,10 +98,35 @@ public:
         bar->set_overlay_pass_through(*title, true);
         add_overlay(*bar);
 
+        _offline.set_name("youtube_picker_offline");
+        _offline.set_valign(Gtk::ALIGN_CENTER);
+        _offline.set_halign(Gtk::ALIGN_CENTER);
+        _offline.set_margin_start(32);
+        _offline.set_margin_end(32);
+        auto* icon = Gtk::make_managed<AppIcon>("wifi_off", 48);
+        icon->get_style_context()->add_class("dim-label");
+        _offline.pack_start(*icon, Gtk::PACK_SHRINK);
+        _offlineText.set_text(offlineText(l10n));
+        _offlineText.set_name("youtube_picker_offline_text");
+        _offlineText.set_line_wrap(true);
+        _offlineText.set_max_width_chars(40);
+        _offlineText.set_justify(Gtk::JUSTIFY_CENTER);
+        _offline.pack_start(_offlineText, Gtk::PACK_SHRINK);
+        _retry.set_label(retryText(l10n));
+        _retry.set_name("youtube_picker_retry");
+        _retry.set_halign(Gtk::ALIGN_CENTER);
+        _retry.get_style_context()->add_class("suggested-action");
+        _retry.signal_clicked().connect([this] { retry(); });
+        _offline.pack_start(_retry, Gtk::PACK_SHRINK);
+        _offline.set_no_show_all(true);
+        _body.pack_start(_offline, true, true);
+
         show_all();
         pulse();
-        _web->loadUri(youtubePickerInitialUrl(searchText, settings));
+        _web->loadUri(_initialUrl = youtubePickerInitialUrl(searchText, settings));
     }
+
+    bool offlineShown() const { return _offline.get_visible(); }
 
     ~PickerPage() override {
         *_alive = false;
@@ -96,6 +136,21 @@ public:
     }
 
 private:
+    void showOffline() {
+        if (_state.done()) return;
+        Glib::wrap(_web->widget())->hide();
+        _offline.show_all();
+        _progress.set_visible(false);
+        _pulse.reset();
+        _retry.grab_focus();
+    }
+
+    void retry() {
+        _offline.hide();
+        Glib::wrap(_web->widget())->show();
+        _web->loadUri(_initialUrl);
+    }
+
     void taken(const std::optional<std::string>& id) {
         if (id) {
             // Closed after WebKit's callback has returned: closing ends the view.
@@ -124,6 +179,10 @@ private:
     Gtk::Box _body;
     Gtk::Box _strip;
     Gtk::ProgressBar _progress;
+    Gtk::Box _offline{Gtk::ORIENTATION_VERTICAL, 16};
+    Gtk::Label _offlineText;
+    Gtk::Button _retry;
+    std::string _initialUrl;
     std::unique_ptr<TimerHandle> _pulse;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

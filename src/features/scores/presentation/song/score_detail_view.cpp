@@ -420,7 +420,8 @@ void ScoreDetailView::answerProposal(const KeyChangeProposal& proposal, bool acc
     auto* snackBars = _services.viewer.snackBars;
     auto* timers = _services.viewer.timers;
     auto& messages = _services.viewer.sheet.messages;
-    _answers->answer(_scoreId, proposal, accepted,
+    const auto* shown = _score ? chordProTextOf(_score->content()) : nullptr;
+    _answers->answer(_scoreId, shown ? *shown : std::string(), proposal, accepted,
                      [alive, answers, snackBars, timers, &messages, accepted](
                          std::optional<KeyChangeAnswers::Answered> done) {
                          if (!snackBars || !timers) return;

@@ -243,6 +243,30 @@ TEST_F(ScoreEditorViewTest, PaletteInsertsAndEditsInBothModes) {
     saveScreenshot(h.window, "editor_visual_light_wide");
 }
 
+// The toolbar's own edits are no paste: a heading put above a key change
+// leaves the "{key: ...}" line where it is instead of taking it into the
+// key field; a directive the user pastes still goes there.
+TEST_F(ScoreEditorViewTest, ToolbarEditsRunNoPasteFilter) {
+    Harness h;
+    h.open({.initialScore = Score::create(TextContent{"[G]Hello world\n{key: D}\n[D]Up we go"}, "New",
+                                          {.musicalKey = "G"})});
+    h.view->activeTextView()->grab_focus();
+    pump();
+    // The caret at the end of the key line: the heading goes in on that line's end.
+    h.controller().setValue(TextEditValue::withCaret(u"[G]Hello world\n{key: D}\n[D]Up we go", 23));
+    pump();
+    h.view->toolbar().insertSection("Chorus");
+    pump();
+    const std::string text = h.controller().text();
+    EXPECT_NE(text.find("{key: D}"), std::string::npos) << text;
+    EXPECT_NE(text.find("Chorus"), std::string::npos) << text;
+    EXPECT_TRUE(h.view->notice().text().empty()) << h.view->notice().text();
+    // Typed or pasted by the user, a header directive still moves into its field.
+    h.controller().buffer()->place_cursor(h.controller().buffer()->end());
+    h.userInsert("\n{title: Up We Go}\n");
+    EXPECT_EQ(h.controller().text().find("{title: Up We Go}"), std::string::npos) << h.controller().text();
+}
+
 TEST_F(ScoreEditorViewTest, ModeSwitchKeepsTheCaretsLineAndMarksNothingDirty) {
     Harness h;
     h.open({.initialScore = Score::create(TextContent{"[G]one\n[C]two\n[D]three\n[G]four"}, "New")});

@@ -255,6 +255,28 @@ TEST(HomeOnTheRoot, GreetingResumeCardFoldingHeaderAndSelection) {
     ASSERT_EQ(accessed.size(), 1u);
 }
 
+// Delete from the selection bar takes the bar away with the button that had
+// the focus: the focus goes back to the list at the row in view, never on
+// to the Settings button of the bar that comes back (with its tooltip).
+TEST(HomeOnTheRoot, AfterDeleteTheFocusIsBackOnTheList) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.addSongs(30);
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("list");
+    home.list().list().signalLongPressed().emit(1);
+    ASSERT_TRUE(home.appBar().selectionShown());
+    auto* remove = findNamedWidget<Gtk::Button>(app.root->widget(), "home_selection_delete");
+    ASSERT_NE(remove, nullptr);
+    remove->grab_focus();
+    ASSERT_EQ(app.window.get_focus(), remove);
+    remove->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.selection().empty(); }));
+    app.settle();
+    EXPECT_EQ(app.window.get_focus(), &home.list().list());
+    writeWindowPng(app.window, "home", "home_en_light_narrow_after_delete");
+}
+
 TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     struct Case {

@@ -25,6 +25,7 @@
 #include "features/scores/presentation/fields/artist_avatar.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
 #include "features/scores/presentation/library/alphabet_scrollbar.hpp"
+#include "features/scores/presentation/library/artist_route_args.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/score_library_list.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -224,6 +225,85 @@ TEST(LibraryOnTheRoot, SortedByArtistARowOpensTheArtistScreen) {
         app.window.check_resize();
         EXPECT_EQ(avatar->get_allocated_width(), 168);
         writeWindowPng(app.window, "library", std::string("root_") + shot.name);
+    }
+}
+
+// Sorting by artist after a little scrolling shows the artists from the
+// first one, not the end of the shorter list.
+TEST(LibraryOnTheRoot, ANewSortStartsAtItsFirstRow) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    RootOnLibrary app;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(10 + i);
+        auto id = app.lib.addSong({.uuid = "x" + n, .title = "Extra " + n, .artist = "Artist " + n});
+        app.lib.addVersion(id, {.uuid = "xv" + n, .key = "C"});
+    }
+    app.show(420, 800);
+    ScoreLibraryList& list = app.waitForList(161);
+    findNamedWidget<Homepage>(app.root->widget(), "homepage")->scrollBy(600);
+    pumpIdle();
+    ASSERT_GT(list.list().offset(), 0);
+    findNamedWidget<Homepage>(app.root->widget(), "homepage")->onFiltersChanged({.sortBy = "artist"});
+    app.waitForList(45);  // 44 artists and the footer
+    pumpIdle();
+    EXPECT_EQ(list.list().offset(), 0);
+    EXPECT_EQ(list.list().visibleRows().first, 0u);
+    writeWindowPng(app.window, "library", "root_sorted_by_artist_after_scrolling");
+}
+
+// The key column: a PDF song's pill carries the PDF icon, a song of three
+// versions groups them by key (two in Am, one in D) with each version's
+// icon; a screen reader hears the column once, as the versions and keys.
+// The same rows on the artist screen. Light and dark, narrow and wide.
+TEST(LibraryOnTheRoot, KeyPillsGroupTheVersionsWithTheirIcons) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Shot {
+        const char* name;
+        int width, height;
+        AppThemeMode mode;
+        const char* locale;
+    };
+    const Shot shots[] = {
+        {"keys_en_light_narrow", 420, 800, AppThemeMode::light, "en"},
+        {"keys_it_dark_wide", 1280, 760, AppThemeMode::dark, "it"},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        RootOnLibrary app;
+        auto pdf = app.lib.addSong({.uuid = "pdf-song", .title = "A PDF song", .artist = "Nina Holt"});
+        app.lib.addVersion(pdf, {.uuid = "pdf-v", .key = "Bb", .type = "pdf", .pdfPath = "/a.pdf"});
+        auto song = app.lib.addSong({.uuid = "three-song", .title = "A song in three", .artist = "Nina Holt"});
+        app.lib.addVersion(song, {.uuid = "three-a", .key = "Am", .createdMs = 1'000});
+        app.lib.addVersion(song, {.uuid = "three-b", .key = "Am", .type = "pdf", .pdfPath = "/b.pdf", .createdMs = 2'000});
+        app.lib.addVersion(song, {.uuid = "three-c", .key = "D", .instrument = "bass", .createdMs = 3'000});
+        app.show(shot.width, shot.height);
+        AppearanceInputs look;
+        look.mode = shot.mode;
+        app.scope.get(themeControllerProvider).apply(look);
+        app.scope.get(appMessagesProvider).setLocale(shot.locale);
+        ScoreLibraryList& list = app.waitForList(123);
+        auto heard = [&](std::size_t row) {
+            list.list().setCursor(std::nullopt);
+            list.list().setCursor(row);
+            return std::string(list.list().get_accessible()->get_name());
+        };
+        const bool en = std::string(shot.locale) == "en";
+        EXPECT_EQ(heard(0), en ? "A PDF song, Nina Holt, PDF Bb" : "A PDF song, Nina Holt, PDF Bb");
+        // The other versions come from their stream: the row is complete once they are read.
+        const std::string three = en ? "A song in three, Nina Holt, 3 versions: Chords Am, PDF Am, Bass D"
+                                     : "A song in three, Nina Holt, 3 versioni: Accordi Am, PDF Am, Basso D";
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return heard(1) == three; })) << heard(1);
+        list.list().setCursor(std::nullopt);
+        pumpIdle();
+        writeWindowPng(app.window, "library", std::string("root_") + shot.name);
+
+        app.router().push("/artist", ArtistRouteArgs{.name = "Nina Holt"});
+        Gtk::Widget* row = nullptr;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            row = findNamedWidget<Gtk::Widget>(app.root->widget(), "artist_song_three-a");
+            return row && row->get_mapped() && std::string(row->get_accessible()->get_name()) == three;
+        })) << (row ? std::string(row->get_accessible()->get_name()) : std::string("no row"));
+        writeWindowPng(app.window, "library", std::string("artist_") + shot.name);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "features/scores/presentation/listening/score_listening.hpp"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <gtkmm/button.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/revealer.h>
@@ -27,10 +29,12 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "features/scores/presentation/viewer/autoscroll/autoscroll_controller.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/listening/audio_mini_player.hpp"
 #include "features/scores/presentation/listening/listening_providers.hpp"
 #include "features/scores/presentation/listening/youtube_mini_player.hpp"
+#include "features/scores/presentation/song/score_detail_top_bar.hpp"
 #include "features/scores/presentation/song/score_detail_view.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_http_server.hpp"
@@ -56,7 +60,10 @@ struct FakePlatform {
     bool launchOpens = true;
     std::string failingSource;  // setSource of this path fails
     std::map<int, Player> players;
+    std::set<int> clicks;
     int lastId = 0;
+    // The song's player: the last one made that is no click.
+    int audioId() const { return players.empty() ? 0 : players.rbegin()->first; }
 
     std::shared_ptr<PlatformChannels> channels() {
         return std::make_shared<PlatformChannels>(
@@ -76,6 +83,13 @@ struct FakePlatform {
             return reply(MethodResponse::success({{"playerId", lastId}}));
         }
         const int id = call.arguments.value("playerId", 0);
+        // The viewer's metronome click loads on the same plugin when the song
+        // opens: it is kept apart from the song's player.
+        if (call.method == "setSource" && call.arguments.value("path", "").find("metronome_click") != std::string::npos) {
+            players.erase(id);
+            clicks.insert(id);
+        }
+        if (clicks.contains(id)) return reply(MethodResponse::success());
         std::string line = call.method;
         if (call.arguments.contains("path")) line += " " + call.arguments["path"].get<std::string>();
         if (call.arguments.contains("positionMs")) line += " " + std::to_string(call.arguments["positionMs"].get<long long>());
@@ -222,10 +236,10 @@ TEST_F(ScoreListeningTest, ListenPlaysTheOnlyAudioLinkUnderTheTopBar) {
     EXPECT_EQ(scope->get(preferencesStoreProvider).getBool(kListenHintPreference), std::optional<bool>(true));
 
     // The plugin's events move the clock and fill the song's empty length once.
-    platform.emit(1, {{"type", "state"}, {"state", "playing"}});
-    platform.emit(1, {{"type", "duration"}, {"durationMs", 200600}});
-    platform.emit(1, {{"type", "position"}, {"positionMs", 42000}});
-    platform.emit(1, {{"type", "duration"}, {"durationMs", 200600}});
+    platform.emit(platform.audioId(), {{"type", "state"}, {"state", "playing"}});
+    platform.emit(platform.audioId(), {{"type", "duration"}, {"durationMs", 200600}});
+    platform.emit(platform.audioId(), {{"type", "position"}, {"positionMs", 42000}});
+    platform.emit(platform.audioId(), {{"type", "duration"}, {"durationMs", 200600}});
     ASSERT_TRUE(waitFor([&] { return player->playing(); }));
     // The viewer's follow mode reads the same clock.
     auto* viewer = find<InteractiveScoreViewer>("interactive_score_viewer");
@@ -273,8 +287,8 @@ TEST_F(ScoreListeningTest, StopListeningClosesAnOpenPlayerOnly) {
 
     listen->clicked();
     ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") != nullptr && platform.calls.size() >= 2; }));
-    platform.emit(1, {{"type", "state"}, {"state", "playing"}});
-    platform.emit(1, {{"type", "position"}, {"positionMs", 42000}});
+    platform.emit(platform.audioId(), {{"type", "state"}, {"state", "playing"}});
+    platform.emit(platform.audioId(), {{"type", "position"}, {"positionMs", 42000}});
     ASSERT_TRUE(waitFor([&] { return listening.clock().playing(); }));
     listening.stopListening();
     EXPECT_FALSE(listening.audioOpen());
@@ -293,6 +307,56 @@ TEST_F(ScoreListeningTest, AFileThatDoesNotPlayClosesThePlayerWithAMessage) {
     listen->clicked();
     ASSERT_TRUE(waitFor([&] { return snackText() == "Non riesco a riprodurre questo file."; }));
     EXPECT_EQ(find("audio_mini_player"), nullptr);
+    close();
+}
+
+// A player that says it plays while its position stands at 0:00 (no sound
+// device): the clock does not play, so nothing follows it down the sheet and
+// the screen's controls stay; after a while the player is given up with the
+// message, in the app's language.
+TEST_F(ScoreListeningTest, APlayerThatStandsStillNeitherRunsTheSheetNorStays) {
+    open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0)}, AppThemeMode::light, "es");
+    listen->clicked();
+    AudioMiniPlayer* player = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (player = find<AudioMiniPlayer>("audio_mini_player")) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return platform.calls.size() >= 2; }));
+    platform.emit(platform.audioId(), {{"type", "duration"}, {"durationMs", 200600}});
+    platform.emit(platform.audioId(), {{"type", "state"}, {"state", "playing"}});
+    platform.emit(platform.audioId(), {{"type", "position"}, {"positionMs", 0}});
+    ASSERT_TRUE(waitFor([&] { return player->playing(); }));
+    auto* viewer = find<InteractiveScoreViewer>("interactive_score_viewer");
+    ASSERT_NE(viewer, nullptr);
+    auto* clock = viewer->inputs().playbackClock;
+    ASSERT_NE(clock, nullptr);
+    EXPECT_FALSE(clock->playing());
+    EXPECT_FALSE(viewer->autoscroll().following());
+    timers->advance(std::chrono::seconds(5));
+    ASSERT_TRUE(waitFor([&] { return snackText() == "No consigo reproducir este archivo."; }));
+    ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") == nullptr; }));
+    auto* screen = find<ScoreDetailView>("score_detail_view");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->topBar().shown());
+    shot("audio_stands_still_light_es");
+    close();
+}
+
+// The same player once the sound moves: the clock plays from then on.
+TEST_F(ScoreListeningTest, APlayerWhoseSoundMovesPlaysTheClock) {
+    open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0)});
+    listen->clicked();
+    AudioMiniPlayer* player = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (player = find<AudioMiniPlayer>("audio_mini_player")) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return platform.calls.size() >= 2; }));
+    platform.emit(platform.audioId(), {{"type", "state"}, {"state", "playing"}});
+    platform.emit(platform.audioId(), {{"type", "position"}, {"positionMs", 0}});
+    ASSERT_TRUE(waitFor([&] { return player->playing(); }));
+    auto* clock = find<InteractiveScoreViewer>("interactive_score_viewer")->inputs().playbackClock;
+    EXPECT_FALSE(clock->playing());
+    platform.emit(platform.audioId(), {{"type", "position"}, {"positionMs", 250}});
+    ASSERT_TRUE(waitFor([&] { return clock->playing(); }));
+    timers->advance(std::chrono::seconds(5));
+    pumpIdle();
+    EXPECT_NE(find("audio_mini_player"), nullptr);
     close();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
 #include <webkit2/webkit2.h>
 
@@ -164,6 +165,35 @@ TEST_F(YoutubePickerPageTest, WatchAndShortAddressesGiveTheirIdsAndCancelGivesNo
     ASSERT_NE(close, nullptr);
     close->clicked();
     EXPECT_TRUE(closedWith(std::nullopt));
+}
+
+// Offline (nothing answers at the site's address): the page says so in the
+// app's language instead of WebKit's "Error resolving ...", and Retry loads
+// the search again.
+TEST_F(YoutubePickerPageTest, AnUnreachableSiteSaysSoAndOffersRetry) {
+    settings.port = 1;  // nothing listens there: the connection is refused at once
+    settings.extraAllowedOrigins = {"http://127.0.0.1:1"};
+    AppMessages spanish{"es"};
+    result = YoutubePickerView::show(host, spanish.current(), "Café del Mar", settings, timers);
+    Gtk::Widget* offline = nullptr;
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+        offline = test::findNamedWidget<Gtk::Widget>(host, "youtube_picker_offline");
+        return offline && offline->get_visible();
+    }, 20));
+    auto* text = test::findNamedWidget<Gtk::Label>(host, "youtube_picker_offline_text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->get_text(),
+              "No se puede acceder a YouTube. Comprueba tu conexión a internet y vuelve a intentarlo.");
+    EXPECT_FALSE(test::findNamedWidget<Gtk::Widget>(host, "youtube_picker_webview")->get_visible());
+    test::pumpIdle();
+    test::writeWindowPng(window, "listening", "picker_offline_light_es");
+    auto* retry = test::findNamedWidget<Gtk::Button>(host, "youtube_picker_retry");
+    ASSERT_NE(retry, nullptr);
+    retry->clicked();
+    EXPECT_FALSE(offline->get_visible());
+    // Still unreachable: the message comes back; the picker stays open.
+    EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return offline->get_visible(); }, 20));
+    EXPECT_FALSE(result.isComplete());
 }
 
 }  // namespace

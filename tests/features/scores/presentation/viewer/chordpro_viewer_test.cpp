@@ -10,7 +10,11 @@
 #include <gtkmm/container.h>
 #include <gtkmm/offscreenwindow.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "core/data/database_test_support.hpp"
+#include "core/text/text.hpp"
 #include "core/layout/pane_scope.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -325,6 +329,197 @@ TEST(ChordProViewerTest, AMutedPaneWaitsToFitUntilItIsShownAgain) {
     ASSERT_FALSE(pane->muted());
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return fitted() && viewer->fitResult() != withChords; }));
     EXPECT_GT(viewer->fitResult()->size, withChords.size) << "lyrics alone fit larger";
+    route.close();
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// A song in G that moves to D halfway: "5" is D before the change and A after it.
+const char* kKeyChangeSong = R"({title: Two Keys}
+[G]Morning [C]comes, the [D]river [G]wide
+{key: D}
+[D]Rise up, the [A]day is [D]here
+)";
+
+// The chip buttons the sheet places over its chords, top to bottom, named as the reader sees them.
+std::vector<Gtk::Button*> chordChips(Gtk::Widget& root, const std::string& shown) {
+    std::vector<Gtk::Button*> out;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && b->get_visible() &&
+                                                       b->get_accessible()->get_name() == shown) {
+            out.push_back(b);
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (auto* child : c->get_children()) walk(*child);
+        }
+    };
+    walk(root);
+    std::sort(out.begin(), out.end(),
+              [](Gtk::Button* a, Gtk::Button* b) { return a->get_allocation().get_y() < b->get_allocation().get_y(); });
+    return out;
+}
+
+TEST(ChordProViewerTest, ADegreeTappedAfterAKeyChangeOpensTheChordOfThatKey) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    struct Case {
+        ChordNotation notation;
+        const char* five;
+    };
+    for (const auto& c : {Case{ChordNotation::nashville, "5"}, Case{ChordNotation::roman, "V"}}) {
+        SCOPED_TRACE(c.five);
+        Route route;
+        route.store(kKeyChangeSong, ScoreSettings{.chordNotation = c.notation});
+        auto* viewer = route.open(900, 800);
+        ASSERT_NE(viewer, nullptr);
+        std::vector<std::pair<std::string, std::string>> tapped;
+        viewer->sheet().signalChordTapped().connect(
+            [&](const std::string& name, const std::string& shown) { tapped.emplace_back(name, shown); });
+        std::vector<Gtk::Button*> fives;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            fives = chordChips(*viewer, c.five);
+            return fives.size() == 2 && fives[0]->get_allocation().get_y() < fives[1]->get_allocation().get_y();
+        }));
+        fives[1]->clicked();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !tapped.empty(); }));
+        EXPECT_EQ(tapped.back(), std::make_pair(std::string("A"), std::string(c.five)));
+        // The sheet that opens names the notes of A.
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            auto* body = findWidget<Gtk::Widget>(route.root->widget(), "chord_diagram_body");
+            return body && body->get_mapped();
+        }));
+        if (c.notation == ChordNotation::nashville) writeWindowPng(*route.window, "viewer", "degree_after_key_change_900x800");
+        // Before the change "5" is still D.
+        auto& sheets = route.scope->get(sheetHostProvider);
+        sheets.handleEscape();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !sheets.hasOpenSheet(); }));
+        fives[0]->clicked();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return tapped.size() == 2; }));
+        EXPECT_EQ(tapped.back().first, "D");
+        route.close();
+    }
+}
+
+// Two sections in C, a bridge in D, the verse again in C: two proposals.
+const char* kTwoChanges =
+    "{title: Test}\n"
+    "\n"
+    "{c: Verse}\n"
+    "[C]Hello [F]there [G]my [Am]friend\n"
+    "[C]Hello [F]there [G]my [C]friend\n"
+    "\n"
+    "{c: Bridge}\n"
+    "[D]Going [G]up [A]a [Bm]step\n"
+    "[D]Going [G]up [A]a [D]step\n"
+    "\n"
+    "{c: Verse}\n"
+    "[C]Back [F]home [G]a[Am]gain\n"
+    "[C]Back [F]home [G]a[C]gain\n";
+
+std::vector<Gtk::Button*> namedButtons(Gtk::Widget& root, const std::string& name) {
+    std::vector<Gtk::Button*> out;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+        if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && w.get_name() == name) out.push_back(b);
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+            for (auto* child : c->get_children()) walk(*child);
+        }
+    };
+    walk(root);
+    return out;
+}
+
+int gtkCriticals = 0;
+void countCritical(const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++gtkCriticals; }
+
+// Both proposals answered before the sheet has been rebuilt from the first
+// answer: each mark stands right above its own section. The banners are
+// laid out narrow, then wide, without a GTK complaint.
+TEST(ChordProViewerTest, TwoQuickAnswersLandAboveTheirOwnLines) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    route.store(kTwoChanges, ScoreSettings{.chordNotation = ChordNotation::nashville}, "C");
+    auto* viewer = route.open(360, 800);
+    ASSERT_NE(viewer, nullptr);
+    std::vector<Gtk::Button*> yes;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        yes = namedButtons(*viewer, "key_change_yes");
+        return yes.size() == 2 && yes[0]->get_mapped() && yes[1]->get_mapped();
+    }));
+    writeWindowPng(*route.window, "viewer", "two_proposals_360x800_light");
+    const guint handler = g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, countCritical, nullptr);
+    gtkCriticals = 0;
+    route.window->set_size_request(900, 800);
+    pumpIdle();
+    route.window->set_size_request(360, 800);
+    pumpIdle();
+    g_log_remove_handler("Gtk", handler);
+    EXPECT_EQ(gtkCriticals, 0);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        yes = namedButtons(route.root->widget(), "key_change_yes");
+        return yes.size() == 2 && yes[0]->get_mapped() && yes[1]->get_mapped();
+    }));
+
+    // The second answer is given before the first is stored and the sheet is built again.
+    yes[0]->clicked();
+    yes = namedButtons(route.root->widget(), "key_change_yes");
+    ASSERT_EQ(yes.size(), 2u);
+    yes[1]->clicked();
+    std::optional<std::string> text;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        route.scope->get(scoreRepositoryProvider).getScoreById("v1", [&](Outcome<std::optional<Score>> s) {
+            const auto& stored = std::get<TextContent>(s.value()->content()).rawChordPro;
+            if (stored.find("{key: C}") != std::string::npos) text = stored;
+        });
+        pumpIdle();
+        return text.has_value();
+    }));
+    const auto lines = text::splitLines(*text);
+    const auto at = [&](const std::string& line) {
+        return static_cast<int>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+    };
+    EXPECT_EQ(at("{key: D}") + 1, at("{c: Bridge}")) << *text;
+    EXPECT_EQ(lines[static_cast<std::size_t>(at("{key: C}") + 1)], "{c: Verse}") << *text;
+    EXPECT_EQ(lines[static_cast<std::size_t>(at("{key: C}") + 2)], "[C]Back [F]home [G]a[Am]gain") << *text;
+    route.close();
+}
+
+// A song whose file holds a capo has a settings row with only that capo:
+// opened after a song transposed by two, it shows its own key, untransposed.
+TEST(ChordProViewerTest, ATranspositionStaysWithItsSong) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    route.store("{title: Capo Song}\n{capo: 3}\n[Bm]Low [G]road\n", ScoreSettings{.capo = 3}, "Bm");
+    {
+        auto t = std::chrono::system_clock::time_point{};
+        Score other({.uuid = "v2", .title = "Raised", .artist = "The Tides", .musicalKey = "G",
+                     .content = TextContent{"[G]Up [C]high\n"}, .createdAt = t, .updatedAt = t});
+        int pending = 2;
+        route.scope->get(scoreRepositoryProvider).saveScore(other, [&](auto) { --pending; });
+        route.scope->get(scoreSettingsRepositoryProvider)
+            .save(ScoreSettings{.scoreId = "v2", .transposeOffset = 2}, [&](auto) { --pending; });
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return pending == 0; }));
+    }
+    auto badge = [&](const char* expected) {
+        return pumpMainContextUntil(nullptr, [&] {
+            auto* viewer = findWidget<ChordProViewer>(route.root->widget(), "chordpro_viewer");
+            if (!viewer) return false;
+            const auto* region = viewer->sheet().canvas().displayList().region("key_badge");
+            return region && region->text == expected;
+        });
+    };
+    ASSERT_NE(route.open(900, 800), nullptr);
+    EXPECT_TRUE(badge("Bm"));
+    route.scope->get(appRouterProvider).go("/score/v2");
+    EXPECT_TRUE(badge("A (+2)"));
+    route.scope->get(appRouterProvider).go("/score/v1");
+    EXPECT_TRUE(badge("Bm"));
+    EXPECT_EQ(route.scope->get(viewerSettingsProvider).value().transposeOffset, 0);
     route.close();
 }
 

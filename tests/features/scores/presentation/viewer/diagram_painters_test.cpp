@@ -130,14 +130,5 @@ TEST(BassPainterTest, FirstFretLabelAndOpenRings) {
     EXPECT_LT(rings[0].cy, d.topInset);
 }
 
-TEST(DiagramRepaintTest, OnlyPictureInputsCount) {
-    auto a = box(kC);
-    auto b = a;
-    b.mark = Ink{ColorRole::primary};  // the mark colour is not among the repaint inputs
-    EXPECT_FALSE(fretboardNeedsRepaint(a, b));
-    b.capo = 1;
-    EXPECT_TRUE(fretboardNeedsRepaint(a, b));
-}
-
 }  // namespace
 }  // namespace bramet::test

@@ -32,7 +32,7 @@ struct KeyChangeAnswersTest : ::testing::Test {
 
     std::optional<KeyChangeAnswers::Answered> answer(bool accepted, KeyChangeProposal p) {
         std::optional<std::optional<KeyChangeAnswers::Answered>> result;
-        answers.answer("v1", p, accepted, [&](auto a) { result = a; });
+        answers.answer("v1", kText, p, accepted, [&](auto a) { result = a; });
         EXPECT_TRUE(pumpUntil(nullptr, [&] { return result.has_value(); }));
         return *result;
     }
@@ -80,8 +80,8 @@ TEST_F(KeyChangeAnswersTest, ASecondAnswerIsNeverErased) {
     // Both answers are computed from the stored text at their tap, one after the other.
     std::optional<KeyChangeAnswers::Answered> first, second;
     int pending = 2;
-    answers.answer("v1", proposal, true, [&](auto a) { first = a, --pending; });
-    answers.answer("v1", KeyChangeProposal{1, "G", "E"}, false, [&](auto a) { second = a, --pending; });
+    answers.answer("v1", kText, proposal, true, [&](auto a) { first = a, --pending; });
+    answers.answer("v1", kText, KeyChangeProposal{1, "G", "E"}, false, [&](auto a) { second = a, --pending; });
     ASSERT_TRUE(pumpUntil(nullptr, [&] { return pending == 0; }));
     ASSERT_TRUE(first && second);
     const std::string both = "{title: Rise}\n{x_key_ignored: E}\n[G]Low\n{key: A}\n{c: Chorus}\n[A]High";
@@ -95,7 +95,7 @@ TEST_F(KeyChangeAnswersTest, ASecondAnswerIsNeverErased) {
 
 TEST_F(KeyChangeAnswersTest, AGoneVersionSavesNothing) {
     std::optional<std::optional<KeyChangeAnswers::Answered>> result;
-    answers.answer("missing", proposal, true, [&](auto a) { result = a; });
+    answers.answer("missing", kText, proposal, true, [&](auto a) { result = a; });
     ASSERT_TRUE(pumpUntil(nullptr, [&] { return result.has_value(); }));
     EXPECT_FALSE(result->has_value());
     EXPECT_EQ(stored(), kText);

@@ -63,14 +63,25 @@ double textPageTarget(const TextPageView& view, const std::vector<PageTurnBlock>
                       double current) {
     const double h = std::max(0.0, view.viewportHeight);
     const double r = std::clamp(reserve, 0.0, h / 2);
-    double target;
-    const double visible = h - view.obstruction - r;
+    const auto cover = [&](double offset) { return offset > view.pinnedFrom + kTolerance ? view.obstruction : 0.0; };
+    // What can be read now: from under the band to above the reserve.
+    const double top = current + cover(current);
+    const double bottom = current + h - r;
+    double target = current + (forward ? 0.85 : -0.85) * std::max(0.0, bottom - top);
     std::optional<double> snapped;
-    if (!blocks.empty()) snapped = snapPageTarget(blocks, forward, current + visible, current);
-    if (snapped) {
-        target = forward ? *snapped : wholeLineTop(blocks, *snapped - visible, current);
-    } else {
-        target = current + (forward ? 0.85 : -0.85) * (h - r);
+    if (!blocks.empty()) snapped = snapPageTarget(blocks, forward, bottom, top);
+    if (snapped && forward) {
+        // The break goes right under the band, where the band will then be pinned.
+        double t = *snapped - view.obstruction;
+        if (t <= view.pinnedFrom + kTolerance) t = std::min(*snapped, std::max(view.pinnedFrom, current));
+        if (t > current + kTolerance) target = t;
+    } else if (snapped) {
+        // The line cut by the readable top ends at the new readable bottom; the
+        // new readable top starts on a whole line.
+        const double t = *snapped - (h - r);
+        const double band = cover(t);
+        const double whole = wholeLineTop(blocks, t + band, top) - band;
+        if (whole < current - kTolerance) target = whole;
     }
     return std::clamp(target, view.minOffset, std::max(view.minOffset, view.maxOffset));
 }

@@ -6,6 +6,7 @@
 // are in the content's own units (logical px of the sheet, document units of
 // the PDF layout). Pure, any thread.
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -33,11 +34,17 @@ struct TextPageView {
     double viewportHeight = 0;
     double minOffset = 0;
     double maxOffset = 0;
-    double obstruction = 0;  // what pinned bands cover of the view
+    // What a pinned band covers at the top of the view, at offsets past
+    // `pinnedFrom` (where the band leaves its place and pins).
+    double obstruction = 0;
+    double pinnedFrom = -std::numeric_limits<double>::infinity();
 };
 
 // The new offset of a text turn from `current`, keeping `reserve` free at the
-// bottom. Without blocks (or no break), 85 % of the free height.
+// bottom: forward, the first line not wholly readable now comes right under
+// the pinned band (or at the top); back, the line cut by the readable top
+// ends at the readable bottom. Without blocks (or no break), 85 % of the
+// free height.
 double textPageTarget(const TextPageView& view, const std::vector<PageTurnBlock>& blocks, bool forward, double reserve,
                       double current);
 

@@ -316,7 +316,7 @@ void ScoreEditorView::editDetails() {
             const AppLocalizations& l = _deps.messages.current();
             _notice.show(editor_texts::detailsUpdated(l), 5s, editor_texts::undo(l), [this, alive = _alive, uuid, before] {
                 auto found = _sessions.find(uuid);
-                if (*alive && found != _sessions.end()) found->second->controller->setValueUnfiltered(before);
+                if (*alive && found != _sessions.end()) found->second->controller->setValue(before);
             });
             refreshChips();
         });

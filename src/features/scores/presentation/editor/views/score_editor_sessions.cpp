@@ -108,7 +108,7 @@ void ScoreEditorView::onChordsConverted(EditorVersionSession& session, const Tex
                                       action = editor_texts::undo(l)] {
         if (!*alive) return;
         _notice.show(text, 5s, action, [this, alive, &session, before] {
-            if (*alive) session.controller->setValueUnfiltered(before);
+            if (*alive) session.controller->setValue(before);
         });
     });
 }
@@ -209,7 +209,7 @@ void ScoreEditorView::onDirectivesPasted(EditorVersionSession& session, const Ch
             refreshChips();
             updateToolbar();
             // The paste as it came, directives included (not taken apart a second time).
-            s.controller->setValueUnfiltered(before);
+            s.controller->setValue(before);
         });
     });
 }

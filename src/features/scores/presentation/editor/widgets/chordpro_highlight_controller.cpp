@@ -86,7 +86,9 @@ TextEditValue ChordProHighlightController::value() const {
     return value;
 }
 
-void ChordProHighlightController::setValueUnfiltered(const TextEditValue& value) {
+void ChordProHighlightController::setValue(const TextEditValue& value) {
+    // Marked as ours before the step opens: the step's start must not take a
+    // "before" for the paste filters, which run on what the user types only.
     const bool wasApplying = _applying;
     _applying = true;
     _buffer->begin_user_action();
@@ -94,15 +96,6 @@ void ChordProHighlightController::setValueUnfiltered(const TextEditValue& value)
     _buffer->end_user_action();
     _applying = wasApplying;
     _textChanged.emit();
-}
-
-void ChordProHighlightController::setValue(const TextEditValue& value) {
-    _buffer->begin_user_action();
-    const bool wasApplying = _applying;
-    _applying = true;
-    replaceText(value);
-    _applying = wasApplying;
-    _buffer->end_user_action();
 }
 
 void ChordProHighlightController::replaceText(const TextEditValue& next) {

@@ -39,12 +39,11 @@ public:
 
     std::string text() const;
     TextEditValue value() const;
-    // Sets the value as one undoable user action; only the changed middle of
-    // the text is rewritten, so tags and marks elsewhere stay.
+    // Sets the value as one undoable step; only the changed middle of the
+    // text is rewritten, so tags and marks elsewhere stay. The paste filters
+    // do not run: they are for what the user types or pastes, and would take
+    // apart an edit of the toolbar, palette or details (or a paste put back).
     void setValue(const TextEditValue& value);
-    // The same as one step of the history, without the paste filters: puts
-    // back a paste as it came, which the filters would take apart again.
-    void setValueUnfiltered(const TextEditValue& value);
     // A new mode and text with a collapsed caret; the undo history starts afresh.
     void reset(EditMode mode, std::string_view text, int caret);
 

@@ -47,9 +47,13 @@ ChordProSourceView::ChordProSourceView(ChordProHighlightController& controller)
         queue_draw();
     });
     _controller.tags().updateColors(*this);
-    _controller.signalTextChanged().connect([this] {
-        if (!_hint.empty()) queue_draw();
-    });
+    // The controller outlives the view (the session keeps it): the view's
+    // end ends the connection.
+    _controller.signalTextChanged().connect(sigc::track_obj(
+        [this] {
+            if (!_hint.empty()) queue_draw();
+        },
+        *this));
     applyMode(_controller.mode());
 }
 

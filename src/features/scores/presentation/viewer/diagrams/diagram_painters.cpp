@@ -214,21 +214,4 @@ std::vector<Primitive> paintBass(const BassDiagram& d) {
     return out;
 }
 
-bool fretboardNeedsRepaint(const FretboardDiagram& a, const FretboardDiagram& b) {
-    return a.voicing != b.voicing || a.capo != b.capo || a.stringCount != b.stringCount || a.rows != b.rows ||
-           a.stringSpacing != b.stringSpacing || a.fretSpacing != b.fretSpacing || a.dot != b.dot || a.grid != b.grid ||
-           a.nut != b.nut || a.capoInk != b.capoInk;
-}
-
-bool pianoNeedsRepaint(const PianoDiagram& a, const PianoDiagram& b) {
-    return a.octaves != b.octaves || a.bass != b.bass || a.keyWidth != b.keyWidth || a.keyHeight != b.keyHeight ||
-           a.whiteKey != b.whiteKey || a.blackKey != b.blackKey || a.whiteMark != b.whiteMark ||
-           a.blackMark != b.blackMark || a.bassMark != b.bassMark || a.marked != b.marked;
-}
-
-bool bassNeedsRepaint(const BassDiagram& a, const BassDiagram& b) {
-    return a.notes != b.notes || a.firstFret != b.firstFret || a.stringSpacing != b.stringSpacing ||
-           a.note != b.note || a.root != b.root || a.grid != b.grid;
-}
-
 }  // namespace bramet

@@ -63,10 +63,4 @@ std::vector<Primitive> paintFretboard(const FretboardDiagram& d);
 std::vector<Primitive> paintPiano(const PianoDiagram& d);
 std::vector<Primitive> paintBass(const BassDiagram& d);
 
-// Whether a new diagram must be painted again over the old one: only the
-// inputs that change the picture count.
-bool fretboardNeedsRepaint(const FretboardDiagram& before, const FretboardDiagram& after);
-bool pianoNeedsRepaint(const PianoDiagram& before, const PianoDiagram& after);
-bool bassNeedsRepaint(const BassDiagram& before, const BassDiagram& after);
-
 }  // namespace bramet

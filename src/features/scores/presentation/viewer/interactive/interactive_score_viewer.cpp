@@ -15,6 +15,7 @@
 #include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/domain/utils/chordpro/time_signature.hpp"
 #include "features/scores/domain/utils/reading/autoscroll_motion.hpp"
+#include "features/scores/presentation/listening/playback_clock.hpp"
 #include "features/scores/presentation/metronome/click_player.hpp"
 #include "features/scores/presentation/metronome/metronome_controller.hpp"
 #include "features/scores/presentation/viewer/autoscroll/autoscroll_controller.hpp"
@@ -103,17 +104,7 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
             },
         .active = [this] { return _in.active; },
         .click = [this] { return _click.get(); },
-        .onStateChanged =
-            [this] {
-                // The click loads once the feedback first turns to sound, long
-                // before a beat needs it: a song opened only to read costs no
-                // audio pipeline.
-                if (!_click && _services.channels && _metronome && _metronome->feedback() == MetronomeFeedback::sound) {
-                    _click = std::make_unique<PluginClickPlayer>(*_services.channels,
-                                                                 PluginClickPlayer::defaultSoundPath());
-                }
-                updateIsland();
-            },
+        .onStateChanged = [this] { updateIsland(); },
         .onRunningChanged =
             [session](bool on) {
                 if (session) session->setMetronomeRunning(on);
@@ -121,6 +112,12 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
         .featureUsed = [this] { _services.featureUsed(true); },
     });
 
+    // The click loads at set-up (the player starts on its own thread): loaded
+    // on the first switch to sound, it missed the first beats.
+    if (_services.channels) {
+        _click = std::make_unique<PluginClickPlayer>(*_services.channels, PluginClickPlayer::defaultSoundPath());
+    }
+    buildOverlayColumn();
     buildIsland();
     _taps = std::make_unique<TapDetector>(*this, _services.timers, [this](TapKind kind) { onTap(kind); });
 
@@ -144,6 +141,12 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
     _pinch = Gtk::GestureZoom::create(*this);
     _pinch->signal_begin().connect([this](GdkEventSequence*) { pinchBegan(); });
     _pinch->signal_scale_changed().connect([this](double scale) { pinchScaled(scale); });
+    _pinch->signal_end().connect([this](GdkEventSequence*) { pinchEnded(); });
+    _pinch->signal_cancel().connect([this](GdkEventSequence*) { pinchEnded(); });
+    if (_services.pinching) {
+        _pinchingConnection = _services.pinching->state().signalChanged().connect(
+            sigc::track_obj([this](bool pinching) { holdScroll(pinching); }, *this));
+    }
 
     if (_services.keys) {
         PedalListener::Inputs pedalInputs{
@@ -172,7 +175,12 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
 InteractiveScoreViewer::~InteractiveScoreViewer() {
     *_alive = false;
     _settingsConnection.disconnect();
+    _pinchingConnection.disconnect();
+    _seekConnection.disconnect();
+    _clockConnection.disconnect();
     _fitConnection.disconnect();
+    // A pinch cut short by the viewer going must not leave the flag set for the next one.
+    if (_services.pinching && _pointers > 1) _services.pinching->set(false);
     for (auto& c : _dragConnections) c.disconnect();
     // Timers and the click player go with their owners; no host callback runs now.
     _pedals.reset();
@@ -245,9 +253,73 @@ void InteractiveScoreViewer::buildIsland() {
     _services.viewer.sheet.messages.signalChanged().connect(sigc::track_obj(
         [this](const std::shared_ptr<const AppLocalizations>& l10n) {
             _island->setLanguage(*l10n);
+            if (_stallNote) {
+                _overlayColumn->remove(*_stallNote);
+                _stallNote.reset();
+                onClockChanged();
+            }
             if (_message) buildContent();
         },
         *this));
+}
+
+void InteractiveScoreViewer::buildOverlayColumn() {
+    // Centred at the top, clear of the host's top bar; touches go through to the sheet.
+    _overlayColumn = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+    _overlayColumn->set_name("viewer_overlay_column");
+    _overlayColumn->set_halign(Gtk::ALIGN_CENTER);
+    _overlayColumn->set_valign(Gtk::ALIGN_START);
+    _overlayColumn->set_margin_top(72);
+    _overlayColumn->set_can_focus(false);
+    _seekBubble = std::make_unique<SeekBubble>();
+    _overlayColumn->pack_start(*_seekBubble, Gtk::PACK_SHRINK);
+    add_overlay(*_overlayColumn);
+    set_overlay_pass_through(*_overlayColumn, true);
+    _overlayColumn->show();
+    _seekConnection = _autoscroll->seekPreview().signalChanged().connect(
+        sigc::track_obj([this](const std::optional<PlaybackDuration>& at) { showSeekPreview(at); }, *this));
+    showSeekPreview(_autoscroll->seekPreview().get());
+    attachOverlayClock();
+}
+
+void InteractiveScoreViewer::showSeekPreview(const std::optional<PlaybackDuration>& at) {
+    if (!at) {
+        _seekBubble->setPosition(std::nullopt);
+        return;
+    }
+    _seekBubble->setPosition(std::chrono::duration_cast<std::chrono::seconds>(*at));
+}
+
+void InteractiveScoreViewer::attachOverlayClock() {
+    _clockConnection.disconnect();
+    if (auto* clock = _in.playbackClock) {
+        _clockConnection = clock->signalChanged().connect(sigc::track_obj([this] { onClockChanged(); }, *this));
+    }
+    onClockChanged();
+}
+
+void InteractiveScoreViewer::onClockChanged() {
+    auto* clock = _in.playbackClock;
+    const bool stalled = clock && stallNoteShown(true, clock->stalled(),
+                                                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     clock->duration().value_or(PlaybackDuration{0})));
+    if (stalled && !_stallNote) {
+        _stallNote = std::make_unique<StallNote>(_services.viewer.sheet.messages.current());
+        _overlayColumn->pack_start(*_stallNote, Gtk::PACK_SHRINK);
+        _stallNote->show();
+    } else if (!stalled && _stallNote) {
+        _overlayColumn->remove(*_stallNote);
+        _stallNote.reset();
+    }
+    // The line of the cue in effect while following the recording; none otherwise.
+    std::optional<int> line;
+    if (clock && _autoscroll->following()) {
+        const auto at = clock->estimatedPosition();
+        for (const auto& cue : *clock->cues()) {
+            if (cue.at <= at) line = cue.line;
+        }
+    }
+    _cueLine.set(line);
 }
 
 void InteractiveScoreViewer::updateIsland() {
@@ -294,7 +366,7 @@ void InteractiveScoreViewer::buildContent() {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(score->updatedAt().time_since_epoch());
         key = "pdf:" + *pdf->localFilePath + "#" + std::to_string(ms.count());
     } else if (text) {
-        key = std::string("text:") + (_in.normalUi ? "normal" : "edge");
+        key = std::string("text:") + (_in.normalUi ? "normal" : "edge") + (_in.playbackClock ? ":cues" : "");
     } else {
         // A message follows the language.
         key = std::string(pdf ? "missing:" : "unloaded:") + l10n.localeName();
@@ -361,7 +433,10 @@ void InteractiveScoreViewer::buildContent() {
                                   .insets = insets,
                                   .interactiveCover = !_services.exampleSong,
                                   .settingsOverride = _in.settingsOverride,
-                                  .showKeyChangeProposals = _in.onSongScreen && !_services.exampleSong});
+                                  .showKeyChangeProposals = _in.onSongScreen && !_services.exampleSong,
+                                  .cueBinding = _in.playbackClock ? CueLineBinding{.currentLine = &_cueLine,
+                                                                                    .recorder = &_cueRecorder}
+                                                                  : CueLineBinding{}});
         add(*_chordPro);
         _chordPro->show_all();
         if (_palette) _chordPro->sheet().canvas().setPalette(*_palette);
@@ -372,6 +447,7 @@ void InteractiveScoreViewer::buildContent() {
         _surfaces->current = std::make_unique<SheetSurface>(*_chordPro);
         _taps->setDoubleTapEnabled(_in.normalUi);
         if (keepOffset > 0) _chordPro->sheet().canvas().jumpTo(keepOffset);
+        if (_services.pinching && _services.pinching->value()) holdScroll(true);
         watchDrags();
     } else {
         showMessage(pick(l10n, interactive_texts::noFile));
@@ -405,7 +481,10 @@ void InteractiveScoreViewer::setInputs(InteractiveViewerInputs inputs) {
     const bool wasActive = _in.active;
     const bool versionChanged = !_in.score || !inputs.score || inputs.score->uuid() != _in.score->uuid();
     _in = std::move(inputs);
-    if (clockChanged) _autoscroll->attachClock(_in.playbackClock);
+    if (clockChanged) {
+        _autoscroll->attachClock(_in.playbackClock);
+        attachOverlayClock();
+    }
     if (wasActive && !_in.active) stopLivePlayback();
     if (!wasActive && _in.active) {
         std::weak_ptr<bool> alive = _alive;
@@ -474,7 +553,23 @@ void InteractiveScoreViewer::pointerUp() {
     if (_pointers < 2 && _services.pinching) _services.pinching->set(false);
 }
 
+void InteractiveScoreViewer::holdScroll(bool pinching) {
+    // Two fingers resize the text; they must not drag the sheet along meanwhile.
+    if (!_chordPro) return;
+    auto& canvas = _chordPro->sheet().canvas();
+    canvas.setDragToScroll(!pinching);
+    if (auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(canvas.get_parent())) {
+        scroller->set_kinetic_scrolling(!pinching);
+    }
+}
+
+void InteractiveScoreViewer::pinchEnded() {
+    if (_pointers < 2 && _services.pinching) _services.pinching->set(false);
+}
+
 void InteractiveScoreViewer::pinchBegan() {
+    // A touchpad pinch has no touch points: the gesture alone says it began.
+    if (_services.pinching) _services.pinching->set(true);
     const auto s = settingsInEffect();
     _pinchBase = s.fitToScreen && s.fittedFontSize ? *s.fittedFontSize : s.fontSize;
 }

@@ -12,6 +12,7 @@
 // Everything that runs in time (autoscroll, metronome, pulses, the island's
 // timers) stops when the viewer goes or turns inactive. Main thread only.
 
+#include <gtkmm/box.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/gesturezoom.h>
@@ -125,6 +126,8 @@ public:
     std::optional<std::string> message() const;
     LiveControlIsland& island() { return *_island; }
     AutoscrollController& autoscroll() { return *_autoscroll; }
+    // The recorder whose cue times the sheet's lines show (none while nothing records).
+    Observable<std::shared_ptr<CueRecorder>>& cueRecorder() { return _cueRecorder; }
     MetronomeController& metronome() { return *_metronome; }
     TapDetector* taps() { return _taps.get(); }
     bool pagedPdf() const;
@@ -136,17 +139,23 @@ public:
     void pointerUp();
     void pinchBegan();
     void pinchScaled(double scale);
+    void pinchEnded();
 
 private:
     friend struct ViewerSurfaces;
     void buildContent();
     void buildIsland();
+    void buildOverlayColumn();
+    void showSeekPreview(const std::optional<PlaybackDuration>& at);
+    void attachOverlayClock();
+    void onClockChanged();
     void updateIsland();
     void onTap(TapKind kind);
     void singleTap();
     void stopLivePlayback();
     void showMessage(const std::string& text);
     void watchDrags();
+    void holdScroll(bool pinching);
     bool turnTextPage(bool forward);
     bool turnPdfPage(bool forward);
     bool turnPdfPageOnPage(bool forward);
@@ -168,6 +177,14 @@ private:
     std::unique_ptr<MetronomeController> _metronome;
     std::unique_ptr<ClickPlayer> _click;
     std::unique_ptr<LiveControlIsland> _island;
+    // The seek bubble and the stall note, centred at the top over the content.
+    std::unique_ptr<Gtk::Box> _overlayColumn;
+    std::unique_ptr<SeekBubble> _seekBubble;
+    std::unique_ptr<StallNote> _stallNote;
+    Observable<std::optional<int>> _cueLine{std::nullopt};
+    Observable<std::shared_ptr<CueRecorder>> _cueRecorder{nullptr};
+    sigc::connection _seekConnection;
+    sigc::connection _clockConnection;
     std::unique_ptr<PedalListener> _pedals;
     struct TempoBridge;
     std::unique_ptr<TempoBridge> _tempo;
@@ -185,6 +202,7 @@ private:
     int _pointers = 0;
     double _pinchBase = 16;
     sigc::connection _settingsConnection;
+    sigc::connection _pinchingConnection;
     sigc::connection _fitConnection;
     std::vector<sigc::connection> _dragConnections;
     Glib::RefPtr<Gtk::GestureMultiPress> _outsidePress;

@@ -51,7 +51,13 @@ bool InteractiveScoreViewer::turnTextPage(bool forward) {
     const double current = _pendingTextTarget.value_or(canvas.offset());
     const double reserve = _services.bottomInset + (_in.showControls ? kControlsReserve : 0);
     const auto blocks = collectPageBlocks(canvas.displayList(), canvas.insets().top);
-    const TextPageView view{.viewportHeight = canvas.viewportHeight(), .minOffset = 0, .maxOffset = canvas.maxOffset()};
+    // A pinned chord strip is painted over the top of the view once it leaves
+    // its place: a turn puts the next unread line under it, not behind it.
+    TextPageView view{.viewportHeight = canvas.viewportHeight(), .minOffset = 0, .maxOffset = canvas.maxOffset()};
+    if (const auto& band = canvas.pinnedBand()) {
+        view.obstruction = band->height;
+        view.pinnedFrom = band->y + canvas.insets().top;
+    }
     const double target = textPageTarget(view, blocks, forward, reserve, current);
     if (std::abs(target - current) < 1) return false;
     if (_autoscroll->autoscrolling()) {

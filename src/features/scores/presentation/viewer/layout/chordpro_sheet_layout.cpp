@@ -58,7 +58,7 @@ DisplayList layoutChordProSheet(const ChordProSheetInput& in, double width, Line
     }
 
     // Two columns need at least two lines.
-    SheetLayoutInput linesIn{&sheet.lines, &sheet.lineSettings, in.columns, columnGapFor(width), 2, &sheet,
+    SheetLayoutInput linesIn{&sheet.lines, &sheet.lineSettings, in.columns, columnGapFor(in.windowWidth.value_or(width)), 2, &sheet,
                              in.bannerHeight};
     DisplayList lines = layoutSheet(linesIn, inner, ctx);
     list.append(lines, pad.left, y);

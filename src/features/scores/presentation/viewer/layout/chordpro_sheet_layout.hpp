@@ -33,9 +33,11 @@ struct ChordProSheetInput {
     std::function<double(double width)> bannerHeight;
     // The chord strip laid out for a width; none: no strip.
     std::function<LayoutBox(double width)> strip;
+    // The window's width, which picks the column gap; none: the sheet's own.
+    std::optional<double> windowWidth;
 };
 
-// The gap between two columns for a view width.
+// The gap between two columns for a window width.
 inline double columnGapFor(double width) { return width >= 600 ? 40 : 24; }
 
 DisplayList layoutChordProSheet(const ChordProSheetInput& input, double width, LineContext& ctx);

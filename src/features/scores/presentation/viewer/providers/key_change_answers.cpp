@@ -1,13 +1,33 @@
 #include "features/scores/presentation/viewer/providers/key_change_answers.hpp"
 
 #include "core/logging/app_logger.hpp"
+#include "core/text/text.hpp"
 #include "features/scores/domain/utils/chords/key_change_finder.hpp"
 
 namespace bramet {
 
 namespace {
 constexpr const char* kTag = "Viewer";
+
+// The proposal's line of the shown text, found again in the stored one: the
+// lines stored since (earlier answers) are skipped over, so an answer given
+// before the sheet rebuilt still lands before its own line. Unmatched texts
+// (edited elsewhere meanwhile) keep the line number.
+int anchoredLine(const std::string& shown, const std::string& stored, int line) {
+    if (shown == stored) return line;
+    const auto before = text::splitLines(shown);
+    const auto after = text::splitLines(stored);
+    if (line < 0 || static_cast<std::size_t>(line) > before.size()) return line;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (j == static_cast<std::size_t>(line)) return static_cast<int>(i);
+        if (j < before.size() && after[i] == before[j]) ++j;
+    }
+    if (j == static_cast<std::size_t>(line) && j == before.size()) return static_cast<int>(after.size());
+    return line;
 }
+
+}  // namespace
 
 KeyChangeAnswers::KeyChangeAnswers(std::shared_ptr<ScoreRepository> scores, Clock clock)
     : _scores(std::move(scores)), _clock(std::move(clock)) {}
@@ -75,13 +95,16 @@ void KeyChangeAnswers::rewrite(const std::string& uuid,
     });
 }
 
-void KeyChangeAnswers::answer(std::string uuid, KeyChangeProposal proposal, bool accepted,
+void KeyChangeAnswers::answer(std::string uuid, std::string shownText, KeyChangeProposal proposal, bool accepted,
                               std::function<void(std::optional<Answered>)> done) {
     auto after = std::make_shared<std::string>();
     rewrite(
         uuid,
-        [proposal, accepted, after](const std::string& stored) -> std::optional<std::string> {
-            *after = KeyChangeFinder::answer(stored, proposal, accepted);
+        [shownText = std::move(shownText), proposal, accepted, after](const std::string& stored)
+            -> std::optional<std::string> {
+            KeyChangeProposal anchored = proposal;
+            anchored.line = anchoredLine(shownText, stored, proposal.line);
+            *after = KeyChangeFinder::answer(stored, anchored, accepted);
             return *after;
         },
         [uuid, after, done = std::move(done)](std::optional<std::string> before) {

@@ -37,9 +37,10 @@ public:
     KeyChangeAnswers& operator=(const KeyChangeAnswers&) = delete;
 
     // Inserts "{key: X}" (accepted) or "{x_key_ignored: X}" before the
-    // proposal's line of the stored text. `done` gets none when nothing was
-    // saved (the version is gone or a step failed; logged).
-    void answer(std::string uuid, KeyChangeProposal proposal, bool accepted,
+    // proposal's line, found in the stored text by its place in `shownText`
+    // (the text the proposal was made from). `done` gets none when nothing
+    // was saved (the version is gone or a step failed; logged).
+    void answer(std::string uuid, std::string shownText, KeyChangeProposal proposal, bool accepted,
                 std::function<void(std::optional<Answered>)> done);
     // Saves the text from before the answer, if the stored text is still the
     // answered one; `done` tells whether it did.

@@ -150,7 +150,8 @@ ViewerSettings ViewerSettingsNotifier::fromStored(const ScoreSettings& st, int c
     else if (isDegrees(st.chordNotation)) degrees = st.chordNotation;
     return ViewerSettings{
         .fontSize = st.fontSize.value_or(cur.fontSize),
-        .transposeOffset = st.transposeOffset.value_or(cur.transposeOffset),
+        // Never the song read before's: a row holding only the capo would carry its transposition over.
+        .transposeOffset = st.transposeOffset.value_or(0),
         .showChords = st.showChords.value_or(cur.showChords),
         .preferredAccidentals = st.preferredAccidentals.value_or(app.defaultAccidentals),
         .chordNotation = cur.chordNotation,

@@ -1,5 +1,7 @@
 #include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
 
+#include <gtkmm/window.h>
+
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 
@@ -125,6 +127,10 @@ SheetCanvas::Layout ChordProSheetView::layoutFor(std::shared_ptr<const SheetComp
         in.sourceLink = link;
         in.padding = content.padding;
         in.columns = request.columns;
+        // The gap follows the window, not the pane the sheet has in it.
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window && window->get_realized()) {
+            in.windowWidth = window->get_allocated_width();
+        }
         // Banners are alike but for their key: the first one measures them all.
         if (!measuring && !composition->proposals.empty()) {
             in.bannerHeight = [this](double w) { return _banners.empty() ? 0.0 : _banners.front()->heightFor(w); };
@@ -244,10 +250,30 @@ Gtk::Button& ChordProSheetView::chipButton(std::size_t index) {
 void ChordProSheetView::emitChordTap(const ChordHit& hit) {
     std::string name = hit.displayName;
     if (_composition) {
+        // A degree names another chord after a key change: look it up under
+        // the key in effect on the tapped line.
+        if (auto key = keyAtSheetY(hit.rect.y + hit.rect.height / 2)) {
+            auto names = _composition->nashvilleNamesFor(key);
+            if (auto it = names.find(name); it != names.end()) {
+                _chordTapped.emit(it->second, hit.displayName);
+                return;
+            }
+        }
         auto it = _composition->diagramNames.find(name);
         if (it != _composition->diagramNames.end()) name = it->second;
     }
     _chordTapped.emit(name, hit.displayName);
+}
+
+std::optional<std::string> ChordProSheetView::keyAtSheetY(double y) const {
+    if (!_composition || !_composition->degreesShown()) return std::nullopt;
+    const auto& keys = _composition->keysPerLine;
+    for (const auto& b : _canvas.displayList().pageBlocks()) {
+        if (y < b.top || y >= b.top + b.height || !b.lineIndex) continue;
+        auto i = static_cast<std::size_t>(*b.lineIndex);
+        return i < keys.size() ? keys[i] : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void ChordProSheetView::placeChips(const DisplayList& list, double offset) {

@@ -90,6 +90,9 @@ private:
     void showCover();
     void placeControls();
     void rebuildStripButtons();
+    // The key in effect on the sheet line at `y` (sheet coordinates) while
+    // degrees are shown; none before any key change or off the lines.
+    std::optional<std::string> keyAtSheetY(double y) const;
     void placeChips(const DisplayList& list, double offset);
     Gtk::Button& chipButton(std::size_t index);
     void emitChordTap(const ChordHit& hit);

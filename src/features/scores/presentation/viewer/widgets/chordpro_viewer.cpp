@@ -1,5 +1,7 @@
 #include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
 
+#include "features/scores/domain/utils/chordpro/duration_format.hpp"
+
 #include <glibmm/main.h>
 
 #include <cmath>
@@ -54,6 +56,11 @@ ChordProViewer::ChordProViewer(Services services, ChordProViewerOptions options)
     _sheet.signalChordTapped().connect(sigc::mem_fun(*this, &ChordProViewer::openChordDiagram));
     // A pane covered or shown again: fit to screen waits for it, then runs.
     signal_hierarchy_changed().connect(sigc::hide(sigc::mem_fun(*this, &ChordProViewer::watchPane)));
+    if (auto* recorder = _options.cueBinding.recorder) {
+        _recorderConnection = recorder->signalChanged().connect(
+            sigc::track_obj([this](const std::shared_ptr<CueRecorder>&) { watchRecorder(); }, *this));
+        watchRecorder();
+    }
     if (auto* cue = _options.cueBinding.currentLine) {
         _sheet.canvas().setCueLine(cue->get());
         _cueConnection = cue->signalChanged().connect(
@@ -65,6 +72,8 @@ ChordProViewer::ChordProViewer(Services services, ChordProViewerOptions options)
 ChordProViewer::~ChordProViewer() {
     *_alive = false;
     _cueConnection.disconnect();
+    _recorderConnection.disconnect();
+    _stampsConnection.disconnect();
     _settingsConnection.disconnect();
     _appConnection.disconnect();
     _paneConnection.disconnect();
@@ -90,6 +99,20 @@ void ChordProViewer::onStripPin() {
     if (_services.chordDiagrams && _services.chordDiagrams->appSettings) {
         _services.chordDiagrams->appSettings->updateDefaultPinChordDiagrams(_services.settings.value().pinChordDiagrams);
     }
+}
+
+void ChordProViewer::watchRecorder() {
+    _stampsConnection.disconnect();
+    const auto recorder = _options.cueBinding.recorder ? _options.cueBinding.recorder->get() : nullptr;
+    auto show = [this, weak = std::weak_ptr<CueRecorder>(recorder)] {
+        std::map<int, std::string> stamps;
+        if (auto held = weak.lock()) {
+            for (const auto& [line, ms] : held->cues()) stamps.try_emplace(line, formatDuration(ms / 1000));
+        }
+        _sheet.canvas().setCueStamps(std::move(stamps));
+    };
+    if (recorder) _stampsConnection = recorder->signalChanged().connect(sigc::track_obj(show, *this));
+    show();
 }
 
 void ChordProViewer::openChordDiagram(const std::string& diagramName, const std::string& shown) {

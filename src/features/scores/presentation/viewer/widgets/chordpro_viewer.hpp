@@ -88,6 +88,7 @@ private:
     bool hiddenPane() const;
     void watchPane();
     void onStripPin();
+    void watchRecorder();
 
     Services _services;
     ChordProViewerOptions _options;
@@ -109,6 +110,8 @@ private:
     sigc::connection _settingsConnection;
     sigc::connection _appConnection;
     sigc::connection _cueConnection;
+    sigc::connection _recorderConnection;
+    sigc::connection _stampsConnection;
     sigc::connection _paneConnection;
     PaneScope* _pane = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

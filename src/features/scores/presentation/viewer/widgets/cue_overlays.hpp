@@ -10,10 +10,12 @@
 #include <gtkmm/label.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/providers/observable.hpp"
+#include "features/scores/presentation/listening/cue_recorder.hpp"
 #include "l10n/app_localizations.hpp"
 
 namespace bramet {
@@ -22,6 +24,8 @@ enum class CueHighlightStyle { tint };
 
 struct CueLineBinding {
     Observable<std::optional<int>>* currentLine = nullptr;  // document index of the current cue line
+    // The recorder whose times the lines show as stamps; holds none while nothing records.
+    Observable<std::shared_ptr<CueRecorder>>* recorder = nullptr;
     CueHighlightStyle style = CueHighlightStyle::tint;
 };
 

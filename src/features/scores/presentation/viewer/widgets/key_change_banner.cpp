@@ -76,8 +76,8 @@ void KeyChangeBanner::arrangeFor(double width) {
     bool wide = width >= kWideFrom;
     if (wide == _wide) return;
     _wide = wide;
-    _top.remove(_buttons);
-    if (_buttons.get_parent()) remove(_buttons);
+    // The buttons sit in the top row when wide and below it when narrow: taken from where they are.
+    if (auto* parent = dynamic_cast<Gtk::Container*>(_buttons.get_parent())) parent->remove(_buttons);
     if (wide) {
         _top.pack_start(_buttons, Gtk::PACK_SHRINK);
         _buttons.set_halign(Gtk::ALIGN_FILL);

@@ -214,7 +214,35 @@ void SheetCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& cli
     }
     paintSheet(_list, cr->cobj(), _palette,
                Rect{clip.x - _insets.left, clip.y - _insets.top, clip.width, clip.height}, &_texts);
+    paintCueStamps(cr);
     cr->restore();
+}
+
+void SheetCanvas::setCueStamps(std::map<int, std::string> stamps) {
+    if (stamps == _cueStamps) return;
+    _cueStamps = std::move(stamps);
+    queue_draw();
+}
+
+void SheetCanvas::paintCueStamps(const Cairo::RefPtr<Cairo::Context>& cr) {
+    if (_cueStamps.empty()) return;
+    const double right = std::max(0.0, viewportWidth() - _insets.left - _insets.right);
+    const auto& ink = _palette[ColorRole::onSurfaceVariant];
+    for (const auto& b : _list.pageBlocks()) {
+        if (!b.lineIndex) continue;
+        auto stamp = _cueStamps.find(*b.lineIndex);
+        if (stamp == _cueStamps.end()) continue;
+        auto layout = create_pango_layout(stamp->second);
+        Pango::FontDescription font("Sans");
+        font.set_absolute_size(11 * PANGO_SCALE);
+        font.set_weight(Pango::WEIGHT_SEMIBOLD);
+        layout->set_font_description(font);
+        int w = 0, h = 0;
+        layout->get_pixel_size(w, h);
+        cr->set_source_rgb(ink.r, ink.g, ink.b);
+        cr->move_to(right - w, b.top);
+        layout->show_in_cairo_context(cr);
+    }
 }
 
 }  // namespace bramet

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
     // fades the old line out and the new one in over 200 ms.
     void setCueLine(std::optional<int> line);
     std::optional<int> cueLine() const { return _cueLine; }
+    // Recorded times shown at the top right of their lines (document index
+    // -> "m:ss"); empty: none.
+    void setCueStamps(std::map<int, std::string> stamps);
+    const std::map<int, std::string>& cueStamps() const { return _cueStamps; }
     // How strong the tint of a line is now, 0 to 1 (tests).
     double cueTint(int line) const;
 
@@ -79,6 +84,7 @@ public:
     const SheetInsets& insets() const { return _insets; }
 
 private:
+    void paintCueStamps(const Cairo::RefPtr<Cairo::Context>& cr);
     void relayout();
     void paint(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip);
     void paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) override;
@@ -104,6 +110,7 @@ private:
     Glib::RefPtr<Gtk::GestureMultiPress> _tap;
     double _pressX = 0, _pressY = 0;
     std::optional<int> _cueLine;
+    std::map<int, std::string> _cueStamps;
     std::optional<int> _cueBefore;
     double _cueProgress = 1;  // of the fade, 0 to 1
     std::int64_t _cueStartUs = 0;

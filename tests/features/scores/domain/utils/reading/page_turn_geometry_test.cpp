@@ -57,8 +57,14 @@ TEST(TextPageTarget, TurnsByWholeLinesWithReserveAndObstruction) {
     EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), true, 72, 0), 120);
     // Without the reserve the edge falls on 200: the seventh line (180) is cut.
     EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), true, 0, 0), 180);
-    // A pinned band of 50 px shortens the screen.
+    // A pinned band of 50 px over the top: the line cut by the bottom (180)
+    // comes right under the band, not under it.
     view.obstruction = 50;
+    EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), true, 0, 0), 130);
+    // Back from there: the line cut by the readable top (under the band) ends at the bottom.
+    EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), false, 0, 145), 10);
+    // A band that pins only past 150 covers nothing there: the turn stops at 150.
+    view.pinnedFrom = 150;
     EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), true, 0, 0), 150);
     // The reserve never takes more than half the view.
     view.obstruction = 0;

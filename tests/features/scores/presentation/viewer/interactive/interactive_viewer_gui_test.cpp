@@ -11,6 +11,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,8 @@
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "features/scores/data/score_settings_repository.hpp"
+#include "features/scores/presentation/listening/playback_clock.hpp"
 #include "features/scores/presentation/viewer/autoscroll/autoscroll_controller.hpp"
 #include "features/scores/presentation/metronome/metronome_controller.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
@@ -71,7 +74,7 @@ struct Route {
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::OffscreenWindow> window;
 
-    void store(ScoreContent content) {
+    void store(ScoreContent content, std::optional<ScoreSettings> settings = std::nullopt) {
         auto preferences = std::make_shared<MemoryPreferencesStore>();
         preferences->flags[GestureCoachingOverlay::kScoreKey] = true;  // the song screen's tutorial was seen
         scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
@@ -81,8 +84,12 @@ struct Route {
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Long Road", .artist = "The Tides", .bpm = 96, .content = content,
                      .createdAt = t, .updatedAt = t});
-        int pending = 1;
+        int pending = settings ? 2 : 1;
         scope->get(scoreRepositoryProvider).saveScore(score, [&](auto) { --pending; });
+        if (settings) {
+            settings->scoreId = "v1";
+            scope->get(scoreSettingsRepositoryProvider).save(*settings, [&](auto) { --pending; });
+        }
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return pending == 0; }));
     }
 
@@ -110,8 +117,8 @@ struct Route {
 
     // The long text song at 360 x 640, laid out taller than its window;
     // null when it did not get there.
-    InteractiveScoreViewer* openLongSong() {
-        store(TextContent{longSong()});
+    InteractiveScoreViewer* openLongSong(std::optional<ScoreSettings> settings = std::nullopt) {
+        store(TextContent{longSong()}, std::move(settings));
         auto* viewer = open(360, 640);
         if (!viewer || !viewer->chordPro()) return nullptr;
         auto& canvas = viewer->chordPro()->sheet().canvas();
@@ -487,6 +494,150 @@ TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
     EXPECT_EQ(*failed->message(), "This PDF cannot be opened: the file is damaged or is not a PDF.");
     writePng(*broken.window, "pdf_damaged_360x640_dark");
     broken.close();
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// Forward turns with the guitar strip pinned over the top of the view: every
+// line of the song is wholly readable on some page, none is turned past
+// under the strip.
+TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    auto* viewer =
+        route.openLongSong(ScoreSettings{.showChordDiagrams = true, .instrumentMode = InstrumentMode::guitar});
+    ASSERT_NE(viewer, nullptr);
+    auto& canvas = viewer->chordPro()->sheet().canvas();
+    auto* pin = findNamedWidget<Gtk::Button>(*viewer, "chord_strip_pin");
+    ASSERT_NE(pin, nullptr);
+    pin->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.pinnedBand().has_value(); }));
+    pumpIdle();
+    const double band = canvas.pinnedBand()->height;
+    EXPECT_GT(band, 100);
+    const auto blocks = canvas.displayList().pageBlocks();
+    std::vector<bool> seen(blocks.size(), false);
+    auto look = [&] {
+        const double top = canvas.offset() + (canvas.pinnedBandShift() ? band : 0);
+        const double bottom =
+            canvas.offset() + canvas.viewportHeight() - (viewer->island().values().visible ? 72 : 0);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const double blockTop = canvas.insets().top + blocks[i].top;
+            if (blockTop >= top - 0.5 && blockTop + blocks[i].height <= bottom + 0.5) seen[i] = true;
+        }
+    };
+    look();
+    int turns = 0;
+    double before = -1;
+    while (turns < 60 && canvas.offset() > before) {
+        before = canvas.offset();
+        route.key(GDK_KEY_Page_Down);
+        ++turns;
+        route.timers->advance(std::chrono::milliseconds(500));
+        pumpIdle();
+        look();
+        if (turns == 2) writePng(*route.window, "pinned_strip_turned_360x640_light");
+    }
+    EXPECT_GT(turns, 3);
+    EXPECT_NEAR(canvas.offset(), canvas.maxOffset(), 1);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].lineIndex) EXPECT_TRUE(seen[i]) << "line at " << blocks[i].top << " never read";
+    }
+    route.close();
+}
+
+// The song screen's recording: a drag of the sheet while following shows
+// where the recording would jump to, the release takes the bubble away; a
+// stalled player with a known length shows the waiting note, in the app's
+// language.
+TEST(InteractiveViewerGuiTest, FollowModeShowsTheSeekBubbleAndTheStallNote) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    auto* viewer = route.openLongSong();
+    ASSERT_NE(viewer, nullptr);
+    auto* clock = viewer->inputs().playbackClock;
+    ASSERT_NE(clock, nullptr);
+    auto* column = findNamedWidget<Gtk::Box>(*viewer, "viewer_overlay_column");
+    ASSERT_NE(column, nullptr);
+    auto* bubble = findNamedWidget<SeekBubble>(*viewer, "seek_bubble");
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_FALSE(bubble->get_visible());
+    EXPECT_EQ(findNamedWidget<StallNote>(*viewer, "stall_note"), nullptr);
+
+    clock->update({.position = std::chrono::seconds(0), .duration = std::chrono::seconds(200), .playing = true});
+    ASSERT_TRUE(viewer->autoscroll().following());
+    auto& canvas = viewer->chordPro()->sheet().canvas();
+    auto& autoscroll = viewer->autoscroll();
+    autoscroll.setDragging(true);
+    canvas.jumpTo(canvas.maxOffset() / 2);
+    autoscroll.dragMoved();
+    pumpIdle();
+    EXPECT_TRUE(bubble->get_visible());
+    EXPECT_EQ(bubble->label().get_text(), "→ 1:40");
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return bubble->get_mapped() && bubble->get_allocated_height() > 10; }));
+    writePng(*route.window, "follow_seek_bubble_360x640_light");
+    autoscroll.setDragging(false);
+    EXPECT_FALSE(bubble->get_visible());
+
+    // The cue of the recording's position lights its line; a recorder's times stand beside their lines.
+    const auto lines = canvas.displayList().pageBlocks();
+    ASSERT_GT(lines.size(), 5u);
+    const int third = *lines[4].lineIndex;
+    clock->setCues(std::make_shared<const std::vector<ListenCue>>(
+        std::vector<ListenCue>{{std::chrono::seconds(0), *lines[1].lineIndex}, {std::chrono::seconds(1), third}}));
+    clock->update({.position = std::chrono::seconds(2)});
+    EXPECT_EQ(canvas.cueLine(), third);
+    auto recorder = std::make_shared<CueRecorder>();
+    viewer->cueRecorder().set(recorder);
+    recorder->record(third, 65'000);
+    recorder->record(third, 70'000);
+    EXPECT_EQ(canvas.cueStamps(), (std::map<int, std::string>{{third, "1:05"}}));
+    viewer->cueRecorder().set(nullptr);
+    EXPECT_TRUE(canvas.cueStamps().empty());
+
+    clock->setStalled(true);
+    pumpIdle();
+    auto* note = findNamedWidget<StallNote>(*viewer, "stall_note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->label().get_text(), "YouTube is waiting: an ad or loading");
+    route.scope->get(appMessagesProvider).setLocale("it");
+    pumpIdle();
+    note = findNamedWidget<StallNote>(*viewer, "stall_note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->label().get_text(), "YouTube è in attesa: pubblicità o caricamento");
+    writePng(*route.window, "follow_stall_note_360x640_light_it");
+    clock->setStalled(false);
+    pumpIdle();
+    EXPECT_EQ(findNamedWidget<StallNote>(*viewer, "stall_note"), nullptr);
+    route.close();
+}
+
+// Two fingers on the sheet resize the text: while they are down the sheet
+// is not dragged along; lifting one gives scrolling back.
+TEST(InteractiveViewerGuiTest, APinchHoldsTheSheetStill) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    auto* viewer = route.openLongSong();
+    ASSERT_NE(viewer, nullptr);
+    auto& canvas = viewer->chordPro()->sheet().canvas();
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(canvas.get_parent());
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_TRUE(scroller->get_kinetic_scrolling());
+    viewer->pointerDown();
+    viewer->pointerDown();
+    EXPECT_TRUE(route.scope->get(isPinchingProvider).value());
+    EXPECT_FALSE(scroller->get_kinetic_scrolling());
+    viewer->pointerUp();
+    EXPECT_FALSE(route.scope->get(isPinchingProvider).value());
+    EXPECT_TRUE(scroller->get_kinetic_scrolling());
+    route.close();
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ private:
     void showOffline() {
         if (_state.done()) return;
         Glib::wrap(_web->widget())->hide();
-        _offline.show_all();
+        // Kept out of the page's show_all until needed: shown here with its parts.
+        for (auto* child : _offline.get_children()) child->show();
+        _offline.show();
         _progress.set_visible(false);
         _pulse.reset();
         _retry.grab_focus();

@@ -294,6 +294,7 @@ TEST(LibraryOnTheRoot, KeyPillsGroupTheVersionsWithTheirIcons) {
                                      : "A song in three, Nina Holt, 3 versioni: Accordi Am, PDF Am, Basso D";
         EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return heard(1) == three; })) << heard(1);
         list.list().setCursor(std::nullopt);
+        list.list().jumpTo(0);
         pumpIdle();
         writeWindowPng(app.window, "library", std::string("root_") + shot.name);
 

@@ -67,7 +67,7 @@ TEST_F(KeyChangeAnswersTest, AnAnswerLeavesWhatWasStoredWhileItWaited) {
     // A player fills the length right behind the tap: the answer reads and
     // writes in one step, so the length stays.
     std::optional<std::optional<KeyChangeAnswers::Answered>> result;
-    answers.answer("v1", proposal, true, [&](auto a) { result = a; });
+    answers.answer("v1", kText, proposal, true, [&](auto a) { result = a; });
     scores->fillEmptyDuration("v1", 200, [](Outcome<bool>) {});
     ASSERT_TRUE(pumpUntil(nullptr, [&] { return result.has_value(); }));
     ASSERT_TRUE(result->has_value());

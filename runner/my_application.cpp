@@ -1,6 +1,7 @@
 #include "my_application.hpp"
 
 #include "app_library.hpp"
+#include "library_instance.hpp"
 #include "engine/engine_project.hpp"
 #include "engine/engine_view.hpp"
 #include "plugin_registrant.hpp"
@@ -21,6 +22,8 @@ struct _MyApplication {
     GtkApplication parent_instance;
     char** kept_arguments;
     char* app_library;
+    // Arguments handed over by later starts on the same library, newest last.
+    GPtrArray* forwarded_arguments;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -55,10 +58,33 @@ void first_frame_cb(MyApplication* self, EngineView* view) {
     bramet::runner::notifyFirstFrame();
 }
 
+// A later start on the same library hands over its command line before it
+// asks this instance to come forward.
+void forward_arguments_cb(GSimpleAction*, GVariant* parameter, gpointer data) {
+    MyApplication* self = MY_APPLICATION(data);
+    g_autofree const gchar** strings = g_variant_get_strv(parameter, nullptr);
+    for (const gchar** s = strings; s && *s; ++s) g_ptr_array_add(self->forwarded_arguments, g_strdup(*s));
+}
+
 }  // namespace
+
+static void my_application_startup(GApplication* application) {
+    G_APPLICATION_CLASS(my_application_parent_class)->startup(application);
+    GSimpleAction* forward =
+        g_simple_action_new(bramet::runner::kForwardArgumentsAction, G_VARIANT_TYPE_STRING_ARRAY);
+    g_signal_connect(forward, "activate", G_CALLBACK(forward_arguments_cb), application);
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(forward));
+    g_object_unref(forward);
+}
 
 static void my_application_activate(GApplication* application) {
     MyApplication* self = MY_APPLICATION(application);
+    // Activated again by a later start on the same library: bring the one
+    // window forward instead of opening a second view on the library.
+    if (GtkWindow* existing = gtk_application_get_active_window(GTK_APPLICATION(application))) {
+        gtk_window_present(existing);
+        return;
+    }
     GtkWindow* window = GTK_WINDOW(gtk_application_window_new(GTK_APPLICATION(application)));
 
     std::string windowManager;
@@ -117,6 +143,17 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         return TRUE;
     }
 
+    // The library is open in another instance: hand it the arguments, ask it
+    // to come forward (both go over the bus in order, flushed when run
+    // returns) and end here with success.
+    if (g_application_get_is_remote(application)) {
+        g_action_group_activate_action(G_ACTION_GROUP(application), bramet::runner::kForwardArgumentsAction,
+                                       g_variant_new_strv(self->kept_arguments, -1));
+        g_application_activate(application);
+        *exit_status = 0;
+        return TRUE;
+    }
+
     // Without its app the program has nothing to show: say why and fail,
     // before any window opens.
     const std::filesystem::path library = findAppLibrary();
@@ -139,25 +176,38 @@ static void my_application_dispose(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
     g_clear_pointer(&self->kept_arguments, g_strfreev);
     g_clear_pointer(&self->app_library, g_free);
+    g_clear_pointer(&self->forwarded_arguments, g_ptr_array_unref);
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
 }
 
 static void my_application_class_init(MyApplicationClass* klass) {
+    G_APPLICATION_CLASS(klass)->startup = my_application_startup;
     G_APPLICATION_CLASS(klass)->activate = my_application_activate;
     G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
     G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
 }
 
-static void my_application_init(MyApplication* self) {}
+static void my_application_init(MyApplication* self) {
+    self->forwarded_arguments = g_ptr_array_new_with_free_func(g_free);
+}
 
 MyApplication* my_application_new() {
     g_set_prgname(bramet::runner::kApplicationId);
-    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", bramet::runner::kApplicationId,
-                                       "flags", G_APPLICATION_NON_UNIQUE, nullptr));
+    const std::string id = bramet::runner::applicationIdOfThisProcess();
+    return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", id.c_str(), "flags",
+                                       G_APPLICATION_FLAGS_NONE, nullptr));
 }
 
 namespace bramet::runner {
 
 const char* const* my_application_kept_arguments(MyApplication* self) { return self->kept_arguments; }
+
+std::vector<std::string> my_application_forwarded_arguments(MyApplication* self) {
+    std::vector<std::string> out;
+    for (guint i = 0; i < self->forwarded_arguments->len; ++i) {
+        out.emplace_back(static_cast<const char*>(g_ptr_array_index(self->forwarded_arguments, i)));
+    }
+    return out;
+}
 
 }  // namespace bramet::runner

@@ -1,4 +1,5 @@
 #include "my_application.hpp"
+#include "library_instance.hpp"
 #include "plugin_registrant.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ void captureWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer
 // fail, as a broken or conflicting session bus would.
 TEST(MyApplication, FailedRegistrationWarnsAndExitsWithOneWithoutAWindow) {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs a session bus (make test has one)";
-    GApplication* blocker = g_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE);
+    GApplication* blocker = g_application_new(applicationIdOfThisProcess().c_str(), G_APPLICATION_NON_UNIQUE);
     g_autoptr(GError) blockerError = nullptr;
     ASSERT_TRUE(g_application_register(blocker, nullptr, &blockerError))
         << (blockerError ? blockerError->message : "");
@@ -56,10 +57,10 @@ TEST(MyApplication, FailedRegistrationWarnsAndExitsWithOneWithoutAWindow) {
     g_object_unref(blocker);
 }
 
-TEST(MyApplication, IsANonUniqueApplicationNamedAfterItsId) {
+TEST(MyApplication, IsUniqueForItsLibraryAndNamedAfterTheProgramsId) {
     MyApplication* app = my_application_new();
-    EXPECT_STREQ(g_application_get_application_id(G_APPLICATION(app)), kApplicationId);
-    EXPECT_EQ(g_application_get_flags(G_APPLICATION(app)), G_APPLICATION_NON_UNIQUE);
+    EXPECT_EQ(g_application_get_application_id(G_APPLICATION(app)), applicationIdOfThisProcess());
+    EXPECT_EQ(g_application_get_flags(G_APPLICATION(app)), G_APPLICATION_FLAGS_NONE);
     EXPECT_STREQ(g_get_prgname(), kApplicationId);
     EXPECT_STREQ(G_OBJECT_TYPE_NAME(app), "MyApplication");
     g_object_unref(app);

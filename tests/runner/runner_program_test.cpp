@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <fstream>
+
+#include <poll.h>
 #include <memory>
 #include <sstream>
 
@@ -81,6 +83,21 @@ protected:
         return found;
     }
 
+    // Position of a top-level window in the stacking order (higher is on top); -1 when not found.
+    int stackingIndex(Window window) {
+        Display* d = _display.get();
+        XSync(d, False);
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        int index = -1;
+        if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return -1;
+        for (unsigned int i = 0; i < count; ++i) {
+            if (children[i] == window) index = static_cast<int>(i);
+        }
+        if (children) XFree(children);
+        return index;
+    }
+
     // Share of the window's pixels that are not black.
     double nonBlackShare(Window window) {
         Display* d = _display.get();
@@ -134,17 +151,43 @@ TEST_F(RunnerProgram, ShowsTheAppsPageInAWindowNoSmallerThan360By560) {
     EXPECT_GT(share, 0.9) << "the window shows the black view, not the app's page";
 }
 
-TEST_F(RunnerProgram, TwoStartsGiveTwoProcessesWithAWindowEach) {
+// Two apps on one library lose data: a second start on the same folder hands
+// over to the running one, which comes forward, and ends with success. A
+// start on another folder is an app of its own.
+TEST_F(RunnerProgram, ASecondStartOnTheSameLibraryRaisesTheFirstAndExitsWithZero) {
     TempDir home;
+    TempDir otherHome;
     BrametProcess first({}, environment(home.path()));
-    BrametProcess second({}, environment(home.path()));
     ASSERT_TRUE(first.waitForFirstFrame(kStartLimitMs));
-    ASSERT_TRUE(second.waitForFirstFrame(kStartLimitMs));
-    EXPECT_NE(first.pid(), second.pid());
+    BrametProcess other({}, environment(otherHome.path()));
+    ASSERT_TRUE(other.waitForFirstFrame(kStartLimitMs)) << "another library gets its own app";
+    ASSERT_EQ(windowsOf(first.pid(), "Bramet").size(), 1u);
+    ASSERT_EQ(windowsOf(other.pid(), "Bramet").size(), 1u);
+    const Window firstWindow = windowsOf(first.pid(), "Bramet").front();
+    const Window otherWindow = windowsOf(other.pid(), "Bramet").front();
+    ASSERT_LT(stackingIndex(firstWindow), stackingIndex(otherWindow)) << "the later window starts on top";
+
+    // Restacking is announced to the root's substructure listeners.
+    XSelectInput(_display.get(), DefaultRootWindow(_display.get()), SubstructureNotifyMask);
+    BrametProcess second({"--from-second"}, environment(home.path()));
+    std::optional<int> status = second.waitForExit(kStartLimitMs);
+    ASSERT_TRUE(status.has_value()) << "the second start ends on its own";
+    EXPECT_EQ(*status, 0);
     EXPECT_TRUE(first.running());
-    EXPECT_TRUE(second.running());
-    EXPECT_EQ(windowsOf(first.pid(), "Bramet").size(), 1u);
-    EXPECT_EQ(windowsOf(second.pid(), "Bramet").size(), 1u);
+    EXPECT_EQ(windowsOf(first.pid(), "Bramet").size(), 1u) << "no second window on the library";
+    // The raise may reach the X server after the second start ended: wait
+    // for the server's restacking events, not for a time.
+    bool raised = stackingIndex(firstWindow) > stackingIndex(otherWindow);
+    while (!raised) {
+        pollfd p{ConnectionNumber(_display.get()), POLLIN, 0};
+        if (XPending(_display.get()) == 0 && poll(&p, 1, kStartLimitMs) <= 0) break;
+        while (XPending(_display.get()) > 0) {
+            XEvent event;
+            XNextEvent(_display.get(), &event);
+        }
+        raised = stackingIndex(firstWindow) > stackingIndex(otherWindow);
+    }
+    EXPECT_TRUE(raised) << "the first window comes forward";
 }
 
 TEST_F(RunnerProgram, ArgumentsReachTheAppWithoutTheProgramName) {

@@ -55,6 +55,8 @@ public:
     // std::filesystem::filesystem_error when resolving or deleting fails.
     bool deleteFileIfOwned(const std::string& path, AppFileKind kind) const;
 
+    std::filesystem::path appDataFolder() const { return _appDataFolder(); }
+
     // Deletes "pdfs", "covers", "cover_art", "audio" and "sync_blobs" and every
     // entry of the temporary folder, going on past failures; then throws
     // LocalDataCleanupException("clear private files") if any failed.

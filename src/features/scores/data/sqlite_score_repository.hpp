@@ -27,6 +27,8 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/services/app_file_cleanup_service.hpp"
 #include "core/data/services/cover_art_retry_store.hpp"
+#include <chrono>
+
 #include "features/scores/data/score_repository.hpp"
 
 namespace bramet {
@@ -41,6 +43,10 @@ struct SqliteScoreRepositoryOptions {
     AppDatabase* viewerReads = nullptr;
     // Current local time: metadata writes, saves and deletion instants.
     std::function<DateTime()> clock = &DateTime::nowLocal;
+    // A deletion stamped less than this long ago may still be open for undo
+    // in a window that is showing it (its notice can wait behind others), so
+    // the start-up pass leaves it alone.
+    std::chrono::milliseconds pendingUndoWindow{std::chrono::minutes(2)};
     // Where answers and emissions are delivered; null is the default context.
     GMainContext* context = nullptr;
 };
@@ -80,6 +86,16 @@ public:
     // have links, settings or setlist entries, or still name a file); run at
     // start-up.
     void commitAbandonedDeletions(RepositoryDone<std::monostate> done);
+    // Copies in the app's "pdfs" folder that no version row names (live,
+    // pending or committed) and that were last written more than `grace`
+    // ago: a draft's copy left by a crash. A copy younger than that may
+    // belong to an editor open right now. Gives how many were removed; run
+    // at start-up.
+    void removeUnnamedPdfCopies(std::chrono::seconds grace, RepositoryDone<int> done);
+    // Gives back the copy a draft made when no version row names it (the
+    // editor was left without a save; the same file chosen again shares the
+    // copy of a stored version, which stays). True when it was removed.
+    void discardUnsavedPdfCopy(std::string path, RepositoryDone<bool> done);
     // Every stamped row, pending or committed: uuid to deletion instant.
     void getSongTombstones(RepositoryDone<std::map<std::string, DateTime>> done);
     void getScoreTombstones(RepositoryDone<std::map<std::string, DateTime>> done);

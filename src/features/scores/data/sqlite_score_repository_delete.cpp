@@ -12,9 +12,16 @@
 // sync bringing that row back still finds it; the next commit or start-up
 // that finds it unneeded removes it. Which deletions are still open is known
 // to the repository that handed them out; at start-up none is, and every
-// tombstone's file that no live row names goes.
+// tombstone's file that no live row names goes, except those of deletions
+// young enough to be open for undo in a window still showing them.
+//
+// A finalised row takes a stamp one microsecond later than its deletion's
+// instant: undo matches that instant, so it can never bring back a row whose
+// links, settings and text the commit already removed.
 
 #include <fmt/format.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -213,26 +220,34 @@ bool namesRow(const std::vector<DeletedRow>& rows, const DeletedRow& row) {
     return std::any_of(rows.begin(), rows.end(), [&](const DeletedRow& r) { return r.id == row.id; });
 }
 
-// Deletions an earlier run left pending, whatever their instant: stamped
-// versions that still have setlist entries or settings, stamped songs that
-// still have tag or media links, and stamped rows that still name a file.
-// Rows of the deletions still open here are not abandoned.
-DeletedRows readAbandonedRows(DatabaseSession& session, const DeletedRows& open) {
+// Deletions an earlier run left pending, stamped before `youngerThan`:
+// stamped versions that still have setlist entries or settings, stamped
+// songs that still have tag or media links, and stamped rows that still name
+// a file. Rows of the deletions still open here are not abandoned, nor are
+// younger ones (they may be open for undo elsewhere).
+DeletedRows readAbandonedRows(DatabaseSession& session, const DeletedRows& open, const DateTime& youngerThan) {
+    const SqlValue cutoff = dateTimeToSql(youngerThan);
     auto uuidsOf = [&](std::string_view sql) {
         std::vector<std::string> uuids;
-        for (const auto& row : session.select(sql)) uuids.push_back(row.readText("uuid"));
+        // Each query names its row's deletion stamp "stamp".
+        const std::string aged = fmt::format("SELECT * FROM ({}) WHERE julianday(stamp) < julianday(?)", sql);
+        for (const auto& row : session.select(aged, {cutoff})) uuids.push_back(row.readText("uuid"));
         return uuids;
     };
     auto versionUuids = uuidsOf(
-        "SELECT uuid FROM scores s WHERE s.deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM setlist_items i WHERE "
+        "SELECT uuid, deleted_at AS stamp FROM scores s WHERE s.deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM "
+        "setlist_items i WHERE "
         "i.score_id = s.id) OR EXISTS (SELECT 1 FROM score_settings c WHERE c.score_id = s.id))");
     auto songUuids = uuidsOf(
-        "SELECT uuid FROM songs g WHERE g.deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM song_tags t WHERE "
+        "SELECT uuid, deleted_at AS stamp FROM songs g WHERE g.deleted_at IS NOT NULL AND (EXISTS (SELECT 1 FROM "
+        "song_tags t WHERE "
         "t.song_id = g.id) OR EXISTS (SELECT 1 FROM song_media_links m WHERE m.song_id = g.id))");
-    for (auto& uuid : uuidsOf("SELECT uuid FROM scores WHERE deleted_at IS NOT NULL AND pdf_local_path <> ''")) {
+    for (auto& uuid : uuidsOf("SELECT uuid, deleted_at AS stamp FROM scores WHERE deleted_at IS NOT NULL AND "
+                                         "pdf_local_path <> ''")) {
         versionUuids.push_back(std::move(uuid));
     }
-    for (auto& uuid : uuidsOf("SELECT uuid FROM songs WHERE deleted_at IS NOT NULL AND cover_art_path <> ''")) {
+    for (auto& uuid : uuidsOf("SELECT uuid, deleted_at AS stamp FROM songs WHERE deleted_at IS NOT NULL AND "
+                                         "cover_art_path <> ''")) {
         songUuids.push_back(std::move(uuid));
     }
     versionUuids = withoutDuplicates(versionUuids);
@@ -276,6 +291,27 @@ std::vector<SqlValue> stampedArgs(const std::vector<std::int64_t>& ids, const st
     return args;
 }
 
+// The stamp a finalised row takes: its deletion's instant one microsecond
+// later, in the same stored form. An unreadable stamp stays as it is (no
+// undo can name it anyway).
+std::string finalisedStamp(const std::string& stamp) {
+    auto at = tryDateTimeFromSql(stamp);
+    if (!at) return stamp;
+    const auto later = at->instant() + std::chrono::microseconds(1);
+    return dateTimeToSql(at->isUtc() ? DateTime::utc(later) : DateTime::local(later));
+}
+
+void restampFinalised(DatabaseSession& session, std::string_view table, const std::vector<DeletedRow>& rows) {
+    forEachStampSlice(rows, [&](const std::string& stamp, const std::vector<std::int64_t>& ids) {
+        std::vector<SqlValue> args{SqlValue(finalisedStamp(stamp))};
+        for (auto& arg : stampedArgs(ids, stamp)) args.push_back(std::move(arg));
+        session.execute(
+            fmt::format("UPDATE {} SET deleted_at = ? WHERE id IN ({}) AND deleted_at = ?", table,
+                        placeholders(ids.size())),
+            args);
+    });
+}
+
 // The database part of the commit, inside the caller's transaction; gives
 // the local audio paths the finalised songs linked to. Every statement
 // re-checks the instant, so a row brought back or stamped again keeps its
@@ -307,6 +343,8 @@ std::vector<std::string> finalise(DatabaseSession& session, const DeletedRows& r
         session.execute(fmt::format("DELETE FROM song_media_links WHERE song_id IN ({})", stillStamped), args);
         session.execute(fmt::format("DELETE FROM song_tags WHERE song_id IN ({})", stillStamped), args);
     });
+    restampFinalised(session, "scores", rows.versions);
+    restampFinalised(session, "songs", rows.songs);
     return audioPaths;
 }
 
@@ -552,7 +590,60 @@ void SqliteScoreRepository::commitDeletions(std::vector<PendingDeletion> deletio
 void SqliteScoreRepository::commitAbandonedDeletions(RepositoryDone<std::monostate> done) {
     _database.runThen(
         [open = groupByDeletedAt(_shared->openDeletions), options = _options](DatabaseSession& session) {
-            cleanUpDeleted(session, &readAbandonedRows, open, options);
+            const DateTime now = options.clock();
+            const DateTime cutoff = DateTime::utc(now.instant() - std::chrono::duration_cast<std::chrono::microseconds>(
+                                                                      options.pendingUndoWindow));
+            cleanUpDeleted(
+                session,
+                [&](DatabaseSession& s, const DeletedRows& openRows) { return readAbandonedRows(s, openRows, cutoff); },
+                open, options);
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::removeUnnamedPdfCopies(std::chrono::seconds grace, RepositoryDone<int> done) {
+    _database.runThen(
+        [grace, options = _options](DatabaseSession& session) {
+            namespace fs = std::filesystem;
+            if (!options.fileCleanup) return 0;
+            const fs::path folder = options.fileCleanup->appDataFolder() / "pdfs";
+            // Named by file name: a library moved to another folder still
+            // names its copies by their old paths, and they must stay.
+            std::set<std::string> named;
+            for (const auto& row : session.select("SELECT DISTINCT pdf_local_path AS p FROM scores WHERE "
+                                                  "pdf_local_path IS NOT NULL AND pdf_local_path <> ''")) {
+                named.insert(fs::path(row.readText("p")).filename().string());
+            }
+            const auto now = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    options.clock().instant().time_since_epoch()));
+            int removed = 0;
+            std::error_code error;
+            for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+                const auto name = it->path().filename().string();
+                if (named.contains(name)) continue;
+                struct stat st {};
+                if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                const auto written = std::chrono::system_clock::from_time_t(st.st_mtime);
+                if (now - written < grace) continue;
+                try {
+                    if (options.fileCleanup->deleteFileIfOwned(it->path().string(), AppFileKind::pdf)) ++removed;
+                } catch (const std::exception& e) {
+                    AppLogger::warning(fmt::format("Could not remove an unnamed PDF copy: {}", e.what()), "Database");
+                }
+            }
+            if (removed > 0) AppLogger::info(fmt::format("Removed {} unnamed PDF copies", removed), "Database");
+            return removed;
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::discardUnsavedPdfCopy(std::string path, RepositoryDone<bool> done) {
+    _database.runThen(
+        [path = std::move(path), options = _options](DatabaseSession& session) {
+            if (path.empty() || !options.fileCleanup) return false;
+            if (!session.select("SELECT 1 FROM scores WHERE pdf_local_path = ? LIMIT 1", {path}).empty()) return false;
+            return options.fileCleanup->deleteFileIfOwned(path, AppFileKind::pdf);
         },
         std::move(done), _options.context);
 }

@@ -297,7 +297,8 @@ TEST_F(ScoreDeletion, CommitFinalisesTheRowsAndDeletesTheirOwnFiles) {
     auto a = addRichSong("a");
     auto b = addRichSong("b");
     auto deletion = deleteSong("a");
-    const auto instant = dateTimeToSql(now);
+    // Finalised rows carry their deletion's instant one microsecond later.
+    const auto instant = dateTimeToSql(DateTime::local(now.instant() + std::chrono::microseconds(1)));
 
     commit(deletion);
 
@@ -342,17 +343,59 @@ TEST_F(ScoreDeletion, AnUnreadableDeletionStampIsLeftOutOfTheTombstonesWithAWarn
     EXPECT_NE(warnings[0].find("yesterday-ish"), std::string::npos) << warnings[0];
 }
 
-TEST_F(ScoreDeletion, UndoAfterCommitBringsBackTheRowsButNotWhatTheCommitRemoved) {
-    auto a = addRichSong("a");
-    auto deletion = deleteSong("a");
-    commit(deletion);
-    undo(deletion);
+// An undo that comes after the commit (a second window's notice, a late
+// click) would bring back a song with no text, tags, links or PDF file.
+TEST_F(ScoreDeletion, UndoAfterCommitBringsNothingBack) {
+    struct Case {
+        const char* what;
+        bool byStartUp;
+    };
+    for (const Case& c : {Case{"committed by its window", false}, Case{"finalised by a later start", true}}) {
+        auto a = addRichSong(c.byStartUp ? "late" : "a");
+        auto deletion = deleteSong(c.byStartUp ? "late" : "a");
+        if (c.byStartUp) {
+            now = DateTime::fromMillisecondsSinceEpoch(kNowMs + kDayMs);
+            SqliteScoreRepository nextStart(*lib.db, options());
+            lib.await<std::monostate>([&](auto done) { nextStart.commitAbandonedDeletions(done); });
+        } else {
+            commit(deletion);
+        }
+        const std::string before = dump();
+        undo(deletion);
+        EXPECT_EQ(dump(), before) << c.what;
+        EXPECT_NE(deletedAt("songs", c.byStartUp ? "late" : "a"), std::nullopt) << c.what;
+        EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE song_id = ? AND deleted_at IS NULL", {a.songId}), 0)
+            << c.what;
+    }
+}
 
-    EXPECT_EQ(deletedAt("songs", "a"), std::nullopt);
-    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE song_id = ? AND deleted_at IS NULL", {a.songId}), 2);
-    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 0);
-    EXPECT_EQ(count("SELECT count(*) AS n FROM score_settings WHERE score_id = ?", {a.textId}), 0);
-    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE id = ? AND text_raw_chord_pro IS NULL", {a.textId}), 1);
+// A second app on the library, or a start right after a crash, must not
+// finalise a deletion a window may still offer to undo.
+TEST_F(ScoreDeletion, TheStartUpPassLeavesDeletionsYoungerThanTheUndoWindowAlone) {
+    auto young = addRichSong("young");
+    auto old = addRichSong("old");
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs - 3 * 60'000);
+    auto oldDeletion = deleteSong("old");
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs - 10'000);
+    auto youngDeletion = deleteSong("young");
+    now = DateTime::fromMillisecondsSinceEpoch(kNowMs);
+
+    SqliteScoreRepository nextStart(*lib.db, options());
+    lib.await<std::monostate>([&](auto done) { nextStart.commitAbandonedDeletions(done); });
+
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {old.songId}), 0) << "finalised";
+    EXPECT_FALSE(exists(old.pdf));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {young.songId}), 1) << "left alone";
+    for (const auto& path : {young.cover, young.pdf, young.audio}) EXPECT_TRUE(exists(path)) << path;
+
+    undo(youngDeletion);
+    EXPECT_EQ(deletedAt("songs", "young"), std::nullopt);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE song_id = ? AND text_raw_chord_pro IS NOT NULL",
+                    {young.songId}),
+              1)
+        << "the undo brings the song back whole";
+    undo(oldDeletion);
+    EXPECT_NE(deletedAt("songs", "old"), std::nullopt);
 }
 
 TEST_F(ScoreDeletion, RowsBroughtBackOrStampedAgainAreLeftAlone) {
@@ -486,7 +529,8 @@ TEST_F(ScoreDeletion, DeleteScoreCommitsAtOnceAndTakesTheEmptiedSongAlong) {
     EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 1);
 
     deleteScore("a-text");
-    EXPECT_EQ(deletedAt("songs", "a"), dateTimeToSql(now));
+    EXPECT_EQ(deletedAt("songs", "a"), dateTimeToSql(DateTime::local(now.instant() + std::chrono::microseconds(1))))
+        << "finalised at once";
     EXPECT_FALSE(exists(a.cover));
     EXPECT_FALSE(exists(a.audio));
     EXPECT_EQ(count("SELECT count(*) AS n FROM song_tags WHERE song_id = ?", {a.songId}), 0);
@@ -645,7 +689,9 @@ TEST_F(ScoreDeletion, AbandonedDeletionsAreFinishedWhateverTheirInstant) {
     EXPECT_FALSE(exists(quietCover));
     EXPECT_EQ(count("SELECT count(*) AS n FROM scores WHERE uuid = 'quiet-v' AND pdf_local_path IS NULL"), 1);
     EXPECT_EQ(count("SELECT count(*) AS n FROM songs WHERE uuid = 'quiet' AND cover_art_path IS NULL"), 1);
-    EXPECT_EQ(deletedAt("songs", "a"), stamp(kNowMs - kDayMs)) << "the instant stays";
+    EXPECT_EQ(deletedAt("songs", "a"), dateTimeToSql(DateTime::utc(test::utcTime(kNowMs - kDayMs).instant() +
+                                                                    std::chrono::microseconds(1))))
+        << "the instant stays, one microsecond on";
 }
 
 TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingTexts) {
@@ -707,6 +753,38 @@ TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingT
             0)
             << c.what;
     }
+}
+
+// "From PDF" copies the file before the editor saves; a crash (or a way out
+// that did not give the copy back) left "Score (2).pdf", "Score (3).pdf" …
+// for ever. A start removes copies no row names once they are a day old.
+TEST_F(ScoreDeletion, AStartRemovesPdfCopiesNoRowNamesOnceTheyAreOldEnough) {
+    auto aged = [&](const std::string& relative, std::int64_t ageMs) {
+        const auto path = file(relative);
+        const auto when = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(kNowMs - ageMs)));
+        fs::last_write_time(path, when);
+        return path;
+    };
+    const auto orphan = aged("pdfs/Score (2).pdf", 2 * kDayMs);
+    const auto young = aged("pdfs/Score (3).pdf", 60'000);  // an editor may hold it now
+    const auto live = aged("pdfs/live.pdf", 2 * kDayMs);
+    const auto pending = aged("pdfs/pending.pdf", 2 * kDayMs);
+    const auto moved = aged("pdfs/moved.pdf", 2 * kDayMs);
+    const auto cover = aged("covers/unnamed.jpg", 2 * kDayMs);  // not a PDF copy: not this sweep's
+    auto song = lib.addSong({.uuid = "s"});
+    lib.addVersion(song, {.uuid = "live", .type = "pdf", .pdfPath = live});
+    lib.addVersion(song, {.uuid = "pending", .type = "pdf", .pdfPath = pending});
+    // A library moved from another folder still names its copies by the old paths.
+    lib.addVersion(song, {.uuid = "moved", .type = "pdf", .pdfPath = "/old/home/bramet/pdfs/moved.pdf"});
+    (void)deleteVersion("pending");
+
+    const int removed =
+        lib.await<int>([&](auto done) { lib.repo->removeUnnamedPdfCopies(std::chrono::hours(24), done); });
+
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(exists(orphan));
+    for (const auto& kept : {young, live, pending, moved, cover}) EXPECT_TRUE(exists(kept)) << kept;
 }
 
 // The repository the app builds with the database alone: deleted songs, a

@@ -10,6 +10,7 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/providers/score_memory_cache.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -208,6 +209,17 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         return services;
     };
     deps.discardAudioCopy = [scores](const std::string& path) { discardAudio(scores, path); };
+    if (auto* repository = maybe(sqliteScoreRepositoryProvider)) {
+        // The repository checks on its worker that no version names the copy first.
+        deps.discardPdfCopy = [repository](const std::string& path) {
+            repository->discardUnsavedPdfCopy(path, [path](Outcome<bool> outcome) {
+                if (!outcome.ok()) {
+                    AppLogger::warning("could not remove an unsaved PDF copy " + path + ": " + outcome.errorMessage(),
+                                       "Editor");
+                }
+            });
+        };
+    }
     deps.holdWhileOpen = [&scope]() -> std::shared_ptr<void> {
         auto holds = std::make_shared<EditorHolds>();
         try {

@@ -48,6 +48,14 @@ ScoreEditorView::~ScoreEditorView() {
     _connections.clear();
     // Audio copies that only links never saved named are given back, whatever the way out.
     discardUnsavedAudio();
+    // So are the PDF copies of new versions never saved ("From PDF" copies before the editor opens).
+    if (_deps.discardPdfCopy) {
+        for (const auto& [uuid, session] : _sessions) {
+            if (!session->isNew) continue;
+            const auto* pdf = std::get_if<PdfContent>(&session->score.content());
+            if (pdf && pdf->localFilePath) _deps.discardPdfCopy(*pdf->localFilePath);
+        }
+    }
     _toolbar.setController(nullptr);
     // Views go before the sessions whose buffers they show.
     _fields.clear();

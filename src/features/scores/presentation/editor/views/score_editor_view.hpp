@@ -105,6 +105,8 @@ struct ScoreEditorDeps {
     std::function<MediaLinksSheetServices()> linkServices;
     // Gives back an audio copy that only discarded links named.
     std::function<void(const std::string&)> discardAudioCopy;
+    // Gives back the PDF copy a new version made when the editor goes without saving it.
+    std::function<void(const std::string&)> discardPdfCopy;
     // Held from opening to closing (the sync hold and the screen kept awake).
     std::function<std::shared_ptr<void>()> holdWhileOpen;
     // The import a new song came from, taken once when the editor opens.

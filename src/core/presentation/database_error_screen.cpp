@@ -7,11 +7,38 @@
 #include <gtkmm/stylecontext.h>
 
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 
 namespace bramet {
 
-DatabaseErrorScreen::DatabaseErrorScreen(std::function<void()> retry)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), _retry("Retry"), _onRetry(std::move(retry)) {
+namespace {
+
+struct Words {
+    const char *en, *es, *it;
+};
+
+// The system's language among the three the app speaks; English otherwise.
+std::string systemLanguage() {
+    for (const char* const* name = g_get_language_names(); name && *name; ++name) {
+        std::string code(*name);
+        if (code.starts_with("en") || code.starts_with("es") || code.starts_with("it")) return code.substr(0, 2);
+    }
+    return "en";
+}
+
+std::string say(const Words& w, const std::string& language) {
+    if (language == "es") return w.es;
+    if (language == "it") return w.it;
+    return w.en;
+}
+
+}  // namespace
+
+DatabaseErrorScreen::DatabaseErrorScreen(std::function<void()> retry, StorageErrorKind kind, std::string detail,
+                                         std::string languageCode)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), _onRetry(std::move(retry)) {
+    const std::string language = languageCode.empty() ? systemLanguage() : languageCode.substr(0, 2);
+    _retry.set_label(say({"Retry", "Reintentar", "Riprova"}, language));
     set_name("database_error_screen");
     installPageStyle();
     get_style_context()->add_class("bramet-page");
@@ -33,10 +60,34 @@ DatabaseErrorScreen::DatabaseErrorScreen(std::function<void()> retry)
     css->load_from_data("#database_error_icon { color: #d32f2f; }");
     icon->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
-    auto* text = Gtk::manage(new Gtk::Label("Bramet could not start.\nThe local database failed to open."));
-    text->set_justify(Gtk::JUSTIFY_CENTER);
-    text->set_line_wrap(true);
-    text->set_name("database_error_text");
+    std::string why = storageErrorMessage(kind, language);
+    if (why.empty()) {
+        why = say({"The local database failed to open.", "No se pudo abrir la base de datos local.",
+                   "Impossibile aprire il database locale."},
+                  language);
+    } else {
+        why += ".";
+    }
+    _text.set_text(say({"Bramet could not start.", "Bramet no pudo iniciarse.", "Bramet non è riuscito ad avviarsi."},
+                       language) +
+                   "\n" + why);
+    _text.set_justify(Gtk::JUSTIFY_CENTER);
+    _text.set_line_wrap(true);
+    _text.set_max_width_chars(48);
+    _text.set_name("database_error_text");
+
+    // The technical text, for a bug report or someone who helps.
+    _details.set_label(say({"Details", "Detalles", "Dettagli"}, language));
+    _details.set_name("database_error_details");
+    _details.set_halign(Gtk::ALIGN_CENTER);
+    _detailText.set_text(detail);
+    _detailText.set_selectable(true);
+    _detailText.set_line_wrap(true);
+    _detailText.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    _detailText.set_max_width_chars(60);
+    _detailText.set_xalign(0);
+    _detailText.set_name("database_error_detail_text");
+    _details.add(_detailText);
 
     _retry.set_name("database_error_retry");
     _retry.set_halign(Gtk::ALIGN_CENTER);
@@ -48,8 +99,9 @@ DatabaseErrorScreen::DatabaseErrorScreen(std::function<void()> retry)
     });
 
     inner->pack_start(*icon, Gtk::PACK_SHRINK);
-    inner->pack_start(*text, Gtk::PACK_SHRINK);
+    inner->pack_start(_text, Gtk::PACK_SHRINK);
     inner->pack_start(_retry, Gtk::PACK_SHRINK);
+    if (!detail.empty()) inner->pack_start(_details, Gtk::PACK_SHRINK);
     pack_start(*inner, Gtk::PACK_EXPAND_WIDGET);
     show_all();
 }

@@ -8,6 +8,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/network/soup_http_client.hpp"
 #include "core/data/preferences/json_preferences_store.hpp"
+#include "core/data/services/private_files.hpp"
 #include "core/data/services/tombstone_purge_service.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/app_root.hpp"
@@ -94,15 +95,19 @@ void AppStartUp::startApp() {
     // The folder lookup may create the folder: file work, off the main thread.
     std::thread([lookup = _options.appDataFolder, alive = _alive, attempt, this] {
         std::filesystem::path folder;
-        std::string error;
+        std::exception_ptr error;
         try {
             folder = lookup();
-        } catch (const std::exception& e) {
-            error = e.what();
+            // Older versions left the library readable by other local users.
+            if (int changed = tightenPrivateFiles(folder); changed > 0) {
+                AppLogger::info("Made " + std::to_string(changed) + " library files private", "Database");
+            }
+        } catch (...) {
+            error = std::current_exception();
         }
         postToMainLoop([alive, attempt, this, folder, error] {
             if (!*alive || attempt != _attempt) return;
-            if (!error.empty()) return fail(error);
+            if (error) return fail(error);
             onFolder(attempt, folder);
         });
     }).detach();
@@ -117,11 +122,11 @@ void AppStartUp::onFolder(unsigned attempt, std::filesystem::path folder) {
             [](DatabaseSession& session) { return session.select("SELECT * FROM app_settings").size(); },
             [alive = _alive, attempt, this, folder](Outcome<std::size_t> outcome) {
                 if (!*alive || attempt != _attempt) return;
-                if (!outcome.ok()) return fail(outcome.errorMessage());
+                if (!outcome.ok()) return fail(outcome.error());
                 onDatabaseOpened(attempt, folder);
             });
-    } catch (const std::exception& e) {
-        fail(e.what());
+    } catch (...) {
+        fail(std::current_exception());
     }
 }
 
@@ -132,8 +137,8 @@ void AppStartUp::onDatabaseOpened(unsigned attempt, std::filesystem::path folder
         AppDatabaseOptions viewerOptions;
         viewerOptions.updates = _database->updates();
         _viewerDatabase = std::make_shared<ViewerReadDatabase>(openViewerReadConnection(folder), viewerOptions);
-    } catch (const std::exception& e) {
-        return fail(e.what());
+    } catch (...) {
+        return fail(std::current_exception());
     }
     std::thread([alive = _alive, attempt, this, folder] {
         removeLegacyDatabaseFiles(folder);
@@ -169,17 +174,20 @@ void AppStartUp::onLegacyRemoved(unsigned) {
             runLibraryStartupMaintenance(_scope->get(sqliteScoreRepositoryProvider),
                                          TombstonePurgeService(*_database), finished ? finished : [] {});
         }
-    } catch (const std::exception& e) {
-        fail(e.what());
+    } catch (...) {
+        fail(std::current_exception());
     }
 }
 
-void AppStartUp::fail(const std::string& error) {
-    AppLogger::error("Failed to initialize the database", std::runtime_error(error), "Database");
+void AppStartUp::fail(std::exception_ptr error) {
+    const std::string detail = errorText(error);
+    AppLogger::error("Failed to initialize the database", std::runtime_error(detail), "Database");
     closeAttempt();
-    _errorScreen = std::make_unique<DatabaseErrorScreen>([this, alive = _alive] {
-        if (*alive) startApp();
-    });
+    _errorScreen = std::make_unique<DatabaseErrorScreen>(
+        [this, alive = _alive] {
+            if (*alive) startApp();
+        },
+        classifyStorageError(error), detail);
     if (_options.show) _options.show(*_errorScreen);
     setPhase(Phase::failed);
 }

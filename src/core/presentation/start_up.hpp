@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 // Brings the app from the engine's call to its first screen: resolves the
 // app-data folder, opens the library database (its first query creates or
 // upgrades the schema), makes the read-only viewer database, removes the
@@ -101,7 +103,7 @@ private:
     void onFolder(unsigned attempt, std::filesystem::path folder);
     void onDatabaseOpened(unsigned attempt, std::filesystem::path folder);
     void onLegacyRemoved(unsigned attempt);
-    void fail(const std::string& error);
+    void fail(std::exception_ptr error);
     void setPhase(Phase phase);
 
     StartUpOptions _options;

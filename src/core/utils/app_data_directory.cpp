@@ -49,7 +49,13 @@ std::filesystem::path appDataDirectory() {
     }
     if (!folder) throw AppDataDirectoryError("no home folder to keep the app's data in");
     std::error_code ec;
-    std::filesystem::create_directories(*folder, ec);
+    if (!std::filesystem::exists(*folder, ec)) {
+        // The folders above keep the usual modes; the library's own is the user's alone.
+        std::filesystem::create_directories(folder->parent_path(), ec);
+        if (!ec) std::filesystem::create_directory(*folder, ec);
+        if (!ec) std::filesystem::permissions(*folder, std::filesystem::perms::owner_all,
+                                              std::filesystem::perm_options::replace, ec);
+    }
     if (ec) throw AppDataDirectoryError("cannot create " + folder->string() + ": " + ec.message());
     return *folder;
 }

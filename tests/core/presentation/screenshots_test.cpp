@@ -61,7 +61,13 @@ TEST(Screenshots, LibraryTabAndErrorScreen) {
         {
             ProviderScope scope;
             scope.get(themeControllerProvider).apply(appearance(shot.dark));
-            DatabaseErrorScreen screen([] {});
+            // Narrow in Spanish with its details open, wide in Italian.
+            const bool narrow = shot.width < 600;
+            DatabaseErrorScreen screen([] {}, narrow ? StorageErrorKind::newerVersion : StorageErrorKind::readOnly,
+                                       "The library was written by a newer version of Bramet (schema 999, this "
+                                       "version reads 26)",
+                                       narrow ? "es" : "it");
+            screen.detailsExpander().set_expanded(narrow);
             Gtk::OffscreenWindow window;
             window.set_size_request(shot.width, shot.height);
             window.add(screen);

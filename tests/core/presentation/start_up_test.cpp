@@ -8,6 +8,8 @@
 
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/database_error_screen.hpp"
+
+#include <sqlite3.h>
 #include "core/router/app_router_provider.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/log_capture.hpp"
@@ -145,6 +147,65 @@ TEST_F(StartUpTest, ADamagedFileShowsTheErrorScreenAndRetryRecovers) {
     waitForOutcome();
     EXPECT_EQ(startUp->phase(), AppStartUp::Phase::running);
     EXPECT_EQ(window->get_child(), &startUp->root()->widget());
+}
+
+// A library of a newer version and a file that is no library gave the same
+// generic screen, the reason only in the log. Each says what is wrong, and
+// the technical text waits behind "Details".
+TEST_F(StartUpTest, TheErrorScreenSaysWhyTheLibraryDidNotOpen) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> prepare;
+        const char* message;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"not a library", [](const std::filesystem::path& file) { writeFile(file, std::string(4096, 'x')); },
+         "Bramet could not start.\nThis file is not a Bramet library.", "file is not a database"},
+        {"newer version",
+         [](const std::filesystem::path& file) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+             sqlite3_exec(db, "CREATE TABLE t (x); PRAGMA user_version = 999;", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "Bramet could not start.\nThis library was written by a newer version of Bramet.", "schema 999"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "bramet.sqlite");
+        c.prepare(dir.path() / "bramet.sqlite");
+        test::LogCapture logs;
+        start();
+        ASSERT_EQ(startUp->phase(), AppStartUp::Phase::failed) << c.what;
+        auto* screen = startUp->errorScreen();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->messageLabel().get_text(), c.message) << c.what;
+        EXPECT_EQ(screen->detailsExpander().get_label(), "Details");
+        EXPECT_FALSE(screen->detailsExpander().get_expanded()) << "the detail waits behind the expander";
+        EXPECT_NE(screen->detailsLabel().get_text().find(c.detail), std::string::npos)
+            << c.what << ": " << screen->detailsLabel().get_text();
+        window->remove();
+        startUp.reset();
+    }
+    // A newer library is never re-stamped.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "bramet.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 999);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+
+    DatabaseErrorScreen spanish([] {}, StorageErrorKind::readOnly, "attempt to write a readonly database", "es");
+    EXPECT_EQ(spanish.messageLabel().get_text(),
+              "Bramet no pudo iniciarse.\nLa carpeta de la biblioteca es de solo lectura.");
+    EXPECT_EQ(spanish.detailsExpander().get_label(), "Detalles");
+    EXPECT_EQ(spanish.retryButton().get_label(), "Reintentar");
+    DatabaseErrorScreen italian([] {}, StorageErrorKind::diskFull, "database or disk is full", "it");
+    EXPECT_EQ(italian.messageLabel().get_text(),
+              "Bramet non è riuscito ad avviarsi.\nIl disco è pieno: libera spazio e salva di nuovo.");
+    EXPECT_EQ(italian.retryButton().get_label(), "Riprova");
 }
 
 TEST_F(StartUpTest, AFolderThatCannotBeMadeShowsTheErrorScreen) {

@@ -1,5 +1,8 @@
 #include "core/data/database/database_connection.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/logging/app_logger.hpp"
 
 namespace bramet {
@@ -49,6 +52,12 @@ void DatabaseConnection::open() {
     _openAttempted = true;
     try {
         std::string path = _options.file ? _options.file().string() : std::string(":memory:");
+        // SQLite makes a new file 0644 and gives its -wal and -shm the main
+        // file's mode: an empty 0600 file made first keeps all three private.
+        if (_options.file) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0) ::close(fd);
+        }
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);

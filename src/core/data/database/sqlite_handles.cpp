@@ -7,7 +7,7 @@ namespace bramet {
 void throwSqliteError(sqlite3* db, int rc, std::string_view context) {
     int extended = db ? sqlite3_extended_errcode(db) : rc;
     std::string detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw SqliteError(extended, fmt::format("{} (code {}): {}", detail, extended, context));
+    throw SqliteError(extended, fmt::format("{} (code {}): {}", detail, extended, context), detail);
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : _db(db) {

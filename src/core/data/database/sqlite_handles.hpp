@@ -18,13 +18,16 @@ namespace bramet {
 // A failed SQLite call, with its (extended) result code.
 class SqliteError : public std::runtime_error {
 public:
-    SqliteError(int extendedCode, const std::string& message)
-        : std::runtime_error(message), _extendedCode(extendedCode) {}
+    SqliteError(int extendedCode, const std::string& message, std::string detail = {})
+        : std::runtime_error(message), _extendedCode(extendedCode), _detail(std::move(detail)) {}
     int code() const { return _extendedCode & 0xff; }
     int extendedCode() const { return _extendedCode; }
+    // SQLite's own words, without the statement (what() has both, for logs).
+    const std::string& detail() const { return _detail; }
 
 private:
     int _extendedCode;
+    std::string _detail;
 };
 
 [[noreturn]] void throwSqliteError(sqlite3* db, int rc, std::string_view context);

@@ -75,33 +75,73 @@ std::optional<std::string> readFileText(const fs::path& file) {
     }
 }
 
+// What a folder walk carries along: the folders entered (so link loops
+// end), the chosen folder's real path, the text budget and the counts.
+struct Walk {
+    const std::vector<std::string>& extensions;
+    fs::path root;  // canonical
+    std::size_t budget = FolderReader::maxTotalTextBytes;
+    int skippedLinks = 0;
+    int overTotal = 0;
+};
+
+// Whether `path` (canonical) is the root or lies below it.
+bool isInside(const fs::path& root, const fs::path& path) {
+    auto r = root.begin();
+    auto p = path.begin();
+    for (; r != root.end(); ++r, ++p) {
+        if (p == path.end() || *r != *p) return false;
+    }
+    return true;
+}
+
 struct DirectoryKey {
     dev_t device;
     ino_t inode;
     auto operator<=>(const DirectoryKey&) const = default;
 };
 
-void walk(const fs::path& directory, const std::string& prefix, const std::vector<std::string>& extensions,
-          std::set<DirectoryKey>& visited, std::vector<FolderFile>& out) {
+void walk(const fs::path& directory, const std::string& prefix, Walk& w, std::set<DirectoryKey>& visited,
+          std::vector<FolderFile>& out) {
     // directory_iterator throws on a folder that may not be listed: that ends the whole read.
     for (const auto& entry : fs::directory_iterator(directory)) {
         std::string name = entry.path().filename().string();
         if (name.starts_with(".")) continue;  // hidden, with everything below it
         std::string relative = prefix.empty() ? name : prefix + "/" + name;
 
+        std::error_code linkError;
+        if (entry.is_symlink(linkError)) {
+            // A link is followed only while it stays inside the chosen folder.
+            std::error_code resolveError;
+            const fs::path target = fs::canonical(entry.path(), resolveError);
+            if (resolveError) continue;  // dangling: no file
+            if (!isInside(w.root, target)) {
+                ++w.skippedLinks;
+                AppLogger::info("link leaves the chosen folder, skipped: " + relative, kTag);
+                continue;
+            }
+        }
         struct stat st {};
-        if (::stat(entry.path().c_str(), &st) != 0) continue;  // a dangling link: no file
+        if (::stat(entry.path().c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             // A link back to a folder already entered would loop forever.
             if (!visited.insert({st.st_dev, st.st_ino}).second) continue;
-            walk(entry.path(), relative, extensions, visited, out);
+            walk(entry.path(), relative, w, visited, out);
         } else if (S_ISREG(st.st_mode)) {
-            if (!hasExtension(name, extensions)) continue;
-            if (static_cast<std::uintmax_t>(st.st_size) > FolderReader::maxTextBytes) {
+            if (!hasExtension(name, w.extensions)) continue;
+            const auto size = static_cast<std::uintmax_t>(st.st_size);
+            if (size > FolderReader::maxTextBytes) {
                 out.push_back({relative, std::nullopt});
                 continue;
             }
-            out.push_back({relative, readFileText(entry.path())});
+            if (size > w.budget) {
+                ++w.overTotal;
+                out.push_back({relative, std::nullopt});
+                continue;
+            }
+            auto text = readFileText(entry.path());
+            w.budget -= std::min<std::size_t>(w.budget, text ? text->size() : 0);
+            out.push_back({relative, std::move(text)});
         }
     }
 }
@@ -127,18 +167,48 @@ bool leavesRoot(std::string_view name) {
 FolderReader::TooLarge::TooLarge(const fs::path& file)
     : std::runtime_error(fmt::format("{} is larger than {} bytes", file.string(), FolderReader::maxTextBytes)) {}
 
+FolderReader::NotARegularFile::NotARegularFile(const fs::path& file)
+    : std::runtime_error(fmt::format("{} is not a regular file", file.string())) {}
+
+std::optional<std::string> FolderReader::readRegularFile(const fs::path& file, std::size_t limit) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+    // writer for ever. The type is checked on the opened descriptor, so a
+    // file swapped after a check cannot slip through.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw fs::filesystem_error("cannot open", file, std::error_code(errno, std::generic_category()));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw fs::filesystem_error("cannot read", file, std::error_code(errno, std::generic_category()));
+    }
+    if (!S_ISREG(st.st_mode)) throw NotARegularFile(file);
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // Read at most one byte past the cap, so a file that grew since its
+    // size was taken is still refused rather than read whole.
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw fs::filesystem_error("cannot read", file, std::error_code(errno, std::generic_category()));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got == bytes.size() && got <= limit) bytes.resize(std::min(limit + 1, bytes.size() * 2));
+    }
+    if (got > limit) return std::nullopt;
+    bytes.resize(got);
+    return bytes;
+}
+
 std::string FolderReader::readCappedText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw fs::filesystem_error("cannot open", file, std::make_error_code(std::errc::permission_denied));
-    // Read at most one byte past the cap, so a file that grew since it was
-    // listed is still refused rather than read whole.
-    std::string bytes(maxTextBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
-    auto count = static_cast<std::size_t>(in.gcount());
-    if (count > maxTextBytes) throw TooLarge(file);
-    bytes.resize(count);
-    return text::decodeTextFile(bytes);
+    auto bytes = readRegularFile(file, maxTextBytes);
+    if (!bytes) throw TooLarge(file);
+    return text::decodeTextFile(*bytes);
 }
 
 const std::vector<std::string>& FolderReader::readExtensions() {
@@ -150,13 +220,18 @@ PickedFolder FolderReader::readDirectory(const fs::path& directory, const std::v
     std::set<DirectoryKey> visited;
     struct stat st {};
     if (::stat(directory.c_str(), &st) == 0) visited.insert({st.st_dev, st.st_ino});
+    // The chosen folder itself may be reached through a link: its real path is the border.
+    Walk w{extensions, fs::canonical(directory)};
     std::vector<FolderFile> files;
-    walk(directory, "", extensions, visited, files);
+    walk(directory, "", w, visited, files);
     sortByPath(files);
 
     auto trimmed = directory;
     if (!trimmed.has_filename()) trimmed = trimmed.parent_path();  // "songs/" names "songs"
-    return {trimmed.filename().string(), std::move(files)};
+    PickedFolder folder{trimmed.filename().string(), std::move(files)};
+    folder.skippedLinks = w.skippedLinks;
+    folder.overTotal = w.overTotal;
+    return folder;
 }
 
 std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const std::string& fallbackName) {
@@ -225,7 +300,8 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
     if (!sameTop) top.reset();
 
     std::vector<FolderFile> files;
-    std::size_t budget = maxZipTotalBytes;
+    std::size_t budget = maxTotalTextBytes;
+    int overTotal = 0;
     for (const auto& k : kept) {
         std::string relative = top ? k.name.substr(top->size() + 1) : k.name;
         // The kept path is checked again: "x//a.cho" is harmless whole, but
@@ -235,7 +311,9 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
             continue;
         }
         std::optional<std::string> text;
-        if (k.declaredSize <= maxTextBytes) {
+        if (k.declaredSize <= maxTextBytes && budget == 0) {
+            ++overTotal;
+        } else if (k.declaredSize <= maxTextBytes) {
             ZipEntry entry(zip_fopen_index(archive.get(), k.index, 0));
             if (!entry) {
                 AppLogger::warning("zip read failed: " + std::string(zip_strerror(archive.get())), kTag);
@@ -261,6 +339,7 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
                     budget -= got;
                     text = text::decodeTextFile(data);
                 } else if (!failed && budget < maxTextBytes) {
+                    ++overTotal;
                     AppLogger::warning("zip too large, entry left without text: " + k.name, kTag);
                 }
             }
@@ -268,7 +347,9 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
         files.push_back({std::move(relative), std::move(text)});
     }
     sortByPath(files);
-    return PickedFolder{top ? *top : fallbackName, std::move(files)};
+    PickedFolder folder{top ? *top : fallbackName, std::move(files)};
+    folder.overTotal = overTotal;
+    return folder;
 }
 
 bool FolderReader::isBrametBackupZip(const fs::path& path) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/data/services/folder_reader.hpp"
+#include "core/data/services/private_files.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/utils/uuid.hpp"
 
@@ -35,7 +36,7 @@ LocalFileService::LocalFileService(FileChooser& chooser, FolderLookup appDataFol
 
 PickedFileResult LocalFileService::copyPdf(const fs::path& source, std::string fileName) {
     const fs::path folder = _appDataFolder() / "pdfs";
-    fs::create_directories(folder);
+    createPrivateFolder(folder);
     auto name = plainFileName(fileName);
     auto stem = fs::path(name).stem().string();
     auto extension = fs::path(name).extension().string();
@@ -49,6 +50,7 @@ PickedFileResult LocalFileService::copyPdf(const fs::path& source, std::string f
         destination = folder / name;
     }
     fs::copy_file(source, destination);
+    fs::permissions(destination, kPrivateFileMode, fs::perm_options::replace);
     return {fs::absolute(destination).string(), name};
 }
 
@@ -94,10 +96,11 @@ LocalAudioFileService::LocalAudioFileService(FileChooser& chooser, FolderLookup 
 
 PickedAudioResult LocalAudioFileService::copyAudio(const fs::path& source, std::string chosenName) {
     const fs::path folder = _appDataFolder() / "audio";
-    fs::create_directories(folder);
+    createPrivateFolder(folder);
     // A random name: two recordings called "take.mp3" get two copies.
     fs::path destination = folder / (newUuid() + source.extension().string());
     fs::copy_file(source, destination);
+    fs::permissions(destination, kPrivateFileMode, fs::perm_options::replace);
     return {fs::absolute(destination).string(), std::move(chosenName)};
 }
 

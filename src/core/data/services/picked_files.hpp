@@ -40,6 +40,11 @@ struct FolderFile {
 struct PickedFolder {
     std::string name;  // the folder's or zip's name
     std::vector<FolderFile> files;
+    // Symbolic links that lead outside the chosen folder: not followed, so a
+    // link to "/" or "/usr/share" never brings the disk's files in.
+    int skippedLinks = 0;
+    // Entries left without text because the whole read reached its total cap.
+    int overTotal = 0;
     friend bool operator==(const PickedFolder&, const PickedFolder&) = default;
 };
 

@@ -5,6 +5,7 @@
 #include "core/data/services/extension_file_picker.hpp"
 #include "core/data/services/folder_reader.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/import/application/off_main_loop.hpp"
@@ -27,18 +28,10 @@ bool endsWithNoCase(std::string_view name, std::string_view suffix) {
 bool isZip(std::string_view name) { return endsWithNoCase(name, ".zip"); }
 bool isMobileSheets(std::string_view name) { return endsWithNoCase(name, ".msb"); }
 
-// The whole file, refused past `limit` bytes without reading it.
+// The whole file, refused past `limit` bytes without reading it. Only a
+// regular file is read, without ever waiting on it (a FIFO named x.zip).
 std::optional<std::string> readBytes(const std::filesystem::path& path, std::size_t limit) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) throw std::filesystem::filesystem_error("read", path, error);
-    if (size > limit) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::filesystem::filesystem_error("open", path, std::make_error_code(std::errc::io_error));
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    return FolderReader::readRegularFile(path, limit);
 }
 
 // What reading chosen files, zips and backups gave.
@@ -47,6 +40,7 @@ struct ReadSources {
     std::vector<std::string> sourceNames;
     int pdfCount = 0;
     int zipFailures = 0;
+    int overTotal = 0;
     std::optional<MobileSheetsImportError> mobileSheetsError;
 };
 
@@ -76,6 +70,7 @@ ReadSources readSources(const std::vector<ChosenFile>& chosen, FileService& file
             }
             out.files.insert(out.files.end(), folder->files.begin(), folder->files.end());
             out.sourceNames.push_back(folder->name);
+            out.overTotal += folder->overTotal;
         } else if (Rules::hasChordProExtension(file.name)) {
             out.files.push_back({file.name, fileService.readTextFile(*file.path)});
         }
@@ -173,7 +168,12 @@ void ChordProImportService::importFromPath(std::shared_ptr<ImportUi> ui, std::st
 
 void ChordProImportService::processFile(std::shared_ptr<ImportUi> ui, std::string path, Done<ConvertedScore> done) {
     const ImportTexts texts(ui->languageCode());
-    ui->showProgress(texts.readingChordProFile());
+    // Cancel answers at once; the read's late answer is then dropped.
+    auto cancelled = std::make_shared<bool>(false);
+    ui->showProgress(texts.readingChordProFile(), [cancelled, done] {
+        *cancelled = true;
+        done(std::nullopt);
+    });
     FileService* files = _d.files;
     runOffMainLoop(
         [files, path]() -> std::optional<ConvertedScore> {
@@ -181,7 +181,8 @@ void ChordProImportService::processFile(std::shared_ptr<ImportUi> ui, std::strin
             if (!text) return std::nullopt;
             return Rules::scoreFromText(*text);
         },
-        [ui, done, texts](Outcome<std::optional<ConvertedScore>> outcome) {
+        [ui, done, texts, cancelled](Outcome<std::optional<ConvertedScore>> outcome) {
+            if (*cancelled) return;
             if (ui->mounted()) ui->closeProgress();
             if (!outcome.ok() || !outcome.value()) {
                 if (ui->mounted()) {
@@ -237,7 +238,10 @@ void ChordProImportService::importBatchWithProgress(std::shared_ptr<ImportUi> ui
                         reports.failed(ImportVia::fileChordpro, ImportError::parse);
                         AppLogger::error("ChordPro batch import failed: " + outcome.errorMessage(),
                                          "ChordProImport");
-                        if (ui->mounted()) ui->showMessage(texts.error(outcome.errorMessage()), kMessage);
+                        if (ui->mounted()) {
+                            ui->showMessage(userErrorText(outcome.error(), ui->languageCode(), texts.errorPrefix()),
+                                            kMessage);
+                        }
                         return done(false);
                     }
                     const auto& result = outcome.value();
@@ -255,18 +259,33 @@ void ChordProImportService::importBatchWithProgress(std::shared_ptr<ImportUi> ui
 void ChordProImportService::pickFolder(std::shared_ptr<ImportUi> ui, Done<PickedFolder> done) {
     _d.chooser->pickFolder([this, ui, done](std::optional<std::string> path) {
         if (!path || !ui->mounted()) return done(std::nullopt);
+        const ImportTexts texts(ui->languageCode());
+        auto cancelled = std::make_shared<bool>(false);
+        ui->showProgress(texts.readingFolder(), [cancelled, done] {
+            *cancelled = true;
+            done(std::nullopt);
+        });
         runOffMainLoop([path = *path] { return FolderReader::readDirectory(path, FolderReader::readExtensions()); },
-                       [this, ui, done](Outcome<PickedFolder> outcome) {
+                       [this, ui, done, cancelled](Outcome<PickedFolder> outcome) {
+                           if (*cancelled) return;
                            if (!ui->mounted()) return done(std::nullopt);
+                           ui->closeProgress();
+                           const ImportTexts texts(ui->languageCode());
                            if (!outcome.ok()) {
-                               showError(ui, outcome.errorMessage());
+                               AppLogger::warning("folder read failed: " + outcome.errorMessage(), "ChordProImport");
+                               ui->showMessage(texts.folderUnreadable(), kMessage);
                                return done(std::nullopt);
                            }
-                           if (outcome.value().files.empty()) {
-                               ui->showMessage(ImportTexts(ui->languageCode()).noChordProInFolder(), kMessage);
+                           auto& folder = outcome.value();
+                           const std::string leftOut = texts.leftOut(folder.skippedLinks, folder.overTotal);
+                           if (folder.files.empty()) {
+                               ui->showMessage(leftOut.empty() ? texts.noChordProInFolder()
+                                                               : texts.noChordProInFolder() + " · " + leftOut,
+                                               kMessage);
                                return done(std::nullopt);
                            }
-                           done(std::move(outcome.value()));
+                           if (!leftOut.empty()) ui->showMessage(leftOut, kMessage);
+                           done(std::move(folder));
                        },
                        _d.context);
     });
@@ -298,10 +317,17 @@ void ChordProImportService::readWithZips(std::shared_ptr<ImportUi> ui, std::vect
                                          Done<PickedFolder> done) {
     FileService* files = _d.files;
     const auto tempRoot = _d.temporaryFolder ? _d.temporaryFolder() : std::filesystem::temp_directory_path();
+    auto cancelled = std::make_shared<bool>(false);
+    ui->showProgress(ImportTexts(ui->languageCode()).readingFiles(), [cancelled, done] {
+        *cancelled = true;
+        done(std::nullopt);
+    });
     runOffMainLoop(
         [chosen, files, tempRoot] { return readSources(chosen, *files, tempRoot); },
-        [this, ui, done](Outcome<ReadSources> outcome) {
+        [this, ui, done, cancelled](Outcome<ReadSources> outcome) {
+            if (*cancelled) return;
             if (!ui->mounted()) return done(std::nullopt);
+            ui->closeProgress();
             if (!outcome.ok()) {
                 showError(ui, outcome.errorMessage());
                 return done(std::nullopt);
@@ -310,6 +336,7 @@ void ChordProImportService::readWithZips(std::shared_ptr<ImportUi> ui, std::vect
             auto& read = outcome.value();
             if (!read.files.empty()) {
                 if (read.pdfCount > 0) ui->showMessage(texts.pdfsNotImported(read.pdfCount), kMessage);
+                if (read.overTotal > 0) ui->showMessage(texts.leftOut(0, read.overTotal), kMessage);
                 PickedFolder folder;
                 if (read.sourceNames.size() == 1) folder.name = Rules::titleFromFileName(read.sourceNames.front());
                 folder.files = std::move(read.files);

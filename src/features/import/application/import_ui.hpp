@@ -29,9 +29,13 @@ public:
     virtual std::string languageCode() const = 0;
     virtual void showMessage(const std::string& text, std::chrono::milliseconds duration,
                              std::optional<ImportSnackAction> action = std::nullopt) = 0;
-    // The modal progress dialog (no Esc, no outside click); one at a time.
-    virtual void showProgress(const std::string& message) = 0;
-    virtual void showLiveProgress(std::shared_ptr<Observable<std::string>> message) = 0;
+    // The modal progress dialog; one at a time. Without `onCancel` it has no
+    // Esc and no outside click. With it, a Cancel button, Esc and a click
+    // outside close the dialog and call `onCancel` once (never after
+    // closeProgress).
+    virtual void showProgress(const std::string& message, std::function<void()> onCancel = {}) = 0;
+    virtual void showLiveProgress(std::shared_ptr<Observable<std::string>> message,
+                                  std::function<void()> onCancel = {}) = 0;
     virtual void closeProgress() = 0;
 };
 

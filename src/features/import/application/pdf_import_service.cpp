@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/text/text.hpp"
 #include "features/import/application/off_main_loop.hpp"
 #include "features/import/domain/import_texts.hpp"
@@ -61,8 +63,10 @@ void PdfImportService::importFromPath(std::shared_ptr<ImportUi> ui, std::string 
         [ui, done, reports = _reports](Outcome<PickedFileResult> outcome) {
             if (!outcome.ok()) {
                 reports.failed(ImportVia::filePdf, ImportError::other);
+                AppLogger::warning("PDF import failed: " + outcome.errorMessage(), "PdfImport");
                 if (ui->mounted()) {
-                    ui->showMessage(ImportTexts(ui->languageCode()).error(outcome.errorMessage()),
+                    const ImportTexts texts(ui->languageCode());
+                    ui->showMessage(userErrorText(outcome.error(), ui->languageCode(), texts.errorPrefix()),
                                     std::chrono::milliseconds(4000));
                 }
                 return done(std::nullopt);

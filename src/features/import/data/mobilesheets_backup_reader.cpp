@@ -1,3 +1,4 @@
+#include "core/data/services/private_files.hpp"
 #include "features/import/data/mobilesheets_backup_reader.hpp"
 
 #include <sqlite3.h>
@@ -183,10 +184,11 @@ Library readLibrary(sqlite3* db) {
 class TempFolder {
 public:
     explicit TempFolder(const std::filesystem::path& root) {
-        // The app's temp folder is private to the user.
-        if (std::filesystem::create_directories(root)) {
-            std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-        }
+        // The app's temp folder lies at a guessable place under /tmp: one that
+        // someone else made first, or a link, is refused, never written into.
+        std::filesystem::create_directories(root.parent_path());
+        ensurePrivateFolder(root);
+        // mkdtemp makes a fresh 0700 folder under a name nobody could take before.
         std::string pattern = (root / "bramet_msb_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::filesystem::filesystem_error("mkdtemp", root, std::error_code(errno, std::generic_category()));
@@ -211,13 +213,8 @@ Library readDatabase(std::string_view image, const std::filesystem::path& tempRo
     TempFolder folder(tempRoot);
     const auto file = folder.path() / "backup.db";
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(image.data(), static_cast<std::streamsize>(image.size()));
-        out.close();
-        if (!out) {
-            throw std::filesystem::filesystem_error("write backup image", file,
-                                                    std::make_error_code(std::errc::io_error));
-        }
+        const FileDescriptor out = createPrivateFile(file);
+        writeAll(out, image, file);
     }
     try {
         char* uri = sqlite3_mprintf("file:%s?mode=ro&immutable=1", file.c_str());

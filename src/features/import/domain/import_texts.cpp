@@ -56,6 +56,36 @@ std::string ImportTexts::noChordProInFolder() const {
     return (*this)({"No ChordPro files in this folder", "No hay archivos ChordPro en esta carpeta",
                     "Nella cartella non ci sono file ChordPro"});
 }
+std::string ImportTexts::folderUnreadable() const {
+    return (*this)({"This folder could not be read", "No se pudo leer esta carpeta",
+                    "Impossibile leggere questa cartella"});
+}
+std::string ImportTexts::readingFiles() const {
+    return (*this)({"Reading the files…", "Leyendo los archivos…", "Lettura dei file…"});
+}
+std::string ImportTexts::leftOut(int skippedLinks, int overTotal) const {
+    std::string out;
+    if (skippedLinks > 0) {
+        out = count(skippedLinks, {"", "", ""},
+                    {"1 link to a place outside the folder was skipped",
+                     "Se omitió 1 enlace a un lugar fuera de la carpeta",
+                     "1 collegamento a un percorso fuori dalla cartella è stato saltato"},
+                    {" links to places outside the folder were skipped",
+                     " enlaces a lugares fuera de la carpeta se omitieron",
+                     " collegamenti a percorsi fuori dalla cartella sono stati saltati"});
+    }
+    if (overTotal > 0) {
+        if (!out.empty()) out += " · ";
+        out += count(overTotal, {"", "", ""},
+                     {"1 file left out: the import reached its size limit",
+                      "1 archivo no incluido: la importación llegó a su límite de tamaño",
+                      "1 file escluso: l'importazione ha raggiunto il limite di dimensione"},
+                     {" files left out: the import reached its size limit",
+                      " archivos no incluidos: la importación llegó a su límite de tamaño",
+                      " file esclusi: l'importazione ha raggiunto il limite di dimensione"});
+    }
+    return out;
+}
 std::string ImportTexts::pdfsNotImported(int n) const {
     if (n == 1) {
         return (*this)({"1 PDF not imported: only text songs come in from here",
@@ -130,6 +160,7 @@ std::string ImportTexts::importButton(int n) const {
 std::string ImportTexts::cancelImport() const {
     return (*this)({"Cancel import", "Cancelar importación", "Annulla l'import"});
 }
+std::string ImportTexts::cancel() const { return (*this)({"Cancel", "Cancelar", "Annulla"}); }
 std::string ImportTexts::resume() const { return (*this)({"Resume", "Reanudar", "Riprendi"}); }
 std::string ImportTexts::done() const { return (*this)({"Done", "Hecho", "Fine"}); }
 std::string ImportTexts::statusImported() const { return (*this)({"Imported", "Importada", "Importato"}); }

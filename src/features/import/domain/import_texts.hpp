@@ -37,6 +37,11 @@ public:
 
     // Folders, zips and backups.
     std::string noChordProInFolder() const;
+    std::string folderUnreadable() const;
+    std::string readingFiles() const;
+    // What a read left out and why: links that lead outside the chosen
+    // folder, and files past the import's total size. Empty when both are 0.
+    std::string leftOut(int skippedLinks, int overTotal) const;
     std::string pdfsNotImported(int n) const;
     std::string backupTooLarge() const;
     std::string notAMobileSheetsBackup() const;
@@ -61,6 +66,8 @@ public:
     std::string deselectAll() const;
     std::string importButton(int n) const;
     std::string cancelImport() const;
+    // Stops a long read (the progress dialog's button).
+    std::string cancel() const;
     std::string resume() const;
     std::string done() const;
     std::string statusImported() const;

@@ -3,6 +3,7 @@
 #include "core/presentation/main_app.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
+#include "features/import/domain/import_texts.hpp"
 #include "features/import/presentation/widgets/import_progress_dialog.hpp"
 
 namespace bramet {
@@ -18,15 +19,20 @@ GtkImportUi::~GtkImportUi() = default;
 
 std::string GtkImportUi::languageCode() const { return _messages.current().localeName(); }
 
-void GtkImportUi::showProgress(const std::string& message) {
-    // One at a time: a new one replaces the one shown.
-    _progress.reset();
-    _progress = ImportProgressDialog::show(_sheets, message);
+std::optional<ImportProgressCancel> GtkImportUi::cancelOf(std::function<void()> onCancel) const {
+    if (!onCancel) return std::nullopt;
+    return ImportProgressCancel{ImportTexts(languageCode()).cancel(), std::move(onCancel)};
 }
 
-void GtkImportUi::showLiveProgress(std::shared_ptr<Observable<std::string>> message) {
+void GtkImportUi::showProgress(const std::string& message, std::function<void()> onCancel) {
+    // One at a time: a new one replaces the one shown.
     _progress.reset();
-    _progress = ImportProgressDialog::showLive(_sheets, std::move(message));
+    _progress = ImportProgressDialog::show(_sheets, message, cancelOf(std::move(onCancel)));
+}
+
+void GtkImportUi::showLiveProgress(std::shared_ptr<Observable<std::string>> message, std::function<void()> onCancel) {
+    _progress.reset();
+    _progress = ImportProgressDialog::showLive(_sheets, std::move(message), cancelOf(std::move(onCancel)));
 }
 
 void GtkImportUi::closeProgress() { _progress.reset(); }

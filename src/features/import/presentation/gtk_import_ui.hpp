@@ -15,6 +15,7 @@ namespace bramet {
 
 class AppMessages;
 class ImportProgressDialog;
+struct ImportProgressCancel;
 class SheetHost;
 class SnackBarHost;
 class TimerSource;
@@ -29,11 +30,13 @@ public:
     std::string languageCode() const override;
     void showMessage(const std::string& text, std::chrono::milliseconds duration,
                      std::optional<ImportSnackAction> action) override;
-    void showProgress(const std::string& message) override;
-    void showLiveProgress(std::shared_ptr<Observable<std::string>> message) override;
+    void showProgress(const std::string& message, std::function<void()> onCancel) override;
+    void showLiveProgress(std::shared_ptr<Observable<std::string>> message, std::function<void()> onCancel) override;
     void closeProgress() override;
 
 private:
+    std::optional<ImportProgressCancel> cancelOf(std::function<void()> onCancel) const;
+
     SheetHost& _sheets;
     SnackBarHost& _snacks;
     TimerSource& _timers;

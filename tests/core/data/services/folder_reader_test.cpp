@@ -274,6 +274,78 @@ TEST(FolderReaderDirectory, UnreadableFileIsListedWithoutText) {
     EXPECT_TRUE(log.any("[FolderReader] folder read failed: "));
 }
 
+// A link to "/" walked the whole disk; one to /usr/share brought system
+// setlists in. Links stay followed while they lead inside the chosen folder.
+TEST(FolderReaderDirectory, LinksLeadingOutsideTheChosenFolderAreSkippedAndCounted) {
+    test::TempDir dir;
+    const auto root = dir.path() / "Songs";
+    writeFile(root / "own.cho", "{title: Own}");
+    writeFile(root / "Rock" / "a.cho", "a");
+    writeFile(dir.path() / "Elsewhere" / "system.lst", "not ours");
+    writeFile(dir.path() / "outside.cho", "not ours");
+    fs::create_directory_symlink("/", root / "disk");
+    fs::create_directory_symlink(dir.path() / "Elsewhere", root / "elsewhere");
+    fs::create_symlink(dir.path() / "outside.cho", root / "outside.cho");
+    fs::create_symlink(root / "own.cho", root / "Rock" / "own-link.cho");   // inside: followed
+
+    auto read = FolderReader::readDirectory(root, FolderReader::readExtensions());
+    EXPECT_EQ(pathsOf(read), (std::vector<std::string>{"own.cho", "Rock/a.cho", "Rock/own-link.cho"}));
+    EXPECT_EQ(read.skippedLinks, 3);
+
+    // Chosen through a link of its own, the folder's real place is the border.
+    fs::create_directory_symlink(root, dir.path() / "via-link");
+    auto viaLink = FolderReader::readDirectory(dir.path() / "via-link", FolderReader::readExtensions());
+    EXPECT_EQ(pathsOf(viaLink), pathsOf(read));
+    EXPECT_EQ(viaLink.skippedLinks, 3);
+}
+
+// Opening a FIFO for reading waits for a writer for ever: the single-file
+// import hung on "song.cho". Only regular files are read.
+TEST(FolderReaderFiles, OnlyRegularFilesAreOpenedAndNeverBlock) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "song.cho").c_str(), 0600), 0);
+    fs::create_directory(dir.path() / "folder.cho");
+    writeFile(dir.path() / "ok.cho", "fine");
+    EXPECT_THROW(FolderReader::readCappedText(dir.path() / "song.cho"), FolderReader::NotARegularFile);
+    EXPECT_THROW(FolderReader::readRegularFile(dir.path() / "song.cho", 100), FolderReader::NotARegularFile);
+    EXPECT_THROW(FolderReader::readCappedText(dir.path() / "folder.cho"), FolderReader::NotARegularFile);
+    EXPECT_THROW(FolderReader::readCappedText(dir.path() / "missing.cho"), fs::filesystem_error);
+    EXPECT_EQ(FolderReader::readCappedText(dir.path() / "ok.cho"), "fine");
+    EXPECT_EQ(FolderReader::readRegularFile(dir.path() / "ok.cho", 3), std::nullopt) << "over the limit";
+    EXPECT_EQ(FolderReader::readRegularFile(dir.path() / "ok.cho", 4), "fine");
+}
+
+// A song text of a megabyte is no song: the per-song cap is far below the
+// old 1,000,000 bytes, and the whole read stops at a total.
+TEST(FolderReaderZip, ManyLargeEntriesAreListedWithoutTextAndNothingPastTheTotalIsRead) {
+    ZipMaker big;
+    for (int i = 0; i < 20; ++i) big.file("big" + std::to_string(i) + ".cho", std::string(999'000, 'a'));
+    big.file("small.cho", "{title: Small}");
+    auto read = FolderReader::readZip(big.bytes(), "f");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->files.size(), 21u);
+    for (const auto& file : read->files) {
+        if (file.relativePath == "small.cho") {
+            EXPECT_EQ(file.text, "{title: Small}");
+        } else {
+            EXPECT_EQ(file.text, std::nullopt) << file.relativePath;
+        }
+    }
+    EXPECT_LT(FolderReader::maxTextBytes, 1'000'000u);
+
+    // Entries under the per-song cap until the total is spent.
+    const std::size_t each = FolderReader::maxTextBytes;
+    const int fits = static_cast<int>(FolderReader::maxTotalTextBytes / each);
+    ZipMaker many;
+    for (int i = 0; i < fits + 3; ++i) many.file("s" + std::to_string(1000 + i) + ".cho", std::string(each, 'b'));
+    auto total = FolderReader::readZip(many.bytes(), "f");
+    ASSERT_TRUE(total);
+    const auto withText = std::count_if(total->files.begin(), total->files.end(),
+                                        [](const FolderFile& f) { return f.text.has_value(); });
+    EXPECT_EQ(withText, fits);
+    EXPECT_EQ(total->overTotal, 3);
+}
+
 class ScriptedChooser final : public FileChooser {
 public:
     std::optional<std::string> folder;

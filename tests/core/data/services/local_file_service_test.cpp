@@ -184,7 +184,8 @@ TEST(LocalFileService, ReadTextFileRefusesFilesOverTheCap) {
     EXPECT_EQ(service.readTextFile(over), std::nullopt);
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "[LocalFileService] readTextFile failed: " + over.string() + " is larger than 1000000 bytes");
+    EXPECT_EQ(lines[0], "[LocalFileService] readTextFile failed: " + over.string() + " is larger than " +
+                            std::to_string(FolderReader::maxTextBytes) + " bytes");
 }
 
 TEST(LocalAudioFileService, CopiesGetRandomNamesAndKeepTheChosenName) {

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "core/data/database_test_support.hpp"
 #include "features/import/application/chordpro_import_service.hpp"
 #include "features/import/data/mobilesheets_backup_reader.hpp"
@@ -217,6 +219,85 @@ TEST_F(ChordProImportServiceTest, AChosenFolderKeepsItsSubfolders) {
     ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; }));
     EXPECT_FALSE(picked);
     EXPECT_EQ(ui->messages.back().text, "No ChordPro files in this folder");
+}
+
+// A FIFO named song.cho held the modal "Reading the ChordPro file…" open for
+// ever. It is refused at once, and the dialog closes with a plain message.
+TEST_F(ChordProImportServiceTest, AFifoNamedLikeASongIsRefusedWithoutWaiting) {
+    const auto fifo = sources.path() / "song.cho";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(importChosen({ChosenFile{"song.cho", fifo.string()}}));
+    EXPECT_EQ(ui->open, 0);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, "Error: Could not read the file");
+}
+
+TEST_F(ChordProImportServiceTest, EveryLongReadCanBeCancelledAndItsLateAnswerIsDropped) {
+    write("Band/a.cho", "{title: A}");
+    struct Case {
+        const char* what;
+        std::function<void(std::function<void(bool)>)> start;
+    };
+    const Case cases[] = {
+        {"one ChordPro file",
+         [&](auto finished) {
+             chooser.files.push_back({write("one.cho", "{title: One}")});
+             service->importFromFile(ui, [finished](auto outcome) { finished(outcome.has_value()); });
+         }},
+        {"a zip",
+         [&](auto finished) {
+             chooser.files.push_back({write("songs.zip", zipOf({{"a.cho", "{title: A}"}}))});
+             service->importFromFile(ui, [finished](auto outcome) { finished(outcome.has_value()); });
+         }},
+        {"a folder",
+         [&](auto finished) {
+             chooser.folders.push_back((sources.path() / "Band").string());
+             service->pickFolder(ui, [finished](auto folder) { finished(folder.has_value()); });
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> answers;
+        c.start([&](bool value) { answers.push_back(value); });
+        ASSERT_TRUE(ui->cancel) << c.what << ": the progress dialog offers Cancel";
+        ui->pressCancel();
+        EXPECT_EQ(answers, std::vector<bool>{false}) << c.what << ": Cancel answers at once";
+        // The read finishes on its worker; its answer changes nothing.
+        test::pumpPending(nullptr);
+        EXPECT_EQ(answers, std::vector<bool>{false}) << c.what;
+        EXPECT_EQ(ui->open, 0) << c.what;
+    }
+    EXPECT_EQ(songs(), 0);
+}
+
+TEST_F(ChordProImportServiceTest, AFolderWithALinkToTheWholeDiskGivesItsOwnSongsAndSaysOneLinkWasSkipped) {
+    write("Band/a.cho", "{title: A}");
+    std::filesystem::create_directory_symlink("/", sources.path() / "Band" / "disk");
+    struct Case {
+        std::string language;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"en", "1 link to a place outside the folder was skipped"},
+        {"es", "Se omitió 1 enlace a un lugar fuera de la carpeta"},
+        {"it", "1 collegamento a un percorso fuori dalla cartella è stato saltato"},
+    };
+    for (const auto& c : cases) {
+        ui->language = c.language;
+        ui->messages.clear();
+        std::optional<PickedFolder> picked;
+        bool finished = false;
+        chooser.folders.push_back((sources.path() / "Band").string());
+        service->pickFolder(ui, [&](std::optional<PickedFolder> f) {
+            picked = std::move(f);
+            finished = true;
+        });
+        ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; })) << c.language;
+        ASSERT_TRUE(picked) << c.language;
+        ASSERT_EQ(picked->files.size(), 1u);
+        EXPECT_EQ(picked->files[0].relativePath, "a.cho");
+        ASSERT_EQ(ui->messages.size(), 1u) << c.language;
+        EXPECT_EQ(ui->messages[0].text, c.message);
+    }
 }
 
 }  // namespace

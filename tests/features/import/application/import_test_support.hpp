@@ -66,17 +66,29 @@ public:
         messages.push_back({text, duration, action ? std::optional<std::string>(action->label) : std::nullopt});
         lastAction = std::move(action);
     }
-    void showProgress(const std::string& message) override {
+    // The cancel action of the dialog shown last, as the user would press it.
+    std::function<void()> cancel;
+    void showProgress(const std::string& message, std::function<void()> onCancel) override {
         ++open;
+        cancel = std::move(onCancel);
         progressShown.push_back(message);
     }
-    void showLiveProgress(std::shared_ptr<Observable<std::string>> message) override {
+    void pressCancel() {
+        auto run = std::exchange(cancel, {});
+        --open;
+        if (run) run();
+    }
+    void showLiveProgress(std::shared_ptr<Observable<std::string>> message, std::function<void()> onCancel) override {
         ++open;
+        cancel = std::move(onCancel);
         live = message;
         progressShown.push_back(message->get());
         message->signalChanged().connect([this](const std::string& text) { progressShown.push_back(text); });
     }
-    void closeProgress() override { --open; }
+    void closeProgress() override {
+        --open;
+        cancel = {};
+    }
 };
 
 }  // namespace bramet::test

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "features/import/data/mobilesheets_backup_reader.hpp"
 #include "msb_builder.hpp"
 
@@ -65,6 +70,58 @@ TEST_F(MobileSheetsBackupReaderTest, BuildsChordProFilesInGroupFoldersAndSetlist
     EXPECT_EQ(backup.folder.files[0].text, "Friday gig\nSecond - Sub\nOwn Title - Band");
     EXPECT_EQ(backup.folder.files[5].text, "no row at all");
     EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+// The backup's database image went to a guessable folder under /tmp that
+// was trusted when it already existed, whatever its owner and mode. Another
+// user's folder, or a link, is refused and nothing is written there; the
+// user's own folder is made private.
+TEST_F(MobileSheetsBackupReaderTest, TheTemporaryFolderMustBeTheUsersOwn) {
+    const auto backup = test::msbFile(image({"INSERT INTO Songs VALUES (1, 'A')",
+                                             "INSERT INTO Files VALUES (1, 1, 'a.cho', 3)"}),
+                                      {{1, "{title: A}"}});
+    const auto elsewhere = temp.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> prepare;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"missing: made private", [](const std::filesystem::path&) {}, false},
+        {"ours but open to all: made private",
+         [](const std::filesystem::path& root) {
+             std::filesystem::create_directory(root);
+             std::filesystem::permissions(root, std::filesystem::perms::all);
+         },
+         false},
+        {"a link to another folder",
+         [&](const std::filesystem::path& root) { std::filesystem::create_directory_symlink(elsewhere, root); }, true},
+        {"a file", [](const std::filesystem::path& root) { std::ofstream(root) << "x"; }, true},
+        {"someone else's",
+         [](const std::filesystem::path& root) {
+             std::filesystem::create_directory(root);
+             std::filesystem::permissions(root, std::filesystem::perms::all);
+             if (::geteuid() == 0) ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+         },
+         ::geteuid() == 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto root = temp.path() / ("bramet-" + std::to_string(n++));
+        c.prepare(root);
+        if (c.refused) {
+            EXPECT_ANY_THROW(MobileSheetsBackupReader::read(backup, "b.msb", root)) << c.what;
+            EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << c.what;
+            if (std::filesystem::is_directory(std::filesystem::symlink_status(root))) {
+                EXPECT_TRUE(std::filesystem::is_empty(root)) << c.what;
+            }
+            continue;
+        }
+        EXPECT_EQ(MobileSheetsBackupReader::read(backup, "b.msb", root).folder.files.size(), 1u) << c.what;
+        EXPECT_EQ(std::filesystem::status(root).permissions(), std::filesystem::perms::owner_all) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(root)) << c.what;
+    }
 }
 
 TEST_F(MobileSheetsBackupReaderTest, NamesFromOddPaths) {

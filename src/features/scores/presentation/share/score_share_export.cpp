@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/data/services/private_files.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/domain/serializers/chordpro_serializer.hpp"
 #include "features/scores/domain/utils/chordpro/lyrics_text.hpp"
@@ -43,23 +44,19 @@ std::filesystem::path writePrivateFile(const std::filesystem::path& folder, cons
     if (fileName.empty() || fs::path(fileName).filename() != fs::path(fileName) || fileName == "." || fileName == "..") {
         throw std::invalid_argument("not a plain file name: " + fileName);
     }
-    fs::create_directories(folder);
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
-        throw std::runtime_error("the temporary folder is not the app's own: " + folder.string());
-    }
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(folder.parent_path());
+    ensurePrivateFolder(folder);
     const fs::path target = folder / fileName;
     const fs::path partial = folder / ("." + fileName + ".part");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(partial, ignored);
-            throw std::runtime_error("could not write " + target.string());
-        }
+    // A part file left by a crash goes first: the new one is made with O_EXCL.
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+    try {
+        const FileDescriptor out = createPrivateFile(partial);
+        writeAll(out, text, partial);
+    } catch (...) {
+        fs::remove(partial, ignored);
+        throw;
     }
     fs::rename(partial, target);
     return target;

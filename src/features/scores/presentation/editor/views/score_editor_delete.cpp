@@ -2,6 +2,7 @@
 // with the next save; removing the last version deletes the song at once,
 // with an Undo that lasts 5 s and a commit on any other close of its bar.
 
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
@@ -51,7 +52,8 @@ void ScoreEditorView::commitVersionDeletions(std::function<void(bool)> done) {
     _deps.scores.deleteVersion(uuid, [this, alive = _alive, uuid, done](Outcome<PendingDeletion> result) mutable {
         if (!*alive) return;
         if (!result.ok()) {
-            _notice.show(editor_texts::couldNotDelete(_deps.messages.current()) + result.errorMessage(), 6s);
+            const AppLocalizations& l = _deps.messages.current();
+            _notice.show(userErrorText(result.error(), l.localeName(), editor_texts::couldNotDelete(l)), 6s);
             AppLogger::error("Editor", "could not delete the version: " + result.errorMessage());
             done(false);
             return;
@@ -83,7 +85,10 @@ void ScoreEditorView::deleteSong() {
                                                   action](Outcome<PendingDeletion> result) {
         if (!result.ok()) {
             AppLogger::error("Editor", "could not delete the song: " + result.errorMessage());
-            if (*alive) _notice.show(editor_texts::couldNotDelete(_deps.messages.current()) + result.errorMessage(), 6s);
+            if (*alive) {
+                const AppLocalizations& l = _deps.messages.current();
+                _notice.show(userErrorText(result.error(), l.localeName(), editor_texts::couldNotDelete(l)), 6s);
+            }
             return;
         }
         const PendingDeletion deletion = result.value();

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/logging/app_logger.hpp"
 #include "features/collections/domain/booklet_number.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
@@ -273,7 +274,8 @@ void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string ac
         if (!result.ok()) {
             // Versions written before stay written; this one and the rest stay dirty.
             AppLogger::error("Editor", "could not save the version: " + result.errorMessage());
-            _notice.show(editor_texts::couldNotSave(_deps.messages.current()) + result.errorMessage(), 6s);
+            const AppLocalizations& l = _deps.messages.current();
+            _notice.show(userErrorText(result.error(), l.localeName(), editor_texts::couldNotSave(l)), 6s);
             done(false);
             return;
         }

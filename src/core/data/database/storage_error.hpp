@@ -1,0 +1,26 @@
+#pragma once
+
+// What kind of trouble a failed library read or write met, so a screen can
+// say what happened and what to do instead of showing SQLite's text (which
+// holds the statement). Any thread.
+
+#include <exception>
+#include <string>
+
+namespace bramet {
+
+enum class StorageErrorKind {
+    other,
+    readOnly,      // the folder or file may not be written
+    diskFull,      // no space left
+    newerVersion,  // a library of a newer build: never opened
+    notALibrary,   // the file is no SQLite database
+};
+
+StorageErrorKind classifyStorageError(const std::exception_ptr& error);
+
+// The error's text without any SQL statement: SQLite's own words for a
+// database error, what() for others. For logs keep errorText (all of it).
+std::string storageErrorDetail(const std::exception_ptr& error);
+
+}  // namespace bramet

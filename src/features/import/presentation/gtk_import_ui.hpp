@@ -30,8 +30,9 @@ public:
     std::string languageCode() const override;
     void showMessage(const std::string& text, std::chrono::milliseconds duration,
                      std::optional<ImportSnackAction> action) override;
-    void showProgress(const std::string& message, std::function<void()> onCancel) override;
-    void showLiveProgress(std::shared_ptr<Observable<std::string>> message, std::function<void()> onCancel) override;
+    void showProgress(const std::string& message, std::function<void()> onCancel = {}) override;
+    void showLiveProgress(std::shared_ptr<Observable<std::string>> message,
+                          std::function<void()> onCancel = {}) override;
     void closeProgress() override;
 
 private:

@@ -242,6 +242,57 @@ TEST_F(ImportScreensTest, ProgressDialogIgnoresEscAndClicks) {
     EXPECT_FALSE(has("import_progress_dialog"));
 }
 
+// "Reading the ChordPro file…" on a FIFO never closed and had no Esc: a read
+// the user can stop offers Cancel, and Esc does the same.
+TEST_F(ImportScreensTest, ALongReadCanBeCancelledWithItsButtonOrEsc) {
+    auto token = std::make_shared<int>();
+    auto ui = std::make_shared<GtkImportUi>(scope(), std::weak_ptr<void>(std::static_pointer_cast<void>(token)));
+    struct Case {
+        const char* locale;
+        bool byEsc;
+        const char* label;
+    };
+    for (const Case& c : {Case{"en", false, "Cancel"}, Case{"it", true, "Annulla"}, Case{"es", false, "Cancelar"}}) {
+        scope().get(appMessagesProvider).setLocale(c.locale);
+        int cancelled = 0;
+        ui->showProgress("…", [&] { ++cancelled; });
+        settle();
+        EXPECT_EQ(named("import_progress_cancel").get_label(), c.label);
+        shoot(std::string("progress_cancel_") + c.locale);
+        if (c.byEsc) {
+            press(GDK_KEY_Escape);
+        } else {
+            named("import_progress_cancel").clicked();
+        }
+        settle();
+        EXPECT_EQ(cancelled, 1) << c.locale;
+        EXPECT_FALSE(has("import_progress_dialog")) << c.locale;
+        ui->closeProgress();  // the caller's own close afterwards cancels nothing more
+        EXPECT_EQ(cancelled, 1) << c.locale;
+    }
+    scope().get(appMessagesProvider).setLocale("en");
+}
+
+// A folder holding a link to "/" walked the whole disk and ended on a raw
+// "filesystem error … Permission denied". Its own songs come in, and the
+// message says one link was skipped.
+TEST_F(ImportScreensTest, AFolderWithALinkToTheWholeDiskImportsItsOwnSongsAndSaysSo) {
+    write("Gig/a.cho", "{title: Alpha}\nla");
+    std::filesystem::create_directory_symlink("/", sources.path() / "Gig" / "disk");
+    showAddSongSheet(scope());
+    named("card_chordpro").clicked();
+    chooser->folders.push_back((sources.path() / "Gig").string());
+    named("card_folder").clicked();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/import/folder" && folderView(); }));
+    auto* view = folderView();
+    ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
+    EXPECT_EQ(snack(), "1 link to a place outside the folder was skipped");
+    ASSERT_TRUE(view->controller().value().preview);
+    ASSERT_EQ(view->controller().value().preview->songs.size(), 1u);
+    EXPECT_EQ(view->controller().value().preview->songs[0].path, "a.cho");
+    shoot("folder_link_skipped_narrow");
+}
+
 TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
     write("Gig/Rock/a.cho", "{title: Alpha}\n{artist: Band}\nla");
     write("Gig/Rock/b.cho", "{title: Beta}\nlo");

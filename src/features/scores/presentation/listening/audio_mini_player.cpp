@@ -89,6 +89,7 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
             _clock.update({.playing = false});
             return;
         }
+        _toldPlaying = true;
         if (_moving) return;
         // A player that says it plays but stands still (no sound device, a
         // stuck pipeline) must not set the sheet running on an extrapolated
@@ -105,7 +106,11 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
         }
     };
     events.completed = [this] {
+        // Reaching the end proves the sound moved, even when the recording was
+        // too short for a position report to show it.
+        if (_toldPlaying && !_moving) _clock.update({.playing = true});
         _moving = false;
+        _toldPlaying = false;
         _clock.update({.position = PlaybackDuration{0}, .playing = false});
     };
     events.error = [this, alive](const std::string& message) {

@@ -71,6 +71,7 @@ private:
     bool _moving = false;
     std::chrono::milliseconds _position{0};
     std::chrono::milliseconds _playingFrom{0};
+    bool _toldPlaying = false;  // the platform said it plays since the last end
     std::unique_ptr<TimerHandle> _startCheck;
     Gtk::Button* _toggle = nullptr;
     AppIcon* _toggleIcon = nullptr;

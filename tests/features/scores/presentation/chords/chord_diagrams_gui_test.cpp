@@ -238,9 +238,11 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     // first string's first row; Down, Right, Space set a dot on the second
     // string's second row; Left, Up twice (above the strings) and Space open
     // the first string, Space again mutes it.
-    auto* grid = f.waitInSheet("chord_editor_grid");
+    // The grid of this editor: a sheet still closing may hold another one.
+    ASSERT_NE(editor, nullptr);
+    auto* grid = findNamedWidget<Gtk::Widget>(*editor, "chord_editor_grid");
     ASSERT_NE(grid, nullptr);
-    EXPECT_TRUE(grid->is_focus());
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return grid->is_focus(); }));
     for (guint key : {GDK_KEY_Down, GDK_KEY_Right, GDK_KEY_space}) {
         auto e = keyEvent(key);
         e.window = grid->get_window()->gobj();

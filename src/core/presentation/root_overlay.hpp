@@ -3,6 +3,12 @@
 // The root of the app's widgets: the root navigator's pages, with layers
 // above them (the sheet host, the snack-bar host) added by their owners.
 // Screens reach it through rootOverlayProvider. Main thread only.
+//
+// The layers stand in a fixed order, whichever was built first: full-window
+// layers (a cover viewer) over the pages, the sheets over those, and the
+// messages over everything, so a message is seen while a sheet is open. While
+// a message shows, the sheets make room for it: they stand on its top edge
+// rather than under it, so neither covers the other.
 
 #include <gtkmm/overlay.h>
 
@@ -10,6 +16,9 @@
 #include "core/router/navigator_view.hpp"
 
 namespace bramet {
+
+class SheetHost;
+class SnackBarHost;
 
 class RootOverlay : public Gtk::Overlay {
 public:
@@ -21,9 +30,22 @@ public:
     // layer covers the whole root; call set_overlay_pass_through(layer,
     // true) for one that lets clicks through where it draws nothing.
     void addLayer(Gtk::Widget& layer);
+    // The sheet layer, under the messages whenever it comes.
+    void addSheetLayer(SheetHost& sheets);
+    // The message layer, always on top.
+    void addMessageLayer(SnackBarHost& messages);
+
+protected:
+    bool on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) override;
 
 private:
+    enum class Rank { page = 0, sheets = 1, messages = 2 };
+    void place(Gtk::Widget& layer, Rank rank);
+    int messageHeight() const;
+
     NavigatorView _navigator;
+    SheetHost* _sheets = nullptr;
+    SnackBarHost* _messages = nullptr;
 };
 
 // Built over the app router on first read; start-up reads it to put the root

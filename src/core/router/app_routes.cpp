@@ -24,7 +24,10 @@
 #include "core/layout/tab_shell.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/logging/app_logger.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "l10n/bind_text.hpp"
+#include "l10n/pick.hpp"
 #include "core/layout/two_pane.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/print/presentation/views/score_print_view.hpp"
@@ -107,15 +110,30 @@ const std::map<std::string, PageBuilder>& builders() {
     return table;
 }
 
-Gtk::Widget* buildErrorPage(const RouteState& state) {
+Gtk::Widget* buildErrorPage(const RouteState& state, AppMessages& messages) {
     auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12));
     box->set_name("route_error_page");
     box->set_valign(Gtk::ALIGN_CENTER);
     box->set_halign(Gtk::ALIGN_CENTER);
     auto* title = Gtk::manage(new Gtk::Label());
-    title->set_markup("<span size='large' weight='bold'>Page not found</span>");
-    auto* detail = Gtk::manage(new Gtk::Label(state.error.empty() ? state.location : state.error));
+    title->set_name("route_error_title");
+    onMessages(*title, messages, [title](const AppLocalizations& l) {
+        const auto text = pick(l, {"Page not found", "Página no encontrada", "Pagina non trovata"});
+        title->set_markup("<span size='large' weight='bold'>" + Glib::Markup::escape_text(text) + "</span>");
+    });
+    // The router's own reason is a developer's text: the log keeps it, the
+    // page names the address that led nowhere.
+    if (!state.error.empty()) AppLogger::warning("No page for " + state.location + ": " + state.error, "Router");
+    auto* detail = Gtk::manage(new Gtk::Label());
+    detail->set_name("route_error_detail");
     detail->set_selectable(true);
+    detail->set_line_wrap(true);
+    detail->set_justify(Gtk::JUSTIFY_CENTER);
+    bindText(*detail, messages, [location = state.location](const AppLocalizations& l) {
+        return pick(l, {"Nothing in the app lives at this address:", "No hay nada en la app en esta dirección:",
+                        "Nell'app non c'è niente a questo indirizzo:"}) +
+               "\n" + location;
+    });
     box->pack_start(*title, Gtk::PACK_SHRINK);
     box->pack_start(*detail, Gtk::PACK_SHRINK);
     box->show_all();
@@ -125,7 +143,7 @@ Gtk::Widget* buildErrorPage(const RouteState& state) {
 }  // namespace
 
 Gtk::Widget* buildRoutePage(const RouteState& state, ProviderScope& scope) {
-    if (state.routeId == "error") return onSubPageScaffold(buildErrorPage(state), "", scope);
+    if (state.routeId == "error") return onSubPageScaffold(buildErrorPage(state, scope.get(appMessagesProvider)), "", scope);
     auto it = builders().find(state.routeId);
     if (it == builders().end()) return onSubPageScaffold(buildPlaceholderPage(state.routeId, state), state.routeId, scope);
     return it->second(state, scope);

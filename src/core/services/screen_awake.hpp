@@ -10,12 +10,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/presentation/app_lifecycle.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/utils/task.hpp"
+
+typedef struct _GDBusConnection GDBusConnection;
 
 namespace Gtk {
 class Widget;
@@ -44,8 +47,12 @@ private:
     std::shared_ptr<const int> _life = std::make_shared<const int>(0);
 };
 
-// The session's idle and suspend inhibit of the window `widget` sits in
-// (gtk_application_inhibit); fails when the widget is in no application window.
+// The session's idle and suspend inhibit, asked of the GNOME session manager
+// (or else the desktop portal) on `bus` without waiting for the answer, so the
+// main loop never blocks on it.
+ScreenAwake::Toggle sessionInhibitToggle(GDBusConnection* bus, std::string appId);
+// The same on the session bus of the application whose window `widget` sits
+// in; fails when the widget is in no application window.
 ScreenAwake::Toggle sessionInhibitToggle(Gtk::Widget& widget);
 
 extern const Provider<ScreenAwake> screenAwakeProvider;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/utils/main_thread_io.hpp"
+
 namespace bramet {
 
 void throwSqliteError(sqlite3* db, int rc, std::string_view context) {
@@ -62,6 +64,7 @@ void SqliteStatement::bindAll(const std::vector<SqlValue>& values) {
 }
 
 bool SqliteStatement::step() {
+    noteBlockingIo("SQL");
     int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

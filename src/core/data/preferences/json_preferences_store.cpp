@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,6 +17,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/utils/file_descriptor.hpp"
+#include "core/utils/main_thread_io.hpp"
 
 namespace bramet {
 namespace {
@@ -42,9 +45,32 @@ void writeAll(int fd, const std::string& data, const std::filesystem::path& path
 }  // namespace
 
 JsonPreferencesStore::JsonPreferencesStore(std::filesystem::path folder, std::string fileName)
-    : _folder(std::move(folder)), _file(_folder / fileName), _cache(std::make_unique<Json>(Json::object())) {}
+    : _folder(std::move(folder)),
+      _file(_folder / fileName),
+      _fileObject(std::make_unique<Json>(Json::object())),
+      _cache(std::make_unique<Json>(Json::object())),
+      _writer(std::make_unique<ThreadSerialWorker>()) {
+    // Read ahead, off the caller's thread: the first read then finds it in memory.
+    _writer->post([this] {
+        std::lock_guard lock(_mutex);
+        ensureLoadedLocked();
+    });
+}
 
-JsonPreferencesStore::~JsonPreferencesStore() = default;
+// The writer goes first: what is still queued is stored before the rest goes.
+JsonPreferencesStore::~JsonPreferencesStore() { _writer.reset(); }
+
+void JsonPreferencesStore::flush() {
+    auto done = std::make_shared<std::promise<void>>();
+    auto landed = done->get_future();
+    _writer->post([done] { done->set_value(); });
+    landed.wait();
+}
+
+void JsonPreferencesStore::onWriteFailed(WriteFailed listener) {
+    std::lock_guard lock(_mutex);
+    _writeFailed = std::move(listener);
+}
 
 Json JsonPreferencesStore::loadFile(FileIdentity& identity) const {
     identity = currentIdentity();
@@ -71,11 +97,26 @@ JsonPreferencesStore::FileIdentity JsonPreferencesStore::currentIdentity() const
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, true};
 }
 
-void JsonPreferencesStore::refreshLocked() {
-    FileIdentity now = currentIdentity();
-    if (_loaded && now == _cachedIdentity) return;
-    *_cache = loadFile(_cachedIdentity);
+void JsonPreferencesStore::rebuildCacheLocked() {
+    *_cache = *_fileObject;
+    for (auto& unstored : _unstored) unstored.change(*_cache);
+    for (auto& pending : _pending) pending.change(*_cache);
+}
+
+void JsonPreferencesStore::ensureLoadedLocked() {
+    if (_loaded) return;
+    *_fileObject = loadFile(_cachedIdentity);
     _loaded = true;
+    rebuildCacheLocked();
+}
+
+void JsonPreferencesStore::refreshLocked() {
+    if (!_loaded) return ensureLoadedLocked();
+    // Only the other instance changes the file under us: a stat, and a read
+    // only then.
+    if (currentIdentity() == _cachedIdentity) return;
+    *_fileObject = loadFile(_cachedIdentity);
+    rebuildCacheLocked();
 }
 
 template <typename T>
@@ -87,55 +128,97 @@ T JsonPreferencesStore::read(std::string_view key, const std::function<T(const J
     return convert(*it);
 }
 
-void JsonPreferencesStore::write(const std::function<bool(Json&)>& change) {
-    std::lock_guard lock(_mutex);
-    std::error_code ec;
-    if (!std::filesystem::exists(_folder, ec)) {
-        std::filesystem::create_directories(_folder);
-        std::filesystem::permissions(_folder, std::filesystem::perms::owner_all, ec);
+void JsonPreferencesStore::write(std::string_view key, Change change) {
+    {
+        std::lock_guard lock(_mutex);
+        ensureLoadedLocked();
+        change(*_cache);
+        _pending.push_back({std::string(key), std::move(change)});
     }
+    _writer->post([this] { storeNext(); });
+}
 
-    // Serialises writers of every process on this file.
-    auto lockPath = _file;
-    lockPath += ".lock";
-    FileDescriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lockFd.get() < 0) throw systemError("cannot open", lockPath);
-    while (::flock(lockFd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) throw systemError("cannot lock", lockPath);
+void JsonPreferencesStore::storeNext() {
+    Pending next;
+    std::vector<Pending> retried;
+    {
+        std::lock_guard lock(_mutex);
+        if (_pending.empty()) return;
+        next = _pending.front();
+        retried = _unstored;
     }
-
-    // The other instance may have written since our last read.
+    noteBlockingIo("preferences file write");
+    std::optional<std::string> failure;
+    Json current;
     FileIdentity identity;
-    Json current = loadFile(identity);
-    if (!change(current)) {
-        *_cache = std::move(current);
-        _cachedIdentity = identity;
-        _loaded = true;
-        return;
-    }
-
-    // Replacement characters for invalid UTF-8 rather than a failed write.
-    std::string text = current.dump(-1, ' ', false, Json::error_handler_t::replace);
-    auto tempTemplate = (_folder / ("." + _file.filename().string() + ".XXXXXX")).string();
-    std::vector<char> tempName(tempTemplate.begin(), tempTemplate.end());
-    tempName.push_back('\0');
-    FileDescriptor tempFd(::mkostemp(tempName.data(), O_CLOEXEC));
-    if (tempFd.get() < 0) throw systemError("cannot create", tempTemplate);
-    std::filesystem::path tempPath(tempName.data());
     try {
-        ::fchmod(tempFd.get(), 0600);
-        writeAll(tempFd.get(), text, tempPath);
-        if (::fsync(tempFd.get()) != 0) throw systemError("cannot sync", tempPath);
-        if (::close(tempFd.release()) != 0) throw systemError("cannot close", tempPath);
-        if (::rename(tempPath.c_str(), _file.c_str()) != 0) throw systemError("cannot replace", _file);
-    } catch (...) {
-        ::unlink(tempPath.c_str());
-        throw;
+        std::error_code ec;
+        if (!std::filesystem::exists(_folder, ec)) {
+            std::filesystem::create_directories(_folder);
+            std::filesystem::permissions(_folder, std::filesystem::perms::owner_all, ec);
+        }
+
+        // Serialises writers of every process on this file.
+        auto lockPath = _file;
+        lockPath += ".lock";
+        FileDescriptor lockFd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (lockFd.get() < 0) throw systemError("cannot open", lockPath);
+        while (::flock(lockFd.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) throw systemError("cannot lock", lockPath);
+        }
+
+        // The other instance may have written since our last read.
+        current = loadFile(identity);
+        // Changes that failed before go in again first, so a later one of the same key wins.
+        bool changed = false;
+        for (auto& earlier : retried) changed = earlier.change(current) || changed;
+        changed = next.change(current) || changed;
+        if (changed) {
+            // Replacement characters for invalid UTF-8 rather than a failed write.
+            std::string text = current.dump(-1, ' ', false, Json::error_handler_t::replace);
+            auto tempTemplate = (_folder / ("." + _file.filename().string() + ".XXXXXX")).string();
+            std::vector<char> tempName(tempTemplate.begin(), tempTemplate.end());
+            tempName.push_back('\0');
+            FileDescriptor tempFd(::mkostemp(tempName.data(), O_CLOEXEC));
+            if (tempFd.get() < 0) throw systemError("cannot create", tempTemplate);
+            std::filesystem::path tempPath(tempName.data());
+            try {
+                ::fchmod(tempFd.get(), 0600);
+                writeAll(tempFd.get(), text, tempPath);
+                noteBlockingIo("preferences fsync");
+                if (::fsync(tempFd.get()) != 0) throw systemError("cannot sync", tempPath);
+                if (::close(tempFd.release()) != 0) throw systemError("cannot close", tempPath);
+                if (::rename(tempPath.c_str(), _file.c_str()) != 0) throw systemError("cannot replace", _file);
+            } catch (...) {
+                ::unlink(tempPath.c_str());
+                throw;
+            }
+            identity = currentIdentity();
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
     }
 
-    *_cache = std::move(current);
-    _cachedIdentity = currentIdentity();
-    _loaded = true;
+    WriteFailed listener;
+    {
+        std::lock_guard lock(_mutex);
+        _pending.pop_front();
+        if (failure) {
+            _unstored.push_back(next);
+        } else {
+            _unstored.erase(_unstored.begin(), _unstored.begin() + static_cast<std::ptrdiff_t>(retried.size()));
+            // What the other instance wrote meanwhile comes in with our change.
+            *_fileObject = std::move(current);
+            _cachedIdentity = identity;
+            _loaded = true;
+        }
+        rebuildCacheLocked();
+        listener = _writeFailed;
+    }
+    if (failure) {
+        AppLogger::error("could not store \"" + next.key + "\": " + *failure, kTag);
+        if (listener) listener(next.key, *failure);
+    }
 }
 
 std::optional<std::string> JsonPreferencesStore::getString(std::string_view key) {
@@ -200,16 +283,16 @@ std::function<bool(Json&)> setter(std::string_view key, Json value) {
 }  // namespace
 
 void JsonPreferencesStore::setString(std::string_view key, std::string_view value) {
-    write(setter(key, std::string(value)));
+    write(key, setter(key, std::string(value)));
 }
-void JsonPreferencesStore::setBool(std::string_view key, bool value) { write(setter(key, value)); }
-void JsonPreferencesStore::setInt(std::string_view key, std::int64_t value) { write(setter(key, value)); }
-void JsonPreferencesStore::setDouble(std::string_view key, double value) { write(setter(key, value)); }
+void JsonPreferencesStore::setBool(std::string_view key, bool value) { write(key, setter(key, value)); }
+void JsonPreferencesStore::setInt(std::string_view key, std::int64_t value) { write(key, setter(key, value)); }
+void JsonPreferencesStore::setDouble(std::string_view key, double value) { write(key, setter(key, value)); }
 void JsonPreferencesStore::setStringList(std::string_view key, const std::vector<std::string>& value) {
-    write(setter(key, value));
+    write(key, setter(key, value));
 }
 void JsonPreferencesStore::remove(std::string_view key) {
-    write([k = std::string(key)](Json& object) { return object.erase(k) > 0; });
+    write(key, [k = std::string(key)](Json& object) { return object.erase(k) > 0; });
 }
 
 }  // namespace bramet

@@ -14,6 +14,7 @@
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/utils/file_descriptor.hpp"
+#include "core/utils/main_thread_io.hpp"
 
 namespace bramet {
 
@@ -55,6 +56,7 @@ void copyFileReplacing(const std::filesystem::path& source, const std::filesyste
         }
         // The temporary file was made private; the saved one reads like any other.
         ::fchmod(out.get(), 0644);
+        noteBlockingIo("file fsync");
         if (::fsync(out.get()) != 0) fail("cannot write " + target.filename().string(), errno);
         if (::close(out.release()) != 0) fail("cannot write " + target.filename().string(), errno);
         std::filesystem::rename(temporary, target);

@@ -8,7 +8,7 @@ namespace bramet {
 const Provider<SheetHost> sheetHostProvider{"sheetHost", [](ProviderScope& scope) {
                                                 auto host = std::make_shared<SheetHost>();
                                                 markAsPopup(*host);
-                                                scope.get(rootOverlayProvider).addLayer(*host);
+                                                scope.get(rootOverlayProvider).addSheetLayer(*host);
                                                 // Shown only while a sheet is open: empty, it would catch every click.
                                                 host->hide();
                                                 return host;
@@ -16,7 +16,7 @@ const Provider<SheetHost> sheetHostProvider{"sheetHost", [](ProviderScope& scope
 
 const Provider<SnackBarHost> snackBarHostProvider{"snackBarHost", [](ProviderScope& scope) {
                                                       auto host = std::make_shared<SnackBarHost>();
-                                                      scope.get(rootOverlayProvider).addLayer(*host);
+                                                      scope.get(rootOverlayProvider).addMessageLayer(*host);
                                                       host->hide();
                                                       return host;
                                                   }};

@@ -290,12 +290,22 @@ bool SheetHost::onTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     return running;
 }
 
+void SheetHost::setBottomInset(int pixels) {
+    pixels = std::max(0, pixels);
+    if (pixels == _bottomInset) return;
+    _bottomInset = pixels;
+    // Asked while the root lays out: the same allocation must still move the sheets.
+    gtk_widget_queue_allocate(GTK_WIDGET(gobj()));
+}
+
 bool SheetHost::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
     const int width = get_allocated_width();
-    const int height = get_allocated_height();
+    const int fullHeight = get_allocated_height();
+    // What the sheets may take: above a message shown at the bottom.
+    const int height = std::max(0, fullHeight - _bottomInset);
     for (auto& e : _entries) {
         if (widget == e->scrim.get()) {
-            allocation = Gdk::Rectangle(0, 0, width, height);
+            allocation = Gdk::Rectangle(0, 0, width, fullHeight);
             return true;
         }
         if (widget != e->sheet.get()) continue;
@@ -309,8 +319,9 @@ bool SheetHost::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& alloc
             const int most = static_cast<int>(std::round(height * std::clamp(e->options.maxHeightFraction, 0.0, 1.0)));
             sheetHeight = std::min(most, std::max(minimum, natural));
         }
-        const double shown = sheetHeight * std::clamp(e->progress, 0.0, 1.0);
-        const int y = static_cast<int>(std::round(height - shown + e->dragOffset));
+        // Rises from below the window to stand on the inset's top edge.
+        const double shown = (sheetHeight + _bottomInset) * std::clamp(e->progress, 0.0, 1.0);
+        const int y = static_cast<int>(std::round(fullHeight - shown + e->dragOffset));
         allocation = Gdk::Rectangle((width - sheetWidth) / 2, y, sheetWidth, sheetHeight);
         return true;
     }
@@ -377,7 +388,7 @@ bool SheetHost::onCapturedKey(guint keyval, GdkModifierType state) {
                 return false;
         }
     } catch (const std::exception& e) {
-        AppLogger::error("Sheet key handling failed", e.what(), "UI");
+        AppLogger::error("Sheet key handling failed", e, "UI");
         return true;
     }
 }

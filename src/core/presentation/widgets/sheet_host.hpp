@@ -96,6 +96,10 @@ public:
     bool handleEscape();
     // The top sheet's own widget (for tests and focus handling), or none.
     Gtk::Widget* topSheet() const;
+    // Sheets stand this many pixels above the bottom (a message shows there);
+    // the scrim still covers the whole window.
+    void setBottomInset(int pixels);
+    int bottomInset() const { return _bottomInset; }
 
 protected:
     bool on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) override;
@@ -119,6 +123,7 @@ private:
     unsigned _nextId = 1;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     bool _grabbed = false;
+    int _bottomInset = 0;
     GtkWidget* _captureWindow = nullptr;
     GtkEventController* _keyCapture = nullptr;
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ TEST(JsonPreferencesStore, PrivateFileAndNoTempFilesLeft) {
     test::TempDir dir;
     JsonPreferencesStore store(dir.path() / "data");
     store.setBool("a", true);
+    store.flush();
     struct stat st {};
     ASSERT_EQ(::stat(store.filePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -63,9 +65,12 @@ TEST(JsonPreferencesStore, TwoInstancesKeepEachOthersKeys) {
     JsonPreferencesStore first(dir.path());
     JsonPreferencesStore second(dir.path());
     first.setString("a", "1");
+    first.flush();
     EXPECT_EQ(second.getString("a"), "1");  // sees the other's write
     second.setString("b", "2");
+    second.flush();
     first.setString("c", "3");              // must not drop "b"
+    first.flush();
     EXPECT_EQ(first.getString("b"), "2");
     EXPECT_EQ(second.getString("c"), "3");
 
@@ -93,6 +98,7 @@ TEST(JsonPreferencesStore, UnreadableFileReadsEmptyAndIsReplacedOnWrite) {
     JsonPreferencesStore store(dir.path());
     EXPECT_EQ(store.getString("a"), std::nullopt);
     store.setString("a", "b");
+    store.flush();
     const auto lines = log.lines();
     EXPECT_FALSE(lines.empty());
     JsonPreferencesStore again(dir.path());
@@ -103,8 +109,40 @@ TEST(JsonPreferencesStore, InvalidUtf8IsStoredNotThrown) {
     test::TempDir dir;
     JsonPreferencesStore store(dir.path());
     EXPECT_NO_THROW(store.setString("bad", "\xFF\xFE"));
+    store.flush();
     JsonPreferencesStore again(dir.path());
     EXPECT_TRUE(again.getString("bad").has_value());
+}
+
+// A write that cannot land is told to its listener and logged; the value stays
+// in memory and goes in again with the next write that can land.
+TEST(JsonPreferencesStore, AFailedWriteIsToldAndTheNextOnesLand) {
+    test::TempDir dir;
+    const auto folder = dir.path() / "data";
+    fs::create_directories(folder);
+    // A folder where the file should be: the rename cannot replace it.
+    fs::create_directories(folder / "preferences.json");
+    test::LogCapture log;
+    JsonPreferencesStore store(folder);
+    std::vector<std::string> failed;
+    std::mutex m;
+    store.onWriteFailed([&](const std::string& key, const std::string&) {
+        std::lock_guard lock(m);
+        failed.push_back(key);
+    });
+    store.setString("sort", "artist");
+    store.flush();
+    EXPECT_EQ(failed, std::vector<std::string>{"sort"});
+    EXPECT_EQ(store.getString("sort"), "artist");
+    EXPECT_FALSE(log.lines().empty());
+
+    fs::remove(folder / "preferences.json");
+    store.setString("theme", "dark");
+    store.flush();
+    JsonPreferencesStore again(folder);
+    EXPECT_EQ(again.getString("theme"), "dark");
+    EXPECT_EQ(again.getString("sort"), "artist");
+    EXPECT_EQ(failed.size(), 1u);
 }
 
 }  // namespace

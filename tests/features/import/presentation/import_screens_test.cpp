@@ -204,6 +204,41 @@ TEST_F(ImportScreensTest, SheetInOtherLanguagesThemesAndSizes) {
     shoot("sheet_sources_it");
 }
 
+// The message of a failed import stands above the sheet that is still open,
+// whichever of the two hosts was built first.
+TEST_F(ImportScreensTest, ABrokenBackupsMessageShowsOverTheOpenSheet) {
+    for (const char* size : {"narrow", "wide"}) {
+        SCOPED_TRACE(size);
+        if (std::string(size) == "wide") {
+            wide();
+            scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::dark);
+            scope().get(appMessagesProvider).setLocale("es");
+        }
+        showAddSongSheet(scope());
+        named("card_other_app").clicked();
+        chooser->files.push_back({write("broken.msb", "PK\x03\x04 not a backup at all")});
+        named("card_mobilesheets").clicked();
+        ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+        ASSERT_TRUE(has("add_new_score_sheet"));
+        settle();
+
+        auto& overlay = scope().get(rootOverlayProvider);
+        auto& sheets = scope().get(sheetHostProvider);
+        auto& messages = scope().get(snackBarHostProvider);
+        // A later child of the overlay is drawn later, so on top.
+        const auto layers = overlay.get_children();
+        const auto at = [&](Gtk::Widget& w) { return std::find(layers.begin(), layers.end(), &w) - layers.begin(); };
+        EXPECT_GT(at(messages), at(sheets));
+        shoot(std::string("broken_backup_over_sheet_") + size);
+
+        messages.current()->close();
+        settle();
+        press(GDK_KEY_Escape);
+        press(GDK_KEY_Escape);
+        EXPECT_FALSE(has("add_new_score_sheet"));
+    }
+}
+
 TEST_F(ImportScreensTest, OneChordProFileOpensTheSong) {
     showAddSongSheet(scope());
     named("card_chordpro").clicked();

@@ -13,6 +13,7 @@
 #include "core/presentation/widgets/screen_css.hpp"
 #include "features/print/presentation/print_texts.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "core/presentation/widgets/switch_row.hpp"
 
 namespace bramet {
 
@@ -31,27 +32,6 @@ Gtk::Label* title(const std::string& text) {
     label->set_xalign(0);
     label->get_style_context()->add_class("print-options-title");
     return label;
-}
-
-Gtk::Box* switchRow(const std::string& name, const std::string& text, const std::string* subtitle,
-                    Gtk::Switch*& out) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*title(text), Gtk::PACK_SHRINK);
-    if (subtitle) {
-        auto* sub = Gtk::make_managed<Gtk::Label>(*subtitle);
-        sub->set_xalign(0);
-        sub->set_line_wrap(true);
-        sub->get_style_context()->add_class("bramet-secondary-text");
-        texts->pack_start(*sub, Gtk::PACK_SHRINK);
-    }
-    row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    out = Gtk::make_managed<Gtk::Switch>();
-    out->set_name(name);
-    out->set_valign(Gtk::ALIGN_CENTER);
-    out->set_tooltip_text(text);
-    row->pack_end(*out, Gtk::PACK_SHRINK);
-    return row;
 }
 
 template <typename E>
@@ -129,13 +109,13 @@ PrintOptionsPanel::PrintOptionsPanel(const AppLocalizations& l10n, PrintOptions 
     _sizeRow->pack_start(*_larger, Gtk::PACK_SHRINK);
     pack_start(*_sizeRow, Gtk::PACK_SHRINK);
 
-    pack_start(*switchRow("print_show_chords", pick(l10n, t::kShowChords), nullptr, _chords), Gtk::PACK_SHRINK);
-    _diagramsRow = switchRow("print_diagrams", pick(l10n, t::kDiagrams), nullptr, _diagrams);
+    pack_start(*switchRow("print_show_chords", pick(l10n, t::kShowChords), nullptr, _chords, "print-options-title"), Gtk::PACK_SHRINK);
+    _diagramsRow = switchRow("print_diagrams", pick(l10n, t::kDiagrams), nullptr, _diagrams, "print-options-title");
     pack_start(*_diagramsRow, Gtk::PACK_SHRINK);
-    pack_start(*switchRow("print_page_numbers", pick(l10n, t::kPageNumbers), nullptr, _pageNumbers),
+    pack_start(*switchRow("print_page_numbers", pick(l10n, t::kPageNumbers), nullptr, _pageNumbers, "print-options-title"),
                Gtk::PACK_SHRINK);
     const std::string headersHelp = pick(l10n, t::kSectionHeadersHelp);
-    pack_start(*switchRow("print_section_headers", pick(l10n, t::kSectionHeaders), &headersHelp, _headers),
+    pack_start(*switchRow("print_section_headers", pick(l10n, t::kSectionHeaders), &headersHelp, _headers, "print-options-title"),
                Gtk::PACK_SHRINK);
     _chords->property_active().signal_changed().connect([this] {
         if (!_syncing) change(_options.copyWith({.showChords = _chords->get_active()}));

@@ -16,6 +16,7 @@
 #include "core/layout/curves.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_sheet_texts.hpp"
+#include "core/presentation/widgets/switch_row.hpp"
 
 namespace bramet {
 
@@ -58,28 +59,6 @@ Gtk::Label* title(const std::string& text) {
     label->set_xalign(0);
     label->get_style_context()->add_class("viewer-look-title");
     return label;
-}
-
-// A labelled switch row; the subtitle under the title when given.
-Gtk::Box* switchRow(const std::string& name, const std::string& text, const std::string* subtitle,
-                    Gtk::Switch*& out) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    texts->pack_start(*title(text), Gtk::PACK_SHRINK);
-    if (subtitle) {
-        auto* sub = Gtk::make_managed<Gtk::Label>(*subtitle);
-        sub->set_xalign(0);
-        sub->set_line_wrap(true);
-        sub->get_style_context()->add_class("bramet-secondary-text");
-        texts->pack_start(*sub, Gtk::PACK_SHRINK);
-    }
-    row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-    out = Gtk::make_managed<Gtk::Switch>();
-    out->set_name(name);
-    out->set_valign(Gtk::ALIGN_CENTER);
-    out->set_tooltip_text(text);
-    row->pack_end(*out, Gtk::PACK_SHRINK);
-    return row;
 }
 
 enum DegreeChoice { letters, nashville, roman };
@@ -212,10 +191,10 @@ void ViewerLookSection::select(std::vector<Segment>& segments, int value) {
 // Built at the first opening: a closed section costs the sheet's first frame nothing.
 void ViewerLookSection::buildContent() {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-    content->pack_start(*switchRow("viewer_show_chords", pick(_l10n, t::kShowChords), nullptr, _chords),
+    content->pack_start(*switchRow("viewer_show_chords", pick(_l10n, t::kShowChords), nullptr, _chords, "viewer-look-title"),
                         Gtk::PACK_SHRINK);
     const std::string subtitle = pick(_l10n, t::kChordDiagramsSubtitle);
-    auto* diagrams = switchRow("viewer_chord_diagrams", pick(_l10n, t::kChordDiagrams), &subtitle, _diagrams);
+    auto* diagrams = switchRow("viewer_chord_diagrams", pick(_l10n, t::kChordDiagrams), &subtitle, _diagrams, "viewer-look-title");
     _diagramsRow = diagrams;
     content->pack_start(*diagrams, Gtk::PACK_SHRINK);
 

@@ -51,21 +51,21 @@ std::string AppLogger::formatLine(std::string_view message, std::optional<std::s
     return line;
 }
 
-void AppLogger::debug(std::string_view m, std::optional<std::string_view> t) { write(LogLevel::debug, m, t, {}); }
-void AppLogger::info(std::string_view m, std::optional<std::string_view> t) { write(LogLevel::info, m, t, {}); }
-void AppLogger::warning(std::string_view m, std::optional<std::string_view> t) {
+void AppLogger::debug(std::string_view m, LogTag t) { write(LogLevel::debug, m, t, {}); }
+void AppLogger::info(std::string_view m, LogTag t) { write(LogLevel::info, m, t, {}); }
+void AppLogger::warning(std::string_view m, LogTag t) {
     write(LogLevel::warning, m, t, {});
 }
-void AppLogger::error(std::string_view m, std::optional<std::string_view> t, std::optional<std::string_view> s) {
+void AppLogger::error(std::string_view m, LogTag t, std::optional<std::string_view> s) {
     write(LogLevel::error, m, t, s);
 }
 
-void AppLogger::error(std::string_view m, const std::exception& e, std::optional<std::string_view> t,
+void AppLogger::error(std::string_view m, const std::exception& e, LogTag t,
                       std::optional<std::string_view> s) {
     write(LogLevel::error, m, t, s, std::string_view(e.what()));
 }
 
-void AppLogger::error(std::string_view m, const std::exception_ptr& e, std::optional<std::string_view> t,
+void AppLogger::error(std::string_view m, const std::exception_ptr& e, LogTag t,
                       std::optional<std::string_view> s) {
     write(LogLevel::error, m, t, s, std::string_view(errorText(e)));
 }
@@ -99,11 +99,11 @@ AppLogger::Sink AppLogger::setSink(Sink sink) {
 
 void AppLogger::setMinimumLevel(LogLevel level) { minimumLevel() = static_cast<int>(level); }
 
-void AppLogger::write(LogLevel level, std::string_view message, std::optional<std::string_view> tag,
+void AppLogger::write(LogLevel level, std::string_view message, LogTag tag,
                       std::optional<std::string_view> stackTrace, std::optional<std::string_view> errorText) {
     // Logging never fails the caller: a throwing sink is ignored.
     try {
-        LogRecord record{level, formatLine(message, tag),
+        LogRecord record{level, formatLine(message, tag.empty() ? std::nullopt : std::optional<std::string_view>(tag.text())),
                          stackTrace ? std::optional<std::string>(std::string(*stackTrace)) : std::nullopt,
                          errorText ? std::optional<std::string>(std::string(*errorText)) : std::nullopt};
         std::shared_ptr<const Sink> sink;

@@ -17,6 +17,33 @@ namespace bramet {
 
 enum class LogLevel { debug, info, warning, error };
 
+// A log line's tag: a short word naming where the line comes from ("Editor").
+// Built only at compile time from a constant text, and a text with a space is
+// refused there, so a call with message and tag swapped
+// (`warning("Editor", "could not save")`) does not compile. Empty: no tag.
+class LogTag {
+public:
+    constexpr LogTag() = default;
+    constexpr LogTag(std::nullopt_t) {}
+    consteval LogTag(const char* text) : _text(check(text)) {}
+    consteval LogTag(std::string_view text) : _text(check(text)) {}
+
+    constexpr bool empty() const { return _text.empty(); }
+    constexpr std::string_view text() const { return _text; }
+
+private:
+    static consteval std::string_view check(std::string_view text) {
+        for (char c : text) {
+            // Not a constant expression: a tag with a blank fails the build.
+            if (c == ' ' || c == '\t' || c == '\n') refuseTagWithBlank();
+        }
+        return text;
+    }
+    static void refuseTagWithBlank() {}  // deliberately not constexpr
+
+    std::string_view _text;
+};
+
 std::string_view logLevelName(LogLevel level);
 
 struct LogRecord {
@@ -30,18 +57,18 @@ class AppLogger {
 public:
     using Sink = std::function<void(const LogRecord&)>;
 
-    static void debug(std::string_view message, std::optional<std::string_view> tag = std::nullopt);
-    static void info(std::string_view message, std::optional<std::string_view> tag = std::nullopt);
-    static void warning(std::string_view message, std::optional<std::string_view> tag = std::nullopt);
-    static void error(std::string_view message, std::optional<std::string_view> tag = std::nullopt,
+    static void debug(std::string_view message, LogTag tag = {});
+    static void info(std::string_view message, LogTag tag = {});
+    static void warning(std::string_view message, LogTag tag = {});
+    static void error(std::string_view message, LogTag tag = {},
                       std::optional<std::string_view> stackTrace = std::nullopt);
     // With the error that caused it.
     static void error(std::string_view message, const std::exception& error,
-                      std::optional<std::string_view> tag = std::nullopt,
+                      LogTag tag = {},
                       std::optional<std::string_view> stackTrace = std::nullopt);
     // With a captured error: its text goes where the error object's does.
     static void error(std::string_view message, const std::exception_ptr& error,
-                      std::optional<std::string_view> tag = std::nullopt,
+                      LogTag tag = {},
                       std::optional<std::string_view> stackTrace = std::nullopt);
 
     // The console text of a record: the level, the line, then the error and the
@@ -57,7 +84,7 @@ public:
     static void setMinimumLevel(LogLevel level);
 
 private:
-    static void write(LogLevel level, std::string_view message, std::optional<std::string_view> tag,
+    static void write(LogLevel level, std::string_view message, LogTag tag,
                       std::optional<std::string_view> stackTrace,
                       std::optional<std::string_view> errorText = std::nullopt);
 };

@@ -102,7 +102,7 @@ void showAddSongSheetForSetlist(ProviderScope& scope, const std::string& setlist
         flow = &scope.get(setlistNewSongProvider);
         flow->start(setlistUuid, scope.get(appRouterProvider));
     } catch (const std::exception& e) {
-        AppLogger::warning("Import", std::string("no setlist waits for the new song: ") + e.what());
+        AppLogger::warning(std::string("no setlist waits for the new song: ") + e.what(), "Import");
     }
     showAddSongSheet(scope, {.forSetlist = true,
                              .query = text::trim(query),

@@ -97,7 +97,7 @@ VersionLabelSheet::VersionLabelSheet(AppMessages& messages, SheetRef<VersionLabe
             // Labels that arrive after the sheet closed are dropped.
             if (!*alive || !_sheet->isOpen()) return;
             if (!used.ok()) {
-                AppLogger::warning("Versions", "could not read the used version labels: " + used.errorMessage());
+                AppLogger::warning("could not read the used version labels: " + used.errorMessage(), "Versions");
                 return;
             }
             _suggestions = versionLabelSuggestions(_messages.current(), used.value());

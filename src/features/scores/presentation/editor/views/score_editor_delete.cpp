@@ -54,13 +54,13 @@ void ScoreEditorView::commitVersionDeletions(std::function<void(bool)> done) {
         if (!result.ok()) {
             const AppLocalizations& l = _deps.messages.current();
             _notice.show(userErrorText(result.error(), l.localeName(), editor_texts::couldNotDelete(l)), 6s);
-            AppLogger::error("Editor", "could not delete the version: " + result.errorMessage());
+            AppLogger::error("could not delete the version: " + result.errorMessage(), "Editor");
             done(false);
             return;
         }
         // Final at once: the save is the user's confirmation.
         _deps.scores.commitDeletion(result.value(), [this, alive, uuid, done](Outcome<std::monostate> committed) mutable {
-            if (!committed.ok()) AppLogger::warning("Editor", "committing a version deletion: " + committed.errorMessage());
+            if (!committed.ok()) AppLogger::warning("committing a version deletion: " + committed.errorMessage(), "Editor");
             if (!*alive) return;
             _pendingVersionDeletions.erase(
                 std::remove(_pendingVersionDeletions.begin(), _pendingVersionDeletions.end(), uuid),
@@ -84,7 +84,7 @@ void ScoreEditorView::deleteSong() {
     scores.deleteSong(session->score.songUuid(), [this, alive = _alive, &scores, snackBars, &timers, &messages, text,
                                                   action](Outcome<PendingDeletion> result) {
         if (!result.ok()) {
-            AppLogger::error("Editor", "could not delete the song: " + result.errorMessage());
+            AppLogger::error("could not delete the song: " + result.errorMessage(), "Editor");
             if (*alive) {
                 const AppLocalizations& l = _deps.messages.current();
                 _notice.show(userErrorText(result.error(), l.localeName(), editor_texts::couldNotDelete(l)), 6s);
@@ -111,7 +111,7 @@ void ScoreEditorView::deleteSong() {
             bar->signalClosed().connect([&scores, deletion](SnackBarClosedReason why) {
                 if (why == SnackBarClosedReason::action) return;
                 scores.commitDeletion(deletion, [](Outcome<std::monostate> committed) {
-                    if (!committed.ok()) AppLogger::warning("Editor", "committing a song deletion: " + committed.errorMessage());
+                    if (!committed.ok()) AppLogger::warning("committing a song deletion: " + committed.errorMessage(), "Editor");
                 });
             });
         } else {

@@ -226,7 +226,7 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
             holds->sync = scope.get(syncHoldsProvider).hold("editor aperto");
             holds->awake.emplace(scope.get(screenAwakeProvider), scope.get(appLifecycleProvider));
         } catch (const std::exception& e) {
-            AppLogger::warning("Editor", std::string("no hold while editing: ") + e.what());
+            AppLogger::warning(std::string("no hold while editing: ") + e.what(), "Editor");
         }
         return holds;
     };
@@ -240,12 +240,12 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
                 scope.get(coverArtFetchProvider).get(stored.uuid());
             }
         } catch (const std::exception& e) {
-            AppLogger::warning("Editor", std::string("no cover lookup for the new song: ") + e.what());
+            AppLogger::warning(std::string("no cover lookup for the new song: ") + e.what(), "Editor");
         }
         try {
             scope.get(analyticsReporterProvider).editorSongAdded(attribution);
         } catch (const std::exception& e) {
-            AppLogger::warning("Editor", std::string("the new song was not counted: ") + e.what());
+            AppLogger::warning(std::string("the new song was not counted: ") + e.what(), "Editor");
         }
     };
     if (cache) deps.forgetVersions = [cache](const std::vector<std::string>& uuids) { cache->removeAll(uuids); };

@@ -273,7 +273,7 @@ void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string ac
         auto found = _sessions.find(uuid);
         if (!result.ok()) {
             // Versions written before stay written; this one and the rest stay dirty.
-            AppLogger::error("Editor", "could not save the version: " + result.errorMessage());
+            AppLogger::error("could not save the version: " + result.errorMessage(), "Editor");
             const AppLocalizations& l = _deps.messages.current();
             _notice.show(userErrorText(result.error(), l.localeName(), editor_texts::couldNotSave(l)), 6s);
             done(false);
@@ -327,7 +327,7 @@ void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string ac
                 if (pending && pending->instrumentMode) settings = settings.copyWith({.instrumentMode = pending->instrumentMode});
                 if (!base && pending) settings = pending->copyWith({.scoreId = uuid});
                 _deps.scoreSettings->save(settings, [capo = std::move(capo)](Outcome<std::monostate> saved) mutable {
-                    if (!saved.ok()) AppLogger::warning("Editor", "could not store the new version's settings: " + saved.errorMessage());
+                    if (!saved.ok()) AppLogger::warning("could not store the new version's settings: " + saved.errorMessage(), "Editor");
                     capo();
                 });
             };
@@ -355,7 +355,7 @@ void ScoreEditorView::saveBirthSettings(const Score& stored, std::function<void(
     _birthSettingsSaved = true;
     _deps.scoreSettings->save(_params.initialSettings->copyWith({.scoreId = stored.uuid()}),
                               [next = std::move(next)](Outcome<std::monostate> saved) {
-                                  if (!saved.ok()) AppLogger::warning("Editor", "could not store the draft's settings: " + saved.errorMessage());
+                                  if (!saved.ok()) AppLogger::warning("could not store the draft's settings: " + saved.errorMessage(), "Editor");
                                   next();
                               });
 }
@@ -375,7 +375,7 @@ void ScoreEditorView::saveCapo(EditorVersionSession& session, std::function<void
                                      ? *read.value()
                                      : ScoreSettings{.scoreId = uuid, .updatedAt = std::chrono::system_clock::now()};
         repository.save(settings.copyWith({.capo = capo}), [next = std::move(next)](Outcome<std::monostate> saved) {
-            if (!saved.ok()) AppLogger::warning("Editor", "could not store the capo: " + saved.errorMessage());
+            if (!saved.ok()) AppLogger::warning("could not store the capo: " + saved.errorMessage(), "Editor");
             next();
         });
     });

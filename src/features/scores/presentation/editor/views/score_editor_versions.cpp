@@ -203,7 +203,7 @@ void ScoreEditorView::addPdfVersion() {
             } catch (const std::exception& e) {
                 what = e.what();
             }
-            AppLogger::warning("Editor", "could not add the PDF: " + what);
+            AppLogger::warning("could not add the PDF: " + what, "Editor");
             _notice.show(editor_texts::errorPrefix(_deps.messages.current()) + what, 4s);
             return;
         }

@@ -233,7 +233,7 @@ void ScoreEditorView::load() {
     _deps.scores.getScoreById(*_params.scoreId, [this, alive = _alive](Outcome<std::optional<Score>> result) {
         if (!*alive) return;
         if (!result.ok() || !result.value()) {
-            if (!result.ok()) AppLogger::warning("Editor", "could not read the version: " + result.errorMessage());
+            if (!result.ok()) AppLogger::warning("could not read the version: " + result.errorMessage(), "Editor");
             showLoadError();
             return;
         }
@@ -249,7 +249,7 @@ void ScoreEditorView::whenSettingsLoaded(std::function<void(const AppSettings&)>
         return;
     }
     if (state.hasError()) {
-        AppLogger::warning("Editor", "the app settings did not load: " + state.errorMessage());
+        AppLogger::warning("the app settings did not load: " + state.errorMessage(), "Editor");
         showLoadError();
         return;
     }

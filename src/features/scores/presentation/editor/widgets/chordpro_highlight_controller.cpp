@@ -169,7 +169,7 @@ void ChordProHighlightController::onEndUserAction() {
     try {
         kept = _filters.apply(before, after);
     } catch (const std::exception& e) {
-        AppLogger::error("Editor", std::string("input filter failed: ") + e.what());
+        AppLogger::error(std::string("input filter failed: ") + e.what(), "Editor");
     }
     if (kept.text != after.text) {
         _applying = true;

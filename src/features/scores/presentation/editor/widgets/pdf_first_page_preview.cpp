@@ -30,7 +30,7 @@ PdfFirstPagePreview::PdfFirstPagePreview(std::string path) {
         try {
             page = renderFirstPage(path, height);
         } catch (const std::exception& e) {
-            AppLogger::warning("Editor", std::string("no preview of the PDF: ") + e.what());
+            AppLogger::warning(std::string("no preview of the PDF: ") + e.what(), "Editor");
         }
         postToMainLoop([alive, self, page] {
             if (!*alive) return;

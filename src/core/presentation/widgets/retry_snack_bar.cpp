@@ -13,7 +13,8 @@ constexpr std::chrono::seconds kShownFor{6};
 }  // namespace
 
 void reportWithRetry(RetryReport report, RetriedAction action, const std::string& error) {
-    AppLogger::error(std::string(report.failed.en) + ": " + error, report.tag);
+    // The tag comes at run time: written into the line as the logger would.
+    AppLogger::error(AppLogger::formatLine(std::string(report.failed.en) + ": " + error, report.tag));
     const AppLocalizations& l = report.messages.current();
     SnackBarHost& bars = report.snackBars;
     TimerSource& timers = report.timers;

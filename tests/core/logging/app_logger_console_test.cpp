@@ -31,7 +31,7 @@ TEST(AppLoggerConsole, PrintsWarningsAndErrorsOnlyWithTheTagInBrackets) {
         {"warning with tag", [] { AppLogger::warning("Database initialized", "Database"); },
          "WARNING: [Database] Database initialized\n"},
         {"warning without tag", [] { AppLogger::warning("plain"); }, "WARNING: plain\n"},
-        {"empty tag still bracketed", [] { AppLogger::warning("m", ""); }, "WARNING: [] m\n"},
+        {"empty tag is no tag", [] { AppLogger::warning("m", ""); }, "WARNING: m\n"},
         {"error with stack", [] { AppLogger::error("Failed to initialize", "System", "#0 main\n#1 start"); },
          "ERROR: [System] Failed to initialize\n#0 main\n#1 start\n"},
         {"error with its error object",

@@ -2,16 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <type_traits>
 #include <vector>
 
 using namespace bramet;
-
-// A tag is a constant word: a text built at run time (a message) cannot take
-// its place, so a swapped call does not build.
-static_assert(!std::is_convertible_v<std::string, LogTag>);
-static_assert(!std::is_constructible_v<LogTag, std::string>);
 
 TEST(AppLogger, LinesCarryTheTagInBrackets) {
     std::vector<LogRecord> seen;

@@ -53,6 +53,9 @@ constexpr const char* kCss = R"css(
   box-shadow: 0 1px 3px alpha(@shadow, 0.25);
 }
 .bramet-island button { border-radius: 999px; }
+.bramet-reorderable-row:focus { box-shadow: inset 0 0 0 2px alpha(@primary, 0.8); }
+.bramet-reorderable-row.dragging { background-color: @surface_container_high; box-shadow: 0 2px 8px alpha(@shadow, 0.3); }
+.bramet-drag-handle { color: @on_surface_variant; }
 .bramet-hint-bubble {
   background-color: alpha(@inverse_surface, 0.95);
   color: @on_inverse_surface;

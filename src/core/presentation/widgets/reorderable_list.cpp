@@ -1,0 +1,409 @@
+#include "core/presentation/widgets/reorderable_list.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gdk/gdkkeysyms.h>
+#include <gdkmm/general.h>
+#include <glibmm/main.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/layout/animator.hpp"
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/component_css.hpp"
+
+namespace bramet {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A swipe past this share of the row's width removes it on release, as the
+// touch toolkits do by default.
+constexpr double kDismissThreshold = 0.4;
+
+}  // namespace
+
+// One row's frame: focusable, slides its row sideways over the delete
+// background while swiped, and collapses before the row is removed.
+class ReorderableRowFrame : public Gtk::EventBox {
+public:
+    ReorderableRowFrame(ReorderableList& list, ReorderableList::Row row)
+        : _list(list), _row(std::move(row)) {
+        set_visible_window(false);
+        set_can_focus(true);
+        add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                   Gdk::SMOOTH_SCROLL_MASK | Gdk::SCROLL_MASK | Gdk::TOUCH_MASK | Gdk::KEY_PRESS_MASK);
+        get_style_context()->add_class("bramet-reorderable-row");
+        if (!_row.key.empty()) set_name("dismiss_" + _row.key);
+        add(*_row.widget);
+        if (_row.handle) attachHandle(*_row.handle);
+        if (_row.onDismiss) {
+            _swipe = Gtk::GestureDrag::create(*this);
+            _swipe->set_touch_only(true);
+            _swipe->set_propagation_phase(Gtk::PHASE_BUBBLE);
+            _swipe->signal_drag_update().connect([this](double dx, double dy) {
+                if (!_swiping && std::abs(dx) > 8 && std::abs(dx) > std::abs(dy)) _swiping = true;
+                if (_swiping) setSlide(towardStart(dx));
+            });
+            _swipe->signal_drag_end().connect([this](double, double) {
+                if (_swiping) releaseSwipe();
+            });
+        }
+    }
+
+    const ReorderableList::Row& row() const { return _row; }
+    bool draggable() const { return _row.handle != nullptr; }
+    bool dismissing() const { return _dismissing; }
+
+    // A slide to the start edge (negative in a left-to-right layout) in pixels.
+    void setSlide(double offset) {
+        _slide = std::min(0.0, offset);
+        queue_resize();
+    }
+
+    void dismiss() {
+        if (_dismissing || !_row.onDismiss) return;
+        _dismissing = true;
+        const double from = _slide;
+        const double width = std::max(1, get_allocated_width());
+        _motion = std::make_unique<Animator>(200ms, curves::easeOutCubic);
+        _motion->start(
+            *this, [this, from, width](double t) { setSlide(from + (-width - from) * t); },
+            [this] {
+                _motion = std::make_unique<Animator>(300ms, curves::easeOutCubic);
+                _motion->start(
+                    *this,
+                    [this](double t) {
+                        _collapse = t;
+                        queue_resize();
+                    },
+                    [this] {
+                        // Keep the callback: the owner's setRows may drop this frame.
+                        auto onDismiss = _row.onDismiss;
+                        onDismiss();
+                    });
+            });
+    }
+
+protected:
+    void on_size_allocate(Gtk::Allocation& allocation) override {
+        Gtk::EventBox::on_size_allocate(allocation);
+        if (Gtk::Widget* child = get_child(); child && _slide != 0) {
+            Gtk::Allocation shifted = child->get_allocation();
+            shifted.set_x(shifted.get_x() + static_cast<int>(std::lround(directed(_slide))));
+            child->size_allocate(shifted);
+        }
+    }
+
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        Gtk::EventBox::get_preferred_height_vfunc(minimum, natural);
+        scale(minimum, natural);
+    }
+
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+        Gtk::EventBox::get_preferred_height_for_width_vfunc(width, minimum, natural);
+        scale(minimum, natural);
+    }
+
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const int width = get_allocated_width();
+        const int height = get_allocated_height();
+        cr->save();
+        cr->rectangle(0, 0, width, height);
+        cr->clip();
+        if (_slide < 0) drawDeleteBackground(cr, width, height);
+        // Input-only frames draw no CSS of their own: the focus ring and the
+        // lifted look of a dragged row come from here.
+        get_style_context()->render_background(cr, 0, 0, width, height);
+        Gtk::EventBox::on_draw(cr);
+        cr->restore();
+        return false;
+    }
+
+    bool on_key_press_event(GdkEventKey* event) override {
+        if (_list.onRowKey(this, event)) return true;
+        return Gtk::EventBox::on_key_press_event(event);
+    }
+
+    bool on_scroll_event(GdkEventScroll* event) override {
+        // A touchpad's two-finger swipe arrives as smooth scrolling: only a
+        // sideways one is ours, so the list still scrolls up and down.
+        if (!_row.onDismiss || _dismissing || event->direction != GDK_SCROLL_SMOOTH) {
+            return Gtk::EventBox::on_scroll_event(event);
+        }
+        if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
+            if (!_swiping) return false;
+            releaseSwipe();
+            return true;
+        }
+        if (!_swiping && std::abs(event->delta_x) <= std::abs(event->delta_y)) return false;
+        _swiping = true;
+        // Content follows the fingers: fingers moving toward the start scroll toward the end.
+        setSlide(_slide + towardStart(-event->delta_x * 10));
+        return true;
+    }
+
+private:
+    void attachHandle(Gtk::EventBox& handle) {
+        handle.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+                          Gdk::TOUCH_MASK);
+        _handleDrag = Gtk::GestureDrag::create(handle);
+        // Capture: a press on the handle is the drag's alone, never a tap on the row.
+        _handleDrag->set_propagation_phase(Gtk::PHASE_CAPTURE);
+        _handleDrag->signal_drag_begin().connect([this, &handle](double x, double y) {
+            _handleDrag->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+            _list.beginDrag(this);
+            _list.updateDrag(listY(handle, x, y));
+        });
+        // The handle travels with its row, so the gesture's offsets (in the
+        // handle's moving frame) would drift: read the point where it is now.
+        _handleDrag->signal_drag_update().connect([this, &handle](double, double) {
+            double x = 0;
+            double y = 0;
+            if (_handleDrag->get_point(_handleDrag->get_last_updated_sequence(), x, y)) {
+                _list.updateDrag(listY(handle, x, y));
+            }
+        });
+        _handleDrag->signal_drag_end().connect([this](double, double) { _list.endDrag(); });
+        // A plain click on the handle ends here too.
+        handle.signal_button_press_event().connect([](GdkEventButton*) { return true; }, false);
+        handle.signal_button_release_event().connect([](GdkEventButton*) { return true; }, false);
+    }
+
+    double listY(Gtk::Widget& handle, double x, double y) {
+        int lx = 0;
+        int ly = 0;
+        handle.translate_coordinates(_list, static_cast<int>(x), static_cast<int>(y), lx, ly);
+        return ly;
+    }
+
+    double towardStart(double dx) const { return get_direction() == Gtk::TEXT_DIR_RTL ? -dx : dx; }
+    double directed(double slide) const { return get_direction() == Gtk::TEXT_DIR_RTL ? -slide : slide; }
+
+    void releaseSwipe() {
+        _swiping = false;
+        const double width = std::max(1, get_allocated_width());
+        if (-_slide >= width * kDismissThreshold) {
+            dismiss();
+            return;
+        }
+        const double from = _slide;
+        _motion = std::make_unique<Animator>(200ms, curves::easeOutCubic);
+        _motion->start(*this, [this, from](double t) { setSlide(from * (1 - t)); });
+    }
+
+    void scale(int& minimum, int& natural) const {
+        if (_collapse <= 0) return;
+        minimum = static_cast<int>(minimum * (1 - _collapse));
+        natural = static_cast<int>(natural * (1 - _collapse));
+    }
+
+    void drawDeleteBackground(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+        auto style = get_style_context();
+        Gdk::RGBA fill("#b3261e");
+        Gdk::RGBA ink("#ffffff");
+        style->lookup_color("error", fill);
+        style->lookup_color("on_error", ink);
+        cr->set_source_rgba(fill.get_red(), fill.get_green(), fill.get_blue(), fill.get_alpha());
+        cr->rectangle(0, 0, width, height);
+        cr->fill();
+        try {
+            auto icon = Gtk::IconTheme::get_default()->lookup_icon("user-trash-symbolic", 24,
+                                                                   Gtk::ICON_LOOKUP_FORCE_SIZE);
+            if (!icon) return;
+            bool symbolic = false;
+            auto pixbuf = icon.load_symbolic(ink, ink, ink, ink, symbolic);
+            const double x = get_direction() == Gtk::TEXT_DIR_RTL ? 20 : width - 20 - pixbuf->get_width();
+            Gdk::Cairo::set_source_pixbuf(cr, pixbuf, x, (height - pixbuf->get_height()) / 2.0);
+            cr->paint();
+        } catch (const Glib::Error& error) {
+            AppLogger::warning("No bin icon: " + std::string(error.what()), "ReorderableList");
+        }
+    }
+
+    ReorderableList& _list;
+    ReorderableList::Row _row;
+    Glib::RefPtr<Gtk::GestureDrag> _handleDrag;
+    Glib::RefPtr<Gtk::GestureDrag> _swipe;
+    std::unique_ptr<Animator> _motion;
+    double _slide = 0;
+    double _collapse = 0;
+    bool _swiping = false;
+    bool _dismissing = false;
+};
+
+ReorderableList::ReorderableList(Reorder onReorder)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _onReorder(std::move(onReorder)) {
+    get_style_context()->add_class("bramet-reorderable-list");
+    pack_start(_rows, Gtk::PACK_SHRINK);
+    pack_start(_trailing, Gtk::PACK_SHRINK);
+    installComponentCss(*this);
+}
+
+ReorderableList::~ReorderableList() {
+    _sweep.disconnect();
+    for (auto* frame : _frames) delete frame;
+    for (auto* frame : _retired) delete frame;
+}
+
+void ReorderableList::retire(std::vector<ReorderableRowFrame*> frames) {
+    // A row may be replaced from inside its own gesture, key or animation
+    // handler, and GTK goes on delivering that event to it: it is only
+    // hidden now (still realized, out of the layout) and goes once the
+    // handler has returned. Retired frames stay ahead of the live ones.
+    for (auto* frame : frames) {
+        frame->set_no_show_all(true);
+        frame->hide();
+        _retired.push_back(frame);
+    }
+    if (_sweep.connected()) return;
+    _sweep = Glib::signal_idle().connect([this] {
+        for (auto* frame : _retired) {
+            _rows.remove(*frame);
+            delete frame;
+        }
+        _retired.clear();
+        return false;
+    });
+}
+
+void ReorderableList::setRows(int count, const Builder& build) {
+    if (_dragged) endDrag();
+    retire(std::move(_frames));
+    _frames.clear();
+    ReorderableRowFrame* focus = nullptr;
+    for (int i = 0; i < count; ++i) {
+        Row row = build(i);
+        if (!row.widget) continue;
+        auto* frame = new ReorderableRowFrame(*this, std::move(row));
+        _frames.push_back(frame);
+        _rows.pack_start(*frame, Gtk::PACK_SHRINK);
+        frame->show_all();
+        if (!_focusKey.empty() && frame->row().key == _focusKey) focus = frame;
+    }
+    _focusKey.clear();
+    if (focus) focus->grab_focus();
+}
+
+Gtk::Widget* ReorderableList::frameAt(int index) const {
+    if (index < 0 || index >= rowCount()) return nullptr;
+    return _frames[static_cast<std::size_t>(index)];
+}
+
+void ReorderableList::setTrailingSpace(int pixels) { _trailing.set_size_request(-1, pixels); }
+
+Gtk::EventBox* ReorderableList::dragHandle() {
+    auto* box = Gtk::make_managed<Gtk::EventBox>();
+    box->set_visible_window(false);
+    box->set_name("drag_handle");
+    box->get_style_context()->add_class("bramet-drag-handle");
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_from_icon_name("list-drag-handle-symbolic", Gtk::ICON_SIZE_BUTTON);
+    if (!Gtk::IconTheme::get_default()->has_icon("list-drag-handle-symbolic")) {
+        image->set_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
+    }
+    image->set_opacity(0.6);
+    // A touch target of 48 pixels around a 16-pixel grip.
+    box->set_size_request(48, 48);
+    box->add(*image);
+    box->show_all();
+    return box;
+}
+
+int ReorderableList::indexOf(const ReorderableRowFrame* frame) const {
+    auto it = std::find(_frames.begin(), _frames.end(), frame);
+    return it == _frames.end() ? -1 : static_cast<int>(it - _frames.begin());
+}
+
+void ReorderableList::moveRow(int from, int to) {
+    if (from < 0 || from >= rowCount() || to < 0 || to >= rowCount() || from == to) return;
+    if (_onReorder) _onReorder(from, to);
+}
+
+void ReorderableList::dismissRow(int index) {
+    if (index < 0 || index >= rowCount()) return;
+    _frames[static_cast<std::size_t>(index)]->dismiss();
+}
+
+void ReorderableList::beginDrag(ReorderableRowFrame* frame) {
+    _dragged = frame;
+    _dragFrom = _dragTo = indexOf(frame);
+    frame->get_style_context()->add_class("dragging");
+    _dragStarted.emit();
+}
+
+int ReorderableList::targetFor(double listY) const {
+    // Rows other than the dragged one whose middle lies above the pointer.
+    int before = 0;
+    for (auto* frame : _frames) {
+        if (frame == _dragged) continue;
+        int x = 0;
+        int y = 0;
+        frame->translate_coordinates(const_cast<ReorderableList&>(*this), 0, 0, x, y);
+        if (y + frame->get_allocated_height() / 2.0 < listY) ++before;
+    }
+    return before;
+}
+
+void ReorderableList::updateDrag(double listY) {
+    if (!_dragged) return;
+    const int target = targetFor(listY);
+    if (target == _dragTo) return;
+    _dragTo = target;
+    // The row travels with the pointer: the others make room at once.
+    _rows.reorder_child(*_dragged, static_cast<int>(_retired.size()) + target);
+}
+
+void ReorderableList::endDrag() {
+    if (!_dragged) return;
+    auto* frame = _dragged;
+    const int from = _dragFrom;
+    const int to = _dragTo;
+    _dragged = nullptr;
+    frame->get_style_context()->remove_class("dragging");
+    // Back to where it was: the owner's new rows show the move, and a move
+    // the owner refuses leaves the order as it was.
+    _rows.reorder_child(*frame, static_cast<int>(_retired.size()) + from);
+    _dragEnded.emit();
+    if (to != from && _onReorder) {
+        _focusKey = frame->row().key;
+        _onReorder(from, to);
+    }
+}
+
+bool ReorderableList::onRowKey(ReorderableRowFrame* frame, GdkEventKey* event) {
+    const int index = indexOf(frame);
+    if (index < 0) return false;
+    const auto& row = frame->row();
+    const auto mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint key = event->keyval;
+    if ((mods == GDK_MOD1_MASK || mods == GDK_CONTROL_MASK) && (key == GDK_KEY_Up || key == GDK_KEY_Down) &&
+        frame->draggable()) {
+        // Rows that stay put (headers) are stepped over, so one press always moves the row.
+        const int step = key == GDK_KEY_Up ? -1 : 1;
+        int to = index + step;
+        while (to >= 0 && to < rowCount() && !_frames[static_cast<std::size_t>(to)]->draggable()) to += step;
+        if (to < 0 || to >= rowCount()) return true;
+        _focusKey = row.key;
+        moveRow(index, to);
+        return true;
+    }
+    if (mods == 0 && (key == GDK_KEY_Delete || key == GDK_KEY_KP_Delete) && row.onDismiss) {
+        frame->dismiss();
+        return true;
+    }
+    if (mods == 0 && (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_space) && row.onActivate) {
+        row.onActivate();
+        return true;
+    }
+    if (((mods == 0 && key == GDK_KEY_Menu) || (mods == GDK_SHIFT_MASK && key == GDK_KEY_F10)) && row.onMenu) {
+        row.onMenu();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace bramet

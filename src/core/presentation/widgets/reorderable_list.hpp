@@ -1,0 +1,89 @@
+#pragma once
+
+// ReorderableList: a vertical list of widget rows for short lists (a
+// setlist, the folders). The user moves a row by dragging its handle or
+// with Alt+Up / Alt+Down on the focused row, and removes one by swiping it
+// from the end edge (touch or touchpad) or with Delete. The list never
+// changes its rows itself: it reports what the user did and the owner
+// calls setRows with the new rows; a move the owner ignores springs back.
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/gesturedrag.h>
+
+namespace bramet {
+
+class Animator;
+class ReorderableRowFrame;
+
+class ReorderableList : public Gtk::Box {
+public:
+    struct Row {
+        Gtk::Widget* widget = nullptr;  // managed; the list owns it from now on
+        // An event box inside `widget` (see dragHandle()); none: the row stays put.
+        Gtk::EventBox* handle = nullptr;
+        // Names the row's frame "dismiss_" + key, so a swipe follows the entry
+        // and not its position; also keeps the focus on a moved row.
+        std::string key;
+        std::function<void()> onDismiss;  // none: the row cannot be swiped away
+        std::function<void()> onActivate;  // Enter, Space
+        std::function<void()> onMenu;      // Menu, Shift+F10
+    };
+    using Builder = std::function<Row(int index)>;
+    // `to` counts in the list without the moved row: its index after the move.
+    using Reorder = std::function<void(int from, int to)>;
+
+    explicit ReorderableList(Reorder onReorder);
+    ~ReorderableList() override;
+
+    // Drops every row and builds `count` new ones, in order.
+    void setRows(int count, const Builder& build);
+    int rowCount() const { return static_cast<int>(_frames.size()); }
+    // The frame around row `index` (named "dismiss_" + key), or none.
+    Gtk::Widget* frameAt(int index) const;
+    // Free space after the last row.
+    void setTrailingSpace(int pixels);
+
+    // The standard handle: a grip icon in a generous touch area.
+    static Gtk::EventBox* dragHandle();
+
+    sigc::signal<void()>& signalDragStarted() { return _dragStarted; }
+    sigc::signal<void()>& signalDragEnded() { return _dragEnded; }
+
+    // What the user's gestures do, callable directly (keys and tests use them).
+    void moveRow(int from, int to);
+    // Slides the row out and collapses it, then runs its onDismiss.
+    void dismissRow(int index);
+
+private:
+    friend class ReorderableRowFrame;
+
+    int indexOf(const ReorderableRowFrame* frame) const;
+    void beginDrag(ReorderableRowFrame* frame);
+    void updateDrag(double listY);
+    void endDrag();
+    bool onRowKey(ReorderableRowFrame* frame, GdkEventKey* event);
+    int targetFor(double listY) const;
+    void retire(std::vector<ReorderableRowFrame*> frames);
+
+    Reorder _onReorder;
+    std::vector<ReorderableRowFrame*> _frames;
+    std::vector<ReorderableRowFrame*> _retired;
+    sigc::connection _sweep;
+    Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL};
+    Gtk::Box _trailing{Gtk::ORIENTATION_VERTICAL};
+    ReorderableRowFrame* _dragged = nullptr;
+    int _dragFrom = -1;
+    int _dragTo = -1;
+    std::string _focusKey;
+    sigc::signal<void()> _dragStarted;
+    sigc::signal<void()> _dragEnded;
+};
+
+}  // namespace bramet

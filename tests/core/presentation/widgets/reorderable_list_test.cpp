@@ -1,0 +1,261 @@
+#include "core/presentation/widgets/reorderable_list.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/presentation/widgets/gtk_test_support.hpp"
+
+namespace bramet {
+namespace {
+
+// Five rows of 60 pixels, "H" a fixed header row; the owner applies every
+// reported move to its names and builds the rows again, as a screen does.
+struct Fixture {
+    explicit Fixture(std::vector<std::string> start = {"A", "B", "H", "C", "D"}) : names(std::move(start)) {
+        list = std::make_unique<ReorderableList>([this](int from, int to) {
+            moves.emplace_back(from, to);
+            if (!applyMoves) return;
+            auto name = names[static_cast<std::size_t>(from)];
+            names.erase(names.begin() + from);
+            names.insert(names.begin() + to, name);
+            rebuild();
+        });
+        rebuild();
+        test::settle();
+        window.set_size_request(320, 400);
+        window.add(*list);
+        window.show_all();
+        test::settle();
+    }
+
+    void rebuild() {
+        list->setRows(static_cast<int>(names.size()), [this](int i) {
+            const auto name = names[static_cast<std::size_t>(i)];
+            ReorderableList::Row row;
+            auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
+            box->set_size_request(-1, 60);
+            // The row's own tap target, as a tile has one.
+            auto* tap = Gtk::make_managed<Gtk::Button>(name);
+            tap->signal_clicked().connect([this, name] { taps.push_back(name); });
+            box->pack_start(*tap, Gtk::PACK_EXPAND_WIDGET);
+            if (name != "H") {
+                row.handle = ReorderableList::dragHandle();
+                box->pack_end(*row.handle, Gtk::PACK_SHRINK);
+                row.onDismiss = [this, name] {
+                    dismissed.push_back(name);
+                    names.erase(std::find(names.begin(), names.end(), name));
+                    rebuild();
+                };
+                row.onActivate = [this, name] { activated.push_back(name); };
+                row.onMenu = [this, name] { menus.push_back(name); };
+            }
+            row.widget = box;
+            row.key = name;
+            return row;
+        });
+    }
+
+    // The names in the order the list shows them.
+    std::vector<std::string> shown() {
+        std::vector<std::pair<int, std::string>> rows;
+        for (int i = 0; i < list->rowCount(); ++i) {
+            auto* frame = list->frameAt(i);
+            int x = 0;
+            int y = 0;
+            frame->translate_coordinates(*list, 0, 0, x, y);
+            rows.emplace_back(y, frame->get_name().substr(std::string("dismiss_").size()));
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> out;
+        for (auto& row : rows) out.push_back(row.second);
+        return out;
+    }
+
+    Gtk::Widget& handleOf(int index) { return *test::findByName(*list->frameAt(index), "drag_handle"); }
+
+    // Drags row `index` by its handle to `dy` pixels below where it was
+    // pressed (in the list), in two motions, and lets go. Each motion is
+    // given where the handle is then, as the window system does.
+    void drag(int index, double dy) {
+        auto& handle = handleOf(index);
+        const double startY = listYOf(handle) + 10;
+        test::sendButton(handle, GDK_BUTTON_PRESS, 10, 10, 1, 100);
+        for (double part : {0.5, 1.0}) {
+            test::sendDragMotion(handle, 10, startY + dy * part - listYOf(handle), 120);
+            test::settle();
+        }
+        test::sendButton(handle, GDK_BUTTON_RELEASE, 10, startY + dy - listYOf(handle), 1, 160);
+        test::settle();
+    }
+
+    double listYOf(Gtk::Widget& widget) {
+        int x = 0;
+        int y = 0;
+        widget.translate_coordinates(*list, 0, 0, x, y);
+        return y;
+    }
+
+    void key(int index, guint keyval, GdkModifierType mods = GdkModifierType(0)) {
+        list->frameAt(index)->grab_focus();
+        test::sendKey(*list->frameAt(index), keyval, mods);
+        test::settle();
+    }
+
+    void touchpadSwipe(int index, std::vector<double> deltas) {
+        auto* frame = list->frameAt(index);
+        double x = 20;
+        double y = 20;
+        GdkWindow* window = test::pointerTarget(*frame, x, y);
+        deltas.push_back(0);  // the fingers lift
+        for (std::size_t i = 0; i < deltas.size(); ++i) {
+            GdkEvent* event = gdk_event_new(GDK_SCROLL);
+            event->scroll.window = GDK_WINDOW(g_object_ref(window));
+            event->scroll.send_event = TRUE;
+            event->scroll.x = x;
+            event->scroll.y = y;
+            event->scroll.direction = GDK_SCROLL_SMOOTH;
+            event->scroll.delta_x = deltas[i];
+            event->scroll.is_stop = i + 1 == deltas.size();
+            gdk_event_set_device(event, test::pointerDevice());
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+        test::settle();
+    }
+
+    std::vector<std::string> names;
+    bool applyMoves = true;
+    std::vector<std::pair<int, int>> moves;
+    std::vector<std::string> taps, dismissed, activated, menus;
+    std::unique_ptr<ReorderableList> list;
+    Gtk::OffscreenWindow window;
+};
+
+TEST(ReorderableListTest, DraggingAHandleReportsTheRowsNewIndexWithoutItself) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        int row;
+        double dy;
+        std::pair<int, int> move;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"down past two rows", 0, 170, {0, 2}, {"B", "H", "A", "C", "D"}},
+        {"to the end", 1, 400, {1, 4}, {"A", "H", "C", "D", "B"}},
+        {"up above the header", 3, -70, {3, 2}, {"A", "B", "C", "H", "D"}},
+        {"to the top", 4, -400, {4, 0}, {"D", "A", "B", "H", "C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.drag(c.row, c.dy);
+        ASSERT_EQ(f.moves.size(), 1u);
+        EXPECT_EQ(f.moves[0], c.move);
+        EXPECT_EQ(f.shown(), c.after);
+        EXPECT_TRUE(f.taps.empty()) << "a drag is no tap";
+    }
+}
+
+TEST(ReorderableListTest, AMoveTheOwnerRefusesSpringsBackAndAClickOnTheHandleDoesNothing) {
+    BRAMET_REQUIRE_GTK();
+    Fixture f;
+    f.applyMoves = false;
+    f.drag(0, 170);
+    EXPECT_EQ(f.moves, (std::vector<std::pair<int, int>>{{0, 2}}));
+    EXPECT_EQ(f.shown(), (std::vector<std::string>{"A", "B", "H", "C", "D"}));
+
+    f.moves.clear();
+    test::click(f.handleOf(1), 10, 10, 1, 500);
+    test::settle();
+    EXPECT_TRUE(f.moves.empty());
+    EXPECT_TRUE(f.taps.empty());
+    // The row itself still takes taps.
+    auto* row = dynamic_cast<Gtk::Box*>(dynamic_cast<Gtk::Bin*>(f.list->frameAt(1))->get_child());
+    test::click(*row->get_children().front(), 20, 20, 1, 700);
+    test::settle();
+    EXPECT_EQ(f.taps, (std::vector<std::string>{"B"}));
+}
+
+TEST(ReorderableListTest, KeysMoveStepOverFixedRowsAndKeepTheFocusOnTheMovedRow) {
+    BRAMET_REQUIRE_GTK();
+    Fixture f;
+    f.key(1, GDK_KEY_Down, GDK_MOD1_MASK);  // B steps over the header
+    EXPECT_EQ(f.moves.back(), (std::pair<int, int>{1, 3}));
+    EXPECT_EQ(f.names, (std::vector<std::string>{"A", "H", "C", "B", "D"}));
+    EXPECT_TRUE(f.list->frameAt(3)->is_focus());
+
+    test::sendKey(*f.list->frameAt(3), GDK_KEY_Up, GDK_CONTROL_MASK);
+    test::settle();
+    EXPECT_EQ(f.names, (std::vector<std::string>{"A", "H", "B", "C", "D"}));
+
+    const auto before = f.moves.size();
+    f.key(0, GDK_KEY_Up, GDK_MOD1_MASK);  // already first
+    f.key(4, GDK_KEY_Down, GDK_MOD1_MASK);  // already last
+    f.key(1, GDK_KEY_Down, GDK_MOD1_MASK);  // the header stays put
+    EXPECT_EQ(f.moves.size(), before);
+}
+
+TEST(ReorderableListTest, KeysActOnTheFocusedRow) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        guint keyval;
+        GdkModifierType mods;
+        std::vector<std::string> Fixture::*record;
+    };
+    const std::vector<Case> cases = {
+        {"Enter taps", GDK_KEY_Return, GdkModifierType(0), &Fixture::activated},
+        {"Space taps", GDK_KEY_space, GdkModifierType(0), &Fixture::activated},
+        {"Menu presses long", GDK_KEY_Menu, GdkModifierType(0), &Fixture::menus},
+        {"Shift+F10 presses long", GDK_KEY_F10, GDK_SHIFT_MASK, &Fixture::menus},
+        {"Delete removes", GDK_KEY_Delete, GdkModifierType(0), &Fixture::dismissed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.key(3, c.keyval, c.mods);
+        EXPECT_EQ(f.*(c.record), (std::vector<std::string>{"C"}));
+        f.key(2, c.keyval, c.mods);  // the header has none of it
+        EXPECT_EQ((f.*(c.record)).size(), 1u);
+    }
+    Fixture f;
+    f.key(3, GDK_KEY_Delete);
+    EXPECT_EQ(f.shown(), (std::vector<std::string>{"A", "B", "H", "D"}));
+}
+
+TEST(ReorderableListTest, ATouchpadSwipeTowardTheStartRemovesPastTheThresholdOnly) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        std::vector<double> deltas;
+        bool removed;
+    };
+    // 320 pixels wide: the swipe must pass 128 pixels (10 pixels per unit).
+    const std::vector<Case> cases = {
+        {"far enough", {4, 5, 6}, true},
+        {"short of it", {4, 5}, false},
+        {"toward the end", {-4, -5, -6}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.touchpadSwipe(0, c.deltas);
+        EXPECT_EQ(f.dismissed.size(), c.removed ? 1u : 0u);
+        EXPECT_EQ(f.list->rowCount(), c.removed ? 4 : 5);
+        if (!c.removed) {
+            // The row is back in place.
+            EXPECT_EQ(f.list->frameAt(0)->get_allocation().get_x(),
+                      dynamic_cast<Gtk::Bin*>(f.list->frameAt(0))->get_child()->get_allocation().get_x());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bramet

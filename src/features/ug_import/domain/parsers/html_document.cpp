@@ -1,0 +1,151 @@
+#include "features/ug_import/domain/parsers/html_document.hpp"
+
+#include <functional>
+
+#include <modest/finder/finder.h>
+#include <mycss/mycss.h>
+#include <mycss/selectors/init.h>
+#include <mycss/selectors/list.h>
+#include <myhtml/myhtml.h>
+#include <myhtml/tree.h>
+
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
+
+namespace bramet {
+
+struct HtmlDocument::Impl {
+    myhtml_t* html = nullptr;
+    myhtml_tree_t* tree = nullptr;
+    mycss_t* css = nullptr;
+    mycss_entry_t* entry = nullptr;
+    modest_finder_t* finder = nullptr;
+
+    ~Impl() {
+        if (finder) modest_finder_destroy(finder, true);
+        if (entry) mycss_entry_destroy(entry, true);
+        if (css) mycss_destroy(css, true);
+        if (tree) myhtml_tree_destroy(tree);
+        if (html) myhtml_destroy(html);
+    }
+};
+
+HtmlDocument::HtmlDocument() : _impl(std::make_unique<Impl>()) {}
+HtmlDocument::~HtmlDocument() = default;
+HtmlDocument::HtmlDocument(HtmlDocument&&) noexcept = default;
+HtmlDocument& HtmlDocument::operator=(HtmlDocument&&) noexcept = default;
+
+HtmlDocument HtmlDocument::parse(std::string_view html) {
+    HtmlDocument document;
+    Impl& impl = *document._impl;
+    // One thread and no queue of its own: the caller's worker does the parsing.
+    impl.html = myhtml_create();
+    myhtml_init(impl.html, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0);
+    impl.tree = myhtml_tree_create();
+    myhtml_tree_init(impl.tree, impl.html);
+    myhtml_parse(impl.tree, MyENCODING_UTF_8, html.data(), html.size());
+    impl.css = mycss_create();
+    mycss_init(impl.css);
+    impl.entry = mycss_entry_create();
+    mycss_entry_init(impl.css, impl.entry);
+    impl.finder = modest_finder_create_simple();
+    return document;
+}
+
+std::vector<HtmlNode> HtmlDocument::selectUnder(myhtml_tree_node_t* scope, std::string_view selector) const {
+    std::vector<HtmlNode> out;
+    if (scope == nullptr) return out;
+    mystatus_t status = 0;
+    mycss_selectors_t* selectors = mycss_entry_selectors(_impl->entry);
+    mycss_selectors_list_t* list =
+        mycss_selectors_parse(selectors, MyENCODING_UTF_8, selector.data(), selector.size(), &status);
+    if (list == nullptr) return out;
+    if (list->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) {
+        mycss_selectors_list_destroy(selectors, list, true);
+        return out;
+    }
+    myhtml_collection_t* found = nullptr;
+    modest_finder_by_selectors_list(_impl->finder, scope, list, &found);
+    if (found != nullptr) {
+        out.reserve(found->length);
+        for (size_t i = 0; i < found->length; ++i) {
+            if (found->list[i] != scope) out.push_back(HtmlNode(this, found->list[i]));
+        }
+        myhtml_collection_destroy(found);
+    }
+    mycss_selectors_list_destroy(selectors, list, true);
+    return out;
+}
+
+std::vector<HtmlNode> HtmlDocument::select(std::string_view selector) const {
+    return selectUnder(myhtml_tree_get_document(_impl->tree), selector);
+}
+
+std::optional<HtmlNode> HtmlDocument::first(std::string_view selector) const {
+    auto all = select(selector);
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
+std::string HtmlNode::tag() const {
+    if (myhtml_node_tag_id(_node) == MyHTML_TAG__TEXT) return {};
+    size_t length = 0;
+    const char* name = myhtml_tag_name_by_id(_node->tree, myhtml_node_tag_id(_node), &length);
+    return name ? text::asciiLower(std::string_view(name, length)) : std::string();
+}
+
+std::string HtmlNode::text() const {
+    std::string out;
+    // Iterative walk: a hostile page may nest deeper than the stack allows.
+    myhtml_tree_node_t* node = myhtml_node_child(_node);
+    while (node != nullptr) {
+        if (myhtml_node_tag_id(node) == MyHTML_TAG__TEXT) {
+            size_t length = 0;
+            if (const char* t = myhtml_node_text(node, &length)) out.append(t, length);
+        }
+        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
+            node = child;
+            continue;
+        }
+        while (node != nullptr && node != _node && myhtml_node_next(node) == nullptr) node = myhtml_node_parent(node);
+        if (node == nullptr || node == _node) break;
+        node = myhtml_node_next(node);
+    }
+    return out;
+}
+
+std::vector<std::string> HtmlNode::ownTexts() const {
+    std::vector<std::string> out;
+    for (auto* child = myhtml_node_child(_node); child != nullptr; child = myhtml_node_next(child)) {
+        if (myhtml_node_tag_id(child) != MyHTML_TAG__TEXT) continue;
+        size_t length = 0;
+        const char* t = myhtml_node_text(child, &length);
+        out.emplace_back(t ? std::string(t, length) : std::string());
+    }
+    return out;
+}
+
+std::optional<std::string> HtmlNode::attribute(std::string_view name) const {
+    myhtml_tree_attr_t* attr = myhtml_attribute_by_key(_node, name.data(), name.size());
+    if (attr == nullptr) return std::nullopt;
+    size_t length = 0;
+    const char* value = myhtml_attribute_value(attr, &length);
+    return value ? std::string(value, length) : std::string();
+}
+
+std::vector<HtmlNode> HtmlNode::select(std::string_view selector) const {
+    return _document->selectUnder(_node, selector);
+}
+
+std::optional<HtmlNode> HtmlNode::first(std::string_view selector) const {
+    auto all = select(selector);
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
+std::string collapseWhiteSpace(std::string_view value) {
+    static const text::Regex kRuns(R"(\s+)");
+    return text::trim(kRuns.replaceAll(value, " "));
+}
+
+}  // namespace bramet

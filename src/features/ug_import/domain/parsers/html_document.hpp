@@ -1,0 +1,62 @@
+#pragma once
+
+// A parsed HTML page and CSS selector queries over it, for the site parsers
+// of the web import (modest underneath). A document owns its nodes; a node is
+// valid while its document lives. Pages are untrusted: parsing never fails,
+// a selector that does not compile matches nothing. One document per thread.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct myhtml_tree_node myhtml_tree_node_t;
+
+namespace bramet {
+
+class HtmlDocument;
+
+class HtmlNode {
+public:
+    // Lower-case tag name ("" for a text node).
+    std::string tag() const;
+    // Every descendant text, in document order, as written (entities decoded).
+    std::string text() const;
+    // The texts of the element's own text children (not of its elements).
+    std::vector<std::string> ownTexts() const;
+    std::optional<std::string> attribute(std::string_view name) const;
+    // Matching descendants in document order.
+    std::vector<HtmlNode> select(std::string_view selector) const;
+    std::optional<HtmlNode> first(std::string_view selector) const;
+
+private:
+    friend class HtmlDocument;
+    HtmlNode(const HtmlDocument* document, myhtml_tree_node_t* node) : _document(document), _node(node) {}
+    const HtmlDocument* _document;
+    myhtml_tree_node_t* _node;
+};
+
+class HtmlDocument {
+public:
+    // Parses UTF-8 text.
+    static HtmlDocument parse(std::string_view html);
+    ~HtmlDocument();
+    HtmlDocument(HtmlDocument&&) noexcept;
+    HtmlDocument& operator=(HtmlDocument&&) noexcept;
+
+    std::vector<HtmlNode> select(std::string_view selector) const;
+    std::optional<HtmlNode> first(std::string_view selector) const;
+
+private:
+    friend class HtmlNode;
+    HtmlDocument();
+    std::vector<HtmlNode> selectUnder(myhtml_tree_node_t* scope, std::string_view selector) const;
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+// Runs of white space (ECMAScript's set) made one blank, then trimmed.
+std::string collapseWhiteSpace(std::string_view text);
+
+}  // namespace bramet

@@ -1,5 +1,6 @@
 #include "features/pedals/domain/pedal_bindings.hpp"
 
+#include <algorithm>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,45 @@ const PedalBindings& PedalBindings::defaults() {
         KeyList{pageDown, arrowDown, arrowRight}, KeyList{pageUp, arrowUp, arrowLeft}, KeyList{}, KeyList{},
         KeyList{}});
     return value;
+}
+
+PedalBindings PedalBindings::withKey(PedalAction action, std::int64_t keyId) const {
+    auto keys = _keys;
+    for (auto& list : keys) std::erase(list, keyId);
+    keys[static_cast<std::size_t>(action)].push_back(keyId);
+    return PedalBindings(std::move(keys));
+}
+
+PedalBindings PedalBindings::withoutKey(PedalAction action, std::int64_t keyId) const {
+    auto keys = _keys;
+    std::erase(keys[static_cast<std::size_t>(action)], keyId);
+    return PedalBindings(std::move(keys));
+}
+
+std::optional<PedalAction> PedalBindings::actionForKey(std::int64_t keyId) const {
+    for (auto action : allPedalActions) {
+        const auto& list = keysFor(action);
+        if (std::find(list.begin(), list.end(), keyId) != list.end()) return action;
+    }
+    return std::nullopt;
+}
+
+bool isSystemKey(std::int64_t keyId) {
+    using namespace pedal_keys;
+    return keyId == volumeUp || keyId == volumeDown || keyId == mute || keyId == power;
+}
+
+bool isReservedPedalKey(std::int64_t keyId) {
+    using namespace pedal_keys;
+    return keyId == escape || keyId == goBack || keyId == browserBack;
+}
+
+bool isModifierOrTab(std::int64_t keyId) {
+    using namespace pedal_keys;
+    static constexpr std::array<std::int64_t, 12> keys{shiftLeft, shiftRight, controlLeft, controlRight,
+                                                       altLeft,   altRight,   metaLeft,    metaRight,
+                                                       capsLock,  numLock,    fn,          tab};
+    return std::find(keys.begin(), keys.end(), keyId) != keys.end();
 }
 
 std::string PedalBindings::toString() const {

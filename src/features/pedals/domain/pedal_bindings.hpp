@@ -32,7 +32,39 @@ inline constexpr std::int64_t arrowRight = 0x100000303;
 inline constexpr std::int64_t pageUp = 0x100000308;
 inline constexpr std::int64_t arrowUp = 0x100000304;
 inline constexpr std::int64_t arrowLeft = 0x100000302;
+inline constexpr std::int64_t space = 0x20;
+inline constexpr std::int64_t enter = 0x10000000d;
+inline constexpr std::int64_t tab = 0x100000009;
+inline constexpr std::int64_t volumeUp = 0x100000a10;
+inline constexpr std::int64_t volumeDown = 0x100000a0f;
+inline constexpr std::int64_t mute = 0x100000a11;
+inline constexpr std::int64_t power = 0x100000606;
+inline constexpr std::int64_t escape = 0x10000001b;
+inline constexpr std::int64_t goBack = 0x100001005;
+inline constexpr std::int64_t browserBack = 0x100000c01;
+inline constexpr std::int64_t mediaPlayPause = 0x100000a05;
+inline constexpr std::int64_t mediaTrackNext = 0x100000a08;
+inline constexpr std::int64_t mediaTrackPrevious = 0x100000a09;
+inline constexpr std::int64_t shiftLeft = 0x200000102;
+inline constexpr std::int64_t shiftRight = 0x200000103;
+inline constexpr std::int64_t controlLeft = 0x200000100;
+inline constexpr std::int64_t controlRight = 0x200000101;
+inline constexpr std::int64_t altLeft = 0x200000104;
+inline constexpr std::int64_t altRight = 0x200000105;
+inline constexpr std::int64_t metaLeft = 0x200000106;
+inline constexpr std::int64_t metaRight = 0x200000107;
+inline constexpr std::int64_t capsLock = 0x100000104;
+inline constexpr std::int64_t numLock = 0x10000010a;
+inline constexpr std::int64_t fn = 0x100000106;
 }  // namespace pedal_keys
+
+// Volume, mute and power: keys of the device, never pedals.
+bool isSystemKey(std::int64_t keyId);
+// Escape, Go Back and Browser Back: kept for navigation, never bound.
+bool isReservedPedalKey(std::int64_t keyId);
+// The modifiers and Tab: a pedal never sends them alone, and keyboard users
+// need them to move, so no pedal screen takes them.
+bool isModifierOrTab(std::int64_t keyId);
 
 class PedalBindings {
 public:
@@ -48,6 +80,13 @@ public:
 
     const KeyList& keysFor(PedalAction action) const { return _keys[static_cast<std::size_t>(action)]; }
     bool isDefault() const { return *this == defaults(); }
+
+    // The key becomes the last key of `action` and leaves every other action.
+    PedalBindings withKey(PedalAction action, std::int64_t keyId) const;
+    // `action` without the key; the other actions untouched.
+    PedalBindings withoutKey(PedalAction action, std::int64_t keyId) const;
+    // The first action, in enumeration order, that holds the key.
+    std::optional<PedalAction> actionForKey(std::int64_t keyId) const;
 
     // "PedalBindings(keys: {forward: [..], back: [..], ...})"
     std::string toString() const;

@@ -15,34 +15,7 @@ namespace bramet {
 
 namespace {
 constexpr std::chrono::milliseconds kDebounce{200};
-constexpr std::int64_t kSpecial = 0x100000000;
 }  // namespace
-
-std::optional<std::int64_t> pedalKeyIdOf(guint keyval) {
-    switch (keyval) {
-        case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return pedal_keys::pageDown;
-        case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return pedal_keys::pageUp;
-        case GDK_KEY_Down: case GDK_KEY_KP_Down: return pedal_keys::arrowDown;
-        case GDK_KEY_Up: case GDK_KEY_KP_Up: return pedal_keys::arrowUp;
-        case GDK_KEY_Left: case GDK_KEY_KP_Left: return pedal_keys::arrowLeft;
-        case GDK_KEY_Right: case GDK_KEY_KP_Right: return pedal_keys::arrowRight;
-        case GDK_KEY_End: return kSpecial + 0x305;
-        case GDK_KEY_Home: return kSpecial + 0x306;
-        case GDK_KEY_Return: case GDK_KEY_KP_Enter: return kSpecial + 0x0d;
-        case GDK_KEY_BackSpace: return kSpecial + 0x08;
-        case GDK_KEY_Tab: return kSpecial + 0x09;
-        case GDK_KEY_Escape: return kSpecial + 0x1b;
-        case GDK_KEY_AudioPlay: return kSpecial + 0xa05;
-        case GDK_KEY_AudioNext: return kSpecial + 0xa08;
-        case GDK_KEY_AudioPrev: return kSpecial + 0xa09;
-        default: break;
-    }
-    if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return kSpecial + 0x801 + (keyval - GDK_KEY_F1);
-    // Printable keys are their lower-case character.
-    const guint32 unicode = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval));
-    if (unicode > 0x20 - 1 && unicode != 0x7f) return static_cast<std::int64_t>(unicode);
-    return std::nullopt;
-}
 
 PedalListener::PedalListener(WindowKeys& keys, Inputs inputs) : _keys(keys), _in(std::move(inputs)) {
     _id = _keys.add([this](const GdkEventKey& event) { return onKey(event.keyval, event.state); });

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/pedals/presentation/pedal_key_ids.hpp"
 
 namespace Gtk {
 class Widget;
@@ -25,9 +26,6 @@ namespace bramet {
 
 class Router;
 class WindowKeys;
-
-// The toolkit-neutral key id of a key (what bindings store), or none.
-std::optional<std::int64_t> pedalKeyIdOf(guint keyval);
 
 class PedalListener {
 public:

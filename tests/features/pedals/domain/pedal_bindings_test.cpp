@@ -66,5 +66,68 @@ TEST(PedalBindings, EqualityHashAndText) {
               "PedalAction.previousSong: [], PedalAction.toggleAutoscroll: []})");
 }
 
+TEST(PedalBindings, CopiesMoveAndRemoveKeys) {
+    const auto& d = PedalBindings::defaults();
+    struct Case {
+        const char* name;
+        PedalBindings result;
+        Keys forward;
+        Keys back;
+        Keys nextSong;
+    };
+    const Case cases[] = {
+        {"page down to next song leaves forward", d.withKey(PedalAction::nextSong, pageDown),
+         Keys{arrowDown, arrowRight}, Keys{pageUp, arrowUp, arrowLeft}, Keys{pageDown}},
+        {"page down to forward moves to the end", d.withKey(PedalAction::forward, pageDown),
+         Keys{arrowDown, arrowRight, pageDown}, Keys{pageUp, arrowUp, arrowLeft}, Keys{}},
+        {"up arrow to forward leaves back", d.withKey(PedalAction::forward, arrowUp),
+         Keys{pageDown, arrowDown, arrowRight, arrowUp}, Keys{pageUp, arrowLeft}, Keys{}},
+        {"page down from back changes nothing", d.withoutKey(PedalAction::back, pageDown),
+         Keys{pageDown, arrowDown, arrowRight}, Keys{pageUp, arrowUp, arrowLeft}, Keys{}},
+        {"page down from forward", d.withoutKey(PedalAction::forward, pageDown), Keys{arrowDown, arrowRight},
+         Keys{pageUp, arrowUp, arrowLeft}, Keys{}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.result.keysFor(PedalAction::forward), c.forward) << c.name;
+        EXPECT_EQ(c.result.keysFor(PedalAction::back), c.back) << c.name;
+        EXPECT_EQ(c.result.keysFor(PedalAction::nextSong), c.nextSong) << c.name;
+    }
+    EXPECT_TRUE(d.withoutKey(PedalAction::back, pageDown).isDefault());
+    // withoutKey touches one action only: a key in two lists (hand-made text) stays in the other.
+    PedalBindings twice({Keys{7}, Keys{7}, Keys{}, Keys{}, Keys{}});
+    EXPECT_EQ(twice.withoutKey(PedalAction::forward, 7).keysFor(PedalAction::back), Keys{7});
+    EXPECT_EQ(twice.withKey(PedalAction::nextSong, 7),
+              PedalBindings({Keys{}, Keys{}, Keys{7}, Keys{}, Keys{}}));
+}
+
+TEST(PedalBindings, ActionForKeyAndTheKeyLists) {
+    const auto& d = PedalBindings::defaults();
+    EXPECT_EQ(d.actionForKey(pageDown), PedalAction::forward);
+    EXPECT_EQ(d.actionForKey(arrowLeft), PedalAction::back);
+    EXPECT_EQ(d.actionForKey(space), std::nullopt) << "the listener's fallback is no binding";
+    PedalBindings twice({Keys{}, Keys{7}, Keys{}, Keys{7}, Keys{}});
+    EXPECT_EQ(twice.actionForKey(7), PedalAction::back) << "the earlier action wins";
+
+    struct Case {
+        std::int64_t key;
+        bool system;
+        bool reserved;
+        bool modifierOrTab;
+    };
+    const Case cases[] = {
+        {volumeUp, true, false, false},  {volumeDown, true, false, false}, {mute, true, false, false},
+        {power, true, false, false},     {escape, false, true, false},     {goBack, false, true, false},
+        {browserBack, false, true, false}, {tab, false, false, true},      {shiftLeft, false, false, true},
+        {controlRight, false, false, true}, {metaLeft, false, false, true}, {capsLock, false, false, true},
+        {fn, false, false, true},        {pageDown, false, false, false},  {space, false, false, false},
+        {enter, false, false, false},    {0x62, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSystemKey(c.key), c.system) << std::hex << c.key;
+        EXPECT_EQ(isReservedPedalKey(c.key), c.reserved) << std::hex << c.key;
+        EXPECT_EQ(isModifierOrTab(c.key), c.modifierOrTab) << std::hex << c.key;
+    }
+}
+
 }  // namespace
 }  // namespace bramet

@@ -1,0 +1,18 @@
+#pragma once
+
+// The input device of a key or MIDI press: a stable id (MIDI devices:
+// "midi:" and the device's name) and a name for the user, maybe empty.
+// Immutable value; any thread.
+
+#include <string>
+
+namespace bramet {
+
+struct KeyDevice {
+    std::string id;
+    std::string name;
+
+    friend bool operator==(const KeyDevice&, const KeyDevice&) = default;
+};
+
+}  // namespace bramet

@@ -22,7 +22,19 @@ Pending<bool> showConfirmSheet(SheetHost& host, const AppLocalizations& l10n, Co
         auto* confirm = Gtk::make_managed<Gtk::Button>(question.confirmLabel);
         confirm->set_name("confirm_ok");
         confirm->get_style_context()->add_class(question.destructive ? "destructive-action" : "suggested-action");
-        confirm->signal_clicked().connect([sheet] { sheet->close(true); });
+        confirm->signal_clicked().connect([sheet, confirm, cancel, act = question.onConfirm] {
+            if (!act) return sheet->close(true);
+            confirm->set_sensitive(false);
+            cancel->set_sensitive(false);
+            std::weak_ptr<Sheet<bool>> weak = sheet;
+            act().then([weak, confirm, cancel](const std::optional<std::string>& failure) {
+                auto open = weak.lock();
+                if (!open || !open->isOpen()) return;
+                if (!failure) return open->close(true);
+                confirm->set_sensitive(true);
+                cancel->set_sensitive(true);
+            });
+        });
         buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
         buttons->pack_start(*confirm, Gtk::PACK_SHRINK);
         return *Gtk::make_managed<BrametBottomSheetFrame>(

@@ -4,6 +4,8 @@
 // Completes with true only for the confirm button: Cancel, Esc, a click
 // outside or a drag all count as no. Main thread only.
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/presentation/widgets/sheet_host.hpp"
@@ -17,6 +19,10 @@ struct ConfirmSheet {
     std::string confirmLabel;
     std::string cancelLabel;  // empty: "Cancel" in the current language
     bool destructive = false;
+    // When given, the confirm button runs it and the sheet waits for it: a
+    // failure (a text) keeps the sheet open for another try, and the caller
+    // says what went wrong; none closes the sheet with true.
+    std::function<Pending<std::optional<std::string>>()> onConfirm;
 };
 
 Pending<bool> showConfirmSheet(SheetHost& host, const AppLocalizations& l10n, ConfirmSheet question);

@@ -38,6 +38,15 @@ private:
     std::string _name;
 };
 
+// One save of the folder edit screen.
+struct SetlistFolderSave {
+    std::optional<std::string> storedName;  // none: a new folder
+    std::string name;
+    std::string iconName;
+    std::vector<std::string> members;  // uuids, in the folder after the save
+    std::vector<std::string> offered;  // uuids the screen showed: only these may leave
+};
+
 class SetlistRepository {
 public:
     using Done = RepositoryDone<std::monostate>;
@@ -92,6 +101,10 @@ public:
     // so archived setlists or other collections keep theirs.
     virtual void updateSetlistsForTag(std::string name, std::vector<std::string> setlistUuids,
                                       std::optional<std::vector<std::string>> offered, Done done) = 0;
+    // Creates or renames the folder, sets its icon and its members in one
+    // transaction. Fails with SetlistFolderNameTakenError, writing nothing,
+    // when another live folder carries the name.
+    virtual void saveFolder(SetlistFolderSave save, Done done) = 0;
 };
 
 }  // namespace bramet

@@ -113,6 +113,40 @@ void replaceTagLinks(DatabaseSession& session, std::int64_t setlistId, const std
     }
 }
 
+// The folder holds the wanted live setlists afterwards; with `offered`, only
+// those setlists may lose the link. Touches only setlists whose link changes.
+void setFolderMembers(DatabaseSession& session, std::int64_t tagId, const std::vector<std::string>& setlistUuids,
+                      const std::optional<std::vector<std::string>>& offered, const DateTime& now) {
+    std::vector<std::int64_t> wanted;
+    for (const auto& uuid : setlistUuids) {
+        if (auto id = setlistIdOf(session, uuid); id && std::find(wanted.begin(), wanted.end(), *id) == wanted.end()) {
+            wanted.push_back(*id);
+        }
+    }
+    std::optional<std::set<std::int64_t>> offeredIds;
+    if (offered) {
+        offeredIds.emplace();
+        for (const auto& uuid : *offered) {
+            if (auto id = setlistIdOf(session, uuid)) offeredIds->insert(*id);
+        }
+    }
+    std::set<std::int64_t> linked;
+    for (const auto& link : session.selectAll(tableOf<SetlistTagLinksTableTable>(), "tag_id = ?", {tagId},
+                                              "ORDER BY rowid")) {
+        linked.insert(link.setlistId);
+        const bool keep = std::find(wanted.begin(), wanted.end(), link.setlistId) != wanted.end();
+        if (keep || (offeredIds && !offeredIds->contains(link.setlistId))) continue;
+        session.deleteWhere(tableOf<SetlistTagLinksTableTable>(), "tag_id = ? AND setlist_id = ?",
+                            {tagId, link.setlistId});
+        touchSetlist(session, link.setlistId, now);
+    }
+    for (auto id : wanted) {
+        if (linked.contains(id)) continue;
+        linkTag(session, id, tagId);
+        touchSetlist(session, id, now);
+    }
+}
+
 // The setlist read: one row per setlist and folder, the collection joined.
 std::string setlistsSql(std::string_view where, std::string_view order) {
     static const std::string columns = prefixedColumns(tableOf<SetlistsTableTable>()) +
@@ -782,35 +816,32 @@ void SqliteSetlistRepository::updateSetlistsForTag(std::string name, std::vector
         [name = trimmed(name), setlistUuids = std::move(setlistUuids), offered = std::move(offered),
          now](DatabaseSession& session) {
             if (name.empty()) return;
-            const auto tagId = ensureTag(session, name, "folder", now);
-            std::vector<std::int64_t> wanted;
-            for (const auto& uuid : setlistUuids) {
-                if (auto id = setlistIdOf(session, uuid); id && std::find(wanted.begin(), wanted.end(), *id) == wanted.end()) {
-                    wanted.push_back(*id);
-                }
+            setFolderMembers(session, ensureTag(session, name, "folder", now), setlistUuids, offered, now);
+        },
+        std::move(done));
+}
+
+void SqliteSetlistRepository::saveFolder(SetlistFolderSave save, Done done) {
+    const DateTime now = _clock();
+    write(
+        [save = std::move(save), now](DatabaseSession& session) {
+            const std::string name = trimmed(save.name);
+            if (name.empty()) throw std::invalid_argument("A folder needs a name");
+            const auto stored = save.storedName ? liveTagIdOf(session, trimmed(*save.storedName)) : std::nullopt;
+            const auto holder = liveTagIdOf(session, name);
+            if (holder && holder != stored) throw SetlistFolderNameTakenError(name);
+            std::int64_t tagId = 0;
+            if (stored) {
+                // A folder deleted meanwhile is made again: the user's work is not lost.
+                SetlistTagsTableCompanion form;
+                form.name = name;
+                form.iconName = save.iconName;
+                session.update(tableOf<SetlistTagsTableTable>(), form, "id = ?", {*stored});
+                tagId = *stored;
+            } else {
+                tagId = ensureTag(session, name, save.iconName, now);
             }
-            std::optional<std::set<std::int64_t>> offeredIds;
-            if (offered) {
-                offeredIds.emplace();
-                for (const auto& uuid : *offered) {
-                    if (auto id = setlistIdOf(session, uuid)) offeredIds->insert(*id);
-                }
-            }
-            std::set<std::int64_t> linked;
-            for (const auto& link : session.selectAll(tableOf<SetlistTagLinksTableTable>(), "tag_id = ?", {tagId},
-                                                      "ORDER BY rowid")) {
-                linked.insert(link.setlistId);
-                const bool keep = std::find(wanted.begin(), wanted.end(), link.setlistId) != wanted.end();
-                if (keep || (offeredIds && !offeredIds->contains(link.setlistId))) continue;
-                session.deleteWhere(tableOf<SetlistTagLinksTableTable>(), "tag_id = ? AND setlist_id = ?",
-                                    {tagId, link.setlistId});
-                touchSetlist(session, link.setlistId, now);
-            }
-            for (auto id : wanted) {
-                if (linked.contains(id)) continue;
-                linkTag(session, id, tagId);
-                touchSetlist(session, id, now);
-            }
+            setFolderMembers(session, tagId, save.members, save.offered, now);
         },
         std::move(done));
 }

@@ -58,6 +58,7 @@ public:
     void updateTagIcon(std::string name, std::string iconName, Done done) override;
     void deleteTag(std::string name, Done done) override;
     void reorderTags(std::vector<std::string> names, Done done) override;
+    void saveFolder(SetlistFolderSave save, Done done) override;
     void updateSetlistsForTag(std::string name, std::vector<std::string> setlistUuids,
                               std::optional<std::vector<std::string>> offered, Done done) override;
 

@@ -320,6 +320,76 @@ TEST_F(SetlistStoreTest, FolderMembershipTouchesOnlyTheSetlistsThatChange) {
     EXPECT_EQ(tags().size(), 1u);
 }
 
+TEST_F(SetlistStoreTest, SavingAFolderNamesItSetsItsIconAndOnlyTheOfferedMembers) {
+    auto a = create("A");
+    auto b = create("B", {.tags = {"Old"}});
+    auto archived = create("Archived", {.tags = {"Old"}});
+    run([&](auto done) { repository->updateSetlist(archived.copyWith({.isArchived = true}), done); });
+    run([&](auto done) {
+        repository->saveFolder({.name = " Weddings ", .iconName = "favorite", .members = {a.uuid}, .offered = {a.uuid, b.uuid}},
+                               done);
+    });
+    ASSERT_EQ(tags().size(), 2u);
+    EXPECT_EQ(tags()[1].name, "Weddings");
+    EXPECT_EQ(tags()[1].iconName, "favorite");
+    EXPECT_EQ(byUuid(a.uuid)->tags, std::vector<std::string>{"Weddings"});
+
+    // Renamed with a new icon: b leaves, a joins, the archived setlist the
+    // screen never showed keeps its link under the new name.
+    const auto bTime = updatedAt(b.uuid);
+    const auto archivedTime = updatedAt(archived.uuid);
+    run([&](auto done) {
+        repository->saveFolder({.storedName = "Old", .name = "Gala", .iconName = "star", .members = {a.uuid},
+                                .offered = {a.uuid, b.uuid}},
+                               done);
+    });
+    EXPECT_EQ(tags()[0].name, "Gala");
+    EXPECT_EQ(tags()[0].iconName, "star");
+    EXPECT_EQ(byUuid(a.uuid)->tags, (std::vector<std::string>{"Weddings", "Gala"}));
+    EXPECT_TRUE(byUuid(b.uuid)->tags.empty());
+    EXPECT_FALSE(updatedAt(b.uuid).isSameInstant(bTime));
+    EXPECT_EQ(byUuid(archived.uuid)->tags, std::vector<std::string>{"Gala"});
+    EXPECT_TRUE(updatedAt(archived.uuid).isSameInstant(archivedTime));
+
+    // The folder was deleted while its screen was open: saving makes it again.
+    run([&](auto done) { repository->deleteTag("Gala", done); });
+    run([&](auto done) {
+        repository->saveFolder({.storedName = "Gala", .name = "Gala", .iconName = "mic", .members = {b.uuid},
+                                .offered = {a.uuid, b.uuid}},
+                               done);
+    });
+    EXPECT_EQ(tags().back().name, "Gala");
+    EXPECT_EQ(byUuid(b.uuid)->tags, std::vector<std::string>{"Gala"});
+}
+
+TEST_F(SetlistStoreTest, SavingAFolderUnderATakenNameWritesNothing) {
+    auto a = create("A", {.tags = {"Jazz"}});
+    run([&](auto done) { repository->createTag("Rock", "mic", done); });
+    struct Case {
+        const char* what;
+        SetlistFolderSave save;
+    };
+    const std::vector<Case> cases = {
+        {"a new folder", {.name = "Rock", .iconName = "star", .members = {a.uuid}, .offered = {a.uuid}}},
+        {"a rename", {.storedName = "Jazz", .name = " Rock", .iconName = "star", .members = {}, .offered = {a.uuid}}},
+    };
+    const auto before = tags();
+    for (const auto& c : cases) {
+        auto error = failureOf([&](auto done) { repository->saveFolder(c.save, done); });
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_THROW(std::rethrow_exception(error), SetlistFolderNameTakenError) << c.what;
+        EXPECT_EQ(tags(), before) << c.what;
+        EXPECT_EQ(byUuid(a.uuid)->tags, std::vector<std::string>{"Jazz"}) << c.what;
+    }
+    // Case and accents count: "rock" is another name.
+    run([&](auto done) {
+        repository->saveFolder({.storedName = "Jazz", .name = "rock", .iconName = "star", .members = {a.uuid},
+                                .offered = {a.uuid}},
+                               done);
+    });
+    EXPECT_EQ(byUuid(a.uuid)->tags, std::vector<std::string>{"rock"});
+}
+
 TEST_F(SetlistStoreTest, DuplicatingCopiesEverythingRenumberedAndActive) {
     auto s = create("Friday gig", {.description = "d", .venue = "v", .tags = {"F", "G"}});
     run([&](auto done) { repository->addScoresToSetlist(s.uuid, {addVersion("v1"), addVersion("v2"), addVersion("v3")}, done); });

@@ -30,6 +30,7 @@
 #include "features/setlists/presentation/utils/setlist_feedback.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
+#include "features/setlists/presentation/widgets/setlist_folder_bar.hpp"
 #include "features/setlists/presentation/widgets/setlist_folder_picker.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "features/setlists/presentation/widgets/setlists_empty_placeholder.hpp"
@@ -75,10 +76,7 @@ SetlistsView::SetlistsView(ProviderScope& scope)
     buildBars();
     pack_start(*_bars, Gtk::PACK_SHRINK);
 
-    // The folder bar comes here.
-    auto* folderSlot = Gtk::make_managed<Gtk::Box>();
-    folderSlot->set_name("setlists_folder_bar_slot");
-    pack_start(*folderSlot, Gtk::PACK_SHRINK);
+    pack_start(*Gtk::make_managed<SetlistFolderBar>(scope), Gtk::PACK_SHRINK);
 
     _body = Gtk::make_managed<Gtk::Stack>();
     auto* spinner = Gtk::make_managed<Gtk::Spinner>();

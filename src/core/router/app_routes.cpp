@@ -38,6 +38,7 @@
 #include "features/scores/presentation/library/artist_view.hpp"
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/song/score_detail_route.hpp"
+#include "features/setlists/presentation/views/folder_management_view.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"
 #include "features/search/presentation/search_view.hpp"
 #include "features/settings/presentation/views/settings_appearance_view.hpp"
@@ -96,7 +97,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"scorePrint", buildScorePrintRoutePage},
         {"setlistPrint", buildSetlistPrintRoutePage},
         {"settings", buildSettingsRoutePage},
-        {"settingsFolders", placeholder("FolderManagementView")},
+        {"settingsFolders", buildFolderManagementRoutePage},
         {"settingsAppearance", buildSettingsAppearanceRoutePage},
         {"settingsCustomization", buildSettingsCustomizationRoutePage},
         {"settingsLanguage", buildSettingsLanguageRoutePage},

@@ -80,6 +80,8 @@ FolderEditView::FolderEditView(ProviderScope& scope, std::optional<SetlistTag> f
       _close(std::move(close)),
       _iconName(_folder ? _folder->iconName : "folder") {
     set_name("folder_edit_view");
+    // A layer over the window: it paints its own page background.
+    get_style_context()->add_class("bramet-page");
     if (_folder) {
         for (const auto& s : _setlists) {
             if (std::find(s.tags.begin(), s.tags.end(), _folder->name) != s.tags.end()) _selectedUuids.push_back(s.uuid);
@@ -118,6 +120,7 @@ FolderEditView::FolderEditView(ProviderScope& scope, std::optional<SetlistTag> f
     header->pack_start(*_header, Gtk::PACK_EXPAND_WIDGET);
     _headerAdd = tonalButton("folder_edit_add", pick(l, {"Add setlists", "A\u00f1adir setlists", "Aggiungi scalette"}));
     _headerAdd->signal_clicked().connect([this] { openSetlistPicker(); });
+    _headerAdd->show_all_children();
     _headerAdd->set_no_show_all(true);
     header->pack_start(*_headerAdd, Gtk::PACK_SHRINK);
     body->pack_start(*header, Gtk::PACK_SHRINK);
@@ -294,13 +297,20 @@ void FolderEditView::removeSetlist(const std::string& uuid) {
     for (auto* child : _rows->get_children()) {
         auto* revealer = dynamic_cast<Gtk::Revealer*>(child);
         if (!revealer || revealer->get_name() != "folder_member_" + uuid) continue;
-        revealer->property_child_revealed().signal_changed().connect([revealer] {
-            if (!revealer->get_child_revealed()) {
-                Glib::signal_idle().connect_once([revealer] { gtk_widget_destroy(GTK_WIDGET(revealer->gobj())); });
-            }
-        });
         revealer->set_reveal_child(false);
-        if (!revealer->get_child_revealed()) gtk_widget_destroy(GTK_WIDGET(revealer->gobj()));
+        if (!revealer->get_child_revealed()) {
+            gtk_widget_destroy(GTK_WIDGET(revealer->gobj()));  // no animation to wait for
+            break;
+        }
+        revealer->property_child_revealed().signal_changed().connect(sigc::track_obj(
+            [revealer] {
+                if (revealer->get_child_revealed()) return;
+                // Not inside the revealer's own notification.
+                Glib::signal_idle().connect_once(sigc::track_obj(
+                    [revealer] { gtk_widget_destroy(GTK_WIDGET(revealer->gobj())); }, *revealer));
+            },
+            *revealer));
+        break;
     }
     refreshHeader();
     if (_selectedUuids.empty()) {

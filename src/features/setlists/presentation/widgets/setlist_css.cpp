@@ -81,6 +81,32 @@ constexpr const char* kCss = R"css(
   background-image: none; box-shadow: none; border: 1px solid @outline_variant; border-radius: 999px;
   padding: 2px 12px; background-color: transparent; color: @on_surface;
 }
+.folder-icon-selector {
+  background-image: none; background-color: @surface_container_high; color: @primary; box-shadow: none;
+  border: 1px solid @outline_variant; border-radius: 12px; min-width: 48px; min-height: 48px; padding: 0;
+}
+.folder-icon-selector label { color: @primary; }
+.folder-icon-cell {
+  background-image: none; background-color: transparent; color: @on_surface; box-shadow: none;
+  border: 1px solid @outline_variant; border-radius: 12px; padding: 0;
+}
+.folder-icon-cell:hover, .folder-icon-cell:focus { background-color: alpha(@on_surface, 0.08); }
+.folder-icon-cell.selected { background-color: @primary_container; border: 2px solid @primary; }
+.folder-icon-cell.selected label { color: @on_primary_container; }
+.folder-save-island .folder-save:disabled { color: alpha(@on_surface, 0.38); }
+.folder-save-island .folder-save:not(:disabled) { background-color: @primary; color: @on_primary; }
+.folder-edit-label { font-weight: 600; color: @on_surface_variant; }
+.folder-member-row { padding: 8px 0; }
+.folder-member-row .name { font-weight: bold; }
+.folder-member-row .summary { color: @on_surface_variant; }
+.folder-manage-row { border-radius: 12px; padding: 8px 12px; }
+.folder-manage-row.selected { background-color: alpha(@primary_container, 0.3); }
+.folder-manage-row .name { font-weight: 600; }
+.folder-manage-row .summary { color: @on_surface_variant; }
+.folder-tile { border-radius: 8px; background-color: alpha(@primary_container, 0.2); color: @primary; }
+.folder-tile label { color: @primary; }
+.folder-tile-check { border-radius: 8px; background-color: alpha(@primary, 0.5); }
+.folder-tile-check label { color: @on_primary; }
 )css";
 
 }  // namespace

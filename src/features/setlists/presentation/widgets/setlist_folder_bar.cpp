@@ -147,12 +147,12 @@ void SetlistFolderBar::createFolder() {
     openFolderEditPage(_scope, std::nullopt, std::move(offered));
 }
 
-void SetlistFolderBar::showFolderMenu(const std::string& name, std::optional<std::pair<double, double>> at) {
+Gtk::Popover* SetlistFolderBar::showFolderMenu(const std::string& name, std::optional<std::pair<double, double>> at) {
     Gtk::Widget* anchor = nullptr;
     for (auto* child : _row->get_children()) {
         if (child->get_name() == "folder_chip_" + name) anchor = child;
     }
-    if (!anchor) return;
+    if (!anchor) return nullptr;
     const AppLocalizations& l = l10nOf(_scope);
     auto item = [this, name](const char* widgetName, const std::string& icon, const std::string& text, MenuChoice choice,
                              AccessibleMenuItem::Tone tone = AccessibleMenuItem::Tone::normal) {
@@ -173,12 +173,16 @@ void SetlistFolderBar::showFolderMenu(const std::string& name, std::optional<std
         item("folder_menu_delete", "delete", pick(l, {"Delete", "Eliminar", "Elimina"}), MenuChoice::remove,
              AccessibleMenuItem::Tone::destructive),
     };
-    auto& menu = showAppMenu(*anchor, rows);
+    // Anchored on the bar, which outlives its chips: a folder change while
+    // the menu is open rebuilds the chips under it.
+    auto& menu = showAppMenu(*this, rows);
     menu.set_name("folder_menu");
     const auto allocation = anchor->get_allocation();
-    Gdk::Rectangle point(at ? static_cast<int>(at->first) : allocation.get_width() / 2,
-                         at ? static_cast<int>(at->second) : allocation.get_height() / 2, 1, 1);
-    menu.set_pointing_to(point);
+    int x = at ? static_cast<int>(at->first) : allocation.get_width() / 2;
+    int y = at ? static_cast<int>(at->second) : allocation.get_height() / 2;
+    anchor->translate_coordinates(*this, x, y, x, y);
+    menu.set_pointing_to(Gdk::Rectangle(x, y, 1, 1));
+    return &menu;
 }
 
 void SetlistFolderBar::runMenuChoice(const std::string& name, MenuChoice choice) {

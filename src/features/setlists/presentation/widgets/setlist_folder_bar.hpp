@@ -33,7 +33,8 @@ public:
 
     const FolderBarModel& model() const { return _model; }
     // The folder menu of `name`'s chip at (x, y) in the chip; none: its middle.
-    void showFolderMenu(const std::string& name, std::optional<std::pair<double, double>> at = std::nullopt);
+    Gtk::Popover* showFolderMenu(const std::string& name,
+                                 std::optional<std::pair<double, double>> at = std::nullopt);
     void runMenuChoice(const std::string& name, MenuChoice choice);
     void createFolder();
 

@@ -34,17 +34,24 @@ SqliteCustomChordShapeRepository::SqliteCustomChordShapeRepository(AppDatabase& 
     : _database(database), _clock(std::move(clock)), _context(context) {}
 
 void SqliteCustomChordShapeRepository::getAll(std::string instrument, Done<std::vector<CustomChordShape>> done) {
-    _database.runThen(
-        [instrument = std::move(instrument)](DatabaseSession& session) {
-            std::vector<CustomChordShape> out;
-            // Times compare as instants: stored texts mix "Z" and offsets.
-            for (const auto& row : session.selectAll(tableOf<CustomChordShapesTableTable>(), "instrument = ?", {instrument},
-                                                      "ORDER BY julianday(created_at) ASC, rowid ASC")) {
-                out.push_back(fromRow(row));
-            }
-            return out;
-        },
-        std::move(done), _context);
+    _database.runThen([instrument = std::move(instrument)](DatabaseSession& session) { return allIn(session, instrument); },
+                      std::move(done), _context);
+}
+
+std::vector<CustomChordShape> SqliteCustomChordShapeRepository::allIn(DatabaseSession& session,
+                                                                      const std::string& instrument) {
+    std::vector<CustomChordShape> out;
+    // Times compare as instants: stored texts mix "Z" and offsets.
+    for (const auto& row : session.selectAll(tableOf<CustomChordShapesTableTable>(), "instrument = ?", {instrument},
+                                             "ORDER BY julianday(created_at) ASC, rowid ASC")) {
+        out.push_back(fromRow(row));
+    }
+    return out;
+}
+
+void SqliteCustomChordShapeRepository::restoreIn(DatabaseSession& session, const CustomChordShape& shape,
+                                                 const DateTime& now) {
+    writeShape(session, shape, now);
 }
 
 void SqliteCustomChordShapeRepository::add(std::string chord, std::string fingers, std::string frets,

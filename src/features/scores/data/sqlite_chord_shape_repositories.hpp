@@ -21,6 +21,10 @@ public:
     void remove(std::string id, Done<std::monostate> done) override;
     void restore(CustomChordShape shape, Done<std::monostate> done) override;
 
+    // getAll and restore inside the caller's work on the worker.
+    static std::vector<CustomChordShape> allIn(DatabaseSession& session, const std::string& instrument);
+    static void restoreIn(DatabaseSession& session, const CustomChordShape& shape, const DateTime& now);
+
 private:
     AppDatabase& _database;
     Clock _clock;

@@ -99,6 +99,8 @@ public:
     // Every stamped row, pending or committed: uuid to deletion instant.
     void getSongTombstones(RepositoryDone<std::map<std::string, DateTime>> done);
     void getScoreTombstones(RepositoryDone<std::map<std::string, DateTime>> done);
+    static std::map<std::string, DateTime> songTombstonesIn(DatabaseSession& session);
+    static std::map<std::string, DateTime> scoreTombstonesIn(DatabaseSession& session);
 
     // ScoreRepository: saving
     void saveScore(Score score, RepositoryDone<std::monostate> done) override;

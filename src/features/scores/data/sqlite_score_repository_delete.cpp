@@ -648,6 +648,14 @@ void SqliteScoreRepository::discardUnsavedPdfCopy(std::string path, RepositoryDo
         std::move(done), _options.context);
 }
 
+std::map<std::string, DateTime> SqliteScoreRepository::songTombstonesIn(DatabaseSession& session) {
+    return tombstonesOf(session, "songs");
+}
+
+std::map<std::string, DateTime> SqliteScoreRepository::scoreTombstonesIn(DatabaseSession& session) {
+    return tombstonesOf(session, "scores");
+}
+
 void SqliteScoreRepository::getSongTombstones(RepositoryDone<std::map<std::string, DateTime>> done) {
     _database.runThen([](DatabaseSession& session) { return tombstonesOf(session, "songs"); }, std::move(done),
                       _options.context);

@@ -160,17 +160,20 @@ SqliteScoreSettingsRepository::SqliteScoreSettingsRepository(AppDatabase& databa
 void SqliteScoreSettingsRepository::getByScoreId(std::string key, Done<std::optional<ScoreSettings>> done) {
     auto now = _clock();
     _database.runThen(
-        [key = std::move(key), now](DatabaseSession& session) -> std::optional<ScoreSettings> {
-            if (auto parts = SetlistSettingsKey::parse(key)) return getForItem(session, key, *parts, now);
-            auto rows = session.selectRowsOf(
-                tableOf<ScoreSettingsTableTable>(),
-                "SELECT score_settings.* FROM score_settings JOIN scores ON scores.id = score_settings.score_id "
-                "WHERE scores.uuid = ? LIMIT 1",
-                {key});
-            if (rows.empty()) return std::nullopt;
-            return ScoreSettingsRowMapper::toDomain(rows.front(), key);
-        },
+        [key = std::move(key), now](DatabaseSession& session) { return getIn(session, key, now); },
         std::move(done), _context);
+}
+
+std::optional<ScoreSettings> SqliteScoreSettingsRepository::getIn(DatabaseSession& session, const std::string& key,
+                                                                  const DateTime& now) {
+    if (auto parts = SetlistSettingsKey::parse(key)) return getForItem(session, key, *parts, now);
+    auto rows = session.selectRowsOf(
+        tableOf<ScoreSettingsTableTable>(),
+        "SELECT score_settings.* FROM score_settings JOIN scores ON scores.id = score_settings.score_id "
+        "WHERE scores.uuid = ? LIMIT 1",
+        {key});
+    if (rows.empty()) return std::nullopt;
+    return ScoreSettingsRowMapper::toDomain(rows.front(), key);
 }
 
 void SqliteScoreSettingsRepository::saveIn(DatabaseSession& session, const ScoreSettings& settings,

@@ -32,6 +32,8 @@ public:
     void save(ScoreSettings settings, Done<std::monostate> done) override;
     // The same save inside the caller's work on the worker, stamped `now`.
     static void saveIn(DatabaseSession& session, const ScoreSettings& settings, const DateTime& now);
+    // getByScoreId inside the caller's work on the worker.
+    static std::optional<ScoreSettings> getIn(DatabaseSession& session, const std::string& key, const DateTime& now);
 
 private:
     AppDatabase& _database;

@@ -531,15 +531,15 @@ void SqliteSetlistRepository::searchSetlists(std::string query, RepositoryDone<s
 }
 
 void SqliteSetlistRepository::getSetlistTombstones(RepositoryDone<std::map<std::string, DateTime>> done) {
-    _database.runThen(
-        [](DatabaseSession& session) {
-            std::map<std::string, DateTime> out;
-            for (const auto& row : session.selectAll(tableOf<SetlistsTableTable>(), "deleted_at IS NOT NULL")) {
-                out.emplace(row.uuid, *row.deletedAt);
-            }
-            return out;
-        },
-        std::move(done), _context);
+    _database.runThen([](DatabaseSession& session) { return tombstonesIn(session); }, std::move(done), _context);
+}
+
+std::map<std::string, DateTime> SqliteSetlistRepository::tombstonesIn(DatabaseSession& session) {
+    std::map<std::string, DateTime> out;
+    for (const auto& row : session.selectAll(tableOf<SetlistsTableTable>(), "deleted_at IS NOT NULL")) {
+        out.emplace(row.uuid, *row.deletedAt);
+    }
+    return out;
 }
 
 void SqliteSetlistRepository::createSetlist(std::string name, CreateSetlistOptions options,

@@ -69,6 +69,8 @@ public:
     static std::vector<SetlistItem> readItems(DatabaseSession& session, const std::string& setlistUuid);
     static SetlistSummaries readSummaries(DatabaseSession& session);
     static std::vector<SetlistTag> readTags(DatabaseSession& session);
+    // Soft-deleted setlists: uuid -> deletion time.
+    static std::map<std::string, DateTime> tombstonesIn(DatabaseSession& session);
     // One transaction (a savepoint inside the caller's).
     static Setlist createIn(DatabaseSession& session, const std::string& name, const CreateSetlistOptions& options,
                             const DateTime& now);

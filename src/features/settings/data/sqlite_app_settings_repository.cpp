@@ -20,11 +20,7 @@ SqliteAppSettingsRepository::SqliteAppSettingsRepository(AppDatabase& database, 
 
 void SqliteAppSettingsRepository::get(GetDone done) {
     _database.runThen(
-        [](DatabaseSession& session) -> AppSettings {
-            auto rows = session.selectAll(tableOf<AppSettingsTableTable>(), {}, {}, "ORDER BY id LIMIT 1");
-            if (rows.empty()) return AppSettings::defaults();
-            return AppSettingsRowMapper::toDomain(rows.front());
-        },
+        [](DatabaseSession& session) -> AppSettings { return getIn(session); },
         [done = std::move(done)](Outcome<AppSettings> outcome) {
             if (!done) return;
             if (outcome.ok()) {
@@ -34,6 +30,18 @@ void SqliteAppSettingsRepository::get(GetDone done) {
             }
         },
         _context);
+}
+
+AppSettings SqliteAppSettingsRepository::getIn(DatabaseSession& session) {
+    auto rows = session.selectAll(tableOf<AppSettingsTableTable>(), {}, {}, "ORDER BY id LIMIT 1");
+    if (rows.empty()) return AppSettings::defaults();
+    return AppSettingsRowMapper::toDomain(rows.front());
+}
+
+void SqliteAppSettingsRepository::saveIn(DatabaseSession& session, const AppSettings& settings) {
+    auto form = AppSettingsRowMapper::toCompanion(settings);
+    form.id = kSettingsRowId;
+    session.upsert(tableOf<AppSettingsTableTable>(), form);
 }
 
 void SqliteAppSettingsRepository::save(AppSettings settings, Done done) {

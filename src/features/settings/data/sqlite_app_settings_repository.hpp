@@ -22,6 +22,9 @@ public:
     void get(GetDone done) override;
     void save(AppSettings settings, Done done) override;
     void saveDeviceIdentity(std::string deviceId, std::string deviceName, Done done) override;
+    // get and save inside the caller's work on the worker (backup restore).
+    static AppSettings getIn(DatabaseSession& session);
+    static void saveIn(DatabaseSession& session, const AppSettings& settings);
 
 private:
     AppDatabase& _database;

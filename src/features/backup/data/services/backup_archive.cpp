@@ -1,0 +1,223 @@
+#include "features/backup/data/services/backup_archive.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "features/backup/domain/models/backup_error.hpp"
+
+namespace bramet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EntryCloser {
+    void operator()(zip_file_t* file) const {
+        if (file) zip_fclose(file);
+    }
+};
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+[[noreturn]] void unreadable(const std::string& why) {
+    throw BackupError(BackupErrorType::invalidZip, "Failed to read backup: " + why);
+}
+
+void syncFile(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path.string() + " to sync it");
+    int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0) throw std::runtime_error("cannot sync " + path.string());
+}
+
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+// ---- reading ----------------------------------------------------------------
+
+BackupArchive::BackupArchive(zip_t* archive) : _archive(archive) {
+    zip_int64_t count = zip_get_num_entries(archive, 0);
+    _names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        _names.emplace_back(name ? name : "");
+    }
+}
+
+BackupArchive::~BackupArchive() {
+    if (_archive) zip_discard(_archive);
+}
+
+std::shared_ptr<BackupArchive> BackupArchive::open(const fs::path& path) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        unreadable(why);
+    }
+    return std::shared_ptr<BackupArchive>(new BackupArchive(archive));
+}
+
+std::optional<std::size_t> BackupArchive::indexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < _names.size(); ++i) {
+        if (_names[i] == name) return i;
+    }
+    return std::nullopt;
+}
+
+template <typename Sink>
+void BackupArchive::inflate(std::size_t index, std::uint64_t cap, Sink&& sink) const {
+    std::lock_guard lock(_mutex);
+    Entry entry(zip_fopen_index(_archive, index, 0));
+    if (!entry) unreadable(_names.at(index) + ": " + zip_strerror(_archive));
+    std::vector<char> buffer(1 << 16);
+    std::uint64_t total = 0;
+    for (;;) {
+        zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (n < 0) unreadable(_names.at(index) + ": " + zip_file_strerror(entry.get()));
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > cap) unreadable(_names.at(index) + " is larger than " + std::to_string(cap) + " bytes");
+        sink(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
+std::string BackupArchive::read(std::size_t index, std::uint64_t cap) const {
+    std::string out;
+    inflate(index, cap, [&](const char* data, std::size_t n) { out.append(data, n); });
+    return out;
+}
+
+void BackupArchive::extractTo(std::size_t index, const fs::path& target, std::uint64_t cap) const {
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + target.string());
+    try {
+        inflate(index, cap, [&](const char* data, std::size_t n) {
+            out.write(data, static_cast<std::streamsize>(n));
+            if (!out) throw std::runtime_error("cannot write " + target.string());
+        });
+        out.close();
+        if (!out) throw std::runtime_error("cannot write " + target.string());
+    } catch (...) {
+        out.close();
+        std::error_code ignored;
+        fs::remove(target, ignored);
+        throw;
+    }
+}
+
+std::string BackupArchive::sha256Of(std::size_t index, std::uint64_t cap) const {
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    try {
+        inflate(index, cap, [&](const char* data, std::size_t n) {
+            g_checksum_update(checksum, reinterpret_cast<const guchar*>(data), static_cast<gssize>(n));
+        });
+    } catch (...) {
+        g_checksum_free(checksum);
+        throw;
+    }
+    std::string hex = g_checksum_get_string(checksum);
+    g_checksum_free(checksum);
+    return hex;
+}
+
+// ---- writing ----------------------------------------------------------------
+
+fs::path BackupArchiveWriter::partPathOf(const fs::path& target) {
+    auto part = target;
+    part += ".part";
+    return part;
+}
+
+void BackupArchiveWriter::removeLeftoverParts(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        auto name = it->path().filename().string();
+        // libzip writes "<name>.part.XXXXXX" before renaming to "<name>.part".
+        if (name.ends_with(".part") || name.find(".part.") != std::string::npos) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+BackupArchiveWriter::BackupArchiveWriter(fs::path target) : _target(std::move(target)), _part(partPathOf(_target)) {
+    int code = 0;
+    _archive = zip_open(_part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!_archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw std::runtime_error("cannot create " + _part.string() + ": " + why);
+    }
+}
+
+BackupArchiveWriter::~BackupArchiveWriter() {
+    if (_archive) zip_discard(_archive);
+    std::error_code ignored;
+    fs::remove(_part, ignored);
+}
+
+void BackupArchiveWriter::addBytes(const std::string& name, std::string bytes) {
+    _buffers.push_back(std::move(bytes));
+    const auto& kept = _buffers.back();
+    zip_source_t* source = zip_source_buffer(_archive, kept.data(), kept.size(), 0);
+    if (!source) throw std::runtime_error(std::string("cannot add ") + name + ": " + zip_strerror(_archive));
+    zip_int64_t index = zip_file_add(_archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw std::runtime_error(std::string("cannot add ") + name + ": " + zip_strerror(_archive));
+    }
+    zip_set_file_compression(_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+}
+
+bool BackupArchiveWriter::addFile(const std::string& name, const fs::path& sourcePath) {
+    std::error_code ec;
+    if (!fs::is_regular_file(sourcePath, ec)) return false;
+    if (::access(sourcePath.c_str(), R_OK) != 0) return false;
+    zip_source_t* source = zip_source_file(_archive, sourcePath.c_str(), 0, -1);
+    if (!source) return false;
+    zip_int64_t index = zip_file_add(_archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        return false;
+    }
+    zip_set_file_compression(_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    return true;
+}
+
+void BackupArchiveWriter::commit() {
+    if (!_archive) throw std::logic_error("archive already written");
+    if (zip_close(_archive) != 0) {
+        std::string why = zip_strerror(_archive);
+        zip_discard(_archive);
+        _archive = nullptr;
+        throw std::runtime_error("cannot write " + _part.string() + ": " + why);
+    }
+    _archive = nullptr;
+    _buffers.clear();
+    syncFile(_part);
+    std::error_code ec;
+    fs::rename(_part, _target, ec);
+    if (ec) throw std::runtime_error("cannot move " + _part.string() + " into place: " + ec.message());
+    syncFolder(_target.parent_path());
+}
+
+}  // namespace bramet

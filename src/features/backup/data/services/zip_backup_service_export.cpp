@@ -1,0 +1,321 @@
+// Exports: a full backup of the library and a transfer file of one setlist.
+// The library is read in one read transaction on the database worker, so an
+// archive holds one consistent library; files are added from disk when the
+// archive is written, never all held in memory.
+
+#include <fmt/format.h>
+
+#include <set>
+
+#include "core/data/database/app_database.hpp"
+#include "core/data/database/app_tables.hpp"
+#include "core/data/database/table_instance.hpp"
+#include "core/data/services/private_files.hpp"
+#include "features/backup/data/models/app_settings_json.hpp"
+#include "features/backup/data/models/backup_manifest_json.hpp"
+#include "features/backup/data/models/library_manifest_json.hpp"
+#include "features/backup/data/services/backup_archive.hpp"
+#include "features/backup/data/services/zip_backup_service.hpp"
+#include "features/backup/domain/models/backup_error.hpp"
+#include "features/collections/data/sqlite_collection_repository.hpp"
+#include "features/scores/data/listen_cue_repository.hpp"
+#include "features/scores/data/score_reads.hpp"
+#include "features/scores/data/sqlite_chord_shape_repositories.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/scores/data/sqlite_score_settings_repository.hpp"
+#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/scores/domain/serializers/chordpro_serializer.hpp"
+#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/settings/data/sqlite_app_settings_repository.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/stats/data/sqlite_play_session_repository.hpp"
+
+namespace bramet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What one archive holds, read from the library.
+struct ArchiveParts {
+    std::vector<Score> versions;
+    std::vector<Song> songs;
+    std::vector<Setlist> setlists;
+    std::vector<SetlistItemEntry> items;
+    std::vector<ScoreSettings> settings;
+    std::vector<SetlistTag> folders;
+    std::vector<Tag> tags;
+    std::vector<TombstoneEntry> tombstones;
+    std::vector<Collection> collections;
+    std::vector<PlaySessionEntry> sessions;
+    std::vector<PlayDeviceEntry> devices;
+    std::vector<CustomChordShapeEntry> shapes;
+    std::map<std::string, ListenCueEntries> cues;
+    std::optional<AppSettings> appSettings;
+    std::string kind = "full";
+    bool includeAudio = true;
+};
+
+// The extension of a file name with its dot, from the last dot of the last
+// path component; `fallback` when it has none.
+std::string extensionOf(const std::string& path, std::string_view fallback) {
+    auto name = fs::path(path).filename().string();
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos) return std::string(fallback);
+    return name.substr(dot);
+}
+
+bool isFile(const std::optional<std::string>& path) {
+    if (!path || path->empty()) return false;
+    std::error_code ec;
+    return fs::is_regular_file(*path, ec);
+}
+
+// The songs of the versions: the live songs among them, in the store's order.
+std::vector<Song> songsOf(DatabaseSession& session, const std::vector<Score>& versions) {
+    std::set<std::string> wanted;
+    for (const auto& v : versions) wanted.insert(v.songUuid());
+    std::vector<Song> out;
+    if (wanted.empty()) return out;
+    for (auto& song : score_reads::songsOf(session)) {
+        if (wanted.contains(song.uuid)) out.push_back(std::move(song));
+    }
+    return out;
+}
+
+std::vector<TombstoneEntry> tombstonesOf(const char* kind, const std::map<std::string, DateTime>& stamps) {
+    std::vector<TombstoneEntry> out;
+    for (const auto& [uuid, at] : stamps) out.push_back({kind, uuid, at});
+    return out;
+}
+
+std::map<std::string, DateTime> collectionTombstonesIn(DatabaseSession& session) {
+    std::map<std::string, DateTime> out;
+    for (const auto& row : session.selectAll(tableOf<CollectionsTableTable>(), "deleted_at IS NOT NULL")) {
+        if (row.deletedAt) out.emplace(row.uuid, *row.deletedAt);
+    }
+    return out;
+}
+
+std::vector<Collection> liveCollectionsIn(DatabaseSession& session) {
+    std::vector<Collection> out;
+    for (const auto& row :
+         session.selectAll(tableOf<CollectionsTableTable>(), "deleted_at IS NULL", {}, "ORDER BY position, id")) {
+        out.push_back(SqliteCollectionRepository::toDomain(row));
+    }
+    return out;
+}
+
+// Writes the archive at `target`: the JSON documents, then the files.
+void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::string& appVersion,
+                  const fs::path& target) {
+    LibraryManifest library;
+    for (const auto& v : parts.versions) {
+        auto cues = parts.cues.find(v.uuid());
+        library.scores.push_back(
+            LibraryManifestJson::scoreToEntry(v, cues == parts.cues.end() ? ListenCueEntries{} : cues->second));
+    }
+    for (const auto& s : parts.songs) library.songs.push_back(LibraryManifestJson::songToEntry(s));
+    for (const auto& s : parts.setlists) library.setlists.push_back(LibraryManifestJson::setlistToEntry(s));
+    library.setlistItems = parts.items;
+    for (const auto& s : parts.settings) library.scoreSettings.push_back(LibraryManifestJson::settingsToEntry(s));
+    for (const auto& f : parts.folders) library.folders.push_back(LibraryManifestJson::tagToFolderEntry(f));
+    for (const auto& t : parts.tags) library.tags.push_back(LibraryManifestJson::scoreTagToEntry(t));
+    library.tombstones = parts.tombstones;
+    for (const auto& c : parts.collections) library.collections.push_back(LibraryManifestJson::collectionToEntry(c));
+    library.playSessions = parts.sessions;
+    library.playDevices = parts.devices;
+    library.customChordShapes = parts.shapes;
+
+    std::string libraryText = encodeBackupJson(LibraryManifestJson::toJson(library));
+    std::optional<std::string> settingsText;
+    if (parts.appSettings) {
+        try {
+            settingsText = encodeBackupJson(AppSettingsJson::toJson(LibraryManifestJson::appSettingsToEntry(*parts.appSettings)));
+        } catch (const std::exception&) {
+            settingsText.reset();  // the export goes on without settings
+        }
+    }
+
+    BackupManifest manifest;
+    manifest.exportedAt = now.toUtc();
+    manifest.appVersion = appVersion;
+    manifest.sha256 = ScoreContentHash::ofBytes(libraryText + settingsText.value_or(""));
+    manifest.totalScores = static_cast<int>(library.scores.size());
+    manifest.totalSetlists = static_cast<int>(library.setlists.size());
+    manifest.totalScoreSettings = static_cast<int>(library.scoreSettings.size());
+    manifest.hasAppSettings = settingsText.has_value();
+    manifest.kind = parts.kind;
+
+    BackupArchiveWriter writer(target);
+    writer.addBytes("manifest.json", encodeBackupJson(BackupManifestJson::toJson(manifest)));
+    writer.addBytes("library.json", std::move(libraryText));
+    if (settingsText) writer.addBytes("app_settings.json", std::move(*settingsText));
+
+    for (const auto& v : parts.versions) {
+        if (const auto* pdf = std::get_if<PdfContent>(&v.content()); pdf && isFile(pdf->localFilePath)) {
+            writer.addFile("pdfs/" + v.uuid() + extensionOf(*pdf->localFilePath, ".pdf"), *pdf->localFilePath);
+        }
+        if (isFile(v.coverArtPath())) {
+            writer.addFile("covers/" + v.uuid() + extensionOf(*v.coverArtPath(), ".jpg"), *v.coverArtPath());
+        }
+    }
+    if (parts.includeAudio) {
+        // Once per song, under the uuid of its first version in the archive.
+        std::set<std::string> seen;
+        for (const auto& v : parts.versions) {
+            if (!seen.insert(v.songUuid()).second) continue;
+            for (const auto& link : v.mediaLinks()) {
+                if (link.kind != ScoreMediaKind::localAudio || !isFile(link.url)) continue;
+                writer.addFile(fmt::format("audio/{}_{}{}", v.uuid(), link.position, extensionOf(link.url, ".m4a")),
+                               link.url);
+            }
+        }
+    }
+    for (const auto& s : parts.setlists) {
+        if (isFile(s.coverPath)) {
+            writer.addFile("setlist_covers/" + s.uuid + extensionOf(*s.coverPath, ".jpg"), *s.coverPath);
+        }
+    }
+    writer.commit();
+}
+
+}  // namespace
+
+BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) {
+    try {
+        auto now = _options.clock();
+        ArchiveParts parts = _database
+                                 .run([options, now](DatabaseSession& session) {
+                                     return session.transaction([&] {
+                                         ArchiveParts p;
+                                         p.includeAudio = options.includeAudio;
+                                         if (options.includeScores) p.versions = score_reads::readLiveVersions(session);
+                                         if (options.includeSetlists) {
+                                             p.setlists = SqliteSetlistRepository::readSetlists(session);
+                                         }
+                                         if (options.includeScores) {
+                                             for (const auto& v : p.versions) {
+                                                 if (auto s = SqliteScoreSettingsRepository::getIn(session, v.uuid(), now)) {
+                                                     p.settings.push_back(std::move(*s));
+                                                 }
+                                             }
+                                         }
+                                         for (const auto& s : p.setlists) {
+                                             for (const auto& item : SqliteSetlistRepository::readItems(session, s.uuid)) {
+                                                 p.items.push_back(LibraryManifestJson::itemToEntry(item, s.uuid));
+                                             }
+                                         }
+                                         if (options.includeSetlists) p.folders = SqliteSetlistRepository::readTags(session);
+                                         if (options.includeScores) p.tags = SqliteTagRepository::readLiveTags(session);
+                                         if (options.includeScores) {
+                                             for (auto& t : tombstonesOf("score", SqliteScoreRepository::scoreTombstonesIn(session)))
+                                                 p.tombstones.push_back(std::move(t));
+                                             for (auto& t : tombstonesOf("song", SqliteScoreRepository::songTombstonesIn(session)))
+                                                 p.tombstones.push_back(std::move(t));
+                                         }
+                                         if (options.includeSetlists) {
+                                             for (auto& t : tombstonesOf("setlist", SqliteSetlistRepository::tombstonesIn(session)))
+                                                 p.tombstones.push_back(std::move(t));
+                                         }
+                                         if (options.includeScores) {
+                                             for (auto& t : tombstonesOf("collection", collectionTombstonesIn(session)))
+                                                 p.tombstones.push_back(std::move(t));
+                                             p.collections = liveCollectionsIn(session);
+                                         }
+                                         if (options.includePlayHistory) {
+                                             for (const auto& s : SqlitePlaySessionRepository::allSessionsIn(session))
+                                                 p.sessions.push_back(LibraryManifestJson::playSessionToEntry(s));
+                                             for (const auto& d : SqlitePlaySessionRepository::allDevicesIn(session))
+                                                 p.devices.push_back(LibraryManifestJson::playDeviceToEntry(d));
+                                         }
+                                         if (options.includeScores) {
+                                             for (const char* instrument : {"guitar", "ukulele"}) {
+                                                 for (const auto& s : SqliteCustomChordShapeRepository::allIn(session, instrument))
+                                                     p.shapes.push_back(LibraryManifestJson::customChordShapeToEntry(s));
+                                             }
+                                             for (const auto& v : p.versions) {
+                                                 auto cues = ListenCueRepository::allForUuid(session, v.uuid());
+                                                 if (!cues.empty()) p.cues.emplace(v.uuid(), std::move(cues));
+                                             }
+                                             p.songs = songsOf(session, p.versions);
+                                         }
+                                         if (options.includeAppSettings) {
+                                             try {
+                                                 p.appSettings = SqliteAppSettingsRepository::getIn(session);
+                                             } catch (const std::exception&) {
+                                                 p.appSettings.reset();  // no settings document
+                                             }
+                                         }
+                                         return p;
+                                     });
+                                 })
+                                 .get();
+        auto folder = _options.appDataFolder / "backups";
+        createPrivateFolder(folder);
+        auto target = folder / ("Bramet_backup_" + timestampOf(now) + ".bramet");
+        writeArchive(parts, now, _options.appVersion, target);
+        return {target.string()};
+    } catch (const BackupError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw BackupError(BackupErrorType::writeError, std::string("Export failed: ") + e.what());
+    }
+}
+
+BackupResult ZipBackupService::exportSetlist(const std::string& setlistUuid) {
+    try {
+        auto now = _options.clock();
+        auto parts = _database
+                         .run([setlistUuid, now](DatabaseSession& session) -> std::optional<ArchiveParts> {
+                             return session.transaction([&]() -> std::optional<ArchiveParts> {
+                                 auto setlist = SqliteSetlistRepository::readSetlist(session, setlistUuid);
+                                 if (!setlist) return std::nullopt;
+                                 ArchiveParts p;
+                                 p.kind = "setlist";
+                                 std::set<std::string> seen;
+                                 for (const auto& item : SqliteSetlistRepository::readItems(session, setlistUuid)) {
+                                     if (item.kind == SetlistItemKind::song) {
+                                         if (!item.score) continue;  // its version is gone
+                                         const std::string& uuid = item.score->uuid();
+                                         if (seen.insert(uuid).second) {
+                                             if (auto version = score_reads::loadScoreById(session, uuid)) {
+                                                 p.versions.push_back(*version);
+                                                 if (auto s = SqliteScoreSettingsRepository::getIn(session, uuid, now)) {
+                                                     p.settings.push_back(std::move(*s));
+                                                 }
+                                             }
+                                         }
+                                     }
+                                     p.items.push_back(LibraryManifestJson::itemToEntry(item, setlist->uuid));
+                                 }
+                                 std::set<std::string> tagIds;
+                                 for (const auto& v : p.versions) tagIds.insert(v.tagIds().begin(), v.tagIds().end());
+                                 for (auto& t : SqliteTagRepository::readLiveTags(session)) {
+                                     if (tagIds.contains(t.uuid)) p.tags.push_back(std::move(t));
+                                 }
+                                 std::set<std::string> folderNames(setlist->tags.begin(), setlist->tags.end());
+                                 for (auto& f : SqliteSetlistRepository::readTags(session)) {
+                                     if (folderNames.contains(f.name)) p.folders.push_back(std::move(f));
+                                 }
+                                 p.songs = songsOf(session, p.versions);
+                                 p.setlists.push_back(std::move(*setlist));
+                                 return p;
+                             });
+                         })
+                         .get();
+        if (!parts) throw BackupError(BackupErrorType::fileNotFound, "Setlist not found");
+        auto folder = _options.temporaryFolder / "setlist_transfer";
+        createPrivateFolder(folder);
+        auto stem = ChordProSerializer::safeFileStem(parts->setlists.front().name, "scaletta");
+        auto target = folder / ("Bramet_setlist_" + stem + "_" + timestampOf(now) + ".bramet");
+        writeArchive(*parts, now, _options.appVersion, target);
+        return {target.string()};
+    } catch (const BackupError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw BackupError(BackupErrorType::writeError, std::string("Setlist export failed: ") + e.what());
+    }
+}
+
+}  // namespace bramet

@@ -169,12 +169,15 @@ void FolderManagementView::buildTop() {
     right->set_halign(Gtk::ALIGN_END);
     _edit = setlistIconButton("folder_selection_edit", "edit", pick(l, {"Edit", "Editar", "Modifica"}),
                               [this] { editSelected(); });
+    _edit->show_all_children();
     _edit->set_no_show_all(true);
     right->append(*_edit);
     auto* remove = setlistIconButton("folder_selection_delete", "delete", pick(l, {"Delete", "Eliminar", "Elimina"}),
                                      [this] { deleteSelected(); });
     remove->get_style_context()->add_class("error");
     right->append(*remove);
+    // Shown only while the setlists are there (refreshTop); its content now.
+    right->show_all_children();
     right->set_no_show_all(true);
     selecting->pack_end(*right, Gtk::PACK_SHRINK);
     _actions = right;
@@ -222,8 +225,6 @@ void FolderManagementView::refreshTop() {
                             : std::to_string(n) + pick(l, {" selected", " seleccionados", " selezionati"}));
     _edit->set_visible(n == 1);
     _actions->set_visible(_scope.get(setlistsProvider).value().hasData());
-    if (_actions->get_visible()) _actions->show_all();
-    _edit->set_visible(n == 1);
 }
 
 void FolderManagementView::refresh() {

@@ -25,12 +25,6 @@ namespace {
 
 const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
-// Long press and right click on a chip, kept alive with it.
-struct ChipGestures {
-    Glib::RefPtr<Gtk::GestureLongPress> longPress;
-    Glib::RefPtr<Gtk::GestureMultiPress> secondary;
-};
-
 }  // namespace
 
 SetlistFolderBar::SetlistFolderBar(ProviderScope& scope) : _scope(scope) {
@@ -63,77 +57,116 @@ void SetlistFolderBar::refresh() {
     rebuild();
 }
 
-Gtk::ToggleButton* SetlistFolderBar::chip(const std::string& name, const std::string& icon, int iconSize,
-                                          const std::string& text, bool selected, SetlistFilter filter) {
-    auto* button = Gtk::make_managed<Gtk::ToggleButton>();
-    button->set_name(name);
-    button->get_style_context()->add_class("setlist-chip-toggle");
+SetlistFolderBar::Chip SetlistFolderBar::makeChip(const std::string& key, const std::string& glyph, int iconSize,
+                                                  const SetlistFilter& filter, const std::optional<std::string>& folder) {
+    Chip chip;
+    chip.button = Gtk::make_managed<Gtk::ToggleButton>();
+    chip.button->set_name(key);
+    chip.button->get_style_context()->add_class("setlist-chip-toggle");
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    if (!icon.empty()) box->pack_start(*Gtk::make_managed<AppIcon>(icon, iconSize), Gtk::PACK_SHRINK);
-    box->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
-    button->add(*box);
-    button->set_active(selected);
-    button->signal_clicked().connect([this, button, filter, alive = _alive] {
+    if (!glyph.empty()) {
+        chip.icon = Gtk::make_managed<AppIcon>(glyph, iconSize);
+        box->pack_start(*chip.icon, Gtk::PACK_SHRINK);
+    }
+    chip.label = Gtk::make_managed<Gtk::Label>();
+    box->pack_start(*chip.label, Gtk::PACK_SHRINK);
+    chip.button->add(*box);
+    chip.filter = filter;
+    auto* button = chip.button;
+    button->signal_clicked().connect([this, button, filter] {
+        if (_syncing) return;
         // A chip never un-chooses itself: the filter decides what is active.
         auto& holder = _scope.get(setlistFilterProvider);
-        if (holder.state().get() != filter) {
-            holder.set(filter);
-            return;  // the bar is built again
-        }
-        if (*alive && !button->get_active()) button->set_active(true);
+        if (holder.state().get() != filter) return holder.set(filter);
+        _syncing = true;
+        button->set_active(true);
+        _syncing = false;
     });
-    return button;
+    if (!folder) return chip;
+    const std::string name = *folder;
+    chip.longPress = Gtk::GestureLongPress::create(*button);
+    chip.longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    chip.longPress->signal_pressed().connect([this, name, lp = chip.longPress.get()](double x, double y) {
+        // Claimed, so the release does not also choose the chip.
+        lp->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+        showFolderMenu(name, std::make_pair(x, y));
+    });
+    chip.secondary = Gtk::GestureMultiPress::create(*button);
+    chip.secondary->set_button(GDK_BUTTON_SECONDARY);
+    chip.secondary->signal_pressed().connect(
+        [this, name](int, double x, double y) { showFolderMenu(name, std::make_pair(x, y)); });
+    button->signal_popup_menu().connect([this, name] {
+        showFolderMenu(name);
+        return true;
+    });
+    return chip;
 }
 
 void SetlistFolderBar::rebuild() {
+    // Chips are kept by key and only their texts, icons and states change:
+    // the counts change with every setlist write, and 50 folders' worth of
+    // widgets made again each time would cost a frame.
     _built = true;
-    for (auto* child : _row->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    _gestures.clear();
     const AppLocalizations& l = l10nOf(_scope);
-    _row->pack_start(*chip("folder_chip_all", "", 0, folderChipLabel(pick(l, {"All", "Todas", "Tutte"}), _model.allCount),
-                           _model.allSelected, SetlistFilter::all()),
-                     Gtk::PACK_SHRINK);
+    struct Wanted {
+        std::string key, glyph, text;
+        int iconSize;
+        bool selected;
+        SetlistFilter filter;
+        std::optional<std::string> folder;
+    };
+    std::vector<Wanted> wanted;
+    wanted.push_back({"folder_chip_all", "", folderChipLabel(pick(l, {"All", "Todas", "Tutte"}), _model.allCount), 0,
+                      _model.allSelected, SetlistFilter::all(), std::nullopt});
     for (const auto& c : _model.folders) {
-        auto* button = chip("folder_chip_" + c.folder.name, getFolderIcon(c.folder.iconName), 16,
-                            folderChipLabel(c.folder.name, c.count), c.selected, SetlistFilter::inFolder(c.folder.name));
-        auto gestures = std::make_shared<ChipGestures>();
-        gestures->longPress = Gtk::GestureLongPress::create(*button);
-        gestures->longPress->set_propagation_phase(Gtk::PHASE_CAPTURE);
-        gestures->longPress->signal_pressed().connect([this, name = c.folder.name, lp = gestures->longPress.get()](double x, double y) {
-            // Claimed, so the release does not also choose the chip.
-            lp->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
-            showFolderMenu(name, std::make_pair(x, y));
-        });
-        gestures->secondary = Gtk::GestureMultiPress::create(*button);
-        gestures->secondary->set_button(GDK_BUTTON_SECONDARY);
-        gestures->secondary->signal_pressed().connect([this, name = c.folder.name](int, double x, double y) {
-            showFolderMenu(name, std::make_pair(x, y));
-        });
-        button->signal_popup_menu().connect([this, name = c.folder.name] {
-            showFolderMenu(name);
-            return true;
-        });
-        _gestures.push_back(gestures->longPress);
-        _gestures.push_back(gestures->secondary);
-        _row->pack_start(*button, Gtk::PACK_SHRINK);
+        wanted.push_back({"folder_chip_" + c.folder.name, getFolderIcon(c.folder.iconName),
+                          folderChipLabel(c.folder.name, c.count), 16, c.selected,
+                          SetlistFilter::inFolder(c.folder.name), c.folder.name});
     }
     if (_model.showArchived) {
-        _row->pack_start(*chip("folder_chip_archived", "archive", 16,
-                               folderChipLabel(pick(l, {"Archived", "Archivadas", "Archiviate"}), _model.archivedCount),
-                               _model.archivedSelected, SetlistFilter::archived()),
-                         Gtk::PACK_SHRINK);
+        wanted.push_back({"folder_chip_archived", "archive",
+                          folderChipLabel(pick(l, {"Archived", "Archivadas", "Archiviate"}), _model.archivedCount), 16,
+                          _model.archivedSelected, SetlistFilter::archived(), std::nullopt});
     }
-    auto* create = Gtk::make_managed<Gtk::Button>();
-    create->set_name("folder_chip_create");
-    create->get_style_context()->add_class("setlist-chip-toggle");
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    box->pack_start(*Gtk::make_managed<AppIcon>("create_new_folder", 18), Gtk::PACK_SHRINK);
-    box->pack_start(*Gtk::make_managed<Gtk::Label>(pick(l, {"Create folder", "Crear carpeta", "Crea cartella"})),
-                    Gtk::PACK_SHRINK);
-    create->add(*box);
-    create->signal_clicked().connect([this] { createFolder(); });
-    _row->pack_start(*create, Gtk::PACK_SHRINK);
-    _row->show_all();
+    std::map<std::string, Chip> kept;
+    _syncing = true;
+    int position = 0;
+    for (const auto& w : wanted) {
+        auto it = _chips.find(w.key);
+        Chip chip;
+        if (it != _chips.end()) {
+            chip = std::move(it->second);
+            _chips.erase(it);
+        } else {
+            chip = makeChip(w.key, w.glyph, w.iconSize, w.filter, w.folder);
+            _row->pack_start(*chip.button, Gtk::PACK_SHRINK);
+            chip.button->show_all();
+        }
+        if (chip.label->get_text() != w.text) chip.label->set_text(w.text);
+        if (chip.icon && chip.icon->icon() != w.glyph) chip.icon->setIcon(w.glyph);
+        if (chip.button->get_active() != w.selected) chip.button->set_active(w.selected);
+        _row->reorder_child(*chip.button, position++);
+        kept.emplace(w.key, std::move(chip));
+    }
+    _syncing = false;
+    for (auto& [key, chip] : _chips) gtk_widget_destroy(GTK_WIDGET(chip.button->gobj()));
+    _chips = std::move(kept);
+
+    if (!_create) {
+        _create = Gtk::make_managed<Gtk::Button>();
+        _create->set_name("folder_chip_create");
+        _create->get_style_context()->add_class("setlist-chip-toggle");
+        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+        box->pack_start(*Gtk::make_managed<AppIcon>("create_new_folder", 18), Gtk::PACK_SHRINK);
+        _createLabel = Gtk::make_managed<Gtk::Label>();
+        box->pack_start(*_createLabel, Gtk::PACK_SHRINK);
+        _create->add(*box);
+        _create->signal_clicked().connect([this] { createFolder(); });
+        _row->pack_start(*_create, Gtk::PACK_SHRINK);
+        _create->show_all();
+    }
+    _createLabel->set_text(pick(l, {"Create folder", "Crear carpeta", "Crea cartella"}));
+    _row->reorder_child(*_create, position);
 }
 
 void SetlistFolderBar::createFolder() {

@@ -7,11 +7,13 @@
 // click or the Menu key on a folder chip opens its menu there: edit, reorder
 // the folders, delete. It keeps no state of its own. Main thread only.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtkmm/gesture.h>
+#include <gtkmm/gesturelongpress.h>
+#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/providers/provider_scope.hpp"
@@ -19,11 +21,15 @@
 
 namespace Gtk {
 class Box;
+class Button;
+class Label;
 class Popover;
 class ToggleButton;
 }  // namespace Gtk
 
 namespace bramet {
+
+class AppIcon;
 
 class SetlistFolderBar : public Gtk::ScrolledWindow {
 public:
@@ -39,10 +45,20 @@ public:
     void createFolder();
 
 private:
+    struct Chip {
+        Gtk::ToggleButton* button = nullptr;
+        Gtk::Label* label = nullptr;
+        AppIcon* icon = nullptr;
+        SetlistFilter filter;
+        // A folder chip's menu gestures, alive as long as the chip.
+        Glib::RefPtr<Gtk::GestureLongPress> longPress;
+        Glib::RefPtr<Gtk::GestureMultiPress> secondary;
+    };
+
     void refresh();
     void rebuild();
-    Gtk::ToggleButton* chip(const std::string& name, const std::string& icon, int iconSize, const std::string& text,
-                            bool selected, SetlistFilter filter);
+    Chip makeChip(const std::string& key, const std::string& glyph, int iconSize, const SetlistFilter& filter,
+                  const std::optional<std::string>& folder);
 
     ProviderScope& _scope;
     Gtk::Box* _row = nullptr;
@@ -50,7 +66,10 @@ private:
     std::vector<Setlist> _latest;
     std::string _language;
     bool _built = false;
-    std::vector<Glib::RefPtr<Gtk::Gesture>> _gestures;
+    bool _syncing = false;
+    std::map<std::string, Chip> _chips;  // by widget name
+    Gtk::Button* _create = nullptr;
+    Gtk::Label* _createLabel = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
 public:

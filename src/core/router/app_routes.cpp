@@ -39,6 +39,7 @@
 #include "features/scores/presentation/library/library_tab_page.hpp"
 #include "features/scores/presentation/song/score_detail_route.hpp"
 #include "features/setlists/presentation/views/folder_management_view.hpp"
+#include "features/setlists/presentation/views/setlist_detail_view.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"
 #include "features/search/presentation/search_view.hpp"
 #include "features/settings/presentation/views/settings_appearance_view.hpp"
@@ -78,14 +79,14 @@ const std::map<std::string, PageBuilder>& builders() {
         {"wideScore", buildScoreDetailRoutePage},
         {"wideSetlistsShell", buildWideSetlistsShellPage},
         {"wideSetlists", buildWideSetlistsEmptyPane},
-        {"wideSetlist", placeholder("SetlistDetailView")},
+        {"wideSetlist", buildSetlistDetailRoutePage},
         {"wideLive", placeholder("LiveModeView")},
         {"stats", buildStatsRoutePage},
         {"scoreNew", buildScoreEditorRoutePage},
         {"score", buildScoreDetailRoutePage},
         {"scoreEdit", buildScoreEditorRoutePage},
         {"setlists", buildSetlistsRoutePage},
-        {"setlist", placeholder("SetlistDetailView")},
+        {"setlist", buildSetlistDetailRoutePage},
         {"live", placeholder("LiveModeView")},
         {"search", buildSearchRoutePage},
         {"artist", buildArtistRoutePage},

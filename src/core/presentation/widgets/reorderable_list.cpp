@@ -7,10 +7,10 @@
 #include <gdkmm/general.h>
 #include <glibmm/main.h>
 #include <gtkmm/icontheme.h>
-#include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
 #include "core/layout/animator.hpp"
+#include "core/theme/app_icon.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/component_css.hpp"
 
@@ -300,13 +300,9 @@ Gtk::EventBox* ReorderableList::dragHandle() {
     box->set_visible_window(false);
     box->set_name("drag_handle");
     box->get_style_context()->add_class("bramet-drag-handle");
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name("list-drag-handle-symbolic", Gtk::ICON_SIZE_BUTTON);
-    if (!Gtk::IconTheme::get_default()->has_icon("list-drag-handle-symbolic")) {
-        image->set_from_icon_name("open-menu-symbolic", Gtk::ICON_SIZE_BUTTON);
-    }
+    auto* image = Gtk::make_managed<AppIcon>("drag_indicator", 24);
     image->set_opacity(0.6);
-    // A touch target of 48 pixels around a 16-pixel grip.
+    // A touch target of 48 pixels around the grip.
     box->set_size_request(48, 48);
     box->add(*image);
     box->show_all();
@@ -326,6 +322,12 @@ void ReorderableList::moveRow(int from, int to) {
 void ReorderableList::dismissRow(int index) {
     if (index < 0 || index >= rowCount()) return;
     _frames[static_cast<std::size_t>(index)]->dismiss();
+}
+
+void ReorderableList::peekRow(int index, double share) {
+    if (index < 0 || index >= rowCount()) return;
+    auto* frame = _frames[static_cast<std::size_t>(index)];
+    frame->setSlide(-share * frame->get_allocated_width());
 }
 
 void ReorderableList::beginDrag(ReorderableRowFrame* frame) {

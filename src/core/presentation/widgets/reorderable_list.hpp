@@ -60,6 +60,9 @@ public:
     void moveRow(int from, int to);
     // Slides the row out and collapses it, then runs its onDismiss.
     void dismissRow(int index);
+    // Shows the row slid toward the start by this share of its width (0: in
+    // place), over its delete background: a hint that rows can be swiped.
+    void peekRow(int index, double share);
 
 private:
     friend class ReorderableRowFrame;

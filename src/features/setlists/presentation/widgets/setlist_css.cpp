@@ -71,6 +71,36 @@ constexpr const char* kCss = R"css(
   min-width: 40px; min-height: 40px; padding: 0; color: @on_surface_variant;
 }
 .setlist-menu-button:hover { background-color: alpha(@on_surface, 0.08); }
+.setlist-item-song { background-color: @surface_container; padding: 8px 8px 8px 16px; min-height: 56px; }
+.setlist-item-song.selected { background-color: mix(@surface_container, @primary_container, 0.3); }
+.setlist-item-song.live { background-color: @primary_container; }
+.setlist-item-song .title { font-weight: bold; color: @on_surface; }
+.setlist-item-song .details { color: @on_surface_variant; }
+.setlist-item-song.missing .title { font-style: italic; color: @error; }
+.setlist-item-song.missing .warning-icon { color: @error; }
+.setlist-item-divider { background-color: alpha(@outline_variant, 0.5); min-height: 1px; }
+.setlist-item-card {
+  margin: 4px 12px; padding: 2px 4px 2px 16px; border-radius: 16px; min-height: 40px;
+  border: 1px solid alpha(@outline_variant, 0.6); background-color: alpha(@surface_container_highest, 0.5);
+  color: @on_surface_variant;
+}
+.setlist-item-card.selected { border-color: @primary; background-color: alpha(@primary_container, 0.3); }
+.setlist-item-card .title { font-style: italic; }
+.setlist-item-card .length { font-style: italic; font-size: 0.85em; }
+.setlist-detail-card { background-color: @surface_container; border-radius: 24px 24px 0 0; }
+.setlist-detail-header .title { font-weight: bold; font-size: 1.5em; }
+.setlist-detail-header .description { color: @on_surface; }
+.setlist-detail-header .summary { color: @on_surface_variant; }
+.setlist-add-row { border-radius: 16px; padding: 8px 12px; }
+.setlist-add-row:hover { background-color: alpha(@on_surface, 0.06); }
+.setlist-add-row .icon-square { border-radius: 16px; min-width: 56px; min-height: 56px; }
+.setlist-add-row.new-song .icon-square { background-color: @primary_container; color: @on_primary_container; }
+.setlist-add-row.new-song .title { color: @primary; font-weight: bold; }
+.setlist-add-row.pause .icon-square { background-color: @surface_container_highest; }
+.setlist-add-row .title { font-weight: bold; }
+.setlist-add-row .subtitle { color: @on_surface_variant; font-size: 0.9em; }
+.setlist-missing-headline { font-weight: bold; font-size: 1.1em; }
+.setlist-missing-card { border-radius: 16px; padding: 12px 16px; background-color: @primary_container; color: @on_primary_container; }
 .setlists-placeholder .title { font-weight: bold; }
 .setlists-placeholder .text { color: @on_surface_variant; }
 .setlist-generate-toggle { border-radius: 16px; padding: 10px 12px; background-color: @surface_container_high; }

@@ -1,0 +1,79 @@
+#pragma once
+
+// The add-songs sheet of a setlist: the library as a searchable, filterable
+// multi-selection whose chosen songs are appended in the order they were
+// chosen; "New song" and "Break" rows on top, and a card to make the song
+// the search did not find. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gtkmm/box.h>
+
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "core/providers/provider_scope.hpp"
+#include "core/providers/subscriptions.hpp"
+#include "features/scores/domain/models/score.hpp"
+
+namespace bramet {
+
+class SelectionPickerView;
+
+// Library order: by lower-cased title, each title lowered once per version
+// of the list the sheet was opened with (sorting moves the records, so they
+// are known by uuid).
+class LowerTitleOrder {
+public:
+    bool operator()(const Score& a, const Score& b);
+    const std::string& of(const Score& score);
+
+private:
+    std::unordered_map<std::string, std::string> _lower;
+};
+
+// Whether a version matches the search as typed (blank: every version).
+bool setlistSongMatches(const Score& score, const std::string& query);
+
+class SetlistAddSongsSheet : public Gtk::Box {
+public:
+    // Called once the sheet is closed, with the search text as typed.
+    using MissingSong = std::function<void(const std::string& query)>;
+
+    SetlistAddSongsSheet(ProviderScope& scope, std::string setlistUuid, SheetRef<std::vector<std::string>> sheet,
+                         MissingSong addMissingSong);
+    ~SetlistAddSongsSheet() override;
+
+    // "loading", "error" or "picker".
+    std::string state() const;
+    SelectionPickerView* picker() const { return _picker; }
+
+    // Songs chosen first, then one break of 15 minutes; closes when both are stored.
+    void addPause(std::vector<std::string> selection);
+    // Songs chosen first; then the sheet closes and the new-song flow starts.
+    void addMissingSong(std::string query, std::vector<std::string> selection);
+
+private:
+    void follow();
+    void buildPicker();
+    void failed(const std::string& error);
+
+    ProviderScope& _scope;
+    std::string _uuid;
+    SheetRef<std::vector<std::string>> _sheet;
+    MissingSong _addMissingSong;
+    SelectionPickerView* _picker = nullptr;
+    Gtk::Widget* _placeholder = nullptr;
+    bool _busy = false;
+    Subscriptions _subscriptions;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+Pending<std::optional<std::vector<std::string>>> showSetlistAddSongsSheet(ProviderScope& scope,
+                                                                          const std::string& setlistUuid,
+                                                                          SetlistAddSongsSheet::MissingSong addMissing);
+
+}  // namespace bramet

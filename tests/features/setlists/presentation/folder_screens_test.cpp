@@ -62,9 +62,10 @@ protected:
         return w && w->is_sensitive();
     }
     // The picker over the edit screen: ticks rows (in name order) and confirms.
-    void pickSetlists(const std::vector<std::size_t>& rows) {
+    void pickSetlists(const std::vector<std::size_t>& rows, const std::string& shot = "") {
         auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
         for (auto row : rows) picker.toggleRow(row);
+        if (!shot.empty()) app->shoot(shot);
         picker.confirmButton().clicked();
         app->waitForNoSheet();
     }
@@ -123,7 +124,7 @@ TEST_F(FolderScreensTest, CreatingAFolderWithAnIconAndTwoSetlistsThenFilteringEd
     EXPECT_EQ(edit.iconName(), "favorite");
 
     press("folder_edit_empty_add");
-    pickSetlists({0, 1});  // rows in name order: Alpha, then Bravo
+    pickSetlists({0, 1}, "folder_picker_en_light_narrow");  // rows in name order: Alpha, then Bravo
     EXPECT_EQ(edit.memberUuids(), (std::vector<std::string>{alpha.uuid, bravo.uuid}));
     EXPECT_EQ(edit.shownUuids(), (std::vector<std::string>{bravo.uuid, alpha.uuid})) << "rows follow the offered order";
     EXPECT_EQ(edit.headerText(), "Setlists (2)");
@@ -312,7 +313,7 @@ TEST_F(FolderScreensTest, TheFolderMenuReordersFromTheTabAndTheEditScreenSpeaksI
     auto& edit = waitForEditView();
     app->shoot("folder_edit_new_it_dark_narrow");
     press("folder_edit_empty_add");
-    pickSetlists({0});
+    pickSetlists({0}, "folder_picker_it_dark_narrow");
     edit.removeSetlist(gig.uuid);
     EXPECT_EQ(edit.bodyState(), "list") << "the empty state waits 250 ms";
     app->timers.advance(std::chrono::milliseconds(250));

@@ -31,6 +31,7 @@
 #include "features/setlists/presentation/widgets/folder_icon_selector.hpp"
 #include "features/setlists/presentation/widgets/setlist_cover.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
+#include "features/setlists/presentation/widgets/setlist_picker_rows.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
@@ -356,6 +357,8 @@ void FolderEditView::openSetlistPicker() {
     config.confirmLabel = [add](std::size_t n) { return add + std::to_string(n); };
     config.rowName = [](const Setlist& s) { return s.name; };
     config.numbered = false;
+    config.paintRow = setlistPickerRowPainter(_scope);
+    config.rowExtent = kSetlistPickerRowExtent;
     Picker::show(_scope.get(sheetHostProvider), l, std::move(config))
         .then(*this, [this](const std::optional<std::vector<std::string>>& chosen) {
             if (chosen) addSetlists(*chosen);

@@ -33,6 +33,7 @@
 #include "features/setlists/presentation/widgets/setlist_folder_bar.hpp"
 #include "features/setlists/presentation/widgets/setlist_folder_picker.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
+#include "features/setlists/presentation/widgets/setlist_picker_rows.hpp"
 #include "features/setlists/presentation/widgets/setlists_empty_placeholder.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -518,6 +519,8 @@ void SetlistsView::addSetlistsToFolder() {
     config.confirmLabel = [add](std::size_t n) { return add + std::to_string(n); };
     config.rowName = [](const Setlist& s) { return s.name; };
     config.numbered = false;
+    config.paintRow = setlistPickerRowPainter(_scope);
+    config.rowExtent = kSetlistPickerRowExtent;
     Picker::show(_scope.get(sheetHostProvider), l, std::move(config))
         .then(*this, [this, folder = filter.folder, offered](const std::optional<std::vector<std::string>>& chosen) {
             if (!chosen || chosen->empty()) return;

@@ -3,6 +3,7 @@
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/selection_picker_sheet.hpp"
 #include "core/text/text.hpp"
+#include "features/setlists/presentation/widgets/setlist_picker_rows.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
@@ -29,6 +30,7 @@ Pending<std::optional<std::vector<std::string>>> showSetlistFolderPicker(Provide
     config.confirmLabel = [save](std::size_t) { return save; };
     config.rowName = [](const SetlistTag& t) { return t.name; };
     config.numbered = false;
+    config.paintRow = folderPickerRowPainter();
     return Picker::show(scope.get(sheetHostProvider), l, std::move(config));
 }
 

@@ -1,0 +1,119 @@
+#include "features/setlists/presentation/widgets/setlist_picker_rows.hpp"
+
+#include <cmath>
+
+#include "core/presentation/widgets/style_colors.hpp"
+#include "core/theme/app_icon.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/short_date.hpp"
+#include "features/setlists/domain/folder_icons.hpp"
+#include "features/setlists/domain/setlist_colors.hpp"
+#include "features/setlists/domain/setlist_dates.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/utils/folder_texts.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet {
+
+namespace {
+
+void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+    cr->begin_new_sub_path();
+    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
+    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
+    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
+    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+
+void setArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
+    cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        ((argb >> 24) & 0xFF) / 255.0);
+}
+
+void setRole(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const std::string& role) {
+    const auto c = styleColor(canvas, role);
+    cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
+}
+
+std::uint32_t argbOf(const Gdk::RGBA& c) {
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+    return byte(c.get_alpha()) << 24 | byte(c.get_red()) << 16 | byte(c.get_green()) << 8 | byte(c.get_blue());
+}
+
+void paintHover(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const VirtualList::RowState& state) {
+    if (!state.hovered && !state.pressed) return;
+    const auto tint = styleColor(canvas, "on_surface");
+    cr->set_source_rgba(tint.get_red(), tint.get_green(), tint.get_blue(), state.pressed ? 0.12 : 0.06);
+    cr->rectangle(0, 0, state.width, state.height);
+    cr->fill();
+}
+
+// Text of `markup` at (x, y), cut with an ellipsis at `width`; returns its height.
+int paintText(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const std::string& text, bool bold,
+              double x, double y, double width, const std::string& role) {
+    auto layout = canvas.create_pango_layout(text);
+    if (bold) {
+        Pango::AttrList attrs;
+        auto weight = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
+        attrs.insert(weight);
+        layout->set_attributes(attrs);
+    }
+    layout->set_width(static_cast<int>(std::max(0.0, width) * PANGO_SCALE));
+    layout->set_ellipsize(Pango::ELLIPSIZE_END);
+    int tw = 0, th = 0;
+    layout->get_pixel_size(tw, th);
+    setRole(cr, canvas, role);
+    cr->move_to(x, y);
+    layout->show_in_cairo_context(cr);
+    return th;
+}
+
+}  // namespace
+
+SelectionPickerConfig<Setlist, std::string>::RowPainter setlistPickerRowPainter(ProviderScope& scope) {
+    auto* scopePtr = &scope;
+    return [scopePtr](const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const Setlist& setlist,
+                      std::optional<std::size_t> position, const VirtualList::RowState& state) {
+        ProviderScope& scope = *scopePtr;
+        paintHover(cr, canvas, state);
+        auto theme = scope.get(themeDataProvider).get();
+        const auto colors = setlistColors(setlist.name, theme && theme->isDark());
+        constexpr double kCover = 48;
+        const double top = (state.height - kCover) / 2;
+        roundedRect(cr, 12, top, kCover, kCover, 14);
+        setArgb(cr, colors.background);
+        cr->fill_preserve();
+        setArgb(cr, colors.frame);
+        cr->set_line_width(1);
+        cr->stroke();
+        paintAppIcon(cr->cobj(), "queue_music", 12 + 10, top + 10, kCover - 20, colors.frame);
+
+        const AppLocalizations& l = scope.get(appMessagesProvider).current();
+        std::string summary = folderSongCount(l, scope.get(setlistSongCountProvider, setlist.uuid).songCount());
+        if (setlist.date) summary += " - " + formatShortDate(l.localeName(), localDayOf(*setlist.date));
+        const double textX = 12 + kCover + 16;
+        const double textWidth = state.width - textX - 56;
+        const int nameHeight = paintText(cr, canvas, setlist.name, true, textX, state.height / 2 - 19, textWidth, "on_surface");
+        paintText(cr, canvas, summary, false, textX, state.height / 2 - 19 + nameHeight + 2, textWidth,
+                  "on_surface_variant");
+        cr->begin_new_path();  // the text left a current point behind
+        paintSelectionDisc(cr, canvas, state.width - 28, state.height / 2, 14, position, false);
+    };
+}
+
+SelectionPickerConfig<SetlistTag, std::string>::RowPainter folderPickerRowPainter() {
+    return [](const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const SetlistTag& folder,
+              std::optional<std::size_t> position, const VirtualList::RowState& state) {
+        paintHover(cr, canvas, state);
+        paintSelectionDisc(cr, canvas, 24, state.height / 2, 16, position, false);
+        paintAppIcon(cr->cobj(), getFolderIcon(folder.iconName), 56, state.height / 2 - 12, 24,
+                     argbOf(styleColor(canvas, "primary")));
+        auto layout = canvas.create_pango_layout(folder.name);
+        int tw = 0, th = 0;
+        layout->get_pixel_size(tw, th);
+        paintText(cr, canvas, folder.name, false, 92, (state.height - th) / 2, state.width - 100, "on_surface");
+    };
+}
+
+}  // namespace bramet

@@ -1,0 +1,20 @@
+#pragma once
+
+// The rows of the pickers that offer setlists and folders, painted on the
+// picker's canvas: a setlist as its cover square in its colours, name, song
+// count and date, with the tick at the end; a folder as its icon and name
+// after the tick. Main thread only.
+
+#include "core/presentation/widgets/selection_picker_sheet.hpp"
+#include "core/providers/provider_scope.hpp"
+#include "features/setlists/domain/setlist.hpp"
+
+namespace bramet {
+
+// Rows 64 px high.
+constexpr double kSetlistPickerRowExtent = 64;
+
+SelectionPickerConfig<Setlist, std::string>::RowPainter setlistPickerRowPainter(ProviderScope& scope);
+SelectionPickerConfig<SetlistTag, std::string>::RowPainter folderPickerRowPainter();
+
+}  // namespace bramet

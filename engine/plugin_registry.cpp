@@ -27,6 +27,38 @@ void PluginRegistrar::setMethodHandler(const std::string& channel, MethodHandler
     _registry._channels[channel] = {_pluginName, std::make_shared<MethodHandler>(std::move(handler))};
 }
 
+void PluginRegistrar::invokeApp(const std::string& channel, MethodCall call, MethodReply reply) {
+    _registry.invokeApp(channel, std::move(call), std::move(reply));
+}
+
+void PluginRegistry::setAppHandler(const std::string& channel, MethodHandler handler) {
+    if (!handler) {
+        _appHandlers.erase(channel);
+        return;
+    }
+    _appHandlers[channel] = std::make_shared<MethodHandler>(std::move(handler));
+}
+
+void PluginRegistry::invokeApp(const std::string& channel, MethodCall call, MethodReply reply) {
+    auto answered = std::make_shared<bool>(false);
+    auto once = [answered, reply = std::move(reply)](MethodResponse response) {
+        if (*answered) return;
+        *answered = true;
+        if (reply) reply(std::move(response));
+    };
+    auto it = _appHandlers.find(channel);
+    if (it == _appHandlers.end()) {
+        once(MethodResponse::notImplemented());
+        return;
+    }
+    std::shared_ptr<MethodHandler> handler = it->second;
+    try {
+        (*handler)(call, once);
+    } catch (const std::exception& e) {
+        once(MethodResponse::error("exception", e.what()));
+    }
+}
+
 std::shared_ptr<PluginRegistrar> PluginRegistry::registrarForPlugin(const std::string& pluginName) {
     if (std::find(_pluginNames.begin(), _pluginNames.end(), pluginName) == _pluginNames.end()) {
         _pluginNames.push_back(pluginName);

@@ -31,6 +31,9 @@ public:
     Gtk::Window* window() const;
     // Answers calls on the channel; a later handler for the same channel replaces it.
     void setMethodHandler(const std::string& channel, MethodHandler handler);
+    // Calls the app's handler of the channel (a MIDI message arrived, a
+    // device connected). No app handler: the reply says notImplemented.
+    void invokeApp(const std::string& channel, MethodCall call, MethodReply reply = {});
 
 private:
     PluginRegistry& _registry;
@@ -58,6 +61,11 @@ public:
 
     Gtk::Widget* view() const { return _view; }
 
+    // The app's side of platform-to-app calls: one handler per channel; an
+    // empty handler removes it.
+    void setAppHandler(const std::string& channel, MethodHandler handler);
+    void invokeApp(const std::string& channel, MethodCall call, MethodReply reply);
+
 private:
     friend class PluginRegistrar;
     struct Channel {
@@ -68,6 +76,7 @@ private:
     Gtk::Widget* _view;
     std::vector<std::string> _pluginNames;
     std::map<std::string, Channel, std::less<>> _channels;
+    std::map<std::string, std::shared_ptr<MethodHandler>, std::less<>> _appHandlers;
 };
 
 }  // namespace bramet::engine

@@ -89,3 +89,25 @@ TEST(PluginRegistry, ALaterHandlerReplacesAndAnEmptyOneRemoves) {
     EXPECT_FALSE(registry.hasChannel("c"));
     EXPECT_EQ(callAndCollect(registry, "c", {"m", nullptr})[0].kind, MethodResponse::Kind::notImplemented);
 }
+
+TEST(PluginRegistry, PluginsCallTheAppsHandlerOfAChannel) {
+    PluginRegistry registry;
+    auto registrar = registry.registrarForPlugin("midi");
+    std::vector<std::string> seen;
+    std::vector<MethodResponse::Kind> replies;
+    auto collect = [&](MethodResponse r) { replies.push_back(r.kind); };
+    registrar->invokeApp("app/midi", {"onMidi", {{"data", {1}}}}, collect);
+    registry.setAppHandler("app/midi", [&](const MethodCall& call, MethodReply r) {
+        seen.push_back(call.method);
+        r(MethodResponse::success());
+    });
+    registrar->invokeApp("app/midi", {"onMidi", nullptr}, collect);
+    registry.setAppHandler("app/throws", [](const MethodCall&, MethodReply) { throw std::runtime_error("bad"); });
+    registrar->invokeApp("app/throws", {"onMidi", nullptr}, collect);
+    registry.setAppHandler("app/midi", nullptr);
+    registrar->invokeApp("app/midi", {"onMidi", nullptr}, collect);
+    EXPECT_EQ(seen, (std::vector<std::string>{"onMidi"}));
+    EXPECT_EQ(replies, (std::vector<MethodResponse::Kind>{MethodResponse::Kind::notImplemented,
+                                                          MethodResponse::Kind::success, MethodResponse::Kind::error,
+                                                          MethodResponse::Kind::notImplemented}));
+}

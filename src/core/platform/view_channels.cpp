@@ -32,6 +32,9 @@ std::shared_ptr<PlatformChannels> viewChannels(engine::EngineView& view) {
                 return;
             }
             link->view->pluginRegistry().invokeMethod(channel, std::move(call), std::move(reply));
+        },
+        [link](const std::string& channel, engine::MethodHandler handler) {
+            if (link->view) link->view->pluginRegistry().setAppHandler(channel, std::move(handler));
         });
 }
 

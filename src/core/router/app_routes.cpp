@@ -33,6 +33,7 @@
 #include "features/print/presentation/views/score_print_view.hpp"
 #include "features/print/presentation/views/setlist_print_view.hpp"
 #include "features/import/presentation/views/web_import_unavailable_page.hpp"
+#include "features/pedals/presentation/views/settings_pedal_view.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 #include "features/scores/presentation/home/example_song_view.hpp"
 #include "features/scores/presentation/library/artist_view.hpp"
@@ -102,7 +103,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"settingsAppearance", buildSettingsAppearanceRoutePage},
         {"settingsCustomization", buildSettingsCustomizationRoutePage},
         {"settingsLanguage", buildSettingsLanguageRoutePage},
-        {"settingsPedal", placeholder("SettingsPedalView")},
+        {"settingsPedal", buildSettingsPedalRoutePage},
         {"settingsAbout", placeholder("AboutView")},
         {"settingsLicenses", placeholder("LicensesView")},
         {"settingsLicenseDetail", placeholder("LicenseDetailView")},

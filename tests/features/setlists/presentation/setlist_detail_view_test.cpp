@@ -279,6 +279,19 @@ TEST_F(SetlistDetailViewTest, SelectionTapsBackAndLiveFollowTheirRules) {
     app->waitFor([&] { return app->location() == "/setlists/" + setlist.uuid + "/live"; });
 }
 
+TEST_F(SetlistDetailViewTest, QuickDropsEachSendTheirWholeOrderAndTheStoreSettlesToTheLast) {
+    const auto setlist = app->create("Quick");
+    add(setlist.uuid, {"a", "b", "c", "d"});
+    app->show();
+    auto& screen = open(setlist.uuid);
+    waitForShape(setlist.uuid, "ABCD", "ABCD");
+    screen.list().moveRow(3, 0);
+    screen.list().moveRow(3, 1);
+    screen.list().moveRow(0, 3);
+    EXPECT_EQ(shape(), "CABD");
+    waitForShape(setlist.uuid, "CABD", "CABD");
+}
+
 TEST_F(SetlistDetailViewTest, TheSwipeHintPlaysOnTheFirstOpeningOnly) {
     app->scope.get(preferencesStoreProvider).remove("setlist_swipe_hint_shown");
     const auto setlist = app->create("Hints");

@@ -85,13 +85,13 @@ SetlistItemTile::SetlistItemTile(ProviderScope& scope, Parts parts) : _scope(sco
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK);
     _press = Gtk::GestureMultiPress::create(*this);
     _press->set_button(GDK_BUTTON_PRIMARY);
-    _press->signal_released().connect([this](int presses, double, double) {
-        if (presses == 1) tap();
+    _press->signal_released().connect([this](int presses, double x, double y) {
+        if (presses == 1 && !onHandle(x, y)) tap();
     });
     _secondary = Gtk::GestureMultiPress::create(*this);
     _secondary->set_button(GDK_BUTTON_SECONDARY);
-    _secondary->signal_pressed().connect([this](int presses, double, double) {
-        if (presses == 1) longPress();
+    _secondary->signal_pressed().connect([this](int presses, double x, double y) {
+        if (presses == 1 && !onHandle(x, y)) longPress();
     });
     _hold = Gtk::GestureLongPress::create(*this);
     _hold->set_touch_only(true);
@@ -182,6 +182,16 @@ Gtk::Widget* SetlistItemTile::buildNonSong(const AppLocalizations& l10n) {
     _handle->set_size_request(40, 36);
     card->pack_end(*_handle, Gtk::PACK_SHRINK);
     return card;
+}
+
+bool SetlistItemTile::onHandle(double x, double y) {
+    // The tile's own gestures see presses that began on the handle too: those
+    // belong to the drag (or to nothing), never to a tap.
+    if (!_handle || !_handle->get_mapped()) return false;
+    int hx = 0;
+    int hy = 0;
+    if (!_handle->translate_coordinates(*this, 0, 0, hx, hy)) return false;
+    return x >= hx && y >= hy && x < hx + _handle->get_allocated_width() && y < hy + _handle->get_allocated_height();
 }
 
 void SetlistItemTile::tap() {

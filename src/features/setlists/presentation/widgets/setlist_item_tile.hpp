@@ -58,6 +58,7 @@ private:
     Gtk::Widget* buildSong(const AppLocalizations& l10n);
     Gtk::Widget* buildMissing(const AppLocalizations& l10n);
     Gtk::Widget* buildNonSong(const AppLocalizations& l10n);
+    bool onHandle(double x, double y);
 
     ProviderScope& _scope;
     Parts _parts;

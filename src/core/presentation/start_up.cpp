@@ -15,6 +15,8 @@
 #include "core/presentation/database_error_screen.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
+#include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/data/services/zip_backup_service.hpp"
 #include "core/providers/post_back.hpp"
 #include "core/router/wide_form.hpp"
 #include "core/services/crash_reporting_service.hpp"
@@ -173,6 +175,9 @@ void AppStartUp::onLegacyRemoved(unsigned) {
             auto finished = _options.maintenanceFinished;
             runLibraryStartupMaintenance(_scope->get(sqliteScoreRepositoryProvider),
                                          TombstonePurgeService(*_database), finished ? finished : [] {});
+            // Partial archives and the files of a restore a crash interrupted;
+            // runs on the database worker, ahead of any new restore.
+            (void)_scope->get(backupServiceProvider).settleLeftovers();
         }
     } catch (...) {
         fail(std::current_exception());

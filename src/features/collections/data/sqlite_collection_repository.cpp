@@ -318,15 +318,18 @@ void SqliteCollectionRepository::setCurrentCollection(std::string uuid, Reposito
 }
 
 void SqliteCollectionRepository::restoreCollection(Collection collection, RepositoryDone<std::monostate> done) {
+    _database.runThen([collection = std::move(collection)](DatabaseSession& session) { restoreCollectionIn(session, collection); },
+                      std::move(done), _context);
+}
+
+void SqliteCollectionRepository::restoreCollectionIn(DatabaseSession& session, const Collection& collection) {
     auto form = CollectionsTableCompanion::insert(collection.uuid(), toDateTime(collection.createdAt()),
                                                   toDateTime(collection.updatedAt()));
     form.name = collection.name();
     form.numbered = collection.numbered();
     form.position = collection.position();
     form.deletedAt = std::optional<DateTime>();
-    _database.runThen(
-        [form = std::move(form)](DatabaseSession& session) { session.upsert(collections(), form, {"uuid"}); },
-        std::move(done), _context);
+    session.upsert(collections(), form, {"uuid"});
 }
 
 void SqliteCollectionRepository::discardRestoredCollection(std::string uuid, RepositoryDone<std::monostate> done) {

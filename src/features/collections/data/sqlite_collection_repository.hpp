@@ -35,6 +35,8 @@ public:
     void discardRestoredCollection(std::string uuid, RepositoryDone<std::monostate> done) override;
 
     static Collection toDomain(const CollectionRow& row);
+    // restoreCollection inside the caller's work on the worker.
+    static void restoreCollectionIn(DatabaseSession& session, const Collection& collection);
     // The "covers" column of the collection list: "n:path" pieces joined by
     // U+001F, in any order; gives the paths by n.
     static std::vector<std::string> decodeCovers(const std::optional<std::string>& column);

@@ -112,6 +112,7 @@ public:
     static std::vector<std::string> saveIn(DatabaseSession& session, const Score& score, const Clock& clock);
     // Stores a whole song as live (backup restore and its rollback).
     void restoreSong(Song song, RepositoryDone<std::monostate> done);
+    static void restoreSongIn(DatabaseSession& session, const Song& song, const Clock& clock);
 
     // ScoreRepository: reading
     void getScoreById(std::string uuid, RepositoryDone<std::optional<Score>> done) override;

@@ -244,35 +244,36 @@ void SqliteScoreRepository::discardAudioCopy(std::string path, RepositoryDone<bo
 
 void SqliteScoreRepository::restoreSong(Song song, RepositoryDone<std::monostate> done) {
     Clock clock = _options.clock;
-    _database.runThen(
-        [song = std::move(song), clock](DatabaseSession& session) {
-            session.transaction([&] {
-                auto existing = session.selectSingle(tableOf<SongsTableTable>(), "uuid = ?", {song.uuid});
-                std::optional<std::int64_t> collectionId;
-                if (song.collectionUuid) collectionId = CollectionLookup::liveCollectionId(session, *song.collectionUuid);
-                if (!collectionId && existing) collectionId = existing->collectionId;
+    _database.runThen([song = std::move(song), clock](DatabaseSession& session) { restoreSongIn(session, song, clock); },
+                      std::move(done), _options.context);
+}
 
-                SongsTableCompanion others;
-                others.artist = song.artist;
-                others.coverArtPath = song.coverArtPath;
-                others.collectionId = collectionId.value_or(1);
-                others.bookletNumber = BookletNumber::normalize(song.bookletNumber);
-                others.rightsSociety = song.rightsSociety;
-                others.ccli = song.ccli;
-                session.upsert(tableOf<SongsTableTable>(),
-                               SongsTableCompanion::insert(song.uuid, song.title, toDateTime(song.createdAt),
-                                                           toDateTime(song.updatedAt), std::move(others)),
-                               {"uuid"});
-                auto rows = session.select("SELECT id FROM songs WHERE uuid = ?", {song.uuid});
-                if (rows.size() != 1) throw std::runtime_error("restored song row not found: " + song.uuid);
-                const std::int64_t songId = rows.front().readInt("id");
-                replaceTagLinks(session, songId, song.tagIds);
-                // Local audio that loses its link here stays on disk: a restore
-                // rollback may point at it again.
-                replaceMediaLinks(session, songId, song.mediaLinks, clock);
-            });
-        },
-        std::move(done), _options.context);
+void SqliteScoreRepository::restoreSongIn(DatabaseSession& session, const Song& song, const Clock& clock) {
+    session.transaction([&] {
+        auto existing = session.selectSingle(tableOf<SongsTableTable>(), "uuid = ?", {song.uuid});
+        std::optional<std::int64_t> collectionId;
+        if (song.collectionUuid) collectionId = CollectionLookup::liveCollectionId(session, *song.collectionUuid);
+        if (!collectionId && existing) collectionId = existing->collectionId;
+
+        SongsTableCompanion others;
+        others.artist = song.artist;
+        others.coverArtPath = song.coverArtPath;
+        others.collectionId = collectionId.value_or(1);
+        others.bookletNumber = BookletNumber::normalize(song.bookletNumber);
+        others.rightsSociety = song.rightsSociety;
+        others.ccli = song.ccli;
+        session.upsert(tableOf<SongsTableTable>(),
+                       SongsTableCompanion::insert(song.uuid, song.title, toDateTime(song.createdAt),
+                                                   toDateTime(song.updatedAt), std::move(others)),
+                       {"uuid"});
+        auto rows = session.select("SELECT id FROM songs WHERE uuid = ?", {song.uuid});
+        if (rows.size() != 1) throw std::runtime_error("restored song row not found: " + song.uuid);
+        const std::int64_t songId = rows.front().readInt("id");
+        replaceTagLinks(session, songId, song.tagIds);
+        // Local audio that loses its link here stays on disk: a restore
+        // rollback may point at it again.
+        replaceMediaLinks(session, songId, song.mediaLinks, clock);
+    });
 }
 
 }  // namespace bramet

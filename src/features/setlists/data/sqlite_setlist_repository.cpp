@@ -562,18 +562,19 @@ void SqliteSetlistRepository::createSetlistWithSets(std::string name, CreateSetl
 
 void SqliteSetlistRepository::updateSetlist(Setlist setlist, Done done) {
     const DateTime now = _clock();
-    write(
-        [setlist = setlist.copyWith({.updatedAt = now}), now](DatabaseSession& session) {
-            auto id = setlistIdOf(session, setlist.uuid);
-            if (!id) return;
-            std::optional<std::int64_t> collectionId;
-            if (setlist.collectionUuid) collectionId = CollectionLookup::liveCollectionId(session, *setlist.collectionUuid);
-            auto form = SetlistRowMapper::toCompanion(setlist, collectionId);
-            form.uuid = Value<std::string>();
-            session.update(tableOf<SetlistsTableTable>(), form, "id = ?", {*id});
-            replaceTagLinks(session, *id, setlist.tags, now);
-        },
-        std::move(done));
+    write([setlist = setlist.copyWith({.updatedAt = now}), now](DatabaseSession& session) { updateIn(session, setlist, now); },
+          std::move(done));
+}
+
+void SqliteSetlistRepository::updateIn(DatabaseSession& session, const Setlist& setlist, const DateTime& now) {
+    auto id = setlistIdOf(session, setlist.uuid);
+    if (!id) return;
+    std::optional<std::int64_t> collectionId;
+    if (setlist.collectionUuid) collectionId = CollectionLookup::liveCollectionId(session, *setlist.collectionUuid);
+    auto form = SetlistRowMapper::toCompanion(setlist, collectionId);
+    form.uuid = Value<std::string>();
+    session.update(tableOf<SetlistsTableTable>(), form, "id = ?", {*id});
+    replaceTagLinks(session, *id, setlist.tags, now);
 }
 
 void SqliteSetlistRepository::setLyricsOnly(std::string uuid, bool lyricsOnly, Done done) {
@@ -659,39 +660,41 @@ void SqliteSetlistRepository::addNonSongToSetlist(std::string setlistUuid, std::
 
 void SqliteSetlistRepository::updateSetlistItem(SetlistItem item, Done done) {
     const DateTime now = _clock();
-    write(
-        [item = std::move(item), now](DatabaseSession& session) {
-            auto setlistId = setlistIdOf(session, item.setlistUuid);
-            if (!setlistId) return;
-            // The kind, the version and the six viewer overrides stay: those
-            // go through the settings key.
-            SetlistItemsTableCompanion form;
-            form.sortOrder = item.sortOrder;
-            form.transposition = item.transposition ? std::optional<std::int64_t>(*item.transposition) : std::nullopt;
-            form.capo = item.capo ? std::optional<std::int64_t>(*item.capo) : std::nullopt;
-            form.autoscrollSpeed = item.autoscrollSpeed;
-            form.bpm = item.bpm ? std::optional<std::int64_t>(*item.bpm) : std::nullopt;
-            form.notes = item.notes;
-            form.durationSec = item.durationSec ? std::optional<std::int64_t>(*item.durationSec) : std::nullopt;
-            form.label = item.label;
-            // Found by uuid and setlist together: a record of another setlist changes nothing here.
-            session.update(tableOf<SetlistItemsTableTable>(), form, "uuid = ? AND setlist_id = ?",
-                           {item.uuid, *setlistId});
-            touchSetlist(session, *setlistId, now);
-        },
-        std::move(done));
+    write([item = std::move(item), now](DatabaseSession& session) { updateItemIn(session, item, now); },
+          std::move(done));
+}
+
+void SqliteSetlistRepository::updateItemIn(DatabaseSession& session, const SetlistItem& item, const DateTime& now) {
+    auto setlistId = setlistIdOf(session, item.setlistUuid);
+    if (!setlistId) return;
+    // The kind, the version and the six viewer overrides stay: those
+    // go through the settings key.
+    SetlistItemsTableCompanion form;
+    form.sortOrder = item.sortOrder;
+    form.transposition = item.transposition ? std::optional<std::int64_t>(*item.transposition) : std::nullopt;
+    form.capo = item.capo ? std::optional<std::int64_t>(*item.capo) : std::nullopt;
+    form.autoscrollSpeed = item.autoscrollSpeed;
+    form.bpm = item.bpm ? std::optional<std::int64_t>(*item.bpm) : std::nullopt;
+    form.notes = item.notes;
+    form.durationSec = item.durationSec ? std::optional<std::int64_t>(*item.durationSec) : std::nullopt;
+    form.label = item.label;
+    // Found by uuid and setlist together: a record of another setlist changes nothing here.
+    session.update(tableOf<SetlistItemsTableTable>(), form, "uuid = ? AND setlist_id = ?",
+                   {item.uuid, *setlistId});
+    touchSetlist(session, *setlistId, now);
 }
 
 void SqliteSetlistRepository::removeSetlistItem(std::string itemUuid, Done done) {
     const DateTime now = _clock();
-    write(
-        [itemUuid = std::move(itemUuid), now](DatabaseSession& session) {
-            auto row = session.selectSingle(tableOf<SetlistItemsTableTable>(), "uuid = ?", {itemUuid});
-            if (!row) return;
-            session.deleteWhere(tableOf<SetlistItemsTableTable>(), "id = ?", {row->id});
-            touchSetlist(session, row->setlistId, now);
-        },
-        std::move(done));
+    write([itemUuid = std::move(itemUuid), now](DatabaseSession& session) { removeItemIn(session, itemUuid, now); },
+          std::move(done));
+}
+
+void SqliteSetlistRepository::removeItemIn(DatabaseSession& session, const std::string& itemUuid, const DateTime& now) {
+    auto row = session.selectSingle(tableOf<SetlistItemsTableTable>(), "uuid = ?", {itemUuid});
+    if (!row) return;
+    session.deleteWhere(tableOf<SetlistItemsTableTable>(), "id = ?", {row->id});
+    touchSetlist(session, row->setlistId, now);
 }
 
 void SqliteSetlistRepository::restoreSetlistItem(SetlistItem item, Done done) {
@@ -749,12 +752,17 @@ StreamSubscription SqliteSetlistRepository::watchAllTags(StreamListener<std::vec
 
 void SqliteSetlistRepository::createTag(std::string name, std::string iconName, Done done) {
     const DateTime now = _clock();
-    write(
-        [name = trimmed(name), iconName = std::move(iconName), now](DatabaseSession& session) {
-            if (name.empty()) return;
-            ensureTag(session, name, iconName, now);
-        },
-        std::move(done));
+    write([name = trimmed(name), iconName = std::move(iconName), now](DatabaseSession& session) {
+        createTagIn(session, name, iconName, now);
+    },
+          std::move(done));
+}
+
+void SqliteSetlistRepository::createTagIn(DatabaseSession& session, const std::string& name, const std::string& iconName,
+                                          const DateTime& now) {
+    auto trimmedName = trimmed(name);
+    if (trimmedName.empty()) return;
+    ensureTag(session, trimmedName, iconName, now);
 }
 
 void SqliteSetlistRepository::renameTag(std::string oldName, std::string newName, Done done) {

@@ -71,6 +71,14 @@ public:
     static std::vector<SetlistTag> readTags(DatabaseSession& session);
     // Soft-deleted setlists: uuid -> deletion time.
     static std::map<std::string, DateTime> tombstonesIn(DatabaseSession& session);
+    // updateSetlist, updateSetlistItem, removeSetlistItem and createTag
+    // inside the caller's work (the setlist is written as given, `now`
+    // stamps the touched setlist).
+    static void updateIn(DatabaseSession& session, const Setlist& setlist, const DateTime& now);
+    static void updateItemIn(DatabaseSession& session, const SetlistItem& item, const DateTime& now);
+    static void removeItemIn(DatabaseSession& session, const std::string& itemUuid, const DateTime& now);
+    static void createTagIn(DatabaseSession& session, const std::string& name, const std::string& iconName,
+                            const DateTime& now);
     // One transaction (a savepoint inside the caller's).
     static Setlist createIn(DatabaseSession& session, const std::string& name, const CreateSetlistOptions& options,
                             const DateTime& now);

@@ -47,6 +47,7 @@ struct LocalScoreIndex {
     LocalScoreIndex() = default;
     LocalScoreIndex(const LocalScoreIndex&) = delete;
     LocalScoreIndex(LocalScoreIndex&&) = default;
+    LocalScoreIndex& operator=(LocalScoreIndex&&) = default;
 };
 
 // A live version whose content the archive version already has: the same

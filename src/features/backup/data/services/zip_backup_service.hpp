@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/domain/date_time.hpp"
 #include "features/backup/domain/services/backup_service.hpp"
@@ -24,6 +26,10 @@ struct ZipBackupServiceOptions {
     // Current local time: archive stamps, restored times.
     std::function<DateTime()> clock = &DateTime::nowLocal;
     std::string appVersion = "0.0.0";
+    // Told where a restore stands ("extracting" after its first file,
+    // "writing" at the end of its transaction, "committed" before the
+    // clean-up): the crash tests stop the process there.
+    std::function<void(std::string_view stage)> restoreCheckpoint{};
 };
 
 class ZipBackupService final : public BackupService {
@@ -40,6 +46,16 @@ public:
     BackupSummaryData getZipContentSummary(const std::filesystem::path& path) override;
     RestorePreview previewRestore(const LibraryManifest& manifest, const BackupArchive& archive, bool includeSetlists,
                                   bool mergeIntoLibrary, const RestorePreviewOptions& options = {}) override;
+    void executeRestore(const LibraryManifest& manifest, const BackupArchive& archive,
+                        const RestoreProgress& onProgress, const std::vector<EntityConflict>& resolutions,
+                        bool mergeIntoLibrary, const std::string& mergedVersionLabel,
+                        const RestoreOptions& options = {}) override;
+
+    // Leftovers of an interrupted export or restore: partial archives in
+    // the backups and transfer folders, and the files a restore journal
+    // names that no row names. Run at start; the work runs on the database
+    // worker, and the future tells when it is done.
+    std::future<void> settleLeftovers();
 
     // "<year>-<MM>-<DD>_<hh><mm><ss>" of a local time.
     static std::string timestampOf(const DateTime& localTime);

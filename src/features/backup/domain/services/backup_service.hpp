@@ -50,7 +50,7 @@ struct RestoreOptions {
     bool respectTombstones = false;
 };
 
-// (done, total) over the backup's versions.
+// (done, total) over the backup's versions; called on the database worker.
 using RestoreProgress = std::function<void(int done, int total)>;
 
 class BackupService {
@@ -67,6 +67,11 @@ public:
     virtual RestorePreview previewRestore(const LibraryManifest& manifest, const BackupArchive& archive,
                                           bool includeSetlists, bool mergeIntoLibrary,
                                           const RestorePreviewOptions& options = {}) = 0;
+    // All or nothing: one transaction, files written aside and moved in.
+    virtual void executeRestore(const LibraryManifest& manifest, const BackupArchive& archive,
+                                const RestoreProgress& onProgress, const std::vector<EntityConflict>& resolutions,
+                                bool mergeIntoLibrary, const std::string& mergedVersionLabel,
+                                const RestoreOptions& options = {}) = 0;
 };
 
 }  // namespace bramet

@@ -1,5 +1,7 @@
 #include "core/presentation/widgets/app_menu.hpp"
 
+#include "core/theme/app_icon.hpp"
+
 #include <gtkmm/box.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -25,7 +27,8 @@ AccessibleMenuItem::AccessibleMenuItem(const std::string& iconName, const std::s
     context->add_class("bramet-menu-item");
     if (tone == Tone::destructive) context->add_class("destructive");
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-    if (!iconName.empty()) row->pack_start(*Gtk::make_managed<Gtk::Image>(iconName, Gtk::ICON_SIZE_MENU), Gtk::PACK_SHRINK);
+    // Callers name Material Symbols glyphs ("edit", "delete"), not theme icons.
+    if (!iconName.empty()) row->pack_start(*Gtk::make_managed<AppIcon>(iconName, 20), Gtk::PACK_SHRINK);
     auto* text = Gtk::make_managed<Gtk::Label>(label);
     text->set_xalign(0);
     row->pack_start(*text, Gtk::PACK_EXPAND_WIDGET);

@@ -10,6 +10,7 @@
 
 #include "core/presentation/widgets/reorderable_list.hpp"
 #include "core/presentation/widgets/selection_picker_view.hpp"
+#include "core/theme/app_icon.hpp"
 #include "features/setlists/presentation/views/folder_edit_view.hpp"
 #include "features/setlists/presentation/views/folder_management_view.hpp"
 #include "features/setlists/presentation/widgets/folder_icon_selector.hpp"
@@ -157,7 +158,12 @@ TEST_F(FolderScreensTest, CreatingAFolderWithAnIconAndTwoSetlistsThenFilteringEd
     auto* menu = bar().showFolderMenu("Weddings", std::make_pair(10.0, 10.0));
     ASSERT_NE(menu, nullptr);
     app->waitFor([&] { return menu->get_mapped(); });
-    EXPECT_NE(findNamedWidget<Gtk::Widget>(*menu, "folder_menu_reorder"), nullptr);
+    auto* reorder = findNamedWidget<Gtk::Button>(*menu, "folder_menu_reorder");
+    ASSERT_NE(reorder, nullptr);
+    // Its symbol is the glyph of the app's icon font, not a missing theme icon.
+    auto* glyph = dynamic_cast<AppIcon*>(dynamic_cast<Gtk::Box*>(reorder->get_child())->get_children().front());
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->icon(), "reorder");
     app->shoot("folders_menu_en_light_narrow");
     menu->popdown();
     bar().runMenuChoice("Weddings", SetlistFolderBar::MenuChoice::edit);

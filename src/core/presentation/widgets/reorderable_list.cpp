@@ -54,6 +54,8 @@ public:
         }
     }
 
+    ~ReorderableRowFrame() override { _scrollPause.disconnect(); }
+
     const ReorderableList::Row& row() const { return _row; }
     bool draggable() const { return _row.handle != nullptr; }
     bool dismissing() const { return _dismissing; }
@@ -129,20 +131,36 @@ protected:
     }
 
     bool on_scroll_event(GdkEventScroll* event) override {
-        // A touchpad's two-finger swipe arrives as smooth scrolling: only a
-        // sideways one is ours, so the list still scrolls up and down.
-        if (!_row.onDismiss || _dismissing || event->direction != GDK_SCROLL_SMOOTH) {
+        // A touchpad's two-finger swipe arrives as smooth scrolling, a tilted
+        // wheel as steps left or right: only sideways ones are ours, so the
+        // list still scrolls up and down.
+        if (!_row.onDismiss || _dismissing) return Gtk::EventBox::on_scroll_event(event);
+        double dx = 0;
+        if (event->direction == GDK_SCROLL_SMOOTH) {
+            if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
+                _scrollPause.disconnect();
+                if (!_swiping) return false;
+                releaseSwipe();
+                return true;
+            }
+            if (!_swiping && std::abs(event->delta_x) <= std::abs(event->delta_y)) return false;
+            dx = event->delta_x * 10;
+        } else if (event->direction == GDK_SCROLL_LEFT || event->direction == GDK_SCROLL_RIGHT) {
+            dx = event->direction == GDK_SCROLL_RIGHT ? 24 : -24;
+        } else {
             return Gtk::EventBox::on_scroll_event(event);
         }
-        if (gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event))) {
-            if (!_swiping) return false;
-            releaseSwipe();
-            return true;
-        }
-        if (!_swiping && std::abs(event->delta_x) <= std::abs(event->delta_y)) return false;
         _swiping = true;
         // Content follows the fingers: fingers moving toward the start scroll toward the end.
-        setSlide(_slide + towardStart(-event->delta_x * 10));
+        setSlide(_slide + towardStart(-dx));
+        // A wheel never says it stopped: a pause ends its swipe.
+        _scrollPause.disconnect();
+        _scrollPause = Glib::signal_timeout().connect(
+            [this] {
+                if (_swiping && !_dismissing) releaseSwipe();
+                return false;
+            },
+            250);
         return true;
     }
 
@@ -233,6 +251,7 @@ private:
     double _collapse = 0;
     bool _swiping = false;
     bool _dismissing = false;
+    sigc::connection _scrollPause;
 };
 
 ReorderableList::ReorderableList(Reorder onReorder)

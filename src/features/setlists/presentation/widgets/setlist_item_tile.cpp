@@ -130,7 +130,7 @@ Gtk::Widget* SetlistItemTile::buildSong(const AppLocalizations& l10n) {
             auto* check = Gtk::make_managed<Gtk::Box>();
             check->set_name("setlist_item_check");
             check->get_style_context()->add_class("setlist-row-check");
-            check->add(*Gtk::make_managed<AppIcon>("check", 28));
+            check->set_center_widget(*Gtk::make_managed<AppIcon>("check", 28));
             overlay->add_overlay(*check);
         }
         row->pack_start(*overlay, Gtk::PACK_SHRINK);

@@ -29,6 +29,7 @@
 #include "l10n/bind_text.hpp"
 #include "l10n/pick.hpp"
 #include "core/layout/two_pane.hpp"
+#include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/print/presentation/views/score_print_view.hpp"
 #include "features/print/presentation/views/setlist_print_view.hpp"
@@ -107,7 +108,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"settingsAbout", placeholder("AboutView")},
         {"settingsLicenses", placeholder("LicensesView")},
         {"settingsLicenseDetail", placeholder("LicenseDetailView")},
-        {"settingsBackup", placeholder("BackupRestoreView")},
+        {"settingsBackup", buildBackupRestoreRoutePage},
         {"settingsBackupOther", placeholder("OtherBackupsView")},
     };
     return table;

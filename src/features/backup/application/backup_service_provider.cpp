@@ -4,6 +4,7 @@
 #include "core/providers/app_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/app_version.hpp"
+#include "core/utils/serial_worker.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
 
 namespace bramet {
@@ -16,5 +17,8 @@ const Provider<ZipBackupService> backupServiceProvider{
                                     .temporaryFolder = privateTemporaryFolder(),
                                     .appVersion = std::string(kAppVersion)});
     }};
+
+const Provider<SerialWorker> backupWorkerProvider{
+    "backupWorker", [](ProviderScope&) -> std::shared_ptr<SerialWorker> { return std::make_shared<ThreadSerialWorker>(); }};
 
 }  // namespace bramet

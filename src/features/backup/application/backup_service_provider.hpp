@@ -8,7 +8,10 @@
 
 namespace bramet {
 
+class SerialWorker;
 class ZipBackupService;
 extern const Provider<ZipBackupService> backupServiceProvider;
+// The thread backups and restores run on, one after another, off the main loop.
+extern const Provider<SerialWorker> backupWorkerProvider;
 
 }  // namespace bramet

@@ -1,0 +1,203 @@
+#include "features/backup/presentation/views/backup_restore_view.hpp"
+
+#include <fmt/format.h>
+#include <gtkmm/box.h>
+#include <gtkmm/spinner.h>
+
+#include <algorithm>
+
+#include "core/data/database/main_loop_post.hpp"
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/faded_scroll_view.hpp"
+#include "core/presentation/widgets/grouped_tile.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/serial_worker.hpp"
+#include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/data/services/zip_backup_service.hpp"
+#include "features/backup/domain/models/backup_error.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "features/settings/presentation/widgets/settings_badge.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "l10n/pick.hpp"
+
+namespace bramet {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr LogTag kTag = "BackupService";
+constexpr std::string_view kPrefix = "Bramet_backup_";
+constexpr std::string_view kSuffix = ".bramet";
+
+std::string countsText(const AppLocalizations& l, const BackupSummaryData& s) {
+    auto songs = s.totalScores == 1 ? pick(l, {"1 song", "1 canción", "1 brano"})
+                                    : fmt::format("{} {}", s.totalScores, pick(l, {"songs", "canciones", "brani"}));
+    auto setlists = s.totalSetlists == 1
+                        ? pick(l, {"1 setlist", "1 setlist", "1 scaletta"})
+                        : fmt::format("{} {}", s.totalSetlists, pick(l, {"setlists", "setlists", "scalette"}));
+    return songs + " · " + setlists;
+}
+
+}  // namespace
+
+std::vector<LocalBackup> listLocalBackups(ZipBackupService& service, const fs::path& folder) {
+    std::vector<LocalBackup> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        auto name = it->path().filename().string();
+        if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || !it->is_regular_file()) continue;
+        auto stamp = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+        out.push_back({it->path(), stamp, service.getZipContentSummary(it->path())});
+    }
+    // The stamps sort as their times do.
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.stamp > b.stamp; });
+    return out;
+}
+
+std::string backupStampText(const std::string& stamp) {
+    // "2026-03-07_090503"
+    if (stamp.size() < 17 || stamp[10] != '_') return stamp;
+    return stamp.substr(0, 10) + " " + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+}
+
+Gtk::Widget* buildBackupRestoreRoutePage(const RouteState&, ProviderScope& scope) {
+    return Gtk::make_managed<BackupRestoreView>(
+        SettingsPageDeps{scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
+                         scope.get(appRouterProvider), scope.lifetime()},
+        BackupRestoreView::Services{scope.share(backupServiceProvider), scope.share(backupWorkerProvider),
+                                    scope.get(snackBarHostProvider), scope.get(timerSourceProvider)});
+}
+
+BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services)
+    : SettingsPage(deps, "backup_restore_view",
+                   [](const AppLocalizations& l) {
+                       return pick(l, {"Backup and devices", "Copias y dispositivos", "Backup e dispositivi"});
+                   },
+                   true),
+      _services(std::move(services)) {
+    rebuildNow();
+    reload();
+}
+
+BackupRestoreView::~BackupRestoreView() { *_alive = false; }
+
+const AppLocalizations& BackupRestoreView::l10n() const { return _deps.messages.current(); }
+
+void BackupRestoreView::reload() {
+    auto service = _services.backups;
+    auto folder = service->options().appDataFolder / "backups";
+    _services.worker->post([this, alive = _alive, service, folder] {
+        auto list = listLocalBackups(*service, folder);
+        postToMainContext(nullptr, [this, alive, list = std::move(list)]() mutable {
+            if (!*alive) return;
+            _backups = std::move(list);
+            _loaded = true;
+            scheduleRebuild();
+        });
+    });
+}
+
+void BackupRestoreView::backUpNow() {
+    if (_busy) return;
+    _busy = true;
+    rebuildNow();
+    auto service = _services.backups;
+    _services.worker->post([this, alive = _alive, service] {
+        std::optional<std::string> error;
+        try {
+            service->exportBackup({});
+        } catch (const std::exception& e) {
+            AppLogger::error("Backup failed", e, kTag);
+            error = e.what();
+        }
+        postToMainContext(nullptr, [this, alive, error] {
+            if (!*alive) return;
+            _busy = false;
+            const auto& l = l10n();
+            SnackBar bar;
+            if (error) {
+                bar.text = pick(l, {"Backup failed: ", "La copia ha fallado: ", "Backup non riuscito: "}) + *error;
+                bar.actionLabel = "OK";
+                bar.onAction = [] {};
+            } else {
+                bar.text = pick(l, {"Backup saved", "Copia guardada", "Backup salvato"});
+            }
+            showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
+            rebuildNow();
+            reload();
+        });
+    });
+}
+
+Gtk::Widget* BackupRestoreView::buildContent(const AppSettings&, const AppLocalizations& l) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+    column->set_name("backup_content");
+    column->set_margin_start(16);
+    column->set_margin_end(16);
+    column->set_margin_top(24);
+    column->set_margin_bottom(64);
+
+    if (_loaded) {
+        column->pack_start(
+            *Gtk::make_managed<SettingsSectionLabel>(pick(l, {"Your backups", "Tus copias", "I tuoi backup"})),
+            Gtk::PACK_SHRINK);
+    }
+    std::vector<GroupedTile*> listed;
+    if (_loaded && _backups.empty()) {
+        auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+            .title = pick(l, {"No backups yet", "Aún no hay copias", "Ancora nessun backup"}),
+            .subtitle = pick(l, {"Back up now to keep a copy of your library on this device",
+                                 "Haz una copia ahora para guardar tu biblioteca en este dispositivo",
+                                 "Fai un backup ora per tenere una copia della libreria su questo dispositivo"}),
+            .leading = makeSettingsBadge("backup", 8, theme()),
+            .chevron = false});
+        tile->set_name("backup-empty");
+        listed.push_back(tile);
+    }
+    for (const auto& b : _backups) {
+        auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+            .title = backupStampText(b.stamp),
+            .subtitle = countsText(l, b.summary) +
+                        (b.summary.hasAppSettings ? pick(l, {" · settings", " · ajustes", " · impostazioni"}) : ""),
+            .leading = makeSettingsBadge("description", 8, theme()),
+            .chevron = false});
+        tile->set_name("backup-local-" + b.stamp);
+        listed.push_back(tile);
+    }
+    if (!listed.empty()) column->pack_start(*Gtk::make_managed<TileGroup>(listed), Gtk::PACK_SHRINK);
+
+    column->pack_start(
+        *Gtk::make_managed<SettingsSectionLabel>(pick(l, {"Backup to file", "Copia en archivo", "Backup su file"})),
+        Gtk::PACK_SHRINK);
+    Gtk::Widget* trailing = nullptr;
+    if (_busy) {
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->set_name("backup-saving");
+        spinner->start();
+        trailing = spinner;
+    }
+    auto* save = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+        .title = pick(l, {"Back up now", "Hacer una copia ahora", "Fai un backup ora"}),
+        .subtitle = _busy ? pick(l, {"Backing up…", "Haciendo la copia…", "Backup in corso…"})
+                          : pick(l, {"Saves a .bramet file to keep wherever you want or send to someone",
+                                     "Guarda un archivo .bramet para conservarlo donde quieras o enviarlo a alguien",
+                                     "Salva un file .bramet da tenere dove vuoi o da mandare a qualcuno"}),
+        .leading = makeSettingsBadge("save", 8, theme()),
+        .trailing = trailing,
+        .onTap = _busy ? std::function<void()>() : std::function<void()>([this] { backUpNow(); }),
+        .chevron = false});
+    save->set_name("backup-save-file-tile");
+    save->set_sensitive(!_busy);
+    column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{save}), Gtk::PACK_SHRINK);
+
+    auto* scroll = Gtk::make_managed<FadedScrollView>(*column);
+    scroll->set_name("backup_list");
+    return scroll;
+}
+
+}  // namespace bramet

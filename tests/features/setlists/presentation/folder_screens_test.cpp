@@ -9,6 +9,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include "core/presentation/widgets/reorderable_list.hpp"
+#include "features/collections/presentation/collection_providers.hpp"
 #include "core/presentation/widgets/selection_picker_view.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/setlists/presentation/views/folder_edit_view.hpp"
@@ -326,6 +327,46 @@ TEST_F(FolderScreensTest, TheFolderMenuReordersFromTheTabAndTheEditScreenSpeaksI
     pumpIdle();
     EXPECT_EQ(edit.bodyState(), "empty");
     app->shoot("folder_edit_empty_it_dark_narrow");
+}
+
+TEST_F(FolderScreensTest, CreateFolderOffersTheCurrentCollectionAndEditFolderEveryCollection) {
+    app->show();
+    auto& collections = app->scope.get(collectionRepositoryProvider);
+    const Collection other = app->lib.await<Collection>([&](auto d) { collections.createCollection("Other", false, d); });
+    auto home = app->create("Home gig");
+    auto away = app->create("Away gig", {.tags = {"Travel"}, .collectionUuid = other.uuid()});
+    app->openTab();
+    waitForRows(1);
+    EXPECT_TRUE(chips().empty()) << "a folder of another collection only has no chip";
+    auto offered = [&] {
+        press("folder_edit_empty_add");
+        auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
+        const auto n = picker.source().visibleCount();
+        app->sheets().handleEscape();
+        app->waitForNoSheet();
+        return n;
+    };
+
+    press("folder_chip_create");
+    waitForEditView();
+    EXPECT_EQ(offered(), 1u) << "only the current collection's setlist";
+    EXPECT_TRUE(app->scope.get(appRouterProvider).back());
+    waitForNoEditView();
+    EXPECT_EQ(folders().size(), 1u) << "leaving writes nothing";
+
+    app->lib.await<std::monostate>([&](auto d) { collections.setCurrentCollection(other.uuid(), d); });
+    app->waitFor([&] { return chips() == std::vector<std::pair<std::string, int>>{{"Travel", 1}}; });
+    bar().runMenuChoice("Travel", SetlistFolderBar::MenuChoice::edit);
+    auto& edit = waitForEditView();
+    EXPECT_EQ(edit.memberUuids(), std::vector<std::string>{away.uuid});
+    edit.removeSetlist(away.uuid);
+    app->timers.advance(std::chrono::milliseconds(250));
+    pumpIdle();
+    EXPECT_EQ(offered(), 2u) << "every collection's setlists";
+    press("folder_edit_save");
+    waitForNoEditView();
+    EXPECT_TRUE(stored(away.uuid)->tags.empty());
+    EXPECT_TRUE(stored(home.uuid)->tags.empty());
 }
 
 }  // namespace

@@ -4,31 +4,58 @@
 
 #include "features/settings/presentation/settings_test_fixture.hpp"
 
+#include <deque>
 #include <fstream>
 
 #include "core/data/database/app_database.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
+#include "core/utils/serial_worker.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
 
 namespace bramet::settings_test {
 namespace {
+
+// Runs the posted jobs only when the test says, so the page's busy state
+// can be seen before the work ends.
+class ManualWorker final : public SerialWorker {
+public:
+    void post(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+    void runAll() {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            job();
+        }
+    }
+    std::deque<std::function<void()>> jobs;
+};
 
 class BackupPageTest : public SettingsScreensTest {
 protected:
     void startWithBackups() {
         auto folder = dir.path();
         start({backupServiceProvider.overrideWith([folder](ProviderScope& scope) {
-            return std::make_shared<ZipBackupService>(
-                scope.get(appDatabaseProvider),
-                ZipBackupServiceOptions{.appDataFolder = folder, .temporaryFolder = folder / "tmp"});
-        })});
+                   return std::make_shared<ZipBackupService>(
+                       scope.get(appDatabaseProvider),
+                       ZipBackupServiceOptions{.appDataFolder = folder, .temporaryFolder = folder / "tmp"});
+               }),
+               backupWorkerProvider.overrideWithValue(std::static_pointer_cast<SerialWorker>(worker))});
     }
+    // Waits while running the page's jobs.
+    bool waitWorking(const std::function<bool()>& condition) {
+        return waitFor([&] {
+            worker->runAll();
+            return condition();
+        });
+    }
+    std::shared_ptr<ManualWorker> worker = std::make_shared<ManualWorker>();
     void openPage() {
         openHubFromHome();
         tapRow("settings-backup");
         ASSERT_EQ(router().location(), "/settings/backup");
-        ASSERT_TRUE(waitFor([&] { return has("backup-empty") || has("backup-save-file-tile"); }));
+        ASSERT_TRUE(waitWorking([&] { return has("backup-empty") || has("backup-save-file-tile"); }));
     }
     BackupRestoreView& page() { return named<BackupRestoreView>("backup_restore_view"); }
     std::string tileText(const std::string& key, const std::string& part) { return rowText(key, part); }
@@ -40,18 +67,20 @@ TEST_F(BackupPageTest, BackUpNowWritesABackupThatTheListShows) {
     auto* placeholder = findNamed<Gtk::Widget>(root(), "placeholder_page");
     EXPECT_FALSE(placeholder && placeholder->get_mapped()) << "the page, not its stand-in";
     EXPECT_EQ(title(), "Backup and devices");
-    ASSERT_TRUE(waitFor([&] { return has("backup-empty"); }));
+    ASSERT_TRUE(waitWorking([&] { return has("backup-empty"); }));
     EXPECT_EQ(tileText("backup-empty", "tile_title"), "No backups yet");
     shoot("backup_empty_narrow");
 
     tapRow("backup-save-file-tile");
     EXPECT_TRUE(page().busy());
-    ASSERT_TRUE(waitFor([&] { return !page().busy() && page().backups().size() == 1; }));
+    EXPECT_TRUE(has("backup-saving")) << "a spinner while the backup is written";
+    EXPECT_EQ(rowText("backup-save-file-tile", "tile_subtitle"), "Backing up…");
+    ASSERT_TRUE(waitWorking([&] { return !page().busy() && page().backups().size() == 1; }));
     EXPECT_EQ(snack(), "Backup saved");
     const auto& backup = page().backups().front();
     EXPECT_TRUE(std::filesystem::exists(backup.path));
     EXPECT_EQ(backup.path.parent_path(), dir.path() / "backups");
-    ASSERT_TRUE(waitFor([&] { return has("backup-local-" + backup.stamp); }));
+    ASSERT_TRUE(waitWorking([&] { return has("backup-local-" + backup.stamp); }));
     EXPECT_FALSE(has("backup-empty"));
     EXPECT_EQ(tileText("backup-local-" + backup.stamp, "tile_subtitle"), "0 songs · 0 setlists · settings");
     shoot("backup_listed_narrow_light");
@@ -59,6 +88,36 @@ TEST_F(BackupPageTest, BackUpNowWritesABackupThatTheListShows) {
     settings().updateThemeMode(AppThemeMode::dark);
     wide();
     shoot("backup_listed_wide_dark");
+}
+
+TEST_F(BackupPageTest, ABackupRowRestoresWhatWasDeletedAfterIt) {
+    startWithBackups();
+    auto& db = scope().get(appDatabaseProvider);
+    Score song = Score::create(TextContent{"[C]La"}, "Autumn");
+    db.run([song](DatabaseSession& s) { SqliteScoreRepository::saveIn(s, song, &DateTime::nowLocal); }).get();
+    openPage();
+    tapRow("backup-save-file-tile");
+    ASSERT_TRUE(waitWorking([&] { return !page().busy() && page().backups().size() == 1; }));
+    auto liveSongs = [&] {
+        return db.run([](DatabaseSession& s) {
+                     return s.select("SELECT COUNT(*) AS n FROM scores WHERE deleted_at IS NULL").front().readInt("n");
+                 })
+            .get();
+    };
+    db.run([](DatabaseSession& s) {
+          s.execute("UPDATE scores SET deleted_at = '2026-01-01T00:00:00.000Z'");
+          s.execute("UPDATE songs SET deleted_at = '2026-01-01T00:00:00.000Z'");
+      }).get();
+    ASSERT_EQ(liveSongs(), 0);
+
+    tapRow("backup-local-" + page().backups().front().stamp);
+    ASSERT_TRUE(waitWorking([&] { return has("confirm_ok"); }));
+    EXPECT_TRUE(has("confirm_cancel"));
+    shoot("backup_restore_confirm_narrow");
+    named<Gtk::Button>("confirm_ok").clicked();
+    ASSERT_TRUE(waitWorking([&] { return snack() == "Backup restored"; })) << snack();
+    EXPECT_EQ(liveSongs(), 1);
+    EXPECT_FALSE(page().busy());
 }
 
 TEST_F(BackupPageTest, TheTextsFollowTheLanguageAndAFailureIsShown) {
@@ -69,11 +128,11 @@ TEST_F(BackupPageTest, TheTextsFollowTheLanguageAndAFailureIsShown) {
     openPage();
     EXPECT_EQ(title(), "Copias y dispositivos");
     EXPECT_EQ(tileText("backup-save-file-tile", "tile_title"), "Hacer una copia ahora");
-    ASSERT_TRUE(waitFor([&] { return has("backup-empty"); }));
+    ASSERT_TRUE(waitWorking([&] { return has("backup-empty"); }));
     EXPECT_EQ(tileText("backup-empty", "tile_title"), "Aún no hay copias");
     shoot("backup_es_narrow");
     tapRow("backup-save-file-tile");
-    ASSERT_TRUE(waitFor([&] { return !page().busy(); }));
+    ASSERT_TRUE(waitWorking([&] { return !page().busy(); }));
     EXPECT_TRUE(snack().starts_with("La copia ha fallado: ")) << snack();
 
     settings().updateLocaleCode(std::string("it"));

@@ -8,6 +8,7 @@
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/confirm_sheet.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
 #include "core/presentation/widgets/grouped_tile.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -20,6 +21,7 @@
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/settings/presentation/widgets/settings_badge.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
@@ -70,7 +72,8 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState&, ProviderScope& scope
         SettingsPageDeps{scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
                          scope.get(appRouterProvider), scope.lifetime()},
         BackupRestoreView::Services{scope.share(backupServiceProvider), scope.share(backupWorkerProvider),
-                                    scope.get(snackBarHostProvider), scope.get(timerSourceProvider)});
+                                    scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
+                                    scope.get(sheetHostProvider), scope.get(syncHoldsProvider)});
 }
 
 BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services)
@@ -134,6 +137,91 @@ void BackupRestoreView::backUpNow() {
     });
 }
 
+void BackupRestoreView::showError(const std::string& en, const std::string& es, const std::string& it,
+                                  const std::string& detail) {
+    SnackBar bar;
+    bar.text = pick(l10n(), {en, es, it}) + detail;
+    bar.actionLabel = "OK";
+    bar.onAction = [] {};
+    showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
+}
+
+void BackupRestoreView::restore(const LocalBackup& backup) {
+    if (_busy) return;
+    _busy = true;
+    rebuildNow();
+    auto service = _services.backups;
+    _services.worker->post([this, alive = _alive, service, path = backup.path] {
+        std::optional<ZipContent> content;
+        std::optional<RestorePreview> preview;
+        std::optional<std::string> error;
+        try {
+            content = service->readBackupZip(path);
+            preview = service->previewRestore(content->library, *content->zip, true, false);
+        } catch (const std::exception& e) {
+            AppLogger::error("Restore preview failed", e, kTag);
+            error = e.what();
+        }
+        postToMainContext(nullptr, [this, alive, service, content = std::move(content), preview, error]() mutable {
+            if (!*alive) return;
+            _busy = false;
+            rebuildNow();
+            if (error) {
+                showError("Could not open the backup: ", "No se pudo abrir la copia: ", "Impossibile aprire il backup: ",
+                          *error);
+                return;
+            }
+            const auto& l = l10n();
+            const int songs = preview->newScores + preview->updatedScores;
+            std::string message =
+                fmt::format("{}: {} · {}: {}",
+                            pick(l, {"Songs to bring back", "Canciones que recuperar", "Brani da recuperare"}), songs,
+                            pick(l, {"New setlists", "Setlists nuevas", "Scalette nuove"}), preview->newSetlists);
+            if (preview->hasConflicts()) {
+                message += "\n" + pick(l, {"What you changed here after this backup stays as it is.",
+                                            "Lo que cambiaste aquí después de esta copia se queda como está.",
+                                            "Ciò che hai cambiato qui dopo questo backup resta com'è."});
+            }
+            auto shared = std::make_shared<ZipContent>(std::move(*content));
+            showConfirmSheet(_services.sheets, l,
+                             ConfirmSheet{.title = pick(l, {"Restore this backup?", "¿Restaurar esta copia?",
+                                                            "Ripristinare questo backup?"}),
+                                          .message = message,
+                                          .confirmLabel = pick(l, {"Restore", "Restaurar", "Ripristina"})})
+                .then(*this, [this, alive, service, shared](bool confirmed) {
+                    if (!confirmed || !*alive || _busy) return;
+                    _busy = true;
+                    rebuildNow();
+                    // Automatic sync must not start while the library is rewritten.
+                    auto hold = std::make_shared<SyncHold>(_services.syncHolds.hold("ripristino in corso"));
+                    _services.worker->post([this, alive, service, shared, hold] {
+                        std::optional<std::string> failure;
+                        try {
+                            service->executeRestore(shared->library, *shared->zip, {}, {}, false, "Shared");
+                        } catch (const std::exception& e) {
+                            AppLogger::error("Restore failed", e, kTag);
+                            failure = e.what();
+                        }
+                        postToMainContext(nullptr, [this, alive, hold, failure] {
+                            hold->release();
+                            if (!*alive) return;
+                            _busy = false;
+                            rebuildNow();
+                            if (failure) {
+                                showError("Restore failed: ", "La restauración ha fallado: ",
+                                          "Ripristino non riuscito: ", *failure);
+                                return;
+                            }
+                            SnackBar bar;
+                            bar.text = pick(l10n(), {"Backup restored", "Copia restaurada", "Backup ripristinato"});
+                            showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
+                        });
+                    });
+                });
+        });
+    });
+}
+
 Gtk::Widget* BackupRestoreView::buildContent(const AppSettings&, const AppLocalizations& l) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column->set_name("backup_content");
@@ -165,7 +253,9 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings&, const AppLocali
             .subtitle = countsText(l, b.summary) +
                         (b.summary.hasAppSettings ? pick(l, {" · settings", " · ajustes", " · impostazioni"}) : ""),
             .leading = makeSettingsBadge("description", 8, theme()),
+            .onTap = _busy ? std::function<void()>() : std::function<void()>([this, b] { restore(b); }),
             .chevron = false});
+        tile->set_sensitive(!_busy);
         tile->set_name("backup-local-" + b.stamp);
         listed.push_back(tile);
     }

@@ -18,7 +18,9 @@ namespace bramet {
 class RouteState;
 class ProviderScope;
 class SerialWorker;
+class SheetHost;
 class SnackBarHost;
+class SyncHolds;
 class TimerSource;
 class ZipBackupService;
 
@@ -42,6 +44,8 @@ public:
         std::shared_ptr<SerialWorker> worker;
         SnackBarHost& snackBars;
         TimerSource& timers;
+        SheetHost& sheets;
+        SyncHolds& syncHolds;
     };
 
     BackupRestoreView(SettingsPageDeps deps, Services services);
@@ -51,12 +55,17 @@ public:
     const std::vector<LocalBackup>& backups() const { return _backups; }
     // "Back up now" as the row does it.
     void backUpNow();
+    // A backup's row: opens the archive, asks with what the restore would
+    // do, and restores it into the library when confirmed.
+    void restore(const LocalBackup& backup);
 
 protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;
 
 private:
     void reload();
+    void showError(const std::string& prefixEn, const std::string& prefixEs, const std::string& prefixIt,
+                   const std::string& detail);
     const AppLocalizations& l10n() const;
 
     Services _services;

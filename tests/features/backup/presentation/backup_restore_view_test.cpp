@@ -75,8 +75,9 @@ TEST_F(BackupPageTest, BackUpNowWritesABackupThatTheListShows) {
     EXPECT_TRUE(page().busy());
     EXPECT_TRUE(has("backup-saving")) << "a spinner while the backup is written";
     EXPECT_EQ(rowText("backup-save-file-tile", "tile_subtitle"), "Backing up…");
+    // Checked as it shows: the bar closes by itself after a few seconds.
+    ASSERT_TRUE(waitWorking([&] { return snack() == "Backup saved"; })) << snack();
     ASSERT_TRUE(waitWorking([&] { return !page().busy() && page().backups().size() == 1; }));
-    EXPECT_EQ(snack(), "Backup saved");
     const auto& backup = page().backups().front();
     EXPECT_TRUE(std::filesystem::exists(backup.path));
     EXPECT_EQ(backup.path.parent_path(), dir.path() / "backups");
@@ -132,8 +133,8 @@ TEST_F(BackupPageTest, TheTextsFollowTheLanguageAndAFailureIsShown) {
     EXPECT_EQ(tileText("backup-empty", "tile_title"), "Aún no hay copias");
     shoot("backup_es_narrow");
     tapRow("backup-save-file-tile");
-    ASSERT_TRUE(waitWorking([&] { return !page().busy(); }));
-    EXPECT_TRUE(snack().starts_with("La copia ha fallado: ")) << snack();
+    ASSERT_TRUE(waitWorking([&] { return snack().starts_with("La copia ha fallado: "); })) << snack();
+    EXPECT_FALSE(page().busy());
 
     settings().updateLocaleCode(std::string("it"));
     settle();

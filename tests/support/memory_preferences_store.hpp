@@ -17,6 +17,7 @@ class MemoryPreferencesStore final : public PreferencesStore {
 public:
     std::map<std::string, bool> flags;
     std::map<std::string, std::string> texts;
+    std::map<std::string, std::int64_t> ints;
 
     std::optional<std::string> getString(std::string_view key) override {
         std::lock_guard lock(_mutex);
@@ -28,12 +29,16 @@ public:
         auto it = flags.find(std::string(key));
         return it == flags.end() ? std::nullopt : std::optional<bool>(it->second);
     }
-    std::optional<std::int64_t> getInt(std::string_view) override { return std::nullopt; }
+    std::optional<std::int64_t> getInt(std::string_view key) override {
+        std::lock_guard lock(_mutex);
+        auto it = ints.find(std::string(key));
+        return it == ints.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+    }
     std::optional<double> getDouble(std::string_view) override { return std::nullopt; }
     std::optional<std::vector<std::string>> getStringList(std::string_view) override { return std::nullopt; }
     bool containsKey(std::string_view key) override {
         std::lock_guard lock(_mutex);
-        return flags.contains(std::string(key)) || texts.contains(std::string(key));
+        return flags.contains(std::string(key)) || texts.contains(std::string(key)) || ints.contains(std::string(key));
     }
     void setString(std::string_view key, std::string_view value) override {
         std::lock_guard lock(_mutex);
@@ -43,13 +48,17 @@ public:
         std::lock_guard lock(_mutex);
         flags[std::string(key)] = value;
     }
-    void setInt(std::string_view, std::int64_t) override {}
+    void setInt(std::string_view key, std::int64_t value) override {
+        std::lock_guard lock(_mutex);
+        ints[std::string(key)] = value;
+    }
     void setDouble(std::string_view, double) override {}
     void setStringList(std::string_view, const std::vector<std::string>&) override {}
     void remove(std::string_view key) override {
         std::lock_guard lock(_mutex);
         flags.erase(std::string(key));
         texts.erase(std::string(key));
+        ints.erase(std::string(key));
     }
 
 private:

@@ -42,6 +42,7 @@
 #include "features/scores/presentation/song/score_detail_route.hpp"
 #include "features/setlists/presentation/views/folder_management_view.hpp"
 #include "features/setlists/presentation/views/setlist_detail_view.hpp"
+#include "features/setlists/presentation/views/live_mode_route.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"
 #include "features/search/presentation/search_view.hpp"
 #include "features/settings/presentation/views/settings_appearance_view.hpp"
@@ -82,14 +83,14 @@ const std::map<std::string, PageBuilder>& builders() {
         {"wideSetlistsShell", buildWideSetlistsShellPage},
         {"wideSetlists", buildWideSetlistsEmptyPane},
         {"wideSetlist", buildSetlistDetailRoutePage},
-        {"wideLive", placeholder("LiveModeView")},
+        {"wideLive", buildLiveModeRoutePage},
         {"stats", buildStatsRoutePage},
         {"scoreNew", buildScoreEditorRoutePage},
         {"score", buildScoreDetailRoutePage},
         {"scoreEdit", buildScoreEditorRoutePage},
         {"setlists", buildSetlistsRoutePage},
         {"setlist", buildSetlistDetailRoutePage},
-        {"live", placeholder("LiveModeView")},
+        {"live", buildLiveModeRoutePage},
         {"search", buildSearchRoutePage},
         {"artist", buildArtistRoutePage},
         {"webImport", buildWebImportRoutePage},

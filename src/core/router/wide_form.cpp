@@ -58,7 +58,9 @@ bool isSetlistsLocation(std::string_view path) {
 
 std::optional<std::string> wideLiveSetlistUuid(std::string_view path) {
     static const text::Regex kLive("^/wide/setlists/([^/]+)/live$");
-    auto match = kLive.search(text::toUtf16(path));
+    // The match points into the text searched: it must outlive the match.
+    const std::u16string text = text::toUtf16(path);
+    auto match = kLive.search(text);
     if (!match) return std::nullopt;
     return match->str(1);
 }

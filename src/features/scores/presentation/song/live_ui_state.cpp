@@ -54,16 +54,34 @@ void LiveUiController::handleSingleTap() {
     }
 }
 
+void LiveUiController::showControls() {
+    if (_controlsVisible) return;
+    _controlsVisible = true;
+    changed();
+}
+
 void LiveUiController::triggerPeek() {
     _peekTimer.reset();
     const bool wasPeek = _state == LiveUiState::peek;
     _state = LiveUiState::peek;
     // The handle dies with the controller, which cancels the timer: no guard needed.
-    _peekTimer = _timers.startOneShot(kPeekDuration, [this] {
-        _peekTimer.reset();
-        if (_state == LiveUiState::peek) enterFocusMode();
-    });
+    if (!_peekHeld) {
+        _peekTimer = _timers.startOneShot(kPeekDuration, [this] {
+            _peekTimer.reset();
+            if (_state == LiveUiState::peek) enterFocusMode();
+        });
+    }
     if (!wasPeek) changed();
+}
+
+void LiveUiController::holdPeek(bool held) {
+    if (_peekHeld == held) return;
+    _peekHeld = held;
+    if (held) {
+        _peekTimer.reset();
+    } else {
+        resetPeekTimer();
+    }
 }
 
 void LiveUiController::resetPeekTimer() {

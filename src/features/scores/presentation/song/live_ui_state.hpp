@@ -49,8 +49,13 @@ public:
     // normal with the controls shown.
     void handleSingleTap();
     void triggerPeek();
+    // A page change, a jump or a guest change: the header shows again in
+    // normal; focus and peek stay.
+    void showControls();
     // Any interaction: a peek starts its 5 seconds over.
     void resetPeekTimer();
+    // While held (the player types in a search field) a peek does not end.
+    void holdPeek(bool held);
     void enterFocusMode();
     void exitFocusMode();
     // F11: focus from normal, normal from focus or peek.
@@ -72,6 +77,7 @@ private:
     bool _controlsVisible = true;
     bool _autoscrolling = false;
     bool _text = true;
+    bool _peekHeld = false;
     std::optional<std::chrono::steady_clock::time_point> _lastTapAt;
     std::unique_ptr<TimerHandle> _peekTimer;
     sigc::signal<void()> _changed;

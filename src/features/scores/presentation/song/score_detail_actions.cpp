@@ -100,29 +100,11 @@ void ScoreDetailView::showControls() {
 }
 
 void ScoreDetailView::setImmersive(bool immersive) {
-    if (!immersive) {
-        if (!_fullscreen) return;
-        _fullscreen = false;
-        // The window that went full screen goes back to how it was before
-        // focus, also when the screen is left in focus (it is no longer in
-        // that window then).
-        if (_immersiveWindow) {
-            if (!_wasFullscreen.value_or(false)) gtk_window_unfullscreen(_immersiveWindow);
-            g_object_remove_weak_pointer(G_OBJECT(_immersiveWindow), reinterpret_cast<gpointer*>(&_immersiveWindow));
-            _immersiveWindow = nullptr;
-        }
-        _wasFullscreen.reset();
-        return;
+    if (immersive) {
+        _fullscreen.enter(*this);
+    } else {
+        _fullscreen.leave();
     }
-    if (_fullscreen) return;
-    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-    if (!window || !window->get_is_toplevel()) return;
-    auto gdk = window->get_window();
-    _wasFullscreen = gdk && (gdk->get_state() & Gdk::WINDOW_STATE_FULLSCREEN);
-    _fullscreen = true;
-    _immersiveWindow = window->gobj();
-    g_object_add_weak_pointer(G_OBJECT(_immersiveWindow), reinterpret_cast<gpointer*>(&_immersiveWindow));
-    if (!*_wasFullscreen) window->fullscreen();
 }
 
 void ScoreDetailView::onOffset(double offset) {

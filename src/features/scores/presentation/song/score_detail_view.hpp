@@ -25,6 +25,7 @@
 #include "core/utils/task.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/presentation/library/tag_list_controller.hpp"
+#include "features/scores/presentation/song/focus_fullscreen.hpp"
 #include "features/scores/presentation/song/live_ui_state.hpp"
 #include "features/scores/presentation/song/sheet_taps.hpp"
 #include "features/scores/presentation/versions/slide_on_change.hpp"
@@ -112,7 +113,7 @@ public:
     const std::vector<ScoreVersionSummary>& versions() const { return _versions; }
     std::shared_ptr<const Score> score() const { return _score; }
     bool coachingShown() const { return _coaching != nullptr; }
-    bool fullscreenAsked() const { return _fullscreen; }
+    bool fullscreenAsked() const { return _fullscreen.asked(); }
     ScoreListening* listening() const { return _services.listening.get(); }
 
     // The screen's actions, also run by keys and tests.
@@ -177,9 +178,7 @@ private:
     bool _mappedBefore = false;
     std::unique_ptr<ScreenAwakeWhileShown> _awake;
     ScrubMenuButton* _versionPill = nullptr;
-    bool _fullscreen = false;
-    std::optional<bool> _wasFullscreen;
-    GtkWindow* _immersiveWindow = nullptr;  // weak: the window focus made full screen
+    FocusFullscreen _fullscreen;
     bool _paneMuted = false;
     PaneScope* _pane = nullptr;
     int _backGuard = -1;

@@ -188,6 +188,24 @@ InteractiveScoreViewer::~InteractiveScoreViewer() {
     _surfaces->current.reset();
 }
 
+ChordProViewerOptions InteractiveScoreViewer::chordProOptions() {
+    const SheetPadding insets = _in.normalUi ? SheetPadding{16, 80, 16, 100} : SheetPadding{16, 16, 16, 16};
+    return ChordProViewerOptions{
+        .transposeDelta = _in.transposeDelta,
+        .capoOverride = _in.capoOverride,
+        .insets = insets,
+        .interactiveCover = !_services.exampleSong,
+        .stageNote = _in.header != nullptr,
+        .settingsOverride = _in.settingsOverride,
+        .showKeyChangeProposals = _in.onSongScreen && !_services.exampleSong,
+        .lyricsOnly = _in.lyricsOnly,
+        .headerStyle = _in.headerStyle,
+        .cueBinding = _in.playbackClock ? CueLineBinding{.currentLine = &_cueLine, .recorder = &_cueRecorder}
+                                        : CueLineBinding{},
+        .header = _in.header,
+    };
+}
+
 ViewerSettings InteractiveScoreViewer::settingsInEffect() const {
     return _in.settingsOverride ? *_in.settingsOverride : _services.viewer.settings.value();
 }
@@ -372,6 +390,7 @@ void InteractiveScoreViewer::buildContent() {
         key = std::string(pdf ? "missing:" : "unloaded:") + l10n.localeName();
     }
     if (key == _contentKey && text && _chordPro) {
+        _chordPro->setOptions(chordProOptions());
         _chordPro->setScore(_in.score);
         return;
     }
@@ -425,18 +444,7 @@ void InteractiveScoreViewer::buildContent() {
     } else if (pdf) {
         showMessage(pick(l10n, interactive_texts::fileNotFound));
     } else if (text) {
-        const SheetPadding insets = _in.normalUi ? SheetPadding{16, 80, 16, 100} : SheetPadding{16, 16, 16, 16};
-        _chordPro = std::make_unique<ChordProViewer>(
-            _services.viewer,
-            ChordProViewerOptions{.transposeDelta = _in.transposeDelta,
-                                  .capoOverride = _in.capoOverride,
-                                  .insets = insets,
-                                  .interactiveCover = !_services.exampleSong,
-                                  .settingsOverride = _in.settingsOverride,
-                                  .showKeyChangeProposals = _in.onSongScreen && !_services.exampleSong,
-                                  .cueBinding = _in.playbackClock ? CueLineBinding{.currentLine = &_cueLine,
-                                                                                    .recorder = &_cueRecorder}
-                                                                  : CueLineBinding{}});
+        _chordPro = std::make_unique<ChordProViewer>(_services.viewer, chordProOptions());
         add(*_chordPro);
         _chordPro->show_all();
         if (_palette) _chordPro->sheet().canvas().setPalette(*_palette);

@@ -75,6 +75,12 @@ struct InteractiveViewerInputs {
     std::optional<int> capoOverride;
     std::optional<ViewerSettings> settingsOverride;
     bool onSongScreen = true;
+    // Live mode's scopes: chords hidden on every page, and the compact song header.
+    bool lyricsOnly = false;
+    ViewerHeaderStyle headerStyle = ViewerHeaderStyle::full;
+    // Shown at the top of a ChordPro sheet, scrolling with it (live mode's
+    // stage note); a PDF shows none. Owned by the host.
+    Gtk::Widget* header = nullptr;
     // Where the tempo sheet is opened: asked with the tempo and time
     // signature, answers none, 0 or a tempo. None: the BPM is not editable.
     std::function<void(int bpm, std::optional<std::string> timeSignature,
@@ -160,6 +166,7 @@ private:
     bool turnPdfPage(bool forward);
     bool turnPdfPageOnPage(bool forward);
     ViewerSettings settingsInEffect() const;
+    ChordProViewerOptions chordProOptions();
     bool fitsWithoutScrolling() const;
     int bpm() const;
     std::optional<std::string> timeSignature() const;

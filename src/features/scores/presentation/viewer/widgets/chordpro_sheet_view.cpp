@@ -78,6 +78,8 @@ ChordProSheetView::ChordProSheetView(Services services)
 
 ChordProSheetView::~ChordProSheetView() {
     *_alive = false;
+    // The header is the host's: it outlives this sheet and may go on another.
+    if (_header) _controls.remove(*_header);
     for (auto& c : _stripConnections) c.disconnect();
     _themeConnection.disconnect();
     _messagesConnection.disconnect();
@@ -89,6 +91,17 @@ ChordProSheetView::~ChordProSheetView() {
 void ChordProSheetView::setContent(SheetContent content) {
     _content = std::move(content);
     recompose();
+}
+
+void ChordProSheetView::setHeader(Gtk::Widget* header) {
+    if (header == _header) return;
+    if (_header) _controls.remove(*_header);
+    _header = header;
+    if (_header) {
+        _controls.put(*_header, 0, 0);
+        _header->show();
+    }
+    if (_composition) _canvas.setLayout(layoutFor(_composition, _content.request, _content.request.measuring));
 }
 
 void ChordProSheetView::setScope(const SheetScope& scope) {
@@ -120,12 +133,24 @@ SheetCanvas::Layout ChordProSheetView::layoutFor(std::shared_ptr<const SheetComp
     return [this, composition, request, content, label, link, measuring](double width, LineContext& ctx) {
         ChordProSheetInput in;
         in.composition = composition.get();
+        SheetPadding padding = content.padding;
+        // The header widget takes its height at this width, and the sheet starts under it.
+        if (_header && !measuring) {
+            const double w = std::max(0.0, width - padding.left - padding.right);
+            int minimum = 0, natural = 0;
+            _header->get_preferred_height_for_width(static_cast<int>(w), minimum, natural);
+            _headerX = padding.left;
+            _headerY = padding.top;
+            _headerWidth = w;
+            _headerHeight = natural;
+            padding.top += natural + 8;
+        }
         in.header = headerInputOf(*content.score, *composition, content.tags, content.headerStyle,
-                                  ctx.scope.density.compactHeader, content.covers, content.padding.top,
+                                  ctx.scope.density.compactHeader, content.covers, padding.top,
                                   ctx.scope.language);
         in.sourceNote = label;
         in.sourceLink = link;
-        in.padding = content.padding;
+        in.padding = padding;
         in.columns = request.columns;
         // The gap follows the window, not the pane the sheet has in it.
         if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel()); window && window->get_realized()) {
@@ -417,6 +442,10 @@ void ChordProSheetView::placeControls() {
         for (auto* b : _stripButtons) b->hide();
     }
     placeChips(list, offset);
+    if (_header && _headerWidth > 0) {
+        _header->set_size_request(static_cast<int>(_headerWidth), static_cast<int>(_headerHeight));
+        _controls.move(*_header, static_cast<int>(_headerX), static_cast<int>(_headerY - offset));
+    }
     for (std::size_t i = 0; i < _banners.size(); ++i) {
         if (!shown[i]) _banners[i]->hide();
     }

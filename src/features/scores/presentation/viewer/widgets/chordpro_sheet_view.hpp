@@ -58,6 +58,11 @@ public:
     ~ChordProSheetView() override;
 
     void setContent(SheetContent content);
+    // A widget over the top of the sheet, above the song's header, that
+    // scrolls with it (live mode's stage note); none removes it. The caller
+    // owns it.
+    void setHeader(Gtk::Widget* header);
+    Gtk::Widget* header() const { return _header; }
     const SheetContent& content() const { return _content; }
     // Density, reading style and language of the lines.
     void setScope(const SheetScope& scope);
@@ -121,6 +126,9 @@ private:
     std::vector<ChordHit> _chipHits;
     sigc::signal<void(std::string)> _sourceActivated;
     bool _remeasure = false;
+    Gtk::Widget* _header = nullptr;
+    // Where the header stands in sheet coordinates, from the last layout.
+    double _headerX = 0, _headerY = 0, _headerWidth = 0, _headerHeight = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     sigc::connection _themeConnection;
     sigc::connection _messagesConnection;

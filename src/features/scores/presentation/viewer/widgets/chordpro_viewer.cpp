@@ -66,7 +66,31 @@ ChordProViewer::ChordProViewer(Services services, ChordProViewerOptions options)
         _cueConnection = cue->signalChanged().connect(
             sigc::track_obj([this](const std::optional<int>& line) { _sheet.canvas().setCueLine(line); }, *this));
     }
+    _sheet.setHeader(_options.header);
     show_all();
+}
+
+void ChordProViewer::setOptions(const ChordProViewerOptions& options) {
+    const bool same = options.transposeDelta == _options.transposeDelta &&
+                      options.capoOverride == _options.capoOverride &&
+                      options.settingsOverride == _options.settingsOverride &&
+                      options.lyricsOnly == _options.lyricsOnly && options.headerStyle == _options.headerStyle &&
+                      options.stageNote == _options.stageNote && options.header == _options.header;
+    if (same) return;
+    const bool restyled = options.headerStyle != _options.headerStyle;
+    _options.transposeDelta = options.transposeDelta;
+    _options.capoOverride = options.capoOverride;
+    _options.settingsOverride = options.settingsOverride;
+    _options.lyricsOnly = options.lyricsOnly;
+    _options.headerStyle = options.headerStyle;
+    _options.stageNote = options.stageNote;
+    if (options.header != _options.header) {
+        _options.header = options.header;
+        _sheet.setHeader(_options.header);
+    }
+    // The header style is no part of what decides a rebuild of the sheet.
+    if (restyled) _shown.reset();
+    update();
 }
 
 ChordProViewer::~ChordProViewer() {

@@ -36,6 +36,8 @@ struct ChordProViewerOptions {
     ViewerHeaderStyle headerStyle = ViewerHeaderStyle::full;
     // Where the viewer has a playback clock: the current cue line.
     CueLineBinding cueBinding;
+    // Over the top of the sheet, scrolling with it (the stage note); not owned.
+    Gtk::Widget* header = nullptr;
 };
 
 class ChordProViewer : public Gtk::Box {
@@ -58,6 +60,10 @@ public:
     ~ChordProViewer() override;
 
     void setScore(std::shared_ptr<const Score> score);
+    // What the host changes while the song stays (live mode's pages): the
+    // entry's transposition and capo, the settings given, lyrics only, the
+    // header style and widget. The insets and the cue binding stay.
+    void setOptions(const ChordProViewerOptions& options);
     void setTags(std::vector<HeaderTag> tags);
     // Reading style, language and chord taps; the density is the viewer's.
     void setScope(const SheetScope& scope);

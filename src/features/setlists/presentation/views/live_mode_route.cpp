@@ -1,0 +1,290 @@
+#include "features/setlists/presentation/views/live_mode_route.hpp"
+
+#include "core/layout/pane_scope.hpp"
+#include "core/platform/platform_channels.hpp"
+#include "core/presentation/app_lifecycle.hpp"
+#include "core/presentation/root_overlay.hpp"
+#include "core/presentation/widgets/claims_tap.hpp"
+#include "core/presentation/widgets/cover_cache.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/providers/analytics_providers.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/app_routes.hpp"
+#include "core/router/keys.hpp"
+#include "core/services/app_review_service.hpp"
+#include "core/services/screen_awake.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "features/scores/domain/models/setlist_settings_key.hpp"
+#include "features/scores/presentation/chords/chord_diagram_services.hpp"
+#include "features/scores/presentation/editor/views/score_editor_page.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/scores/presentation/listening/score_listening.hpp"
+#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
+#include "features/scores/presentation/viewer/providers/sheet_cover_result.hpp"
+#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
+#include "features/setlists/presentation/providers/live_index_notifier.hpp"
+#include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
+#include "features/setlists/presentation/views/live_mode_view.hpp"
+#include "features/setlists/presentation/widgets/live/live_texts.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet {
+
+namespace {
+
+// A holder the scope may not have (router tests); kept alive in `keep`.
+template <typename T>
+T* optionalGet(ProviderScope& scope, const Provider<T>& provider, std::vector<std::shared_ptr<void>>& keep) {
+    try {
+        auto shared = scope.share(provider);
+        keep.push_back(shared);
+        return shared.get();
+    } catch (const ProviderError&) {
+        return nullptr;
+    }
+}
+
+// The reading surface of one page: the song screen's, with live mode's
+// clock, pedals and keys.
+std::function<std::unique_ptr<InteractiveScoreViewer>(InteractiveViewerInputs)> viewerMaker(
+    ProviderScope& scope, std::vector<std::shared_ptr<void>>& keep) {
+    ChordProSheetView::Services sheet{scope.get(sheetTextMeasurerProvider), scope.get(chordNameCacheProvider),
+                                      scope.get(dailyFeatureCounterProvider), scope.get(themeDataProvider),
+                                      scope.get(appMessagesProvider), scope.get(coverCacheProvider)};
+    sheet.coverResults = sheetCoverSourceOf(scope);
+    ChordProViewer::Services viewer{.sheet = sheet,
+                                    .settings = scope.get(viewerSettingsProvider),
+                                    .appSettings = &scope.get(appSettingsProvider).state(),
+                                    .preferences = optionalGet(scope, preferencesStoreProvider, keep),
+                                    .snackBars = optionalGet(scope, snackBarHostProvider, keep),
+                                    .timers = optionalGet(scope, timerSourceProvider, keep),
+                                    .chordDiagrams = chordDiagramServicesOf(scope)};
+    keep.insert(keep.end(), {scope.share(sheetTextMeasurerProvider), scope.share(chordNameCacheProvider),
+                             scope.share(dailyFeatureCounterProvider), scope.share(themeDataProvider),
+                             scope.share(appMessagesProvider), scope.share(coverCacheProvider),
+                             scope.share(viewerSettingsProvider), scope.share(appSettingsProvider)});
+    auto clock = scope.share(steadyClockProvider);
+    keep.push_back(clock);
+    auto* timers = viewer.timers;
+    auto* keys = optionalGet(scope, windowKeysProvider, keep);
+    auto* pinching = optionalGet(scope, isPinchingProvider, keep);
+    auto session = scope.share(playSessionTrackerProvider);
+    auto* appSettings = &scope.get(appSettingsProvider);
+    auto analytics = analyticsOf(&scope);
+    const PlatformChannels* channels = &scope.get(platformChannelsProvider);
+    Router* router = &scope.get(appRouterProvider);
+    return [viewer, clock, timers, keys, pinching, session, appSettings, analytics, channels,
+            router](InteractiveViewerInputs inputs) -> std::unique_ptr<InteractiveScoreViewer> {
+        if (!timers) return nullptr;
+        InteractiveScoreViewer::Services services{
+            .viewer = viewer,
+            .timers = *timers,
+            .now = [clock] { return std::chrono::duration_cast<PlaybackDuration>(clock->now().time_since_epoch()); },
+            .preferences = viewer.preferences,
+            .channels = channels,
+            .keys = keys,
+            .router = router,
+            .pinching = pinching,
+            .session = session.get(),
+        };
+        services.pedalBindings = [appSettings] {
+            const auto& value = appSettings->state().get().value();
+            return value ? value->pedalBindings : PedalBindings::defaults();
+        };
+        services.defaultPdfContinuous = [appSettings] {
+            const auto& value = appSettings->state().get().value();
+            return value && value->defaultPdfContinuous;
+        };
+        services.featureUsed = [analytics](bool metronome) {
+            featureUsed(*analytics, metronome ? AppFeature::metronome : AppFeature::autoscroll);
+        };
+        return std::make_unique<InteractiveScoreViewer>(std::move(services), std::move(inputs));
+    };
+}
+
+// A version read again from the library before an action (it may be gone).
+void withVersion(ProviderScope& scope, const std::string& uuid, std::function<void(std::shared_ptr<const Score>)> then) {
+    std::shared_ptr<ScoreRepository> scores = scope.share(scoreRepositoryProvider);
+    scores->getScoreById(uuid, [then = std::move(then)](Outcome<std::optional<Score>> read) {
+        if (!read.ok() || !read.value()) return;
+        then(std::make_shared<const Score>(std::move(*read.value())));
+    });
+}
+
+}  // namespace
+
+Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scope) {
+    auto uuid = state.param("id");
+    if (!uuid || uuid->empty()) return buildEmptyPage();
+    try {
+        scope.share(setlistRepositoryProvider);
+        scope.share(scoreRepositoryProvider);
+    } catch (const ProviderError&) {
+        // A scope without a library (router tests): nothing to read.
+        return buildPlaceholderPage("LiveModeView", state);
+    }
+    std::any extra = scope.get(appRouterProvider).carriedExtra().of(state);
+    int initialIndex = 0;
+    if (const int* index = std::any_cast<int>(&extra)) initialIndex = *index;
+
+    std::vector<std::shared_ptr<void>> keep;
+    auto* timers = optionalGet(scope, timerSourceProvider, keep);
+    if (!timers) return buildPlaceholderPage("LiveModeView", state);
+    auto clock = scope.share(steadyClockProvider);
+    keep.push_back(clock);
+    auto* appSettings = &scope.get(appSettingsProvider);
+    LivePageServices pages{
+        .timers = *timers,
+        .messages = scope.get(appMessagesProvider),
+        .theme = scope.get(themeDataProvider),
+        .keys = optionalGet(scope, windowKeysProvider, keep),
+        .router = &scope.get(appRouterProvider),
+        .pedalBindings =
+            [appSettings] {
+                const auto& value = appSettings->state().get().value();
+                return value ? value->pedalBindings : PedalBindings::defaults();
+            },
+        .now = [clock] { return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now().time_since_epoch()); },
+        .claims = optionalGet(scope, tapClaimsProvider, keep),
+        .sheets = optionalGet(scope, sheetHostProvider, keep),
+        .snackBars = optionalGet(scope, snackBarHostProvider, keep),
+        .settings = &scope.get(viewerSettingsProvider),
+        .makeViewer = viewerMaker(scope, keep),
+    };
+    std::shared_ptr<PreferencesStore> preferences;
+    try {
+        preferences = scope.share(preferencesStoreProvider);
+    } catch (const ProviderError&) {
+    }
+    auto liveIndex = scope.share(liveIndexProvider, *uuid);
+    keep.push_back(liveIndex);
+    auto controller = scope.share(setlistDetailControllerProvider, *uuid);
+    keep.push_back(controller);
+    auto analytics = analyticsOf(&scope);
+    const std::string setlistUuid = *uuid;
+    LiveModeServices services{
+        .pages = pages,
+        .router = scope.get(appRouterProvider),
+        .items = [&scope, setlistUuid](bool fresh) -> std::shared_ptr<SetlistItemsHolder> {
+            if (!fresh) return scope.share(setlistDetailProvider, setlistUuid);
+            auto& repository = scope.get(setlistRepositoryProvider);
+            return std::make_shared<SetlistItemsHolder>([&repository, setlistUuid](auto listener) {
+                return repository.watchSetlistItems(setlistUuid, std::move(listener));
+            });
+        },
+        .setlists = optionalGet(scope, setlistsProvider, keep),
+        .controller = controller.get(),
+        .liveIndex = liveIndex.get(),
+        .syncHolds = optionalGet(scope, syncHoldsProvider, keep),
+        .session = scope.share(playSessionTrackerProvider),
+        .review = preferences ? scope.share(appReviewServiceProvider) : nullptr,
+        // Only where a window root exists: building one here would make a second root.
+        .awake = scope.exists(rootOverlayProvider) || scope.exists(screenAwakeProvider)
+                     ? optionalGet(scope, screenAwakeProvider, keep)
+                     : nullptr,
+        .lifecycle = optionalGet(scope, appLifecycleProvider, keep),
+        .preferences = preferences,
+        .clock = [clock] { return clock->now(); },
+        .makeBackButton = [&scope](std::function<void()> action) -> Gtk::Widget* {
+            return Gtk::make_managed<PaneAwareBackButton>(scope, std::move(action));
+        },
+        .listening = nullptr,
+        .hooks = {},
+        .keep = {},
+    };
+    services.hooks.liveModeStarted = [analytics] { analytics->track(AnalyticsEvent::liveModeStarted); };
+    services.hooks.songOpened = [analytics](bool pdf) {
+        songOpened(*analytics, pdf ? SongKind::pdf : SongKind::chordpro, SongOpenedFrom::setlist);
+    };
+    try {
+        services.listening = std::make_shared<ScoreListening>(scoreListeningServicesOf(scope));
+    } catch (const ProviderError&) {
+    }
+    if (auto listening = services.listening) {
+        std::weak_ptr<ScoreListening> weak = listening;
+        services.hooks.listen = [&scope, weak](const std::string& version) {
+            withVersion(scope, version, [weak](std::shared_ptr<const Score> score) {
+                if (auto held = weak.lock()) held->openListening(*score);
+            });
+        };
+        services.hooks.manageListening = [&scope, weak](const std::string& version) {
+            withVersion(scope, version, [weak](std::shared_ptr<const Score> score) {
+                if (auto held = weak.lock()) held->manageListening(*score);
+            });
+        };
+    }
+    services.hooks.share = [&scope](const std::string& version) {
+        withVersion(scope, version, [&scope](std::shared_ptr<const Score> score) {
+            ScoreShareBottomSheet::show(scope, score);
+        });
+    };
+    services.hooks.edit = [&scope](const std::string& version) {
+        scope.get(appRouterProvider).push("/score/" + version + "/edit");
+    };
+    auto hooks = services.hooks;
+    services.hooks.settings = [&scope, setlistUuid, controller, hooks](
+                                  const std::string& version, std::optional<SetlistItem> item,
+                                  std::shared_ptr<Observable<bool>> lyricsOnly) {
+        const auto& l10n = scope.get(appMessagesProvider).current();
+        std::vector<ViewerSheetAction> actions;
+        const bool entry = item.has_value();
+        if (entry) {
+            actions.push_back({.key = "live_edit", .icon = "edit", .label = pick(l10n, live_texts::edit),
+                               .onTap = [hooks, version] { if (hooks.edit) hooks.edit(version); }});
+        } else {
+            actions.push_back({.key = "live_listen", .icon = "headphones", .label = pick(l10n, live_texts::listen),
+                               .onTap = [hooks, version] { if (hooks.listen) hooks.listen(version); }});
+        }
+        actions.push_back({.key = "live_share", .icon = "share", .label = pick(l10n, live_texts::share),
+                           .onTap = [hooks, version] { if (hooks.share) hooks.share(version); }});
+        std::shared_ptr<Observable<bool>> sheetLyrics;
+        if (entry) {
+            // The switch writes the setlist's flag; the pages follow the stored flag.
+            sheetLyrics = std::make_shared<Observable<bool>>(lyricsOnly ? lyricsOnly->get() : false);
+            auto* snackBars = scope.peek(snackBarHostProvider).get();
+            auto* timers = scope.peek(timerSourceProvider).get();
+            auto& messages = scope.get(appMessagesProvider);
+            sheetLyrics->signalChanged().connect([controller, snackBars, timers, &messages](bool on) {
+                controller->setLyricsOnly(on, [snackBars, timers, &messages](Outcome<std::monostate> done) {
+                    if (done.ok()) return;
+                    AppLogger::error("Lyrics only not stored: " + done.errorMessage(), "Live");
+                    if (snackBars && timers) {
+                        showAutoSnackBar(*snackBars, *timers,
+                                         {.text = pick(messages.current(), live_texts::errorPrefix) +
+                                                  done.errorMessage()});
+                    }
+                });
+            });
+            actions.push_back({.key = "live_lyrics_only", .icon = "notes", .label = pick(l10n, live_texts::lyricsOnly),
+                               .onTap = [sheetLyrics] { sheetLyrics->set(!sheetLyrics->get()); },
+                               .toggled = sheetLyrics});
+        }
+        ViewerSettingsSheetArgs args{.scoreUuid = version, .actions = std::move(actions)};
+        if (entry) {
+            args.setlistSettingsKey = SetlistSettingsKey::of(setlistUuid, version);
+            args.setlistItem = item;
+            args.score = item->score ? std::make_shared<const Score>(*item->score) : nullptr;
+            args.showTextControls = !item->score || std::holds_alternative<TextContent>(item->score->content());
+            args.onItemUpdated = [controller](const SetlistItem& changed) {
+                controller->updateItem(changed, [](Outcome<std::monostate> done) {
+                    if (!done.ok()) AppLogger::error("Setlist entry not saved: " + done.errorMessage(), "Live");
+                });
+            };
+            args.lyricsOnly = sheetLyrics;
+        }
+        ViewerSettingsBottomSheet::show(scope, std::move(args));
+    };
+    services.keep = std::move(keep);
+    auto* view = Gtk::make_managed<LiveModeView>(setlistUuid, initialIndex, std::move(services));
+    view->show();
+    return view;
+}
+
+}  // namespace bramet

@@ -1,0 +1,201 @@
+#include "features/setlists/presentation/widgets/live/live_pager.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bramet {
+
+namespace {
+// A drag past an end moves a third as far as the finger.
+constexpr double kEdgeResistance = 1.0 / 3.0;
+// A flick this fast (px/s) turns the page whatever the distance.
+constexpr double kFlickSpeed = 600;
+// A sideways move this long before a vertical one makes the drag the pager's.
+constexpr double kDecideDistance = 16;
+}  // namespace
+
+LivePager::LivePager(Inputs inputs, int count, int initialPage) : _in(std::move(inputs)), _count(count) {
+    set_name("live_pager");
+    // Its own window clips the pages that slide in and out.
+    set_visible_window(true);
+    add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK | Gdk::TOUCH_MASK);
+    _overlay.add(_base);
+    _overlay.signal_get_child_position().connect(sigc::mem_fun(*this, &LivePager::placePage), false);
+    add(_overlay);
+    _position = std::clamp(initialPage, 0, std::max(count - 1, 0));
+
+    _drag = Gtk::GestureDrag::create(*this);
+    _drag->set_touch_only(true);
+    _drag->set_propagation_phase(Gtk::PHASE_CAPTURE);
+    _drag->signal_drag_begin().connect([this](double, double) { _decided = false; });
+    _drag->signal_drag_update().connect([this](double dx, double dy) {
+        if (!_decided) {
+            if (std::abs(dx) < kDecideDistance && std::abs(dy) < kDecideDistance) return;
+            _decided = true;
+            if (std::abs(dy) >= std::abs(dx)) {
+                _drag->set_state(Gtk::EVENT_SEQUENCE_DENIED);
+                return;
+            }
+            _drag->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+            dragBegin();
+        }
+        if (_dragging) dragUpdate(dx);
+    });
+    _drag->signal_drag_end().connect([this](double dx, double) {
+        if (!_dragging) return;
+        dragUpdate(dx);
+        dragEnd(0);
+    });
+    signal_scroll_event().connect(sigc::mem_fun(*this, &LivePager::onScroll), false);
+    _reported = static_cast<int>(std::lround(_position));
+    syncPages();
+    show_all();
+}
+
+LivePager::~LivePager() { _animator.stop(); }
+
+bool LivePager::placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
+    const int width = _overlay.get_allocated_width();
+    const int height = _overlay.get_allocated_height();
+    for (const auto& [index, page] : _pages) {
+        if (page != widget) continue;
+        const double x = (index - _position) * width;
+        allocation.set_x(static_cast<int>(std::lround(x)));
+        allocation.set_y(0);
+        allocation.set_width(width);
+        allocation.set_height(height);
+        return true;
+    }
+    return false;
+}
+
+void LivePager::setCount(int count) {
+    _count = count;
+    syncPages();
+}
+
+Gtk::Widget* LivePager::pageAt(int index) const {
+    auto it = _pages.find(index);
+    return it == _pages.end() ? nullptr : it->second;
+}
+
+void LivePager::rebuild(int index) {
+    auto it = _pages.find(index);
+    if (it == _pages.end()) return;
+    _overlay.Gtk::Container::remove(*it->second);
+    _pages.erase(it);
+    syncPages();
+}
+
+void LivePager::syncPages() {
+    const int low = static_cast<int>(std::floor(_position)) - 1;
+    const int high = static_cast<int>(std::ceil(_position)) + 1;
+    for (auto it = _pages.begin(); it != _pages.end();) {
+        if (it->first < low || it->first > high || it->first >= _count) {
+            // Removing a managed child destroys it.
+            _overlay.Gtk::Container::remove(*it->second);
+            it = _pages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = std::max(low, 0); i <= std::min(high, _count - 1); ++i) {
+        if (_pages.contains(i) || !_in.build) continue;
+        Gtk::Widget* page = _in.build(i);
+        if (!page) continue;
+        _pages[i] = page;
+        _overlay.add_overlay(*page);
+        page->show();
+    }
+    _overlay.queue_resize();
+}
+
+void LivePager::setPosition(double position) {
+    _position = position;
+    const int nearest = std::clamp(static_cast<int>(std::lround(position)), 0, std::max(_count - 1, 0));
+    syncPages();
+    if (nearest != _reported) {
+        _reported = nearest;
+        if (_in.onPageChanged) _in.onPageChanged(nearest);
+    }
+}
+
+void LivePager::jumpTo(int page) {
+    _animator.stop();
+    if (_count <= 0) return;
+    setPosition(std::clamp(page, 0, _count - 1));
+}
+
+void LivePager::animateTo(int page) {
+    if (_count <= 0 || page < 0 || page >= _count) return;
+    const double from = _position;
+    const double to = page;
+    if (from == to) return;
+    _animator.start(
+        *this, [this, from, to](double t) { setPosition(from + (to - from) * t); }, [this, to] { setPosition(to); });
+}
+
+void LivePager::dragBegin() {
+    _animator.stop();
+    _dragging = true;
+    _dragFrom = _position;
+    if (_in.onDragStarted) _in.onDragStarted();
+}
+
+void LivePager::dragUpdate(double dx) {
+    if (!_dragging) return;
+    const double width = std::max(1, _overlay.get_allocated_width());
+    double position = _dragFrom - dx / width;
+    const double last = std::max(_count - 1, 0);
+    if (position < 0) position *= kEdgeResistance;
+    if (position > last) position = last + (position - last) * kEdgeResistance;
+    setPosition(position);
+}
+
+void LivePager::dragEnd(double velocityX) {
+    if (!_dragging) return;
+    _dragging = false;
+    settle(velocityX);
+}
+
+void LivePager::settle(double velocityX) {
+    int target = static_cast<int>(std::lround(_position));
+    const double moved = _position - _dragFrom;
+    if (std::abs(velocityX) >= kFlickSpeed) {
+        target = static_cast<int>(_dragFrom) + (velocityX < 0 ? 1 : -1);
+    } else if (std::abs(moved) >= 0.2 && target == static_cast<int>(std::lround(_dragFrom))) {
+        // A fifth of a page is enough to go on.
+        target = static_cast<int>(std::lround(_dragFrom)) + (moved > 0 ? 1 : -1);
+    }
+    target = std::clamp(target, 0, std::max(_count - 1, 0));
+    const double from = _position;
+    const double to = target;
+    if (from == to) return;
+    _animator.start(
+        *this, [this, from, to](double t) { setPosition(from + (to - from) * t); }, [this, to] { setPosition(to); });
+}
+
+// Two fingers sideways on a touchpad page like a drag; the end of the
+// scroll settles.
+bool LivePager::onScroll(GdkEventScroll* event) {
+    if (event->direction != GDK_SCROLL_SMOOTH) return false;
+    const bool stop = gdk_event_is_scroll_stop_event(reinterpret_cast<GdkEvent*>(event));
+    if (stop) {
+        if (_dragging) {
+            _scrollDx = 0;
+            dragEnd(0);
+        }
+        return _dragging;
+    }
+    if (!_dragging) {
+        if (std::abs(event->delta_x) <= std::abs(event->delta_y) || event->delta_x == 0) return false;
+        _scrollDx = 0;
+        dragBegin();
+    }
+    // Scroll deltas count in tenths of a page width on a touchpad.
+    _scrollDx -= event->delta_x * 10;
+    dragUpdate(_scrollDx);
+    return true;
+}
+
+}  // namespace bramet

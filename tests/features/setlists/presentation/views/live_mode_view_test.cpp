@@ -1,0 +1,427 @@
+// Live mode driven through the real root: the route from the Setlists tab,
+// pages turned by keys, strips, swipes and the counter's menu, the pages of
+// breaks and notes, focus and peek, the stage note, and what the screen
+// holds and lets go of.
+
+#include "features/setlists/presentation/views/live_mode_view.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include "core/presentation/app_lifecycle.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
+#include "core/presentation/widgets/key_badge.hpp"
+#include "core/presentation/widgets/labeled_text_field.hpp"
+#include "core/providers/analytics_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/router/keys.hpp"
+#include "core/services/app_review_service.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
+#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
+#include "features/setlists/presentation/providers/live_index_notifier.hpp"
+#include "features/setlists/presentation/widgets/live/live_pager.hpp"
+#include "features/setlists/presentation/widgets/live/live_pause_page.hpp"
+#include "features/setlists/presentation/widgets/live/live_score_page.hpp"
+#include "features/setlists/presentation/widgets/live/stage_note_banner.hpp"
+#include "features/stats/application/play_session_tracker.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "features/setlists/presentation/setlists_root_fixture.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/recording_analytics_service.hpp"
+
+namespace bramet::test {
+namespace {
+
+// A song long enough to need a second page at 860 px.
+std::string longSong(const std::string& title) {
+    std::string text = "{title: " + title + "}\n{key: C}\n";
+    for (int i = 0; i < 40; ++i) text += "[C]Line " + std::to_string(i + 1) + " of the [G]song and [Am]more\n";
+    return text;
+}
+
+struct LiveRoot {
+    ScoreLibrary lib;
+    FakeTimerSource timers;
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+    std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
+    std::shared_ptr<SteadyClock> clock = [this] {
+        auto c = std::make_shared<SteadyClock>();
+        c->now = [this] { return now; };
+        return c;
+    }();
+    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
+                         timerSourceProvider.overrideWithValue(std::shared_ptr<TimerSource>(&timers, [](TimerSource*) {})),
+                         preferencesStoreProvider.overrideWithValue(preferences),
+                         steadyClockProvider.overrideWithValue(clock),
+                         analyticsServiceProvider.overrideWithValue(analytics)}};
+    std::unique_ptr<AppRoot> root;
+    Gtk::OffscreenWindow window;
+    std::string setlist;
+
+    LiveRoot() { registerAppFonts(FileAssetBundle().assetsDir() / "fonts"); }
+    ~LiveRoot() {
+        window.remove();
+        root.reset();
+    }
+
+    void show(int width, int height) {
+        root = std::make_unique<AppRoot>(scope);
+        window.set_size_request(width, height);
+        window.add(root->widget());
+        window.show_all();
+        setLook("en", false);
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return scope.get(currentCollectionUuidProvider).value().hasData(); }));
+    }
+    void setLook(const char* locale, bool dark) {
+        AppearanceInputs look;
+        look.mode = dark ? AppThemeMode::dark : AppThemeMode::light;
+        scope.get(themeControllerProvider).apply(look);
+        scope.get(appMessagesProvider).setLocale(locale);
+        pumpIdle();
+    }
+    SetlistRepository& store() { return scope.get(setlistRepositoryProvider); }
+    std::string addSong(const std::string& uuid, const std::string& title, const std::string& text,
+                        std::optional<std::string> key = std::nullopt) {
+        auto song = lib.addSong({.uuid = uuid, .title = title, .artist = std::string("The Band")});
+        lib.addVersion(song, VersionSpec{.uuid = uuid, .key = key, .text = text});
+        return uuid;
+    }
+    SetlistItem addItem(const std::string& version) {
+        return lib.await<SetlistItem>([&](auto done) { store().addScoreToSetlist(setlist, version, done); });
+    }
+    SetlistItem addOther(SetlistItemKind kind, std::optional<int> seconds, std::optional<std::string> label) {
+        return lib.await<SetlistItem>(
+            [&](auto done) { store().addNonSongToSetlist(setlist, seconds, kind, label, done); });
+    }
+    void update(SetlistItem item) {
+        lib.await<std::monostate>([&](auto done) { store().updateSetlistItem(item, done); });
+    }
+    std::vector<SetlistItem> items() {
+        return db->run([&](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, setlist); }).get();
+    }
+
+    // A setlist of song, break, song, note, song.
+    void fiveItems() {
+        setlist = lib.await<Setlist>([&](auto done) { store().createSetlist("Friday", {}, done); }).uuid;
+        addSong("a", "Harbour Lights", longSong("Harbour Lights"), "C");
+        addSong("b", "Blue Morning", "{title: Blue Morning}\n[D]Short [A]one\n", "D");
+        addSong("c", "Last Call", "{title: Last Call}\n{capo: 2}\n[Em]End\n", "Em");
+        auto first = addItem("a");
+        first.transposition = 2;
+        first.notes = "Piano intro, 4 bars";
+        update(first);
+        addOther(SetlistItemKind::pause, 600, std::nullopt);
+        addItem("b");
+        addOther(SetlistItemKind::note, std::nullopt, std::string("Thank the venue"));
+        addItem("c");
+    }
+
+    LiveModeView& openLive(std::any extra = {}) {
+        scope.get(appRouterProvider).push("/setlists/" + setlist + "/live", std::move(extra));
+        LiveModeView* view = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            view = findNamedWidget<LiveModeView>(window, "live_mode_view");
+            return view && view->get_mapped() && view->bodyState() != "loading";
+        })) << scope.get(appRouterProvider).location() << " view " << (view != nullptr) << " mapped "
+            << (view && view->get_mapped()) << " state " << (view ? view->bodyState() : "");
+        pumpIdle();
+        return *view;
+    }
+    LiveModeView* live() { return findNamedWidget<LiveModeView>(window, "live_mode_view"); }
+    bool key(guint keyval) {
+        // Apart by more than a bouncing pedal's 200 ms.
+        now += std::chrono::seconds(1);
+        GdkEventKey event = keyEvent(keyval, 0, static_cast<guint16>(keyval & 0xff));
+        const bool taken = scope.get(windowKeysProvider).press(event);
+        event.type = GDK_KEY_RELEASE;
+        scope.get(windowKeysProvider).release(event);
+        pumpIdle();
+        return taken;
+    }
+    void shoot(const std::string& name) {
+        pumpIdle();
+        writeWindowPng(window, "live", name);
+    }
+};
+
+class LiveModeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!initGtkForTest()) GTEST_SKIP() << "no display";
+    }
+};
+
+TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
+    LiveRoot r;
+    r.fiveItems();
+    r.show(480, 860);
+    auto* tab = findNamedWidget<Gtk::Button>(r.window, "nav_setlists");
+    ASSERT_NE(tab, nullptr);
+    tab->clicked();
+    pumpIdle();
+    auto& view = r.openLive(0);
+
+    // The one-time coaching comes first.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.coachingShown(); }));
+    r.shoot("coaching_480x860_light");
+    EXPECT_EQ(r.scope.get(syncHoldsProvider).openReasons(), std::vector<std::string>{"modalità live"});
+    auto& index = r.scope.get(liveIndexProvider, r.setlist);
+    EXPECT_EQ(index.state().get(), 0);
+    auto names = r.analytics->names();
+    EXPECT_NE(std::find(names.begin(), names.end(), wireName(AnalyticsEvent::liveModeStarted)), names.end());
+    auto* done = findNamedWidget<Gtk::Button>(view, "coaching_done");
+    ASSERT_NE(done, nullptr);
+    done->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !view.coachingShown() && r.preferences->flags[GestureCoachingOverlay::kLiveKey]; }));
+    pumpIdle();
+
+    EXPECT_EQ(view.bodyState(), "items");
+    auto* counter = findNamedWidget<Gtk::Button>(view, "live_counter");
+    ASSERT_NE(counter, nullptr);
+    auto counterText = [&] {
+        auto* label = findNamedWidget<Gtk::Label>(*counter, "");
+        std::string text;
+        std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
+            if (auto* l = dynamic_cast<Gtk::Label*>(&w); l && text.empty() && l->get_text().find('/') != Glib::ustring::npos)
+                text = l->get_text();
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+                for (auto* child : c->get_children()) find(*child);
+            }
+        };
+        (void)label;
+        find(*counter);
+        return text;
+    };
+    EXPECT_EQ(counterText(), "1 / 5");
+
+    // The first song: its stage note over the sheet, transposed up two.
+    auto* first = view.scorePage(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->viewer(), nullptr);
+    EXPECT_TRUE(first->inputs().isActive);
+    EXPECT_EQ(first->viewer()->inputs().transposeDelta, 2);
+    ASSERT_NE(first->banner(), nullptr);
+    ASSERT_NE(first->viewer()->chordPro(), nullptr);
+    EXPECT_EQ(first->viewer()->chordPro()->sheet().header(), first->banner());
+    // Only the page in view and its neighbour exist.
+    EXPECT_EQ(view.pager()->pages().size(), 2u);
+    r.shoot("song_480x860_light");
+
+    // Page Down turns the long song's page first, then steps to the break.
+    auto& canvas = first->viewer()->chordPro()->sheet().canvas();
+    EXPECT_TRUE(r.key(GDK_KEY_Page_Down));
+    EXPECT_GT(canvas.offset(), 0);
+    EXPECT_EQ(view.currentIndex(), 0);
+    for (int i = 0; i < 10 && view.currentIndex() == 0; ++i) r.key(GDK_KEY_Page_Down);
+    ASSERT_EQ(view.currentIndex(), 1);
+    EXPECT_EQ(index.state().get(), 1);
+    auto* pause = view.pausePage(1);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_TRUE(pause->inputs().isActive);
+    EXPECT_EQ(pause->inputs().nextSongTitle, "Blue Morning");
+    EXPECT_EQ(counterText(), "2 / 5");
+    r.shoot("break_480x860_light");
+    // Page Up goes back into the song.
+    EXPECT_TRUE(r.key(GDK_KEY_Page_Up));
+    EXPECT_EQ(view.currentIndex(), 0);
+    // Page Down on the break steps on: it has no pages of its own.
+    r.key(GDK_KEY_Page_Down);
+    while (view.currentIndex() == 0) r.key(GDK_KEY_Page_Down);
+    EXPECT_TRUE(r.key(GDK_KEY_Page_Down));
+    EXPECT_EQ(view.currentIndex(), 2);
+    // A pedal action fed through the page's listener acts like its key.
+    r.key(GDK_KEY_Page_Down);  // the short song has no second page: next item
+    EXPECT_EQ(view.currentIndex(), 3);
+    view.pausePage(3)->onPedal(PedalAction::previousSong);
+    EXPECT_EQ(view.currentIndex(), 2);
+
+    // The strips: right goes on, left goes back.
+    const int width = view.get_allocated_width();
+    EXPECT_TRUE(view.edgeTap(width - 10, 400));
+    EXPECT_EQ(view.currentIndex(), 3);
+    EXPECT_TRUE(view.edgeTap(10, 400));
+    EXPECT_EQ(view.currentIndex(), 2);
+    EXPECT_FALSE(view.edgeTap(width / 2.0, 400));
+    EXPECT_FALSE(view.edgeTap(10, 40));  // above the strips
+    // A swipe to the left goes on, one bouncing past the last item stays.
+    view.pager()->dragBegin();
+    view.pager()->dragUpdate(-width * 0.4);
+    view.pager()->dragEnd(0);
+    EXPECT_EQ(view.currentIndex(), 3);
+    view.jumpToSetlistItem(4);
+    EXPECT_EQ(view.currentIndex(), 4);
+    EXPECT_EQ(counterText(), "5 / 5");
+    view.pager()->dragBegin();
+    view.pager()->dragUpdate(-width * 0.9);
+    EXPECT_LT(view.pager()->position(), 4.5);  // resisted
+    view.pager()->dragEnd(0);
+    EXPECT_EQ(view.currentIndex(), 4);
+    EXPECT_FALSE(r.key(GDK_KEY_Page_Down) && view.currentIndex() != 4);
+    EXPECT_EQ(view.currentIndex(), 4);
+    EXPECT_TRUE(view.edgeTap(width - 10, 400));
+    EXPECT_EQ(view.currentIndex(), 4);
+
+    // The counter's menu lists the keys as played and jumps.
+    view.menu().close();
+    counter->clicked();
+    pumpIdle();
+    ASSERT_TRUE(view.menu().isOpen());
+    auto* menu = view.counterAnchor()->menuWidget();
+    ASSERT_NE(menu, nullptr);
+    auto* hint = findNamedWidget<Gtk::Widget>(*menu, "live_scrub_hint");
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        menu = view.counterAnchor()->menuWidget();
+        return menu && findNamedWidget<Gtk::Widget>(*menu, "live_scrub_hint") != nullptr;
+    }));
+    (void)hint;
+    EXPECT_EQ(r.preferences->flags[LiveModeView::kScrubHintKey], true);
+    auto* key = findNamedWidget<KeyBadge>(*menu, "live_menu_key_0");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->key(), "D");  // C up two
+    EXPECT_NE(findNamedWidget<Gtk::Label>(*menu, "live_menu_capo_4"), nullptr);
+    r.shoot("menu_480x860_light");
+    // The hint goes after 6 s.
+    r.timers.advance(std::chrono::milliseconds(6000));
+    pumpIdle();
+    menu = view.counterAnchor()->menuWidget();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(findNamedWidget<Gtk::Widget>(*menu, "live_scrub_hint"), nullptr);
+    view.counterAnchor()->update([&] {
+        ScrubMenuInputs unchanged;
+        return unchanged;
+    }());
+    view.menu().close();
+    pumpIdle();
+    view.jumpToSetlistItem(0);
+    EXPECT_EQ(view.currentIndex(), 0);
+
+    // Another screen moving the live index moves live mode.
+    index.jumpTo(2);
+    pumpIdle();
+    EXPECT_EQ(view.currentIndex(), 2);
+    view.jumpToSetlistItem(0);
+
+    // Taps: a tap hides the header, a double tap goes to focus, a tap
+    // there peeks for 5 s, two quick taps come back to normal.
+    ASSERT_TRUE(view.headerShown());
+    view.handleSingleTap();
+    EXPECT_FALSE(view.headerShown());
+    r.now += std::chrono::seconds(1);
+    view.handleSingleTap();
+    EXPECT_TRUE(view.headerShown());
+    view.enterFocusMode();
+    EXPECT_EQ(view.uiState().state(), LiveUiState::focus);
+    EXPECT_FALSE(view.headerShown());
+    EXPECT_FALSE(view.scorePage(0)->inputs().controlsVisible);
+    r.now += std::chrono::seconds(1);
+    view.handleSingleTap();
+    EXPECT_EQ(view.uiState().state(), LiveUiState::peek);
+    EXPECT_TRUE(view.headerShown());
+    r.shoot("song_peek_480x860_light");
+    r.timers.advance(std::chrono::milliseconds(5000));
+    EXPECT_EQ(view.uiState().state(), LiveUiState::focus);
+    r.shoot("song_focus_480x860_light");
+    r.now += std::chrono::seconds(1);
+    view.handleSingleTap();
+    r.now += std::chrono::milliseconds(299);
+    view.handleSingleTap();
+    EXPECT_EQ(view.uiState().state(), LiveUiState::normal);
+    EXPECT_TRUE(view.headerShown());
+    // F11 goes to focus and back.
+    r.key(GDK_KEY_F11);
+    EXPECT_EQ(view.uiState().state(), LiveUiState::focus);
+    r.key(GDK_KEY_F11);
+    EXPECT_EQ(view.uiState().state(), LiveUiState::normal);
+
+    // The stage note: edited through its sheet, stored on the entry.
+    auto* page = view.scorePage(0);
+    ASSERT_NE(page->banner(), nullptr);
+    page->editNote();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.scope.get(sheetHostProvider).topSheet() != nullptr; }));
+    auto* field = findNamedWidget<LabeledTextField>(*r.scope.get(sheetHostProvider).topSheet(), "stage_note_field");
+    ASSERT_NE(field, nullptr);
+    field->setText("  Count in slowly  ");
+    auto* save = findNamedWidget<Gtk::Button>(*r.scope.get(sheetHostProvider).topSheet(), "stage_note_save");
+    ASSERT_NE(save, nullptr);
+    save->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.items()[0].notes == std::optional<std::string>("Count in slowly"); }));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return view.scorePage(0)->banner() && view.scorePage(0)->banner()->note() == "Count in slowly";
+    }));
+    // Hidden on this page, the banner leaves the sheet.
+    auto* close = findNamedWidget<Gtk::Button>(*view.scorePage(0)->banner(), "stage_note_banner_close");
+    ASSERT_NE(close, nullptr);
+    close->clicked();
+    pumpIdle();
+    EXPECT_EQ(view.scorePage(0)->viewer()->chordPro()->sheet().header(), nullptr);
+
+    // Lyrics only, switched on the setlist, hides chords on every page.
+    r.lib.await<std::monostate>([&](auto done) { r.store().setLyricsOnly(r.setlist, true, done); });
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.lyricsOnly()->get(); }));
+    pumpIdle();
+    for (const auto& [i, w] : view.pager()->pages()) {
+        if (auto* song = dynamic_cast<LiveModeScorePage*>(w)) {
+            EXPECT_TRUE(song->viewer()->inputs().lyricsOnly) << i;
+        }
+    }
+    r.shoot("song_lyrics_only_480x860_light");
+
+    // Esc leaves; everything the screen held is let go.
+    r.now += std::chrono::minutes(12);
+    r.key(GDK_KEY_Escape);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.live() == nullptr; }));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !index.state().get().has_value(); }));
+    EXPECT_TRUE(r.scope.get(syncHoldsProvider).openReasons().empty());
+    // Twelve minutes and three songs: an outing that counts.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.preferences->ints[AppReviewService::kOutingsKey] == 1; }));
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// How a person sees it: wide and narrow, light and dark, in Spanish and Italian.
+TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
+    struct Shot {
+        int width, height;
+        const char* locale;
+        bool dark;
+        const char* name;
+    } shots[] = {{1280, 800, "it", true, "1280x800_it_dark"}, {480, 860, "es", true, "480x860_es_dark"},
+                 {1280, 800, "en", false, "1280x800_en_light"}};
+    for (const auto& shot : shots) {
+        LiveRoot r;
+        r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+        r.preferences->flags[LiveModeView::kScrubHintKey] = true;
+        r.fiveItems();
+        r.show(shot.width, shot.height);
+        r.setLook(shot.locale, shot.dark);
+        findNamedWidget<Gtk::Button>(r.window, "nav_setlists")->clicked();
+        pumpIdle();
+        auto& view = r.openLive(0);
+        EXPECT_FALSE(view.coachingShown());
+        r.shoot(std::string("song_") + shot.name);
+        view.jumpToSetlistItem(1);
+        r.shoot(std::string("break_") + shot.name);
+        auto* next = findNamedWidget<Gtk::Label>(view, "live_pause_next");
+        ASSERT_NE(next, nullptr);
+        const std::string expected = std::string(shot.locale) == "it" ? "Dopo: " : std::string(shot.locale) == "es" ? "Después: " : "Next: ";
+        EXPECT_EQ(std::string(next->get_text()).rfind(expected, 0), 0u) << next->get_text();
+        view.jumpToSetlistItem(4);
+        auto* counter = findNamedWidget<Gtk::Button>(view, "live_counter");
+        ASSERT_NE(counter, nullptr);
+        counter->clicked();
+        pumpIdle();
+        ASSERT_TRUE(view.menu().isOpen());
+        r.shoot(std::string("menu_") + shot.name);
+        view.menu().close();
+    }
+}
+
+}  // namespace
+}  // namespace bramet::test

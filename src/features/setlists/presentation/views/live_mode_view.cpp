@@ -225,6 +225,8 @@ void LiveModeView::buildStates() {
 
     _pagerBox.set_name("live_pages");
     _states.add(_pagerBox, "items");
+    // A stack shows only a visible child: entries already read choose one at once.
+    _states.show_all();
 
     // The strips take a press in their zone before the page does, unless it
     // lands on one of the page's own buttons (the stage note banner).

@@ -21,6 +21,7 @@
 #include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
+#include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "features/setlists/presentation/widgets/live/live_pause_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/stage_note_banner.hpp"
@@ -161,8 +162,24 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     auto* tab = findNamedWidget<Gtk::Button>(r.window, "nav_setlists");
     ASSERT_NE(tab, nullptr);
     tab->clicked();
+    // The setlist's row, then its Live button, as a person goes.
+    SetlistListItem* row = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return (row = findNamedWidget<SetlistListItem>(r.window, "setlist_row_" + r.setlist)) != nullptr;
+    }));
+    row->tap();
+    Gtk::Button* liveButton = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        liveButton = findNamedWidget<Gtk::Button>(r.window, "setlist_detail_live");
+        return liveButton && liveButton->is_visible() && liveButton->is_sensitive();
+    }));
+    liveButton->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        auto* v = r.live();
+        return v && v->get_mapped() && v->bodyState() != "loading";
+    })) << r.scope.get(appRouterProvider).location();
     pumpIdle();
-    auto& view = r.openLive(0);
+    auto& view = *r.live();
 
     // The one-time coaching comes first.
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.coachingShown(); }));
@@ -373,6 +390,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     r.now += std::chrono::minutes(12);
     r.key(GDK_KEY_Escape);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.live() == nullptr; }));
+    EXPECT_EQ(r.scope.get(appRouterProvider).location(), "/setlists/" + r.setlist) << "back on the setlist";
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !index.state().get().has_value(); }));
     EXPECT_TRUE(r.scope.get(syncHoldsProvider).openReasons().empty());
     // Twelve minutes and three songs: an outing that counts.

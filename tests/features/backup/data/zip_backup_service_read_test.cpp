@@ -247,6 +247,8 @@ TEST(BackupArchiveWriterTest, ARepeatedPathReplacesItsEntryInPlaceAndNoPartIsLef
     EXPECT_EQ(archive->names(), (std::vector<std::string>{"manifest.json", "pdfs/a.pdf", "library.json"}));
     EXPECT_EQ(archive->read(1, 100), "second");
     EXPECT_FALSE(fs::exists(BackupArchiveWriter::partPathOf(target)));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+        << "a backup is the user's alone";
 
     auto abandoned = dir.path() / "abandoned.bramet";
     {

@@ -115,6 +115,8 @@ TEST(ZipBackupServiceRestoreTest, ABackupComesBackIntoAnEmptyLibraryWithItsFiles
     const auto& pdfContent = std::get<PdfContent>(p.content());
     ASSERT_TRUE(pdfContent.localFilePath);
     EXPECT_EQ(readFile(*pdfContent.localFilePath), "%PDF-1.4 bytes");
+    EXPECT_EQ(fs::status(*pdfContent.localFilePath).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(pdfContent.remoteUrl, "https://e.com/s.pdf");
     expectPathsInside(to);
 

@@ -107,6 +107,8 @@ std::string BackupArchive::read(std::size_t index, std::uint64_t cap) const {
 void BackupArchive::extractTo(std::size_t index, const fs::path& target, std::uint64_t cap) const {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + target.string());
+    std::error_code modeError;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, modeError);
     try {
         inflate(index, cap, [&](const char* data, std::size_t n) {
             out.write(data, static_cast<std::streamsize>(n));
@@ -213,6 +215,9 @@ void BackupArchiveWriter::commit() {
     }
     _archive = nullptr;
     _buffers.clear();
+    // The library is the user's alone, as every file of the app is.
+    std::error_code modeError;
+    fs::permissions(_part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, modeError);
     syncFile(_part);
     std::error_code ec;
     fs::rename(_part, _target, ec);

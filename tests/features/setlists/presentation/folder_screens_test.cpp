@@ -5,6 +5,7 @@
 // <build>/screenshots/setlists/.
 
 #include <gtest/gtest.h>
+#include <gtkmm/grid.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/togglebutton.h>
 
@@ -269,6 +270,14 @@ TEST_F(FolderScreensTest, ManagingFoldersByRouteReorderSelectAndDelete) {
     screen.tapFolder("E");
     auto& edit = waitForEditView();
     EXPECT_EQ(edit.iconName(), "no-such-icon");
+    // The icon sheet marks no cell for a name outside the table; Enter on a
+    // cell picks it.
+    press("folder_icon_selector");
+    auto& grid = app->waitForSheet<Gtk::Grid>("folder_icon_grid");
+    for (auto* cell : grid.get_children()) EXPECT_FALSE(cell->get_style_context()->has_class("selected")) << cell->get_name();
+    app->topSheet<Gtk::Button>("folder_icon_queue_music")->activate();
+    app->waitForNoSheet();
+    EXPECT_EQ(edit.iconName(), "queue_music");
     type("folder_edit_name", "D");
     press("folder_edit_save");
     EXPECT_EQ(app->snackBars().currentText(), "A folder with this name already exists");

@@ -2,7 +2,9 @@
 // setlist menu in the middle, the song's Listen and Settings at the right,
 // the audio player under them; and the scrub hint shown once.
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 
 #include "core/data/preferences/preferences_store.hpp"
 #include "core/logging/app_logger.hpp"
@@ -14,6 +16,7 @@
 #include "features/scores/presentation/listening/score_listening.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
+#include "features/setlists/presentation/widgets/live/live_search_card.hpp"
 #include "features/setlists/presentation/widgets/live/live_setlist_dropdown.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
 
@@ -22,6 +25,16 @@ namespace bramet {
 namespace {
 
 constexpr std::chrono::milliseconds kScrubHintShown{6000};
+
+LiveSearchCard* findSearchCard(Gtk::Widget& root) {
+    if (auto* card = dynamic_cast<LiveSearchCard*>(&root)) return card;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* card = findSearchCard(*child)) return card;
+        }
+    }
+    return nullptr;
+}
 
 Gtk::Button* headerButton(const std::string& name, const std::string& icon, std::function<void()> onClick) {
     auto* button = Gtk::make_managed<Gtk::Button>();
@@ -110,8 +123,39 @@ void LiveModeView::showHeader() {
 void LiveModeView::showCounter() {
     const int count = static_cast<int>(_items.size());
     const bool items = bodyState() == "items" && count > 0;
-    _counterAnchor->set_visible(items);
-    if (!items) return;
+    _counterAnchor->set_visible(items && !_guest);
+    // Under a guest the centre leads back to the setlist, and the sides take their own width.
+    _slots.set_homogeneous(!_guest);
+    if (_guest && items) {
+        const int current = clampLiveIndex(_currentIndex, count);
+        const std::string text = pick(_services.pages.messages.current(), live_texts::backTo) +
+                                 std::to_string(current + 1) + "/" + std::to_string(count);
+        if (!_backToSetlist) {
+            _backToSetlist = Gtk::make_managed<Gtk::Button>();
+            _backToSetlist->set_name("live_back_to_setlist");
+            _backToSetlist->get_style_context()->add_class("live-back-to-setlist");
+            auto* line = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
+            line->pack_start(*Gtk::make_managed<AppIcon>("keyboard_return", 18), Gtk::PACK_SHRINK);
+            auto* label = Gtk::make_managed<Gtk::Label>();
+            label->set_ellipsize(Pango::ELLIPSIZE_END);
+            line->pack_start(*label, Gtk::PACK_SHRINK);
+            _backToSetlist->add(*line);
+            _backToSetlist->signal_clicked().connect([this] {
+                resetPeekTimer();
+                returnToSetlist();
+            });
+            _centerSlot.pack_start(*_backToSetlist, Gtk::PACK_SHRINK);
+        }
+        for (auto* child : dynamic_cast<Gtk::Box*>(_backToSetlist->get_child())->get_children()) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(child); label && !dynamic_cast<AppIcon*>(child)) {
+                label->set_text(text);
+            }
+        }
+        _backToSetlist->show_all();
+    } else if (_backToSetlist) {
+        _backToSetlist->hide();
+    }
+    if (!items || _guest) return;
     const int current = clampLiveIndex(_currentIndex, count);
     _counterButton->setLabel(std::to_string(current + 1) + " / " + std::to_string(count));
     ScrubMenuInputs inputs;
@@ -138,12 +182,36 @@ void LiveModeView::showCounter() {
 Gtk::Widget& LiveModeView::buildDropdownMenu(const ScrubMenuContext& context) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column->set_name("live_menu");
+    if (_searchOpen) {
+        auto* search = Gtk::make_managed<LiveSearchCard>(
+            LiveSearchCard::Services{.timers = _services.pages.timers,
+                                     .messages = _services.pages.messages,
+                                     .theme = _services.pages.theme,
+                                     .library = _services.library,
+                                     .scores = _services.scores,
+                                     .cache = _services.cache,
+                                     .screenHeight = context.screenHeight},
+            LiveSearchCard::Inputs{.indexByScoreUuid = indexByScoreUuid(_items),
+                                   .onClose = [this] { closeLibrarySearch(); },
+                                   .onJumpToItem = [this](int index) { jumpToSetlistItem(index); },
+                                   .onOpenGuest = [this](std::shared_ptr<const Score> score) {
+                                       // Not from inside the card, which the menu's closing takes down.
+                                       Glib::signal_idle().connect_once([this, alive = _alive, score] {
+                                           if (*alive) openGuestScore(score);
+                                       });
+                                   },
+                                   .onFocusChanged = [this](bool focused) { handleSearchFocusChanged(focused); }});
+        search->set_size_request(320, -1);
+        column->pack_start(*search, Gtk::PACK_SHRINK);
+        column->show_all();
+        return *column;
+    }
     auto* card = Gtk::make_managed<LiveSetlistDropdownCard>(
         _services.pages.messages.get(), _services.pages.theme,
         LiveSetlistDropdownCard::Inputs{.items = _items,
                                         .currentIndex = clampLiveIndex(_currentIndex, static_cast<int>(_items.size())),
                                         .savedCapo = {},
-                                        .onOpenSearch = {}},
+                                        .onOpenSearch = [this] { openLibrarySearch(); }},
         context);
     column->pack_start(*card, Gtk::PACK_SHRINK);
     if (_scrubHintVisible) {
@@ -162,7 +230,41 @@ void LiveModeView::onDropdownOpened() {
     maybeShowScrubHint();
 }
 
-void LiveModeView::onDropdownClosed() { _scrubHintTimer.reset(); }
+void LiveModeView::onDropdownClosed() {
+    _searchOpen = false;
+    _searchFocused = false;
+    _ui->holdPeek(false);
+    _scrubHintTimer.reset();
+}
+
+void LiveModeView::openLibrarySearch() {
+    _scrubHintTimer.reset();
+    _scrubHintVisible = false;
+    _searchOpen = true;
+    // Not from inside the card the rebuild takes down.
+    Glib::signal_idle().connect_once([this, alive = _alive] {
+        if (*alive) _scrubMenu.rebuild();
+    });
+}
+
+void LiveModeView::closeLibrarySearch() {
+    handleSearchFocusChanged(false);
+    _searchOpen = false;
+    Glib::signal_idle().connect_once([this, alive = _alive] {
+        if (*alive) _scrubMenu.rebuild();
+    });
+}
+
+// A peek does not end while the player types.
+void LiveModeView::handleSearchFocusChanged(bool focused) {
+    _searchFocused = focused;
+    _ui->holdPeek(focused);
+}
+
+LiveSearchCard* LiveModeView::searchCard() {
+    auto* menu = _counterAnchor ? _counterAnchor->menuWidget() : nullptr;
+    return menu ? findSearchCard(*menu) : nullptr;
+}
 
 void LiveModeView::closeDropdown() { _scrubMenu.close(); }
 
@@ -196,7 +298,9 @@ Task<void> LiveModeView::maybeShowScrubHint() {
 void LiveModeView::showRightIsland() {
     std::string kind = "empty";
     const SetlistItem* item = nullptr;
-    if (bodyState() == "items" && !_items.empty()) {
+    if (_guest) {
+        kind = "guest:" + _guest->uuid();
+    } else if (bodyState() == "items" && !_items.empty()) {
         item = &_items[static_cast<std::size_t>(clampLiveIndex(_currentIndex, static_cast<int>(_items.size())))];
         if (item->kind == SetlistItemKind::song && item->score) kind = "song:" + item->score->uuid();
     }
@@ -205,7 +309,21 @@ void LiveModeView::showRightIsland() {
     if (_rightIsland) _rightSlot.remove(*_rightIsland);
     auto* island = Gtk::make_managed<FloatingIsland>();
     island->set_name("live_right_island");
-    if (item && kind != "empty") {
+    if (_guest) {
+        const auto& l10n = _services.pages.messages.current();
+        auto* add = headerButton("live_add_to_setlist", "playlist_add", [this] {
+            resetPeekTimer();
+            addGuestToSetlist();
+        });
+        add->set_tooltip_text(pick(l10n, live_texts::addToSetlist));
+        island->append(*add);
+        auto* settings = headerButton("live_settings", "more_horiz", [this] {
+            resetPeekTimer();
+            openSettings();
+        });
+        settings->set_tooltip_text(pick(l10n, live_texts::settings));
+        island->append(*settings);
+    } else if (item && kind != "empty") {
         const std::string uuid = item->score->uuid();
         const auto& l10n = _services.pages.messages.current();
         auto* listen = Gtk::make_managed<StageIconButton>(
@@ -242,6 +360,10 @@ void LiveModeView::showRightIsland() {
 }
 
 void LiveModeView::openSettings() {
+    if (_guest && _services.hooks.settings) {
+        _services.hooks.settings(_guest->uuid(), std::nullopt, nullptr);
+        return;
+    }
     if (_items.empty() || !_services.hooks.settings) return;
     const auto& item = _items[static_cast<std::size_t>(clampLiveIndex(_currentIndex, static_cast<int>(_items.size())))];
     if (item.kind != SetlistItemKind::song || !item.score) return;

@@ -281,6 +281,16 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
         }
         ViewerSettingsBottomSheet::show(scope, std::move(args));
     };
+    services.library = optionalGet(scope, scoreListControllerProvider, keep);
+    services.scores = scope.share(scoreRepositoryProvider);
+    services.cache = optionalGet(scope, scoreMemoryCacheProvider, keep);
+    services.scoreById = [&scope](const std::string& version) -> std::shared_ptr<ScoreByIdStream> {
+        try {
+            return scope.share(scoreByIdProvider, version);
+        } catch (const ProviderError&) {
+            return nullptr;
+        }
+    };
     services.keep = std::move(keep);
     auto* view = Gtk::make_managed<LiveModeView>(setlistUuid, initialIndex, std::move(services));
     view->show();

@@ -21,6 +21,7 @@
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
+#include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
 #include "features/setlists/presentation/widgets/live/live_pause_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
@@ -39,6 +40,14 @@ constexpr double kTapSlop = 8;
 
 constexpr const char* kLiveCss = R"css(
 .live-primary-text { color: @primary; }
+.live-guest-page { background-color: @surface; }
+.live-back-to-setlist {
+  background-image: none; background-color: @tertiary_container; color: @on_tertiary_container; border: none;
+  border-radius: 999px; padding: 8px 16px; box-shadow: none; font-weight: bold;
+}
+.live-back-to-setlist label { color: inherit; }
+.live-search-card { background-color: @surface_container_low; border-radius: 16px; padding: 4px; }
+.live-search-field { background-color: @surface_container_high; border-radius: 999px; }
 .live-capo-chip {
   background-color: @secondary_container; color: @on_secondary_container; border-radius: 8px;
   padding: 2px 8px; font-size: smaller;
@@ -120,7 +129,7 @@ LiveModeView::LiveModeView(std::string setlistUuid, int initialIndex, LiveModeSe
         _connections += _services.setlists->state().signalChanged().connect(
             sigc::hide(sigc::mem_fun(*this, &LiveModeView::readLyricsOnly)));
     }
-    _connections += _lyricsOnly->signalChanged().connect(sigc::hide([this] { updatePages(); }));
+    _connections += _lyricsOnly->signalChanged().connect(sigc::hide([this] { showControls(); }));
     _connections += _services.pages.messages.signalChanged().connect(sigc::hide([this] { relabel(); }));
     if (_services.pages.keys) {
         _shortcuts = std::make_unique<DesktopShortcuts>(
@@ -242,7 +251,7 @@ void LiveModeView::buildStates() {
         GdkEvent* event = gtk_get_current_event();
         GtkWidget* target = event ? gtk_get_event_widget(event) : nullptr;
         if (event) gdk_event_free(event);
-        if (!inZone || onButton(target, GTK_WIDGET(_pagerBox.gobj()))) {
+        if (!inZone || _guest || onButton(target, GTK_WIDGET(_pagerBox.gobj()))) {
             _strips->set_state(Gtk::EVENT_SEQUENCE_DENIED);
             return;
         }
@@ -260,7 +269,7 @@ void LiveModeView::buildStates() {
 }
 
 bool LiveModeView::edgeTap(double x, double y) {
-    if (!_pager || _items.empty()) return false;
+    if (!_pager || _items.empty() || _guest) return false;
     const double width = _pagerBox.get_allocated_width();
     const double height = _pagerBox.get_allocated_height();
     if (y < kStripInset || y > height - kStripInset) return false;
@@ -348,7 +357,7 @@ int LiveModeView::effectiveCurrentIndex() {
     return clamped;
 }
 
-bool LiveModeView::pageActive(int index) const { return index == _currentIndex; }
+bool LiveModeView::pageActive(int index) const { return index == _currentIndex && !_guest; }
 
 bool LiveModeView::pageControlsVisible() const {
     switch (_ui->state()) {
@@ -469,7 +478,77 @@ void LiveModeView::jumpToSetlistItem(int index) {
     closeDropdown();
     if (_services.listening) _services.listening->stopListening();
     _ui->showControls();
+    if (_guest) returnToSetlist();
     if (_pager) _pager->jumpTo(index);
+}
+
+void LiveModeView::openGuestScore(std::shared_ptr<const Score> score) {
+    if (!score) return;
+    closeDropdown();
+    if (_services.listening) _services.listening->stopListening();
+    _guest = std::move(score);
+    _ui->showControls();
+    _ui->setAutoscrolling(false);
+    _autoscrolling = false;
+    LiveGuestScorePage::Inputs in{.score = _guest,
+                                  .controlsVisible = pageControlsVisible(),
+                                  .uiState = _ui->state(),
+                                  .lyricsOnly = _lyricsOnly->get(),
+                                  .onEnterFocus = [this] { enterFocusMode(); },
+                                  .onSingleTap = [this] { handleSingleTap(); },
+                                  .onInteraction = [this] { resetPeekTimer(); },
+                                  .onAutoscrollChanged = [this](bool running) { onAutoscroll(running); }};
+    if (_guestPage) {
+        _guestPage->setInputs(std::move(in));
+    } else {
+        _guestPage = Gtk::make_managed<LiveGuestScorePage>(_services.pages, _services.scoreById, std::move(in));
+        _body.add_overlay(*_guestPage);
+        _guestPage->show();
+    }
+    updatePages();
+    trackScore();
+    showHeader();
+}
+
+void LiveModeView::returnToSetlist() {
+    closeDropdown();
+    if (_services.listening) _services.listening->stopListening();
+    if (_guestPage) {
+        _body.Gtk::Container::remove(*_guestPage);
+        _guestPage = nullptr;
+    }
+    _guest.reset();
+    _ui->showControls();
+    _ui->setAutoscrolling(false);
+    _autoscrolling = false;
+    updatePages();
+    trackScore();
+    showHeader();
+}
+
+void LiveModeView::addGuestToSetlist() {
+    if (!_guest || !_services.controller) return;
+    const auto& l10n = _services.pages.messages.current();
+    const std::string added =
+        pick(l10n, live_texts::addedBefore) + _guest->title() + pick(l10n, live_texts::addedAfter);
+    auto* snackBars = _services.pages.snackBars;
+    auto& timers = _services.pages.timers;
+    auto& messages = _services.pages.messages;
+    _services.controller->addScore(_guest->uuid(), [this, alive = _alive, added, snackBars, &timers,
+                                                    &messages](Outcome<SetlistItem> done) {
+        if (!done.ok()) {
+            // The guest stays, and the player is told why it was not added.
+            AppLogger::error("Guest song not added: " + done.errorMessage(), "Live");
+            if (snackBars) {
+                showAutoSnackBar(*snackBars, timers,
+                                 {.text = pick(messages.current(), live_texts::errorPrefix) + done.errorMessage()});
+            }
+            return;
+        }
+        if (!*alive) return;
+        returnToSetlist();
+        if (snackBars) showAutoSnackBar(*snackBars, timers, {.text = added});
+    });
 }
 
 void LiveModeView::handleSingleTap() { _ui->handleSingleTap(); }
@@ -493,6 +572,13 @@ void LiveModeView::onAutoscroll(bool running) {
 void LiveModeView::showControls() {
     showHeader();
     updatePages();
+    if (_guestPage) {
+        auto in = _guestPage->inputs();
+        in.controlsVisible = pageControlsVisible();
+        in.uiState = _ui->state();
+        in.lyricsOnly = _lyricsOnly->get();
+        _guestPage->setInputs(std::move(in));
+    }
 }
 
 bool LiveModeView::headerShown() const { return _ui->controlsShown(); }
@@ -533,7 +619,10 @@ void LiveModeView::onLifecycle(AppLifecycleState state) {
 void LiveModeView::trackScore() {
     std::optional<std::string> uuid;
     std::optional<bool> pdf;
-    if (!_items.empty()) {
+    if (_guest) {
+        uuid = _guest->uuid();
+        pdf = std::holds_alternative<PdfContent>(_guest->content());
+    } else if (!_items.empty()) {
         const SetlistItem& item = _items[static_cast<std::size_t>(clampLiveIndex(_currentIndex, static_cast<int>(_items.size())))];
         if (item.score) {
             uuid = item.score->uuid();

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "core/presentation/widgets/scrub_menu.hpp"
+#include "core/providers/score_by_id.hpp"
+#include "core/providers/score_memory_cache.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/utils/task.hpp"
 #include "features/scores/presentation/song/focus_fullscreen.hpp"
@@ -43,7 +45,10 @@ enum class AppLifecycleState;
 class AppReviewService;
 class DesktopShortcuts;
 class LiveIndexNotifier;
+class LiveGuestScorePage;
 class LiveModeScorePage;
+class LiveSearchCard;
+class ScoreListController;
 class LivePager;
 class LivePausePage;
 class PlaySessionTracker;
@@ -72,6 +77,12 @@ struct LiveModeServices {
     // The back button: the pane-aware one, running the given action outside a pane.
     std::function<Gtk::Widget*(std::function<void()>)> makeBackButton;
     std::shared_ptr<ScoreListening> listening;
+    // The library search: the whole library, the search, the cache it fills
+    // and a version read in full for a guest.
+    ScoreListController* library = nullptr;
+    std::shared_ptr<ScoreRepository> scores;
+    ScoreMemoryCache* cache = nullptr;
+    std::function<std::shared_ptr<ScoreByIdStream>(const std::string&)> scoreById;
     struct Hooks {
         std::function<void()> liveModeStarted;
         std::function<void(bool pdf)> songOpened;
@@ -112,6 +123,10 @@ public:
     bool scrubHintVisible() const { return _scrubHintVisible; }
     const std::shared_ptr<Observable<bool>>& lyricsOnly() const { return _lyricsOnly; }
     const std::set<std::string>& playedUuids() const { return _playedUuids; }
+    const std::shared_ptr<const Score>& guest() const { return _guest; }
+    LiveGuestScorePage* guestPage() { return _guestPage; }
+    bool searchOpen() const { return _searchOpen; }
+    LiveSearchCard* searchCard();
 
     // The screen's operations, also run by keys, pages and tests.
     void nextPage();
@@ -124,6 +139,12 @@ public:
     void resetPeekTimer();
     void closeDropdown();
     void openSettings();
+    void openLibrarySearch();
+    void closeLibrarySearch();
+    void handleSearchFocusChanged(bool focused);
+    void openGuestScore(std::shared_ptr<const Score> score);
+    void returnToSetlist();
+    void addGuestToSetlist();
     // A press released at (x, y) of the screen: the edge strips' rule.
     // True when a strip took it.
     bool edgeTap(double x, double y);
@@ -201,9 +222,14 @@ private:
     ScrubMenuController _scrubMenu;
     ScrubMenuAnchor* _counterAnchor = nullptr;
     ScrubMenuButton* _counterButton = nullptr;
+    Gtk::Button* _backToSetlist = nullptr;
     Gtk::Widget* _rightIsland = nullptr;
     std::string _rightKind;
     bool _scrubHintVisible = false;
+    bool _searchOpen = false;
+    bool _searchFocused = false;
+    std::shared_ptr<const Score> _guest;
+    LiveGuestScorePage* _guestPage = nullptr;
     std::unique_ptr<TimerHandle> _scrubHintTimer;
 
     Subscriptions _connections;

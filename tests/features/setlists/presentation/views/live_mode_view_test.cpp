@@ -20,7 +20,9 @@
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
+#include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
+#include "features/setlists/presentation/widgets/live/live_search_card.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "features/setlists/presentation/widgets/live/live_pause_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
@@ -439,6 +441,116 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
         r.shoot(std::string("menu_") + shot.name);
         view.menu().close();
     }
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// A library song found from the counter's menu plays over the setlist and
+// joins it at the end; a song of the setlist found there is jumped to.
+TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
+    LiveRoot r;
+    r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+    r.preferences->flags[LiveModeView::kScrubHintKey] = true;
+    r.fiveItems();
+    r.addSong("d", "Guest Star", "{title: Guest Star}\n[G]Hello [C]there\n", "G");
+    r.show(480, 860);
+    auto& view = r.openLive(0);
+    auto* counter = findNamedWidget<Gtk::Button>(view, "live_counter");
+    ASSERT_NE(counter, nullptr);
+    auto openSearch = [&] {
+        if (!view.menu().isOpen()) counter->clicked();
+        pumpIdle();
+        ASSERT_TRUE(view.menu().isOpen());
+        view.openLibrarySearch();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.searchCard() && view.searchCard()->state() == "rows"; }));
+    };
+    openSearch();
+    auto* card = view.searchCard();
+    // The whole library by title; songs of the setlist show their place.
+    ASSERT_EQ(card->rows().size(), 4u);
+    EXPECT_EQ(card->rows()[0]->title(), "Blue Morning");
+    EXPECT_EQ(card->badgeOf(*card->rows()[0]), "no. 3");
+    EXPECT_EQ(card->badgeOf(*card->rows()[1]), "G");
+    r.shoot("search_library_480x860_light");
+
+    // Typing and clearing within the pause starts no search; a query does.
+    card->field().set_text("Zzz");
+    r.timers.advance(std::chrono::milliseconds(100));
+    card->field().set_text("");
+    r.timers.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(card->searchesStarted(), 0);
+    card->field().set_text("Guest");
+    r.timers.advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "rows" && card->rows().size() == 1; }));
+    EXPECT_EQ(card->searchesStarted(), 1);
+    EXPECT_EQ(card->rows()[0]->title(), "Guest Star");
+    card->field().set_text("Nothing like it");
+    r.timers.advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "empty"; }));
+    EXPECT_EQ(card->message(), "No songs found.");
+    card->field().set_text("Guest");
+    r.timers.advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "rows" && card->rows().size() == 1; }));
+
+    // The guest covers the setlist: back to the entry in view, add, settings; no strips.
+    card->activate(0);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.guestPage() && view.guestPage()->viewer(); }));
+    EXPECT_FALSE(view.menu().isOpen());
+    EXPECT_FALSE(view.scorePage(0)->inputs().isActive);
+    EXPECT_FALSE(view.edgeTap(view.get_allocated_width() - 10, 400));
+    auto* back = findNamedWidget<Gtk::Button>(view, "live_back_to_setlist");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->is_visible());
+    EXPECT_FALSE(counter->is_visible() && counter->get_mapped());
+    ASSERT_NE(findNamedWidget<Gtk::Button>(view, "live_add_to_setlist"), nullptr);
+    r.shoot("guest_480x860_light");
+    back->clicked();
+    pumpIdle();
+    EXPECT_EQ(view.guest(), nullptr);
+    EXPECT_TRUE(view.scorePage(0)->inputs().isActive);
+
+    // Added: the setlist has it at the end, the player stays where he was.
+    openSearch();
+    card = view.searchCard();
+    card->field().set_text("Guest");
+    r.timers.advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "rows" && card->rows().size() == 1; }));
+    card->activate(0);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.guest() != nullptr; }));
+    findNamedWidget<Gtk::Button>(view, "live_add_to_setlist")->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.items().size() == 6u && view.guest() == nullptr; }));
+    EXPECT_EQ(r.items().back().scoreUuid, std::optional<std::string>("d"));
+    EXPECT_EQ(view.currentIndex(), 0);
+    EXPECT_EQ(r.scope.get(snackBarHostProvider).currentText(), "Guest Star added to the setlist");
+
+    // A song of the setlist found there is jumped to, at its later place.
+    openSearch();
+    card = view.searchCard();
+    card->field().set_text("Guest");
+    r.timers.advance(std::chrono::milliseconds(250));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "rows" && card->rows().size() == 1; }));
+    EXPECT_EQ(card->badgeOf(*card->rows()[0]), "no. 6");
+    card->activate(0);
+    pumpIdle();
+    EXPECT_EQ(view.currentIndex(), 5);
+    EXPECT_EQ(view.guest(), nullptr);
+
+    // While the search field has the focus a peek never ends.
+    view.enterFocusMode();
+    r.now += std::chrono::seconds(1);
+    view.handleSingleTap();
+    ASSERT_EQ(view.uiState().state(), LiveUiState::peek);
+    openSearch();
+    view.handleSearchFocusChanged(true);
+    r.timers.advance(std::chrono::milliseconds(20000));
+    EXPECT_EQ(view.uiState().state(), LiveUiState::peek);
+    view.handleSearchFocusChanged(false);
+    r.timers.advance(std::chrono::milliseconds(5000));
+    EXPECT_EQ(view.uiState().state(), LiveUiState::focus);
 }
 
 }  // namespace

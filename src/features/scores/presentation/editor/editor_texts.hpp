@@ -124,10 +124,6 @@ inline std::string versionsNotRead(const AppLocalizations& l) {
 inline std::string couldNotUndo(const AppLocalizations& l) {
     return pick(l, {"Could not undo: ", "No se ha podido deshacer: ", "Impossibile annullare: "});
 }
-inline std::string webImportNotYet(const AppLocalizations& l) {
-    return pick(l, {"Importing from the web is not available yet", "Importar desde la web aún no está disponible",
-                    "L'importazione dal web non è ancora disponibile"});
-}
 inline std::string deleteVersion(const AppLocalizations& l) { return pick(l, {"Delete", "Eliminar", "Elimina"}); }
 inline std::string scoreDeleted(const AppLocalizations& l) {
     return pick(l, {"Score deleted", "Partitura eliminada", "Spartito eliminato"});

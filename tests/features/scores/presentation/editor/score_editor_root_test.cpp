@@ -255,7 +255,7 @@ TEST(ScoreEditorOnTheRoot, Pictures) {
     RootOnEditor app;
     app.show(420, 800);
     app.router().push("/web-import");
-    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("web_import_not_yet"); }));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("ug_search_view"); }));
     pumpIdle();
     writeWindowPng(app.window, "editor", "root_web_import");
 }

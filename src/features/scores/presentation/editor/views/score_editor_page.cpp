@@ -1,5 +1,7 @@
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 
+#include "features/ug_import/domain/models/ug_import_records.hpp"
+
 #include <utility>
 
 #include "core/logging/app_logger.hpp"
@@ -256,7 +258,27 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         };
     }
     deps.openSetlist = [&router](const std::string& setlist) { router.go("/setlists/" + setlist); };
-    deps.openWebImport = [&router] { router.push("/web-import"); };
+    deps.openWebImport = [&router, editorPage = state.pageKey](ScoreEditorDeps::WebVersionRequest asked) {
+        // Back to the editor first: the import screens (results, versions) leave.
+        const auto backToEditor = [&router, editorPage] {
+            while (router.topState() && router.topState()->pageKey != editorPage && router.pop()) {
+            }
+        };
+        UGImportRequest request;
+        request.query = asked.query;
+        request.targetScore = asked.target;
+        request.onDraft = [backToEditor, onDraft = asked.onDraft](const ScoreDraft& draft) {
+            backToEditor();
+            onDraft(draft);
+        };
+        request.onExistingVersion = [backToEditor, onExisting = asked.onExistingVersion](const std::string& uuid) {
+            // Only a version this editor holds is handled here; the screen opens any other.
+            if (!onExisting(uuid)) return false;
+            backToEditor();
+            return true;
+        };
+        router.push("/web-import", request);
+    };
     auto* view = Gtk::manage(new ScoreEditorView(std::move(deps), std::move(params)));
     // Ctrl+S saves while the editor is the top route, wherever the focus is, also while typing.
     if (auto* keys = maybe(windowKeysProvider)) {

@@ -113,11 +113,24 @@ void ScoreEditorView::addVersion() {
             if (!source) return;
             const AppLocalizations& l = _deps.messages.current();
             if (*source == NewVersionSource::web) {
-                if (_deps.openWebImport) {
-                    _deps.openWebImport();
-                } else {
-                    _notice.show(editor_texts::webImportNotYet(l), 4s);
-                }
+                auto* active = activeSession();
+                if (!_deps.openWebImport || !active) return;
+                const Score target = active->score.copyWith({.versionCount = static_cast<int>(_versionOrder.size())});
+                _deps.openWebImport(ScoreEditorDeps::WebVersionRequest{
+                    .query = text::trim(target.title() + " " + target.artist().value_or("")),
+                    .target = target,
+                    .onDraft = [this, alive = _alive](const ScoreDraft& draft) {
+                        if (*alive) receiveIncoming(draft);
+                    },
+                    .onExistingVersion = [this, alive = _alive](const std::string& uuid) {
+                        if (!*alive) return false;
+                        if (std::find(_versionOrder.begin(), _versionOrder.end(), uuid) == _versionOrder.end()) {
+                            return false;
+                        }
+                        selectVersion(uuid);
+                        return true;
+                    },
+                });
                 return;
             }
             if (*source == NewVersionSource::pdf) {

@@ -123,8 +123,16 @@ struct ScoreEditorDeps {
         addToWaitingSetlist;
     // After a save that added the song to a waiting setlist.
     std::function<void(const std::string& setlistUuid)> openSetlist;
-    // Opens the web import (a page saying it is not there yet).
-    std::function<void()> openWebImport;
+    // Opens the web import to add a version to `target`: `onDraft` gets the
+    // fetched song once the import screens are gone, `onExistingVersion` a
+    // version imported before from the same page (true: the editor showed it).
+    struct WebVersionRequest {
+        std::string query;
+        Score target;
+        std::function<void(const ScoreDraft&)> onDraft;
+        std::function<bool(const std::string& versionUuid)> onExistingVersion;
+    };
+    std::function<void(WebVersionRequest)> openWebImport;
 };
 
 struct ScoreEditorParams {

@@ -1,0 +1,25 @@
+#pragma once
+
+// The web import's app-wide holders. The site registry holds one repository
+// per site whose pages are read; a site registers itself in
+// ug_import_providers.cpp. Main thread only.
+
+#include "core/providers/provider_scope.hpp"
+
+namespace bramet {
+
+class KeyValueUGDisclaimerService;
+class LyricsOnlySongs;
+class SongSiteController;
+class SongSiteRegistry;
+class UGImportController;
+class WebImportPreferenceQueue;
+
+extern const Provider<SongSiteRegistry> songSiteRegistryProvider;
+extern const Provider<WebImportPreferenceQueue> webImportPreferenceQueueProvider;
+extern const Provider<SongSiteController> songSiteProvider;
+extern const Provider<KeyValueUGDisclaimerService> ugDisclaimerServiceProvider;
+extern const Provider<LyricsOnlySongs> lyricsOnlySongsProvider;
+extern const Provider<UGImportController> ugImportProvider;
+
+}  // namespace bramet

@@ -1,0 +1,397 @@
+// The web import on the real app, from the first window, against a loopback
+// Accordi e Spartiti: add-song sheet, From the web, the legal notice, typing
+// and pausing, the results, a song to the editor as a draft; Retry after a
+// 503; a pasted link fetched at once; the lyrics-only and same-song sheets;
+// the site sheet and the no-results page. Pictures go to
+// <build>/screenshots/web_import_*.png.
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/stack.h>
+#include <gtkmm/window.h>
+
+#include <filesystem>
+
+#include "core/data/network/soup_http_client.hpp"
+#include "core/presentation/start_up.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/router.hpp"
+#include "core/theme/theme_controller.hpp"
+#include "core/theme/theme_selection.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/domain/models/score_draft.hpp"
+#include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
+#include "features/ug_import/presentation/providers/ug_import_controller.hpp"
+#include "features/ug_import/presentation/providers/ug_import_providers.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/fake_http_server.hpp"
+#include "support/fake_timer_source.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/test_paths.hpp"
+
+namespace bramet {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeHttpServer;
+using test::FakeReply;
+
+const std::string kSongUrl = "https://www.accordiespartiti.it/accordi/italiani/lucio-mare/la-vita-nuova/";
+
+FakeReply page(const std::string& name, int status = 200) {
+    FakeReply reply;
+    reply.status = status;
+    reply.body = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/accordi_e_spartiti" / name).value_or("");
+    reply.contentType = "text/html; charset=utf-8";
+    return reply;
+}
+
+template <typename T>
+T* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name() == name) {
+        if (auto* typed = dynamic_cast<T*>(&root)) return typed;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = findNamed<T>(*child, name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+template <typename T>
+void findAllNamed(Gtk::Widget& root, const std::string& name, std::vector<T*>& out) {
+    if (root.get_name() == name) {
+        if (auto* typed = dynamic_cast<T*>(&root)) out.push_back(typed);
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) findAllNamed<T>(*child, name, out);
+    }
+}
+
+class WebImportRootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        // The site's search answers by query: "vita" finds songs, "errore" fails
+        // (503 until `searchFails` is cleared), "lento" never answers.
+        site.route("/", [this](const test::RecordedRequest& request) {
+            const std::string asked = request.queryValue("s");
+            if (asked == "errore" && searchFails) return page("search_empty.html", 503);
+            if (asked == "lento") return FakeReply::never();
+            if (asked.find("vita") != std::string::npos || asked == "errore") return page("search_vita.html");
+            return page("search_empty.html");
+        });
+        site.script("/accordi/italiani/lucio-mare/la-vita-nuova/", {page("song_la_vita_nuova.html")});
+        site.script("/accordi/italiani/coro-alpino/solo-testo/", {page("song_solo_testo.html")});
+        site.script("/accordi/italiani/banda-del-porto/vita-di-paese/", {page("song_vita_di_paese.html")});
+        auto registry = std::make_shared<SongSiteRegistry>();
+        registry->add(std::make_shared<AccordiSpartitiRepository>(
+            std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}})));
+
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(420, 760);
+        StartUpOptions options;
+        options.appDataFolder = [folder = dir.path()] { return folder; };
+        options.show = [this](Gtk::Widget& root) {
+            if (window->get_child()) window->remove();
+            window->add(root);
+            window->show_all();
+        };
+        options.maintenance = false;
+        options.overrides.push_back(songSiteRegistryProvider.overrideWithValue(registry));
+        options.overrides.push_back(preferencesStoreProvider.overrideWithValue(preferences));
+        options.overrides.push_back(timerSourceProvider.overrideWithValue(timers));
+        startUp = std::make_unique<AppStartUp>(std::move(options));
+        startUp->startApp();
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));
+        settle();
+    }
+    void TearDown() override {
+        if (window && window->get_child()) window->remove();
+        startUp.reset();
+        window.reset();
+    }
+
+    ProviderScope& scope() { return *startUp->scope(); }
+    Router& router() { return scope().get(appRouterProvider); }
+    Gtk::Widget& root() { return *window->get_child(); }
+    void settle() {
+        for (int i = 0; i < 5; ++i) test::pumpIdle();
+    }
+    // Turns the loop (and the fake clock by `step` each turn) until `condition` holds.
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds step = 0ms) {
+        const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        const bool done = test::pumpMainContextUntil(nullptr, [&] {
+            test::pumpIdle();
+            if (step.count() > 0) timers->advance(step);
+            return condition();
+        });
+        g_source_remove(tick);
+        return done;
+    }
+    template <typename T = Gtk::Button>
+    T* find(const std::string& name) {
+        return findNamed<T>(root(), name);
+    }
+    bool has(const std::string& name) { return find<Gtk::Widget>(name) != nullptr; }
+    bool showing(const std::string& name) {
+        auto* widget = find<Gtk::Widget>(name);
+        return widget && widget->get_mapped();
+    }
+    void click(const std::string& name) {
+        settle();
+        auto* button = find<Gtk::Button>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->clicked();
+        settle();
+    }
+    std::string body() {
+        auto* stack = find<Gtk::Widget>("ug_search_view");
+        if (!stack) return "";
+        for (const char* child : {"ug_idle", "ug_loading", "ug_error", "ug_results_list"}) {
+            if (showing(child)) return child;
+        }
+        return "";
+    }
+    UGImportController& controller() { return scope().get(ugImportProvider); }
+    void look(AppThemeMode mode, const char* locale, int width) {
+        AppearanceInputs inputs;
+        inputs.mode = mode;
+        scope().get(themeControllerProvider).apply(inputs);
+        scope().get(appMessagesProvider).setLocale(locale);
+        window->resize(width, 760);
+        settle();
+    }
+    void shoot(const std::string& name) {
+        settle();
+        const auto folder =
+            std::filesystem::path(std::getenv("BRAMET_BINARY_DIR") ? std::getenv("BRAMET_BINARY_DIR") : ".") /
+            "screenshots";
+        std::filesystem::create_directories(folder);
+        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
+        const int w = window->get_allocated_width();
+        const int h = window->get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
+        surface->write_to_png((folder / ("web_import_" + name + ".png")).string());
+    }
+    // From the first window to the web import screen with its notice accepted.
+    void openFromAddSongSheet() {
+        ASSERT_TRUE(waitFor([&] { return has("home_welcome_add"); }));
+        click("home_welcome_add");
+        ASSERT_TRUE(waitFor([&] { return has("card_web"); }));
+        click("card_web");
+        ASSERT_TRUE(waitFor([&] { return has("ug_disclaimer_sheet"); }));
+        EXPECT_EQ(router().location(), "/web-import");
+    }
+    void acceptNotice() {
+        click("ug_disclaimer_accept");
+        ASSERT_TRUE(waitFor([&] { return !has("ug_disclaimer_sheet"); }));
+    }
+    void type(const std::string& text) {
+        auto* field = find<Gtk::Entry>("search_entry");
+        ASSERT_NE(field, nullptr);
+        field->set_text(text);
+        settle();
+    }
+    std::vector<Gtk::ListBoxRow*> rows() {
+        std::vector<Gtk::ListBoxRow*> out;
+        findAllNamed<Gtk::ListBoxRow>(root(), "ug_result_row", out);
+        return out;
+    }
+    void tapRow(std::size_t index) {
+        auto all = rows();
+        ASSERT_LT(index, all.size());
+        all[index]->activate();
+        settle();
+    }
+    std::optional<ScoreDraft> draftOnTop() {
+        const auto top = router().topState();
+        if (!top) return std::nullopt;
+        if (const auto* draft = std::any_cast<ScoreDraft>(&top->extra)) return *draft;
+        return std::nullopt;
+    }
+    std::string snack() { return scope().get(snackBarHostProvider).currentText(); }
+
+    FakeHttpServer site;
+    bool searchFails = true;
+    test::TempDir dir;
+    std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
+    std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();
+    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<AppStartUp> startUp;
+};
+
+TEST_F(WebImportRootTest, FromTheAddSongSheetASearchedSongReachesTheEditorAsADraft) {
+    openFromAddSongSheet();
+    shoot("notice_en_light_narrow");
+    acceptNotice();
+    EXPECT_EQ(preferences->getBool("site_disclaimer_accepted_accordi_e_spartiti"), std::optional<bool>(true));
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_idle"; }));
+    EXPECT_TRUE(has("song_site_button"));
+    shoot("idle_en_light_narrow");
+
+    // A pause of 500 ms searches once; a keystroke within it starts the wait again.
+    type("vit");
+    timers->advance(400ms);
+    type("vita");
+    timers->advance(400ms);
+    settle();
+    EXPECT_EQ(site.countFor("/"), 0);
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
+    EXPECT_EQ(site.countFor("/"), 1);
+    EXPECT_EQ(site.requests().back().queryValue("s"), "vita");
+    ASSERT_EQ(rows().size(), 3u);
+    EXPECT_FALSE(has("no_exact_match_banner"));  // a typed search names no known song
+    shoot("results_en_light_narrow");
+
+    tapRow(0);
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.title(), "La vita nuova");
+    EXPECT_EQ(draft->score.artist(), std::optional<std::string>("Lucio Mare"));
+    EXPECT_EQ(draft->score.sourceUrl(), std::optional<std::string>(kSongUrl));
+    EXPECT_EQ(draft->score.musicalKey(), std::optional<std::string>("G"));
+    ASSERT_NE(chordProTextOf(draft->score.content()), nullptr);
+    EXPECT_EQ(chordProTextOf(draft->score.content())->rfind("[G]Sotto il cielo di [D]sera", 0), 0u);
+    // Back from the editor, the results are there again.
+    EXPECT_TRUE(std::holds_alternative<UGImportSearchResults>(controller().current()));
+}
+
+TEST_F(WebImportRootTest, AFailedSearchSaysWhyAndRetryRunsItAgain) {
+    openFromAddSongSheet();
+    acceptNotice();
+    type("lento");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_loading"; }, 100ms));
+    shoot("loading_en_light_narrow");
+    type("errore");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_error"; }, 100ms));
+    EXPECT_EQ(find<Gtk::Label>("ug_error_code")->get_text(), "Code siteUnavailable:503");
+    EXPECT_EQ(find<Gtk::Label>("ug_error_title")->get_text(), "Accordi e Spartiti is not responding");
+    shoot("error_en_light_narrow");
+    look(AppThemeMode::dark, "es", 1280);
+    controller().reset();
+    type("errore ");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_error"; }, 100ms));
+    EXPECT_EQ(find<Gtk::Label>("ug_error_code")->get_text(), "Código siteUnavailable:503");
+    shoot("error_es_dark_wide");
+
+    searchFails = false;
+    click("ug_retry");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }));
+    EXPECT_EQ(rows().size(), 3u);
+    shoot("results_es_dark_wide");
+}
+
+TEST_F(WebImportRootTest, APastedLinkIsFetchedAtOnceWithoutASearch) {
+    openFromAddSongSheet();
+    acceptNotice();
+    type("guarda qui http://accordiespartiti.it/accordi/italiani/lucio-mare/la-vita-nuova/?ref=x");
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    EXPECT_EQ(site.countFor("/"), 0);
+    EXPECT_EQ(site.countFor("/accordi/italiani/lucio-mare/la-vita-nuova/"), 1);
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.sourceUrl(), std::optional<std::string>(kSongUrl));
+    router().pop();
+    settle();
+    // The link left the field: nothing is searched when the clock moves on.
+    timers->advance(1s);
+    settle();
+    EXPECT_EQ(site.countFor("/"), 0);
+}
+
+TEST_F(WebImportRootTest, ASongWithoutChordsAsksFirstAndRemembersIt) {
+    openFromAddSongSheet();
+    acceptNotice();
+    type("vita");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 100ms));
+    tapRow(2);  // "Una vita in montagna": lyrics only
+    ASSERT_TRUE(waitFor([&] { return has("lyrics_only_sheet"); }));
+    shoot("lyrics_only_en_light_narrow");
+    click("lyrics_only_back");
+    ASSERT_TRUE(waitFor([&] { return !has("lyrics_only_sheet"); }));
+    EXPECT_EQ(router().location(), "/web-import");
+    ASSERT_TRUE(waitFor([&] { return has("lyrics_only_tag"); }));
+    shoot("results_lyrics_only_pill_en_light_narrow");
+
+    tapRow(2);
+    ASSERT_TRUE(waitFor([&] { return has("lyrics_only_sheet"); }));
+    click("lyrics_only_import");
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(*chordProTextOf(draft->score.content()), "Sulle cime innevate\ncanta il coro alpino");
+}
+
+TEST_F(WebImportRootTest, ASongTheLibraryHasAsksWhereItGoes) {
+    bool saved = false;
+    Score mine = Score::create(TextContent{"[C]Mia"}, "La Vita Nuova", {.artist = "Lucio Mare"});
+    scope().get(scoreRepositoryProvider).saveScore(mine, [&](auto) { saved = true; });
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    look(AppThemeMode::light, "it", 1280);
+    router().push("/web-import", std::string("vita"));
+    ASSERT_TRUE(waitFor([&] { return has("ug_disclaimer_sheet"); }));
+    shoot("notice_it_light_wide");
+    acceptNotice();
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 100ms));
+    shoot("results_it_light_wide");
+    tapRow(0);
+    ASSERT_TRUE(waitFor([&] { return has("same_song_sheet"); }));
+    shoot("same_song_it_light_wide");
+    click("same_song_add_version");
+    // Wide, the editor opens in the library pane.
+    ASSERT_TRUE(waitFor([&] { return router().location().ends_with("/score/" + mine.uuid() + "/edit"); }))
+        << router().location();
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.songUuid(), mine.songUuid());
+    EXPECT_NE(draft->score.uuid(), mine.uuid());
+    EXPECT_EQ(draft->score.sourceUrl(), std::optional<std::string>(kSongUrl));
+}
+
+TEST_F(WebImportRootTest, TheSiteSheetAndThePageOfNoResults) {
+    openFromAddSongSheet();
+    acceptNotice();
+    type("zzz");
+    ASSERT_TRUE(waitFor([&] { return showing("ug_no_results"); }, 100ms));
+    shoot("no_results_en_light_narrow");
+    click("ug_search_another_site");
+    ASSERT_TRUE(waitFor([&] { return has("song_site_sheet"); }));
+    // Only the sites whose pages are read are offered.
+    EXPECT_TRUE(has("song_site_accordi_e_spartiti"));
+    EXPECT_FALSE(has("song_site_ultimate_guitar"));
+    shoot("site_sheet_en_light_narrow");
+    click("song_site_accordi_e_spartiti");  // the site already chosen: nothing changes
+    ASSERT_TRUE(waitFor([&] { return !has("song_site_sheet"); }));
+    EXPECT_TRUE(showing("ug_no_results"));
+    look(AppThemeMode::dark, "en", 420);
+    click("song_site_button");
+    ASSERT_TRUE(waitFor([&] { return has("song_site_sheet"); }));
+    shoot("site_sheet_en_dark_narrow");
+}
+
+TEST_F(WebImportRootTest, DecliningTheNoticeLeavesTheScreen) {
+    openFromAddSongSheet();
+    click("ug_disclaimer_decline");
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/"; }));
+    EXPECT_EQ(preferences->getBool("site_disclaimer_accepted_accordi_e_spartiti"), std::nullopt);
+    EXPECT_EQ(site.requests().size(), 0u);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -13,6 +13,8 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "core/data/network/soup_http_client.hpp"
@@ -29,6 +31,8 @@
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
+#include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/versions/version_tabs.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
@@ -87,7 +91,8 @@ protected:
         // The site's search answers by query: "vita" finds songs, "errore" fails
         // (503 until `searchFails` is cleared), "lento" never answers.
         site.route("/", [this](const test::RecordedRequest& request) {
-            const std::string asked = request.queryValue("s");
+            std::string asked = request.queryValue("s");
+            std::transform(asked.begin(), asked.end(), asked.begin(), [](unsigned char c) { return std::tolower(c); });
             if (asked == "errore" && searchFails) return page("search_empty.html", 503);
             if (asked == "lento") return FakeReply::never();
             if (asked.find("vita") != std::string::npos || asked == "errore") return page("search_vita.html");
@@ -383,6 +388,44 @@ TEST_F(WebImportRootTest, TheSiteSheetAndThePageOfNoResults) {
     click("song_site_button");
     ASSERT_TRUE(waitFor([&] { return has("song_site_sheet"); }));
     shoot("site_sheet_en_dark_narrow");
+}
+
+TEST_F(WebImportRootTest, TheEditorsNewVersionFromTheWebComesBackAsAVersion) {
+    bool saved = false;
+    Score mine = Score::create(TextContent{"[C]Mia"}, "Vita", {.artist = "Nessuno"});
+    scope().get(scoreRepositoryProvider).saveScore(mine, [&](auto) { saved = true; });
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    router().push("/score/" + mine.uuid() + "/edit");
+    ScoreEditorView* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = find<ScoreEditorView>("score_editor_view");
+        return editor && editor->get_mapped() && editor->activeSession() != nullptr;
+    }));
+    click("editor_add_version");
+    ASSERT_TRUE(waitFor([&] { return has("new_version_web"); }));
+    click("new_version_web");
+    ASSERT_TRUE(waitFor([&] { return has("ug_disclaimer_sheet"); }));
+    acceptNotice();
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 100ms));
+    EXPECT_EQ(site.requests().back().queryValue("s"), "Vita Nessuno");
+    ASSERT_NE(find<Gtk::Label>("ug_search_version_of"), nullptr);
+    EXPECT_EQ(find<Gtk::Label>("ug_search_version_of")->get_text(), "New version of Vita");
+    // None of the hits is the song itself: the banner says so, above the rows.
+    ASSERT_EQ(rows().size(), 3u);
+    ASSERT_TRUE(has("no_exact_match_banner"));
+    shoot("banner_en_light_narrow");
+
+    tapRow(1);  // "Vita di paese": no same-song question while adding a version
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/" + mine.uuid() + "/edit"; }))
+        << router().location();
+    EXPECT_FALSE(has("same_song_sheet"));
+    ASSERT_TRUE(waitFor([&] { return editor->versionOrder().size() == 2u; }));
+    const std::string added = editor->versionOrder()[1];
+    EXPECT_EQ(editor->activeSession()->score.sourceUrl(),
+              std::optional<std::string>("https://www.accordiespartiti.it/accordi/italiani/banda-del-porto/vita-di-paese/"));
+    EXPECT_EQ(editor->activeSession()->score.songUuid(), mine.songUuid());
+    ASSERT_NE(editor->versionTabs()->tab(added), nullptr);
+    EXPECT_EQ(editor->versionTabs()->tab(added)->get_accessible()->get_name(), "Accordi e Spartiti");
 }
 
 TEST_F(WebImportRootTest, DecliningTheNoticeLeavesTheScreen) {

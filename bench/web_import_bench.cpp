@@ -33,17 +33,17 @@ void BM_GroupFiveHundredResults(benchmark::State& state) {
 }
 BENCHMARK(BM_GroupFiveHundredResults)->Unit(benchmark::kMicrosecond);
 
-// About 200 KB: a song page padded with the markup around a real page's text.
+// About 200 KB: a song of 80 lines inside the markup a real page wraps it in.
 std::string largeSongPage() {
     std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Lunga Accordi per Chitarra - "
                        "Autore</title></head><body><h1 id=\"post-title\">Lunga</h1><div id=\"category-name\">Autore"
                        "</div>";
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         html += "<div class=\"widget\"><a href=\"/accordi/x/y/z" + std::to_string(i) +
                 "/\">Un altro brano</a><p>Testo di contorno della pagina.</p></div>\n";
     }
     html += "<pre><span class=\"chiave\">\n";
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 40; ++i) {
         html += "G        D        Em       C\nSotto il cielo di sera canto la vita nuova\n";
     }
     html += "</span></pre></body></html>";

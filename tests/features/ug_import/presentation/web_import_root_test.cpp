@@ -428,6 +428,25 @@ TEST_F(WebImportRootTest, TheEditorsNewVersionFromTheWebComesBackAsAVersion) {
     EXPECT_EQ(editor->versionTabs()->tab(added)->get_accessible()->get_name(), "Accordi e Spartiti");
 }
 
+TEST_F(WebImportRootTest, ARowThatFailsToOpenSaysSoOverTheListItKeeps) {
+    site.script("/accordi/italiani/banda-del-porto/vita-di-paese/", {page("song_no_text.html", 404)});
+    openFromAddSongSheet();
+    acceptNotice();
+    type("vita");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 100ms));
+    tapRow(1);
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack().rfind("Import is not working. The page loaded but Bramet could not read it.", 0), 0u) << snack();
+    EXPECT_EQ(router().location(), "/web-import");
+    EXPECT_EQ(body(), "ug_results_list");
+    EXPECT_EQ(rows().size(), 3u);
+    ASSERT_TRUE(waitFor([&] {
+        const auto* r = std::get_if<UGImportSearchResults>(&controller().current());
+        return r && !r->fetchError && !r->fetchingUrl;
+    }));
+    shoot("fetch_error_en_light_narrow");
+}
+
 TEST_F(WebImportRootTest, DecliningTheNoticeLeavesTheScreen) {
     openFromAddSongSheet();
     click("ug_disclaimer_decline");

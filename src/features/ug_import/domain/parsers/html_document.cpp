@@ -81,7 +81,57 @@ std::vector<HtmlNode> HtmlDocument::select(std::string_view selector) const {
     return selectUnder(myhtml_tree_get_document(_impl->tree), selector);
 }
 
+namespace {
+
+// A selector that is one tag name ("pre") or one id ("#post-title"): the
+// parsers' lookups of a single element, answered by a walk that stops at the
+// first match instead of collecting every match of the page.
+bool isPlainName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!word) return false;
+    }
+    return true;
+}
+
+myhtml_tree_node_t* firstInOrder(myhtml_tree_node_t* root, std::string_view selector) {
+    const bool byId = selector.starts_with('#');
+    const std::string_view name = byId ? selector.substr(1) : selector;
+    myhtml_tree_node_t* node = myhtml_node_child(root);
+    while (node != nullptr) {
+        const myhtml_tag_id_t tag = myhtml_node_tag_id(node);
+        if (tag != MyHTML_TAG__TEXT && tag != MyHTML_TAG__COMMENT) {
+            if (byId) {
+                myhtml_tree_attr_t* attr = myhtml_attribute_by_key(node, "id", 2);
+                size_t length = 0;
+                const char* value = attr ? myhtml_attribute_value(attr, &length) : nullptr;
+                if (value && std::string_view(value, length) == name) return node;
+            } else {
+                size_t length = 0;
+                const char* tagName = myhtml_tag_name_by_id(node->tree, tag, &length);
+                if (tagName && text::asciiLower(std::string_view(tagName, length)) == name) return node;
+            }
+        }
+        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
+            node = child;
+            continue;
+        }
+        while (node != nullptr && node != root && myhtml_node_next(node) == nullptr) node = myhtml_node_parent(node);
+        if (node == nullptr || node == root) break;
+        node = myhtml_node_next(node);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<HtmlNode> HtmlDocument::first(std::string_view selector) const {
+    if (isPlainName(selector.starts_with('#') ? selector.substr(1) : selector)) {
+        myhtml_tree_node_t* found = firstInOrder(myhtml_tree_get_document(_impl->tree), selector);
+        if (found == nullptr) return std::nullopt;
+        return HtmlNode(this, found);
+    }
     auto all = select(selector);
     if (all.empty()) return std::nullopt;
     return all.front();

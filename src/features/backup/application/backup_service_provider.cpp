@@ -1,6 +1,10 @@
 #include "features/backup/application/backup_service_provider.hpp"
 
+#include <gtkmm/window.h>
+
 #include "core/data/database/app_database.hpp"
+#include "core/presentation/root_overlay.hpp"
+#include "core/services/native_file_chooser.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/app_version.hpp"
@@ -17,6 +21,11 @@ const Provider<ZipBackupService> backupServiceProvider{
                                     .temporaryFolder = privateTemporaryFolder(),
                                     .appVersion = std::string(kAppVersion)});
     }};
+
+const Provider<FileChooser> backupFileChooserProvider{"backupFileChooser", [](ProviderScope& scope) {
+    auto* top = dynamic_cast<Gtk::Window*>(scope.get(rootOverlayProvider).get_toplevel());
+    return std::make_shared<NativeFileChooser>(top ? top->gobj() : nullptr);
+}};
 
 const Provider<SerialWorker> backupWorkerProvider{
     "backupWorker", [](ProviderScope&) -> std::shared_ptr<SerialWorker> { return std::make_shared<ThreadSerialWorker>(); }};

@@ -8,10 +8,13 @@
 
 namespace bramet {
 
+class FileChooser;
 class SerialWorker;
 class ZipBackupService;
 extern const Provider<ZipBackupService> backupServiceProvider;
 // The thread backups and restores run on, one after another, off the main loop.
 extern const Provider<SerialWorker> backupWorkerProvider;
+// The chooser of archives to restore.
+extern const Provider<FileChooser> backupFileChooserProvider;
 
 }  // namespace bramet

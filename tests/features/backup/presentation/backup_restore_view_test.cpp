@@ -13,6 +13,10 @@
 #include "core/utils/serial_worker.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "core/data/database/database_connection.hpp"
+#include "core/data/services/file_chooser.hpp"
+#include "core/data/services/picked_files.hpp"
 
 namespace bramet::settings_test {
 namespace {
@@ -32,6 +36,22 @@ public:
     std::deque<std::function<void()>> jobs;
 };
 
+// Answers "open a file" with the path it holds.
+class PickingChooser final : public FileChooser {
+public:
+    void pickFile(const std::vector<std::string>& extensions,
+                  std::function<void(std::optional<ChosenFile>)> done) override {
+        asked = extensions;
+        done(path ? std::optional<ChosenFile>(ChosenFile{"transfer.bramet", path}) : std::nullopt);
+    }
+    void pickFiles(const std::vector<std::string>&, std::function<void(std::vector<ChosenFile>)> done) override {
+        done({});
+    }
+    void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(std::nullopt); }
+    std::optional<std::string> path;
+    std::vector<std::string> asked;
+};
+
 class BackupPageTest : public SettingsScreensTest {
 protected:
     void startWithBackups() {
@@ -41,7 +61,8 @@ protected:
                        scope.get(appDatabaseProvider),
                        ZipBackupServiceOptions{.appDataFolder = folder, .temporaryFolder = folder / "tmp"});
                }),
-               backupWorkerProvider.overrideWithValue(std::static_pointer_cast<SerialWorker>(worker))});
+               backupWorkerProvider.overrideWithValue(std::static_pointer_cast<SerialWorker>(worker)),
+               backupFileChooserProvider.overrideWithValue(std::static_pointer_cast<FileChooser>(chooser))});
     }
     // Waits while running the page's jobs.
     bool waitWorking(const std::function<bool()>& condition) {
@@ -51,6 +72,7 @@ protected:
         });
     }
     std::shared_ptr<ManualWorker> worker = std::make_shared<ManualWorker>();
+    std::shared_ptr<PickingChooser> chooser = std::make_shared<PickingChooser>();
     void openPage() {
         openHubFromHome();
         tapRow("settings-backup");
@@ -119,6 +141,44 @@ TEST_F(BackupPageTest, ABackupRowRestoresWhatWasDeletedAfterIt) {
     ASSERT_TRUE(waitWorking([&] { return snack() == "Backup restored"; })) << snack();
     EXPECT_EQ(liveSongs(), 1);
     EXPECT_FALSE(page().busy());
+}
+
+TEST_F(BackupPageTest, ASetlistTransferFileChosenFromDiskJoinsTheLibrary) {
+    // The file comes from another library, as from another device.
+    test::TempDir other;
+    std::string transfer;
+    {
+        auto db = std::make_unique<AppDatabase>(openDatabaseConnection(other.path()));
+        Score song = Score::create(TextContent{"[G]Shared"}, "Traveller");
+        auto now = DateTime::nowLocal();
+        auto setlist = db->run([song, now](DatabaseSession& s) {
+                             SqliteScoreRepository::saveIn(s, song, &DateTime::nowLocal);
+                             auto created = SqliteSetlistRepository::createIn(s, "Sunday", {}, now);
+                             SqliteSetlistRepository::appendScoreIn(s, created.uuid, song.uuid(), now);
+                             return created;
+                         }).get();
+        ZipBackupService service(*db, {.appDataFolder = other.path(), .temporaryFolder = other.path() / "tmp"});
+        transfer = service.exportSetlist(setlist.uuid).path;
+    }
+    chooser->path = transfer;
+    startWithBackups();
+    settings().updateLocaleCode(std::string("it"));
+    openPage();
+    tapRow("backup-restore-file-tile");
+    EXPECT_EQ(chooser->asked, (std::vector<std::string>{"bramet", "zip"}));
+    ASSERT_TRUE(waitWorking([&] { return has("confirm_ok"); }));
+    shoot("backup_transfer_confirm_it");
+    named<Gtk::Button>("confirm_ok").clicked();
+    ASSERT_TRUE(waitWorking([&] { return snack() == "Scaletta aggiunta"; })) << snack();
+    auto& db = scope().get(appDatabaseProvider);
+    auto names = db.run([](DatabaseSession& s) { return SqliteSetlistRepository::readSetlists(s); }).get();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].name, "Sunday");
+    auto items = db.run([uuid = names[0].uuid](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, uuid); })
+                     .get();
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_TRUE(items[0].score);
+    EXPECT_EQ(items[0].score->title(), "Traveller");
 }
 
 TEST_F(BackupPageTest, TheTextsFollowTheLanguageAndAFailureIsShown) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "core/data/database/main_loop_post.hpp"
+#include "core/data/services/file_chooser.hpp"
+#include "core/data/services/picked_files.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/confirm_sheet.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
@@ -73,7 +75,8 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState&, ProviderScope& scope
                          scope.get(appRouterProvider), scope.lifetime()},
         BackupRestoreView::Services{scope.share(backupServiceProvider), scope.share(backupWorkerProvider),
                                     scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
-                                    scope.get(sheetHostProvider), scope.get(syncHoldsProvider)});
+                                    scope.get(sheetHostProvider), scope.get(syncHoldsProvider),
+                                    scope.share(backupFileChooserProvider)});
 }
 
 BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services)
@@ -146,18 +149,30 @@ void BackupRestoreView::showError(const std::string& en, const std::string& es, 
     showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
 }
 
-void BackupRestoreView::restore(const LocalBackup& backup) {
+void BackupRestoreView::restore(const LocalBackup& backup) { restorePath(backup.path); }
+
+void BackupRestoreView::restoreFromFile() {
+    if (_busy || !_services.chooser) return;
+    _services.chooser->pickFile({"bramet", "zip"}, [this, alive = _alive](std::optional<ChosenFile> file) {
+        if (!*alive || !file || !file->path) return;
+        restorePath(*file->path);
+    });
+}
+
+void BackupRestoreView::restorePath(const fs::path& archivePath) {
     if (_busy) return;
     _busy = true;
     rebuildNow();
     auto service = _services.backups;
-    _services.worker->post([this, alive = _alive, service, path = backup.path] {
+    _services.worker->post([this, alive = _alive, service, path = archivePath] {
         std::optional<ZipContent> content;
         std::optional<RestorePreview> preview;
         std::optional<std::string> error;
         try {
             content = service->readBackupZip(path);
-            preview = service->previewRestore(content->library, *content->zip, true, false);
+            // A transfer file joins the library; a backup is restored.
+            preview = service->previewRestore(content->library, *content->zip, true,
+                                              content->manifest.isSetlistTransfer());
         } catch (const std::exception& e) {
             AppLogger::error("Restore preview failed", e, kTag);
             error = e.what();
@@ -172,10 +187,13 @@ void BackupRestoreView::restore(const LocalBackup& backup) {
                 return;
             }
             const auto& l = l10n();
-            const int songs = preview->newScores + preview->updatedScores;
+            const bool merge = content->manifest.isSetlistTransfer();
+            const int songs = preview->newScores + preview->updatedScores + preview->addedVersions;
             std::string message =
                 fmt::format("{}: {} · {}: {}",
-                            pick(l, {"Songs to bring back", "Canciones que recuperar", "Brani da recuperare"}), songs,
+                            merge ? pick(l, {"Songs to add", "Canciones que añadir", "Brani da aggiungere"})
+                                  : pick(l, {"Songs to bring back", "Canciones que recuperar", "Brani da recuperare"}),
+                            songs,
                             pick(l, {"New setlists", "Setlists nuevas", "Scalette nuove"}), preview->newSetlists);
             if (preview->hasConflicts()) {
                 message += "\n" + pick(l, {"What you changed here after this backup stays as it is.",
@@ -184,25 +202,29 @@ void BackupRestoreView::restore(const LocalBackup& backup) {
             }
             auto shared = std::make_shared<ZipContent>(std::move(*content));
             showConfirmSheet(_services.sheets, l,
-                             ConfirmSheet{.title = pick(l, {"Restore this backup?", "¿Restaurar esta copia?",
-                                                            "Ripristinare questo backup?"}),
+                             ConfirmSheet{.title = merge ? pick(l, {"Add this setlist?", "¿Añadir esta setlist?",
+                                                                    "Aggiungere questa scaletta?"})
+                                                         : pick(l, {"Restore this backup?", "¿Restaurar esta copia?",
+                                                                    "Ripristinare questo backup?"}),
                                           .message = message,
-                                          .confirmLabel = pick(l, {"Restore", "Restaurar", "Ripristina"})})
-                .then(*this, [this, alive, service, shared](bool confirmed) {
+                                          .confirmLabel = merge ? pick(l, {"Add", "Añadir", "Aggiungi"})
+                                                                : pick(l, {"Restore", "Restaurar", "Ripristina"})})
+                .then(*this, [this, alive, service, shared, merge](bool confirmed) {
                     if (!confirmed || !*alive || _busy) return;
                     _busy = true;
                     rebuildNow();
                     // Automatic sync must not start while the library is rewritten.
                     auto hold = std::make_shared<SyncHold>(_services.syncHolds.hold("ripristino in corso"));
-                    _services.worker->post([this, alive, service, shared, hold] {
+                    const std::string shared_label = pick(l10n(), {"Shared", "Compartida", "Condivisa"});
+                    _services.worker->post([this, alive, service, shared, hold, merge, shared_label] {
                         std::optional<std::string> failure;
                         try {
-                            service->executeRestore(shared->library, *shared->zip, {}, {}, false, "Shared");
+                            service->executeRestore(shared->library, *shared->zip, {}, {}, merge, shared_label);
                         } catch (const std::exception& e) {
                             AppLogger::error("Restore failed", e, kTag);
                             failure = e.what();
                         }
-                        postToMainContext(nullptr, [this, alive, hold, failure] {
+                        postToMainContext(nullptr, [this, alive, hold, failure, merge] {
                             hold->release();
                             if (!*alive) return;
                             _busy = false;
@@ -213,7 +235,8 @@ void BackupRestoreView::restore(const LocalBackup& backup) {
                                 return;
                             }
                             SnackBar bar;
-                            bar.text = pick(l10n(), {"Backup restored", "Copia restaurada", "Backup ripristinato"});
+                            bar.text = merge ? pick(l10n(), {"Setlist added", "Setlist añadida", "Scaletta aggiunta"})
+                                             : pick(l10n(), {"Backup restored", "Copia restaurada", "Backup ripristinato"});
                             showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
                         });
                     });
@@ -283,7 +306,14 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings&, const AppLocali
         .chevron = false});
     save->set_name("backup-save-file-tile");
     save->set_sensitive(!_busy);
-    column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{save}), Gtk::PACK_SHRINK);
+    auto* fromFile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+        .title = pick(l, {"Restore from file", "Restaurar desde archivo", "Ripristina da file"}),
+        .leading = makeSettingsBadge("upload_file", 8, theme()),
+        .onTap = _busy ? std::function<void()>() : std::function<void()>([this] { restoreFromFile(); }),
+        .chevron = false});
+    fromFile->set_name("backup-restore-file-tile");
+    fromFile->set_sensitive(!_busy);
+    column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{save, fromFile}), Gtk::PACK_SHRINK);
 
     auto* scroll = Gtk::make_managed<FadedScrollView>(*column);
     scroll->set_name("backup_list");

@@ -15,6 +15,7 @@
 
 namespace bramet {
 
+class FileChooser;
 class RouteState;
 class ProviderScope;
 class SerialWorker;
@@ -46,6 +47,7 @@ public:
         TimerSource& timers;
         SheetHost& sheets;
         SyncHolds& syncHolds;
+        std::shared_ptr<FileChooser> chooser;
     };
 
     BackupRestoreView(SettingsPageDeps deps, Services services);
@@ -58,12 +60,16 @@ public:
     // A backup's row: opens the archive, asks with what the restore would
     // do, and restores it into the library when confirmed.
     void restore(const LocalBackup& backup);
+    // "Restore from file": a .bramet chosen anywhere. A setlist transfer
+    // file is merged into the library instead of restored.
+    void restoreFromFile();
 
 protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;
 
 private:
     void reload();
+    void restorePath(const std::filesystem::path& path);
     void showError(const std::string& prefixEn, const std::string& prefixEs, const std::string& prefixIt,
                    const std::string& detail);
     const AppLocalizations& l10n() const;

@@ -264,7 +264,9 @@ ReorderableList::ReorderableList(Reorder onReorder)
 
 ReorderableList::~ReorderableList() {
     _sweep.disconnect();
+    _pending.disconnect();
     for (auto* frame : _frames) delete frame;
+    for (auto& [key, frame] : _reusable) delete frame;
     for (auto* frame : _retired) delete frame;
 }
 
@@ -276,6 +278,7 @@ void ReorderableList::retire(std::vector<ReorderableRowFrame*> frames) {
     for (auto* frame : frames) {
         frame->set_no_show_all(true);
         frame->hide();
+        _rows.reorder_child(*frame, 0);
         _retired.push_back(frame);
     }
     if (_sweep.connected()) return;
@@ -291,20 +294,67 @@ void ReorderableList::retire(std::vector<ReorderableRowFrame*> frames) {
 
 void ReorderableList::setRows(int count, const Builder& build) {
     if (_dragged) endDrag();
-    retire(std::move(_frames));
+    _pending.disconnect();
+    // Rows the owner may keep are found by key; the others go.
+    std::vector<ReorderableRowFrame*> dropped;
+    for (auto& [key, frame] : _reusable) dropped.push_back(frame);
+    _reusable.clear();
+    for (auto* frame : _frames) {
+        const auto& key = frame->row().key;
+        if (key.empty() || _reusable.count(key)) {
+            dropped.push_back(frame);
+        } else {
+            _reusable[key] = frame;
+        }
+    }
     _frames.clear();
+    retire(std::move(dropped));
+    _build = build;
+    _count = count;
+    // The rows on screen first; the rest a batch per idle, so a long list
+    // shows at once and a drop repaints without rebuilding every row.
+    buildMore(kFirstRows);
+}
+
+void ReorderableList::buildMore(int rows) {
+    const int end = std::min(_count, rowCount() + rows);
     ReorderableRowFrame* focus = nullptr;
-    for (int i = 0; i < count; ++i) {
-        Row row = build(i);
-        if (!row.widget) continue;
-        auto* frame = new ReorderableRowFrame(*this, std::move(row));
+    for (int i = rowCount(); i < end; ++i) {
+        Row row = _build(i);
+        ReorderableRowFrame* frame = nullptr;
+        if (!row.widget) {
+            auto kept = _reusable.find(row.key);
+            if (kept == _reusable.end()) continue;
+            frame = kept->second;
+            _reusable.erase(kept);
+        } else {
+            frame = new ReorderableRowFrame(*this, std::move(row));
+            _rows.pack_start(*frame, Gtk::PACK_SHRINK);
+        }
+        _rows.reorder_child(*frame, static_cast<int>(_retired.size() + _frames.size()));
         _frames.push_back(frame);
-        _rows.pack_start(*frame, Gtk::PACK_SHRINK);
         frame->show_all();
         if (!_focusKey.empty() && frame->row().key == _focusKey) focus = frame;
     }
+    if (focus) {
+        _focusKey.clear();
+        focus->grab_focus();
+    }
+    if (rowCount() < _count) {
+        if (!_pending.connected()) {
+            _pending = Glib::signal_idle().connect([this] {
+                buildMore(kRowsPerIdle);
+                return rowCount() < _count;
+            });
+        }
+        return;
+    }
+    _pending.disconnect();
     _focusKey.clear();
-    if (focus) focus->grab_focus();
+    std::vector<ReorderableRowFrame*> unused;
+    for (auto& [key, frame] : _reusable) unused.push_back(frame);
+    _reusable.clear();
+    retire(std::move(unused));
 }
 
 Gtk::Widget* ReorderableList::frameAt(int index) const {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -25,7 +26,9 @@ class ReorderableRowFrame;
 class ReorderableList : public Gtk::Box {
 public:
     struct Row {
-        Gtk::Widget* widget = nullptr;  // managed; the list owns it from now on
+        // Managed; the list owns it from now on. None with the key of a row
+        // the list shows: that row stays as it is (the owner knows it is current).
+        Gtk::Widget* widget = nullptr;
         // An event box inside `widget` (see dragHandle()); none: the row stays put.
         Gtk::EventBox* handle = nullptr;
         // Names the row's frame "dismiss_" + key, so a swipe follows the entry
@@ -42,9 +45,11 @@ public:
     explicit ReorderableList(Reorder onReorder);
     ~ReorderableList() override;
 
-    // Drops every row and builds `count` new ones, in order.
+    // Shows `count` rows, in order: the first screenful now, the rest from
+    // idle callbacks (rowCount() counts the rows built so far).
     void setRows(int count, const Builder& build);
     int rowCount() const { return static_cast<int>(_frames.size()); }
+    bool allRowsBuilt() const { return rowCount() >= _count; }
     // The frame around row `index` (named "dismiss_" + key), or none.
     Gtk::Widget* frameAt(int index) const;
     // Free space after the last row.
@@ -74,10 +79,18 @@ private:
     bool onRowKey(ReorderableRowFrame* frame, GdkEventKey* event);
     int targetFor(double listY) const;
     void retire(std::vector<ReorderableRowFrame*> frames);
+    void buildMore(int rows);
+
+    static constexpr int kFirstRows = 16;
+    static constexpr int kRowsPerIdle = 24;
 
     Reorder _onReorder;
     std::vector<ReorderableRowFrame*> _frames;
     std::vector<ReorderableRowFrame*> _retired;
+    std::unordered_map<std::string, ReorderableRowFrame*> _reusable;
+    Builder _build;
+    int _count = 0;
+    sigc::connection _pending;
     sigc::connection _sweep;
     Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box _trailing{Gtk::ORIENTATION_VERTICAL};

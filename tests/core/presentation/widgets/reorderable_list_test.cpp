@@ -257,5 +257,50 @@ TEST(ReorderableListTest, ATouchpadSwipeTowardTheStartRemovesPastTheThresholdOnl
     }
 }
 
+TEST(ReorderableListTest, LongListsShowTheirFirstRowsAtOnceAndKeepRowsTheOwnerVouchesFor) {
+    BRAMET_REQUIRE_GTK();
+    ReorderableList list([](int, int) {});
+    Gtk::OffscreenWindow window;
+    window.add(list);
+    window.show_all();
+    int built = 0;
+    auto build = [&](std::vector<std::string> keys, std::vector<std::string> kept) {
+        list.setRows(static_cast<int>(keys.size()), [&built, keys, kept](int i) {
+            ReorderableList::Row row;
+            row.key = keys[static_cast<std::size_t>(i)];
+            if (std::find(kept.begin(), kept.end(), row.key) != kept.end()) return row;
+            ++built;
+            row.widget = Gtk::make_managed<Gtk::Label>(row.key);
+            return row;
+        });
+    };
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i) keys.push_back("k" + std::to_string(i));
+    build(keys, {});
+    EXPECT_LT(list.rowCount(), 40) << "the rest comes when idle";
+    EXPECT_GT(list.rowCount(), 0);
+    test::settle();
+    EXPECT_TRUE(list.allRowsBuilt());
+    EXPECT_EQ(list.rowCount(), 40);
+
+    // Two rows swap; the owner keeps every other row as it is.
+    Gtk::Widget* first = list.frameAt(0);
+    Gtk::Widget* fifth = list.frameAt(5);
+    std::swap(keys[0], keys[5]);
+    std::vector<std::string> kept(keys.begin() + 1, keys.end());  // all but k5
+    built = 0;
+    build(keys, kept);
+    test::settle();
+    EXPECT_EQ(built, 1) << "only the row the owner did not vouch for";
+    EXPECT_EQ(list.frameAt(5), first) << "k0 kept its frame at its new place";
+    EXPECT_NE(list.frameAt(0), fifth) << "k5 was built anew";
+    EXPECT_EQ(list.frameAt(0)->get_name(), "dismiss_k5");
+    int y0 = 0, y5 = 0, x = 0;
+    list.frameAt(0)->translate_coordinates(list, 0, 0, x, y0);
+    list.frameAt(5)->translate_coordinates(list, 0, 0, x, y5);
+    EXPECT_LT(y0, y5) << "shown in the new order";
+    window.remove();
+}
+
 }  // namespace
 }  // namespace bramet

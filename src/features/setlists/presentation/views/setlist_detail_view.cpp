@@ -229,6 +229,7 @@ SetlistDetailView::SetlistDetailView(ProviderScope& scope, std::string setlistUu
     _subscriptions += scope.get(appMessagesProvider).signalChanged().connect(sigc::hide([this] {
         buildTopBar();
         _builtItems.clear();
+        _tileStates.clear();
         refresh();
     }));
     signal_realize().connect([this] { installSetlistCss(*this); });
@@ -403,6 +404,7 @@ void SetlistDetailView::refresh() {
         _body->set_visible_child("empty");
         _builtItems.clear();
         _rows.clear();
+        _tileStates.clear();
         _list->setRows(0, {});
         return;
     }
@@ -473,9 +475,17 @@ void SetlistDetailView::buildRows() {
             break;
         }
     }
-    _list->setRows(static_cast<int>(_rows.size()), [this, &items, live, selecting](int r) {
-        const auto& entry = _rows[static_cast<std::size_t>(r)];
+    // A row whose entry, place and state are unchanged is kept as it is:
+    // a drop rebuilds only the rows it moved.
+    auto shown = std::make_shared<const std::vector<SetlistItem>>(items);
+    auto rows = std::make_shared<const std::vector<SetlistRowEntry>>(_rows);
+    auto previous = std::make_shared<std::unordered_map<std::string, std::size_t>>(std::move(_tileStates));
+    _tileStates.clear();
+    _list->setRows(static_cast<int>(rows->size()), [this, shown, rows, previous, live, selecting](int r) {
+        const auto& entry = (*rows)[static_cast<std::size_t>(r)];
         ReorderableList::Row row;
+        // Later rows are built from idle callbacks: none once the app's scope has gone.
+        if (_scopeLife.expired()) return row;
         if (entry.header) {
             row.widget = Gtk::make_managed<SetlistSetHeaderRow>(l10nOf(_scope), *entry.header);
             row.widget->set_margin_start(20);
@@ -483,18 +493,27 @@ void SetlistDetailView::buildRows() {
             return row;
         }
         const int position = *entry.item;
-        const SetlistItem item = items[static_cast<std::size_t>(position)];
+        const SetlistItem& item = (*shown)[static_cast<std::size_t>(position)];
         const bool isSong = item.kind == SetlistItemKind::song;
+        const bool isSelected = contains(_selected, item.uuid);
+        const bool isLive = isSong && live && *live == position;
+        std::size_t state = item.hash();
+        for (std::size_t part : {std::size_t(position), std::size_t(isSelected), std::size_t(isLive),
+                                 std::size_t(selecting), std::size_t(live.has_value())}) {
+            state = state * 1000003u ^ part;
+        }
+        _tileStates[item.uuid] = state;
+        row.key = item.uuid;
+        if (auto it = previous->find(item.uuid); it != previous->end() && it->second == state) return row;
         SetlistItemTile::Parts parts{.item = item,
-                                     .isSelected = contains(_selected, item.uuid),
+                                     .isSelected = isSelected,
                                      .liveIndex = isSong ? std::optional<int>(position) : std::nullopt,
-                                     .isLive = isSong && live && *live == position,
+                                     .isLive = isLive,
                                      .onLongPress = [this, uuid = item.uuid] { toggleSelection(uuid); }};
         if (selecting || !isSong || live) parts.onTap = [this, item, position] { tapItem(item, position); };
         auto* tile = Gtk::make_managed<SetlistItemTile>(_scope, std::move(parts));
         row.widget = tile;
         row.handle = tile->handle();
-        row.key = item.uuid;
         row.onDismiss = [this, item] { removeItem(item); };
         row.onActivate = [tile] { tile->tap(); };
         row.onMenu = [tile] { tile->longPress(); };

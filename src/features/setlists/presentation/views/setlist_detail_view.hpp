@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -86,6 +87,8 @@ private:
     std::optional<std::vector<SetlistItem>> _localItems;
     std::vector<SetlistItem> _builtItems;
     std::vector<SetlistRowEntry> _rows;
+    // Per entry shown: a digest of what its row was built from.
+    std::unordered_map<std::string, std::size_t> _tileStates;
     std::vector<std::string> _selected;
     bool _showSwipeHint = false;
     bool _swipeHintUsed = false;

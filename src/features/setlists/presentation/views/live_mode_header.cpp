@@ -210,7 +210,11 @@ Gtk::Widget& LiveModeView::buildDropdownMenu(const ScrubMenuContext& context) {
         _services.pages.messages.get(), _services.pages.theme,
         LiveSetlistDropdownCard::Inputs{.items = _items,
                                         .currentIndex = clampLiveIndex(_currentIndex, static_cast<int>(_items.size())),
-                                        .savedCapo = {},
+                                        .savedCapo =
+                                            [this](const std::string& uuid) -> std::optional<int> {
+                                                auto it = _savedCapos.find(uuid);
+                                                return it == _savedCapos.end() ? std::nullopt : it->second;
+                                            },
                                         .onOpenSearch = [this] { openLibrarySearch(); }},
         context);
     column->pack_start(*card, Gtk::PACK_SHRINK);

@@ -291,6 +291,10 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
             return nullptr;
         }
     };
+    try {
+        services.scoreSettings = scope.share(scoreSettingsRepositoryProvider);
+    } catch (const ProviderError&) {
+    }
     services.keep = std::move(keep);
     auto* view = Gtk::make_managed<LiveModeView>(setlistUuid, initialIndex, std::move(services));
     view->show();

@@ -27,6 +27,7 @@
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
+#include "features/scores/data/score_settings_repository.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
 
 namespace bramet {
@@ -320,6 +321,7 @@ void LiveModeView::refresh() {
         return;
     }
     ensurePager();
+    readSavedCapos();
     _pager->setCount(static_cast<int>(_items.size()));
     effectiveCurrentIndex();
     showState("items");
@@ -639,6 +641,22 @@ void LiveModeView::trackScore() {
     }
     _playedUuids.insert(*uuid);
     if (_services.session) _services.session->start(*uuid, PlaySource::live, _setlistUuid);
+}
+
+// Read once per version on the database worker; an open menu shows them as they come.
+void LiveModeView::readSavedCapos() {
+    if (!_services.scoreSettings) return;
+    for (const auto& item : _items) {
+        if (item.kind != SetlistItemKind::song || !item.scoreUuid || item.scoreUuid->empty()) continue;
+        const std::string uuid = *item.scoreUuid;
+        if (!_capoAsked.insert(uuid).second) continue;
+        _services.scoreSettings->getByScoreId(uuid, [this, alive = _alive, uuid](Outcome<std::optional<ScoreSettings>> read) {
+            // A failed read shows no capo from that source.
+            if (!*alive || !read.ok()) return;
+            _savedCapos[uuid] = read.value() ? read.value()->capo : std::nullopt;
+            if (_scrubMenu.isOpen() && !_searchOpen) _scrubMenu.rebuild();
+        });
+    }
 }
 
 void LiveModeView::updateItem(const SetlistItem& item) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ class LiveGuestScorePage;
 class LiveModeScorePage;
 class LiveSearchCard;
 class ScoreListController;
+class ScoreSettingsRepository;
 class LivePager;
 class LivePausePage;
 class PlaySessionTracker;
@@ -83,6 +85,8 @@ struct LiveModeServices {
     std::shared_ptr<ScoreRepository> scores;
     ScoreMemoryCache* cache = nullptr;
     std::function<std::shared_ptr<ScoreByIdStream>(const std::string&)> scoreById;
+    // The versions' own settings: the capo saved with each, for the menu.
+    std::shared_ptr<ScoreSettingsRepository> scoreSettings;
     struct Hooks {
         std::function<void()> liveModeStarted;
         std::function<void(bool pdf)> songOpened;
@@ -168,6 +172,7 @@ private:
     void onLifecycle(AppLifecycleState state);
     void onAutoscroll(bool running);
     void updateItem(const SetlistItem& item);
+    void readSavedCapos();
     Task<void> askCoaching();
     void hideCoaching();
 
@@ -229,6 +234,9 @@ private:
     bool _searchOpen = false;
     bool _searchFocused = false;
     std::shared_ptr<const Score> _guest;
+    // The capo saved with each version of the setlist, once read.
+    std::map<std::string, std::optional<int>> _savedCapos;
+    std::set<std::string> _capoAsked;
     LiveGuestScorePage* _guestPage = nullptr;
     std::unique_ptr<TimerHandle> _scrubHintTimer;
 

@@ -16,6 +16,7 @@
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/keys.hpp"
 #include "core/services/app_review_service.hpp"
+#include "features/scores/data/score_settings_repository.hpp"
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
@@ -419,6 +420,10 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
         r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
         r.preferences->flags[LiveModeView::kScrubHintKey] = true;
         r.fiveItems();
+        // A capo saved with the version shows where the entry has none of its own.
+        r.lib.await<std::monostate>([&](auto done) {
+            r.scope.get(scoreSettingsRepositoryProvider).save(ScoreSettings{.scoreId = "b", .capo = 3}, done);
+        });
         r.show(shot.width, shot.height);
         r.setLook(shot.locale, shot.dark);
         findNamedWidget<Gtk::Button>(r.window, "nav_setlists")->clicked();
@@ -438,6 +443,12 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
         counter->clicked();
         pumpIdle();
         ASSERT_TRUE(view.menu().isOpen());
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            auto* menu = view.counterAnchor()->menuWidget();
+            return menu && findNamedWidget<Gtk::Label>(*menu, "live_menu_capo_2") != nullptr;
+        }));
+        EXPECT_EQ(findNamedWidget<Gtk::Label>(*view.counterAnchor()->menuWidget(), "live_menu_capo_2")->get_text(),
+                  "Capo 3");
         r.shoot(std::string("menu_") + shot.name);
         view.menu().close();
     }

@@ -273,6 +273,23 @@ TEST(ZipBackupServiceRestoreTest, HostileArchivesWriteNothingOutsideTheAppFolder
     }
 }
 
+TEST(ZipBackupServiceRestoreTest, ArchiveFilesNoRestoredRowNamesAreNotLeftBehind) {
+    BackupLibrary lib;
+    LibraryManifest m;
+    auto text = textVersion("v-text", "Words");
+    text.coverArtPath.reset();  // a song without a cover
+    m.scores.push_back(text);
+    auto path = lib.dir.path() / "in.bramet";
+    writeZip(path, archiveOf(m, std::nullopt,
+                             {{"pdfs/nobody.pdf", "%PDF"}, {"pdfs/v-text.pdf", "%PDF"}, {"covers/v-text.jpg", "JPG"}}));
+    restore(lib, open(lib, path.string()));
+    EXPECT_EQ(lib.count("SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"), 1);
+    for (const char* folder : {"data/pdfs", "data/cover_art"}) {
+        if (!fs::exists(lib.dir.path() / folder)) continue;
+        EXPECT_TRUE(fs::is_empty(lib.dir.path() / folder)) << folder;
+    }
+}
+
 TEST(ZipBackupServiceRestoreTest, AFailureLeavesTheLibraryAndTheFoldersAsTheyWere) {
     BackupLibrary from;
     auto pdf = from.writeFile("data/pdfs/a.pdf", "%PDF");

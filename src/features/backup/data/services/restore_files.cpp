@@ -87,6 +87,15 @@ void RestoreFiles::writeJournal() const {
     fs::rename(part, target);
 }
 
+void RestoreFiles::removeUnnamedWritten(const std::set<std::string>& named) {
+    std::vector<std::string> kept;
+    for (auto& p : _written) {
+        if (named.contains(p)) kept.push_back(std::move(p));
+        else removeQuietly(p);
+    }
+    _written = std::move(kept);
+}
+
 void RestoreFiles::discardWritten() {
     for (const auto& p : _written) removeQuietly(p);
     _written.clear();

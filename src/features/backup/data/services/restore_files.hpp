@@ -34,6 +34,9 @@ public:
     // Whether a path lies in one of the app's own folders of that kind.
     bool isOwnFile(const std::string& path, const std::string& folder) const;
 
+    // Before the commit: files written that no row came to name (an archive
+    // file of no restored version, a cover of a song without one) go now.
+    void removeUnnamedWritten(const std::set<std::string>& named);
     // After a failed restore: the files written go, and the journal.
     void discardWritten();
     // After the commit: obsolete files no row names go, then the journal.

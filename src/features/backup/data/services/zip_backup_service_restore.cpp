@@ -705,6 +705,8 @@ void ZipBackupService::executeRestore(const LibraryManifest& manifest, const Bac
                     RestoreRun(session, manifest, archive, onProgress, resolutions, mergeIntoLibrary,
                                mergedVersionLabel, options, now, files, _options.restoreCheckpoint)
                         .run();
+                    // No file stays that no row names.
+                    files.removeUnnamedWritten(RestoreFiles::pathsNamedByRows(session));
                 });
             })
             .get();

@@ -566,3 +566,37 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
 
 }  // namespace
 }  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// An index past the end shows the last entry; a setlist without entries
+// says so and leads back; the background ends the song's session.
+TEST_F(LiveModeViewTest, TheEdgesOfASetlist) {
+    LiveRoot r;
+    r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+    r.fiveItems();
+    r.show(480, 860);
+    auto& view = r.openLive(7);
+    EXPECT_EQ(view.currentIndex(), 4);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.pager()->page() == 4; }));
+    EXPECT_EQ(r.scope.get(liveIndexProvider, r.setlist).state().get(), 4);
+    EXPECT_TRUE(view.scorePage(4)->inputs().isActive);
+    r.scope.get(appRouterProvider).pop();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.live() == nullptr; }));
+
+    r.setlist = r.lib.await<Setlist>([&](auto done) { r.store().createSetlist("Empty", {}, done); }).uuid;
+    auto& empty = r.openLive(0);
+    EXPECT_EQ(empty.bodyState(), "empty");
+    auto* text = findNamedWidget<Gtk::Label>(empty, "live_empty_text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->get_text(), "No songs in this setlist.");
+    r.setLook("it", false);
+    EXPECT_EQ(text->get_text(), "Nessun brano in questa scaletta.");
+    r.shoot("empty_480x860_it_light");
+    findNamedWidget<Gtk::Button>(empty, "live_empty_back")->clicked();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.live() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace bramet::test

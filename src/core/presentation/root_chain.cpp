@@ -9,6 +9,7 @@
 #include "core/presentation/root_overlay.hpp"
 #include "core/router/keys.hpp"
 #include "core/router/wide_form.hpp"
+#include "features/pedals/presentation/pedal_discovery.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_retry_routine.hpp"
 #include "features/scores/presentation/library/library_filters_restorer.hpp"
 
@@ -121,6 +122,9 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     };
     slots[static_cast<int>(RootSlot::coverArtRetryScheduler) - 1] = [](ProviderScope& scope) {
         return makeCoverArtRetryRoutine(scope);
+    };
+    slots[static_cast<int>(RootSlot::pedalDiscovery) - 1] = [](ProviderScope& scope) {
+        return std::make_unique<PedalDiscovery>(scope);
     };
     slots[static_cast<int>(RootSlot::wideLayoutWatcher) - 1] = [](ProviderScope& scope) {
         return std::make_unique<WideLayoutWatcher>(scope);

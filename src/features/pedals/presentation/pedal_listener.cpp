@@ -19,6 +19,7 @@ constexpr std::chrono::milliseconds kDebounce{200};
 
 PedalListener::PedalListener(WindowKeys& keys, Inputs inputs) : _keys(keys), _in(std::move(inputs)) {
     _id = _keys.add([this](const GdkEventKey& event) { return onKey(event.keyval, event.state); });
+    if (_in.midi) _midi = _in.midi->subscribe([this](const MidiPress& press) { onMidi(press); });
 }
 
 PedalListener::PedalListener(WindowKeys& keys, Gtk::Widget& screen, Router& router, Inputs inputs)
@@ -35,29 +36,35 @@ PedalListener::PedalListener(WindowKeys& keys, Gtk::Widget& screen, Router& rout
 
 PedalListener::~PedalListener() { _keys.remove(_id); }
 
+bool PedalListener::listening() const {
+    if (!_in.enabled()) return false;
+    return !_in.inFront || _in.inFront();
+}
+
 bool PedalListener::onKey(guint keyval, guint state) {
     if (!_in.enabled()) return false;
     // Shortcuts with Ctrl or Alt belong to the app.
-    if (state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK)) return false;
+    if (isShortcutChord(state)) return false;
     if (_in.inFront && !_in.inFront()) return false;
     auto id = pedalKeyIdOf(keyval);
     if (!id) return false;
-    std::optional<PedalAction> action;
-    const auto bindings = _in.bindings();
-    for (auto candidate : allPedalActions) {
-        const auto& keys = bindings.keysFor(candidate);
-        if (std::find(keys.begin(), keys.end(), *id) != keys.end()) {
-            action = candidate;
-            break;
-        }
-    }
-    if (!action && *id == 0x20) action = PedalAction::toggleAutoscroll;
+    std::optional<PedalAction> action = _in.bindings().actionForKey(*id);
+    if (!action && *id == pedal_keys::space) action = PedalAction::toggleAutoscroll;
     if (!action) return false;
-    const auto now = _in.now();
-    if (_last && now - *_last < kDebounce) return true;
-    _last = now;
-    _in.onAction(*action);
+    fire(*action);
     return true;
+}
+
+void PedalListener::onMidi(const MidiPress& press) {
+    if (!listening()) return;
+    if (auto action = _in.bindings().actionForKey(press.trigger.id())) fire(*action);
+}
+
+void PedalListener::fire(PedalAction action) {
+    const auto now = _in.now();
+    if (_last && now - *_last < kDebounce) return;
+    _last = now;
+    _in.onAction(action);
 }
 
 }  // namespace bramet

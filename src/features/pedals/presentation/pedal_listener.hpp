@@ -2,21 +2,23 @@
 
 // Page turns from a foot pedal or the keyboard. A USB page-turner pedal is a
 // keyboard sending Page Down, arrows or letters: while the listener is
-// enabled, its screen is in front and nobody types, a key of the stored
-// bindings gives its action and an unbound Space toggles autoscroll; the key
+// enabled, its screen is in front and nobody types, a key (or MIDI trigger) of
+// the stored bindings gives its action and an unbound Space toggles autoscroll; the key
 // is then consumed, so bound keys win over the sheet's own key scrolling. An
 // action within 200 ms of the last one passed on is dropped (a bouncing
-// pedal). MIDI pedals come later. Main thread only.
+// pedal). Main thread only.
 
 #include <gdk/gdk.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "features/pedals/domain/pedal_bindings.hpp"
 #include "features/pedals/presentation/pedal_key_ids.hpp"
+#include "features/pedals/presentation/providers/midi_input.hpp"
 
 namespace Gtk {
 class Widget;
@@ -36,6 +38,8 @@ public:
         std::function<std::chrono::milliseconds()> now;  // monotonic
         // In front and nobody typing; none: always.
         std::function<bool()> inFront;
+        // MIDI presses of bound triggers fire too (no Space-like fallback); none: keys only.
+        MidiInput* midi = nullptr;
     };
 
     PedalListener(WindowKeys& keys, Inputs inputs);
@@ -48,12 +52,18 @@ public:
 
     // A key press; true when it was taken (tests call it directly).
     bool onKey(guint keyval, guint state);
+    // A MIDI press (tests call it directly).
+    void onMidi(const MidiPress& press);
 
 private:
+    bool listening() const;
+    void fire(PedalAction action);
+
     WindowKeys& _keys;
     Inputs _in;
     int _id = 0;
     std::optional<std::chrono::milliseconds> _last;
+    std::unique_ptr<MidiInput::Subscription> _midi;
 };
 
 }  // namespace bramet

@@ -12,6 +12,8 @@ namespace bramet {
 class AppMessages;
 class AppSettingsNotifier;
 class MidiInput;
+class PedalPromptStore;
+class PhysicalKeyboard;
 class SheetHost;
 class SnackBarHost;
 class TimerSource;
@@ -29,6 +31,8 @@ struct PedalScreenDeps {
     SheetHost& sheets;
     SnackBarHost& snackBars;
     MidiInput& midi;
+    PedalPromptStore& prompts;
+    PhysicalKeyboard& keyboard;
 };
 
 // The bindings of the loaded settings, or the defaults while none are loaded.

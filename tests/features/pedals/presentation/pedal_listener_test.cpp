@@ -6,6 +6,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include "core/platform/platform_channels.hpp"
 #include "core/router/keys.hpp"
 
 namespace bramet {
@@ -99,6 +100,37 @@ TEST(PedalListener, ReachesTheWindowKeys) {
     f.listener.reset();
     event.keyval = GDK_KEY_Page_Up;
     EXPECT_FALSE(f.keys.press(event));
+}
+
+TEST(PedalListener, BoundMidiTriggersFireAndShareTheKeysWindow) {
+    PlatformChannels channels;
+    MidiInput midi(channels);
+    WindowKeys keys;
+    bool enabled = true;
+    PedalBindings bindings = PedalBindings::defaults();
+    milliseconds now{1000};
+    std::vector<PedalAction> actions;
+    PedalListener listener(keys, {.enabled = [&] { return enabled; },
+                                  .bindings = [&] { return bindings; },
+                                  .onAction = [&](PedalAction a) { actions.push_back(a); },
+                                  .now = [&] { return now; },
+                                  .midi = &midi});
+    EXPECT_EQ(midi.subscriberCount(), 1u);
+    auto note = [&](int number) {
+        ASSERT_TRUE(channels.deliverIncoming(kMidiChannel, {"onMidi", {{"data", {0x90, number, 100}}}}));
+    };
+    note(60);
+    EXPECT_TRUE(actions.empty()) << "an unbound note does nothing, not even autoscroll";
+    bindings = bindings.withKey(PedalAction::nextSong, MidiTrigger{MidiTriggerKind::note, 0, 60}.id());
+    note(60);
+    now += milliseconds(150);
+    EXPECT_TRUE(listener.onKey(GDK_KEY_Page_Down, 0)) << "taken, but inside the window";
+    now += milliseconds(100);
+    note(60);
+    enabled = false;
+    now += milliseconds(500);
+    note(60);
+    EXPECT_EQ(actions, (std::vector<PedalAction>{PedalAction::nextSong, PedalAction::nextSong}));
 }
 
 }  // namespace

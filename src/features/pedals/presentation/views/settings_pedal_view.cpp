@@ -16,6 +16,8 @@
 #include "core/theme/theme_providers.hpp"
 #include "features/pedals/presentation/pedal_key_ids.hpp"
 #include "features/pedals/presentation/pedal_labels.hpp"
+#include "features/pedals/presentation/providers/pedal_prompt_store.hpp"
+#include "features/pedals/presentation/providers/physical_keyboard.hpp"
 #include "features/pedals/presentation/widgets/pedal_action_sheet.hpp"
 #include "features/pedals/presentation/widgets/pedal_css.hpp"
 #include "features/pedals/presentation/widgets/pedal_help_sheet.hpp"
@@ -56,7 +58,8 @@ Gtk::Widget* buildSettingsPedalRoutePage(const RouteState& state, ProviderScope&
                          scope.get(appRouterProvider), scope.lifetime()},
         PedalScreenDeps{scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
                         scope.get(windowKeysProvider), scope.get(timerSourceProvider), scope.get(sheetHostProvider),
-                        scope.get(snackBarHostProvider), scope.get(midiInputProvider)},
+                        scope.get(snackBarHostProvider), scope.get(midiInputProvider),
+                        scope.get(pedalPromptStoreProvider), scope.get(physicalKeyboardProvider)},
         keyId);
 }
 
@@ -70,7 +73,10 @@ SettingsPedalView::SettingsPedalView(SettingsPageDeps page, PedalScreenDeps peda
       _shownKey(keyId) {
     _keyHandler = _pedals.keys.add([this](const GdkEventKey& event) { return handleKey(event); });
     _midi = _pedals.midi.subscribe([this](const MidiPress& press) {
-        if (listening()) showPress(press.trigger.id());
+        if (!listening()) return;
+        // A device pressed here needs no discovery prompt any more.
+        _pedals.prompts.markDone("pedal_discovery", press.keyDevice().id);
+        showPress(press.trigger.id());
     });
     rebuildNow();
 }
@@ -96,6 +102,10 @@ bool SettingsPedalView::handleKey(const GdkEventKey& event) {
         if (!listening() || isShortcutChord(event.state)) return false;
         auto id = pedalKeyIdOf(event.keyval);
         if (!id || isReservedPedalKey(*id)) return false;
+        PedalPromptStore& prompts = _pedals.prompts;
+        _pedals.keyboard.lastKeyDevice([&prompts, alive = _alive](std::optional<KeyDevice> device) {
+            if (*alive && device) prompts.markDone("pedal_discovery", device->id);
+        });
         showPress(*id);
         // Keyboard users still move: Tab and the modifiers pass on, and Enter
         // or Space press the control that has the focus.

@@ -1,5 +1,7 @@
 #include "features/scores/presentation/song/score_detail_route.hpp"
 
+#include "features/pedals/presentation/providers/midi_input.hpp"
+
 #include "core/layout/pane_scope.hpp"
 #include "core/platform/platform_channels.hpp"
 #include "core/presentation/root_overlay.hpp"
@@ -177,6 +179,7 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
         .channels = &scope.get(platformChannelsProvider),
         .router = router,
         .keys = optionalGet(scope, windowKeysProvider, keep),
+        .midi = optionalGet(scope, midiInputProvider, keep),
         .makeBackButton = [&scope](std::function<void()> action) -> Gtk::Widget* {
             return Gtk::make_managed<PaneAwareBackButton>(scope, std::move(action));
         },

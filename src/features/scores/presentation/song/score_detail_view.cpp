@@ -92,6 +92,7 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
         .preferences = _services.viewer.preferences,
         .channels = _services.channels,
         .keys = _services.keys,
+        .midi = _services.midi,
         .router = &_services.router,
         .pinching = reading.pinching,
         .session = reading.session.get(),

@@ -48,6 +48,7 @@ class ScreenAwakeWhileShown;
 class ScrubMenuButton;
 class DesktopShortcuts;
 class WindowKeys;
+class MidiInput;
 struct ChordDiagramServices;
 struct ChordVoicing;
 
@@ -61,6 +62,7 @@ struct ScoreDetailServices {
     const PlatformChannels* channels = nullptr;
     Router& router;
     WindowKeys* keys = nullptr;
+    MidiInput* midi = nullptr;  // MIDI pedals; none: keys only
     // The back button: the pane-aware one, running the given action outside a pane.
     std::function<Gtk::Widget*(std::function<void()>)> makeBackButton;
     ScreenAwake* awake = nullptr;

@@ -154,6 +154,7 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
             .bindings = _services.pedalBindings,
             .onAction = [this](PedalAction action) { onPedal(action); },
             .now = [this] { return std::chrono::duration_cast<std::chrono::milliseconds>(_services.now()); },
+            .midi = _services.midi,
         };
         _pedals = _services.router
                       ? std::make_unique<PedalListener>(*_services.keys, *this, *_services.router, pedalInputs)

@@ -51,6 +51,7 @@ using PlaybackDuration = std::chrono::microseconds;
 class Router;
 class TapDetector;
 class WindowKeys;
+class MidiInput;
 struct ViewerSurfaces;
 enum class TapKind;
 
@@ -97,6 +98,7 @@ public:
         PreferencesStore* preferences = nullptr;
         const PlatformChannels* channels = nullptr;  // the click; none: silent
         WindowKeys* keys = nullptr;                  // pedals and keys; none: off
+        MidiInput* midi = nullptr;                   // MIDI pedals; none: keys only
         Router* router = nullptr;
         IsPinchingNotifier* pinching = nullptr;
         PlaySessionTracker* session = nullptr;

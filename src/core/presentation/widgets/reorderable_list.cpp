@@ -316,6 +316,13 @@ void ReorderableList::setRows(int count, const Builder& build) {
     buildMore(kFirstRows);
 }
 
+void ReorderableList::place(ReorderableRowFrame& frame, int position) {
+    // Moving a child re-lays out the whole box: rows already in place stay.
+    auto children = _rows.get_children();
+    if (position < static_cast<int>(children.size()) && children[static_cast<std::size_t>(position)] == &frame) return;
+    _rows.reorder_child(frame, position);
+}
+
 void ReorderableList::buildMore(int rows) {
     const int end = std::min(_count, rowCount() + rows);
     ReorderableRowFrame* focus = nullptr;
@@ -331,7 +338,7 @@ void ReorderableList::buildMore(int rows) {
             frame = new ReorderableRowFrame(*this, std::move(row));
             _rows.pack_start(*frame, Gtk::PACK_SHRINK);
         }
-        _rows.reorder_child(*frame, static_cast<int>(_retired.size() + _frames.size()));
+        place(*frame, static_cast<int>(_retired.size() + _frames.size()));
         _frames.push_back(frame);
         frame->show_all();
         if (!_focusKey.empty() && frame->row().key == _focusKey) focus = frame;

@@ -425,13 +425,15 @@ void SetlistDetailView::refreshHeader() {
     std::string summary;
     for (const auto& part : parts) summary += (summary.empty() ? "" : "  \u00b7  ") + part;
     _summary->set_text(summary);
-    _cover->setInputs(SetlistCoverInputs{
-        .setlistUuid = _uuid,
-        .coverPath = setlist ? setlist->coverPath : std::nullopt,
-        .size = 72,
-        .title = title,
-        .updatedAtMs = setlist ? std::optional<std::int64_t>(setlist->updatedAt.microsecondsSinceEpoch() / 1000)
-                               : std::nullopt});
+    auto coverPath = setlist ? setlist->coverPath : std::nullopt;
+    auto updated = setlist ? std::optional<std::int64_t>(setlist->updatedAt.microsecondsSinceEpoch() / 1000)
+                           : std::nullopt;
+    // The cover draws itself anew on every change: only a changed record asks for it.
+    auto key = std::make_tuple(coverPath, title, updated);
+    if (key == _coverShown) return;
+    _coverShown = key;
+    _cover->setInputs(
+        SetlistCoverInputs{.setlistUuid = _uuid, .coverPath = coverPath, .size = 72, .title = title, .updatedAtMs = updated});
 }
 
 void SetlistDetailView::refreshBars() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +108,7 @@ private:
     Gtk::Label* _error = nullptr;
     Gtk::ScrolledWindow* _scroller = nullptr;
     ReorderableList* _list = nullptr;
+    std::optional<std::tuple<std::optional<std::string>, std::string, std::optional<std::int64_t>>> _coverShown;
     std::unique_ptr<TimerHandle> _hintTimer;
     std::unique_ptr<Animator> _hint;
     Subscriptions _subscriptions;

@@ -2,6 +2,7 @@
 
 #include "plugins/audio_player/audio_player_plugin.hpp"
 #include "plugins/file_chooser/file_chooser_plugin.hpp"
+#include "plugins/midi/midi_plugin.hpp"
 #include "plugins/printing/printing_plugin.hpp"
 #include "plugins/secure_storage/secure_storage_plugin.hpp"
 #include "plugins/system_colors/system_colors_plugin.hpp"
@@ -25,6 +26,7 @@ constexpr PluginEntry kPlugins[] = {
     {plugins::kPrintingPluginName, plugins::printingPluginRegisterWithRegistrar},
     {plugins::kUrlLauncherPluginName, plugins::urlLauncherPluginRegisterWithRegistrar},
     {plugins::kWebViewPluginName, plugins::webViewPluginRegisterWithRegistrar},
+    {plugins::kMidiPluginName, plugins::midiPluginRegisterWithRegistrar},
 };
 
 }  // namespace

@@ -66,18 +66,18 @@ TEST(MyApplication, IsUniqueForItsLibraryAndNamedAfterTheProgramsId) {
     g_object_unref(app);
 }
 
-TEST(PluginRegistrant, RegistersTheSevenPluginsInTheirOrder) {
+TEST(PluginRegistrant, RegistersTheEightPluginsInTheirOrder) {
     bramet::engine::PluginRegistry registry;
     registerPlugins(registry);
     const std::vector<std::string> expected{"AudioPlayerPlugin", "SystemColorsPlugin", "FileChooserPlugin",
                                             "SecureStoragePlugin", "PrintingPlugin", "UrlLauncherPlugin",
-                                            "WebViewPlugin"};
+                                            "WebViewPlugin", "MidiPlugin"};
     EXPECT_EQ(registry.pluginNames(), expected);
     const std::pair<const char*, const char*> channels[] = {
         {"bramet/audio_player", "AudioPlayerPlugin"},   {"bramet/system_colors", "SystemColorsPlugin"},
         {"bramet/file_chooser", "FileChooserPlugin"},   {"bramet/secure_storage", "SecureStoragePlugin"},
         {"bramet/printing", "PrintingPlugin"},          {"bramet/url_launcher", "UrlLauncherPlugin"},
-        {"bramet/web_view", "WebViewPlugin"},
+        {"bramet/web_view", "WebViewPlugin"},           {"app.bramet/midi", "MidiPlugin"},
     };
     for (const auto& [channel, plugin] : channels) EXPECT_EQ(registry.channelOwner(channel), plugin) << channel;
 }

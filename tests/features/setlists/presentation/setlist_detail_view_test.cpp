@@ -383,7 +383,9 @@ TEST_F(SetlistDetailViewTest, WideDarkAndOtherLanguages) {
 
     app->setLook("en", true);
     app->resize(480, 860);
-    app->waitFor([&] { return view() && view()->get_mapped(); });
+    // The narrow form takes over: the setlist stays open on its own page.
+    app->waitFor([&] { return app->location() == "/setlists/" + setlist.uuid && view() && view()->get_mapped(); });
+    app->waitFor([&] { return view()->get_allocated_width() > 400; });
     app->shoot("detail_sets_en_dark_narrow");
 }
 

@@ -11,6 +11,7 @@
 #include "core/data/services/app_file_cleanup_service.hpp"
 #include "core/providers/glib_timer_source.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "features/annotations/data/sqlite_annotation_repository.hpp"
 #include "features/scores/data/listen_cue_repository.hpp"
 #include "features/scores/data/sqlite_chord_shape_repositories.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
@@ -76,6 +77,11 @@ const Provider<TagRepository> tagRepositoryProvider{
 const Provider<ListenCueRepository> listenCueRepositoryProvider{
     "listenCueRepository",
     [](ProviderScope& s) { return std::make_shared<ListenCueRepository>(s.get(appDatabaseProvider)); }};
+
+const Provider<AnnotationRepository> annotationRepositoryProvider{
+    "annotationRepository", [](ProviderScope& s) -> std::shared_ptr<AnnotationRepository> {
+        return std::make_shared<SqliteAnnotationRepository>(s.get(appDatabaseProvider));
+    }};
 
 const Provider<CustomChordShapeRepository> customChordShapeRepositoryProvider{
     "customChordShapeRepository", [](ProviderScope& s) -> std::shared_ptr<CustomChordShapeRepository> {

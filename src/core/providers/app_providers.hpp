@@ -15,6 +15,7 @@ namespace bramet {
 // The app's own temp folder (never the system's, which clearing would empty).
 std::filesystem::path privateTemporaryFolder();
 
+class AnnotationRepository;
 class AppDatabase;
 class AppFileCleanupService;
 class AppSettingsNotifier;
@@ -46,6 +47,8 @@ extern const Provider<ScoreSettingsRepository> scoreSettingsRepositoryProvider;
 extern const Provider<ScoreSettingsRepository> viewerScoreSettingsReaderProvider;
 extern const Provider<TagRepository> tagRepositoryProvider;
 extern const Provider<ListenCueRepository> listenCueRepositoryProvider;
+// The ink of each version, over the main database.
+extern const Provider<AnnotationRepository> annotationRepositoryProvider;
 extern const Provider<CustomChordShapeRepository> customChordShapeRepositoryProvider;
 extern const Provider<ChordVoicingPreferenceRepository> chordVoicingPreferenceRepositoryProvider;
 extern const Provider<AppSettingsRepository> appSettingsRepositoryProvider;

@@ -3,6 +3,8 @@
 #include "features/pedals/presentation/providers/midi_input.hpp"
 
 #include "core/layout/pane_scope.hpp"
+#include "features/annotations/data/annotation_repository.hpp"
+#include "features/annotations/presentation/annotation_texts.hpp"
 #include "core/platform/platform_channels.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/presentation/app_lifecycle.hpp"
@@ -112,6 +114,27 @@ ScoreDetailServices::Reading readingOf(ProviderScope& scope, std::vector<std::sh
     auto analytics = analyticsOf(&scope);
     reading.featureUsed = [analytics](bool metronome) {
         featureUsed(*analytics, metronome ? AppFeature::metronome : AppFeature::autoscroll);
+    };
+    try {
+        reading.annotations = scope.share(annotationRepositoryProvider);
+    } catch (const ProviderError&) {
+    }
+    // The last save of a version's ink may fail after its screen has gone:
+    // the bar goes to the app's host, if it is still there.
+    std::weak_ptr<SnackBarHost> snackBars;
+    std::weak_ptr<TimerSource> snackTimers;
+    try {
+        snackBars = scope.share(snackBarHostProvider);
+        snackTimers = scope.share(timerSourceProvider);
+    } catch (const ProviderError&) {
+    }
+    std::weak_ptr<AppMessages> inkMessages = scope.share(appMessagesProvider);
+    reading.inkNotSaved = [snackBars, snackTimers, inkMessages] {
+        auto host = snackBars.lock();
+        auto timers = snackTimers.lock();
+        auto messages = inkMessages.lock();
+        if (!host || !timers || !messages) return;
+        showAutoSnackBar(*host, *timers, SnackBar{.text = pick(messages->current(), annotation_texts::notSaved)});
     };
     auto* sheets = optionalGet(scope, sheetHostProvider, keep);
     auto* timers = optionalGet(scope, timerSourceProvider, keep);

@@ -59,6 +59,8 @@ void scoreDetailPressed(GtkGestureMultiPress* gesture, int, double x, double y, 
 void scoreDetailReleased(GtkGestureMultiPress*, int, double x, double y, gpointer self) {
     auto* view = static_cast<ScoreDetailView*>(self);
     if (view->_pressOnControl) return;
+    // In annotation mode a press on the page draws: it is no tap for the controls.
+    if (view->_viewer && view->_viewer->drawingInk()) return;
     if (std::hypot(x - view->_pressX, y - view->_pressY) > kTapSlop) return;  // a drag scrolled the sheet
     view->sheetTapped();
 }
@@ -101,6 +103,8 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
     if (reading.pedalBindings) surface.pedalBindings = reading.pedalBindings;
     if (reading.defaultPdfContinuous) surface.defaultPdfContinuous = reading.defaultPdfContinuous;
     if (reading.featureUsed) surface.featureUsed = reading.featureUsed;
+    surface.annotations = reading.annotations.get();
+    surface.inkNotSaved = reading.inkNotSaved;
     // Taps stay the screen's own (below): the viewer reports none of them.
     _viewer = std::make_unique<InteractiveScoreViewer>(
         std::move(surface),

@@ -34,6 +34,7 @@
 
 namespace bramet {
 
+class AnnotationRepository;
 class AppLifecycle;
 enum class AppLifecycleState;
 class KeyChangeAnswers;
@@ -86,6 +87,9 @@ struct ScoreDetailServices {
         std::function<bool()> defaultPdfContinuous;
         std::function<void(bool metronome)> featureUsed;
         decltype(InteractiveViewerInputs::editBpm) editBpm;
+        // Where the ink of each version is kept; none: no ink tools.
+        std::shared_ptr<AnnotationRepository> annotations;
+        std::function<void()> inkNotSaved;
     } reading;
     // What the neighbouring pieces open; each may be missing.
     struct Hooks {

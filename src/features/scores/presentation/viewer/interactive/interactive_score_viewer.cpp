@@ -9,6 +9,10 @@
 #include <chrono>
 
 #include "core/logging/app_logger.hpp"
+#include "features/annotations/data/annotation_repository.hpp"
+#include "features/annotations/presentation/annotation_controller.hpp"
+#include "features/annotations/presentation/annotation_island.hpp"
+#include "features/annotations/presentation/pdf_annotation_overlay.hpp"
 #include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "features/scores/presentation/viewer/widgets/viewer_texts.hpp"
 #include "features/pedals/presentation/pedal_listener.hpp"
@@ -119,6 +123,7 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
     }
     buildOverlayColumn();
     buildIsland();
+    buildInk();
     _taps = std::make_unique<TapDetector>(*this, _services.timers, [this](TapKind kind) { onTap(kind); });
 
     // A press anywhere closes an open island panel (without taking the press).
@@ -128,7 +133,10 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
     _outsidePress->signal_pressed().connect([this](int, double, double) {
         GdkEvent* event = gtk_get_current_event();
         if (!event) return;
-        if (GtkWidget* target = gtk_get_event_widget(event)) _island->pointerDown(*Glib::wrap(target));
+        if (GtkWidget* target = gtk_get_event_widget(event)) {
+            _island->pointerDown(*Glib::wrap(target));
+            if (_inkIsland) _inkIsland->pointerDown(*Glib::wrap(target));
+        }
         gdk_event_free(event);
     });
     signal_event().connect(
@@ -171,9 +179,16 @@ InteractiveScoreViewer::InteractiveScoreViewer(Services services, InteractiveVie
     buildContent();
     updateIsland();
     show_all();
+    // The tool bar shows what its mode asks for, not everything it holds.
+    if (_inkIsland) updateInkIsland();
 }
 
 InteractiveScoreViewer::~InteractiveScoreViewer() {
+    // Unsaved ink is stored under the version it was drawn on; the save
+    // finishes after the viewer is gone.
+    _inkWatch->cancel();
+    saveAnnotations(false);
+    dropInkOverlay();
     *_alive = false;
     _settingsConnection.disconnect();
     _pinchingConnection.disconnect();
@@ -345,7 +360,7 @@ void InteractiveScoreViewer::updateIsland() {
     if (!_island) return;
     const bool autoscrollPossible = (_chordPro && !fitsWithoutScrolling()) || (_pdf && !pagedPdf());
     _island->setValues(LiveControlIslandValues{
-        .visible = _in.showControls && (_chordPro || _pdf),
+        .visible = _in.showControls && (_chordPro || _pdf) && !drawingInk(),
         .autoscrolling = _autoscroll->autoscrolling(),
         .autoscrollPossible = autoscrollPossible,
         .speed = settingsInEffect().autoscrollSpeed.value_or(1.0),
@@ -355,6 +370,7 @@ void InteractiveScoreViewer::updateIsland() {
         .bpm = bpm(),
     });
     if (pagedPdf()) _autoscroll->pauseIfCannotRun();
+    updateInkIsland();
 }
 
 std::optional<std::string> InteractiveScoreViewer::message() const {
@@ -401,9 +417,13 @@ void InteractiveScoreViewer::buildContent() {
     for (auto& c : _dragConnections) c.disconnect();
     _dragConnections.clear();
     _drag.reset();
+    dropInkOverlay();
     _surfaces->current.reset();
     if (auto* child = get_child()) Gtk::Container::remove(*child);
     _chordPro.reset();
+    // Out of its scroller first: a view destroyed inside it is handed the
+    // scroller's released adjustment halfway through its own destruction.
+    if (_pdfScroller && _pdf) _pdfScroller->remove();
     _pdf.reset();
     _pdfScroller.reset();
     _message.reset();
@@ -432,6 +452,7 @@ void InteractiveScoreViewer::buildContent() {
             // Not inside the view's own signal: it is destroyed here.
             Glib::signal_idle().connect_once([this, alive, shown] {
                 if (!alive.lock() || !_pdf) return;
+                dropInkOverlay();
                 _surfaces->current.reset();
                 Gtk::Container::remove(*_pdfScroller);
                 _pdfScroller.reset();
@@ -442,6 +463,7 @@ void InteractiveScoreViewer::buildContent() {
         });
         _pdf->signalReady().connect([this] { updateIsland(); });
         watchDrags();
+        placeInkOverlay();
     } else if (pdf) {
         showMessage(pick(l10n, interactive_texts::fileNotFound));
     } else if (text) {
@@ -461,6 +483,7 @@ void InteractiveScoreViewer::buildContent() {
     } else {
         showMessage(pick(l10n, interactive_texts::noFile));
     }
+    watchAnnotations();
     updateIsland();
 }
 
@@ -500,6 +523,15 @@ void InteractiveScoreViewer::setInputs(InteractiveViewerInputs inputs) {
         Glib::signal_idle().connect_once([this, alive] {
             if (alive.lock() && get_mapped()) _autoscroll->maybeEnterFollow();
         });
+    }
+    if (versionChanged && _ink) {
+        // The old version's ink is stored under its own uuid before the
+        // controller is emptied for the new one.
+        saveAnnotations(true);
+        _ink->stopDrawing();
+        _ink->load({});
+        _inkWatch->cancel();
+        _inkUuid.clear();
     }
     if (versionChanged) {
         stopLivePlayback();

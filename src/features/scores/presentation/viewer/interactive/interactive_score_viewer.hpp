@@ -37,7 +37,12 @@ class ScrolledWindow;
 
 namespace bramet {
 
+class AnnotationController;
+class AnnotationIsland;
+class AnnotationRepository;
 class AutoscrollController;
+class PdfAnnotationOverlay;
+class StreamSubscription;
 class ClickPlayer;
 class IsPinchingNotifier;
 class LiveControlIsland;
@@ -108,6 +113,10 @@ public:
         bool exampleSong = false;
         // The display's bottom inset (none on the desktop).
         double bottomInset = 0;
+        // Where the ink of each version is kept; none: no ink tools.
+        AnnotationRepository* annotations = nullptr;
+        // Tells the user a save of the ink failed (it may come after the viewer is gone).
+        std::function<void()> inkNotSaved;
     };
 
     InteractiveScoreViewer(Services services, InteractiveViewerInputs inputs);
@@ -139,6 +148,12 @@ public:
     MetronomeController& metronome() { return *_metronome; }
     TapDetector* taps() { return _taps.get(); }
     bool pagedPdf() const;
+    // The ink of the version shown, its tool bar and its PDF input layer.
+    AnnotationController& annotations() { return *_ink; }
+    AnnotationIsland* annotationIsland() { return _inkIsland.get(); }
+    PdfAnnotationOverlay* inkOverlay() { return _inkOverlay.get(); }
+    // Annotation mode is on: taps and drags on the page are the ink's.
+    bool drawingInk() const;
     // The island's collapse time, for the single-tap rule.
     std::optional<PlaybackDuration> islandCollapsedAt() const { return _islandCollapsedAt; }
 
@@ -173,6 +188,14 @@ private:
     int bpm() const;
     std::optional<std::string> timeSignature() const;
     void applyTheme();
+    // Ink: the watch of the shown version, saves, the tool bar and the PDF layer.
+    void buildInk();
+    void watchAnnotations();
+    void saveAnnotations(bool markSaved);
+    void onAnnotationsChanged();
+    void placeInkOverlay();
+    void dropInkOverlay();
+    void updateInkIsland();
 
     Services _services;
     InteractiveViewerInputs _in;
@@ -217,6 +240,13 @@ private:
     Glib::RefPtr<Gtk::GestureMultiPress> _outsidePress;
     Glib::RefPtr<Gtk::GestureZoom> _pinch;
     Glib::RefPtr<Gtk::GestureDrag> _drag;
+    std::unique_ptr<AnnotationController> _ink;
+    std::unique_ptr<AnnotationIsland> _inkIsland;
+    std::unique_ptr<PdfAnnotationOverlay> _inkOverlay;
+    std::unique_ptr<StreamSubscription> _inkWatch;
+    std::string _inkUuid;  // the version whose strokes the controller holds
+    bool _inkDrawing = false;
+    bool _inkNavigating = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -104,6 +104,11 @@ void PdfView::setDark(bool dark) {
     queue_draw();
 }
 
+void PdfView::setNavigable(bool navigable) {
+    _navigable = navigable;
+    setDragToScroll(navigable);
+}
+
 void PdfView::setInk(bool ink) {
     if (ink == _ink) return;
     _ink = ink;
@@ -256,7 +261,6 @@ bool PdfView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 bool PdfView::on_scroll_event(GdkEventScroll* event) {
-    if (!_navigable) return true;
     double dx = 0, dy = 0;
     if (event->direction == GDK_SCROLL_SMOOTH) {
         dx = event->delta_x;
@@ -271,7 +275,7 @@ bool PdfView::on_scroll_event(GdkEventScroll* event) {
         dx = 1;
     }
     if (event->state & GDK_CONTROL_MASK) {
-        if (dy != 0) setZoom(_zoom * std::pow(1.1, -dy));
+        if (dy != 0 && _navigable) setZoom(_zoom * std::pow(1.1, -dy));
         return true;
     }
     if (event->state & GDK_SHIFT_MASK) std::swap(dx, dy);

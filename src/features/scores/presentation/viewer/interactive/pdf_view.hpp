@@ -47,8 +47,13 @@ public:
     void setInk(bool ink);
     bool ink() const { return _ink; }
     void setPageOverlay(PageOverlay overlay) { _overlay = std::move(overlay); }
-    // Panning and zooming follow this (the ink tools' drawing mode turns it off).
-    void setNavigable(bool navigable) { _navigable = navigable; }
+    // Dragging and zooming follow this (the ink tools' drawing mode turns it
+    // off); the wheel and the touchpad still move the pages, as the only way
+    // to reach the rest of the score while drawing with a mouse.
+    void setNavigable(bool navigable);
+    bool navigable() const { return _navigable; }
+    // How far the pages are moved sideways (zoomed wider than the view).
+    double panX() const { return _panX; }
 
     sigc::signal<void()>& signalReady() { return _readySignal; }
     sigc::signal<void()>& signalFailed() { return _failedSignal; }

@@ -30,6 +30,7 @@ AppRoot::AppRoot(ProviderScope& scope)
       _overlay((scope.get(windowKeysProvider), scope.get(mainAppProvider), scope.get(rootOverlayProvider))) {
     installPageStyle();
     _chain = std::make_unique<RootChain>(scope);
+    _settingsNotices = std::make_unique<SettingsFailureNotices>(scope);
     _hierarchy = _overlay.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AppRoot::onHierarchyChanged));
     onHierarchyChanged(nullptr);
     scope.get(appRouterProvider).start();
@@ -37,6 +38,7 @@ AppRoot::AppRoot(ProviderScope& scope)
 
 AppRoot::~AppRoot() {
     _hierarchy.disconnect();
+    _settingsNotices.reset();
     _chain.reset();
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/presentation/root_chain.hpp"
 #include "core/presentation/root_overlay.hpp"
+#include "core/presentation/settings_failure_notices.hpp"
 #include "core/providers/provider_scope.hpp"
 
 namespace bramet {
@@ -30,6 +31,7 @@ private:
     ProviderScope& _scope;
     RootOverlay& _overlay;
     std::unique_ptr<RootChain> _chain;
+    std::unique_ptr<SettingsFailureNotices> _settingsNotices;
     sigc::connection _hierarchy;
 };
 

@@ -72,6 +72,15 @@ void JsonPreferencesStore::onWriteFailed(WriteFailed listener) {
     _writeFailed = std::move(listener);
 }
 
+void JsonPreferencesStore::retryFailedWrites() {
+    {
+        std::lock_guard lock(_mutex);
+        if (_unstored.empty()) return;
+    }
+    // A change that changes nothing: the write puts the failed ones in first.
+    write("", [](Json&) { return false; });
+}
+
 Json JsonPreferencesStore::loadFile(FileIdentity& identity) const {
     identity = currentIdentity();
     if (!identity.exists) return Json::object();  // missing: empty store

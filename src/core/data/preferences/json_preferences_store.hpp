@@ -46,6 +46,8 @@ public:
     // key and why. The value stays in memory, and goes in again with the next write.
     using WriteFailed = std::function<void(const std::string& key, const std::string& reason)>;
     void onWriteFailed(WriteFailed listener);
+    // Stores the changes that failed before once more (the user's Retry).
+    void retryFailedWrites();
 
     std::optional<std::string> getString(std::string_view key) override;
     std::optional<bool> getBool(std::string_view key) override;

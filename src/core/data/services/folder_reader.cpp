@@ -83,6 +83,8 @@ struct Walk {
     std::size_t budget = FolderReader::maxTotalTextBytes;
     int skippedLinks = 0;
     int overTotal = 0;
+    int leftOutPdfs = 0;
+    int leftOutOthers = 0;
 };
 
 // Whether `path` (canonical) is the root or lies below it.
@@ -128,7 +130,11 @@ void walk(const fs::path& directory, const std::string& prefix, Walk& w, std::se
             if (!visited.insert({st.st_dev, st.st_ino}).second) continue;
             walk(entry.path(), relative, w, visited, out);
         } else if (S_ISREG(st.st_mode)) {
-            if (!hasExtension(name, w.extensions)) continue;
+            if (!hasExtension(name, w.extensions)) {
+                // Counted, so the import can say what it left out.
+                ++(hasExtension(name, {"pdf"}) ? w.leftOutPdfs : w.leftOutOthers);
+                continue;
+            }
             const auto size = static_cast<std::uintmax_t>(st.st_size);
             if (size > FolderReader::maxTextBytes) {
                 out.push_back({relative, std::nullopt});
@@ -231,6 +237,8 @@ PickedFolder FolderReader::readDirectory(const fs::path& directory, const std::v
     PickedFolder folder{trimmed.filename().string(), std::move(files)};
     folder.skippedLinks = w.skippedLinks;
     folder.overTotal = w.overTotal;
+    folder.leftOutPdfs = w.leftOutPdfs;
+    folder.leftOutOthers = w.leftOutOthers;
     return folder;
 }
 

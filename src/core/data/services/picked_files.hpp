@@ -45,6 +45,10 @@ struct PickedFolder {
     int skippedLinks = 0;
     // Entries left without text because the whole read reached its total cap.
     int overTotal = 0;
+    std::string fromApp;  // the app whose backup it is ("MobileSheets"); empty: a plain folder or zip
+    // Files of a read folder that are no songs or setlists, so not listed.
+    int leftOutPdfs = 0;
+    int leftOutOthers = 0;
     friend bool operator==(const PickedFolder&, const PickedFolder&) = default;
 };
 

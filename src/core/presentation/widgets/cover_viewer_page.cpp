@@ -286,13 +286,13 @@ void CoverViewerPage::snack(const std::string& text) {
 void CoverViewerPage::pickImage(ImageSource source) {
     if (source == ImageSource::camera) {
         // The desktop has no camera source for the picker.
-        snack(std::string(texts::kPickFailed) + "no camera is available on this device");
+        snack(texts::pickFailed(_services.l10n) + texts::noCamera(_services.l10n));
         return;
     }
     _services.chooser.pickFile(kImageExtensions, [this, alive = _alive](std::optional<ChosenFile> chosen) {
         if (!*alive || !chosen) return;
         if (!chosen->path) {
-            snack(std::string(texts::kPickFailed) + chosen->name + " is not a local file");
+            snack(texts::pickFailed(_services.l10n) + texts::notLocalFile(_services.l10n, chosen->name));
             return;
         }
         runPick(*chosen->path);
@@ -325,7 +325,7 @@ Task<void> CoverViewerPage::runPick(std::string source) {
         showPicture();
         checkFile();
     } catch (const std::exception& e) {
-        if (*alive) snack(std::string(texts::kPickFailed) + e.what());
+        if (*alive) snack(texts::pickFailed(_services.l10n) + e.what());
     }
 }
 
@@ -360,7 +360,7 @@ Task<void> CoverViewerPage::runDelete() {
         showPicture();
         checkFile();
     } catch (const std::exception& e) {
-        if (*alive) snack(std::string(texts::kDeleteFailed) + e.what());
+        if (*alive) snack(texts::deleteFailed(_services.l10n) + e.what());
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Texts of the cover page in the three languages. The two error prefixes
-// stay English in every language, followed by the error's own text.
+// Texts of the cover page in the three languages. The error prefixes are
+// followed by the error's own text.
 
 #include <string>
 
@@ -34,7 +34,18 @@ inline std::string deleteLabel(const AppLocalizations& l) { return pick(l, {"Del
 inline std::string removed(const AppLocalizations& l) {
     return pick(l, {"Cover art removed successfully", "Portada quitada con éxito", "Copertina rimossa con successo"});
 }
-inline constexpr const char* kPickFailed = "Error picking image: ";
-inline constexpr const char* kDeleteFailed = "Error deleting cover: ";
+inline std::string pickFailed(const AppLocalizations& l) {
+    return pick(l, {"Error picking image: ", "Error al elegir la imagen: ", "Errore nella scelta dell'immagine: "});
+}
+inline std::string deleteFailed(const AppLocalizations& l) {
+    return pick(l, {"Error deleting cover: ", "Error al quitar la portada: ", "Errore nel rimuovere la copertina: "});
+}
+inline std::string noCamera(const AppLocalizations& l) {
+    return pick(l, {"no camera is available on this device", "no hay ninguna cámara en este equipo",
+                    "su questo dispositivo non c'è una fotocamera"});
+}
+inline std::string notLocalFile(const AppLocalizations& l, const std::string& name) {
+    return name + pick(l, {" is not a local file", " no es un archivo local", " non è un file locale"});
+}
 
 }  // namespace bramet::cover_viewer_texts

@@ -35,6 +35,12 @@ std::optional<std::string> readBytes(const std::filesystem::path& path, std::siz
 }
 
 // What reading chosen files, zips and backups gave.
+// One chosen file, read off the main loop: its song, or why there is none.
+struct SingleFileRead {
+    std::optional<ConvertedScore> score;
+    bool tooLarge = false;
+};
+
 struct ReadSources {
     std::vector<FolderFile> files;
     std::vector<std::string> sourceNames;
@@ -108,7 +114,10 @@ void ChordProImportService::importFromFile(std::shared_ptr<ImportUi> ui, Done<Ch
                                             [](const ChosenFile& f) { return isMobileSheets(f.name); });
             readWithZips(ui, *chosen, [this, done, backup](std::optional<PickedFolder> folder) {
                 if (!folder) return done(std::nullopt);
-                if (backup) _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
+                if (backup) {
+                    folder->fromApp = "MobileSheets";
+                    _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
+                }
                 done(ChordProImportOutcome{ChordProFolderImport{std::move(*folder)}});
             });
             return;
@@ -176,22 +185,28 @@ void ChordProImportService::processFile(std::shared_ptr<ImportUi> ui, std::strin
     });
     FileService* files = _d.files;
     runOffMainLoop(
-        [files, path]() -> std::optional<ConvertedScore> {
+        [files, path]() -> SingleFileRead {
+            // Too large is said as such: "could not read" would send the user looking for a broken file.
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(path, ec);
+            if (!ec && size > FolderReader::maxTextBytes) return {std::nullopt, true};
             auto text = files->readTextFile(path);
-            if (!text) return std::nullopt;
-            return Rules::scoreFromText(*text);
+            if (!text) return {};
+            return {Rules::scoreFromText(*text), false};
         },
-        [ui, done, texts, cancelled](Outcome<std::optional<ConvertedScore>> outcome) {
+        [ui, done, texts, cancelled](Outcome<SingleFileRead> outcome) {
             if (*cancelled) return;
             if (ui->mounted()) ui->closeProgress();
-            if (!outcome.ok() || !outcome.value()) {
+            if (!outcome.ok() || !outcome.value().score) {
                 if (ui->mounted()) {
-                    ui->showMessage(texts.error(outcome.ok() ? texts.couldNotReadFile() : outcome.errorMessage()),
-                                    kMessage);
+                    const std::string message = !outcome.ok()               ? texts.error(outcome.errorMessage())
+                                                : outcome.value().tooLarge ? texts.fileTooLarge()
+                                                                           : texts.error(texts.couldNotReadFile());
+                    ui->showMessage(message, kMessage);
                 }
                 return done(std::nullopt);
             }
-            done(std::move(outcome.value()));
+            done(std::move(outcome.value().score));
         },
         _d.context);
 }
@@ -246,7 +261,7 @@ void ChordProImportService::importBatchWithProgress(std::shared_ptr<ImportUi> ui
                     }
                     const auto& result = outcome.value();
                     if (result.imported() > 0) reports.imported(result.imported(), ImportVia::fileChordpro, origin);
-                    const std::string summary = texts.batchSummary(result.imported(), result.skipped());
+                    const std::string summary = texts.batchSummary(result);
                     if (result.imported() > 0 && covers) {
                         ui->showMessage(summary, kMessageWithAction, ImportSnackAction{texts.findCovers(), findCovers});
                     } else {
@@ -277,7 +292,12 @@ void ChordProImportService::pickFolder(std::shared_ptr<ImportUi> ui, Done<Picked
                                return done(std::nullopt);
                            }
                            auto& folder = outcome.value();
-                           const std::string leftOut = texts.leftOut(folder.skippedLinks, folder.overTotal);
+                           // What the folder holds besides songs is said, not silently dropped.
+                           std::string leftOut = texts.leftOut(folder.skippedLinks, folder.overTotal);
+                           if (folder.leftOutPdfs + folder.leftOutOthers > 0) {
+                               const std::string files = texts.filesLeftOut(folder.leftOutPdfs, folder.leftOutOthers);
+                               leftOut = leftOut.empty() ? files : files + " · " + leftOut;
+                           }
                            if (folder.files.empty()) {
                                ui->showMessage(leftOut.empty() ? texts.noChordProInFolder()
                                                                : texts.noChordProInFolder() + " · " + leftOut,
@@ -307,7 +327,10 @@ void ChordProImportService::pickMobileSheetsBackup(std::shared_ptr<ImportUi> ui,
         [this, ui, done, picker](std::optional<ChosenFile> file) {
             if (!file || !file->path || !ui->mounted()) return done(std::nullopt);
             readWithZips(ui, {*file}, [this, done](std::optional<PickedFolder> folder) {
-                if (folder) _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
+                if (folder) {
+                    folder->fromApp = "MobileSheets";
+                    _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
+                }
                 done(std::move(folder));
             });
         });

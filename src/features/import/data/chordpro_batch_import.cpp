@@ -265,17 +265,24 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                     SqliteScoreRepository::saveIn(session, batchSong->second.score, clock);
                 }
                 ++result.skippedDuplicates;
-                report(hooks, item.path, FolderFileOutcome::duplicate);
+                ++result.repeatedInImport;
+                report(hooks, item.path, FolderFileOutcome::repeated);
                 continue;
             }
             if (!keys.insert(duplicateKey).second) {
                 ++result.skippedDuplicates;
-                report(hooks, item.path, FolderFileOutcome::duplicate);
+                // Known before this run: in the library; else another file of this import had it.
+                const bool known = libraryKeys.contains(duplicateKey);
+                if (!known) ++result.repeatedInImport;
+                report(hooks, item.path, known ? FolderFileOutcome::duplicate : FolderFileOutcome::repeated);
                 continue;
             }
+            // Taken before the song is added: adding may move the map's entries.
+            const bool asVersion = batchSong != songs.end();
             std::string storedUuid;
-            if (batchSong == songs.end()) {
-                Score stored = score;
+            if (!asVersion) {
+                // Not opened yet: an imported song is no place to pick up from.
+                Score stored = score.copyWith({.lastAccessedAt = std::nullopt});
                 if (!item.tagIds.empty()) {
                     std::vector<std::string> tags;
                     for (const auto& id : item.tagIds) {
@@ -299,7 +306,8 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                                                 .bpm = score.bpm(),
                                                 .durationSec = score.durationSec(),
                                                 .timeSignature = score.timeSignature(),
-                                                .sourceUrl = score.sourceUrl()});
+                                                .sourceUrl = score.sourceUrl()})
+                                    .copyWith({.lastAccessedAt = std::nullopt});
                 SqliteScoreRepository::saveIn(session, added, clock);
                 saveSettings(session, added.uuid(), converted.capo, now);
                 SqliteScoreRepository::saveIn(session, first, clock);
@@ -307,9 +315,10 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                 song.versioned = true;
                 song.bodies.insert(loose);
                 storedUuid = added.uuid();
+                ++result.versionsAdded;
             }
             result.importedUuids.push_back(storedUuid);
-            report(hooks, item.path, FolderFileOutcome::imported);
+            report(hooks, item.path, asVersion ? FolderFileOutcome::importedVersion : FolderFileOutcome::imported);
         }
     });
     libraryKeys = std::move(keys);
@@ -321,6 +330,7 @@ FolderImportPreview previewFolder(DatabaseSession& session, const PickedFolder& 
                                   const LibraryKeys& libraryKeys) {
     FolderImportPreview preview;
     preview.name = folder.name;
+    preview.fromApp = folder.fromApp;
     std::vector<const FolderFile*> setlistFiles;
     std::vector<const FolderFile*> songFiles;
     for (const auto& file : folder.files) {

@@ -65,8 +65,11 @@ ConvertedScore ChordProImportRules::scoreFromText(std::string_view text, Preferr
         key = ChordTransposer::transposeChord(*meta.key, 0, ChordNotation::angloSaxon, accidentals);
     }
     std::string body = ChordTransposer::convertChordProText(meta.body, ChordNotation::angloSaxon);
+    // No artist line, or a blank one, stores none: the lists then say "Unknown Artist".
+    std::optional<std::string> artist;
+    if (meta.artist && !text::trim(*meta.artist).empty()) artist = meta.artist;
     Score score = Score::create(TextContent{std::move(body)}, meta.title.value_or(""),
-                                {.artist = meta.artist.value_or(""),
+                                {.artist = std::move(artist),
                                  .musicalKey = key,
                                  .bpm = meta.bpm,
                                  .durationSec = meta.durationSec,

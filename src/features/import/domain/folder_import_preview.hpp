@@ -46,6 +46,7 @@ struct FolderImportPreview {
     FolderImportSource source = FolderImportSource::folder;
     std::vector<SongbookProSkippedSong> skippedSongs;
     std::optional<std::string> name;
+    std::string fromApp;  // the app whose backup this is; empty: a plain folder or zip
     std::vector<FolderImportSong> songs;
     std::vector<FolderImportSetlist> setlists;
 

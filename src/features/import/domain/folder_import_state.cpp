@@ -56,8 +56,10 @@ void flip(std::set<int>& set, int index) {
 
 Status statusOf(FolderFileOutcome outcome) {
     switch (outcome) {
-        case FolderFileOutcome::imported: return Status::imported;
+        case FolderFileOutcome::imported:
+        case FolderFileOutcome::importedVersion: return Status::imported;
         case FolderFileOutcome::duplicate: return Status::inLibrary;
+        case FolderFileOutcome::repeated: return Status::repeated;
         case FolderFileOutcome::unreadable: return Status::unreadable;
         case FolderFileOutcome::started: break;
     }
@@ -174,6 +176,7 @@ FolderImportState FolderImportState::begin(const std::vector<int>& songs, const 
     next.songStatuses = marked(songStatuses, songs, Status::importing);
     next.setlistStatuses = marked(setlistStatuses, setlists, Status::importing);
     next.phase = FolderImportPhase::running;
+    next.runError.reset();
     next.runDone = 0;
     next.runTotal = total;
     return next;
@@ -216,6 +219,7 @@ FolderImportState FolderImportState::applyOutcomes(
         if (outcome == FolderFileOutcome::started) continue;
         if (auto s = songIndex.find(path); s != songIndex.end()) {
             next.songStatuses[static_cast<std::size_t>(s->second)] = statusOf(outcome);
+            if (outcome == FolderFileOutcome::importedVersion) ++next.versionsImported;
         } else if (auto l = setlistIndex.find(path); l != setlistIndex.end()) {
             next.setlistStatuses[static_cast<std::size_t>(l->second)] = statusOf(outcome);
         }

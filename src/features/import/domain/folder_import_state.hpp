@@ -15,7 +15,8 @@
 namespace bramet {
 
 enum class FolderImportPhase { loading, ready, running, done, interrupted };
-enum class FolderImportItemStatus { waiting, importing, imported, inLibrary, unreadable };
+// `repeated`: the same song as another file of this import, so not stored twice.
+enum class FolderImportItemStatus { waiting, importing, imported, inLibrary, repeated, unreadable };
 
 struct FolderImportState {
     FolderImportPhase phase = FolderImportPhase::loading;
@@ -26,6 +27,10 @@ struct FolderImportState {
     std::set<int> selectedSetlists;
     std::set<std::string> expanded;
     MissingSetlistSongs missingSetlistSongs;
+    // Of the songs imported, those stored as another version of a song of the import.
+    int versionsImported = 0;
+    // Set when a run failed; the screen tells it (the songs stored before stay).
+    std::optional<std::string> runError;
     int runDone = 0;
     int runTotal = 0;
     // Set when reading the preview failed; the screen shows it with Back and Retry.

@@ -30,25 +30,49 @@ std::string ImportTexts::batchProgress(int done, int total) const {
     return (*this)({"Importing songs… ", "Importando canciones… ", "Importazione dei brani… "}) + std::to_string(done) +
            of() + std::to_string(total);
 }
-std::string ImportTexts::songsImported(int n) const {
-    return count(n, {"No songs imported", "Ninguna canción importada", "Nessun brano importato"},
-                 {"1 song imported", "1 canción importada", "1 brano importato"},
-                 {" songs imported", " canciones importadas", " brani importati"});
-}
-std::string ImportTexts::skippedSummary(int n) const {
-    if (n == 1) {
-        return (*this)({"1 skipped because it was already in your library or unreadable",
-                        "1 omitida porque ya estaba en la biblioteca o no se podía leer",
-                        "1 saltato perché già in libreria o non leggibile"});
+std::string ImportTexts::songsImported(int songs, int versions) const {
+    std::string text = count(songs, {"No songs imported", "Ninguna canción importada", "Nessun brano importato"},
+                             {"1 song imported", "1 canción importada", "1 brano importato"},
+                             {" songs imported", " canciones importadas", " brani importati"});
+    if (versions == 1) {
+        text += (*this)({", with 1 extra version", ", con 1 versión más", ", con 1 versione in più"});
+    } else if (versions > 1) {
+        text += (*this)({", with ", ", con ", ", con "}) + std::to_string(versions) +
+                (*this)({" extra versions", " versiones más", " versioni in più"});
     }
-    return std::to_string(n) + (*this)({" skipped because they were already in your library or unreadable",
-                                        " omitidas porque ya estaban en la biblioteca o no se podían leer",
-                                        " saltati perché già in libreria o non leggibili"});
-}
-std::string ImportTexts::batchSummary(int imported, int skipped) const {
-    std::string text = songsImported(imported);
-    if (skipped > 0) text += " · " + skippedSummary(skipped);
     return text;
+}
+std::string ImportTexts::repeatedSummary(int n) const {
+    if (n == 1) {
+        return (*this)({"1 was the same as another file here", "1 era igual a otro archivo de la importación",
+                        "1 era uguale a un altro file dell'import"});
+    }
+    return std::to_string(n) + (*this)({" were the same as other files here",
+                                        " eran iguales a otros archivos de la importación",
+                                        " erano uguali ad altri file dell'import"});
+}
+std::string ImportTexts::notReadSummary(int n) const {
+    if (n == 1) return (*this)({"1 could not be read", "1 no se pudo leer", "1 non leggibile"});
+    return std::to_string(n) + (*this)({" could not be read", " no se pudieron leer", " non leggibili"});
+}
+std::string ImportTexts::batchSummary(const ChordProBatchResult& result) const {
+    std::string text = songsImported(result.songsAdded(), result.versionsAdded);
+    if (result.repeatedInImport > 0) text += " · " + repeatedSummary(result.repeatedInImport);
+    if (result.alreadyInLibrary() > 0) text += " · " + alreadyThereSummary(result.alreadyInLibrary());
+    if (const int n = result.skippedUnreadable + result.skippedUnsupported; n > 0) text += " · " + notReadSummary(n);
+    return text;
+}
+std::string ImportTexts::fileTooLarge() const {
+    return (*this)({"This file is too large to be a song (over 1 MB)",
+                    "Este archivo es demasiado grande para ser una canción (más de 1 MB)",
+                    "Questo file è troppo grande per essere un brano (oltre 1 MB)"});
+}
+std::string ImportTexts::runFailed() const {
+    return (*this)({"The import stopped: the songs could not be stored. The songs imported before stay in your library.",
+                    "La importación se detuvo: no se pudieron guardar las canciones. Las importadas antes se quedan "
+                    "en la biblioteca.",
+                    "L'import si è fermato: non è stato possibile salvare i brani. Quelli importati prima restano "
+                    "in libreria."});
 }
 std::string ImportTexts::findCovers() const { return (*this)({"Find covers", "Buscar portadas", "Cerca copertine"}); }
 
@@ -96,6 +120,17 @@ std::string ImportTexts::pdfsNotImported(int n) const {
                                         " PDF no importados: desde aquí solo llegan las canciones de texto",
                                         " PDF non importati: da qui arrivano solo i brani di testo"});
 }
+std::string ImportTexts::filesLeftOut(int pdfs, int others) const {
+    std::string parts;
+    if (pdfs == 1) parts = (*this)({"1 PDF", "1 PDF", "1 PDF"});
+    if (pdfs > 1) parts = std::to_string(pdfs) + " PDF" + (*this)({"s", "", ""});
+    if (pdfs > 0 && others > 0) parts += (*this)({" and ", " y ", " e "});
+    if (others == 1) parts += (*this)({"1 other file", "1 archivo más", "1 altro file"});
+    if (others > 1) parts += std::to_string(others) + (*this)({" other files", " archivos más", " altri file"});
+    return parts + (*this)({" left out: only ChordPro songs and setlists come in from a folder",
+                            " fuera: de una carpeta solo llegan canciones ChordPro y listas",
+                            " esclusi: da una cartella arrivano solo brani ChordPro e scalette"});
+}
 std::string ImportTexts::backupTooLarge() const {
     return (*this)({"This backup is too large to import", "La copia es demasiado grande para importarla",
                     "Il backup è troppo grande per essere importato"});
@@ -119,8 +154,8 @@ std::string ImportTexts::readingFolder() const {
     return (*this)({"Reading the folder…", "Leyendo la carpeta…", "Leggo la cartella…"});
 }
 std::string ImportTexts::folderFallbackTitle() const { return (*this)({"Folder", "Carpeta", "Cartella"}); }
-std::string ImportTexts::fromAnotherApp() const {
-    return (*this)({"From another app", "Desde otra app", "Da un'altra app"});
+std::string ImportTexts::chordProFiles() const {
+    return (*this)({"ChordPro files", "Archivos ChordPro", "File ChordPro"});
 }
 std::string ImportTexts::songCount(int n) const {
     return count(n, {"No songs", "Ninguna canción", "Nessun brano"}, {"1 song", "1 canción", "1 brano"},
@@ -166,6 +201,9 @@ std::string ImportTexts::done() const { return (*this)({"Done", "Hecho", "Fine"}
 std::string ImportTexts::statusImported() const { return (*this)({"Imported", "Importada", "Importato"}); }
 std::string ImportTexts::statusInLibrary() const {
     return (*this)({"Already in your library", "Ya en la biblioteca", "Già in libreria"});
+}
+std::string ImportTexts::statusRepeated() const {
+    return (*this)({"Same as another file here", "Igual que otro archivo", "Uguale a un altro file"});
 }
 std::string ImportTexts::statusUnreadable() const {
     return (*this)({"Can't be imported", "No se puede importar", "Non importabile"});

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "features/import/domain/chordpro_batch_result.hpp"
+
 namespace bramet {
 
 struct ImportText {
@@ -29,10 +31,18 @@ public:
     std::string errorPrefix() const;
     std::string error(std::string_view message) const { return errorPrefix() + std::string(message); }
     std::string batchProgress(int done, int total) const;
-    std::string songsImported(int n) const;
-    std::string skippedSummary(int n) const;
-    // "N songs imported" and, when some were skipped, " · " and their count.
-    std::string batchSummary(int imported, int skipped) const;
+    // "N songs imported", and ", with M extra versions" when some files became
+    // versions of a song of the same import.
+    std::string songsImported(int songs, int versions = 0) const;
+    // What a run stored, as songs and versions, then what it left out and why:
+    // files repeating another file of the import, songs already in the
+    // library, files that could not be read. Parts joined by " · ".
+    std::string batchSummary(const ChordProBatchResult& result) const;
+    std::string repeatedSummary(int n) const;
+    std::string notReadSummary(int n) const;
+    std::string fileTooLarge() const;
+    // A failed folder run: what failed, and that what was stored stays.
+    std::string runFailed() const;
     std::string findCovers() const;
 
     // Folders, zips and backups.
@@ -43,6 +53,8 @@ public:
     // folder, and files past the import's total size. Empty when both are 0.
     std::string leftOut(int skippedLinks, int overTotal) const;
     std::string pdfsNotImported(int n) const;
+    // Files of a picked folder that are no songs: PDFs and any other kind.
+    std::string filesLeftOut(int pdfs, int others) const;
     std::string backupTooLarge() const;
     std::string notAMobileSheetsBackup() const;
     std::string zipDamaged() const;
@@ -52,7 +64,7 @@ public:
     std::string back() const;
     std::string readingFolder() const;
     std::string folderFallbackTitle() const;
-    std::string fromAnotherApp() const;
+    std::string chordProFiles() const;
     std::string songCount(int n) const;
     std::string setlistCount(int n, bool withZero = true) const;
     std::string setlistsSection() const;
@@ -72,6 +84,7 @@ public:
     std::string done() const;
     std::string statusImported() const;
     std::string statusInLibrary() const;
+    std::string statusRepeated() const;
     std::string statusUnreadable() const;
     std::string folderSelection(int selected, int total) const;
     std::string folderAlreadyThere(int n) const;

@@ -134,7 +134,7 @@ TEST_F(ChordProImportServiceTest, SeveralFilesAreStoredWithProgressAndASummary) 
     EXPECT_EQ(ui->open, 0);
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].text,
-              "3 songs imported · 1 skipped because it was already in your library or unreadable");
+              "3 songs imported · 1 could not be read");
     EXPECT_EQ(ui->messages[0].action, "Find covers");
     EXPECT_EQ(ui->messages[0].duration, std::chrono::milliseconds(8000));
     ui->lastAction->run();
@@ -144,7 +144,7 @@ TEST_F(ChordProImportServiceTest, SeveralFilesAreStoredWithProgressAndASummary) 
     ui->language = "it";
     importChosen({write("a.cho", "{title: A}\nla"), write("b.pro", "{title: B}\nlo"), write("c.crd", "{title: C}\nli")});
     ASSERT_EQ(ui->messages.size(), 1u);
-    EXPECT_EQ(ui->messages[0].text, "Nessun brano importato · 3 saltati perché già in libreria o non leggibili");
+    EXPECT_EQ(ui->messages[0].text, "Nessun brano importato · 3 erano già in libreria");
     EXPECT_EQ(ui->messages[0].action, std::nullopt);
     EXPECT_EQ(ui->messages[0].duration, std::chrono::milliseconds(4000));
 }
@@ -218,7 +218,10 @@ TEST_F(ChordProImportServiceTest, AChosenFolderKeepsItsSubfolders) {
     });
     ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; }));
     EXPECT_FALSE(picked);
-    EXPECT_EQ(ui->messages.back().text, "No ChordPro files in this folder");
+    // The folder's one file is no song: said, not silently dropped.
+    EXPECT_EQ(ui->messages.back().text,
+              "No ChordPro files in this folder · 1 other file left out: only ChordPro songs and setlists come in "
+              "from a folder");
 }
 
 // A FIFO named song.cho held the modal "Reading the ChordPro file…" open for

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/data/database_test_support.hpp"
@@ -141,9 +142,25 @@ TEST_F(BatchImportTest, SameTitleAndArtistBecomeVersionsLabelledByFolder) {
                         {{"Live/Song.cho", "{title: Song}\n{artist: Band}\n[C]live words"},
                          {"Studio/Song.cho", "{title: Song}\n{artist: Band}\n[C]studio words"},
                          {"Again/Song.cho", "{title: song}\n{artist: BAND}\n\n[C]live []words\n"}}};
-    auto result = runFolder(folder, {"Live/Song.cho", "Studio/Song.cho", "Again/Song.cho"});
+    std::vector<std::pair<std::string, FolderFileOutcome>> outcomes;
+    BatchHooks hooks{.onItem = [&](const std::string& p, FolderFileOutcome o) {
+        if (o != FolderFileOutcome::started) outcomes.emplace_back(p, o);
+    }};
+    auto result = runFolder(folder, {"Live/Song.cho", "Studio/Song.cho", "Again/Song.cho"}, {}, hooks);
     EXPECT_EQ(result.imported(), 2);
     EXPECT_EQ(result.skippedDuplicates, 1);
+    // One song the library gained, with a second version; the third file
+    // repeats one of this folder, it was not in the library before.
+    EXPECT_EQ(result.songsAdded(), 1);
+    EXPECT_EQ(result.versionsAdded, 1);
+    EXPECT_EQ(result.repeatedInImport, 1);
+    EXPECT_EQ(result.alreadyInLibrary(), 0);
+    EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
+                            [](const auto& o) { return o.second == FolderFileOutcome::repeated; }),
+              1);
+    EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
+                            [](const auto& o) { return o.second == FolderFileOutcome::importedVersion; }),
+              1);
     const auto all = versions();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].songUuid(), all[1].songUuid());

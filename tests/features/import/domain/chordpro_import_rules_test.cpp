@@ -53,7 +53,7 @@ TEST(ChordProImportRules, KeysAndCapoAreReadFromTheHeader) {
 TEST(ChordProImportRules, ChordsAreWrittenInLetterNames) {
     auto converted = Rules::scoreFromText("{title: T}\n[Do]la [Sol7]si");
     EXPECT_EQ(*Rules::textOf(converted.score), "[C]la [G7]si");
-    EXPECT_EQ(converted.score.artist(), "");
+    EXPECT_EQ(converted.score.artist(), std::nullopt);  // no artist line stores none
 }
 
 TEST(ChordProImportRules, LooseBodyIgnoresLayoutMarksAndMetadata) {

@@ -22,6 +22,7 @@
 #include "features/import/presentation/widgets/import_source_card.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/main_thread_io_watch.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 #include "../application/import_test_support.hpp"
@@ -57,6 +58,7 @@ class ImportScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        watch = std::make_unique<test::MainThreadIoWatch>();
         chooser = std::make_shared<test::ScriptedChooser>();
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(420, 760);
@@ -148,6 +150,7 @@ protected:
     }
 
     test::TempDir dir, sources;
+    std::unique_ptr<test::MainThreadIoWatch> watch;
     std::shared_ptr<test::ScriptedChooser> chooser;
     std::unique_ptr<Gtk::Window> window;
     std::unique_ptr<AppStartUp> startUp;
@@ -205,7 +208,7 @@ TEST_F(ImportScreensTest, SheetInOtherLanguagesThemesAndSizes) {
 }
 
 // The message of a failed import stands above the sheet that is still open,
-// whichever of the two hosts was built first.
+// whichever of the two hosts was built first, and the sheet makes room for it.
 TEST_F(ImportScreensTest, ABrokenBackupsMessageShowsOverTheOpenSheet) {
     for (const char* size : {"narrow", "wide"}) {
         SCOPED_TRACE(size);
@@ -230,13 +233,110 @@ TEST_F(ImportScreensTest, ABrokenBackupsMessageShowsOverTheOpenSheet) {
         const auto at = [&](Gtk::Widget& w) { return std::find(layers.begin(), layers.end(), &w) - layers.begin(); };
         EXPECT_GT(at(messages), at(sheets));
         shoot(std::string("broken_backup_over_sheet_") + size);
+        // The open sheet rises to stand on the message's top edge: neither covers the other.
+        auto* sheet = sheets.topSheet();
+        auto* bar = findNamed<Gtk::Widget>(messages, "snack_bar");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(bar, nullptr);
+        int sheetX = 0, sheetY = 0, barX = 0, barY = 0;
+        ASSERT_TRUE(sheet->translate_coordinates(overlay, 0, 0, sheetX, sheetY));
+        ASSERT_TRUE(bar->translate_coordinates(overlay, 0, 0, barX, barY));
+        EXPECT_GT(bar->get_allocated_height(), 0);
+        EXPECT_LE(sheetY + sheet->get_allocated_height(), barY);
+        EXPECT_LE(barY + bar->get_allocated_height(), overlay.get_allocated_height());
 
+        // Once the message goes, the sheet is back at the bottom.
         messages.current()->close();
         settle();
+        ASSERT_TRUE(sheet->translate_coordinates(overlay, 0, 0, sheetX, sheetY));
+        EXPECT_EQ(sheetY + sheet->get_allocated_height(), overlay.get_allocated_height());
         press(GDK_KEY_Escape);
         press(GDK_KEY_Escape);
         EXPECT_FALSE(has("add_new_score_sheet"));
     }
+}
+
+// A folder's summary counts what the library gained: songs, the versions
+// grouped under them, files repeating another file of the folder apart from
+// songs already in the library; files that are no songs are said, not dropped.
+// An imported song has no artist unless the file names one, and is no song
+// to pick up from until it is opened.
+TEST_F(ImportScreensTest, AFolderSaysWhatItStoredAndWhatItLeftOut) {
+    // Already in the library before the folder comes.
+    chooser->files.push_back({write("known.cho", "{title: Known}\n{artist: Band}\nold words"),
+                              write("other.cho", "{title: Other}\nmore")});
+    showAddSongSheet(scope());
+    named("card_chordpro").clicked();
+    named("card_files").clicked();
+    ASSERT_TRUE(waitFor([&] { return songs() == 2; }));
+    snack();
+    scope().get(snackBarHostProvider).current()->close();
+    settle();
+
+    write("Gig/Rock/song.cho", "{title: Song}\n{artist: Band}\n[C]live words");
+    write("Gig/Studio/song.cho", "{title: Song}\n{artist: Band}\n[C]studio words");  // a second version
+    write("Gig/nameless.cho", "{title: Nameless}\nla");                              // no artist
+    write("Gig/copy/nameless.cho", "{title: Nameless}\nla");                         // the same file again
+    write("Gig/known.cho", "{title: Known}\n{artist: Band}\nold words");             // in the library
+    write("Gig/score.pdf", "%PDF-1.4");
+    write("Gig/cover.jpg", "jpeg");
+    write("Gig/notes.txt", "notes");
+    showAddSongSheet(scope());
+    named("card_chordpro").clicked();
+    chooser->folders.push_back((sources.path() / "Gig").string());
+    named("card_folder").clicked();
+    ASSERT_TRUE(waitFor([&] { return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready; }));
+    EXPECT_EQ(snack(), "1 PDF and 2 other files left out: only ChordPro songs and setlists come in from a folder");
+    // A plain folder is no other app's backup.
+    EXPECT_EQ(named<Gtk::Label>("folder_import_facts").get_text(), "ChordPro files  ·  5 songs");
+    scope().get(snackBarHostProvider).current()->close();
+    settle();
+
+    named("folder_import_primary").clicked();
+    ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
+    const std::string summary =
+        "2 songs imported, with 1 extra version · 1 was the same as another file here · 1 was already in your library";
+    EXPECT_EQ(named<Gtk::Label>("folder_import_header_text").get_text(), summary);
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), summary);
+    shoot("folder_summary_counts");
+    EXPECT_EQ(window->get_allocated_width(), 420) << "the summary wraps instead of widening the window";
+    EXPECT_EQ(songs(), 4);
+
+    auto& db = scope().get(appDatabaseProvider);
+    const auto nameless = db.run([](DatabaseSession& s) {
+        return s.select("SELECT artist IS NULL AS none FROM songs WHERE title = 'Nameless'").front().readInt("none");
+    }).get();
+    EXPECT_EQ(nameless, 1) << "no artist line stores no artist";
+    const auto opened = db.run([](DatabaseSession& s) {
+        return s.select("SELECT COUNT(*) AS n FROM scores WHERE last_accessed_at IS NOT NULL").front().readInt("n");
+    }).get();
+    EXPECT_EQ(opened, 0) << "an imported song was never opened";
+}
+
+TEST_F(ImportScreensTest, AFolderRunThatFailsSaysSoAndWhatStays) {
+    router().push("/import/folder", PickedFolder{"Gig", {{"a.cho", "{title: A}\nla"}, {"b.cho", "{title: B}\nlo"}}});
+    ASSERT_TRUE(waitFor([&] { return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready; }));
+    scope().get(appDatabaseProvider).run([](DatabaseSession& s) {
+        s.execute("CREATE TEMP TRIGGER refuse_songs BEFORE INSERT ON songs BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    }).get();
+    named("folder_import_primary").clicked();
+    ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::interrupted; }));
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), "The import stopped: the songs could not be stored. The songs imported before stay in your library.");
+    shoot("folder_run_failed");
+}
+
+TEST_F(ImportScreensTest, AHugeFileChosenAloneIsTooLargeNotUnreadable) {
+    const auto big = write("huge.cho", "{title: Huge}\n");
+    std::filesystem::resize_file(*big.path, 50u * 1024u * 1024u);
+    showAddSongSheet(scope());
+    named("card_chordpro").clicked();
+    chooser->files.push_back({big});
+    named("card_files").clicked();
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), "This file is too large to be a song (over 1 MB)");
+    EXPECT_TRUE(has("add_new_score_sheet"));
 }
 
 TEST_F(ImportScreensTest, OneChordProFileOpensTheSong) {

@@ -68,7 +68,9 @@ void FolderImportController::start() {
             _relay.reset();
             if (!outcome.ok()) {
                 AppLogger::error("folder import failed: " + outcome.errorMessage(), "FolderImport");
-                set(value().finish(FolderImportPhase::interrupted));
+                auto failed = value().finish(FolderImportPhase::interrupted);
+                failed.runError = outcome.errorMessage();
+                set(std::move(failed));
                 return;
             }
             const auto& result = outcome.value();

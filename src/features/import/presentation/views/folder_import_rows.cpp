@@ -23,6 +23,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 std::string statusNote(Status status, const ImportTexts& texts) {
     if (status == Status::inLibrary) return texts.statusInLibrary();
+    if (status == Status::repeated) return texts.statusRepeated();
     if (status == Status::unreadable) return texts.statusUnreadable();
     return {};
 }
@@ -75,7 +76,7 @@ std::vector<FolderImportRow> folderImportRows(const FolderImportState& s, const 
                 importing += st == Status::importing ? 1 : 0;
                 anySelected = anySelected || sel;
                 selectedWaiting = selectedWaiting || (sel && st == Status::waiting);
-                pendingOut += (!sel && st != Status::inLibrary && st != Status::unreadable) ? 1 : 0;
+                pendingOut += (!sel && st != Status::inLibrary && st != Status::repeated && st != Status::unreadable) ? 1 : 0;
             }
             const int count = static_cast<int>(songs.size());
             std::string first = pendingOut > 0 ? texts.folderSelection(selected, count) : texts.songCount(count);
@@ -152,8 +153,10 @@ std::string folderImportHeaderText(const FolderImportState& s, const ImportTexts
             return out;
         }
         case FolderImportPhase::done: {
-            std::string out = texts.songsImported(s.countSongs(Status::imported));
+            const int stored = s.countSongs(Status::imported);
+            std::string out = texts.songsImported(stored - s.versionsImported, s.versionsImported);
             if (const int n = s.countSetlists(Status::imported); n > 0) out += " · " + texts.setlistCount(n, false);
+            if (const int n = s.countSongs(Status::repeated); n > 0) out += " · " + texts.repeatedSummary(n);
             if (const int n = s.countSongs(Status::inLibrary); n > 0) out += " · " + texts.alreadyThereSummary(n);
             return out;
         }

@@ -108,7 +108,8 @@ Glib::RefPtr<Pango::Layout> line(Gtk::Widget& canvas, const std::string& text, b
 const char* statusIcon(Status status) {
     switch (status) {
         case Status::imported: return "emblem-ok-symbolic";
-        case Status::inLibrary: return "folder-music-symbolic";
+        case Status::inLibrary:
+        case Status::repeated: return "folder-music-symbolic";
         case Status::unreadable: return "action-unavailable-symbolic";
         default: return nullptr;
     }

@@ -116,6 +116,7 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
     _title.set_lines(2);
     _title.set_ellipsize(Pango::ELLIPSIZE_END);
     _title.get_style_context()->add_class("headline-small");
+    _facts.set_name("folder_import_facts");
     _facts.set_xalign(0);
     _facts.get_style_context()->add_class("import-secondary");
     titles->pack_start(_title, Gtk::PACK_SHRINK);
@@ -139,6 +140,10 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
     listHeader->set_size_request(-1, 48);
     _headerText.set_name("folder_import_header_text");
     _headerText.set_xalign(0);
+    // A summary that names what was left out runs long: it wraps, never widens the window.
+    _headerText.set_line_wrap(true);
+    _headerText.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    _headerText.set_max_width_chars(1);
     listHeader->pack_start(_headerText, Gtk::PACK_EXPAND_WIDGET);
     _toggleAll.set_name("folder_import_toggle_all");
     _toggleAll.set_relief(Gtk::RELIEF_NONE);
@@ -304,9 +309,11 @@ void FolderImportView::render(const FolderImportState& state) {
                                   Gtk::PACK_SHRINK);
             _coverSlot.show_all();
         }
-        std::string facts = (p.source == FolderImportSource::songbookPro ? std::string("SongBook Pro")
-                                                                          : _texts.fromAnotherApp()) +
-                            "  ·  " + _texts.songCount(static_cast<int>(p.songs.size()));
+        // A backup names its app; a plain folder or zip says what it holds.
+        const std::string source = p.source == FolderImportSource::songbookPro ? std::string("SongBook Pro")
+                                   : !p.fromApp.empty()                        ? p.fromApp
+                                                                               : _texts.chordProFiles();
+        std::string facts = source + "  ·  " + _texts.songCount(static_cast<int>(p.songs.size()));
         if (!p.setlists.empty()) facts += "  ·  " + _texts.setlistCount(static_cast<int>(p.setlists.size()));
         _facts.set_text(facts);
         _headerText.set_text(folderImportHeaderText(state, _texts));
@@ -393,23 +400,30 @@ void FolderImportView::afterRun(const FolderImportState& state) {
         _scope.get(analyticsReporterProvider).songsAdded(imported - _reportedCount, _via, true, _origin, _shareFrom);
         _reportedCount = imported;
     }
-    if (state.phase == Phase::done && !state.missingSetlistSongs.empty()) {
-        showMissingSongs(state.missingSetlistSongs, [this, imported] { announce(imported); });
+    if (state.phase == Phase::interrupted && state.runError) {
+        // The user asked for the run: a failure is said, with what stays.
+        _ui->showMessage(_texts.runFailed(), std::chrono::milliseconds(8000), std::nullopt);
         return;
     }
-    announce(imported);
+    // Songs and versions as stored, and what was left out and why.
+    const std::string summary = folderImportHeaderText(state, _texts);
+    if (state.phase == Phase::done && !state.missingSetlistSongs.empty()) {
+        showMissingSongs(state.missingSetlistSongs, [this, imported, summary] { announce(imported, summary); });
+        return;
+    }
+    announce(imported, summary);
 }
 
-void FolderImportView::announce(int imported) {
+void FolderImportView::announce(int imported, const std::string& summary) {
     auto& service = _scope.get(chordProImportServiceProvider);
     if (imported <= _announced || !service.showCovers()) return;
     _announced = imported;
     // The action comes with the cover search; without it the count alone.
     if (service.coverSearch()) {
-        _ui->showMessage(_texts.songsImported(imported), std::chrono::milliseconds(8000),
+        _ui->showMessage(summary, std::chrono::milliseconds(8000),
                          ImportSnackAction{_texts.findCovers(), service.coverSearch()});
     } else {
-        _ui->showMessage(_texts.songsImported(imported), std::chrono::milliseconds(4000), std::nullopt);
+        _ui->showMessage(summary, std::chrono::milliseconds(4000), std::nullopt);
     }
 }
 

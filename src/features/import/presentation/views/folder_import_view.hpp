@@ -56,7 +56,7 @@ private:
     void renderPrimary(const FolderImportState& state);
     void afterRun(const FolderImportState& state);
     void showMissingSongs(const MissingSetlistSongs& missing, std::function<void()> then);
-    void announce(int imported);
+    void announce(int imported, const std::string& summary);
     void takeAttribution(const PickedFolder& folder);
 
     ProviderScope& _scope;

@@ -28,17 +28,17 @@ inline std::string bringTitle(const AppLocalizations& l) {
     return pick(l, {"Bring your songs", "Trae tus canciones", "Porta i tuoi brani"});
 }
 inline std::string bringText(const AppLocalizations& l) {
-    return pick(l, {"From SongBook Pro, MobileSheets, OnSong and other apps",
-                    "Desde SongBook Pro, MobileSheets, OnSong y otras apps",
-                    "Da SongBook Pro, MobileSheets, OnSong e altre app"});
+    return pick(l, {"From MobileSheets, OnSong, LinkeSoft Songbook or a folder of ChordPro files",
+                    "Desde MobileSheets, OnSong, LinkeSoft Songbook o una carpeta de archivos ChordPro",
+                    "Da MobileSheets, OnSong, LinkeSoft Songbook o una cartella di file ChordPro"});
 }
 inline std::string addTitle(const AppLocalizations& l) {
     return pick(l, {"Add a song", "Añade una canción", "Aggiungi un brano"});
 }
 inline std::string addText(const AppLocalizations& l) {
-    return pick(l, {"Find it online, from a photo or PDF, or type it",
-                    "Búscala en línea, desde una foto o un PDF, o escríbela tú",
-                    "Cercalo online, da foto o PDF, o scrivilo tu"});
+    return pick(l, {"From a ChordPro file or a PDF, or type it",
+                    "Desde un archivo ChordPro o un PDF, o escríbela tú",
+                    "Da un file ChordPro o un PDF, o scrivilo tu"});
 }
 inline std::string exampleTitle(const AppLocalizations& l) {
     return pick(l, {"Try an example song", "Prueba una canción de ejemplo", "Prova un brano di esempio"});

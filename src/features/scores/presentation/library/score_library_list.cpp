@@ -253,7 +253,7 @@ void ScoreLibraryList::rebuild() {
         if (i >= rows) return librarySongCount(_inputs.localeName, _view->collectionSize);
         if (_view->artists) return (*_view->artists)[i].name;
         const Score& s = _view->sorted[i];
-        std::string name = s.title() + ", " + s.artist().value_or(libraryNames(_inputs.localeName).unknownArtist);
+        std::string name = s.title() + ", " + s.knownArtist().value_or(libraryNames(_inputs.localeName).unknownArtist);
         // The key column is heard as one label, after the song.
         const auto versions = versionsOf(s);
         if (const auto keys = groupVersionKeys(versions, _inputs.notation, _inputs.accidentals); !keys.empty()) {
@@ -288,7 +288,7 @@ ScoreRowContent ScoreLibraryList::contentOf(std::size_t index) const {
     const Score& song = _view->sorted.at(index);
     ScoreRowContent row;
     row.title = song.title();
-    row.artist = song.artist().value_or(libraryNames(_inputs.localeName).unknownArtist);
+    row.artist = song.knownArtist().value_or(libraryNames(_inputs.localeName).unknownArtist);
     row.bookletNumber = song.bookletNumber();
     for (const auto& id : song.tagIds()) {
         if (auto it = _tagsById.find(id); it != _tagsById.end()) row.tags.push_back(it->second);

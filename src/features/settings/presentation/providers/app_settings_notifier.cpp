@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/data/database/main_loop_post.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/utils/error_text.hpp"
 
@@ -42,6 +43,7 @@ void AppSettingsNotifier::load() {
         if (error || !stored) {
             AppLogger::warning("settings load failed: " + (error ? errorText(error) : std::string("no value")), kTag);
             hold(AsyncValue<AppSettings>::error(error ? errorText(error) : "no value", _state.get().value()));
+            _storeFailed.emit(StoreFailure::read);
             return;
         }
         _storedKnown = true;
@@ -124,11 +126,25 @@ void AppSettingsNotifier::onSaveTimer() {
 }
 
 void AppSettingsNotifier::saveNow(AppSettings settings) {
-    // A failed save is not retried: the held value stays newer than the row,
-    // and the next change writes the whole record again.
-    _repository->save(std::move(settings), [](std::exception_ptr error) {
-        if (error) AppLogger::error("settings save failed: " + errorText(error), kTag);
+    // A failed save is not retried by itself: the held value stays newer than
+    // the row, the user is told (with a Retry), and the next change writes the
+    // whole record again.
+    _repository->save(std::move(settings), [this, alive = _alive](std::exception_ptr error) {
+        if (!error) return;
+        AppLogger::error("settings save failed: " + errorText(error), kTag);
+        // Told on the main loop, whatever thread the store answers on.
+        postToMainContext(nullptr, [this, alive] {
+            if (*alive) _storeFailed.emit(StoreFailure::save);
+        });
     });
+}
+
+void AppSettingsNotifier::retrySave() {
+    const auto& held = _state.get().value();
+    if (!held || !_storedKnown) return;
+    _saveTimer.reset();
+    _pendingSettings.reset();
+    saveNow(*held);
 }
 
 void AppSettingsNotifier::report(SettingKey key, std::string_view value) {

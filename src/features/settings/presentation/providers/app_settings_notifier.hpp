@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sigc++/signal.h>
+
 #include "core/providers/async_value.hpp"
 #include "core/providers/observable.hpp"
 #include "core/providers/timer_source.hpp"
@@ -47,6 +49,13 @@ public:
     Observable<AsyncValue<AppSettings>>& state() { return _state; }
     // The current showCovers flag (true while nothing is held); emits only on change.
     Observable<bool>& showCovers() { return _showCovers; }
+
+    // A read or a save of the stored record failed (main thread): the app
+    // tells the user, whose changes may otherwise be lost with no word.
+    enum class StoreFailure { read, save };
+    sigc::signal<void(StoreFailure)>& signalStoreFailed() { return _storeFailed; }
+    // Writes the held record again (the Retry of a failed save).
+    void retrySave();
 
     // Drops any unsaved change and shows the stored settings. `done` gets the
     // load's error, if any (the held value then stays as it was).
@@ -114,6 +123,7 @@ private:
 
     Observable<AsyncValue<AppSettings>> _state{AsyncValue<AppSettings>::loading()};
     Observable<bool> _showCovers{true};
+    sigc::signal<void(StoreFailure)> _storeFailed;
 
     std::unique_ptr<TimerHandle> _saveTimer;
     std::optional<AppSettings> _pendingSettings;

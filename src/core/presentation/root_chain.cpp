@@ -12,6 +12,7 @@
 #include "features/pedals/presentation/pedal_discovery.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_retry_routine.hpp"
 #include "features/scores/presentation/library/library_filters_restorer.hpp"
+#include "features/whats_new/presentation/whats_new_scheduler.hpp"
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
@@ -118,6 +119,13 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
             return std::make_unique<AnalyticsScheduler>(scope);
         } catch (const ProviderError&) {
             return nullptr;  // a root without a library (the shell alone) reports nothing
+        }
+    };
+    slots[static_cast<int>(RootSlot::whatsNewScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
+        try {
+            return std::make_unique<WhatsNewScheduler>(scope);
+        } catch (const ProviderError&) {
+            return nullptr;  // a root without a library (the shell alone) has no news to give
         }
     };
     slots[static_cast<int>(RootSlot::coverArtRetryScheduler) - 1] = [](ProviderScope& scope) {

@@ -58,7 +58,7 @@ Task<AppServices> startAppServices() {
     // The C locale names no language; the app then speaks English.
     std::string base = locale.substr(0, locale.find_first_of(".@"));
     setup.language = base.empty() || base == "C" || base == "POSIX" ? "en" : canonicalLanguageCode(locale);
-    setup.version = std::string(kAppVersion);
+    setup.version = std::string(appVersionText());
     services.analytics = co_await createAnalyticsService(std::move(setup));
     co_return services;
 }
@@ -68,6 +68,7 @@ AppStartUp::AppStartUp(StartUpOptions options)
     if (!_options.appDataFolder) _options.appDataFolder = &appDataDirectory;
     if (!_options.assets) _options.assets = std::make_shared<FileAssetBundle>();
     registerBundledAssetLicenses(*_licenses, _options.assets);
+    registerCompiledLibraryLicenses(*_licenses, _options.assets);
 }
 
 AppStartUp::~AppStartUp() {

@@ -29,6 +29,7 @@
 #include "l10n/bind_text.hpp"
 #include "l10n/pick.hpp"
 #include "core/layout/two_pane.hpp"
+#include "features/about/presentation/about_views.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/print/presentation/views/score_print_view.hpp"
@@ -106,9 +107,9 @@ const std::map<std::string, PageBuilder>& builders() {
         {"settingsCustomization", buildSettingsCustomizationRoutePage},
         {"settingsLanguage", buildSettingsLanguageRoutePage},
         {"settingsPedal", buildSettingsPedalRoutePage},
-        {"settingsAbout", placeholder("AboutView")},
-        {"settingsLicenses", placeholder("LicensesView")},
-        {"settingsLicenseDetail", placeholder("LicenseDetailView")},
+        {"settingsAbout", buildAboutRoutePage},
+        {"settingsLicenses", buildLicensesRoutePage},
+        {"settingsLicenseDetail", buildLicenseDetailRoutePage},
         {"settingsBackup", buildBackupRestoreRoutePage},
         {"settingsBackupOther", placeholder("OtherBackupsView")},
     };

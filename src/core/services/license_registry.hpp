@@ -1,6 +1,7 @@
 #pragma once
 
-// The licences of what the app ships (fonts, chord data), read by the
+// The licences of what the app ships (fonts, chord data, the libraries it
+// is built on), read by the
 // licences page. Collectors are added at start and run only when the
 // registry is read, so start-up loads no licence text. Main thread only.
 
@@ -9,16 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/domain/license_entry.hpp"
 #include "core/providers/provider_scope.hpp"
 
 namespace bramet {
-
-struct LicenseEntry {
-    std::vector<std::string> packages;  // the names shown for it
-    std::string text;                   // paragraphs separated by line breaks
-
-    bool operator==(const LicenseEntry&) const = default;
-};
 
 class LicenseRegistry {
 public:
@@ -42,5 +37,10 @@ class AssetBundle;
 // positions), in that order. A missing or empty licence text is logged
 // (tag "Licenses") and left out; the others are still listed.
 void registerBundledAssetLicenses(LicenseRegistry& registry, std::shared_ptr<const AssetBundle> assets);
+
+// One collector for the libraries compiled into the app: each package's
+// copyright notice, and the LGPL 2.1 and GPL 2 texts under every package
+// they cover. Missing texts are logged and left out, as above.
+void registerCompiledLibraryLicenses(LicenseRegistry& registry, std::shared_ptr<const AssetBundle> assets);
 
 }  // namespace bramet

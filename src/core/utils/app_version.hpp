@@ -1,11 +1,13 @@
 #pragma once
 
-// The app's version text, as the project declares it.
+// The app's version text and build number, as the build declares them
+// (the CMake project's version and BRAMET_BUILD_NUMBER).
 
 #include <string_view>
 
 namespace bramet {
 
-inline constexpr std::string_view kAppVersion = "0.1.0";
+std::string_view appVersionText();
+std::string_view appBuildNumber();
 
 }  // namespace bramet

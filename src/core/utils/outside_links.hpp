@@ -14,4 +14,9 @@ struct LegalLinks {
     static constexpr std::string_view privacyPolicy = "https://bramet.app/privacy";
 };
 
+struct ResourceLinks {
+    // The public ChordPro format reference the editor follows.
+    static constexpr std::string_view chordProSpecification = "https://www.chordpro.org/chordpro/";
+};
+
 }  // namespace bramet

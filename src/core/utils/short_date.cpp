@@ -22,12 +22,13 @@ bool hasLocaleData(const icu::Locale& locale) {
     return U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
 }
 
-std::optional<std::string> formatIn(const icu::Locale& locale, std::chrono::year_month_day date) {
+std::optional<std::string> formatIn(const icu::Locale& locale, std::chrono::year_month_day date,
+                                    const char* skeleton = "yMd") {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status) || !generator) return std::nullopt;
-    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMd"), status);
+    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
     if (U_FAILURE(status)) return std::nullopt;
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status)) return std::nullopt;
@@ -72,6 +73,12 @@ std::string formatShortDate(std::string_view appLanguage, std::chrono::year_mont
     icu::Locale app(std::string(appLanguage).c_str());
     if (auto text = formatIn(app, date)) return *text;
     return formatIn(icu::Locale::getRoot(), date).value_or("");
+}
+
+std::string formatLongDate(std::string_view appLanguage, std::chrono::year_month_day date) {
+    icu::Locale app(std::string(appLanguage).c_str());
+    if (auto text = formatIn(app, date, "yMMMMd")) return *text;
+    return formatIn(icu::Locale::getRoot(), date, "yMMMMd").value_or("");
 }
 
 }  // namespace bramet

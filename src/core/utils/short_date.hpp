@@ -19,4 +19,8 @@ std::string formatShortDate(std::string_view appLanguage, std::chrono::year_mont
 std::string formatShortDate(std::string_view appLanguage, std::chrono::year_month_day date,
                             const std::optional<std::string>& platformLocale);
 
+// The month's name, the day and the year ("December 10, 2026", "10 de
+// diciembre de 2026") in the order of the app's language.
+std::string formatLongDate(std::string_view appLanguage, std::chrono::year_month_day date);
+
 }  // namespace bramet

@@ -128,14 +128,16 @@ std::function<void()> SheetHost::open(Gtk::Widget& content, const SheetOptions& 
     entry->sheet->set_visible_window(false);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     column->get_style_context()->add_class("bramet-sheet");
-    auto* grip = Gtk::make_managed<Gtk::Box>();
-    grip->set_name("sheet_drag_handle");
-    grip->get_style_context()->add_class("bramet-sheet-handle");
-    grip->set_size_request(32, 4);
-    grip->set_halign(Gtk::ALIGN_CENTER);
-    grip->set_margin_top(16);
-    grip->set_margin_bottom(8);
-    column->pack_start(*grip, Gtk::PACK_SHRINK);
+    if (options.dragHandle) {
+        auto* grip = Gtk::make_managed<Gtk::Box>();
+        grip->set_name("sheet_drag_handle");
+        grip->get_style_context()->add_class("bramet-sheet-handle");
+        grip->set_size_request(32, 4);
+        grip->set_halign(Gtk::ALIGN_CENTER);
+        grip->set_margin_top(16);
+        grip->set_margin_bottom(8);
+        column->pack_start(*grip, Gtk::PACK_SHRINK);
+    }
     column->pack_start(content, Gtk::PACK_EXPAND_WIDGET);
     entry->sheet->add(*column);
     // Clicks inside the sheet must not fall through to the scrim under it.

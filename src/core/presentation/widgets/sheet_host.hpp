@@ -42,6 +42,8 @@ struct SheetOptions {
     double heightFraction = 0;
     // With heightFraction 0: the most of the window's height the content may take.
     double maxHeightFraction = 1;
+    // False: the content draws its own grip at its top (a full-bleed cover).
+    bool dragHandle = true;
     // Esc asks this first; true: the content handled it (went back a page) and the sheet stays.
     std::function<bool()> onEscape;
 };

@@ -19,7 +19,7 @@ const Provider<ZipBackupService> backupServiceProvider{
             scope.get(appDatabaseProvider),
             ZipBackupServiceOptions{.appDataFolder = appDataDirectory(),
                                     .temporaryFolder = privateTemporaryFolder(),
-                                    .appVersion = std::string(kAppVersion)});
+                                    .appVersion = std::string(appVersionText())});
     }};
 
 const Provider<FileChooser> backupFileChooserProvider{"backupFileChooser", [](ProviderScope& scope) {

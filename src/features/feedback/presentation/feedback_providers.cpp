@@ -37,7 +37,7 @@ Task<FeedbackEnvironment> readPlatformFeedbackEnvironment(std::string locale) {
     // The system's name comes from /etc/os-release: a file read, so not on the main loop.
     return runOnWorkerThread([locale] {
         FeedbackEnvironment environment;
-        environment.appVersion = std::string(kAppVersion);
+        environment.appVersion = std::string(appVersionText());
         environment.buildNumber = "1";
         environment.platform = "linux";
         std::string os;

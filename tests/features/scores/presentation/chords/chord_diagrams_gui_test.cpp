@@ -232,7 +232,12 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return f.chip("F") != nullptr; }));
     f.chip("F")->clicked();
     f.click("chord_position_add");
+    f.waitInSheet<ChordShapeEditor>("chord_shape_editor");
+    // The sheet may still build its body again as the ukulele's positions
+    // arrive: key the editor that stays, found once everything has settled.
+    for (int i = 0; i < 20; ++i) pumpIdle();
     editor = f.waitInSheet<ChordShapeEditor>("chord_shape_editor");
+    ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->state().stringCount(), 4);
     // The keyboard, from the F shape shown (2 0 1 0): the cursor starts on the
     // first string's first row; Down, Right, Space set a dot on the second

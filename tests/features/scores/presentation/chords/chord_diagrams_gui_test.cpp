@@ -247,7 +247,8 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     ASSERT_NE(editor, nullptr);
     auto* grid = findNamedWidget<Gtk::Widget>(*editor, "chord_editor_grid");
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return grid->is_focus(); }));
+    // A key reaches only a grid that is on screen: wait for it to be mapped too.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return grid->is_focus() && grid->get_mapped(); }));
     for (guint key : {GDK_KEY_Down, GDK_KEY_Right, GDK_KEY_space}) {
         auto e = keyEvent(key);
         e.window = grid->get_window()->gobj();

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -138,6 +139,10 @@ FakeHttpServer::FakeHttpServer(FakeTransport transport)
 }
 
 FakeHttpServer::~FakeHttpServer() {
+    for (auto* stream : _stalled) {
+        g_io_stream_close(G_IO_STREAM(stream), nullptr, nullptr);
+        g_object_unref(stream);
+    }
     for (auto* message : _hung) {
         soup_server_message_set_status(message, 503, nullptr);
         soup_server_message_unpause(message);
@@ -204,6 +209,24 @@ void FakeHttpServer::answer(SoupServerMessage* message, const std::string& path)
     if (reply.hang) {
         soup_server_message_pause(message);
         _hung.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
+        return;
+    }
+    if (reply.fault != FakeReply::BodyFault::none) {
+        // Written by hand on the stolen connection: a head that promises the
+        // whole body, then only part of it.
+        GIOStream* connection = soup_server_message_steal_connection(message);
+        std::string raw = "HTTP/1.1 " + std::to_string(reply.status) + " OK\r\nContent-Type: " + reply.contentType +
+                          "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        for (const auto& [name, value] : reply.headers) raw += name + ": " + value + "\r\n";
+        raw += "\r\n" + reply.body.substr(0, std::min(reply.faultAfter, reply.body.size()));
+        g_output_stream_write_all(g_io_stream_get_output_stream(connection), raw.data(), raw.size(), nullptr, nullptr,
+                                  nullptr);
+        if (reply.fault == FakeReply::BodyFault::stall) {
+            _stalled.push_back(connection);
+        } else {
+            g_io_stream_close(connection, nullptr, nullptr);
+            g_object_unref(connection);
+        }
         return;
     }
     soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);

@@ -5,6 +5,7 @@
 // that never come), and a record of every request. Runs on the default GLib
 // main context, so the test must iterate it (runUntilDone) while waiting.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,6 +28,11 @@ struct FakeReply {
     FakeHeaders headers;
     // Never answered (until the server goes): a reply slower than any time-out.
     bool hang = false;
+    // The head and the first `faultAfter` bytes of the body go out, then the
+    // connection stalls (stays open, silent) or is cut.
+    enum class BodyFault { none, stall, cut };
+    BodyFault fault = BodyFault::none;
+    std::size_t faultAfter = 0;
 
     static FakeReply json(std::string body);
     static FakeReply jpeg();
@@ -84,6 +90,7 @@ private:
     std::map<std::string, Handler> _routes;
     std::vector<RecordedRequest> _requests;
     std::vector<SoupServerMessage*> _hung;
+    std::vector<void*> _stalled;  // GIOStream*: connections left silent
 };
 
 }  // namespace bramet::test

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,9 @@ struct HttpRequest {
     // default accepts http and https. A refused redirect comes back as the
     // 3xx answer itself.
     std::function<bool(std::string_view url)> allowRedirect;
+    // download() only: once the head has arrived, `timeout` no longer
+    // applies; the body may instead stay silent this long between pieces.
+    std::chrono::milliseconds bodyIdleTimeout{30000};
 };
 
 struct HttpResponse {
@@ -73,6 +77,28 @@ public:
     virtual Task<HttpResponse> post(HttpRequest request, std::string body, std::string contentType);
     // As post, with the PUT method (a document stored under the request's address).
     virtual Task<HttpResponse> put(HttpRequest request, std::string body, std::string contentType);
+    // DELETE of the resource at the request's address.
+    virtual Task<HttpResponse> remove(HttpRequest request);
+    // PUT whose content is streamed from the file at `path` as it is sent:
+    // `length` bytes are declared and sent, so a file of any size never sits
+    // in memory. The time-out covers sending and the answer. A file that
+    // cannot be opened fails with HttpFileError.
+    virtual Task<HttpResponse> putFile(HttpRequest request, std::string path, std::uint64_t length,
+                                       std::string contentType);
+    // GET whose 2xx body streams into a temporary file beside `target`,
+    // renamed to `target` once complete (no size cap); the response's body
+    // is then empty. On any failure the temporary file is removed and
+    // `target` is left as it was. Other statuses come back with their body
+    // read as by get(). Redirects are not followed. The time-out covers the
+    // head only, then bodyIdleTimeout applies. Local file failures fail with
+    // HttpFileError; the target's folder must exist.
+    virtual Task<HttpResponse> download(HttpRequest request, std::string target);
+};
+
+// A local file of a streamed transfer could not be read or written.
+class HttpFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // True for an absolute http or https address.

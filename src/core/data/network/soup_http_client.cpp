@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace bramet {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
@@ -37,6 +39,24 @@ Task<HttpResponse> HttpClient::put(HttpRequest, std::string, std::string) {
     return refused.task();
 }
 
+Task<HttpResponse> HttpClient::remove(HttpRequest) {
+    Completer<HttpResponse> refused;
+    refused.fail(std::make_exception_ptr(HttpError(HttpErrorKind::client, "this client does not delete")));
+    return refused.task();
+}
+
+Task<HttpResponse> HttpClient::putFile(HttpRequest, std::string, std::uint64_t, std::string) {
+    Completer<HttpResponse> refused;
+    refused.fail(std::make_exception_ptr(HttpError(HttpErrorKind::client, "this client does not send content")));
+    return refused.task();
+}
+
+Task<HttpResponse> HttpClient::download(HttpRequest, std::string) {
+    Completer<HttpResponse> refused;
+    refused.fail(std::make_exception_ptr(HttpError(HttpErrorKind::client, "this client does not download")));
+    return refused.task();
+}
+
 bool isHttpUrl(std::string_view url) {
     GUri* uri = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
     if (uri == nullptr) return false;
@@ -65,8 +85,26 @@ struct Exchange {
     std::size_t cap = 0;
     HttpResponse response;
 
+    // download(): the body goes to `part`, renamed to `target` at the end.
+    std::string target;
+    guint idleMs = 0;
+    GFile* part = nullptr;
+    GOutputStream* sink = nullptr;
+    GBytes* pending = nullptr;
+    // The failure is the local file's, not the transport's.
+    bool fileFailed = false;
+
+    bool downloading() const { return !target.empty(); }
+
     ~Exchange() {
         if (timer != 0) g_source_remove(timer);
+        if (pending != nullptr) g_bytes_unref(pending);
+        if (sink != nullptr) g_object_unref(sink);  // closes the file if still open
+        if (part != nullptr) {
+            // Only a failed download still holds its part: it goes.
+            g_file_delete_async(part, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+            g_object_unref(part);
+        }
         if (stream != nullptr) g_object_unref(stream);
         g_object_unref(cancellable);
         g_object_unref(message);
@@ -93,6 +131,7 @@ bool isSocketError(const GError* error) {
 void failExchange(std::unique_ptr<Exchange> exchange, GError* error) {
     HttpErrorKind kind = HttpErrorKind::client;
     std::string message = error != nullptr ? error->message : "request failed";
+    const bool fileFailed = exchange->fileFailed && !exchange->timedOut;
     if (exchange->timedOut || (error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))) {
         kind = HttpErrorKind::timeout;
         message = "request timed out";
@@ -102,26 +141,98 @@ void failExchange(std::unique_ptr<Exchange> exchange, GError* error) {
     if (error != nullptr) g_error_free(error);
     auto completer = exchange->completer;
     exchange.reset();
-    completer.fail(std::make_exception_ptr(HttpError(kind, message)));
+    if (fileFailed) {
+        completer.fail(std::make_exception_ptr(HttpFileError("download not written: " + message)));
+    } else {
+        completer.fail(std::make_exception_ptr(HttpError(kind, message)));
+    }
 }
 
 void finishExchange(std::unique_ptr<Exchange> exchange) {
-    auto& response = exchange->response;
-    response.status = static_cast<int>(soup_message_get_status(exchange->message));
-    SoupMessageHeaders* headers = soup_message_get_response_headers(exchange->message);
+    auto completer = exchange->completer;
+    auto result = std::move(exchange->response);
+    exchange.reset();
+    completer.complete(std::move(result));
+}
+
+void readHead(Exchange& exchange) {
+    auto& response = exchange.response;
+    response.status = static_cast<int>(soup_message_get_status(exchange.message));
+    SoupMessageHeaders* headers = soup_message_get_response_headers(exchange.message);
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, headers);
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) response.headers.emplace_back(name, value);
-    auto completer = exchange->completer;
-    auto result = std::move(response);
-    exchange.reset();
-    completer.complete(std::move(result));
+}
+
+gboolean onTimeout(gpointer data) {
+    auto* exchange = static_cast<Exchange*>(data);
+    exchange->timer = 0;
+    exchange->timedOut = true;
+    g_cancellable_cancel(exchange->cancellable);
+    return G_SOURCE_REMOVE;
+}
+
+void onRead(GObject* source, GAsyncResult* result, gpointer data);
+
+void readNext(std::unique_ptr<Exchange> exchange) {
+    Exchange* raw = exchange.release();
+    if (raw->downloading() && raw->sink != nullptr) {
+        // Each piece of a streamed body gets its own silence limit.
+        if (raw->timer != 0) g_source_remove(raw->timer);
+        raw->timer = g_timeout_add(raw->idleMs, onTimeout, raw);
+    }
+    g_input_stream_read_bytes_async(raw->stream, readChunk, G_PRIORITY_DEFAULT, raw->cancellable, onRead, raw);
+}
+
+void onMoved(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(data));
+    GError* error = nullptr;
+    if (!g_file_move_finish(G_FILE(source), result, &error)) {
+        exchange->fileFailed = true;
+        failExchange(std::move(exchange), error);
+        return;
+    }
+    g_object_unref(exchange->part);
+    exchange->part = nullptr;
+    finishExchange(std::move(exchange));
+}
+
+void onPartClosed(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(data));
+    GError* error = nullptr;
+    if (!g_output_stream_close_finish(G_OUTPUT_STREAM(source), result, &error)) {
+        exchange->fileFailed = true;
+        failExchange(std::move(exchange), error);
+        return;
+    }
+    GFile* target = g_file_new_for_path(exchange->target.c_str());
+    Exchange* raw = exchange.release();
+    g_file_move_async(raw->part, target, G_FILE_COPY_OVERWRITE, G_PRIORITY_DEFAULT, raw->cancellable, nullptr,
+                      nullptr, onMoved, raw);
+    g_object_unref(target);
+}
+
+void onWritten(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(data));
+    GError* error = nullptr;
+    if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, &error)) {
+        exchange->fileFailed = true;
+        failExchange(std::move(exchange), error);
+        return;
+    }
+    g_bytes_unref(exchange->pending);
+    exchange->pending = nullptr;
+    readNext(std::move(exchange));
 }
 
 void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(data));
+    if (exchange->downloading() && exchange->sink != nullptr && exchange->timer != 0) {
+        g_source_remove(exchange->timer);
+        exchange->timer = 0;
+    }
     GError* error = nullptr;
     GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
     if (bytes == nullptr) {
@@ -130,6 +241,18 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     }
     gsize size = 0;
     const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    if (exchange->downloading() && exchange->sink != nullptr) {
+        Exchange* raw = exchange.release();
+        if (size == 0) {
+            g_bytes_unref(bytes);
+            g_output_stream_close_async(raw->sink, G_PRIORITY_DEFAULT, raw->cancellable, onPartClosed, raw);
+            return;
+        }
+        raw->pending = bytes;
+        g_output_stream_write_all_async(raw->sink, chunk, size, G_PRIORITY_DEFAULT, raw->cancellable, onWritten,
+                                        raw);
+        return;
+    }
     if (size == 0) {
         g_bytes_unref(bytes);
         finishExchange(std::move(exchange));
@@ -150,8 +273,28 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
         finishExchange(std::move(exchange));
         return;
     }
-    Exchange* raw = exchange.release();
-    g_input_stream_read_bytes_async(raw->stream, readChunk, G_PRIORITY_DEFAULT, raw->cancellable, onRead, raw);
+    readNext(std::move(exchange));
+}
+
+void onPartOpened(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(data));
+    GError* error = nullptr;
+    GFileOutputStream* sink = g_file_replace_finish(G_FILE(source), result, &error);
+    if (sink == nullptr) {
+        // Nothing was created: there is no part to remove.
+        g_object_unref(exchange->part);
+        exchange->part = nullptr;
+        exchange->fileFailed = true;
+        failExchange(std::move(exchange), error);
+        return;
+    }
+    exchange->sink = G_OUTPUT_STREAM(sink);
+    readNext(std::move(exchange));
+}
+
+std::string partPathFor(const std::string& target) {
+    static unsigned counter = 0;
+    return target + ".part" + std::to_string(static_cast<unsigned>(getpid())) + "-" + std::to_string(++counter);
 }
 
 void onSent(GObject* source, GAsyncResult* result, gpointer data) {
@@ -163,16 +306,43 @@ void onSent(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     exchange->stream = stream;
-    Exchange* raw = exchange.release();
-    g_input_stream_read_bytes_async(raw->stream, readChunk, G_PRIORITY_DEFAULT, raw->cancellable, onRead, raw);
+    readHead(*exchange);
+    const int status = exchange->response.status;
+    if (exchange->downloading() && status >= 200 && status <= 299) {
+        // The head is in: from now on only silence ends the transfer.
+        if (exchange->timer != 0) g_source_remove(exchange->timer);
+        exchange->timer = 0;
+        exchange->part = g_file_new_for_path(partPathFor(exchange->target).c_str());
+        Exchange* raw = exchange.release();
+        g_file_replace_async(raw->part, nullptr, FALSE, G_FILE_CREATE_PRIVATE, G_PRIORITY_DEFAULT, raw->cancellable,
+                             onPartOpened, raw);
+        return;
+    }
+    readNext(std::move(exchange));
 }
 
-gboolean onTimeout(gpointer data) {
-    auto* exchange = static_cast<Exchange*>(data);
-    exchange->timer = 0;
-    exchange->timedOut = true;
-    g_cancellable_cancel(exchange->cancellable);
-    return G_SOURCE_REMOVE;
+void onFileOpened(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* completer = static_cast<Completer<GInputStream*>*>(data);
+    GError* error = nullptr;
+    GFileInputStream* stream = g_file_read_finish(G_FILE(source), result, &error);
+    if (stream == nullptr) {
+        std::string message = error != nullptr ? error->message : "cannot open";
+        if (error != nullptr) g_error_free(error);
+        completer->fail(std::make_exception_ptr(HttpFileError("upload not readable: " + message)));
+    } else {
+        completer->complete(G_INPUT_STREAM(stream));
+    }
+    delete completer;
+}
+
+// Opens a file for reading off the main thread (GIO's worker threads).
+Task<GInputStream*> openForReading(const std::string& path) {
+    auto* completer = new Completer<GInputStream*>();
+    auto task = completer->task();
+    GFile* file = g_file_new_for_path(path.c_str());
+    g_file_read_async(file, G_PRIORITY_DEFAULT, nullptr, onFileOpened, completer);
+    g_object_unref(file);
+    return task;
 }
 
 bool isRedirect(int status) {
@@ -195,7 +365,8 @@ SoupSession* SoupHttpClient::session() {
 }
 
 Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& request,
-                                            std::chrono::milliseconds timeout, const Content* content) {
+                                            std::chrono::milliseconds timeout, const Content* content,
+                                            const std::string* target) {
     GError* parseError = nullptr;
     GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &parseError);
     if (uri == nullptr || !isHttpUrl(url)) {
@@ -208,7 +379,10 @@ Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& 
     }
     SoupMessage* message = soup_message_new_from_uri(content != nullptr ? content->method : "GET", uri);
     g_uri_unref(uri);
-    if (content != nullptr) {
+    if (content != nullptr && content->stream != nullptr) {
+        soup_message_set_request_body(message, content->type.c_str(), G_INPUT_STREAM(content->stream),
+                                      static_cast<gssize>(content->length));
+    } else if (content != nullptr && content->hasBody) {
         GBytes* bytes = g_bytes_new(content->body.data(), content->body.size());
         soup_message_set_request_body_from_bytes(message, content->type.c_str(), bytes);
         g_bytes_unref(bytes);
@@ -224,6 +398,10 @@ Task<HttpResponse> SoupHttpClient::sendOnce(std::string url, const HttpRequest& 
     exchange->cancellable = g_cancellable_new();
     exchange->cap = request.maxBodyBytes;
     exchange->response.url = url;
+    if (target != nullptr) {
+        exchange->target = *target;
+        exchange->idleMs = request.bodyIdleTimeout.count() < 0 ? 0 : static_cast<guint>(request.bodyIdleTimeout.count());
+    }
     auto task = exchange->completer.task();
     auto ms = timeout.count() < 0 ? 0 : static_cast<guint>(timeout.count());
     exchange->timer = g_timeout_add(ms, onTimeout, exchange);
@@ -260,6 +438,26 @@ Task<HttpResponse> SoupHttpClient::post(HttpRequest request, std::string body, s
 Task<HttpResponse> SoupHttpClient::put(HttpRequest request, std::string body, std::string contentType) {
     Content content{std::move(body), std::move(contentType), "PUT"};
     co_return co_await sendOnce(request.url, request, request.timeout, &content);
+}
+
+Task<HttpResponse> SoupHttpClient::remove(HttpRequest request) {
+    Content content{{}, {}, "DELETE", false};
+    co_return co_await sendOnce(request.url, request, request.timeout, &content);
+}
+
+Task<HttpResponse> SoupHttpClient::putFile(HttpRequest request, std::string path, std::uint64_t length,
+                                           std::string contentType) {
+    auto opening = openForReading(path);
+    GInputStream* stream = co_await opening;
+    Content content{{}, std::move(contentType), "PUT", true, stream, length};
+    auto sending = sendOnce(request.url, request, request.timeout, &content);
+    // The message holds its own reference while it sends.
+    g_object_unref(stream);
+    co_return co_await sending;
+}
+
+Task<HttpResponse> SoupHttpClient::download(HttpRequest request, std::string target) {
+    co_return co_await sendOnce(request.url, request, request.timeout, nullptr, &target);
 }
 
 }  // namespace bramet

@@ -19,15 +19,24 @@ public:
     Task<HttpResponse> get(HttpRequest request) override;
     Task<HttpResponse> post(HttpRequest request, std::string body, std::string contentType) override;
     Task<HttpResponse> put(HttpRequest request, std::string body, std::string contentType) override;
+    Task<HttpResponse> remove(HttpRequest request) override;
+    Task<HttpResponse> putFile(HttpRequest request, std::string path, std::uint64_t length,
+                               std::string contentType) override;
+    Task<HttpResponse> download(HttpRequest request, std::string target) override;
 
 private:
     struct Content {
         std::string body;
         std::string type;
         const char* method = "POST";
+        bool hasBody = true;
+        // Streamed content (putFile) instead of `body`.
+        void* stream = nullptr;  // GInputStream*
+        std::uint64_t length = 0;
     };
+    // `target`: download() into that file.
     Task<HttpResponse> sendOnce(std::string url, const HttpRequest& request, std::chrono::milliseconds timeout,
-                                const Content* content = nullptr);
+                                const Content* content = nullptr, const std::string* target = nullptr);
 
     SoupSession* session();
 

@@ -2,8 +2,11 @@
 
 #include <chrono>
 
+#include "core/text/text.hpp"
+#include "features/scores/domain/utils/chordpro/source_note.hpp"
 #include "features/scores/domain/utils/chords/key_detector.hpp"
 #include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/ug_import/domain/parsers/ug_to_chordpro_parser.hpp"
 
 namespace bramet {
 
@@ -21,15 +24,27 @@ std::optional<VersionInstrument> instrumentOfType(const std::string& type) {
 
 UgTabConversion UgTabConversion::of(const UGTabContent& content) {
     UgTabConversion out;
-    out.chordPro = content.content;
     out.type = content.type;
-    if (content.tonalityName && !content.tonalityName->empty()) {
-        out.musicalKey = content.tonalityName;
-    } else {
-        std::string detected = KeyDetector::detectKeyFromText(content.content);
-        if (!detected.empty()) out.musicalKey = std::move(detected);
+    if (content.isChordPro) {
+        out.chordPro = content.content;
+        if (content.tonalityName && !content.tonalityName->empty()) {
+            out.musicalKey = content.tonalityName;
+        } else {
+            std::string detected = KeyDetector::detectKeyFromText(content.content);
+            if (!detected.empty()) out.musicalKey = std::move(detected);
+        }
+        return out;
     }
-    if (!content.isChordPro && content.capo && *content.capo >= 1) out.capo = content.capo;
+    ParsedChordProResult parsed = UGToChordProParser::parse(content.content, content.capo);
+    // The chords as they sound say more about the key than the page's label.
+    std::string detected = KeyDetector::detectKeyFromText(parsed.chordPro);
+    if (!detected.empty()) out.musicalKey = std::move(detected);
+    else if (content.tonalityName && !content.tonalityName->empty()) out.musicalKey = content.tonalityName;
+    out.chordPro = std::move(parsed.chordPro);
+    if (content.username && !text::trim(*content.username).empty()) {
+        out.chordPro = SourceNote::authorDirective(*content.username) + "\n" + out.chordPro;
+    }
+    out.capo = parsed.capo;
     return out;
 }
 

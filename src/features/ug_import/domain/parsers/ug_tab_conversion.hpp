@@ -19,8 +19,9 @@ struct UgTabConversion {
     std::string type;
 
     // A page already in ChordPro keeps its text and the key it states (else
-    // the key its chords suggest) and has no capo. Site markup is converted by
-    // the markup converter of the site that writes it.
+    // the key its chords suggest) and has no capo. Ultimate Guitar markup is
+    // converted, its chords moved up by the capo; the key its chords give
+    // wins over the page's, and the page's author leads the text.
     static UgTabConversion of(const UGTabContent& content);
 
     // None when nothing needs storing (no capo, a type without an instrument mode).

@@ -39,13 +39,21 @@ struct SetlistsRoot {
     ScoreLibrary lib;
     FakeTimerSource timers;
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
-    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
-                         timerSourceProvider.overrideWithValue(
-                             std::shared_ptr<TimerSource>(&timers, [](TimerSource*) {}))}};
+    ProviderScope scope;
     std::unique_ptr<AppRoot> root;
     Gtk::OffscreenWindow window;
 
-    SetlistsRoot() { registerAppFonts(FileAssetBundle().assetsDir() / "fonts"); }
+    // `extra` overrides more providers (a fake save-as, a recording analytics).
+    explicit SetlistsRoot(ProviderScope::Overrides extra = {}) : scope(overridesWith(std::move(extra))) {
+        registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    }
+    ProviderScope::Overrides overridesWith(ProviderScope::Overrides extra) {
+        ProviderScope::Overrides all{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
+                                     timerSourceProvider.overrideWithValue(
+                                         std::shared_ptr<TimerSource>(&timers, [](TimerSource*) {}))};
+        for (auto& o : extra) all.push_back(std::move(o));
+        return all;
+    }
     ~SetlistsRoot() {
         window.remove();
         root.reset();

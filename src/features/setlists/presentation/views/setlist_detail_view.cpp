@@ -54,6 +54,7 @@
 #include "features/setlists/presentation/widgets/setlist_item_tile.hpp"
 #include "features/setlists/presentation/widgets/setlist_pause_sheet.hpp"
 #include "features/setlists/presentation/widgets/setlist_set_header_row.hpp"
+#include "features/setlists/presentation/widgets/setlist_share_bottom_sheet.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
@@ -296,8 +297,8 @@ void SetlistDetailView::buildTopBar() {
     add->set_has_tooltip(false);
     add->get_accessible()->set_name(pick(l, {"Add songs", "A\u00f1adir canciones", "Aggiungi brani"}));
     end->append(*add);
-    // TODO(#68): opens the share sheet once sharing is built.
-    _share = setlistIconButton("setlist_detail_share", "share", pick(l, {"Share", "Compartir", "Condividi"}), {});
+    _share = setlistIconButton("setlist_detail_share", "share", pick(l, {"Share", "Compartir", "Condividi"}),
+                               [this] { openShareSheet(); });
     end->append(*_share);
     _live = Gtk::make_managed<Gtk::Button>();
     _live->set_name("setlist_detail_live");
@@ -697,6 +698,12 @@ void SetlistDetailView::openAddSongsSheet() {
         if (!*alive) return;
         showAddSongSheetForSetlist(_scope, _uuid, query, {});
     });
+}
+
+void SetlistDetailView::openShareSheet() {
+    const auto setlist = record();
+    if (!setlist) return;
+    SetlistShareBottomSheet::show(_scope, shownItems(), *setlist);
 }
 
 void SetlistDetailView::goLive() {

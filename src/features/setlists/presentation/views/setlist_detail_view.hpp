@@ -61,6 +61,8 @@ public:
     void openEditSheet();
     void openAddSongsSheet();
     void openCoverPage();
+    // The share sheet over the entries as shown.
+    void openShareSheet();
     void goLive();
     // What the list reports: a row moved, an entry swiped away, a row tapped.
     void moveRow(int from, int to);

@@ -1,5 +1,15 @@
+#include <algorithm>
+#include <list>
+
 #include <gtkmm/scale.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
+
+#include "core/data/services/cover_art_service.hpp"
+#include "core/providers/analytics_providers.hpp"
+#include "features/scores/presentation/library/cover_art/batch_cover_fetch_notifier.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "support/recording_analytics_service.hpp"
 
 #include "core/theme/theme_providers.hpp"
 #include "support/fake_timer_source.hpp"
@@ -150,6 +160,27 @@ TEST_F(SettingsScreensTest, AppearanceInInkItalianWide) {
     shoot("palette_sheet_ink_it_wide");
 }
 
+TEST_F(SettingsScreensTest, CustomizationAndPaletteInInkItalianAndLight) {
+    start();
+    wide();
+    settings().updateLocaleCode("it");
+    settings().updateThemeMode(AppThemeMode::light);
+    settings().updateColorPalette(AppColorPalette::mono);
+    settings().updateContrastMode(AppContrastMode::highContrast);
+    openHubFromHome();
+    tapRow("settings-customization");
+    EXPECT_EQ(title(), "Personalizzazione");
+    EXPECT_EQ(rowText("settings_notation", "tile_subtitle"), "Anglosassone");
+    shoot("customization_ink_it_wide");
+    router().back();
+    settle();
+    settings().updateColorPalette(AppColorPalette::amber);
+    settings().updateContrastMode(AppContrastMode::system);
+    tapRow("settings-general");
+    tapRow("settings_colors");
+    shoot("palette_sheet_light_it_wide");
+}
+
 TEST_F(SettingsScreensTest, CustomizationSizeBoundsAndDisplayRows) {
     start();
     settings().updateThemeMode(AppThemeMode::light);
@@ -275,6 +306,203 @@ TEST_F(SettingsScreensTest, LeavingTheScreenStoresWhatItChanged) {
     });
     ASSERT_TRUE(waitFor([&] { return stored.has_value(); }));
     EXPECT_EQ(*stored, 17);
+}
+
+}  // namespace
+}  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+// Cover lookups that wait until the test lets them go.
+class HeldCoverService final : public CoverArtService {
+public:
+    Task<std::optional<CoverArtResult>> fetchCoverArt(std::optional<std::string>, std::string, std::string) override {
+        held.emplace_back();
+        return held.back().task();
+    }
+    Task<std::optional<int>> fetchDurationSec(std::optional<std::string>, std::string) override {
+        return readyTask(std::optional<int>());
+    }
+    Task<std::vector<CoverArtCandidate>> searchCoverCandidates(std::optional<std::string>, std::string) override {
+        return readyTask(std::vector<CoverArtCandidate>());
+    }
+    Task<std::optional<CoverArtResult>> downloadCoverArt(std::string, std::string) override {
+        return readyTask(std::optional<CoverArtResult>());
+    }
+    void deleteCoverArt(const std::string&) override {}
+    void releaseAll() {
+        for (auto& lookup : held) lookup.complete(std::nullopt);
+    }
+
+    std::list<Completer<std::optional<CoverArtResult>>> held;
+};
+
+// A key as the window gets it from the display: to the focused widget, then up its parents.
+void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default()));
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        event->key.send_event = TRUE;
+        event->key.keyval = keyval;
+        event->key.state = state;
+        gdk_event_set_device(event, keyboard);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+}
+
+TEST_F(SettingsScreensTest, MissingCoversRowFollowsTheBatchAndTheCoversSwitch) {
+    auto covers = std::make_shared<HeldCoverService>();
+    start({coverArtServiceProvider.overrideWithValue(covers)});
+    bool saved = false;
+    for (const char* id : {"v1", "v2", "v3"}) {
+        scope().get(scoreRepositoryProvider).saveScore(
+            Score({.uuid = id, .title = std::string("Song ") + id, .artist = std::string("Dock Band"),
+                   .content = TextContent{"[C]la"}}),
+            [&saved](Outcome<std::monostate>) { saved = true; });
+    }
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    settings().updateThemeMode(AppThemeMode::light);
+    openHubFromHome();
+    tapRow("settings-general");
+    auto& fetch = scope().get(batchCoverFetchProvider);
+    const std::string idle = "Only for songs that don't have one";
+    EXPECT_EQ(rowText("settings_find_covers", "tile_subtitle"), idle);
+
+    tapRow("settings_find_covers");
+    ASSERT_TRUE(waitFor([&] { return fetch.value().status == BatchFetchStatus::running && has("settings_find_covers_stop"); }));
+    EXPECT_EQ(rowText("settings_find_covers", "tile_subtitle"), "");
+    shoot("appearance_covers_running_light_narrow");
+
+    // Covers off hides both rows at once; the fetch goes on, and shows again.
+    named<Gtk::Switch>("settings_covers_switch").set_active(false);
+    settle();
+    EXPECT_FALSE(has("settings_auto_covers"));
+    EXPECT_FALSE(has("settings_find_covers"));
+    EXPECT_EQ(fetch.value().status, BatchFetchStatus::running);
+    named<Gtk::Switch>("settings_covers_switch").set_active(true);
+    settle();
+    ASSERT_TRUE(has("settings_find_covers_stop"));
+
+    named<Gtk::Button>("settings_find_covers_stop").clicked();
+    settle();
+    EXPECT_EQ(fetch.value().status, BatchFetchStatus::cancelled);
+    EXPECT_FALSE(has("settings_find_covers_stop"));
+    EXPECT_EQ(rowText("settings_find_covers", "tile_subtitle"), idle);
+
+    // A second tap starts a new batch over the same songs.
+    tapRow("settings_find_covers");
+    ASSERT_TRUE(waitFor([&] { return fetch.value().status == BatchFetchStatus::running; }));
+    ASSERT_TRUE(has("settings_find_covers_stop"));
+    covers->releaseAll();
+    ASSERT_TRUE(waitFor([&] { return fetch.value().status != BatchFetchStatus::running; }));
+    EXPECT_FALSE(has("settings_find_covers_stop"));
+}
+
+TEST_F(SettingsScreensTest, ReTappingTheChosenPaletteWritesAgainAndKeepsTheSheet) {
+    auto analytics = std::make_shared<test::RecordingAnalyticsService>();
+    start({analyticsServiceProvider.overrideWithValue(analytics)});
+    openHubFromHome();
+    tapRow("settings-general");
+    tapRow("settings_colors");
+    auto changes = [&] {
+        return std::count_if(analytics->events.begin(), analytics->events.end(), [](const test::RecordedEvent& e) {
+            return e.event == AnalyticsEvent::settingsChanged &&
+                   std::find(e.properties.begin(), e.properties.end(),
+                             std::pair<AnalyticsKey, std::string>{AnalyticsKey::val, "lagoon"}) != e.properties.end();
+        });
+    };
+    named<Gtk::Button>("palette_lagoon").clicked();
+    settle();
+    named<Gtk::Button>("palette_lagoon").clicked();
+    settle();
+    EXPECT_EQ(changes(), 2);
+    EXPECT_TRUE(scope().get(sheetHostProvider).hasOpenSheet());
+    EXPECT_EQ(settings().state().get().value()->colorPalette, AppColorPalette::lagoon);
+}
+
+// Space on a switch row flips it; the screen is built again, and the focus
+// and the scrolled place stay where the person was.
+TEST_F(SettingsScreensTest, KeyboardTogglesKeepTheFocusAndThePlace) {
+    start();
+    settings().updateThemeMode(AppThemeMode::dark);
+    openHubFromHome();
+    tapRow("settings-general");
+    auto* list = findType<Gtk::ScrolledWindow>(named("appearance_list"));
+    ASSERT_NE(list, nullptr);
+    auto& row = named<GroupedTile>("settings_usage_tracking");
+    ASSERT_TRUE(settings().state().get().value()->usageTrackingEnabled);
+    auto* surface = findNamed<Gtk::EventBox>(row, "tile");
+    ASSERT_NE(surface, nullptr);
+    surface->grab_focus();
+    ASSERT_TRUE(waitFor([&] { return list->get_vadjustment()->get_upper() > list->get_vadjustment()->get_page_size(); }));
+    const double bottom = list->get_vadjustment()->get_upper() - list->get_vadjustment()->get_page_size();
+    list->get_vadjustment()->set_value(bottom);
+
+    for (bool expected : {false, true}) {
+        ASSERT_NE(window->get_focus(), nullptr);
+        pressKey(*window, GDK_KEY_space);
+        settle();
+        EXPECT_EQ(settings().state().get().value()->usageTrackingEnabled, expected);
+        Gtk::Widget* focused = window->get_focus();
+        ASSERT_NE(focused, nullptr) << "the focus fell out of the window";
+        EXPECT_TRUE(focused->is_ancestor(named<GroupedTile>("settings_usage_tracking"))) << focused->get_name();
+        auto* now = findType<Gtk::ScrolledWindow>(named("appearance_list"));
+        ASSERT_TRUE(waitFor([&] { return now->get_vadjustment()->get_upper() > now->get_vadjustment()->get_page_size(); }));
+        EXPECT_NEAR(now->get_vadjustment()->get_value(), bottom, 1.0) << "the list jumped";
+    }
+}
+
+TEST_F(SettingsScreensTest, SizeSliderStoresAfterRestOrOnReleaseAndTheSheetMovesByKeys) {
+    auto timers = std::make_shared<test::FakeTimerSource>();
+    start({timerSourceProvider.overrideWithValue(timers)});
+    openHubFromHome();
+    tapRow("settings-customization");
+    auto stored = [&] {
+        std::optional<double> size;
+        scope().get(appSettingsRepositoryProvider).get([&size](std::optional<AppSettings> s, std::exception_ptr) {
+            size = s ? s->defaultFontSize : -1;
+        });
+        EXPECT_TRUE(waitFor([&] { return size.has_value(); }));
+        return size.value_or(-1);
+    };
+    auto& slider = named<Gtk::Scale>("font_size_slider");
+    auto* view = findType<SettingsCustomizationView>(root());
+    ASSERT_NE(view, nullptr);
+    for (double size : {20.0, 22.0, 24.0}) {
+        slider.set_value(size);
+        settle();
+        EXPECT_EQ(view->previewSettings()->value().fontSize, size) << "the preview follows at once";
+    }
+    timers->advance(std::chrono::milliseconds(200));
+    settle();
+    EXPECT_EQ(stored(), 16) << "not while the value moves";
+    timers->advance(std::chrono::milliseconds(300));
+    settle();
+    EXPECT_EQ(stored(), 24);
+
+    slider.set_value(30);
+    GdkEventButton release{};
+    release.type = GDK_BUTTON_RELEASE;
+    release.button = 1;
+    slider.event(reinterpret_cast<GdkEvent*>(&release));
+    settle();
+    EXPECT_EQ(stored(), 30) << "letting go stores at once";
+
+    // Alt+Up/Down grow and shrink the sheet within its bounds.
+    DraggableSheetLayout& layout = *view->layout();
+    named<Gtk::Button>("font_size_plus").grab_focus();
+    struct Step {
+        guint key;
+        double fraction;
+    };
+    for (const Step& step : {Step{GDK_KEY_Up, 0.6}, Step{GDK_KEY_Up, 0.7}, Step{GDK_KEY_Up, 0.8}, Step{GDK_KEY_Up, 0.8},
+                             Step{GDK_KEY_Down, 0.7}}) {
+        pressKey(*window, step.key, GDK_MOD1_MASK);
+        EXPECT_NEAR(layout.fraction(), step.fraction, 1e-9);
+    }
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ protected:
     }
     void wide() {
         window->resize(1200, 760);
+        ASSERT_TRUE(waitFor([&] { return window->get_allocated_width() >= 1200; }));
         settle();
     }
     void shoot(const std::string& name) {
@@ -210,6 +211,9 @@ protected:
         const char* binary = std::getenv("BRAMET_BINARY_DIR");
         const auto folder = std::filesystem::path(binary ? binary : ".") / "screenshots";
         std::filesystem::create_directories(folder);
+        // Twice: what the first layout asks for (a preview's height) is given by the second.
+        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
+        settle();
         gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
         const int w = window->get_allocated_width();
         const int h = window->get_allocated_height();

@@ -26,6 +26,7 @@
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "features/settings/presentation/widgets/kept_place.hpp"
 #include "features/settings/presentation/widgets/settings_tiles.hpp"
 #include "features/settings/presentation/widgets/viewer_preview.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -306,6 +307,13 @@ Gtk::Widget* SettingsCustomizationView::fontSizeTile(const AppSettings& settings
         if (_syncingSlider) return;
         setSize(_slider->get_value());
     });
+    // Letting go stores the size at once; while it moves the holder waits for rest.
+    _slider->signal_button_release_event().connect(
+        [this](GdkEventButton*) {
+            _deps.settings.flushPendingSave();
+            return false;
+        },
+        false);
     controls->pack_start(*_minus, Gtk::PACK_SHRINK);
     controls->pack_start(*_slider, Gtk::PACK_EXPAND_WIDGET);
     controls->pack_start(*_plus, Gtk::PACK_SHRINK);
@@ -484,9 +492,11 @@ bool SettingsCustomizationView::refreshInPlace(const AppSettings& settings) {
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this] {
             if (!_sectionsSlot || !_shown) return;
+            const KeptPlace place = KeptPlace::of(*_sectionsSlot);
             for (auto* child : _sectionsSlot->get_children()) _sectionsSlot->remove(*child);
             _sectionsSlot->pack_start(*sections(*_shown, _deps.messages.current()), Gtk::PACK_SHRINK);
             addCss(*_sectionsSlot);
+            place.restore(*_sectionsSlot);
         },
         *this));
     return true;

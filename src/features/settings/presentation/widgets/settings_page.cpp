@@ -1,5 +1,7 @@
 #include "features/settings/presentation/widgets/settings_page.hpp"
 
+#include <optional>
+
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
@@ -7,6 +9,7 @@
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/router/router.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "features/settings/presentation/widgets/kept_place.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
@@ -74,10 +77,15 @@ void SettingsPage::rebuildNow() {
     auto* bar = Gtk::make_managed<SubPageAppBar>(l10n, _title(l10n), [&router] { router.back(); });
     auto* scaffold = Gtk::make_managed<FloatingScaffold>(*body, bar);
     scaffold->set_name(_name + "_scaffold");
-    if (_scaffold) remove(*_scaffold);
+    std::optional<KeptPlace> place;
+    if (_scaffold) {
+        place = KeptPlace::of(*_scaffold);
+        remove(*_scaffold);
+    }
     _scaffold = scaffold;
     pack_start(*scaffold, Gtk::PACK_EXPAND_WIDGET);
     scaffold->show_all();
+    if (place) place->restore(*scaffold);
 }
 
 }  // namespace bramet

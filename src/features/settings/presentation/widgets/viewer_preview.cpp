@@ -1,5 +1,8 @@
 #include "features/settings/presentation/widgets/viewer_preview.hpp"
 
+#include <cmath>
+
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/stylecontext.h>
@@ -17,7 +20,7 @@ namespace bramet {
 
 namespace {
 
-// Two section labels and four lines at the default size.
+// Until the first layout: about two section labels and four lines at the default size.
 constexpr int kPreviewHeight = 300;
 
 std::shared_ptr<const Score> sampleScore() {
@@ -38,10 +41,10 @@ std::shared_ptr<const Score> sampleScore() {
 
 const char* viewerPreviewChordPro() {
     return "{c: Verse}\n"
-           "[G]Morning light on the [Em]harbour wall\n"
-           "[C]Gulls are calling [D7]home\n"
+           "[G]Morning light on the har[Em]bour wall\n"
+           "[C]Gulls are call[D7]ing home\n"
            "{c: Chorus}\n"
-           "[G]Sing it [C]out, let the [G]rafters ring\n"
+           "[G]Sing it [C]out, let the raf[G]ters ring\n"
            "[Em]All the way [D]back to [G]you\n";
 }
 
@@ -77,6 +80,21 @@ Gtk::Widget* buildViewerPreview(ProviderScope& scope) {
     followAppTheme(*viewer, scope.get(themeDataProvider), scope.get(appMessagesProvider));
     viewer->setScore(sampleScore());
     viewer->set_size_request(-1, kPreviewHeight);
+    // As tall as the sample at the width given: a larger app font or a
+    // narrow sheet would otherwise cut the last line off.
+    SheetCanvas& canvas = viewer->sheet().canvas();
+    canvas.signalLaidOut().connect(sigc::track_obj(
+        [viewer, &canvas] {
+            const auto& insets = canvas.insets();
+            const int height = static_cast<int>(std::ceil(canvas.displayList().height() + insets.top + insets.bottom));
+            int width = 0, shown = 0;
+            viewer->get_size_request(width, shown);
+            if (height <= 0 || height == shown) return;
+            // Not inside the allocation that laid the sheet out: GTK would drop the new size.
+            Glib::signal_idle().connect_once(
+                sigc::track_obj([viewer, height] { viewer->set_size_request(-1, height); }, *viewer));
+        },
+        *viewer));
     viewer->get_accessible()->set_role(Atk::ROLE_REDUNDANT_OBJECT);
 
     auto* box = Gtk::make_managed<Gtk::Box>();

@@ -1,11 +1,17 @@
 #include "features/search/presentation/search_view.hpp"
 
 #include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cmath>
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -34,6 +40,8 @@
 #include "features/scores/presentation/library/library_texts.hpp"
 #include "features/scores/presentation/library/score_row_painter.hpp"
 #include "features/search/presentation/search_providers.hpp"
+#include "features/search/presentation/search_row_painter.hpp"
+#include "features/search/presentation/voice_input_service.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "l10n/app_localizations.hpp"
@@ -43,8 +51,9 @@ namespace bramet {
 
 namespace {
 
-constexpr double kSnippetHeight = 26;
-constexpr double kSongRowExtent = ScoreRowPainter::kRowHeight + kSnippetHeight;
+constexpr double kSongRowExtent = SearchRowPainter::kRowExtent;
+constexpr double kStrip = 54;        // the first header starts below the floating top bar
+constexpr double kFooterRoom = 16 + 100;  // around the closing button: room for the search field
 constexpr int kHeaderRow = 0;
 constexpr int kSongRow = 1;
 
@@ -55,18 +64,10 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-Pango::Color pangoColor(color::Argb argb) {
-    Pango::Color c;
-    c.set_red(static_cast<guint16>(((argb >> 16) & 0xff) * 257));
-    c.set_green(static_cast<guint16>(((argb >> 8) & 0xff) * 257));
-    c.set_blue(static_cast<guint16>((argb & 0xff) * 257));
-    return c;
-}
-
 // One painted row of the artist card (the library's artist row).
 class ArtistCardRow : public Gtk::DrawingArea {
 public:
-    ArtistCardRow(ScoreRowContent content, std::shared_ptr<const ThemeData> theme, std::function<void()> onTap)
+    ArtistCardRow(ArtistRowContent content, std::shared_ptr<const ThemeData> theme, std::function<void()> onTap)
         : _content(std::move(content)), _theme(std::move(theme)), _onTap(std::move(onTap)) {
         set_size_request(-1, static_cast<int>(ScoreRowPainter::kRowHeight));
         set_can_focus(true);
@@ -78,7 +79,8 @@ public:
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
         if (_theme)
-            ScoreRowPainter::paint(cr, get_allocated_width(), get_allocated_height(), _content, *_theme, has_focus());
+            ScoreRowPainter::paintArtist(cr, get_allocated_width(), get_allocated_height(), _content, *_theme,
+                                         has_focus(), _cache);
         return true;
     }
     bool on_key_press_event(GdkEventKey* e) override {
@@ -98,7 +100,8 @@ protected:
     }
 
 private:
-    ScoreRowContent _content;
+    ArtistRowContent _content;
+    ScoreRowPaintCache _cache{8};
     std::shared_ptr<const ThemeData> _theme;
     std::function<void()> _onTap;
     Glib::RefPtr<Gtk::GestureMultiPress> _click;
@@ -132,10 +135,11 @@ public:
                                              scope.exists(scoreMemoryCacheProvider)
                                                  ? &scope.get(scoreMemoryCacheProvider)
                                                  : nullptr};
-        _results = std::make_unique<SearchResultsController>(parts);
+        _search = std::make_unique<SearchResultsController>(parts);
+        scope.get(voiceInputServiceProvider);  // made on first use; never started here
         build();
         const auto refresh = [this](const auto&) { update(); };
-        _subscriptions += _results->state().signalChanged().connect([this](const AsyncValue<SearchResults>& value) {
+        _subscriptions += _search->state().signalChanged().connect([this](const AsyncValue<SearchResults>& value) {
             if (!value.isLoading()) _loaded.clear();  // an edited song shows its new text
             update();
         });
@@ -234,20 +238,14 @@ private:
         none->pack_start(_noneButton, Gtk::PACK_SHRINK);
         _stack.add(*none, "none");
 
-        // Results: the small artist and setlist cards above, the songs on a
-        // virtual list below (thousands of rows cost what the visible ones do).
-        _resultsBox.set_name("search_results");
-        _resultsBox.set_margin_top(54);  // the first header starts below the floating top bar
-        _cards.set_name("search_cards");
-        _cardsScroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-        _cardsScroller.set_propagate_natural_height(true);
-        _cardsScroller.set_max_content_height(300);
-        _cardsScroller.add(_cards);
-        _resultsBox.pack_start(_cardsScroller, Gtk::PACK_SHRINK);
+        // Results: one scrolling list. The songs are rows of a virtual list
+        // (thousands cost what the visible ones do); the small artist and
+        // setlist cards and the closing button are widgets laid over the
+        // list's free room above and below its rows, moved with its offset.
+        _results.set_name("search_results");
         _songs = Gtk::make_managed<VirtualList>();
         _songs->set_name("search_song_list");
         _songs->setRowExtent(kSongRowExtent);
-        _songs->setInsets(0, 100);  // room for the floating search field
         _songs->setRowPainter(kHeaderRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t i,
                                                  const VirtualList::RowState& s) { paintHeader(cr, i, s); });
         _songs->setRowPainter(kSongRow, [this](const Cairo::RefPtr<Cairo::Context>& cr, std::size_t i,
@@ -256,7 +254,8 @@ private:
         _songs->signal_key_press_event().connect(
             [this](GdkEventKey* e) {
                 if (e->keyval == GDK_KEY_Up && _songs->cursor() && *_songs->cursor() <= firstSongRow()) {
-                    _field.grab_focus();
+                    if (!_cardRows.empty()) focusCardRow(_cardRows.size() - 1);
+                    else _field.grab_focus();
                     return true;
                 }
                 if (e->keyval == GDK_KEY_Escape) {
@@ -266,15 +265,48 @@ private:
                 return false;
             },
             false);
-        _resultsBox.pack_start(ScrollCanvas::inScroller(*_songs), Gtk::PACK_EXPAND_WIDGET);
+        _songs->signalOffsetChanged().connect([this](double) {
+            _results.queue_allocate();
+            _fade.queue_draw();
+        });
+        _songs->signalViewportChanged().connect([this](double, double) { measureCards(); });
+        _songScroller = &ScrollCanvas::inScroller(*_songs);
+        _results.add(*_songScroller);
+
+        _cards.set_name("search_cards");
+        _cards.set_margin_start(0);
+        _cardsHolder.set_name("search_cards_holder");
+        _cardsHolder.set_visible_window(false);
+        _cardsHolder.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+        _cardsHolder.add(_cards);
+        // The wheel over a card scrolls the one list.
+        _cardsHolder.signal_scroll_event().connect([this](GdkEventScroll* e) { return forwardScroll(e); }, false);
+        _cardsHolder.signal_key_press_event().connect([this](GdkEventKey* e) { return onCardKey(e); }, false);
+        _results.add_overlay(_cardsHolder);
+
         _moreButton.set_name("search_online_more");
         _moreButton.set_relief(Gtk::RELIEF_NONE);
-        _moreButton.set_halign(Gtk::ALIGN_CENTER);
-        _moreButton.set_margin_top(16);
-        _moreButton.set_margin_bottom(100);  // room for the floating search field
         _moreButton.signal_clicked().connect([this] { searchOnline(); });
-        _resultsBox.pack_start(_moreButton, Gtk::PACK_SHRINK);
-        _stack.add(_resultsBox, "results");
+        _moreButton.signal_scroll_event().connect([this](GdkEventScroll* e) { return forwardScroll(e); }, false);
+        _moreButton.signal_focus_in_event().connect([this](GdkEventFocus*) {
+            _songs->revealRange(footerTop(), footerTop() + kFooterRoom);
+            return false;
+        });
+        _results.add_overlay(_moreButton);
+
+        // Both ends of the list fade into the page, under the floating bars.
+        _fade.set_name("search_fade");
+        _fade.signal_draw().connect([this](const Cairo::RefPtr<Cairo::Context>& cr) {
+            paintFade(cr);
+            return true;
+        });
+        _results.add_overlay(_fade);
+        _results.set_overlay_pass_through(_fade, true);
+        _results.signal_get_child_position().connect(
+            [this](Gtk::Widget* child, Gdk::Rectangle& rect) { return placeOverlay(child, rect); }, false);
+        // Tab walks the cards, then the song rows, then the closing button.
+        _results.set_focus_chain({&_cardsHolder, _songScroller, &_moreButton});
+        _stack.add(_results, "results");
         _stack.set_vexpand(true);
     }
 
@@ -295,7 +327,7 @@ private:
     }
 
     static void setButton(Gtk::Button& button, const std::string& text) {
-        if (auto* old = button.get_child()) button.remove();
+        if (button.get_child()) button.remove();
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         auto* icon = Gtk::make_managed<Gtk::Image>();
         icon->set_from_icon_name("web-browser-symbolic", Gtk::ICON_SIZE_BUTTON);
@@ -325,9 +357,9 @@ private:
 
     bool focusFirstResult() {
         if (_stack.get_visible_child_name() != "results") return false;
-        if (!_cards.get_children().empty()) {
-            for (auto* card : _cards.get_children())
-                if (card->child_focus(Gtk::DIR_TAB_FORWARD)) return true;
+        if (!_cardRows.empty()) {
+            focusCardRow(0);
+            return true;
         }
         if (_songs->rowCount() == 0) return false;
         _songs->grab_focus();
@@ -341,13 +373,128 @@ private:
         return 0;
     }
 
+    void focusCardRow(std::size_t index) {
+        if (index < _cardRows.size()) _cardRows[index]->grab_focus();
+    }
+
+    // Up and Down walk the card rows and step over into the field above and
+    // the song rows below.
+    bool onCardKey(GdkEventKey* e) {
+        if (e->keyval == GDK_KEY_Escape) {
+            _field.grab_focus();
+            return true;
+        }
+        if (e->keyval != GDK_KEY_Up && e->keyval != GDK_KEY_Down) return false;
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+        std::size_t at = _cardRows.size();
+        for (std::size_t i = 0; focus && i < _cardRows.size(); ++i)
+            if (focus == _cardRows[i] || focus->is_ancestor(*_cardRows[i])) at = i;
+        if (at == _cardRows.size()) return false;
+        if (e->keyval == GDK_KEY_Up) {
+            if (at == 0) _field.grab_focus();
+            else focusCardRow(at - 1);
+            return true;
+        }
+        if (at + 1 < _cardRows.size()) {
+            focusCardRow(at + 1);
+        } else if (_songs->rowCount() > 0) {
+            _songs->grab_focus();
+            _songs->setCursor(firstSongRow());
+        }
+        return true;
+    }
+
+    bool forwardScroll(GdkEventScroll* e) {
+        double dy = 0;
+        if (e->direction == GDK_SCROLL_SMOOTH) dy = e->delta_y;
+        else if (e->direction == GDK_SCROLL_UP) dy = -1;
+        else if (e->direction == GDK_SCROLL_DOWN) dy = 1;
+        if (dy == 0) return false;
+        // GTK's own step for one wheel notch.
+        const double step = std::pow(std::max(1.0, _songs->viewportHeight()), 2.0 / 3.0);
+        _songs->jumpTo(_songs->offset() + dy * step);
+        return true;
+    }
+
+    // Content y of the closing button's room, right under the last row.
+    double footerTop() const { return _songs->geometry().rowTop(_songs->rowCount()); }
+
+    void measureCards() {
+        const int width = _results.get_allocated_width();
+        double cards = 0;
+        if (_cardsHolder.get_visible() && width > 1) {
+            int min = 0, nat = 0;
+            _cardsHolder.get_preferred_height_for_width(width, min, nat);
+            cards = nat;
+        }
+        int bmin = 0, bnat = 0;
+        _moreButton.get_preferred_height(bmin, bnat);
+        _buttonHeight = bnat;
+        const double top = kStrip + cards;
+        const double bottom = kFooterRoom + bnat;
+        if (top != _songs->geometry().topInset || bottom != _songs->geometry().bottomInset) {
+            _cardsHeight = cards;
+            _songs->setInsets(top, bottom);
+        }
+        _results.queue_allocate();
+    }
+
+    bool placeOverlay(Gtk::Widget* child, Gdk::Rectangle& rect) {
+        const int width = _results.get_allocated_width();
+        const double offset = _songs->offset();
+        if (child == &_cardsHolder) {
+            rect.set_x(0);
+            rect.set_y(static_cast<int>(std::lround(kStrip - offset)));
+            rect.set_width(width);
+            rect.set_height(std::max(1, static_cast<int>(std::lround(_cardsHeight))));
+            return true;
+        }
+        if (child == &_moreButton) {
+            int min = 0, nat = 0;
+            _moreButton.get_preferred_width(min, nat);
+            nat = std::min(nat, width);
+            rect.set_x((width - nat) / 2);
+            rect.set_y(static_cast<int>(std::lround(footerTop() + 16 - offset)));
+            rect.set_width(nat);
+            rect.set_height(std::max(1, _buttonHeight));
+            return true;
+        }
+        return false;
+    }
+
+    // Cover colour over the list's ends: opaque within 40 px of an edge, 65 %
+    // at 60 px, clear from 80 px in, as fractions of the height.
+    void paintFade(const Cairo::RefPtr<Cairo::Context>& cr) {
+        auto theme = _theme.get();
+        if (!theme) return;
+        const double height = std::max(1, _fade.get_allocated_height());
+        const double width = _fade.get_allocated_width();
+        const color::Argb surface = (*theme)[color::ColorRole::surface];
+        const double r = ((surface >> 16) & 0xFF) / 255.0, g = ((surface >> 8) & 0xFF) / 255.0,
+                     b = (surface & 0xFF) / 255.0;
+        const auto at = [height](double px) { return std::clamp(px / height, 0.0, 1.0); };
+        auto gradient = Cairo::LinearGradient::create(0, 0, 0, height);
+        gradient->add_color_stop_rgba(0, r, g, b, 1);
+        gradient->add_color_stop_rgba(at(40), r, g, b, 1);
+        gradient->add_color_stop_rgba(at(60), r, g, b, 0.65);
+        gradient->add_color_stop_rgba(at(80), r, g, b, 0);
+        gradient->add_color_stop_rgba(at(height - 80), r, g, b, 0);
+        gradient->add_color_stop_rgba(at(height - 60), r, g, b, 0.65);
+        gradient->add_color_stop_rgba(at(height - 40), r, g, b, 1);
+        gradient->add_color_stop_rgba(1, r, g, b, 1);
+        cr->set_source(gradient);
+        cr->rectangle(0, 0, width, height);
+        cr->fill();
+    }
+
     void update() {
         const std::string query = _query.get();
         if (trimmed(query).empty()) {
             _stack.set_visible_child("empty");
             return;
         }
-        const auto& state = _results->state().get();
+        const auto& state = _search->state().get();
         if (state.hasError()) {
             _error.set_text(t("Error: ", "Error: ", "Errore: ") + state.errorMessage());
             _stack.set_visible_child("error");
@@ -359,23 +506,64 @@ private:
             return;
         }
         const SearchResults& results = *state.value();
+        const bool same = _shownResults && *_shownResults == results;
         _shownResults = std::make_shared<SearchResults>(results);
-        fillCards(*_shownResults);
-        fillSongs(*_shownResults);
+        if (!same) _songs->jumpTo(0);  // new results start at their top
+        const auto sections = songSections(*_shownResults);
+        fillCards(*_shownResults, sections);
+        fillSongs(sections);
         _stack.set_visible_child("results");
+        measureCards();
     }
 
     std::string highlight(const SearchResults& results) const {
         return results.query.empty() ? _query.get() : results.query;
     }
 
-    void fillCards(const SearchResults& results) {
+    struct SongSection {
+        std::string title;
+        std::vector<const Score*> songs;
+        bool labelled = false;  // the collection's name after the artist
+    };
+
+    // "Scores" (the current collection) and "In other collections", only
+    // with more than one collection; while the collections load there are
+    // none, and a version without a collection belongs to the default one.
+    std::vector<SongSection> songSections(const SearchResults& results) {
+        std::size_t collectionCount = 0;
+        if (const auto& list = _collections.value().value()) collectionCount = list->size();
+        std::string current(defaultCollectionUuid);
+        if (const auto& uuid = _currentCollection.value().value()) current = *uuid;
+        SongSection here{t("Scores", "Partituras", "Spartiti"), {}, false};
+        SongSection others{t("In other collections", "En otras colecciones", "In altre raccolte"), {}, true};
+        for (const auto& song : results.scores) {
+            const std::string collection = song.collectionUuid().value_or(std::string(defaultCollectionUuid));
+            if (collectionCount > 1 && collection != current) others.songs.push_back(&song);
+            else here.songs.push_back(&song);
+        }
+        std::vector<SongSection> sections;
+        if (!here.songs.empty()) sections.push_back(std::move(here));
+        if (!others.songs.empty()) sections.push_back(std::move(others));
+        return sections;
+    }
+
+    void fillCards(const SearchResults& results, const std::vector<SongSection>& sections) {
         for (auto* child : _cards.get_children()) {
             _cards.remove(*child);
             delete child;
         }
+        _cardRows.clear();
         const std::string locale = this->locale();
         auto theme = _theme.get();
+        const auto reveal = [this](Gtk::Widget& row) {
+            row.signal_focus_in_event().connect([this, &row](GdkEventFocus*) {
+                int x = 0, y = 0;
+                if (row.translate_coordinates(_cards, 0, 0, x, y))
+                    _songs->revealRange(kStrip + y, kStrip + y + row.get_allocated_height());
+                return false;
+            });
+            _cardRows.push_back(&row);
+        };
         if (!results.artists.empty()) {
             _cards.pack_start(*header("system-users-symbolic", t("Artists", "Artistas", "Artisti"),
                                       results.artists.size(), "search_header_artists"),
@@ -385,15 +573,17 @@ private:
             card->get_style_context()->add_class("card");
             for (std::size_t i = 0; i < results.artists.size(); ++i) {
                 const LibraryArtist artist = results.artists[i];
-                ScoreRowContent row;
-                row.title = artist.name.empty() ? libraryNames(locale).unknownArtist : artist.name;
-                row.artist = librarySongCount(locale, static_cast<std::size_t>(artist.songCount));
-                row.coverSeed = row.title;
+                ArtistRowContent row;
+                row.artist = artist;
+                if (row.artist.name.empty()) row.artist.name = libraryNames(locale).unknownArtist;
+                row.songCount = librarySongCount(locale, static_cast<std::size_t>(artist.songCount));
                 row.divider = i + 1 < results.artists.size();
+                row.highlight = highlight(results);
                 auto* item = Gtk::make_managed<ArtistCardRow>(
                     row, theme, [this, artist] { _router.push("/artist", ArtistRouteArgs{artist.name, false}); });
                 item->set_name("search_artist_" + std::to_string(i));
                 card->pack_start(*item, Gtk::PACK_SHRINK);
+                reveal(*item);
             }
             _cards.pack_start(*card, Gtk::PACK_SHRINK);
         }
@@ -410,12 +600,22 @@ private:
                 parts.highlightQuery = highlight(results);
                 parts.showDivider = i + 1 < results.setlists.size();
                 auto* item = Gtk::make_managed<SetlistListItem>(_scope, std::move(parts));
+                item->set_name("search_setlist_" + std::to_string(i));
                 card->pack_start(*item, Gtk::PACK_SHRINK);
+                reveal(*item);
             }
             _cards.pack_start(*card, Gtk::PACK_SHRINK);
         }
+        // The first song section's header sits above the rows, with the cards.
+        if (!sections.empty()) {
+            const bool first = sections.front().labelled == false;
+            _cards.pack_start(*header(first ? "audio-x-generic-symbolic" : "folder-symbolic", sections.front().title,
+                                      sections.front().songs.size(),
+                                      first ? "search_header_scores" : "search_header_other_collections"),
+                              Gtk::PACK_SHRINK);
+        }
         _cards.show_all();
-        _cardsScroller.set_visible(!results.artists.empty() || !results.setlists.empty());
+        _cardsHolder.set_visible(!_cards.get_children().empty());
     }
 
     Gtk::Widget* header(const std::string& icon, const std::string& title, std::size_t count,
@@ -436,44 +636,44 @@ private:
         return box;
     }
 
-    void fillSongs(const SearchResults& results) {
-        // Collections: while they load there are none and the current one is the default.
+    void fillSongs(const std::vector<SongSection>& sections) {
         std::map<std::string, std::string> names;
-        std::size_t collectionCount = 0;
         if (const auto& list = _collections.value().value()) {
-            collectionCount = list->size();
             for (const auto& c : *list)
-                names[c.collection.uuid()] = c.collection.name().value_or(t("My scores", "Mis partituras", "I miei spartiti"));
-        }
-        std::string current(defaultCollectionUuid);
-        if (const auto& uuid = _currentCollection.value().value()) current = *uuid;
-        std::vector<const Score*> here, others;
-        for (const auto& song : results.scores) {
-            const std::string collection = song.collectionUuid().value_or(std::string(defaultCollectionUuid));
-            if (collectionCount > 1 && collection != current) others.push_back(&song);
-            else here.push_back(&song);
+                names[c.collection.uuid()] =
+                    c.collection.name().value_or(t("My scores", "Mis partituras", "I miei spartiti"));
         }
         auto rows = std::make_shared<std::vector<SongListRow>>();
-        const auto section = [&](const std::vector<const Score*>& songs, const std::string& title, bool labelled) {
-            if (songs.empty()) return;
-            rows->push_back({true, title + " · " + std::to_string(songs.size()), nullptr, {}, false});
-            for (std::size_t i = 0; i < songs.size(); ++i) {
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+            const SongSection& section = sections[s];
+            // The first header is shown above the list, with the cards.
+            if (s > 0) rows->push_back({true, section.title + " · " + std::to_string(section.songs.size()), nullptr, {}, false});
+            for (std::size_t i = 0; i < section.songs.size(); ++i) {
                 SongListRow row;
-                row.song = songs[i];
-                row.divider = i + 1 < songs.size();
-                if (labelled) {
-                    auto it = names.find(songs[i]->collectionUuid().value_or(std::string(defaultCollectionUuid)));
+                row.song = section.songs[i];
+                row.divider = i + 1 < section.songs.size();
+                if (section.labelled) {
+                    auto it = names.find(row.song->collectionUuid().value_or(std::string(defaultCollectionUuid)));
                     if (it != names.end()) row.collectionName = it->second;
                 }
                 rows->push_back(std::move(row));
             }
-        };
-        section(here, t("Scores", "Partituras", "Spartiti"), false);
-        section(others, t("In other collections", "En otras colecciones", "In altre raccolte"), true);
+        }
         _rows = rows;
         _songs->setModel<SongListRow>(
             rows, [](const SongListRow& r) { return r.header ? kHeaderRow : kSongRow; },
-            [](const SongListRow& r) { return r.header ? r.text : r.song->title(); },
+            // What a screen reader says: the row as painted, collection and
+            // the quoted line included (once the song's text is read).
+            [this, unknown = t("Unknown Artist", "Artista desconocido", "Artista sconosciuto")](const SongListRow& r) {
+                if (r.header) return r.text;
+                std::string name = r.song->title() + ", " + r.song->artist().value_or(unknown);
+                if (!r.collectionName.empty()) name += " · " + r.collectionName;
+                auto it = _loaded.find(r.song->uuid());
+                if (_shownResults && it != _loaded.end() && it->second)
+                    if (auto match = _shownResults->textMatchFor(*it->second))
+                        name += ", \u201C" + match->snippet + "\u201D";
+                return name;
+            },
             [](const SongListRow& r) { return r.header ? "h:" + r.text : r.song->uuid(); });
         _songs->queue_draw();
     }
@@ -498,55 +698,16 @@ private:
         if (!theme || !_shownResults || index >= _rows->size()) return;
         const SongListRow& row = (*_rows)[index];
         const Score& song = loaded(*row.song, index);
-        auto match = _shownResults->textMatchFor(song);
         ScoreRowContent content;
         content.title = song.title();
         content.artist = song.artist().value_or(t("Unknown Artist", "Artista desconocido", "Artista sconosciuto"));
         if (!row.collectionName.empty()) content.artist += " · " + row.collectionName;
         content.coverSeed = song.title();
-        content.divider = false;
-        cr->save();
-        ScoreRowPainter::paint(cr, state.width, ScoreRowPainter::kRowHeight, content, *theme,
-                               state.hovered || state.cursor, _paintCache);
-        cr->restore();
-        if (match) paintSnippet(cr, *match, state.width, *theme);
-        if (row.divider) {
-            setSourceArgb(cr->cobj(), (*theme)[color::ColorRole::outlineVariant]);
-            cr->rectangle(16, state.height - 1, state.width - 32, 1);
-            cr->fill();
-        }
-    }
-
-    // The quoted line under the row, the matched words in bold on the
-    // primary container; the text is set as plain text so "<" or "&" stay literal.
-    void paintSnippet(const Cairo::RefPtr<Cairo::Context>& cr, const ScoreTextMatch& match, double width,
-                      const ThemeData& theme) {
-        auto layout = create_pango_layout("");
-        const std::string text = "“" + match.snippet + "”";
-        layout->set_text(text);
-        layout->set_width(static_cast<int>((width - 32 - ScoreRowPainter::kCover) * PANGO_SCALE));
-        layout->set_ellipsize(Pango::ELLIPSIZE_END);
-        Pango::FontDescription font = get_style_context()->get_font();
-        font.set_style(Pango::STYLE_ITALIC);
-        font.set_size(10 * PANGO_SCALE);
-        layout->set_font_description(font);
-        const auto at = text.find(match.matched);
-        if (!match.matched.empty() && at != std::string::npos) {
-            Pango::AttrList attrs;
-            auto bold = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
-            bold.set_start_index(static_cast<unsigned>(at));
-            bold.set_end_index(static_cast<unsigned>(at + match.matched.size()));
-            attrs.insert(bold);
-            const auto bg = pangoColor(theme[color::ColorRole::primaryContainer]);
-            auto back = Pango::Attribute::create_attr_background(bg.get_red(), bg.get_green(), bg.get_blue());
-            back.set_start_index(static_cast<unsigned>(at));
-            back.set_end_index(static_cast<unsigned>(at + match.matched.size()));
-            attrs.insert(back);
-            layout->set_attributes(attrs);
-        }
-        setSourceArgb(cr->cobj(), theme[color::ColorRole::onSurfaceVariant]);
-        cr->move_to(16 + ScoreRowPainter::kCover + 12, ScoreRowPainter::kRowHeight - 6);
-        layout->show_in_cairo_context(cr);
+        content.divider = row.divider;
+        content.dividerIndent = 16;
+        content.highlight = highlight(*_shownResults);
+        SearchRowPainter::paint(cr, state.width, content, _shownResults->textMatchFor(song), *theme,
+                                state.hovered || state.cursor, _paintCache);
     }
 
     // The search gives records without their texts; a row's text is read
@@ -593,7 +754,7 @@ private:
     CollectionsHolder& _collections;
     CurrentCollectionUuidHolder& _currentCollection;
     Router& _router;
-    std::unique_ptr<SearchResultsController> _results;
+    std::unique_ptr<SearchResultsController> _search;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::map<std::string, std::shared_ptr<const Score>> _loaded;  // null while reading
     std::shared_ptr<SearchResults> _shownResults;
@@ -609,11 +770,16 @@ public:
     Gtk::Label _noneTitle;
     Gtk::Label _noneText;
     Gtk::Button _noneButton;
-    Gtk::Box _resultsBox{Gtk::ORIENTATION_VERTICAL};
-    Gtk::ScrolledWindow _cardsScroller;
+    Gtk::Overlay _results;
+    Gtk::ScrolledWindow* _songScroller = nullptr;
+    Gtk::EventBox _cardsHolder;
     Gtk::Box _cards{Gtk::ORIENTATION_VERTICAL};
+    std::vector<Gtk::Widget*> _cardRows;  // artist and setlist rows, top to bottom
+    double _cardsHeight = 0;
+    int _buttonHeight = 0;
     VirtualList* _songs = nullptr;
     Gtk::Button _moreButton;
+    Gtk::DrawingArea _fade;
     Subscriptions _subscriptions;
 };
 

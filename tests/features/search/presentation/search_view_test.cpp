@@ -5,6 +5,8 @@
 // query, and the split by collection. Pictures go to <build>/screenshots/search/.
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -21,6 +23,7 @@
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "features/collections/presentation/collection_providers.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/search/presentation/search_providers.hpp"
 #include "features/setlists/data/setlist_repository.hpp"
@@ -100,6 +103,32 @@ struct SearchOnRoot {
         field->set_text(text);
     }
     Router& router() { return scope->get(appRouterProvider); }
+    // A key as the window hands it out, outside any focused widget.
+    bool press(guint keyval, guint state, guint16 code) {
+        auto& keys = scope->get(windowKeysProvider);
+        const bool handled = keys.press(keyEvent(keyval, state, code));
+        auto release = keyEvent(keyval, state, code);
+        release.type = GDK_KEY_RELEASE;
+        keys.release(release);
+        return handled;
+    }
+    Gtk::Widget* focus() { return window.get_focus(); }
+    // What a screen reader hears for a row of the song list.
+    std::string rowName(VirtualList& list, std::size_t row) {
+        list.setCursor(std::nullopt);
+        list.setCursor(row);
+        return list.get_accessible()->get_name();
+    }
+    // Until the row's text has been read and its quoted line is there.
+    bool snippetShown(VirtualList& list, std::size_t row) {
+        return pump([&] { return rowName(list, row).find("\u201C") != std::string::npos; });
+    }
+    // A key as the window passes it on: to the focused widget, then up its parents.
+    void key(guint keyval) {
+        GdkEventKey event = keyEvent(keyval);
+        event.window = window.get_window()->gobj();
+        gtk_window_propagate_key_event(GTK_WINDOW(window.gobj()), &event);
+    }
 
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
@@ -120,6 +149,12 @@ void seedLibrary(SearchOnRoot& app) {
     app.saveSong("v-harbour", "Harbour Lights", "North Pier", TextContent{"{title: Harbour Lights}\n[A]Sea\n"});
     app.saveSong("v-cafe", "Café", "Élodie Marín", TextContent{"{title: Café}\nCanción del [C]café al amanecer\n"});
     app.saveSetlist("Friday at the harbour");
+}
+
+void send(Gtk::Widget& to, guint key) {
+    GdkEventKey event = keyEvent(key);
+    event.window = to.get_window()->gobj();
+    to.event(reinterpret_cast<GdkEvent*>(&event));
 }
 
 TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong) {
@@ -159,26 +194,28 @@ TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong
         ASSERT_NE(setlists, nullptr);
         auto labels = setlists->get_children();
         EXPECT_EQ(dynamic_cast<Gtk::Label*>(labels.back())->get_text(), look.setlists);
+        auto* scores = app.find<Gtk::Box>("search_header_scores");
+        ASSERT_NE(scores, nullptr);
+        EXPECT_EQ(dynamic_cast<Gtk::Label*>(scores->get_children().back())->get_text(), look.scores);
         auto* list = app.find<VirtualList>("search_song_list");
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->rowCount(), 3u);  // the header and two songs
-        int turns = 0;
-        app.pump([&] { return ++turns > 40; });  // the texts of the painted rows come in
+        EXPECT_EQ(list->rowCount(), 2u);  // the header stands above the rows
+        // Lantern's line is quoted once its text is read; Harbour Lights matches by title.
+        ASSERT_TRUE(app.snippetShown(*list, 1));
+        EXPECT_NE(app.rowName(*list, 1).find("\u201CLantern on the harbour"), std::string::npos)
+            << app.rowName(*list, 1);
+        EXPECT_EQ(app.rowName(*list, 0), "Harbour Lights, North Pier");
+        list->setCursor(std::nullopt);
         writeWindowPng(app.window, "search", look.shot);
 
         // Another query: only a song. Down leaves the field for it, Enter opens it.
         app.type("lantern");
-        ASSERT_TRUE(app.pump([&] { return list->rowCount() == 2 && !app.find("search_header_setlists"); }));
+        ASSERT_TRUE(app.pump([&] { return list->rowCount() == 1 && !app.find("search_header_setlists"); }));
         auto* field = app.find<Gtk::Entry>("search_field");
         field->grab_focus();
-        const auto send = [](Gtk::Widget& to, guint key) {
-            GdkEventKey event = keyEvent(key);
-            event.window = to.get_window()->gobj();
-            to.event(reinterpret_cast<GdkEvent*>(&event));
-        };
         send(*field, GDK_KEY_Down);
         ASSERT_TRUE(list->is_focus());
-        EXPECT_EQ(list->cursor(), std::optional<std::size_t>(1));
+        EXPECT_EQ(list->cursor(), std::optional<std::size_t>(0));
         send(*list, GDK_KEY_Return);
         ASSERT_TRUE(app.pump([&] { return app.router().location().find("score/v-lantern") != std::string::npos; }));
         // Back: the query and its results are still there. (The wide form
@@ -205,6 +242,10 @@ TEST(SearchViewTest, EdgeCasesOfTheResults) {
     // Accents and case folded on both sides: a snippet from the lyrics.
     app.type("CANCION");
     ASSERT_TRUE(app.showing("results"));
+    auto* list = app.find<VirtualList>("search_song_list");
+    ASSERT_TRUE(app.snippetShown(*list, 0));
+    EXPECT_NE(app.rowName(*list, 0).find("Canci\u00F3n del caf\u00E9"), std::string::npos) << app.rowName(*list, 0);
+    list->setCursor(std::nullopt);
     writeWindowPng(app.window, "search", "snippet_en_light_narrow");
 
     // Nonsense: no results with Search online, which hands the trimmed query on.
@@ -224,6 +265,188 @@ TEST(SearchViewTest, EdgeCasesOfTheResults) {
     app.router().push("/search");
     ASSERT_TRUE(app.showing("none"));
     EXPECT_EQ(app.find<Gtk::Entry>("search_field")->get_text(), "  zzqx  ");
+}
+
+TEST(SearchViewTest, CtrlFFromTheFirstWindowOpensTheScreenWithTheFieldFocused) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    SearchOnRoot app(420, 820);
+    app.show();
+    ASSERT_TRUE(app.pump([&] { return app.root->widget().rootNavigator().pageFor("shell:tabShell") != nullptr; }));
+    EXPECT_TRUE(app.press(GDK_KEY_f, GDK_CONTROL_MASK, 41));
+    ASSERT_TRUE(app.showing("empty"));
+    EXPECT_EQ(app.router().location(), "/search");
+    EXPECT_EQ(app.find("placeholder_page"), nullptr);
+    ASSERT_TRUE(app.pump([&] { return app.focus() == app.find("search_field"); }));
+    // Esc on an empty field closes the screen.
+    send(*app.find("search_field"), GDK_KEY_Escape);
+    ASSERT_TRUE(app.pump([&] { return app.router().location() == "/"; }));
+}
+
+// The cards, the song rows and the closing button scroll as one list: the
+// wheel over a card moves it, and the keyboard walks field, cards and rows.
+TEST(SearchViewTest, CardsAndSongsScrollAndStepAsOneList) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    SearchOnRoot app(420, 820);
+    app.show();
+    for (int i = 0; i < 12; ++i)
+        app.saveSong("v" + std::to_string(i), "Harbour song " + std::to_string(i), "Crew",
+                     TextContent{"{title: x}\nSea\n"});
+    app.saveSetlist("Harbour night");
+    app.router().push("/search");
+    ASSERT_TRUE(app.showing("empty"));
+    app.type("harbour");
+    ASSERT_TRUE(app.showing("results"));
+    auto* list = app.find<VirtualList>("search_song_list");
+    auto* cards = app.find("search_cards_holder");
+    auto* more = app.find<Gtk::Button>("search_online_more");
+    auto* results = app.find("search_results");
+    ASSERT_TRUE(list && cards && more && results);
+    ASSERT_EQ(list->rowCount(), 12u);
+    const auto top = [&](Gtk::Widget* w) {
+        int x = 0, y = 0;
+        w->translate_coordinates(*results, 0, 0, x, y);
+        return y;
+    };
+    ASSERT_TRUE(app.pump([&] { return top(cards) == 54 && list->maxOffset() > 0; })) << top(cards);
+
+    // The wheel over the setlist card scrolls the whole list, cards included.
+    GdkEventScroll wheel{};
+    wheel.type = GDK_SCROLL;
+    wheel.direction = GDK_SCROLL_DOWN;
+    wheel.window = cards->get_window()->gobj();
+    cards->event(reinterpret_cast<GdkEvent*>(&wheel));
+    ASSERT_GT(list->offset(), 0);
+    ASSERT_TRUE(app.pump([&] { return top(cards) < 54; }));
+    // At the end, the closing button shows under the last row.
+    list->jumpTo(list->maxOffset());
+    ASSERT_TRUE(app.pump([&] {
+        return top(more) > 0 && top(more) + more->get_allocated_height() < results->get_allocated_height();
+    }));
+    writeWindowPng(app.window, "search", "scrolled_to_end_en_light_narrow");
+
+    // Down from the field: the setlist row, then the first song; Up goes back.
+    list->jumpTo(0);
+    auto* field = app.find<Gtk::Entry>("search_field");
+    auto* setlist = app.find("search_setlist_0");
+    ASSERT_NE(setlist, nullptr);
+    field->grab_focus();
+    app.key(GDK_KEY_Down);
+    ASSERT_EQ(app.focus(), setlist);
+    app.key(GDK_KEY_Down);
+    ASSERT_TRUE(list->is_focus());
+    EXPECT_EQ(list->cursor(), std::optional<std::size_t>(0));
+    app.key(GDK_KEY_Up);
+    ASSERT_EQ(app.focus(), setlist);
+    app.key(GDK_KEY_Up);
+    EXPECT_EQ(app.focus(), field);
+    // Esc clears the typed query first and keeps the screen.
+    app.key(GDK_KEY_Escape);
+    EXPECT_EQ(field->get_text(), "");
+    ASSERT_TRUE(app.showing("empty"));
+    EXPECT_EQ(app.router().location(), "/search");
+}
+
+// "Scores" holds the current collection's songs (a song stored without a
+// collection belongs to the default one) and "In other collections" the
+// rest, each named after its collection.
+TEST(SearchViewTest, SongsOfOtherCollectionsStandApartWithTheirCollectionName) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    const struct {
+        const char* name;
+        bool gigsCurrent;
+        const char* firstHeader;
+        std::size_t rows;
+        std::vector<std::string> names;  // of the rows, as a screen reader hears them
+    } cases[] = {
+        {"default collection current", false, "Scores · 2", 4,
+         {"Tide one, Crew", "Tide two, Crew", "In other collections · 1", "Tide gig, Crew · Gigs"}},
+        {"other collection current", true, "Scores · 1", 4,
+         {"Tide gig, Crew", "In other collections · 2", "Tide one, Crew · My scores", "Tide two, Crew · My scores"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchOnRoot app(420, 820);
+        app.show();
+        std::optional<Collection> gigs;
+        app.scope->get(collectionRepositoryProvider).createCollection("Gigs", false, [&](Outcome<Collection> o) {
+            if (o.ok()) gigs = o.value();
+        });
+        ASSERT_TRUE(app.pump([&] { return gigs.has_value(); }));
+        app.saveSong("v1", "Tide one", "Crew", TextContent{"x\n"});
+        app.saveSong("v2", "Tide two", "Crew", TextContent{"x\n"}, std::string(defaultCollectionUuid));
+        app.saveSong("v3", "Tide gig", "Crew", TextContent{"x\n"}, gigs->uuid());
+        if (c.gigsCurrent) {
+            bool set = false;
+            app.scope->get(collectionRepositoryProvider).setCurrentCollection(gigs->uuid(), [&](auto) { set = true; });
+            ASSERT_TRUE(app.pump([&] { return set; }));
+        }
+        auto& collections = app.scope->get(collectionsProvider);
+        auto& current = app.scope->get(currentCollectionUuidProvider);
+        ASSERT_TRUE(app.pump([&] {
+            const auto& list = collections.value().value();
+            const auto& uuid = current.value().value();
+            return list && list->size() == 2 && uuid && (*uuid == gigs->uuid()) == c.gigsCurrent;
+        }));
+        app.router().push("/search");
+        app.type("tide");
+        ASSERT_TRUE(app.showing("results"));
+        auto* list = app.find<VirtualList>("search_song_list");
+        auto* header = app.find<Gtk::Box>("search_header_scores");
+        ASSERT_TRUE(list && header);
+        EXPECT_EQ(dynamic_cast<Gtk::Label*>(header->get_children().back())->get_text(), c.firstHeader);
+        ASSERT_EQ(list->rowCount(), c.rows);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < list->rowCount(); ++i) {
+            list->setCursor(i);
+            names.push_back(list->get_accessible()->get_name());
+        }
+        // Result order inside each section is the repository's rank; compare as sets per section.
+        EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
+                  std::multiset<std::string>(c.names.begin(), c.names.end()));
+        EXPECT_EQ(names[c.gigsCurrent ? 1 : 2], c.names[c.gigsCurrent ? 1 : 2]);
+        if (!c.gigsCurrent) writeWindowPng(app.window, "search", "collections_en_light_narrow");
+    }
+}
+
+// A failing search says so in the user's language; the field keeps the
+// query, and the next keystroke tries again.
+TEST(SearchViewTest, AFailureSaysErrorAndTheNextKeystrokeTriesAgain) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    const struct {
+        const char* locale;
+        AppThemeMode mode;
+        int width;
+        const char* prefix;
+        const char* shot;
+    } looks[] = {
+        {"en", AppThemeMode::light, 420, "Error: ", "error_en_light_narrow"},
+        {"it", AppThemeMode::dark, 1280, "Errore: ", "error_it_dark_wide"},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.shot);
+        SearchOnRoot app(look.width, 820, look.locale, look.mode);
+        app.show();
+        seedLibrary(app);
+        app.router().push("/search");
+        ASSERT_TRUE(app.showing("empty"));
+        execute(*app.db, "ALTER TABLE setlists RENAME TO setlists_away");
+        app.type("harbour");
+        ASSERT_TRUE(app.showing("error"));
+        const std::string text = app.find<Gtk::Label>("search_error")->get_text();
+        EXPECT_EQ(text.rfind(look.prefix, 0), 0u) << text;
+        EXPECT_NE(text.find("setlists"), std::string::npos) << text;
+        EXPECT_EQ(app.find<Gtk::Entry>("search_field")->get_text(), "harbour");
+        writeWindowPng(app.window, "search", look.shot);
+
+        execute(*app.db, "ALTER TABLE setlists_away RENAME TO setlists");
+        app.type("harbou");
+        ASSERT_TRUE(app.showing("results"));
+        if (look.mode == AppThemeMode::dark) {
+            app.type("zzqx");
+            ASSERT_TRUE(app.showing("none"));
+            writeWindowPng(app.window, "search", "no_results_it_dark_wide");
+        }
+    }
 }
 
 }  // namespace

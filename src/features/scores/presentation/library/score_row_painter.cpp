@@ -7,6 +7,7 @@
 #include <gdkmm/general.h>
 
 #include "core/presentation/widgets/cover_art_image.hpp"
+#include "core/presentation/widgets/highlight_ranges.hpp"
 #include "core/theme/app_icon.hpp"
 #include "core/theme/app_colors.hpp"
 #include "features/collections/presentation/booklet_badge.hpp"
@@ -30,6 +31,32 @@ void rounded(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double
     cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
     cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
     cr->close_path();
+}
+
+// The cached layout, or a copy of it with the query's places marked (bold on
+// the primary container), so the cache never holds a marked layout. Marks are
+// attributes over the plain text: "<" or "&" in a title stay literal.
+Glib::RefPtr<Pango::Layout> marked(Glib::RefPtr<Pango::Layout> layout, const std::string& text,
+                                   const std::string& query, const ThemeData& theme) {
+    if (query.empty()) return layout;
+    const auto ranges = highlightRanges(text, query);
+    if (ranges.empty()) return layout;
+    auto copy = layout->copy();
+    Pango::AttrList attrs;
+    const color::Argb bg = theme[ColorRole::primaryContainer];
+    const color::Argb fg = theme[ColorRole::onPrimaryContainer];
+    const auto channel = [](color::Argb argb, int shift) { return static_cast<guint16>(((argb >> shift) & 0xFF) * 257); };
+    for (const auto& range : ranges) {
+        auto back = Pango::Attribute::create_attr_background(channel(bg, 16), channel(bg, 8), channel(bg, 0));
+        auto fore = Pango::Attribute::create_attr_foreground(channel(fg, 16), channel(fg, 8), channel(fg, 0));
+        for (auto* attr : {&back, &fore}) {
+            attr->set_start_index(static_cast<unsigned>(range.begin));
+            attr->set_end_index(static_cast<unsigned>(range.end));
+            attrs.insert(*attr);
+        }
+    }
+    copy->set_attributes(attrs);
+    return copy;
 }
 
 // A small rounded label; gives its width.
@@ -227,7 +254,7 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     const double textRight = right - (keysWidth > 0 ? keysWidth + 12 : 0);
     const double textWidth = std::max(20.0, textRight - x);
 
-    auto title = cache.layout(cr, row.title, 15, true, textWidth);
+    auto title = marked(cache.layout(cr, row.title, 15, true, textWidth), row.title, row.highlight, theme);
     int tw = 0, th = 0;
     title->get_pixel_size(tw, th);
     int aw = 0, ah = 0;
@@ -240,7 +267,7 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     // Second line: the artist, then the tag chips in a clipped strip.
     const double lineY = top + th + 4;
     const double artistMax = row.tags.empty() ? textWidth : std::min<double>(aw, textWidth * 0.6);
-    auto artist = cache.layout(cr, row.artist, 13, false, artistMax);
+    auto artist = marked(cache.layout(cr, row.artist, 13, false, artistMax), row.artist, row.highlight, theme);
     artist->get_pixel_size(aw, ah);
     source(cr, theme[ColorRole::onSurfaceVariant]);
     cr->move_to(x, lineY);
@@ -291,7 +318,7 @@ void ScoreRowPainter::paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, doubl
                  theme[ColorRole::onSurfaceVariant]);
     const double textX = x + kCover + 16;
     const double textWidth = std::max(20.0, right - kChevron - 12 - textX);
-    auto name = cache.layout(cr, row.artist.name, 15, true, textWidth);
+    auto name = marked(cache.layout(cr, row.artist.name, 15, true, textWidth), row.artist.name, row.highlight, theme);
     int nw = 0, nh = 0;
     name->get_pixel_size(nw, nh);
     auto count = cache.layout(cr, row.songCount, 13, false, textWidth);

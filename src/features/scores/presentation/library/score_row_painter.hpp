@@ -35,6 +35,8 @@ struct ScoreRowContent {
     bool divider = true;
     double dividerIndent = 0;
     double rightInset = 16;
+    // Where the title and artist hold this text (any case), it is marked.
+    std::string highlight;
 };
 
 // One artist row of the library grouped by artist: the round picture, the
@@ -47,6 +49,7 @@ struct ArtistRowContent {
     bool divider = true;
     double dividerIndent = 0;
     double rightInset = 16;
+    std::string highlight;  // marked in the name, as on song rows
 };
 
 class ScoreRowPainter {

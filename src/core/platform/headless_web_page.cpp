@@ -18,6 +18,9 @@ HeadlessWebPage::HeadlessWebPage(const HeadlessWebPageOptions& options) {
     WebKitSettings* settings = webkit_web_view_get_settings(_view);
     if (options.userAgent) webkit_settings_set_user_agent(settings, options.userAgent->c_str());
     webkit_settings_set_enable_javascript(settings, options.javaScript);
+    webkit_settings_set_enable_html5_local_storage(settings, options.domStorage);
+    webkit_settings_set_enable_html5_database(settings, options.domStorage);
+    webkit_settings_set_auto_load_images(settings, options.loadImages);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     // Nothing on the page may make sound or start media by itself.

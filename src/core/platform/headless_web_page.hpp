@@ -24,6 +24,8 @@ nlohmann::json scriptResultToJson(JSCValue* value);
 struct HeadlessWebPageOptions {
     std::optional<std::string> userAgent;
     bool javaScript = true;
+    bool domStorage = true;
+    bool loadImages = true;
     int width = 1024;
     int height = 768;
 };

@@ -72,6 +72,16 @@ public:
         if (_view) webkit_web_view_stop_loading(_view);
     }
 
+    Task<void> addUserScript(std::string source) override {
+        if (!_view) throw HiddenWebView::StateError("the page was disposed");
+        WebKitUserScript* script =
+            webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(_view), script);
+        webkit_user_script_unref(script);
+        co_return;
+    }
+
     void forget() { _view = nullptr; }
 
 private:
@@ -84,13 +94,18 @@ public:
                           HiddenWebViewCallbacks callbacks)
         : _request(std::move(request)), _callbacks(std::move(callbacks)) {
         _page = std::make_unique<HeadlessWebPage>(
-            HeadlessWebPageOptions{.userAgent = settings.userAgent, .javaScript = settings.javaScript});
+            HeadlessWebPageOptions{.userAgent = settings.userAgent,
+                                   .javaScript = settings.javaScript,
+                                   .domStorage = settings.domStorage,
+                                   .loadImages = settings.loadImages});
         WebKitWebView* view = _page->view();
         _controller = std::make_unique<HeadlessController>(view);
         g_signal_connect(view, "decide-policy", G_CALLBACK(&HeadlessHiddenWebView::onDecidePolicy), this);
         g_signal_connect(view, "load-failed", G_CALLBACK(&HeadlessHiddenWebView::onLoadFailed), this);
         g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(&HeadlessHiddenWebView::onTlsErrors), this);
         g_signal_connect(view, "resource-load-started", G_CALLBACK(&HeadlessHiddenWebView::onResource), this);
+        g_signal_connect(view, "load-changed", G_CALLBACK(&HeadlessHiddenWebView::onLoadChanged), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(&HeadlessHiddenWebView::onProcessEnded), this);
         _cancellable = g_cancellable_new();
     }
 
@@ -122,6 +137,40 @@ public:
     Task<void> dispose() override {
         end();
         co_return;
+    }
+
+    Task<void> clearWebsiteData(HiddenWebViewData kind) override {
+        Completer<void> done;
+        if (!_page) {
+            done.complete();
+            return done.task();
+        }
+        WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(_page->view());
+        WebKitWebsiteDataTypes types = WEBKIT_WEBSITE_DATA_COOKIES;
+        if (kind == HiddenWebViewData::storage) {
+            types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_LOCAL_STORAGE |
+                                                        WEBKIT_WEBSITE_DATA_SESSION_STORAGE |
+                                                        WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES |
+                                                        WEBKIT_WEBSITE_DATA_WEBSQL_DATABASES);
+        } else if (kind == HiddenWebViewData::cache) {
+            types = static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+                                                        WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE);
+        }
+        webkit_website_data_manager_clear(
+            manager, types, 0, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Completer<void>> answer(static_cast<Completer<void>*>(data));
+                GError* error = nullptr;
+                if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+                    answer->complete();
+                    return;
+                }
+                std::string message = error ? error->message : "the data was not cleared";
+                g_clear_error(&error);
+                answer->fail(std::make_exception_ptr(std::runtime_error(message)));
+            },
+            new Completer<void>(done));
+        return done.task();
     }
 
 private:
@@ -209,6 +258,20 @@ private:
         return FALSE;
     }
 
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<HeadlessHiddenWebView*>(data);
+        if (event != WEBKIT_LOAD_COMMITTED || !self->_callbacks.onMainFrameHttpError) return;
+        WebKitWebResource* main = webkit_web_view_get_main_resource(view);
+        WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+        const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+        if (status >= 400) tell(self->_callbacks.onMainFrameHttpError, static_cast<int>(status));
+    }
+
+    static void onProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* self = static_cast<HeadlessHiddenWebView*>(data);
+        tell(self->_callbacks.onWebProcessTerminated);
+    }
+
     static gboolean onTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer data) {
         auto* self = static_cast<HeadlessHiddenWebView*>(data);
         tell(self->_callbacks.onServerTrustChallenge, std::string(uri ? uri : ""));
@@ -261,10 +324,31 @@ std::string hiddenWebViewBlockerRules(const std::vector<std::string>& allowedOri
     // always have a "/" after the authority.
     rules.push_back({{"trigger", {{"url-filter", "^[^:]+://"}}}, {"action", {{"type", "block"}}}});
     for (const auto& origin : allowedOrigins) {
-        rules.push_back({{"trigger", {{"url-filter", "^" + regexEscaped(origin) + "/"}}},
-                         {"action", {{"type", "ignore-previous-rules"}}}});
+        // "https://*.example.org": any subdomain of the host.
+        const std::size_t wildcard = origin.find("://*.");
+        const std::string filter =
+            wildcard == std::string::npos
+                ? "^" + regexEscaped(origin) + "/"
+                : "^" + regexEscaped(origin.substr(0, wildcard + 3)) + "[^/]*\\." + regexEscaped(origin.substr(wildcard + 5)) + "/";
+        rules.push_back({{"trigger", {{"url-filter", filter}}}, {"action", {{"type", "ignore-previous-rules"}}}});
     }
     return rules.dump();
+}
+
+Task<void> HiddenWebViewController::addUserScript(std::string) {
+    throw HiddenWebView::StateError("this page takes no user scripts");
+    co_return;
+}
+
+Task<void> HiddenWebView::clearWebsiteData(HiddenWebViewData) { co_return; }
+
+std::optional<std::string> HiddenWebView::platformUserAgent() {
+    WebKitSettings* settings = webkit_settings_new();
+    const char* agent = webkit_settings_get_user_agent(settings);
+    std::optional<std::string> out;
+    if (agent && *agent) out = agent;
+    g_object_unref(settings);
+    return out;
 }
 
 std::unique_ptr<HiddenWebView> HiddenWebView::create(HiddenWebViewSettings settings, HiddenWebViewRequest request,

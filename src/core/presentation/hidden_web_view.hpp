@@ -35,7 +35,12 @@ namespace bramet {
 struct HiddenWebViewSettings {
     std::optional<std::string> userAgent;
     bool javaScript = true;
+    bool domStorage = true;
+    bool loadImages = true;
 };
+
+// The kinds of website data a page's own store can drop.
+enum class HiddenWebViewData { cookies, storage, cache };
 
 struct HiddenWebViewRequest {
     std::string url;
@@ -51,6 +56,9 @@ public:
     // The script's value as JSON (null for undefined); fails when the script throws.
     virtual Task<nlohmann::json> evaluate(std::string script) = 0;
     virtual void stopLoading() = 0;
+    // A script run at the start of every main-frame document from now on,
+    // before the page's own scripts. Fails where the page cannot take one.
+    virtual Task<void> addUserScript(std::string source);
 };
 
 struct HiddenWebViewCallbacks {
@@ -61,14 +69,18 @@ struct HiddenWebViewCallbacks {
     // A server's certificate is not trusted. The load always ends: the hook is
     // told, it cannot let the page through.
     std::function<void(const std::string& uri)> onServerTrustChallenge;
-    // Sub-resources from these origins ("https://cdn.example.org") load; every
-    // other one is blocked by a content filter before it is requested. None:
-    // everything loads.
+    // Sub-resources from these origins ("https://cdn.example.org", or
+    // "https://*.example.org" for any subdomain) load; every other one is
+    // blocked by a content filter before it is requested. None: everything loads.
     std::optional<std::vector<std::string>> allowedResourceOrigins;
     // Asked for each navigation; none: every navigation is allowed.
     std::function<HiddenNavigationDecision(const std::string& uri)> decideNavigation;
     // Called with the controller once the page exists.
     std::function<void(HiddenWebViewController&)> onWebViewCreated;
+    // The page's own document answered with an HTTP error status (400 and up).
+    std::function<void(int status)> onMainFrameHttpError;
+    // The process that renders the page ended: the page will never finish.
+    std::function<void()> onWebProcessTerminated;
 };
 
 // The rules of a WebKit content filter that block every web load except
@@ -101,6 +113,11 @@ public:
     virtual HiddenWebViewController* webViewController() = 0;
     // Ends the page. Twice is harmless.
     virtual Task<void> dispose() = 0;
+    // Drops one kind of the page's website data (its store is its own, so no
+    // other page loses anything). Nothing to drop after dispose.
+    virtual Task<void> clearWebsiteData(HiddenWebViewData kind);
+    // The user agent the platform's web view sends by default, or none.
+    static std::optional<std::string> platformUserAgent();
 };
 
 // The mounted form: the page is built by `build`, which is handed a "created"

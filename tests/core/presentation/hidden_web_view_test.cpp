@@ -109,6 +109,9 @@ TEST(HiddenWebViewTest, BlockerRulesAdmitOnlyTheGivenOrigins) {
     EXPECT_EQ(rules[0]["action"]["type"], "block");
     EXPECT_EQ(rules[1]["trigger"]["url-filter"], "^https://cdn\\.example\\.org/");
     EXPECT_EQ(rules[1]["action"]["type"], "ignore-previous-rules");
+
+    const auto wildcard = nlohmann::json::parse(hiddenWebViewBlockerRules({"https://*.example.org"}));
+    EXPECT_EQ(wildcard[1]["trigger"]["url-filter"], "^https://[^/]*\\.example\\.org/");
 }
 
 // A real headless page: it loads a page from a loopback server, a script
@@ -135,7 +138,7 @@ TEST(HiddenWebViewTest, AHeadlessPageLoadsReadsAndRefuses) {
         {.userAgent = "BrametTest/1.0"}, {.url = server.baseUrl() + "/song", .headers = {{"X-Song", "harbour"}}},
         {.onHttpError = [&](const std::string& uri, int status) { httpErrors.emplace_back(uri, status); },
          .onServerTrustChallenge = [&](const std::string& uri) { untrustedSeen.push_back(uri); },
-         .allowedResourceOrigins = std::vector<std::string>{server.baseUrl(), untrusted.baseUrl()},
+         .allowedResourceOrigins = std::vector<std::string>{server.baseUrl(), untrusted.baseUrl(), "https://*.example.org"},
          .decideNavigation =
              [&](const std::string& uri) {
                  navigations.push_back(uri);

@@ -1,0 +1,520 @@
+#include "features/ug_import/presentation/providers/web_view_ug_service.hpp"
+
+#include <gio/gio.h>
+
+#include "core/logging/app_logger.hpp"
+#include "core/providers/glib_timer_source.hpp"
+#include "features/ug_import/domain/models/ug_import_failure.hpp"
+#include "features/ug_import/domain/utils/ug_page_signature.hpp"
+
+namespace bramet {
+
+namespace {
+
+constexpr auto kTag = "UGImport";
+
+// Runs at the start of every document: keeps the page data the moment the
+// ".js-store" element carries it.
+constexpr std::string_view kWatcherScript = R"JS((function () {
+  function grab() {
+    var el = document.querySelector('.js-store');
+    var data = el && el.getAttribute('data-content');
+    if (data) { window.__ug_raw_js_store = data; return true; }
+    return false;
+  }
+  if (grab()) return;
+  var observer = new MutationObserver(function () { if (grab()) observer.disconnect(); });
+  observer.observe(document, { childList: true, subtree: true });
+})();)JS";
+
+// Keeps the JSON answers of the page's own requests to the site, for pages
+// that load their data in the background. Bodies and count are capped: the
+// answers are the site's, not ours to trust.
+constexpr std::string_view kCaptureScript = R"JS((function () {
+  if (window.__ug_fetch_interceptor_installed) return;
+  window.__ug_fetch_interceptor_installed = true;
+  window.__ug_api_responses = [];
+  var DOMAIN = '@DOMAIN@';
+  var SERVED = @SERVED@;
+  function accepted(u) {
+    try {
+      var p = new URL(String(u), location.href);
+      if (SERVED && p.origin === SERVED) return true;
+      var h = p.hostname.toLowerCase();
+      return p.protocol === 'https:' && !!h && (h === DOMAIN || h.endsWith('.' + DOMAIN));
+    } catch (e) { return false; }
+  }
+  function keep(u, text) {
+    try {
+      if (!text || text.length > 8000000 || window.__ug_api_responses.length >= 40) return;
+      window.__ug_api_responses.push({ url: String(u), json: JSON.parse(text) });
+    } catch (e) {}
+  }
+  var originalFetch = window.fetch;
+  if (originalFetch) {
+    window.fetch = function (input) {
+      var promise = originalFetch.apply(this, arguments);
+      try {
+        var u = input && input.url ? input.url : input;
+        if (accepted(u)) {
+          promise.then(function (r) {
+            try { r.clone().text().then(function (t) { keep(u, t); }, function () {}); } catch (e) {}
+          }, function () {});
+        }
+      } catch (e) {}
+      return promise;
+    };
+  }
+  var X = window.XMLHttpRequest;
+  if (X) {
+    var open = X.prototype.open, send = X.prototype.send;
+    X.prototype.open = function (method, u) { this._ug_url = u; return open.apply(this, arguments); };
+    X.prototype.send = function () {
+      var x = this, before = x.onload;
+      x.onload = function () {
+        try { if (accepted(x._ug_url)) keep(x._ug_url, x.responseText); } catch (e) {}
+        if (before) return before.apply(this, arguments);
+      };
+      return send.apply(this, arguments);
+    };
+  }
+})();)JS";
+
+constexpr std::string_view kCheckScript =
+    "(function(){var el=document.querySelector('.js-store');return !!(el&&el.getAttribute('data-content'));})()";
+constexpr std::string_view kCapturedScript =
+    "(function(){var a=window.__ug_api_responses;return !!(a&&a.length>0);})()";
+constexpr std::string_view kExtractScript =
+    "(function(){var el=document.querySelector('.js-store');return el?(el.getAttribute('data-content')||''):'';})()";
+constexpr std::string_view kTitleScript = "(function(){try{return document.title||'';}catch(e){return '';}})()";
+constexpr std::string_view kPageInfoScript =
+    "(function(){try{var b=document.body;return JSON.stringify({title:document.title||'',"
+    "text:b?String(b.innerText||'').substring(0,600):''});}catch(e){return '';}})()";
+constexpr std::string_view kApiExtractScript = R"JS((function () {
+  var a = window.__ug_api_responses;
+  if (!a || !a.length) return '';
+  var best = null, bestKeys = 0;
+  for (var i = 0; i < a.length; i++) {
+    var j = a[i].json;
+    var k = j && typeof j === 'object' ? Object.keys(j).length : 0;
+    if (k > bestKeys) { best = j; bestKeys = k; }
+  }
+  if (best) return JSON.stringify(best);
+  for (var n = 0; n < a.length; n++) {
+    var v = a[n].json;
+    if (v && (v.store || v.results || v.tab || v.data)) return JSON.stringify(v);
+  }
+  return '';
+})())JS";
+
+std::string textForm(const nlohmann::json& value) {
+    if (value.is_null()) return {};
+    if (value.is_string()) return value.get<std::string>();
+    return value.dump();
+}
+
+std::string replaced(std::string_view text, std::string_view from, const std::string& to) {
+    std::string out(text);
+    for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size())) {
+        out.replace(at, from.size(), to);
+    }
+    return out;
+}
+
+std::string quotedForScript(const std::optional<std::string>& value) {
+    return value ? nlohmann::json(*value).dump() : "null";
+}
+
+std::optional<std::string> hostOf(const std::string& url) {
+    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) return std::nullopt;
+    const char* host = g_uri_get_host(parsed);
+    std::optional<std::string> out;
+    if (host && *host) out = host;
+    g_uri_unref(parsed);
+    return out;
+}
+
+Task<void> sleepFor(TimerSource& timers, std::chrono::milliseconds delay) {
+    Completer<void> done;
+    auto handle = timers.startOneShot(delay, [done]() mutable {
+        if (!done.finished()) done.complete();
+    });
+    Task<void> waited = done.task();
+    co_await waited;
+}
+
+UgImportException offline() { return UgImportException(UgImportFailure::offline); }
+
+// The host name looked up before any page is made: a machine without network
+// fails at once as offline instead of after thirty seconds of polling.
+Task<void> probeHost(std::string host, TimerSource& timers, std::chrono::milliseconds timeout) {
+    Completer<void> done;
+    GCancellable* cancellable = g_cancellable_new();
+    struct Lookup {
+        Completer<void> done;
+    };
+    g_resolver_lookup_by_name_async(
+        g_resolver_get_default(), host.c_str(), cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Lookup> lookup(static_cast<Lookup*>(data));
+            GError* error = nullptr;
+            GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
+            g_clear_error(&error);
+            bool usable = false;
+            if (addresses) {
+                gchar* first = g_inet_address_to_string(G_INET_ADDRESS(addresses->data));
+                usable = first && *first;
+                g_free(first);
+            }
+            g_resolver_free_addresses(addresses);
+            if (lookup->done.finished()) return;
+            if (usable) lookup->done.complete();
+            else lookup->done.fail(std::make_exception_ptr(offline()));
+        },
+        new Lookup{done});
+    auto timer = timers.startOneShot(timeout, [done, cancellable]() mutable {
+        if (!done.finished()) done.fail(std::make_exception_ptr(offline()));
+        g_cancellable_cancel(cancellable);
+    });
+    Task<void> looked = done.task();
+    try {
+        co_await looked;
+    } catch (...) {
+        timer.reset();
+        g_object_unref(cancellable);
+        throw;
+    }
+    timer.reset();
+    g_object_unref(cancellable);
+}
+
+}  // namespace
+
+struct WebViewUGService::State {
+    SongSiteEndpoints endpoints;
+    UgWebViewSecurityPolicy policy;
+    std::shared_ptr<TimerSource> timers;
+    UgPageLoaderTiming timing;
+    ViewFactory factory;
+    std::uint64_t generation = 0;
+    std::shared_ptr<HiddenWebView> current;
+
+    static inline bool userAgentAsked = false;
+    static inline std::optional<std::string> userAgent;
+};
+
+namespace {
+
+using State = WebViewUGService::State;
+
+// Each step on its own: one failing never keeps the others from running.
+Task<void> clearBrowsingData(std::shared_ptr<HiddenWebView> view) {
+    const std::pair<HiddenWebViewData, std::string_view> steps[] = {
+        {HiddenWebViewData::cookies, "ug_cookie_cleanup_failed"},
+        {HiddenWebViewData::storage, "ug_web_storage_cleanup_failed"},
+        {HiddenWebViewData::cache, "ug_cache_cleanup_failed"},
+    };
+    for (const auto& [kind, warning] : steps) {
+        try {
+            auto clearing = view->clearWebsiteData(kind);
+            co_await clearing;
+        } catch (const std::exception& e) {
+            AppLogger::warning(std::string(warning) + " " + e.what(), kTag);
+        }
+    }
+}
+
+// The page's data lives in its own store, which goes with the page: it is
+// cleared while the page still exists, then the page is disposed.
+Task<void> endView(std::shared_ptr<HiddenWebView> view) {
+    if (!view) co_return;
+    try {
+        if (auto* controller = view->webViewController()) controller->stopLoading();
+    } catch (const std::exception&) {
+    }
+    auto clearing = clearBrowsingData(view);
+    co_await clearing;
+    try {
+        auto disposing = view->dispose();
+        co_await disposing;
+    } catch (const std::exception& e) {
+        AppLogger::warning(std::string("ug_webview_dispose_failed ") + e.what(), kTag);
+    }
+}
+
+std::optional<std::string> platformUserAgent() {
+    if (!State::userAgentAsked) {
+        State::userAgentAsked = true;
+        try {
+            State::userAgent = HiddenWebView::platformUserAgent();
+        } catch (const std::exception&) {
+            AppLogger::warning("ug_default_user_agent_unavailable", kTag);
+            State::userAgent.reset();
+        }
+    }
+    return State::userAgent;
+}
+
+Task<nlohmann::json> evaluate(const std::shared_ptr<HiddenWebView>& view, std::string_view script) {
+    auto* controller = view->webViewController();
+    if (!controller) throw std::runtime_error("WebView controller is null");
+    auto running = controller->evaluate(std::string(script));
+    nlohmann::json value = co_await running;
+    co_return value;
+}
+
+Task<bool> waitForData(std::shared_ptr<State> s, std::uint64_t mine, std::shared_ptr<HiddenWebView> view,
+                       std::shared_ptr<MainFrameOutcome> outcome) {
+    for (int round = 0;; ++round) {
+        if (round > s->timing.rounds - 1 || s->generation != mine) co_return false;
+        if ((outcome->httpStatus && *outcome->httpStatus != 404) || outcome->loadFailed || outcome->failure) {
+            co_return false;
+        }
+        if (outcome->httpStatus == 404) {
+            if (!outcome->first404Round) outcome->first404Round = round;
+            if (round - *outcome->first404Round > 9) co_return false;
+        }
+        if (view->webViewController()) {
+            try {
+                auto raw = evaluate(view, "window.__ug_raw_js_store");
+                const nlohmann::json rawValue = co_await raw;
+                if (!textForm(rawValue).empty()) co_return true;
+                auto check = evaluate(view, kCheckScript);
+                const nlohmann::json checked = co_await check;
+                if (checked == true) co_return true;
+                auto captured = evaluate(view, kCapturedScript);
+                const nlohmann::json capturedValue = co_await captured;
+                if (capturedValue == true) co_return true;
+                if (round >= 6 && round % 4 == 0) {
+                    std::string title;
+                    try {
+                        auto reading = evaluate(view, kTitleScript);
+                        const nlohmann::json titleValue = co_await reading;
+                        title = textForm(titleValue);
+                    } catch (const std::exception&) {
+                    }
+                    if (!titleNamesSongPage(title)) {
+                        if (const auto failure = failureFromPageSignature(title, "")) {
+                            outcome->failure = failure;
+                            outcome->pageText = title;
+                            AppLogger::warning("ug_blocked_early after=" + std::to_string(round * 500) +
+                                                   "ms says=" + std::string(nameOf(*failure)),
+                                               kTag);
+                            co_return false;
+                        }
+                    }
+                }
+            } catch (const std::exception&) {
+                // A page between documents cannot answer: ask again next round.
+            }
+        }
+        auto waiting = sleepFor(*s->timers, s->timing.pollInterval);
+        co_await waiting;
+    }
+}
+
+Task<std::optional<std::string>> extractFromApiResponses(std::shared_ptr<HiddenWebView> view) {
+    auto running = evaluate(view, kApiExtractScript);
+    const nlohmann::json value = co_await running;
+    const std::string text = textForm(value);
+    if (text.empty()) co_return std::nullopt;
+    co_return text;
+}
+
+Task<UgImportException> failureFor(std::shared_ptr<HiddenWebView> view, std::shared_ptr<MainFrameOutcome> outcome) {
+    if ((!outcome->httpStatus || *outcome->httpStatus == 404) && !outcome->loadFailed && !outcome->failure) {
+        try {
+            auto reading = evaluate(view, kPageInfoScript);
+            const nlohmann::json infoValue = co_await reading;
+            const std::string info = textForm(infoValue);
+            const auto page = info.empty() ? nlohmann::json() : nlohmann::json::parse(info, nullptr, false);
+            if (page.is_object()) {
+                const std::string title = page.value("title", std::string());
+                const std::string text = page.value("text", std::string());
+                const auto failure = failureFromPageSignature(title, text);
+                AppLogger::warning(
+                    "ug_no_data page_says=" + (failure ? std::string(nameOf(*failure)) : std::string("nothing")),
+                    kTag);
+                if (failure) co_return UgImportException(*failure, std::nullopt, "la pagina dice: " + title);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    co_return outcome->toException();
+}
+
+Task<std::string> readPageData(std::shared_ptr<State> s, std::uint64_t mine, std::shared_ptr<HiddenWebView> view,
+                               std::shared_ptr<MainFrameOutcome> outcome) {
+    auto waiting = waitForData(s, mine, view, outcome);
+    const bool hasData = co_await waiting;
+    if (s->generation != mine) throw std::runtime_error("Cancelled");
+    if (!view->webViewController()) throw std::runtime_error("WebView controller is null");
+    if (!hasData) {
+        auto capturing = extractFromApiResponses(view);
+        std::optional<std::string> captured = co_await capturing;
+        if (!captured) {
+            auto failing = failureFor(view, outcome);
+            // Named first: g++ 12 mishandles a co_await inside a throw.
+            UgImportException failure = co_await failing;
+            throw failure;
+        }
+        try {
+            view->webViewController()->stopLoading();
+        } catch (const std::exception&) {
+        }
+        co_return std::move(*captured);
+    }
+    if (s->current == view) view->webViewController()->stopLoading();
+    auto raw = evaluate(view, "window.__ug_raw_js_store");
+    const nlohmann::json rawValue = co_await raw;
+    std::string data = textForm(rawValue);
+    if (!data.empty()) co_return data;
+    auto check = evaluate(view, kCheckScript);
+    const nlohmann::json checked = co_await check;
+    if (checked == true) {
+        auto extracting = evaluate(view, kExtractScript);
+        const nlohmann::json extracted = co_await extracting;
+        if (extracted.is_null()) throw std::runtime_error("JS extraction returned null");
+        co_return textForm(extracted);
+    }
+    auto capturing = extractFromApiResponses(view);
+    std::optional<std::string> captured = co_await capturing;
+    if (!captured) throw std::runtime_error("Dati trovati ma non estratti correttamente");
+    co_return std::move(*captured);
+}
+
+Task<std::string> load(std::shared_ptr<State> s, std::string url) {
+    if (!UgWebViewSecurityPolicy::allowsSiteUri(url)) {
+        AppLogger::warning("ug_url_rejected", kTag);
+        throw SitePageFormatError("Invalid Ultimate Guitar URL");
+    }
+    const std::string transport = s->endpoints.transportUrl(SongSite::ultimateGuitar, url);
+    const auto host = hostOf(transport);
+    if (!host) throw offline();
+    auto probing = probeHost(*host, *s->timers, s->timing.probeTimeout);
+    co_await probing;
+
+    const std::uint64_t mine = ++s->generation;
+    auto outcome = std::make_shared<MainFrameOutcome>();
+    if (auto previous = std::exchange(s->current, nullptr)) {
+        auto ending = endView(previous);
+        co_await ending;
+    }
+    if (s->generation != mine) throw std::runtime_error("Cancelled");
+
+    HiddenWebViewRequest request{transport,
+                                 {{"Accept-Language", "en-US,en;q=0.9"},
+                                  {"DNT", "1"},
+                                  {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}}};
+    const HiddenWebViewSettings settings = WebViewUGService::createSettings(platformUserAgent());
+
+    HiddenWebViewCallbacks callbacks;
+    std::weak_ptr<MainFrameOutcome> weakOutcome = outcome;
+    callbacks.onError = [weakOutcome](const std::string&, const std::string& error) {
+        if (auto o = weakOutcome.lock()) {
+            AppLogger::warning("ug_load_error type=" + error, kTag);
+            o->loadFailed = true;
+        }
+    };
+    callbacks.onMainFrameHttpError = [weakOutcome](int status) {
+        if (auto o = weakOutcome.lock()) {
+            AppLogger::warning("ug_http_error status=" + std::to_string(status), kTag);
+            o->httpStatus = status;
+        }
+    };
+    callbacks.onWebProcessTerminated = [weakOutcome] {
+        if (auto o = weakOutcome.lock()) {
+            AppLogger::warning("ug_load_error type=web_process_terminated", kTag);
+            o->loadFailed = true;
+        }
+    };
+    callbacks.onServerTrustChallenge = [](const std::string&) {};  // the load stays failed
+    const UgWebViewSecurityPolicy policy = s->policy;
+    // Sub-resources of other origins are never requested: the content filter
+    // holds them back before they leave.
+    if (policy.servedFrom()) {
+        callbacks.allowedResourceOrigins = std::vector<std::string>{*policy.servedFrom()};
+    } else {
+        callbacks.allowedResourceOrigins =
+            std::vector<std::string>{"https://" + std::string(UgWebViewSecurityPolicy::kDomain),
+                                     "https://*." + std::string(UgWebViewSecurityPolicy::kDomain)};
+    }
+    callbacks.decideNavigation = [policy](const std::string& uri) {
+        if (policy.allowsUri(uri)) return HiddenNavigationDecision::allow;
+        AppLogger::warning("ug_navigation_blocked", kTag);
+        return HiddenNavigationDecision::cancel;
+    };
+    const std::string capture = replaced(replaced(kCaptureScript, "@DOMAIN@", std::string(UgWebViewSecurityPolicy::kDomain)),
+                                         "@SERVED@", quotedForScript(policy.servedFrom()));
+    callbacks.onWebViewCreated = [capture](HiddenWebViewController& controller) {
+        // Both run in each new document before the page's scripts; evaluated
+        // now they would only see the blank page before the first load.
+        auto watcher = controller.addUserScript(std::string(kWatcherScript));
+        auto capturing = controller.addUserScript(capture);
+        (void)watcher;
+        (void)capturing;
+    };
+
+    std::shared_ptr<HiddenWebView> view = s->factory(settings, std::move(request), std::move(callbacks));
+    s->current = view;
+    std::exception_ptr failure;
+    std::string data;
+    try {
+        auto running = view->run();
+        co_await running;
+        auto reading = readPageData(s, mine, view, outcome);
+        data = co_await reading;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (s->current == view) {
+        s->current.reset();
+        auto ending = endView(view);
+        co_await ending;
+    }
+    if (failure) std::rethrow_exception(failure);
+    co_return data;
+}
+
+}  // namespace
+
+WebViewUGService::WebViewUGService(SongSiteEndpoints endpoints, std::shared_ptr<TimerSource> timers,
+                                   UgPageLoaderTiming timing, ViewFactory factory)
+    : _state(std::make_shared<State>()) {
+    const std::string realOrigin = "https://www." + std::string(UgWebViewSecurityPolicy::kDomain);
+    const std::string origin = endpoints.originOf(SongSite::ultimateGuitar, realOrigin);
+    _state->policy = UgWebViewSecurityPolicy(origin == realOrigin ? std::nullopt : std::optional<std::string>(origin));
+    _state->endpoints = std::move(endpoints);
+    _state->timers = std::move(timers);
+    _state->timing = timing;
+    _state->factory = factory ? std::move(factory) : ViewFactory(&HiddenWebView::create);
+}
+
+WebViewUGService::~WebViewUGService() { cancel(); }
+
+Task<std::string> WebViewUGService::loadAndExtract(std::string url) { return load(_state, std::move(url)); }
+
+void WebViewUGService::cancel() {
+    ++_state->generation;
+    if (auto view = std::exchange(_state->current, nullptr)) {
+        auto ending = endView(view);
+        (void)ending;
+    }
+}
+
+HiddenWebViewSettings WebViewUGService::createSettings(const std::optional<std::string>& platformUserAgent) {
+    HiddenWebViewSettings settings;
+    settings.userAgent = UgWebViewSecurityPolicy::desktopUserAgent(platformUserAgent);
+    settings.javaScript = true;
+    settings.domStorage = false;
+    settings.loadImages = false;
+    return settings;
+}
+
+const Provider<UGWebViewService> ugWebViewServiceProvider{"ugWebViewService", [](ProviderScope&) {
+    return std::make_shared<WebViewUGService>(SongSiteEndpoints::fromEnvironment(),
+                                              std::make_shared<GlibTimerSource>());
+}};
+
+}  // namespace bramet

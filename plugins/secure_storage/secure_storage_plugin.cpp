@@ -52,6 +52,17 @@ private:
     std::unique_ptr<FileSecretStore> _store;
 };
 
+// Stands where a keyring-only call has no keyring: every call fails.
+class RefusingSecretStore final : public SecretStore {
+public:
+    void write(const std::string&, const std::string&, Done done) override { done(kRefusal); }
+    void read(const std::string&, Read done) override { done(std::nullopt, kRefusal); }
+    void remove(const std::string&, Done done) override { done(kRefusal); }
+
+private:
+    static constexpr const char* kRefusal = "no system keyring";
+};
+
 void handle(SecretStore& store, const MethodCall& call, MethodReply reply) {
     auto key = stringArgument(call, "key");
     if (call.method != "write" && call.method != "read" && call.method != "delete" && call.method != "containsKey") {
@@ -80,9 +91,12 @@ void handle(SecretStore& store, const MethodCall& call, MethodReply reply) {
 
 }  // namespace
 
-void secureStoragePluginRegisterWithStore(engine::PluginRegistrar& registrar, std::shared_ptr<SecretStore> store) {
-    registrar.setMethodHandler(kSecureStorageChannel, [store](const MethodCall& call, MethodReply reply) {
-        handle(*store, call, std::move(reply));
+void secureStoragePluginRegisterWithStore(engine::PluginRegistrar& registrar, std::shared_ptr<SecretStore> store,
+                                          std::shared_ptr<SecretStore> keyringOnly) {
+    if (!keyringOnly) keyringOnly = std::make_shared<RefusingSecretStore>();
+    registrar.setMethodHandler(kSecureStorageChannel, [store, keyringOnly](const MethodCall& call, MethodReply reply) {
+        const bool onlyKeyring = call.arguments.is_object() && call.arguments.value("keyringOnly", false) == true;
+        handle(onlyKeyring ? *keyringOnly : *store, call, std::move(reply));
     });
 }
 
@@ -92,7 +106,9 @@ void secureStoragePluginRegisterWithRegistrar(engine::PluginRegistrar& registrar
     if (choice && std::string_view(choice) == "file") {
         secureStoragePluginRegisterWithStore(registrar, fileStore);
     } else {
-        secureStoragePluginRegisterWithStore(registrar, std::make_shared<KeyringSecretStore>(fileStore));
+        secureStoragePluginRegisterWithStore(
+            registrar, std::make_shared<KeyringSecretStore>(fileStore),
+            std::make_shared<KeyringSecretStore>(std::make_shared<RefusingSecretStore>()));
     }
 }
 

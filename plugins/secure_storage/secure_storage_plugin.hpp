@@ -18,8 +18,12 @@ inline constexpr const char* kSecretFileName = "secure_storage.json";
 // can read where there is no keyring. Calls (channel bramet/secure_storage):
 //   write {key, value}; read {key} -> value or null; delete {key};
 //   containsKey {key} -> bool
+// A call with "keyringOnly": true (sign-in tokens) never falls back to the
+// file: without a usable keyring it fails ("storage_failed").
 void secureStoragePluginRegisterWithRegistrar(engine::PluginRegistrar& registrar);
-// The same plugin over a given store (tests).
-void secureStoragePluginRegisterWithStore(engine::PluginRegistrar& registrar, std::shared_ptr<SecretStore> store);
+// The same plugin over given stores (tests); no keyring-only store refuses
+// those calls.
+void secureStoragePluginRegisterWithStore(engine::PluginRegistrar& registrar, std::shared_ptr<SecretStore> store,
+                                          std::shared_ptr<SecretStore> keyringOnly = nullptr);
 
 }  // namespace bramet::plugins

@@ -78,6 +78,21 @@ TEST(SecureStoragePlugin, AnswersWritesReadsAndDeletes) {
     EXPECT_EQ(call("wipe", nullptr).kind, MethodResponse::Kind::notImplemented);
 }
 
+TEST(SecureStoragePlugin, KeyringOnlyCallsNeverLandInTheFile) {
+    test::TempDir dir;
+    engine::PluginRegistry registry;
+    auto store = std::make_shared<plugins::FileSecretStore>(dir.path() / "secure_storage.json");
+    plugins::secureStoragePluginRegisterWithStore(*registry.registrarForPlugin(plugins::kSecureStoragePluginName),
+                                                  store);
+    auto call = [&](const std::string& method, nlohmann::json arguments) {
+        return test::callAndWait(registry, plugins::kSecureStorageChannel, {method, std::move(arguments)});
+    };
+    EXPECT_EQ(call("write", {{"key", "drive_refresh_token"}, {"value", "abc"}, {"keyringOnly", true}}).errorCode,
+              "storage_failed");
+    EXPECT_EQ(call("read", {{"key", "drive_refresh_token"}, {"keyringOnly", true}}).errorCode, "storage_failed");
+    EXPECT_EQ(contentsOf(dir.path() / "secure_storage.json").find("abc"), std::string::npos);
+}
+
 TEST(SecureStoragePlugin, WithTheFileChoiceSecretsGoToTheAppDataFolder) {
     setenv(plugins::kSecretStoreVariable, "file", 1);
     engine::PluginRegistry registry;

@@ -40,6 +40,11 @@ public:
     // "CloudBackupError(CloudBackupErrorType.network, net:timeout): ..."
     std::string toString() const;
 
+    // Same kind, message and code (the cause is not compared).
+    bool operator==(const CloudBackupError& other) const {
+        return _type == other._type && _message == other._message && _code == other._code;
+    }
+
 private:
     CloudBackupErrorType _type;
     std::string _message;

@@ -86,6 +86,18 @@ Task<DeviceIdentity> DeviceIdentityService::run() {
     co_return identity;
 }
 
+Task<DeviceIdentity> DeviceIdentityService::rename(std::string name) {
+    auto repository = _repository;
+    const std::string trimmed = text::trim(name);
+    auto ensuring = ensure();
+    DeviceIdentity current = co_await ensuring;
+    if (trimmed.empty() || trimmed == current.name) co_return current;
+    DeviceIdentity renamed{current.id, trimmed};
+    auto write = writeIdentity(*repository, renamed);
+    co_await write;
+    co_return renamed;
+}
+
 const Provider<DeviceIdentityService> deviceIdentityServiceProvider{
     "deviceIdentityService", [](ProviderScope& scope) -> std::shared_ptr<DeviceIdentityService> {
         std::shared_ptr<AppSettingsRepository> settings;

@@ -34,6 +34,9 @@ public:
     // the settings store fails. Overlapping calls share one read and one
     // write, so a first start cannot end up with two ids.
     Task<DeviceIdentity> ensure();
+    // Stores the trimmed name under the same id; a blank name or the current
+    // one changes nothing. Fails only when the settings store fails.
+    Task<DeviceIdentity> rename(std::string name);
 
 private:
     Task<DeviceIdentity> run();

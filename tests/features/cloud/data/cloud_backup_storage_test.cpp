@@ -14,6 +14,7 @@
 #include "features/cloud/data/drive_authenticator.hpp"
 #include "features/cloud/data/google_drive_backup_storage.hpp"
 #include "features/cloud/data/network_probe.hpp"
+#include "features/cloud/cloud_test_support.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -24,6 +25,7 @@ using fake::FakeDriveFile;
 using fake::FakeFault;
 using fake::FakeGoogle;
 using fake::FakeRequestKind;
+using test::FakeAuthenticator;
 
 template <typename V>
 V await(Task<V> task) {
@@ -34,27 +36,6 @@ inline void await(Task<void> task) {
     runUntilDone(task);
     task.result();
 }
-
-// A grant already signed in to the fake (or not), whose sign-in answers as told.
-struct FakeAuthenticator : DriveAuthenticator {
-    FakeGoogle& google;
-    bool signedIn = true;
-    bool userAccepts = true;
-    int revokes = 0;
-    explicit FakeAuthenticator(FakeGoogle& g) : google(g) {}
-    Task<std::string> accessToken(bool) override { return readyTask(google.issueAccessToken()); }
-    Task<bool> authorize() override {
-        signedIn = userAccepts;
-        return readyTask(userAccepts);
-    }
-    Task<bool> isAuthorized() override { return readyTask(bool(signedIn)); }
-    Task<void> revoke() override {
-        ++revokes;
-        signedIn = false;
-        return readyTask();
-    }
-    void forgetToken() override {}
-};
 
 struct StorageFixture : ::testing::Test {
     FakeGoogle google;

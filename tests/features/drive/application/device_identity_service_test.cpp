@@ -118,5 +118,23 @@ TEST(DeviceIdentityServiceTest, OverlappingFirstCallsShareOneIdentity) {
     EXPECT_EQ(made, 1);
 }
 
+TEST(DeviceIdentityServiceTest, RenameTrimsKeepsTheIdAndSkipsNoChange) {
+    auto settings = std::make_shared<MemorySettings>();
+    settings->id = "id-7";
+    settings->name = "desk";
+    DeviceIdentityService service(settings);
+    auto renamed = service.rename("  Studio Mac \t");
+    ASSERT_TRUE(renamed.done());
+    EXPECT_EQ(renamed.result(), (DeviceIdentity{"id-7", "Studio Mac"}));
+    EXPECT_EQ(settings->name, "Studio Mac");
+    EXPECT_EQ(settings->writes, 1);
+    for (const char* same : {"   ", "Studio Mac", " Studio Mac "}) {
+        auto unchanged = service.rename(same);
+        ASSERT_TRUE(unchanged.done());
+        EXPECT_EQ(unchanged.result().name, "Studio Mac");
+    }
+    EXPECT_EQ(settings->writes, 1);
+}
+
 }  // namespace
 }  // namespace bramet::test

@@ -11,7 +11,7 @@
 #include "features/collections/presentation/move_to_collection_sheet.hpp"
 #include "features/collections/presentation/selection_actions.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
-#include "features/setlists/presentation/add_to_setlist_sheet.hpp"
+#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {

@@ -12,6 +12,10 @@
 #include "features/collections/presentation/move_to_collection_sheet.hpp"
 #include "features/collections/presentation/selection_actions.hpp"
 #include "features/scores/presentation/library/score_list_controller.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
+#include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "collections_root_fixture.hpp"
 
 namespace bramet::test {
@@ -101,6 +105,27 @@ TEST_F(HomeSelectionTest, MoveUndoSendsEachSongBackEvenAfterASwitch) {
     app.pressSnackBarAction();
     app.waitFor([&] { return collectionOf("s0") == kDefault; });
     EXPECT_EQ(collectionOf("s2"), gigs.uuid());
+}
+
+TEST_F(HomeSelectionTest, AddToSetlistAppendsTheSelectionInItsOrderThenClearsIt) {
+    auto& app = a();
+    const Setlist gig = app.lib.await<Setlist>(
+        [&](auto done) { app.scope.get(setlistRepositoryProvider).createSetlist("Gig", {}, done); });
+    auto& b = makeBar({"v2", "v0"});
+    auto* add = findNamedWidget<Gtk::Button>(b, "home_selection_add_to_setlist");
+    ASSERT_NE(add, nullptr);
+    add->clicked();
+    auto& sheet = app.waitForSheet<AddToSetlistBottomSheet>("add_to_setlist_sheet");
+    app.waitFor([&] { return sheet.rowFor(gig.uuid) != nullptr; });
+    sheet.rowFor(gig.uuid)->tap();
+    app.waitFor([&] { return clears == 1; });
+    EXPECT_EQ(app.snackBars().currentText(), "Added to Gig");
+    std::vector<std::string> order;
+    for (const auto& item :
+         app.db->run([&](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, gig.uuid); }).get()) {
+        order.push_back(item.scoreUuid.value_or(""));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"v2", "v0"}));
 }
 
 TEST_F(HomeSelectionTest, DismissingTheMoveSheetChangesNothing) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "features/setlists/presentation/add_to_setlist_sheet.hpp"
+#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/setlists/presentation/utils/generator_texts.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"
+#include "core/presentation/widgets/labeled_text_field.hpp"
+#include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
 #include "l10n/app_localizations.hpp"
 #include "setlists_root_fixture.hpp"
@@ -182,8 +184,11 @@ TEST_F(SetlistHoldersTest, AddToSetlistStoresTheChosenSongsInOrderInANewSetlist)
     std::optional<std::optional<bool>> result;
     AddToSetlistBottomSheet::show(app->scope, {c, a, b}).then([&](const std::optional<bool>& r) { result = r; });
     auto& sheet = app->waitForSheet<AddToSetlistBottomSheet>("add_to_setlist_sheet");
-    app->typeInSheet("add_to_setlist_name", "Sunday");
     sheet.createAndAdd();
+    auto& create = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+    EXPECT_FALSE(findNamedWidget<Gtk::Widget>(create, "create_setlist_generate")) << "no generator here";
+    create.nameField().setText("Sunday");
+    create.create();
     app->waitFor([&] { return result.has_value(); });
     EXPECT_EQ(*result, std::optional<bool>(true));
     const auto setlists = app->setlists();

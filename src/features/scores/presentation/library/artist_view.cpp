@@ -32,6 +32,7 @@
 #include "features/scores/presentation/library/score_row_painter.hpp"
 #include "features/scores/presentation/library/song_versions_watch.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
@@ -343,14 +344,27 @@ private:
         updateSelectionBar();
     }
 
+    // The chosen songs in the order they are listed.
+    void addSelectionToSetlist() {
+        std::vector<std::string> versions;
+        for (const Score& song : _listing.shown) {
+            if (_selection.count(song.uuid()) > 0) versions.push_back(song.uuid());
+        }
+        if (versions.empty()) return;
+        AddToSetlistBottomSheet::show(_scope, std::move(versions)).then(*this, [this](const std::optional<bool>& added) {
+            if (!added.value_or(false)) return;
+            _selection.clear();
+            update();
+        });
+    }
+
     void updateSelectionBar() {
         const bool selecting = !_selection.empty();
         if (selecting && !_selectionBar) {
-            // Adding to a setlist waits for the setlists: the sheet answers "not added".
             auto* add = makeIconButton("artist_add_to_setlist", "list-add-symbolic",
                                        std::string(libraryText(locale(), "Add to Setlist", "Añadir a setlist",
                                                           "Aggiungi a Scaletta")),
-                                       [] { AppLogger::info("Adding to a setlist is not available yet", "Library"); });
+                                       [this] { addSelectionToSetlist(); });
             _selectionBar = Gtk::make_managed<SelectionAppBar>(
                 AppLocalizations::of(_messages),
                 SelectionAppBar::Parts{[this] {

@@ -28,6 +28,7 @@
 #include "features/scores/presentation/song/score_cover_page.hpp"
 #include "features/scores/presentation/song/song_texts.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
+#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "features/scores/presentation/song/score_detail_view.hpp"
@@ -71,16 +72,7 @@ std::function<void(std::shared_ptr<const Score>, bool)> settingsOpener(ProviderS
                 .key = "score_detail_add_to_setlist",
                 .icon = "playlist_add",
                 .label = pick(l10n, song_texts::setlist),
-                .onTap = [&scope] {
-                    // The setlists screens are not in this build: say so instead of doing nothing.
-                    AppLogger::info("Adding to a setlist is not available yet", "ScoreDetail");
-                    try {
-                        showAutoSnackBar(scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
-                                         SnackBar{.text = pick(scope.get(appMessagesProvider).current(),
-                                                               song_texts::setlistsLater)});
-                    } catch (const ProviderError&) {
-                    }
-                }});
+                .onTap = [&scope, uuid = score->uuid()] { AddToSetlistBottomSheet::show(scope, {uuid}); }});
         }
         ViewerSettingsBottomSheet::show(
             scope, ViewerSettingsSheetArgs{.scoreUuid = score->uuid(),

@@ -18,8 +18,5 @@ inline constexpr TriText versionsNotRead{"Could not read this song's versions", 
                                          "Impossibile leggere le versioni di questo brano"};
 inline constexpr TriText share{"Share", "Compartir", "Condividi"};
 inline constexpr TriText setlist{"Setlist", "Setlist", "Scaletta"};
-inline constexpr TriText setlistsLater{"Setlists are not available in this version yet",
-                                       "Las setlists aún no están disponibles en esta versión",
-                                       "Le scalette non sono ancora disponibili in questa versione"};
 
 }  // namespace bramet::song_texts

@@ -29,6 +29,13 @@
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/score_library_list.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
+#include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
@@ -226,6 +233,54 @@ TEST(LibraryOnTheRoot, SortedByArtistARowOpensTheArtistScreen) {
         EXPECT_EQ(avatar->get_allocated_width(), 168);
         writeWindowPng(app.window, "library", std::string("root_") + shot.name);
     }
+}
+
+TEST(LibraryOnTheRoot, TheArtistsChosenSongsGoToASetlistInTheirListedOrder) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    RootOnLibrary app;
+    std::optional<Outcome<Setlist>> created;
+    app.scope.get(setlistRepositoryProvider).createSetlist("Gig", {}, [&](auto s) { created = s; });
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return created.has_value(); }));
+    const Setlist gig = created->value();
+    app.show(480, 800);
+    app.waitForList(121);
+    findNamedWidget<Homepage>(app.root->widget(), "homepage")->onFiltersChanged({.sortBy = "artist"});
+    app.waitForList(5).list().signalActivated().emit(0);
+    Gtk::Widget* first = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        first = findNamedWidget<Gtk::Widget>(app.root->widget(), "artist_song_v0");
+        return first && first->get_mapped();
+    }));
+    // The Menu key selects, as a long press does; the later-listed song first.
+    for (const char* row : {"artist_song_v4", "artist_song_v0"}) {
+        auto* widget = findNamedWidget<Gtk::Widget>(app.root->widget(), row);
+        ASSERT_NE(widget, nullptr) << row;
+        auto menu = keyEvent(GDK_KEY_Menu);
+        menu.window = widget->get_window()->gobj();
+        gtk_widget_event(GTK_WIDGET(widget->gobj()), reinterpret_cast<GdkEvent*>(&menu));
+        pumpIdle();
+    }
+    auto* add = findNamedWidget<Gtk::Button>(app.root->widget(), "artist_add_to_setlist");
+    ASSERT_TRUE(add && add->get_mapped());
+    add->clicked();
+    auto& sheets = app.scope.get(sheetHostProvider);
+    AddToSetlistBottomSheet* sheet = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        auto* top = sheets.topSheet();
+        sheet = top ? findNamedWidget<AddToSetlistBottomSheet>(*top, "add_to_setlist_sheet") : nullptr;
+        return sheet && sheet->rowFor(gig.uuid);
+    }));
+    sheet->rowFor(gig.uuid)->tap();
+    ASSERT_TRUE(pumpMainContextUntil(
+        nullptr, [&] { return app.scope.get(snackBarHostProvider).currentText() == "Added to Gig"; }));
+    std::vector<std::string> order;
+    for (const auto& item :
+         app.db->run([&](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, gig.uuid); }).get()) {
+        order.push_back(item.scoreUuid.value_or(""));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"v0", "v4"}));
+    // Added: the selection is over.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !add->get_mapped(); }));
 }
 
 // Sorting by artist after a little scrolling shows the artists from the

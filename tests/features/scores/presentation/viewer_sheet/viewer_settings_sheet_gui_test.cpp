@@ -34,6 +34,10 @@
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
+#include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "support/fake_timer_source.hpp"
@@ -260,6 +264,30 @@ TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
     EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "Estribillo\nSing along before the tide");
     EXPECT_FALSE(sheets().hasOpenSheet());
     EXPECT_EQ(scope->get(snackBarHostProvider).currentText(), "Letra copiada");
+}
+
+TEST_F(ViewerSheetGuiTest, SetlistPutsTheSongAtTheEndOfTheChosenSetlist) {
+    std::optional<Outcome<Setlist>> created;
+    scope->get(setlistRepositoryProvider).createSetlist("Friday", {}, [&](auto s) { created = s; });
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return created.has_value(); }));
+    const Setlist friday = created->value();
+    showWindow(360, 720, AppThemeMode::light, AppColorPalette::bramet, "it");
+    openSongSettings();
+    click("score_detail_add_to_setlist");
+    AddToSetlistBottomSheet* sheet = nullptr;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        sheet = find<AddToSetlistBottomSheet>("add_to_setlist_sheet");
+        return sheet && sheet->rowFor(friday.uuid) != nullptr;
+    }));
+    shot("add_to_setlist_360x720_light_it");
+    sheet->rowFor(friday.uuid)->tap();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return scope->get(snackBarHostProvider).currentText() == "Aggiunto a Friday";
+    }));
+    auto items = db->run([&](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, friday.uuid); }).get();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].scoreUuid, std::optional<std::string>("v1"));
+    EXPECT_EQ(find<AddToSetlistBottomSheet>("add_to_setlist_sheet"), nullptr);
 }
 
 TEST_F(ViewerSheetGuiTest, PdfVersionShowsTilesOnlyAndPrintsItsFile) {

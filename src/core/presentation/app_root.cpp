@@ -40,6 +40,10 @@ AppRoot::~AppRoot() {
     _hierarchy.disconnect();
     _settingsNotices.reset();
     _chain.reset();
+    // The overlay is the scope's: without its pages, nothing keeps it (or the
+    // holders the pages read) past the scope, so a settings change still
+    // waiting for its save is written when the scope goes, not lost.
+    _overlay.closePages();
 }
 
 void AppRoot::onHierarchyChanged(Gtk::Widget*) {

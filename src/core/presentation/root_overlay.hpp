@@ -25,6 +25,8 @@ public:
     RootOverlay(Router& router, NavigatorView::PageFactory factory);
 
     NavigatorView& rootNavigator() { return _navigator; }
+    // The window is going: every page goes now (see NavigatorView::close).
+    void closePages() { _navigator.close(); }
 
     // Puts `layer` above the pages and the layers added before it. The
     // layer covers the whole root; call set_overlay_pass_through(layer,

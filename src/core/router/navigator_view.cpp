@@ -72,6 +72,16 @@ NavigatorView::NavigatorView(Router& router, NavigatorId navigator, PageFactory 
 
 NavigatorView::~NavigatorView() { _routerConnection.disconnect(); }
 
+void NavigatorView::close() {
+    _routerConnection.disconnect();
+    std::vector<Page*> pages = std::move(_leaving);
+    _leaving.clear();
+    for (auto& [key, page] : _pages) pages.push_back(page);
+    _pages.clear();
+    _order.clear();
+    for (Page* page : pages) gtk_widget_destroy(GTK_WIDGET(page->gobj()));
+}
+
 Page* NavigatorView::topPage() const { return _order.empty() ? nullptr : pageFor(_order.back()); }
 
 Page* NavigatorView::pageFor(const std::string& key) const {

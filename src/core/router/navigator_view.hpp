@@ -57,6 +57,12 @@ public:
 
     static int standardDurationMs() { return 250; }
 
+    // Destroys every page and stops following the router: the window is
+    // going. Pages hold the holders they read, and a holder may hold the
+    // root these pages stand in; destroying them breaks such a ring, so
+    // every holder goes with its scope.
+    void close();
+
 private:
     void sync();
     void dropLeaving();

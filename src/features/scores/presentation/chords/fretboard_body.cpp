@@ -42,11 +42,16 @@ FretboardBody::FretboardBody(ChordDiagramServices& services, ChordBodyInputs inp
       _capo(capo),
       _authored(std::move(authored)) {
     set_name("chord_fretboard_body");
-    _choicesConnection = _services.choices.state().signalChanged().connect(
-        sigc::track_obj([this](const ChordPositionChoices::Value&) { rebuild(); }, *this));
+    // An open shape editor stays as the user left it: positions or chord data arriving
+    // meanwhile must not put back the shape it started from.
+    _choicesConnection = _services.choices.state().signalChanged().connect(sigc::track_obj(
+        [this](const ChordPositionChoices::Value&) {
+            if (!_editing) rebuild();
+        },
+        *this));
     _loadedConnection = _services.data.signalLoaded().connect(sigc::track_obj(
         [this](FrettedInstrument i) {
-            if (i == _instrument) rebuild();
+            if (i == _instrument && !_editing) rebuild();
         },
         *this));
     rebuild();

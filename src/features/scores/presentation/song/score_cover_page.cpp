@@ -70,6 +70,9 @@ std::function<void(std::shared_ptr<const Score>)> scoreCoverOpener(ProviderScope
         }
         auto top = dynamic_cast<Gtk::Window*>(root->get_toplevel());
         auto chooser = std::make_shared<NativeFileChooser>(top ? top->gobj() : nullptr);
+        // The song page holding this opener stands in the root: held weakly.
+        std::weak_ptr<RootOverlay> rootRef = root;
+        root.reset();
         auto thumbnails = std::make_shared<SoupHttpClient>();
         return [=, &router](std::shared_ptr<const Score> score) {
             if (!score) return;
@@ -122,7 +125,9 @@ std::function<void(std::shared_ptr<const Score>)> scoreCoverOpener(ProviderScope
                                                         std::chrono::system_clock::now().time_since_epoch())
                                                  .count();
                                          }};
-            showCoverViewerPage(*root, router, std::move(inputs), std::move(services));
+            auto shownIn = rootRef.lock();
+            if (!shownIn) return;
+            showCoverViewerPage(*shownIn, router, std::move(inputs), std::move(services));
         };
     } catch (const ProviderError&) {
         return {};

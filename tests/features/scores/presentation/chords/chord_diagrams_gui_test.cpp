@@ -14,6 +14,7 @@
 
 #include "core/data/database_test_support.hpp"
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -23,6 +24,7 @@
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/data/score_settings_repository.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/scores/presentation/chords/chord_shape_editor.hpp"
 #include "features/scores/presentation/chords/fretboard_body.hpp"
 #include "features/scores/presentation/viewer/providers/chord_diagram_providers.hpp"
@@ -247,8 +249,12 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     ASSERT_NE(editor, nullptr);
     auto* grid = findNamedWidget<Gtk::Widget>(*editor, "chord_editor_grid");
     ASSERT_NE(grid, nullptr);
-    // A key reaches only a grid that is on screen: wait for it to be mapped too.
-    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return grid->is_focus() && grid->get_mapped(); }));
+    // A key reaches only a grid that is on screen: GTK drops a key event whose
+    // window is not viewable yet (the sheet may still be sliding in).
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return grid->is_focus() && grid->get_mapped() && grid->get_window() &&
+               gdk_window_is_viewable(grid->get_window()->gobj());
+    }));
     for (guint key : {GDK_KEY_Down, GDK_KEY_Right, GDK_KEY_space}) {
         auto e = keyEvent(key);
         e.window = grid->get_window()->gobj();
@@ -414,6 +420,31 @@ TEST(ChordDiagramsGuiTest, BassRootOnlyAndStripButtonsByKey) {
     }));
     pumpIdle();
     EXPECT_EQ(again->displayList().region("chord_strip"), nullptr);
+}
+
+// A song page holds what it reads, and some of that held the root it stands
+// in: nothing then went with the scope, and a settings change still waiting
+// for its save was lost when the window closed.
+TEST(ChordDiagramsGuiTest, ClosingTheWindowFromASongFreesItsHoldersAndKeepsAPendingSetting) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    auto f = std::make_unique<Fixture>(1280, 800);
+    ASSERT_NE(f->open("v1"), nullptr);
+    std::weak_ptr<AppSettingsNotifier> settings = f->scope->share(appSettingsProvider);
+    std::weak_ptr<RootOverlay> overlay = f->scope->share(rootOverlayProvider);
+    std::weak_ptr<SheetHost> sheets = f->scope->share(sheetHostProvider);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return settings.lock()->state().get().value().has_value(); }));
+    settings.lock()->updateDefaultPinChordDiagrams(true);
+    auto db = f->db;
+    f.reset();
+    EXPECT_TRUE(settings.expired());
+    EXPECT_TRUE(overlay.expired());
+    EXPECT_TRUE(sheets.expired());
+
+    ProviderScope again({appDatabaseProvider.overrideWithValue(db)});
+    auto& stored = again.get(appSettingsProvider);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return stored.state().get().value().has_value(); }));
+    EXPECT_TRUE(stored.state().get().value()->defaultPinChordDiagrams);
 }
 
 struct Look {

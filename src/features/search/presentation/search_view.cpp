@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -29,6 +30,7 @@
 #include "core/providers/score_memory_cache.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/router/wide_form.hpp"
 #include "core/theme/cairo_color.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/collections/domain/collection.hpp"
@@ -599,6 +601,7 @@ private:
                 parts.setlist = results.setlists[i];
                 parts.highlightQuery = highlight(results);
                 parts.showDivider = i + 1 < results.setlists.size();
+                parts.onTap = [this, uuid = results.setlists[i].uuid] { openSetlist(uuid); };
                 auto* item = Gtk::make_managed<SetlistListItem>(_scope, std::move(parts));
                 item->set_name("search_setlist_" + std::to_string(i));
                 card->pack_start(*item, Gtk::PACK_SHRINK);
@@ -736,6 +739,19 @@ private:
         for (std::size_t i = 0; i < _shownResults->scores.size() && i < SearchResultsController::kWarmCache; ++i)
             if (_shownResults->scores[i].uuid() == uuid) return i;
         return SIZE_MAX;
+    }
+
+    // In the wide form a setlist opens in the setlists pane, which this
+    // full-screen page would cover: the page gives way (the query stays for
+    // the next visit). Deferred: the row asking is part of this page.
+    void openSetlist(const std::string& uuid) {
+        const std::string path = "/setlists/" + uuid;
+        if (!_scope.get(wideLayoutProvider).get()) {
+            _router.push(path);
+            return;
+        }
+        Router* router = &_router;
+        Glib::signal_idle().connect_once([router, path] { router->go(path); });
     }
 
     void openRow(std::size_t index) {

@@ -20,6 +20,7 @@
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
+#include "core/router/wide_form.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
@@ -81,10 +82,15 @@ struct SearchOnRoot {
         scope->get(scoreRepositoryProvider).saveScore(s, [&](auto) { done = true; });
         pump([&] { return done; });
     }
-    void saveSetlist(const std::string& name) {
+    std::string saveSetlist(const std::string& name) {
+        std::string uuid;
         bool done = false;
-        scope->get(setlistRepositoryProvider).createSetlist(name, {}, [&](auto) { done = true; });
+        scope->get(setlistRepositoryProvider).createSetlist(name, {}, [&](Outcome<Setlist> o) {
+            if (o.ok()) uuid = o.value().uuid;
+            done = true;
+        });
         pump([&] { return done; });
+        return uuid;
     }
     template <typename T = Gtk::Widget>
     T* find(const std::string& name) {
@@ -166,14 +172,18 @@ TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong
         const char* setlists;
         const char* scores;
         const char* shot;
+        AppColorPalette palette = AppColorPalette::bramet;
     } looks[] = {
         {"en", AppThemeMode::light, 420, "Setlists · 1", "Scores · 2", "results_en_light_narrow"},
         {"es", AppThemeMode::dark, 1280, "Setlists · 1", "Partituras · 2", "results_es_dark_wide"},
         {"it", AppThemeMode::light, 1280, "Scalette · 1", "Spartiti · 2", "results_it_light_wide"},
+        {"en", AppThemeMode::dark, 420, "Setlists · 1", "Scores · 2", "results_en_ink_dark_narrow",
+         AppColorPalette::mono},
     };
     for (const auto& look : looks) {
         SCOPED_TRACE(look.shot);
         SearchOnRoot app(look.width, 820, look.locale, look.mode);
+        app.look.palette = look.palette;
         app.show();
         seedLibrary(app);
         Gtk::Button* search = nullptr;
@@ -447,6 +457,41 @@ TEST(SearchViewTest, AFailureSaysErrorAndTheNextKeystrokeTriesAgain) {
             writeWindowPng(app.window, "search", "no_results_it_dark_wide");
         }
     }
+}
+
+// The wide form shows songs and setlists in panes beside the lists; the
+// full-screen search page gives way so that what was opened is seen.
+TEST(SearchViewTest, InTheWideFormWhatIsOpenedShowsInItsPane) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    SearchOnRoot app(1280, 820);
+    app.show();
+    seedLibrary(app);
+    const std::string setlist = app.saveSetlist("Harbour Sunday");
+    ASSERT_TRUE(app.pump([&] { return app.scope->get(wideLayoutProvider).get(); }));
+    app.router().push("/search");
+    app.type("sunday");
+    ASSERT_TRUE(app.showing("results"));
+    auto* row = app.find("search_setlist_0");
+    ASSERT_NE(row, nullptr);
+    row->grab_focus();
+    app.key(GDK_KEY_Return);
+    ASSERT_TRUE(app.pump([&] { return app.router().location() == "/wide/setlists/" + setlist; }))
+        << app.router().location();
+    ASSERT_TRUE(app.pump([&] { return !app.find("search_view") || !app.find("search_view")->get_mapped(); }));
+
+    // A song from a reopened search: the query is still there, the song opens in the library pane.
+    app.router().push("/search");
+    ASSERT_TRUE(app.showing("results"));
+    EXPECT_EQ(app.find<Gtk::Entry>("search_field")->get_text(), "sunday");
+    app.type("lantern");
+    ASSERT_TRUE(app.pump([&] { return app.find<VirtualList>("search_song_list")->rowCount() == 1; }));
+    auto* list = app.find<VirtualList>("search_song_list");
+    list->grab_focus();
+    list->setCursor(0);
+    app.key(GDK_KEY_Return);
+    ASSERT_TRUE(app.pump([&] { return app.router().location() == "/wide/library/score/v-lantern"; }))
+        << app.router().location();
+    ASSERT_TRUE(app.pump([&] { return !app.find("search_view") || !app.find("search_view")->get_mapped(); }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/entry.h>
@@ -24,6 +25,7 @@
 
 #include "core/domain/analytics/analytics_shortcuts.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
+#include "core/theme/app_icon.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
@@ -37,6 +39,7 @@
 #include "features/collections/presentation/collection_holders.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
 #include "features/scores/data/score_repository.hpp"
+#include "features/scores/presentation/fields/field_sheet_parts.hpp"
 #include "features/scores/presentation/library/artist_route_args.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/library/library_texts.hpp"
@@ -64,6 +67,17 @@ std::string trimmed(const std::string& text) {
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
+}
+
+// The search page's own look, once per screen, beside the shared buttons'.
+void installSearchCss(Gtk::Widget& anyWidget) {
+    installFieldSheetCss(anyWidget);
+    auto screen = anyWidget.get_screen();
+    if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-search-css")) return;
+    g_object_set_data(G_OBJECT(screen->gobj()), "bramet-search-css", GINT_TO_POINTER(1));
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(".search-accent { color: @primary; }");
+    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 
 // One painted row of the artist card (the library's artist row).
@@ -139,6 +153,7 @@ public:
                                                  : nullptr};
         _search = std::make_unique<SearchResultsController>(parts);
         scope.get(voiceInputServiceProvider);  // made on first use; never started here
+        installSearchCss(*this);
         build();
         const auto refresh = [this](const auto&) { update(); };
         _subscriptions += _search->state().signalChanged().connect([this](const AsyncValue<SearchResults>& value) {
@@ -199,9 +214,8 @@ private:
         auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 24);
         empty->set_name("search_empty");
         empty->set_valign(Gtk::ALIGN_CENTER);
-        auto* emptyIcon = Gtk::make_managed<Gtk::Image>();
-        emptyIcon->set_from_icon_name("system-search-symbolic", Gtk::ICON_SIZE_DIALOG);
-        emptyIcon->set_pixel_size(64);
+        auto* emptyIcon = Gtk::make_managed<AppIcon>("search", 64);
+        emptyIcon->get_style_context()->add_class("search-accent");
         emptyIcon->set_opacity(0.5);
         _emptyText.set_justify(Gtk::JUSTIFY_CENTER);
         _emptyText.set_line_wrap(true);
@@ -222,9 +236,8 @@ private:
         auto* none = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
         none->set_name("search_no_results");
         none->set_valign(Gtk::ALIGN_CENTER);
-        auto* noneIcon = Gtk::make_managed<Gtk::Image>();
-        noneIcon->set_from_icon_name("edit-find-replace-symbolic", Gtk::ICON_SIZE_DIALOG);
-        noneIcon->set_pixel_size(64);
+        auto* noneIcon = Gtk::make_managed<AppIcon>("search_off", 64);
+        noneIcon->get_style_context()->add_class("search-accent");
         noneIcon->set_opacity(0.5);
         _noneTitle.get_style_context()->add_class("title-large");
         _noneText.set_line_wrap(true);
@@ -232,7 +245,7 @@ private:
         _noneText.get_style_context()->add_class("dim-label");
         _noneButton.set_name("search_online");
         _noneButton.set_halign(Gtk::ALIGN_CENTER);
-        _noneButton.get_style_context()->add_class("suggested-action");
+        _noneButton.get_style_context()->add_class("bramet-tonal-button");
         _noneButton.signal_clicked().connect([this] { searchOnline(); });
         none->pack_start(*noneIcon, Gtk::PACK_SHRINK);
         none->pack_start(_noneTitle, Gtk::PACK_SHRINK);
@@ -287,7 +300,7 @@ private:
         _results.add_overlay(_cardsHolder);
 
         _moreButton.set_name("search_online_more");
-        _moreButton.set_relief(Gtk::RELIEF_NONE);
+        _moreButton.get_style_context()->add_class("bramet-text-button");
         _moreButton.signal_clicked().connect([this] { searchOnline(); });
         _moreButton.signal_scroll_event().connect([this](GdkEventScroll* e) { return forwardScroll(e); }, false);
         _moreButton.signal_focus_in_event().connect([this](GdkEventFocus*) {
@@ -331,8 +344,7 @@ private:
     static void setButton(Gtk::Button& button, const std::string& text) {
         if (button.get_child()) button.remove();
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name("web-browser-symbolic", Gtk::ICON_SIZE_BUTTON);
+        auto* icon = Gtk::make_managed<AppIcon>("travel_explore", 18);
         box->pack_start(*icon, Gtk::PACK_SHRINK);
         box->pack_start(*Gtk::make_managed<Gtk::Label>(text), Gtk::PACK_SHRINK);
         box->show_all();
@@ -567,7 +579,7 @@ private:
             _cardRows.push_back(&row);
         };
         if (!results.artists.empty()) {
-            _cards.pack_start(*header("system-users-symbolic", t("Artists", "Artistas", "Artisti"),
+            _cards.pack_start(*header("mic", t("Artists", "Artistas", "Artisti"),
                                       results.artists.size(), "search_header_artists"),
                               Gtk::PACK_SHRINK);
             auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -590,7 +602,7 @@ private:
             _cards.pack_start(*card, Gtk::PACK_SHRINK);
         }
         if (!results.setlists.empty()) {
-            _cards.pack_start(*header("view-list-symbolic", t("Setlists", "Setlists", "Scalette"),
+            _cards.pack_start(*header("queue_music", t("Setlists", "Setlists", "Scalette"),
                                       results.setlists.size(), "search_header_setlists"),
                               Gtk::PACK_SHRINK);
             auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
@@ -612,7 +624,7 @@ private:
         // The first song section's header sits above the rows, with the cards.
         if (!sections.empty()) {
             const bool first = sections.front().labelled == false;
-            _cards.pack_start(*header(first ? "audio-x-generic-symbolic" : "folder-symbolic", sections.front().title,
+            _cards.pack_start(*header(first ? "music_note" : "collections_bookmark", sections.front().title,
                                       sections.front().songs.size(),
                                       first ? "search_header_scores" : "search_header_other_collections"),
                               Gtk::PACK_SHRINK);
@@ -629,9 +641,7 @@ private:
         box->set_margin_bottom(8);
         box->set_margin_start(8);
         box->set_margin_end(8);
-        auto* image = Gtk::make_managed<Gtk::Image>();
-        image->set_from_icon_name(icon, Gtk::ICON_SIZE_MENU);
-        image->set_pixel_size(18);
+        auto* image = Gtk::make_managed<AppIcon>(icon, 18);
         auto* label = Gtk::make_managed<Gtk::Label>();
         label->set_markup("<b>" + Glib::Markup::escape_text(title + " · " + std::to_string(count)) + "</b>");
         box->pack_start(*image, Gtk::PACK_SHRINK);
@@ -691,8 +701,12 @@ private:
         layout->set_text((*_rows)[index].text);
         int w = 0, h = 0;
         layout->get_pixel_size(w, h);
+        // Laid out as the headers above the list: icon, 8 px, the bold title; 8 px below.
+        const double top = state.height - 8 - h;
+        paintAppIcon(cr->cobj(), "collections_bookmark", 8, top + (h - 18) / 2.0, 18,
+                     (*theme)[color::ColorRole::onSurface]);
         setSourceArgb(cr->cobj(), (*theme)[color::ColorRole::onSurface]);
-        cr->move_to(8, state.height - 8 - h);
+        cr->move_to(8 + 18 + 8, top);
         layout->show_in_cairo_context(cr);
     }
 

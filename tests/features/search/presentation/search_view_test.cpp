@@ -414,6 +414,7 @@ TEST(SearchViewTest, SongsOfOtherCollectionsStandApartWithTheirCollectionName) {
         EXPECT_EQ(std::multiset<std::string>(names.begin(), names.end()),
                   std::multiset<std::string>(c.names.begin(), c.names.end()));
         EXPECT_EQ(names[c.gigsCurrent ? 1 : 2], c.names[c.gigsCurrent ? 1 : 2]);
+        list->setCursor(std::nullopt);
         if (!c.gigsCurrent) writeWindowPng(app.window, "search", "collections_en_light_narrow");
     }
 }

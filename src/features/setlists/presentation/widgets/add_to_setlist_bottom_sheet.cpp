@@ -1,5 +1,6 @@
 #include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
@@ -7,7 +8,6 @@
 #include <gtkmm/stack.h>
 
 #include "core/logging/app_logger.hpp"
-#include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/bottom_sheet_frame.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/progress_ring.hpp"
@@ -34,6 +34,9 @@ constexpr TriText kErrorPrefix{"Error: ", "Error: ", "Errore: "};
 
 // The most of the window's height the list may take before it scrolls.
 constexpr double kBodyShare = 0.6;
+// Setlist rows built with the sheet, and then per idle turn.
+constexpr std::size_t kFirstRows = 8;
+constexpr std::size_t kRowsPerIdle = 24;
 
 Gtk::Separator* divider() {
     auto* line = Gtk::make_managed<Gtk::Separator>(Gtk::ORIENTATION_HORIZONTAL);
@@ -120,8 +123,12 @@ AddToSetlistBottomSheet::AddToSetlistBottomSheet(ProviderScope& scope, SheetRef<
     _scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     _scroller->set_propagate_natural_height(true);
     // The list takes only the height it needs, up to its share of the window.
-    const int windowHeight = scope.get(rootOverlayProvider).get_allocated_height();
-    _scroller->set_max_content_height(std::max(200, static_cast<int>(windowHeight * kBodyShare)));
+    _scroller->set_max_content_height(200);
+    _scroller->signal_realize().connect([this] {
+        if (auto* top = get_toplevel()) {
+            _scroller->set_max_content_height(std::max(200, static_cast<int>(top->get_allocated_height() * kBodyShare)));
+        }
+    });
     _list = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     _list->set_name("add_to_setlist_list");
     _scroller->add(*_list);
@@ -140,7 +147,10 @@ AddToSetlistBottomSheet::AddToSetlistBottomSheet(ProviderScope& scope, SheetRef<
     follow();
 }
 
-AddToSetlistBottomSheet::~AddToSetlistBottomSheet() { *_alive = false; }
+AddToSetlistBottomSheet::~AddToSetlistBottomSheet() {
+    *_alive = false;
+    _more.disconnect();
+}
 
 void AddToSetlistBottomSheet::follow() {
     auto& setlists = _scope.get(setlistsProvider);
@@ -162,11 +172,29 @@ void AddToSetlistBottomSheet::follow() {
 }
 
 void AddToSetlistBottomSheet::showSetlists(const std::vector<Setlist>& setlists) {
+    _more.disconnect();
     for (auto* child : _list->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
     const AppLocalizations& l = _scope.get(appMessagesProvider).current();
     _list->pack_start(*createNewRow(pick(l, kCreateNew), [this] { createAndAdd(); }), Gtk::PACK_SHRINK);
     _list->pack_start(*divider(), Gtk::PACK_SHRINK);
-    for (const Setlist& setlist : setlists) {
+    _waiting.assign(setlists.begin(), setlists.end());
+    _nextRow = 0;
+    // The rows of a screenful now, the rest when idle: a long list of
+    // setlists must not hold up the sheet's rise.
+    buildRows(kFirstRows);
+    if (_nextRow < _waiting.size()) {
+        _more = Glib::signal_idle().connect(
+            [this] {
+                buildRows(kRowsPerIdle);
+                return _nextRow < _waiting.size();
+            },
+            Glib::PRIORITY_LOW);
+    }
+}
+
+void AddToSetlistBottomSheet::buildRows(std::size_t count) {
+    for (const std::size_t end = std::min(_waiting.size(), _nextRow + count); _nextRow < end; ++_nextRow) {
+        const Setlist& setlist = _waiting[_nextRow];
         auto* row = Gtk::make_managed<SetlistListItem>(
             _scope, SetlistListItem::Parts{
                         .setlist = setlist,
@@ -177,8 +205,8 @@ void AddToSetlistBottomSheet::showSetlists(const std::vector<Setlist>& setlists)
                         .isSelected = false,
                     });
         _list->pack_start(*row, Gtk::PACK_SHRINK);
+        row->show_all();
     }
-    _list->show_all();
 }
 
 std::string AddToSetlistBottomSheet::bodyState() const { return _body->get_visible_child_name(); }

@@ -43,7 +43,8 @@ public:
 
     // "loading", "error", "empty" or "list".
     std::string bodyState() const;
-    // The setlists' rows in order.
+    // The setlists' rows built so far, in order (a long list is built in
+    // idle turns after the first screenful).
     std::vector<SetlistListItem*> rows() const;
     SetlistListItem* rowFor(const std::string& setlistUuid) const;
     bool busy() const { return _busy; }
@@ -54,6 +55,7 @@ public:
 private:
     void follow();
     void showSetlists(const std::vector<Setlist>& setlists);
+    void buildRows(std::size_t count);
     void added(const Setlist& setlist);
     void failed(const std::string& why);
 
@@ -65,6 +67,10 @@ private:
     Gtk::ScrolledWindow* _scroller = nullptr;
     Gtk::Box* _list = nullptr;
     Gtk::Label* _error = nullptr;
+    // Setlists whose rows are still to be built, from _nextRow on.
+    std::vector<Setlist> _waiting;
+    std::size_t _nextRow = 0;
+    sigc::connection _more;
     Subscriptions _subscriptions;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

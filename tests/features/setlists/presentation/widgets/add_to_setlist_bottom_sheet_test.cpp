@@ -92,6 +92,21 @@ TEST_F(AddToSetlistSheetTest, EverySetlistIsListedAndASongIsAddedOnceStored) {
     EXPECT_EQ(snack(), "Added to Old");
 }
 
+TEST_F(AddToSetlistSheetTest, ALongListComesWholeAndItsLastRowAdds) {
+    std::vector<Setlist> made;
+    for (int i = 0; i < 40; ++i) made.push_back(app->create("Gig " + std::to_string(i)));
+    for (int i = 0; i < 40; ++i) {
+        app->lib.execute("UPDATE setlists SET updated_at = ? WHERE uuid = ?", {test::stamp(1'000 * (i + 1)), made[i].uuid});
+    }
+    app->show();
+    auto& sheet = open({"b"});
+    app->waitFor([&] { return sheet.rows().size() == 40; });
+    EXPECT_EQ(sheet.rows().front()->setlist().name, "Gig 39");
+    sheet.rows().back()->tap();
+    app->waitFor([&] { return result.has_value(); });
+    EXPECT_EQ(stored(made[0].uuid), "b");
+}
+
 TEST_F(AddToSetlistSheetTest, AFailedWriteKeepsTheSheetOpenAndSaysWhy) {
     const auto gig = app->create("Gig");
     app->show(480, 860, "it", true);

@@ -2,9 +2,12 @@
 
 // Stand-ins shared by the cloud tests.
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/data/network/soup_http_client.hpp"
 #include "core/utils/task.hpp"
 #include "fake_google.hpp"
 #include "features/cloud/data/drive_authenticator.hpp"
@@ -33,6 +36,50 @@ struct FakeAuthenticator : DriveAuthenticator {
         return readyTask();
     }
     void forgetToken() override {}
+};
+
+// Plays the system browser: follows the consent address to the fake, then
+// Google's redirect back to the app, and keeps the page it was shown. With
+// `hold`, it waits for visitNow() (a person still reading the consent page).
+struct FakeBrowser {
+    std::shared_ptr<SoupHttpClient> http = std::make_shared<SoupHttpClient>();
+    std::string acceptLanguage = "en-GB,en;q=0.9";
+    bool hold = false;
+    int opened = 0;
+    std::string lastUrl;
+    std::optional<HttpResponse> landing;
+    std::vector<Task<void>> visits;
+
+    Task<bool> open(std::string url) {
+        ++opened;
+        lastUrl = url;
+        if (!hold) visits.push_back(visit(url));
+        return readyTask(true);
+    }
+    void visitNow() { visits.push_back(visit(lastUrl)); }
+
+    Task<void> visit(std::string url) {
+        auto consent = http->get({.url = url, .allowRedirect = [](std::string_view) { return false; }});
+        HttpResponse answer = co_await consent;
+        auto back = answer.header("Location");
+        if (!back) co_return;
+        auto page = http->get({.url = *back, .headers = {{"Accept-Language", acceptLanguage}}});
+        landing = co_await page;
+    }
+};
+
+// A keyring in memory.
+struct MemoryRefreshTokenStore : RefreshTokenStore {
+    std::optional<std::string> value;
+    Task<std::optional<std::string>> read() override { return readyTask(value); }
+    Task<void> write(std::string token) override {
+        value = std::move(token);
+        return readyTask();
+    }
+    Task<void> remove() override {
+        value.reset();
+        return readyTask();
+    }
 };
 
 }  // namespace bramet::test

@@ -76,7 +76,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState&, ProviderScope& scope
         BackupRestoreView::Services{scope.share(backupServiceProvider), scope.share(backupWorkerProvider),
                                     scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
                                     scope.get(sheetHostProvider), scope.get(syncHoldsProvider),
-                                    scope.share(backupFileChooserProvider)});
+                                    scope.share(backupFileChooserProvider), backupCloudHooks(scope)});
 }
 
 BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services)
@@ -86,11 +86,15 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services)
                    },
                    true),
       _services(std::move(services)) {
+    if (_services.cloud.watch) _cloudWatch = _services.cloud.watch([this] { scheduleRebuild(); });
     rebuildNow();
     reload();
 }
 
-BackupRestoreView::~BackupRestoreView() { *_alive = false; }
+BackupRestoreView::~BackupRestoreView() {
+    *_alive = false;
+    _cloudWatch.disconnect();
+}
 
 const AppLocalizations& BackupRestoreView::l10n() const { return _deps.messages.current(); }
 
@@ -115,15 +119,17 @@ void BackupRestoreView::backUpNow() {
     auto service = _services.backups;
     _services.worker->post([this, alive = _alive, service] {
         std::optional<std::string> error;
+        std::string written;
         try {
-            service->exportBackup({});
+            written = service->exportBackup({}).path;
         } catch (const std::exception& e) {
             AppLogger::error("Backup failed", e, kTag);
             error = e.what();
         }
-        postToMainContext(nullptr, [this, alive, error] {
+        postToMainContext(nullptr, [this, alive, error, written] {
             if (!*alive) return;
             _busy = false;
+            if (!error && _services.cloud.uploadArchive) _services.cloud.uploadArchive(written);
             const auto& l = l10n();
             SnackBar bar;
             if (error) {
@@ -314,6 +320,18 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings&, const AppLocali
     fromFile->set_name("backup-restore-file-tile");
     fromFile->set_sensitive(!_busy);
     column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{save, fromFile}), Gtk::PACK_SHRINK);
+
+    if (_services.cloud.driveOffered()) {
+        column->pack_start(*Gtk::make_managed<SettingsSectionLabel>(pick(l, {"Cloud", "Nube", "Cloud"})),
+                           Gtk::PACK_SHRINK);
+        auto* drive = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+            .title = "Google Drive",
+            .subtitle = _services.cloud.driveSubtitle(l),
+            .leading = makeSettingsBadge("cloud", 8, theme()),
+            .onTap = _services.cloud.openDriveSheet});
+        drive->set_name("backup-drive-tile");
+        column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{drive}), Gtk::PACK_SHRINK);
+    }
 
     auto* scroll = Gtk::make_managed<FadedScrollView>(*column);
     scroll->set_name("backup_list");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "features/backup/domain/models/backup_manifest.hpp"
+#include "features/cloud/presentation/backup_cloud_hooks.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
 
 namespace bramet {
@@ -48,6 +49,7 @@ public:
         SheetHost& sheets;
         SyncHolds& syncHolds;
         std::shared_ptr<FileChooser> chooser;
+        BackupCloudHooks cloud = {};
     };
 
     BackupRestoreView(SettingsPageDeps deps, Services services);
@@ -75,6 +77,7 @@ private:
     const AppLocalizations& l10n() const;
 
     Services _services;
+    sigc::connection _cloudWatch;
     std::vector<LocalBackup> _backups;
     bool _loaded = false;
     bool _busy = false;

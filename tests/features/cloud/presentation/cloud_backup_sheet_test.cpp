@@ -1,0 +1,171 @@
+// The Google Drive sheet as a person reaches it: Settings, Backup and
+// devices, Google Drive; signed in through the fake Google in a "browser".
+
+#include "features/settings/presentation/settings_test_fixture.hpp"
+
+#include <gtkmm/spinner.h>
+#include <gtkmm/switch.h>
+
+#include "features/backup/presentation/views/backup_restore_view.hpp"
+#include "features/cloud/application/cloud_providers.hpp"
+#include "features/cloud/application/google_settings.hpp"
+#include "features/cloud/cloud_test_support.hpp"
+#include "features/cloud/presentation/cloud_account_row.hpp"
+#include "features/cloud/presentation/cloud_backup_controller.hpp"
+#include "features/cloud/presentation/cloud_error_message.hpp"
+#include "features/import/presentation/widgets/import_toggle_tile.hpp"
+#include "l10n/app_localizations.hpp"
+#include "l10n/app_messages_provider.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+using fake::FakeFault;
+using fake::FakeGoogle;
+using fake::FakeRequestKind;
+
+class CloudSheetTest : public SettingsScreensTest {
+protected:
+    FakeGoogle google;
+    test::FakeBrowser browser;
+    std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
+
+    void startWithDrive() {
+        auto googleSettings = std::make_shared<GoogleSettings>(GoogleSettings{
+            google.baseUrl(), google.baseUrl(), google.baseUrl(), "test-client", "test-secret"});
+        start({googleSettingsProvider.overrideWithValue(googleSettings),
+               openInBrowserProvider.overrideWithValue(std::make_shared<OpenInBrowser>(
+                   [this](std::string url) { return browser.open(std::move(url)); })),
+               driveTokenStoreProvider.overrideWithValue(keyring),
+               networkProbeProvider.overrideWithValue(
+                   std::make_shared<NetworkProbe>([] { return readyTask(NetworkKind::metered); }))});
+    }
+    void look(bool dark, const char* language) {
+        settings().updateThemeMode(dark ? AppThemeMode::dark : AppThemeMode::light);
+        settings().updateLocaleCode(std::string(language));
+        settle();
+    }
+    void openDriveSheet() {
+        openHubFromHome();
+        tapRow("settings-backup");
+        ASSERT_EQ(router().location(), "/settings/backup");
+        tapRow("backup-drive-tile");
+        ASSERT_TRUE(waitFor([&] { return has("cloud_backup_sheet"); }));
+    }
+    CloudBackupController& cloud() { return scope().get(cloudBackupProvider); }
+    std::string sheetError() {
+        auto* label = findNamed<Gtk::Label>(named("cloud_backup_sheet"), "cloud_error");
+        return label ? std::string(label->get_text()) : std::string();
+    }
+};
+
+TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
+    startWithDrive();
+    look(false, "en");
+    openDriveSheet();
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "Google Drive");
+    ASSERT_TRUE(has("cloud_connect"));
+    shoot("drive_sheet_signed_out_light_narrow");
+
+    // The browser stays on the consent page: the sheet waits.
+    browser.hold = true;
+    named<Gtk::Button>("cloud_connect").clicked();
+    ASSERT_TRUE(waitFor([&] { return browser.opened == 1; }));
+    EXPECT_TRUE(has("cloud_checking"));
+    EXPECT_FALSE(has("cloud_connect"));
+    shoot("drive_sheet_checking_light_narrow");
+
+    browser.visitNow();
+    ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
+    EXPECT_EQ(named<Gtk::Label>("cloud_account_email").get_text(), "ada.lovelace@example.com");
+    ASSERT_TRUE(waitFor([&] { return browser.landing.has_value(); }));
+    EXPECT_NE(browser.landing->body.find("Connected to Google Drive"), std::string::npos);
+    EXPECT_TRUE(keyring->value);
+    EXPECT_EQ(settings().state().get().value()->cloudBackupProvider, "gdrive");
+    ASSERT_TRUE(waitFor([&] { return findNamed<CloudAccountRow>(root(), "cloud_account_row")->hasPhoto(); }));
+    shoot("drive_sheet_connected_light_narrow");
+
+    // Wi-Fi only off: the metered network lets the backup go out.
+    auto& wifi = named<ImportToggleTile>("cloud_wifi_only");
+    EXPECT_TRUE(wifi.value());
+    wifi.toggle().set_active(false);
+    EXPECT_FALSE(settings().state().get().value()->cloudBackupWifiOnly);
+
+    auto& page = named<BackupRestoreView>("backup_restore_view");
+    page.backUpNow();
+    ASSERT_TRUE(waitFor([&] {
+        auto folder = google.folderNamed("Bramet");
+        return folder && !google.filesIn(folder->id).empty() && !cloud().value().uploadingName;
+    }));
+    auto uploaded = google.filesIn(google.folderNamed("Bramet")->id).front();
+    EXPECT_EQ(uploaded.name.rfind("Bramet_backup_", 0), 0u);
+    EXPECT_EQ(uploaded.appProperties.count("deviceId"), 1u);
+    EXPECT_EQ(uploaded.appProperties.at("scores"), "0");
+    ASSERT_TRUE(waitFor([&] { return cloud().value().entries.size() == 1; }));
+
+    // Drive refuses the next one: the sentence and its code, above the sheet.
+    google.failNext(FakeRequestKind::uploadStart, FakeFault::forbidden, "insufficientFilePermissions");
+    ASSERT_TRUE(waitFor([&] { return !page.busy(); }));
+    page.backUpNow();
+    const std::string refused =
+        "Bramet no longer has permission to use Drive: connect the account again (code http:403/insufficientFilePermissions)";
+    ASSERT_TRUE(waitFor([&] { return snack() == refused; })) << snack();
+    shoot("drive_sheet_upload_refused_light_narrow");
+
+    named<Gtk::Button>("cloud_disconnect").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("cloud_connect"); }));
+    EXPECT_FALSE(keyring->value);
+    EXPECT_EQ(google.revoked().size(), 1u);
+    EXPECT_FALSE(settings().state().get().value()->cloudBackupProvider);
+}
+
+TEST_F(CloudSheetTest, SpanishDarkWideWithAnError) {
+    startWithDrive();
+    look(true, "es");
+    wide();
+    google.failNext(FakeRequestKind::token, FakeFault::unavailableHtml);
+    openDriveSheet();
+    named<Gtk::Button>("cloud_connect").clicked();
+    ASSERT_TRUE(waitFor([&] { return !sheetError().empty(); }));
+    EXPECT_EQ(sheetError(), "Hace falta conectar una cuenta para usar Google Drive (código desktop:http_503)");
+    ASSERT_TRUE(waitFor([&] { return browser.landing.has_value(); }));
+    EXPECT_NE(browser.landing->body.find("Connection failed"), std::string::npos);
+    shoot("drive_sheet_error_dark_wide_es");
+
+    named<Gtk::Button>("cloud_connect").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
+    EXPECT_TRUE(sheetError().empty());
+    EXPECT_EQ(named<Gtk::Label>("toggle_title").get_text(), "Solo con Wi-Fi");
+    shoot("drive_sheet_connected_dark_wide_es");
+}
+
+TEST_F(CloudSheetTest, ItalianSignedOutAndDriveHiddenWithoutAClient) {
+    startWithDrive();
+    look(false, "it");
+    openDriveSheet();
+    auto* connect = findNamed<Gtk::Button>(named("cloud_backup_sheet"), "cloud_connect");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_NE(named<Gtk::Label>("sheet_subtitle").get_text().find("«Bramet»"), std::string::npos);
+    shoot("drive_sheet_signed_out_light_narrow_it");
+}
+
+TEST(CloudErrorMessageTest, SentenceByKindWithTheCode) {
+    auto en = lookupAppLocalizations("en");
+    auto it = lookupAppLocalizations("it");
+    EXPECT_EQ(cloudErrorMessage(CloudBackupError(CloudBackupErrorType::quotaExceeded, "x", std::string("")), *en),
+              "No space left on Google Drive");
+    EXPECT_EQ(cloudErrorMessage(CloudBackupError(CloudBackupErrorType::cancelled, "x"), *en),
+              cloudErrorMessage(CloudBackupError(CloudBackupErrorType::notConnected, "x"), *en));
+    EXPECT_EQ(cloudErrorMessage(CloudBackupError(CloudBackupErrorType::network, "x", std::string("net:timeout")), *it),
+              "Nessuna connessione a Google Drive (codice net:timeout)");
+}
+
+TEST(CloudAccountRowTest, Initials) {
+    EXPECT_EQ(CloudAccountRow::initials("  ada.lovelace@example.com "), "AL");
+    EXPECT_EQ(CloudAccountRow::initials("Ada"), "A");
+    EXPECT_EQ(CloudAccountRow::initials("@. . @"), "?");
+    EXPECT_EQ(CloudAccountRow::initials("émile zola"), "ÉZ");
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

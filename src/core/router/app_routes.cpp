@@ -36,6 +36,7 @@
 #include "features/print/presentation/views/setlist_print_view.hpp"
 #include "features/pedals/presentation/views/settings_pedal_view.hpp"
 #include "features/ug_import/presentation/views/ug_search_view.hpp"
+#include "features/ug_import/presentation/views/ug_variants_view.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 #include "features/scores/presentation/home/example_song_view.hpp"
 #include "features/scores/presentation/library/artist_view.hpp"
@@ -97,7 +98,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"webImport", buildWebImportRoutePage},
         {"webImportPlaylist", placeholder("UGPlaylistImportView")},
         {"importFolder", buildFolderImportRoutePage},
-        {"webImportVariants", placeholder("UGVariantsView")},
+        {"webImportVariants", buildWebImportVariantsRoutePage},
         {"example", buildExampleSongPage},
         {"scorePrint", buildScorePrintRoutePage},
         {"setlistPrint", buildSetlistPrintRoutePage},

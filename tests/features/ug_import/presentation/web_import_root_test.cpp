@@ -11,11 +11,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <tuple>
 
 #include "core/data/network/soup_http_client.hpp"
 #include "core/presentation/start_up.hpp"
@@ -32,8 +34,12 @@
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 #include "features/scores/presentation/versions/version_tabs.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
+#include "features/ug_import/data/repositories/web_view_ug_repository.hpp"
+#include "core/providers/glib_timer_source.hpp"
+#include "features/ug_import/presentation/providers/web_view_ug_service.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -101,9 +107,7 @@ protected:
         site.script("/accordi/italiani/lucio-mare/la-vita-nuova/", {page("song_la_vita_nuova.html")});
         site.script("/accordi/italiani/coro-alpino/solo-testo/", {page("song_solo_testo.html")});
         site.script("/accordi/italiani/banda-del-porto/vita-di-paese/", {page("song_vita_di_paese.html")});
-        auto registry = std::make_shared<SongSiteRegistry>();
-        registry->add(std::make_shared<AccordiSpartitiRepository>(
-            std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}})));
+        auto registry = makeRegistry();
 
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(420, 760);
@@ -122,6 +126,12 @@ protected:
         startUp->startApp();
         ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));
         settle();
+    }
+    virtual std::shared_ptr<SongSiteRegistry> makeRegistry() {
+        auto registry = std::make_shared<SongSiteRegistry>();
+        registry->add(std::make_shared<AccordiSpartitiRepository>(
+            std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}})));
+        return registry;
     }
     void TearDown() override {
         if (window && window->get_child()) window->remove();
@@ -453,6 +463,147 @@ TEST_F(WebImportRootTest, DecliningTheNoticeLeavesTheScreen) {
     ASSERT_TRUE(waitFor([&] { return router().location() == "/"; }));
     EXPECT_EQ(preferences->getBool("site_disclaimer_accepted_accordi_e_spartiti"), std::nullopt);
     EXPECT_EQ(site.requests().size(), 0u);
+}
+
+// Ultimate Guitar, the default site, against a loopback stand-in: its pages
+// load in the real headless browser page (polled every few milliseconds).
+class UltimateGuitarRootTest : public WebImportRootTest {
+protected:
+    static FakeReply ugPage(const std::string& name, int status = 200) {
+        FakeReply reply;
+        reply.status = status;
+        reply.body =
+            test::readFile(test::sourceDir() / "tests/fixtures/song_sites/ultimate_guitar" / name).value_or("");
+        reply.contentType = "text/html; charset=utf-8";
+        return reply;
+    }
+
+    void SetUp() override {
+        // The editor's first-time sheet would stay over the pages this test goes back to.
+        EditorModesIntroSheet::markShown(*preferences);
+        WebImportRootTest::SetUp();
+    }
+
+    std::shared_ptr<SongSiteRegistry> makeRegistry() override {
+        ug.route("/search.php", [](const test::RecordedRequest& request) {
+            const std::string value = request.queryValue("value");
+            if (value == "errore") return ugPage("search_empty.html", 503);
+            if (value.find("Yellow") == std::string::npos && value.find("yellow") == std::string::npos) {
+                return ugPage("search_empty.html");
+            }
+            return ugPage(request.queryValue("type") == "200" ? "search_yellow_tabs.html" : "search_yellow.html");
+        });
+        for (const auto& [path, file] : std::vector<std::pair<std::string, std::string>>{
+                 {"/tab/coldplay/yellow-chords-101", "tab_yellow_chords.html"},
+                 {"/tab/coldplay/yellow-tabs-102", "tab_yellow_tabs.html"},
+                 {"/tab/coldplay/yellow-bass-104", "tab_yellow_bass.html"}}) {
+            ug.script(path, {ugPage(file)});
+        }
+        auto loader = std::make_shared<WebViewUGService>(
+            SongSiteEndpoints({{"ultimate_guitar", ug.baseUrl()}}), std::make_shared<GlibTimerSource>(),
+            // A first page may take seconds while the web process starts.
+            UgPageLoaderTiming{.pollInterval = 100ms, .rounds = 60, .probeTimeout = 3000ms});
+        auto registry = std::make_shared<SongSiteRegistry>();
+        registry->add(std::make_shared<WebViewUGRepository>(loader));
+        registry->add(std::make_shared<AccordiSpartitiRepository>(
+            std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}})));
+        return registry;
+    }
+
+    std::vector<Gtk::ListBoxRow*> versions() {
+        std::vector<Gtk::ListBoxRow*> out;
+        findAllNamed<Gtk::ListBoxRow>(root(), "ug_variant_row", out);
+        return out;
+    }
+    void searchFor(const std::string& query) {
+        type(query);
+        timers->advance(500ms);
+    }
+
+    FakeHttpServer ug;
+};
+
+TEST_F(UltimateGuitarRootTest, AChordsVersionWithCapoReachesTheEditorMovedUpAndAProPageSaysSo) {
+    openFromAddSongSheet();
+    acceptNotice();
+    EXPECT_EQ(preferences->getBool("ug_disclaimer_accepted"), std::optional<bool>(true));
+    EXPECT_EQ(controller().currentSite(), SongSite::ultimateGuitar);
+    searchFor("Yellow");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
+    ASSERT_EQ(rows().size(), 2u);  // Yellow (its Pro version dropped) and Fix You
+
+    tapRow(0);
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import/variants"; }));
+    ASSERT_TRUE(waitFor([&] { return versions().size() == 3u; }));
+    EXPECT_EQ(find<Gtk::Label>("ug_variants_title")->get_text(), "Yellow");
+    EXPECT_TRUE(has("ug_variant_acoustic"));
+    EXPECT_EQ(find<Gtk::Label>("ug_variant_version")->get_text(), "Ver. 2");
+    shoot("versions_en_light_narrow");
+
+    versions()[0]->activate();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.title(), "Yellow");
+    EXPECT_EQ(draft->score.sourceUrl(),
+              std::optional<std::string>("https://tabs.ultimate-guitar.com/tab/coldplay/yellow-chords-101"));
+    ASSERT_TRUE(draft->settings);
+    EXPECT_EQ(draft->settings->capo, std::optional<int>(2));
+    const std::string* text = chordProTextOf(draft->score.content());
+    ASSERT_NE(text, nullptr);
+    // G and D played with capo 2 sound as A and E.
+    EXPECT_NE(text->find("[A]Look at the stars, [E]look how they shine"), std::string::npos) << *text;
+    EXPECT_NE(text->find("{c: Verse 1}"), std::string::npos) << *text;
+
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import/variants"; }));
+    versions()[2]->activate();
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(router().location(), "/web-import/variants");
+    const std::string told = snack();
+    settle();
+    EXPECT_EQ(snack(), told);
+    shoot("versions_pro_error_en_light_narrow");
+}
+
+TEST_F(UltimateGuitarRootTest, TheTabChipAsksTheSiteForTabsOnlyAndAFailedSearchSaysWhy) {
+    // Pages are built in the language of the moment: this one is Spanish, dark and wide throughout.
+    look(AppThemeMode::dark, "es", 1280);
+    openFromAddSongSheet();
+    acceptNotice();
+    searchFor("Yellow");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
+    click("ug_filter_button");
+    auto* chip = find<Gtk::ToggleButton>("ug_type_chip_Tab");
+    ASSERT_NE(chip, nullptr);
+    chip->set_active(true);
+    ASSERT_TRUE(waitFor([&] { return ug.requests().back().queryValue("type") == "200" && rows().size() == 1u; }, 50ms));
+    tapRow(0);
+    ASSERT_TRUE(waitFor([&] { return versions().size() == 1u; }));
+    EXPECT_EQ(find<Gtk::Label>("ug_variant_type")->get_text(), "Tablaturas");
+    shoot("versions_es_dark_wide");
+    versions()[0]->activate();
+    ASSERT_TRUE(waitFor([&] { return draftOnTop().has_value(); })) << router().location();
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    const std::string* text = chordProTextOf(draft->score.content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->find("{start_of_tab}\ne|-----------|\nB|-3-------3-|"), std::string::npos) << *text;
+    EXPECT_NE(text->find("{end_of_tab}\n[* x2]"), std::string::npos) << *text;
+    ASSERT_TRUE(draft->settings);
+    EXPECT_EQ(draft->settings->instrumentMode, std::optional<InstrumentMode>(InstrumentMode::guitar));
+
+    router().pop();
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import"; }));
+    chip->set_active(false);
+    look(AppThemeMode::dark, "it", 420);
+    controller().reset();
+    searchFor("errore");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_error"; }, 50ms));
+    shoot("ug_error_it_dark_narrow");
+    look(AppThemeMode::light, "en", 1280);
+    shoot("ug_error_en_light_wide");
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include "features/scores/data/score_repository.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
+#include "features/ug_import/data/repositories/web_view_ug_repository.hpp"
 #include "features/ug_import/data/services/song_site_endpoints.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/web_import_holders.hpp"
+#include "features/ug_import/presentation/providers/web_view_ug_service.hpp"
 
 namespace bramet {
 
@@ -34,10 +36,15 @@ Task<T> answerOf(std::function<void(RepositoryDone<T>)> call) {
 
 }  // namespace
 
-const Provider<SongSiteRegistry> songSiteRegistryProvider{"songSiteRegistry", [](ProviderScope&) {
+const Provider<WebViewUGRepository> ugRepositoryProvider{"ugRepository", [](ProviderScope& scope) {
+    return std::make_shared<WebViewUGRepository>(scope.share(ugWebViewServiceProvider));
+}};
+
+const Provider<SongSiteRegistry> songSiteRegistryProvider{"songSiteRegistry", [](ProviderScope& scope) {
     auto registry = std::make_shared<SongSiteRegistry>();
     const auto endpoints = SongSiteEndpoints::fromEnvironment();
     auto client = std::make_shared<SoupHttpClient>();
+    registry->add(scope.share(ugRepositoryProvider));
     registry->add(std::make_shared<AccordiSpartitiRepository>(client, endpoints));
     return registry;
 }};

@@ -15,6 +15,10 @@ class SongSiteRegistry;
 class UGImportController;
 class WebImportPreferenceQueue;
 
+class WebViewUGRepository;
+
+// Ultimate Guitar's repository over the app's one hidden page loader.
+extern const Provider<WebViewUGRepository> ugRepositoryProvider;
 extern const Provider<SongSiteRegistry> songSiteRegistryProvider;
 extern const Provider<WebImportPreferenceQueue> webImportPreferenceQueueProvider;
 extern const Provider<SongSiteController> songSiteProvider;

@@ -375,7 +375,9 @@ bool UGSearchView::isTop() const {
 void UGSearchView::onState(const UGImportStateRef& state) {
     const UGImportStateRef previous = std::exchange(_previous, state);
     showBody(*state);
-    if (const auto* results = std::get_if<UGImportSearchResults>(state.get()); results && results->fetchError) {
+    // The versions page on top tells its own fetch failures.
+    if (const auto* results = std::get_if<UGImportSearchResults>(state.get());
+        results && results->fetchError && isTop()) {
         const AppLocalizations& l = _deps.messages.current();
         const SongSite site =
             results->fetchingUrl ? SongSite::ofUrl(*results->fetchingUrl).value_or(currentSite()) : currentSite();

@@ -61,6 +61,14 @@ list.bramet-web-list row:focus { background-color: alpha(@primary, 0.10); }
 .bramet-web-row { padding: 10px 16px; }
 .bramet-web-banner { padding: 10px 16px; background-color: alpha(@tertiary_container, 0.6); border-radius: 12px; }
 .bramet-web-site-button { font-size: 17px; font-weight: 600; }
+list.bramet-web-list row.bramet-web-selected { background-color: alpha(@primary, 0.12); }
+.bramet-web-icon-circle {
+  min-width: 36px;
+  min-height: 36px;
+  border-radius: 18px;
+  background-color: alpha(@primary, 0.12);
+  color: @primary;
+}
 )";
 
 Gdk::RGBA rgba(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }

@@ -9,6 +9,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "features/scores/presentation/library/cover_art/batch_cover_fetch_notifier.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/domain/models/score_settings.hpp"
 #include "support/recording_analytics_service.hpp"
 
 #include "core/theme/theme_providers.hpp"
@@ -455,6 +456,44 @@ TEST_F(SettingsScreensTest, KeyboardTogglesKeepTheFocusAndThePlace) {
     }
 }
 
+// The rows under the size are built again on every change; the sheet's list
+// stays where it was scrolled to, by mouse or by keys.
+TEST_F(SettingsScreensTest, ChangingARowKeepsTheSheetListWhereItWas) {
+    start();
+    openHubFromHome();
+    tapRow("settings-customization");
+    auto* list = findNamed<Gtk::ScrolledWindow>(root(), "customization_list");
+    ASSERT_NE(list, nullptr);
+    auto adjustment = list->get_vadjustment();
+    ASSERT_TRUE(waitFor([&] { return adjustment->get_upper() > adjustment->get_page_size() + 100; }));
+    const double bottom = adjustment->get_upper() - adjustment->get_page_size();
+    adjustment->set_value(bottom);
+    const std::function<void()> changes[] = {
+        // As a click does: the control takes the focus, then acts.
+        [&] {
+            auto& sharp = named<Gtk::ToggleButton>("accidentals_sharp");
+            sharp.grab_focus();
+            sharp.clicked();
+        },
+        [&] { named<Gtk::Switch>("settings_chorus_bar_switch").set_active(false); },
+        [&] {
+            tapRow("settings_pdf_reading");
+            ASSERT_TRUE(pickOption("Continuous scrolling"));
+        },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        const auto& change = changes[i];
+        change();
+        settle();
+        EXPECT_EQ(findNamed<Gtk::ScrolledWindow>(root(), "customization_list"), list) << "the sheet was built anew";
+        ASSERT_TRUE(waitFor([&] { return adjustment->get_upper() > adjustment->get_page_size() + 100; }));
+        EXPECT_NEAR(adjustment->get_value(), bottom, 1.0) << "the list jumped, change " << i;
+    }
+    EXPECT_EQ(settings().state().get().value()->defaultAccidentals, PreferredAccidentals::sharp);
+    EXPECT_FALSE(settings().state().get().value()->defaultShowChorusBar);
+    EXPECT_TRUE(settings().state().get().value()->defaultPdfContinuous);
+}
+
 TEST_F(SettingsScreensTest, SizeSliderStoresAfterRestOrOnReleaseAndTheSheetMovesByKeys) {
     auto timers = std::make_shared<test::FakeTimerSource>();
     start({timerSourceProvider.overrideWithValue(timers)});
@@ -503,6 +542,60 @@ TEST_F(SettingsScreensTest, SizeSliderStoresAfterRestOrOnReleaseAndTheSheetMoves
         pressKey(*window, step.key, GDK_MOD1_MASK);
         EXPECT_NEAR(layout.fraction(), step.fraction, 1e-9);
     }
+}
+
+}  // namespace
+}  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+// A song open in the wide form keeps its own reading settings while the
+// sample song takes the new defaults: the preview never loads into, applies
+// to or stores through the song's holder. (The song's holder itself follows
+// changed defaults, as every holder does.)
+TEST_F(SettingsScreensTest, AnOpenSongKeepsItsOwnSettings) {
+    start();
+    settings().updateThemeMode(AppThemeMode::dark);
+    wide();
+    int pending = 2;
+    const auto t = std::chrono::system_clock::time_point{};
+    scope().get(scoreRepositoryProvider).saveScore(
+        Score({.uuid = "v1", .title = "Rise Up", .artist = std::string("The Tides"), .musicalKey = std::string("G"),
+               .content = TextContent{"{title: Rise Up}\n[G]Rise up, [C]rise up\n"}, .createdAt = t, .updatedAt = t}),
+        [&](auto) { --pending; });
+    scope().get(scoreSettingsRepositoryProvider).save(
+        ScoreSettings{.scoreId = "v1", .fontSize = 30.0, .transposeOffset = 2, .showChords = true, .capo = 1},
+        [&](auto) { --pending; });
+    ASSERT_TRUE(waitFor([&] { return pending == 0; }));
+    router().go("/score/v1");
+    auto& song = scope().get(viewerSettingsProvider);
+    ASSERT_TRUE(waitFor([&] { return song.value().fontSize == 30 && song.value().transposeOffset == 2; }));
+
+    router().push("/settings/customization");
+    ASSERT_TRUE(waitFor([&] { return findType<SettingsCustomizationView>(root()) != nullptr; }));
+    auto* view = findType<SettingsCustomizationView>(root());
+    named<Gtk::Scale>("font_size_slider").set_value(24);
+    named<Gtk::Switch>("settings_show_chords_switch").set_active(false);
+    settle();
+    EXPECT_EQ(view->previewSettings()->value().fontSize, 24);
+    EXPECT_FALSE(view->previewSettings()->value().showChords);
+    EXPECT_EQ(song.value().transposeOffset, 2);
+    EXPECT_EQ(song.value().capo, 1) << "the sample's capo 2 reached the song";
+    settings().flushPendingSave();
+
+    std::optional<ScoreSettings> stored;
+    bool read = false;
+    scope().get(scoreSettingsRepositoryProvider).getByScoreId("v1", [&](auto outcome) {
+        if (outcome.ok()) stored = outcome.value();
+        read = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return read; }));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->fontSize, 30.0);
+    EXPECT_EQ(stored->transposeOffset, 2);
+    EXPECT_EQ(stored->showChords, true);
+    shoot("customization_over_open_song_dark_wide");
 }
 
 }  // namespace

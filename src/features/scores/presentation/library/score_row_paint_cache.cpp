@@ -51,6 +51,13 @@ void ScoreRowPaintCache::insert(Map& current, Map& old, std::string key, typenam
     current.insert_or_assign(std::move(key), std::move(value));
 }
 
+void ScoreRowPaintCache::setFontFamily(const std::string& family) {
+    if (family == _family) return;
+    _family = family;
+    _layouts.clear();
+    _oldLayouts.clear();
+}
+
 Glib::RefPtr<Pango::Layout> ScoreRowPaintCache::layout(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text,
                                                        double size, bool bold, double maxWidth) {
     const int width = maxWidth > 0 ? static_cast<int>(maxWidth * PANGO_SCALE) : -1;
@@ -63,7 +70,8 @@ Glib::RefPtr<Pango::Layout> ScoreRowPaintCache::layout(const Cairo::RefPtr<Cairo
         return *found;
     }
     auto layout = Pango::Layout::create(cr);
-    Pango::FontDescription font("Sans");
+    Pango::FontDescription font;
+    font.set_family(_family);
     font.set_absolute_size(size * PANGO_SCALE);
     font.set_weight(bold ? Pango::WEIGHT_BOLD : Pango::WEIGHT_NORMAL);
     layout->set_font_description(font);

@@ -24,7 +24,11 @@ class ScoreRowPaintCache {
 public:
     explicit ScoreRowPaintCache(std::size_t capacity = 600) : _capacity(capacity) {}
 
-    // A single-paragraph "Sans" layout at `size` pixels; ellipsized at
+    // The family of the app's font ("Sans" for the system's); a change drops
+    // the kept layouts, so the rows follow the font chosen in the settings.
+    void setFontFamily(const std::string& family);
+
+    // A single-paragraph layout in that family at `size` pixels; ellipsized at
     // `maxWidth` when that is positive. Updated to the context's transform
     // and font options before it is returned.
     Glib::RefPtr<Pango::Layout> layout(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, double size,
@@ -45,6 +49,7 @@ private:
     void insert(Map& current, Map& old, std::string key, typename Map::mapped_type value);
 
     std::size_t _capacity;
+    std::string _family = "Sans";
     std::unordered_map<std::string, Glib::RefPtr<Pango::Layout>> _layouts, _oldLayouts;
     std::unordered_map<std::string, Cairo::RefPtr<Cairo::ImageSurface>> _covers, _oldCovers;
 };

@@ -169,6 +169,7 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
 void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const ScoreRowContent& row, const ThemeData& theme, bool hovered,
                             ScoreRowPaintCache& cache) {
+    cache.setFontFamily(theme.textTheme.fontFamily.value_or("Sans"));
     if (row.selected) {
         source(cr, theme[ColorRole::primaryContainer], 0.3);
         cr->paint();
@@ -297,6 +298,7 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
 void ScoreRowPainter::paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                                   const ArtistRowContent& row, const ThemeData& theme, bool hovered,
                                   ScoreRowPaintCache& cache) {
+    cache.setFontFamily(theme.textTheme.fontFamily.value_or("Sans"));
     if (hovered) {
         source(cr, theme[ColorRole::onSurface], 0.05);
         cr->paint();
@@ -311,7 +313,7 @@ void ScoreRowPainter::paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, doubl
     };
     paintArtistAvatar(cr, x, mid - kCover / 2, kCover, row.artist, row.pictures, row.pictures.empty(),
                       {rgba(theme[ColorRole::secondaryContainer]), rgba(theme[ColorRole::onSecondaryContainer]),
-                       Pango::FontDescription("Sans")});
+                       Pango::FontDescription(theme.textTheme.fontFamily.value_or("Sans"))});
     const double right = width - row.rightInset;
     constexpr double kChevron = 24;
     paintAppIcon(cr->cobj(), "chevron_right", right - kChevron, mid - kChevron / 2, kChevron,
@@ -341,6 +343,7 @@ void ScoreRowPainter::paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, doubl
 void ScoreRowPainter::paintFooter(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                                   const std::string& text, const ThemeData& theme, double leftInset) {
     ScoreRowPaintCache once(4);
+    once.setFontFamily(theme.textTheme.fontFamily.value_or("Sans"));
     auto layout = once.layout(cr, text, 13, false);
     int w = 0, h = 0;
     layout->get_pixel_size(w, h);

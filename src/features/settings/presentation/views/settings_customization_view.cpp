@@ -174,10 +174,17 @@ DraggableSheetLayout::DraggableSheetLayout(Gtk::Widget& under, Gtk::Widget& shee
     _drag = Gtk::GestureDrag::create(handle);
     _drag->set_button(0);
     _drag->set_touch_only(false);
-    _drag->signal_drag_begin().connect([this](double, double) { _dragStart = _fraction; });
-    _drag->signal_drag_update().connect([this](double, double dy) {
+    // The handle moves with the sheet, so the gesture's own offsets (in the
+    // handle's coordinates) would shrink as the sheet follows the pointer:
+    // the drag is measured on the screen instead.
+    _drag->signal_drag_begin().connect([this](double, double) {
+        _dragStart = _fraction;
+        _dragStartY = pointerRootY();
+    });
+    _drag->signal_drag_update().connect([this](double, double) {
         const int height = get_allocated_height();
-        if (height > 0) setFraction(_dragStart - dy / height);
+        const auto y = pointerRootY();
+        if (height > 0 && y && _dragStartY) setFraction(_dragStart - (*y - *_dragStartY) / height);
     });
     signal_key_press_event().connect(
         [this](GdkEventKey* event) {
@@ -188,6 +195,15 @@ DraggableSheetLayout::DraggableSheetLayout(Gtk::Widget& under, Gtk::Widget& shee
             return true;
         },
         false);
+}
+
+std::optional<double> DraggableSheetLayout::pointerRootY() const {
+    GtkGesture* gesture = GTK_GESTURE(_drag->gobj());
+    GdkEventSequence* sequence = gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture));
+    const GdkEvent* event = gtk_gesture_get_last_event(gesture, sequence);
+    double x = 0, y = 0;
+    if (!event || !gdk_event_get_root_coords(event, &x, &y)) return std::nullopt;
+    return y;
 }
 
 void DraggableSheetLayout::setFraction(double fraction) {
@@ -447,10 +463,12 @@ Gtk::Widget* SettingsCustomizationView::sections(const AppSettings& settings, co
         std::vector<SegmentedChoice::Segment>{{"auto", "Auto"}, {"sharp", "#"}, {"flat", "b"}},
         static_cast<std::size_t>(settings.defaultAccidentals),
         [&n](std::size_t i) { n.updateDefaultAccidentals(kAccidentals[i]); }, "accidentals_", true);
+    auto* accidentalsIcon = Gtk::make_managed<AppIcon>("grid_on", 24);
+    accidentalsIcon->get_style_context()->add_class("bramet-secondary-text");
     auto* accidentalsTile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
         .title = pick(l10n, {"Alterations preference", "Preferencia de alteraciones", "Preferenza alterazioni"}),
         .body = accidentals,
-        .iconName = "",
+        .leading = accidentalsIcon,
         .chevron = false,
         .bodyBelow = true});
     accidentalsTile->set_name("settings_accidentals");
@@ -492,11 +510,14 @@ bool SettingsCustomizationView::refreshInPlace(const AppSettings& settings) {
     Glib::signal_idle().connect_once(sigc::track_obj(
         [this] {
             if (!_sectionsSlot || !_shown) return;
-            const KeptPlace place = KeptPlace::of(*_sectionsSlot);
+            // The whole sheet's list: the rows go away for a moment, which
+            // would otherwise take the list back to its top.
+            Gtk::Widget& list = _sheetList ? *_sheetList : static_cast<Gtk::Widget&>(*_sectionsSlot);
+            const KeptPlace place = KeptPlace::of(list);
             for (auto* child : _sectionsSlot->get_children()) _sectionsSlot->remove(*child);
             _sectionsSlot->pack_start(*sections(*_shown, _deps.messages.current()), Gtk::PACK_SHRINK);
             addCss(*_sectionsSlot);
-            place.restore(*_sectionsSlot);
+            place.restore(list);
         },
         *this));
     return true;
@@ -534,6 +555,8 @@ Gtk::Widget* SettingsCustomizationView::buildContent(const AppSettings& settings
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     scroller->add(*list);
+    scroller->set_name("customization_list");
+    _sheetList = scroller;
     sheet->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
 
     const double keep = _layout ? _layout->fraction() : DraggableSheetLayout::kInitial;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <gtkmm/overlay.h>
 
@@ -54,7 +55,10 @@ protected:
 private:
     Gtk::Widget& _sheet;
     double _fraction = kInitial;
+    std::optional<double> pointerRootY() const;
+
     double _dragStart = kInitial;
+    std::optional<double> _dragStartY;
     Glib::RefPtr<Gtk::GestureDrag> _drag;
 };
 
@@ -92,6 +96,7 @@ private:
     std::shared_ptr<ViewerSettingsNotifier> _previewSettings;
     DraggableSheetLayout* _layout = nullptr;
     Gtk::Box* _sectionsSlot = nullptr;
+    Gtk::Widget* _sheetList = nullptr;
     Gtk::Scale* _slider = nullptr;
     Gtk::Label* _sizeNumber = nullptr;
     Gtk::Button* _reset = nullptr;

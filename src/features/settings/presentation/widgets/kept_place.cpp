@@ -100,10 +100,16 @@ KeptPlace KeptPlace::of(Gtk::Widget& body) {
 }
 
 void KeptPlace::restore(Gtk::Widget& body) const {
+    // The focus first: a list scrolls to its focused row, which is not placed
+    // yet and stands at the top; the offsets are put back after that.
+    restoreFocus(body);
     const auto lists = scrollers(body);
     for (std::size_t i = 0; i < lists.size() && i < _scrolls.size(); ++i) {
-        if (_scrolls[i] > 0) scrollWhenSized(*lists[i], _scrolls[i]);
+        scrollWhenSized(*lists[i], _scrolls[i]);
     }
+}
+
+void KeptPlace::restoreFocus(Gtk::Widget& body) const {
     if (_anchor.empty()) return;
     Gtk::Widget* anchor = findNamed(body, _anchor);
     if (!anchor) return;

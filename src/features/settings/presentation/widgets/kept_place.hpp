@@ -24,6 +24,8 @@ public:
     const std::string& anchor() const { return _anchor; }
 
 private:
+    void restoreFocus(Gtk::Widget& body) const;
+
     std::string _anchor;
     std::vector<int> _path;
     std::vector<double> _scrolls;

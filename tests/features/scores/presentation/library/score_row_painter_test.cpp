@@ -133,3 +133,25 @@ TEST(ScoreRowPainter, CacheStaysWithinTwiceItsCapacity) {
 
 }  // namespace
 }  // namespace bramet
+
+namespace bramet {
+namespace {
+
+// The font chosen in the settings reaches rows painted from a kept cache:
+// the rows then read exactly as freshly painted ones in that font.
+TEST(ScoreRowPainter, RowsFollowTheAppFont) {
+    Frame atkinson = baseFrame();
+    atkinson.theme = AppTheme::theme({.brightness = Brightness::light, .fontFamily = std::string(kAtkinsonFamily)});
+    Frame dyslexic = baseFrame();
+    dyslexic.theme = AppTheme::theme({.brightness = Brightness::light, .fontFamily = std::string("OpenDyslexic")});
+
+    ScoreRowPaintCache kept;
+    const auto before = render(atkinson, &kept);
+    const auto after = render(dyslexic, &kept);
+    EXPECT_FALSE(samePixels(before, after)) << "the rows kept the old font";
+    EXPECT_TRUE(samePixels(after, render(dyslexic, nullptr)));
+    EXPECT_TRUE(samePixels(render(atkinson, &kept), render(atkinson, nullptr)));
+}
+
+}  // namespace
+}  // namespace bramet

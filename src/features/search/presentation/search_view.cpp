@@ -201,6 +201,9 @@ private:
                     return true;
                 }
                 if (e->keyval == GDK_KEY_Down) return focusFirstResult();
+                // Tab goes on into the results (cards, song rows, the closing
+                // button), then on to Back; the page would go to Back first.
+                if (e->keyval == GDK_KEY_Tab && !(e->state & GDK_SHIFT_MASK)) return focusFirstResult();
                 return false;
             },
             false);

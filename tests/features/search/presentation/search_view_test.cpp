@@ -286,7 +286,7 @@ TEST(SearchViewTest, CtrlFFromTheFirstWindowOpensTheScreenWithTheFieldFocused) {
     ASSERT_TRUE(app.showing("empty"));
     EXPECT_EQ(app.router().location(), "/search");
     EXPECT_EQ(app.find("placeholder_page"), nullptr);
-    ASSERT_TRUE(app.pump([&] { return app.focus() == app.find("search_field"); }));
+    ASSERT_TRUE(app.pump([&] { return app.focus() == app.find("search_field"); })) << (app.focus() ? app.focus()->get_name() : "none");
     // Esc on an empty field closes the screen.
     send(*app.find("search_field"), GDK_KEY_Escape);
     ASSERT_TRUE(app.pump([&] { return app.router().location() == "/"; }));
@@ -349,6 +349,10 @@ TEST(SearchViewTest, CardsAndSongsScrollAndStepAsOneList) {
     ASSERT_EQ(app.focus(), setlist);
     app.key(GDK_KEY_Up);
     EXPECT_EQ(app.focus(), field);
+    // Tab from the field goes into the results too, not to Back.
+    app.key(GDK_KEY_Tab);
+    EXPECT_EQ(app.focus(), setlist);
+    field->grab_focus();
     // Esc clears the typed query first and keeps the screen.
     app.key(GDK_KEY_Escape);
     EXPECT_EQ(field->get_text(), "");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
@@ -225,6 +226,12 @@ TEST_F(SetlistShareSheetTest, TheZipWaitsBusyThenReachesTheSaveAs) {
     app->show(480, 860, "en", false);
     auto& sheet = share(open(setlist.uuid));
 
+    // The theme fades a spinner in over frames this test does not run: the picture shows it at once.
+    auto opaque = Gtk::CssProvider::create();
+    opaque->load_from_data("spinner { opacity: 1; }");
+    app->topSheet<Gtk::Spinner>("setlist_share_progress")
+        ->get_style_context()
+        ->add_provider(opaque, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     exporter->setOpen(false);
     app->press(*app->sheets().topSheet(), "setlist_share_chordpro");
     EXPECT_TRUE(sheet.busy());

@@ -14,6 +14,8 @@ namespace bramet {
 
 namespace {
 
+void tell(ProviderScope& scope, const CloudBackupError& error);
+
 // Keeps an upload running after the page that started it is gone.
 Task<void> uploadAndTell(ProviderScope& scope, std::weak_ptr<const void> scopeAlive, std::string path) {
     auto& controller = scope.get(cloudBackupProvider);
@@ -26,11 +28,28 @@ Task<void> uploadAndTell(ProviderScope& scope, std::weak_ptr<const void> scopeAl
         co_return;
     }
     if (!outcome.error || scopeAlive.expired()) co_return;
+    tell(scope, *outcome.error);
+}
+
+void tell(ProviderScope& scope, const CloudBackupError& error) {
     SnackBar bar;
-    bar.text = cloudErrorMessage(*outcome.error, scope.get(appMessagesProvider).current());
+    bar.text = cloudErrorMessage(error, scope.get(appMessagesProvider).current());
     bar.actionLabel = "OK";
     bar.onAction = [] {};
     showAutoSnackBar(scope.get(snackBarHostProvider), scope.get(timerSourceProvider), std::move(bar));
+}
+
+Task<void> downloadAndThen(ProviderScope& scope, std::weak_ptr<const void> scopeAlive, CloudBackupEntry entry,
+                           std::function<void(std::string)> then) {
+    auto& controller = scope.get(cloudBackupProvider);
+    auto downloading = controller.downloadForRestore(std::move(entry));
+    auto path = co_await downloading;
+    if (scopeAlive.expired()) co_return;
+    if (path) {
+        then(*path);
+    } else if (controller.value().error) {
+        tell(scope, *controller.value().error);
+    }
 }
 
 }  // namespace
@@ -58,6 +77,12 @@ BackupCloudHooks backupCloudHooks(ProviderScope& scope) {
     hooks.uploadArchive = [where, alive = scope.lifetime()](std::string path) {
         std::erase_if(running, [](const Task<void>& t) { return t.done(); });
         running.push_back(uploadAndTell(*where, alive, std::move(path)));
+    };
+    hooks.driveEntries = [&controller] { return controller.value().entries; };
+    hooks.downloadForRestore = [where, alive = scope.lifetime()](CloudBackupEntry entry,
+                                                                 std::function<void(std::string)> then) {
+        std::erase_if(running, [](const Task<void>& t) { return t.done(); });
+        running.push_back(downloadAndThen(*where, alive, std::move(entry), std::move(then)));
     };
     return hooks;
 }

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sigc++/connection.h>
 
 #include "core/providers/provider_scope.hpp"
+#include "features/cloud/domain/cloud_backup_entry.hpp"
 
 namespace bramet {
 
@@ -24,6 +26,11 @@ struct BackupCloudHooks {
     // Uploads a written archive when cloud backup is on; a failure is told
     // in a message.
     std::function<void(std::string archivePath)> uploadArchive;
+    // The archives in the Drive backup folder, newest first.
+    std::function<std::vector<CloudBackupEntry>()> driveEntries;
+    // Fetches an archive for a restore; `then` gets its local path. A
+    // failure is told in a message.
+    std::function<void(CloudBackupEntry entry, std::function<void(std::string path)> then)> downloadForRestore;
 
     bool driveOffered() const { return static_cast<bool>(openDriveSheet); }
 };

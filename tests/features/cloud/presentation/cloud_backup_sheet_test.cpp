@@ -6,6 +6,7 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/switch.h>
 
+#include "core/utils/app_data_directory.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/cloud/application/cloud_providers.hpp"
 #include "features/cloud/application/google_settings.hpp"
@@ -30,7 +31,13 @@ protected:
     test::FakeBrowser browser;
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
 
+    void TearDown() override {
+        SettingsScreensTest::TearDown();
+        setAppDataDirectoryOverride(std::nullopt);
+    }
     void startWithDrive() {
+        // Backups are written under the app-data folder: this test's own.
+        setAppDataDirectoryOverride(dir.path());
         auto googleSettings = std::make_shared<GoogleSettings>(GoogleSettings{
             google.baseUrl(), google.baseUrl(), google.baseUrl(), "test-client", "test-secret"});
         start({googleSettingsProvider.overrideWithValue(googleSettings),
@@ -102,6 +109,25 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     EXPECT_EQ(uploaded.appProperties.count("deviceId"), 1u);
     EXPECT_EQ(uploaded.appProperties.at("scores"), "0");
     ASSERT_TRUE(waitFor([&] { return cloud().value().entries.size() == 1; }));
+
+    // A second backup; both are listed on the page, and the older one
+    // comes back from Drive into a restore.
+    ASSERT_TRUE(waitFor([&] { return !page.busy(); }));
+    page.backUpNow();
+    ASSERT_TRUE(waitFor([&] { return cloud().value().entries.size() == 2; }));
+    scope().get(sheetHostProvider).handleEscape();
+    ASSERT_TRUE(waitFor([&] { return !has("cloud_backup_sheet"); }));
+    const auto older = cloud().value().entries.back();
+    ASSERT_TRUE(waitFor([&] { return has("backup-drive-" + older.id); }));
+    EXPECT_TRUE(has("backup-drive-" + cloud().value().entries.front().id));
+    shoot("drive_archives_listed_light_narrow");
+    tapRow("backup-drive-" + older.id);
+    ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
+    EXPECT_EQ(google.countOf("GET", "/drive/v3/files/" + older.id), 1);
+    named<Gtk::Button>("confirm_ok").clicked();
+    ASSERT_TRUE(waitFor([&] { return snack() == "Backup restored"; })) << snack();
+    tapRow("backup-drive-tile");
+    ASSERT_TRUE(waitFor([&] { return has("cloud_disconnect"); }));
 
     // Drive refuses the next one: the sentence and its code, above the sheet.
     google.failNext(FakeRequestKind::uploadStart, FakeFault::forbidden, "insufficientFilePermissions");

@@ -331,6 +331,41 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings&, const AppLocali
             .onTap = _services.cloud.openDriveSheet});
         drive->set_name("backup-drive-tile");
         column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{drive}), Gtk::PACK_SHRINK);
+        const auto entries = _services.cloud.driveEntries();
+        if (!entries.empty()) {
+            column->pack_start(*Gtk::make_managed<SettingsSectionLabel>(
+                                   pick(l, {"In Google Drive", "En Google Drive", "Su Google Drive"})),
+                               Gtk::PACK_SHRINK);
+            std::vector<GroupedTile*> inDrive;
+            for (const auto& entry : entries) {
+                // Archives are named after their local stamp ("Bramet_backup_<stamp>.bramet").
+                std::string title = entry.name;
+                const std::string prefix = "Bramet_backup_";
+                if (title.rfind(prefix, 0) == 0 && title.size() > prefix.size() + 7 &&
+                    title.compare(title.size() - 7, 7, ".bramet") == 0) {
+                    title = backupStampText(title.substr(prefix.size(), title.size() - prefix.size() - 7));
+                }
+                std::string subtitle;
+                if (entry.metadata) {
+                    subtitle = countsText(l, {entry.metadata->scores, entry.metadata->setlists, false});
+                    if (!entry.metadata->deviceName.empty()) subtitle += " · " + entry.metadata->deviceName;
+                }
+                auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+                    .title = title,
+                    .subtitle = subtitle.empty() ? std::nullopt : std::optional<std::string>(subtitle),
+                    .leading = makeSettingsBadge("cloud", 8, theme()),
+                    .onTap = _busy ? std::function<void()>() : std::function<void()>([this, entry] {
+                        _services.cloud.downloadForRestore(entry, [this, alive = _alive](std::string path) {
+                            if (*alive) restorePath(path);
+                        });
+                    }),
+                    .chevron = false});
+                tile->set_sensitive(!_busy);
+                tile->set_name("backup-drive-" + entry.id);
+                inDrive.push_back(tile);
+            }
+            column->pack_start(*Gtk::make_managed<TileGroup>(inDrive), Gtk::PACK_SHRINK);
+        }
     }
 
     auto* scroll = Gtk::make_managed<FadedScrollView>(*column);

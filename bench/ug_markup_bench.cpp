@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "features/ug_import/domain/parsers/ug_page_data.hpp"
 #include "features/ug_import/domain/parsers/ug_to_chordpro_parser.hpp"
 
 namespace bramet {
@@ -42,6 +43,24 @@ void BM_ConvertTwoMegabyteLine(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(UGToChordProParser::parse(line));
 }
 BENCHMARK(BM_ConvertTwoMegabyteLine)->Unit(benchmark::kMillisecond);
+
+// A search page of 500 hits as the site publishes it, read on the worker.
+void BM_ParseFiveHundredResultSearchPage(benchmark::State& state) {
+    std::string results;
+    for (int i = 0; i < 500; ++i) {
+        if (i) results += ",";
+        results += R"({"id":)" + std::to_string(i) + R"(,"type":")" + (i % 3 ? "Chords" : "Tabs") +
+                   R"(","song_name":"Song )" + std::to_string(i / 4) + R"(","artist_name":"Artist )" +
+                   std::to_string(i / 20) + R"(","version":)" + std::to_string(i % 4 + 1) +
+                   R"(,"version_description":"A description of this version","rating":4.5,"votes":)" +
+                   std::to_string(i * 7) + R"(,"recording":{"is_acoustic":0},"tonality_name":"G",)"
+                   R"("difficulty":"novice","part":"","tab_url":"https://tabs.ultimate-guitar.com/tab/a/b-)" +
+                   std::to_string(i) + "\"}";
+    }
+    const std::string page = R"({"store":{"page":{"data":{"results":[)" + results + "]}}}}";
+    for (auto _ : state) benchmark::DoNotOptimize(UgPageData::parseSearchResults(page));
+}
+BENCHMARK(BM_ParseFiveHundredResultSearchPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bramet

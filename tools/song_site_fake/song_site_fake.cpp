@@ -11,9 +11,23 @@
 // answering). Song pages live at "/accordi/italiani/<artist>/<song>/"; the
 // songs "errore-404", "errore-403", "errore-503", "lento" (never answers),
 // "latin1" (an ISO-8859-1 page) and "enorme" (a 9 MB body) fail on purpose.
+//
+// Ultimate Guitar: "/search.php?value=yellow" lists the versions of Yellow
+// (with "&type=200", the Tab chip, only its tab); "errore503" and
+// "errore403" fail, anything else finds nothing. The versions live at
+// "/tab/coldplay/yellow-…" (chords with capo 2, a tab with staves, and a
+// page sold as Pro). Pages for trying the loader by hand, at
+// "/tab/prove/<name>" (paste https://tabs.ultimate-guitar.com/tab/prove/<name>):
+// "subito" (data at once), "timer" (data set 1.5 s later), "fetch" (data only
+// through a background request), "bot" (a "Just a moment..." page), "404"
+// (a 404 page that publishes data a second later), "403", "503", "mai"
+// (never publishes), "pro" (a Pro song), "vuota" (a blank song). Shared
+// playlists: "/playlist/v2/annidata" (entries inside "tab") and
+// "/playlist/v2/piatta" (entries as they are).
 
 #include <libsoup/soup.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,6 +115,102 @@ void accordiSpartiti(SoupServer*, SoupServerMessage* message, const char* path, 
     return reply(message, 404, "<h1>Pagina non trovata</h1>");
 }
 
+std::string attributeEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"') out += "&quot;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else out += c;
+    }
+    return out;
+}
+
+// A page that publishes `data` ("store" → "page" → "data") in its ".js-store".
+std::string storePage(const std::string& title, const std::string& data, const std::string& extra = "") {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+           "</title></head><body><div class=\"js-store\" data-content=\"" +
+           attributeEscaped(R"({"store":{"page":{"data":)" + data + "}}}") + "\"></div>" + extra + "</body></html>";
+}
+
+const char* kTrySong =
+    R"({"tab":{"type":"Chords","song_name":"Prova","artist_name":"Banda di prova","username":"fake"},)"
+    R"("tab_view":{"wiki_tab":{"content":"[Verse]\n[ch]C[/ch]      [ch]G[/ch]\nUna riga di prova\n"},"meta":{"capo":1}}})";
+
+std::string lower(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string playlist(bool nested) {
+    const std::string a = R"({"song_name":"Yellow","artist_name":"Coldplay","type":"Chords",)"
+                          R"("tab_url":"https://tabs.ultimate-guitar.com/tab/coldplay/yellow-chords-101","tab_access_type":"public"})";
+    const std::string b = R"({"song_name":"Yellow","artist_name":"Coldplay","type":"Pro",)"
+                          R"("tab_url":"https://tabs.ultimate-guitar.com/tab/coldplay/yellow-bass-104","tab_access_type":"pro"})";
+    if (nested) {
+        return R"({"songbook":{"name":"Domenica"},"songbookTabs":[{"tab":)" + a + R"(},{"tab":)" + b + "}]}";
+    }
+    return R"({"songbook":{"name":"Domenica","tabs":[)" + a + "," + b + "]}}";
+}
+
+void ultimateGuitar(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer) {
+    const std::string route = path;
+    std::cerr << "ultimate_guitar " << soup_server_message_get_method(message) << " " << route << "\n";
+    auto param = [query](const char* key) {
+        const char* value = query ? static_cast<const char*>(g_hash_table_lookup(query, key)) : nullptr;
+        return std::string(value ? value : "");
+    };
+    if (route == "/search.php") {
+        const std::string value = lower(param("value"));
+        if (value == "errore503") return reply(message, 503, "<h1>503 Service Unavailable</h1>");
+        if (value == "errore403") return reply(message, 403, "<h1>Forbidden</h1>");
+        if (value.find("yellow") == std::string::npos) {
+            return reply(message, 200, readPage("ultimate_guitar", "search_empty.html").value_or(""));
+        }
+        const char* file = param("type") == "200" ? "search_yellow_tabs.html" : "search_yellow.html";
+        return reply(message, 200, readPage("ultimate_guitar", file).value_or(""));
+    }
+    if (route == "/tab/coldplay/yellow-chords-101") return reply(message, 200, readPage("ultimate_guitar", "tab_yellow_chords.html").value_or(""));
+    if (route == "/tab/coldplay/yellow-tabs-102") return reply(message, 200, readPage("ultimate_guitar", "tab_yellow_tabs.html").value_or(""));
+    if (route == "/tab/coldplay/yellow-bass-104") return reply(message, 200, readPage("ultimate_guitar", "tab_yellow_bass.html").value_or(""));
+    if (route == "/api/prova") return reply(message, 200, R"({"store":{"page":{"data":)" + std::string(kTrySong) + "}}}", "application/json");
+    if (route == "/playlist/v2/annidata") return reply(message, 200, storePage("Playlist", playlist(true)));
+    if (route == "/playlist/v2/piatta") return reply(message, 200, storePage("Playlist", playlist(false)));
+    const std::string prefix = "/tab/prove/";
+    if (route.rfind(prefix, 0) != 0) return reply(message, 404, "<h1>Page not found</h1>");
+    const std::string name = route.substr(prefix.size());
+    const std::string title = "Prova Chords by Banda di prova";
+    if (name == "subito") return reply(message, 200, storePage(title, kTrySong));
+    if (name == "timer" || name == "404") {
+        const std::string data = attributeEscaped(R"({"store":{"page":{"data":)" + std::string(kTrySong) + "}}}");
+        std::string script = "<div class=\"js-store\"></div><textarea id=\"later\" hidden>" + data +
+                             "</textarea><script>setTimeout(function(){document.querySelector('.js-store')"
+                             ".setAttribute('data-content', document.getElementById('later').value);}, " +
+                             std::string(name == "timer" ? "1500" : "1000") + ");</script>";
+        return reply(message, name == "404" ? 404 : 200,
+                     "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>" + script + "</body></html>");
+    }
+    if (name == "fetch") {
+        return reply(message, 200, "<!DOCTYPE html><html><head><title>" + title +
+                                       "</title></head><body><script>fetch('/api/prova').then(function(r){return r.json();});"
+                                       "</script></body></html>");
+    }
+    if (name == "bot") {
+        return reply(message, 200, "<!DOCTYPE html><html><head><title>Just a moment...</title></head><body>"
+                                   "Checking your browser before accessing the site.</body></html>");
+    }
+    if (name == "403") return reply(message, 403, "<h1>Forbidden</h1>");
+    if (name == "503") return reply(message, 503, "<h1>503 Service Unavailable</h1>");
+    if (name == "mai") return reply(message, 200, "<!DOCTYPE html><html><head><title>" + title + "</title></head><body>...</body></html>");
+    if (name == "pro") {
+        return reply(message, 200, storePage(title, R"({"tab":{"type":"Pro","song_name":"Prova"},"tab_view":{"wiki_tab":{"content":""}}})"));
+    }
+    if (name == "vuota") {
+        return reply(message, 200, storePage(title, R"({"tab":{"type":"Chords","song_name":"Prova"},"tab_view":{"wiki_tab":{"content":"  "}}})"));
+    }
+    return reply(message, 404, "<h1>Page not found</h1>");
+}
+
 struct Site {
     const char* id;
     SoupServerCallback handler;
@@ -116,11 +226,16 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--help") == 0) {
             std::cout << "usage: song_site_fake [--port-base N]\n"
                          "Serves stand-in song site pages on 127.0.0.1 (one port per site, from N up,\n"
-                         "or free ports) and prints the BRAMET_SONG_SITES_URL value for the app.\n";
+                         "or free ports) and prints the BRAMET_SONG_SITES_URL value for the app.\n"
+                         "Ultimate Guitar: search \"yellow\" (or \"errore503\", \"errore403\"); paste\n"
+                         "https://tabs.ultimate-guitar.com/tab/prove/NAME with NAME one of subito, timer,\n"
+                         "fetch, bot, 404, 403, 503, mai, pro, vuota; playlists at\n"
+                         "https://www.ultimate-guitar.com/playlist/v2/annidata and .../piatta.\n"
+                         "Accordi e Spartiti: search \"vita\" (or errore503, errore429, lento).\n";
             return 0;
         }
     }
-    const Site sites[] = {{"accordi_e_spartiti", accordiSpartiti}};
+    const Site sites[] = {{"ultimate_guitar", ultimateGuitar}, {"accordi_e_spartiti", accordiSpartiti}};
     std::vector<SoupServer*> servers;
     std::string value;
     int next = portBase;

@@ -141,5 +141,29 @@ TEST(SearchResultsControllerTest, AtMostThreeArtistsAndArtistsAloneAreNoSongs) {
     EXPECT_EQ(value.scores.size(), 5u);  // the artist matches the songs too
 }
 
+// A search already on the worker when the next keystroke comes is dropped on
+// its return: only the newest query's results are ever shown.
+TEST(SearchResultsControllerTest, AnOvertakenSearchNeverShows) {
+    Library lib;
+    lib.save(song("v1", "Marea", "Ana", TextContent{"x\n"}));
+    lib.save(song("v2", "Luna", "Ana", TextContent{"x\n"}));
+    auto results = lib.controller();
+    std::vector<std::string> shown;
+    sigc::connection connection = results->state().signalChanged().connect([&](const AsyncValue<SearchResults>& value) {
+        if (!value.isLoading() && value.value()) shown.push_back(value.value()->query);
+    });
+    auto& query = lib.scope->get(searchQueryProvider);
+    query.set("mar");
+    lib.timers->advance(SearchResultsController::kDebounce);
+    ASSERT_EQ(results->searchesRun(), 1);  // on the worker now
+    query.set("lun");
+    ASSERT_TRUE(lib.pump([&] { return !results->state().get().isLoading(); }));
+    EXPECT_EQ(results->searchesRun(), 2);
+    EXPECT_EQ(shown, std::vector<std::string>{"lun"});
+    ASSERT_EQ(results->state().get().value()->scores.size(), 1u);
+    EXPECT_EQ(results->state().get().value()->scores[0].title(), "Luna");
+    connection.disconnect();
+}
+
 }  // namespace
 }  // namespace bramet::test

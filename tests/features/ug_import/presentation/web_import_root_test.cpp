@@ -537,7 +537,9 @@ TEST_F(UltimateGuitarRootTest, AChordsVersionWithCapoReachesTheEditorMovedUpAndA
     ASSERT_TRUE(waitFor([&] { return versions().size() == 3u; }));
     EXPECT_EQ(find<Gtk::Label>("ug_variants_title")->get_text(), "Yellow");
     EXPECT_TRUE(has("ug_variant_acoustic"));
-    EXPECT_EQ(find<Gtk::Label>("ug_variant_version")->get_text(), "Ver. 2");
+    EXPECT_EQ(find<Gtk::Label>("ug_variant_version")->get_text(), "Ver. 2");  // the first version's "1" shows none
+    EXPECT_EQ(find<Gtk::Label>("ug_variant_rating_value")->get_text(), "4.7");  // 4.74
+    EXPECT_EQ(find<Gtk::Label>("ug_variant_votes")->get_text(), "(120)");
     shoot("versions_en_light_narrow");
 
     versions()[0]->activate();
@@ -604,6 +606,12 @@ TEST_F(UltimateGuitarRootTest, TheTabChipAsksTheSiteForTabsOnlyAndAFailedSearchS
     shoot("ug_error_it_dark_narrow");
     look(AppThemeMode::light, "en", 1280);
     shoot("ug_error_en_light_wide");
+
+    // A pasted link on any of the site's hosts is fetched from the tabs host at once.
+    type("see http://www.ultimate-guitar.com/tab/coldplay/yellow-chords-101");
+    ASSERT_TRUE(waitFor([&] { return draftOnTop().has_value(); }, 50ms)) << router().location();
+    EXPECT_EQ(draftOnTop()->score.sourceUrl(),
+              std::optional<std::string>("https://tabs.ultimate-guitar.com/tab/coldplay/yellow-chords-101"));
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ std::string UgWebViewSecurityPolicy::desktopUserAgent(const std::optional<std::s
     static const text::Regex kChrome(R"(Chrome/(\d+(?:\.\d+)*))");
     std::string version = "151.0.0.0";
     if (platformUserAgent) {
-        if (const auto m = kChrome.search(text::toUtf16(*platformUserAgent))) version = m->str(1);
+        const std::u16string agent = text::toUtf16(*platformUserAgent);  // outlives the match
+        if (const auto m = kChrome.search(agent)) version = m->str(1);
     }
     return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/" + version +
            " Safari/537.36";

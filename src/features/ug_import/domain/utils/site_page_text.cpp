@@ -22,14 +22,17 @@ std::string utf8WithReplacement(std::string_view bytes) {
 
 std::optional<std::string> declaredCharset(std::string_view body, const std::optional<std::string>& contentType) {
     static const text::Regex kCharset(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))", text::RegexOption::caseInsensitive);
+    // A match points into its subject, so the subject outlives the match.
     if (contentType) {
-        if (const auto match = kCharset.search(text::toUtf16(*contentType))) return text::asciiLower(match->str(1));
+        const std::u16string subject = text::toUtf16(*contentType);
+        if (const auto match = kCharset.search(subject)) return text::asciiLower(match->str(1));
     }
     // Only the head is looked at: a page declares its charset early, and a
     // pattern run over a whole hostile page is work for nothing.
     const std::string_view head = body.substr(0, 4096);
     static const text::Regex kMeta(R"(<meta[^>]*charset\s*=\s*["']?([A-Za-z0-9._:-]+))", text::RegexOption::caseInsensitive);
-    if (const auto match = kMeta.search(text::toUtf16(utf8WithReplacement(head)))) {
+    const std::u16string headText = text::toUtf16(utf8WithReplacement(head));
+    if (const auto match = kMeta.search(headText)) {
         return text::asciiLower(match->str(1));
     }
     return std::nullopt;

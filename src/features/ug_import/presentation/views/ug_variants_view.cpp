@@ -144,9 +144,12 @@ UGVariantsView::UGVariantsView(Deps deps, UGGroupedResult group)
             auto* star = Gtk::make_managed<Gtk::Image>();
             star->set_from_icon_name("starred-symbolic", Gtk::ICON_SIZE_MENU);
             rating->pack_start(*star, Gtk::PACK_SHRINK);
-            rating->pack_start(*Gtk::make_managed<Gtk::Label>(fmt::format("{:.1f}", *version.rating)), Gtk::PACK_SHRINK);
+            auto* value = Gtk::make_managed<Gtk::Label>(fmt::format("{:.1f}", *version.rating));
+            value->set_name("ug_variant_rating_value");
+            rating->pack_start(*value, Gtk::PACK_SHRINK);
             if (version.votes) {
                 auto* votes = Gtk::make_managed<Gtk::Label>();
+                votes->set_name("ug_variant_votes");
                 votes->set_markup("<small>(" + std::to_string(*version.votes) + ")</small>");
                 votes->get_style_context()->add_class("bramet-web-dim");
                 rating->pack_start(*votes, Gtk::PACK_SHRINK);

@@ -49,7 +49,7 @@ std::string CloudAccountRow::initials(const std::string& label) {
     return upperFirst(pieces[0]) + upperFirst(pieces[1]);
 }
 
-CloudAccountRow::CloudAccountRow(CloudAccount account, Gdk::RGBA colour, FetchBytes fetch)
+CloudAccountRow::CloudAccountRow(CloudAccount account, std::optional<Gdk::RGBA> colour, FetchBytes fetch)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12), _account(std::move(account)), _colour(colour) {
     set_name("cloud_account_row");
     _avatar.set_name("cloud_account_avatar");
@@ -65,7 +65,7 @@ CloudAccountRow::CloudAccountRow(CloudAccount account, Gdk::RGBA colour, FetchBy
     label->set_markup("<span weight=\"600\">" + Glib::Markup::escape_text(_account.label()) + "</span>");
     label->set_xalign(0);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->override_color(_colour);
+    if (_colour) label->override_color(*_colour);
     texts->pack_start(*label, Gtk::PACK_SHRINK);
     const bool named = _account.displayName && !text::trim(*_account.displayName).empty();
     if (named) {
@@ -73,9 +73,13 @@ CloudAccountRow::CloudAccountRow(CloudAccount account, Gdk::RGBA colour, FetchBy
         email->set_name("cloud_account_email");
         email->set_xalign(0);
         email->set_ellipsize(Pango::ELLIPSIZE_END);
-        Gdk::RGBA faint = _colour;
-        faint.set_alpha(0.7);
-        email->override_color(faint);
+        if (_colour) {
+            Gdk::RGBA faint = *_colour;
+            faint.set_alpha(0.7);
+            email->override_color(faint);
+        } else {
+            email->set_opacity(0.7);
+        }
         email->get_style_context()->add_class("body-medium");
         texts->pack_start(*email, Gtk::PACK_SHRINK);
     }
@@ -112,6 +116,7 @@ Task<void> CloudAccountRow::loadPhoto(std::string url, FetchBytes fetch) {
 
 bool CloudAccountRow::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const double r = kRadius;
+    const Gdk::RGBA colour = _colour.value_or(_avatar.get_style_context()->get_color(_avatar.get_state_flags()));
     cr->arc(r, r, r, 0, 2 * M_PI);
     cr->clip();
     if (_photo) {
@@ -120,7 +125,7 @@ bool CloudAccountRow::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->paint();
         return true;
     }
-    cr->set_source_rgba(_colour.get_red(), _colour.get_green(), _colour.get_blue(), 0.14);
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 0.14);
     cr->paint();
     auto layout = _avatar.create_pango_layout("");
     layout->set_markup("<span weight=\"bold\" size=\"10000\">" + Glib::Markup::escape_text(initials(_account.label())) +
@@ -128,7 +133,7 @@ bool CloudAccountRow::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     int w = 0;
     int h = 0;
     layout->get_pixel_size(w, h);
-    cr->set_source_rgba(_colour.get_red(), _colour.get_green(), _colour.get_blue(), 1.0);
+    cr->set_source_rgba(colour.get_red(), colour.get_green(), colour.get_blue(), 1.0);
     cr->move_to(r - w / 2.0, r - h / 2.0);
     layout->show_in_cairo_context(cr);
     return true;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gdkmm/pixbuf.h>
@@ -24,7 +25,9 @@ public:
     // The bytes at an address (the account's photo).
     using FetchBytes = std::function<Task<std::string>(std::string url)>;
 
-    CloudAccountRow(CloudAccount account, Gdk::RGBA colour, FetchBytes fetch = {});
+    // `colour`: of the initials and texts; none follows the theme's text
+    // colour wherever the row stands (read when drawn, not when built).
+    CloudAccountRow(CloudAccount account, std::optional<Gdk::RGBA> colour, FetchBytes fetch = {});
     ~CloudAccountRow() override;
 
     // One or two capitals from a label, or "?".
@@ -36,7 +39,7 @@ private:
     Task<void> loadPhoto(std::string url, FetchBytes fetch);
 
     CloudAccount _account;
-    Gdk::RGBA _colour;
+    std::optional<Gdk::RGBA> _colour;
     Gtk::DrawingArea _avatar;
     Glib::RefPtr<Gdk::Pixbuf> _photo;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

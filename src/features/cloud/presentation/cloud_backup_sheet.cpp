@@ -98,9 +98,9 @@ void CloudBackupSheetContent::rebuild() {
         connect->signal_clicked().connect([this] { _running = _controller.connect(); });
         _body->pack_start(*connect, Gtk::PACK_SHRINK);
     } else {
-        const Gdk::RGBA onSurface = get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+        // The theme's text colour, as the row finds it once in the sheet.
         auto photos = _photos;
-        auto* account = Gtk::make_managed<CloudAccountRow>(*state.account, onSurface, [photos](std::string url) -> Task<std::string> {
+        auto* account = Gtk::make_managed<CloudAccountRow>(*state.account, std::nullopt, [photos](std::string url) -> Task<std::string> {
             HttpRequest request;
             request.url = std::move(url);
             request.maxBodyBytes = 2 * 1024 * 1024;

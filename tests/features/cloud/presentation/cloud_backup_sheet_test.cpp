@@ -126,8 +126,12 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     EXPECT_EQ(google.countOf("GET", "/drive/v3/files/" + older.id), 1);
     named<Gtk::Button>("confirm_ok").clicked();
     ASSERT_TRUE(waitFor([&] { return snack() == "Backup restored"; })) << snack();
+    // Opened while connected: the account reads in the theme's text colour
+    // (a colour taken before the sheet stood in the window was white).
     tapRow("backup-drive-tile");
     ASSERT_TRUE(waitFor([&] { return has("cloud_disconnect"); }));
+    const auto text = named<Gtk::Label>("cloud_account_label").get_style_context()->get_color();
+    EXPECT_LT(text.get_red() + text.get_green() + text.get_blue(), 1.5) << "light theme, dark text";
 
     // Drive refuses the next one: the sentence and its code, above the sheet.
     google.failNext(FakeRequestKind::uploadStart, FakeFault::forbidden, "insufficientFilePermissions");

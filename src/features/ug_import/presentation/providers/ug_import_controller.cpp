@@ -7,6 +7,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"
 
 namespace bramet {
@@ -227,7 +228,15 @@ Task<UGTabContent> UGImportController::fetchFromSite(const std::string& url) {
 
 Task<UGImportTabPreview> UGImportController::preview(UGTabContent content) {
     auto alive = _alive;
-    const UgTabConversion conversion = UgTabConversion::of(content);
+    UgTabConversion conversion;
+    if (content.isChordPro) {
+        conversion = UgTabConversion::of(content);  // a copy and a key lookup
+    } else {
+        // Site markup goes through the whole converter: off the main loop.
+        auto converting = parseOnWorker([content] { return UgTabConversion::of(content); });
+        conversion = co_await converting;
+        if (!*alive) throw std::runtime_error("Cancelled");
+    }
     std::optional<Score> existing;
     if (_deps.scoreBySourceUrl) {
         auto reading = _deps.scoreBySourceUrl(content.pageUrl);

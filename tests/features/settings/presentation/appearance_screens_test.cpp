@@ -271,6 +271,7 @@ TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
 
     auto* view = findType<SettingsCustomizationView>(root());
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->previewSettings()->value().capo, 2) << "the sample's capo, for its badge with a guitar";
     ASSERT_NE(view->layout(), nullptr);
     view->layout()->setFraction(0.95);
     EXPECT_DOUBLE_EQ(view->layout()->fraction(), DraggableSheetLayout::kMax);

@@ -23,6 +23,7 @@
 #include "core/theme/app_icon.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/domain/models/score.hpp"
+#include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_viewer.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -248,8 +249,13 @@ Gtk::Widget* buildSettingsCustomizationRoutePage(const RouteState&, ProviderScop
             [&settings] {
                 // The preview's own holder: built from the app defaults and
                 // following them; it reads and writes no stored song settings.
-                return std::make_shared<ViewerSettingsNotifier>(
+                auto own = std::make_shared<ViewerSettingsNotifier>(
                     ViewerSettingsNotifier::Dependencies{.appSettings = &settings.state()});
+                // The capo a song reads from its text, as a song screen does, so its badge shows.
+                if (const auto* text = chordProTextOf(customizationMockScore()->content())) {
+                    if (auto capo = ChordProParser::extractCapo(*text)) own->setCapo(*capo);
+                }
+                return own;
             },
         .textScale =
             [] {

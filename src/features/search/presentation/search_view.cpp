@@ -721,7 +721,7 @@ private:
         ScoreRowContent content;
         content.title = song.title();
         content.artist = song.artist().value_or(t("Unknown Artist", "Artista desconocido", "Artista sconosciuto"));
-        if (!row.collectionName.empty()) content.artist += " · " + row.collectionName;
+        if (!row.collectionName.empty()) content.artistNote = " · " + row.collectionName;
         content.coverSeed = song.title();
         content.divider = row.divider;
         content.dividerIndent = 16;

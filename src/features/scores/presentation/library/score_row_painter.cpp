@@ -267,12 +267,24 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
 
     // Second line: the artist, then the tag chips in a clipped strip.
     const double lineY = top + th + 4;
-    const double artistMax = row.tags.empty() ? textWidth : std::min<double>(aw, textWidth * 0.6);
+    // The trailing note keeps its room; the artist gives way.
+    int nw = 0, nh = 0;
+    if (!row.artistNote.empty()) cache.layout(cr, row.artistNote, 13, false)->get_pixel_size(nw, nh);
+    const double artistRoom = std::max(20.0, textWidth - nw);
+    const double artistMax = row.tags.empty() ? artistRoom : std::min<double>(aw, artistRoom * 0.6);
     auto artist = marked(cache.layout(cr, row.artist, 13, false, artistMax), row.artist, row.highlight, theme);
     artist->get_pixel_size(aw, ah);
     source(cr, theme[ColorRole::onSurfaceVariant]);
     cr->move_to(x, lineY);
     artist->show_in_cairo_context(cr);
+    if (!row.artistNote.empty()) {
+        auto note = cache.layout(cr, row.artistNote, 13, false, std::max(20.0, textWidth - aw));
+        note->get_pixel_size(nw, nh);
+        source(cr, theme[ColorRole::primary]);
+        cr->move_to(x + aw, lineY);
+        note->show_in_cairo_context(cr);
+        aw += nw;
+    }
     if (!row.tags.empty()) {
         cr->save();
         const double stripX = x + aw + 8;

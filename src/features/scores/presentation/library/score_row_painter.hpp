@@ -37,6 +37,8 @@ struct ScoreRowContent {
     double rightInset = 16;
     // Where the title and artist hold this text (any case), it is marked.
     std::string highlight;
+    // Shown right after the artist in the primary colour (" · Gigs").
+    std::string artistNote;
 };
 
 // One artist row of the library grouped by artist: the round picture, the

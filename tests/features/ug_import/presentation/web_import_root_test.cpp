@@ -254,7 +254,10 @@ TEST_F(WebImportRootTest, FromTheAddSongSheetASearchedSongReachesTheEditorAsADra
     openFromAddSongSheet();
     shoot("notice_en_light_narrow");
     acceptNotice();
-    EXPECT_EQ(preferences->getBool("site_disclaimer_accepted_accordi_e_spartiti"), std::optional<bool>(true));
+    // The choice is written by the preference queue's worker: wait for it.
+    EXPECT_TRUE(waitFor([&] {
+        return preferences->getBool("site_disclaimer_accepted_accordi_e_spartiti") == std::optional<bool>(true);
+    }));
     ASSERT_TRUE(waitFor([&] { return body() == "ug_idle"; }));
     EXPECT_TRUE(has("song_site_button"));
     shoot("idle_en_light_narrow");
@@ -526,7 +529,7 @@ protected:
 TEST_F(UltimateGuitarRootTest, AChordsVersionWithCapoReachesTheEditorMovedUpAndAProPageSaysSo) {
     openFromAddSongSheet();
     acceptNotice();
-    EXPECT_EQ(preferences->getBool("ug_disclaimer_accepted"), std::optional<bool>(true));
+    EXPECT_TRUE(waitFor([&] { return preferences->getBool("ug_disclaimer_accepted") == std::optional<bool>(true); }));
     EXPECT_EQ(controller().currentSite(), SongSite::ultimateGuitar);
     searchFor("Yellow");
     ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));

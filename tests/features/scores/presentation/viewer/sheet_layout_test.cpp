@@ -98,5 +98,84 @@ TEST_F(SheetLayoutTest, FewLinesStayInOneColumn) {
     for (const auto& e : list.entries()) EXPECT_DOUBLE_EQ(e.bounds.x, 0);
 }
 
+// The lyric text of a marked line: its runs joined in order.
+std::string markedText(const DisplayList& list, const AnnotationLineMarker& m) {
+    std::string out;
+    for (std::size_t i = m.firstRun; i < m.firstRun + m.runCount; ++i) out += list.textRuns()[i].text;
+    return out;
+}
+
+const AnnotationLineMarker* markerOf(const DisplayList& list, int lineIndex) {
+    for (const auto& m : list.lineMarkers()) {
+        if (m.lineIndex == lineIndex) return &m;
+    }
+    return nullptr;
+}
+
+TEST_F(SheetLayoutTest, MeasuringPassesRecordNoInkMarks) {
+    auto list = lay(1, 600);
+    EXPECT_TRUE(list.lineMarkers().empty());
+    EXPECT_TRUE(list.textRuns().empty());
+}
+
+// Ink follows the lyrics: the characters of a line are the same whether its
+// chords are shown, hidden, or wrap the line at a narrow width.
+TEST_F(SheetLayoutTest, SongLinesCarryTheirLyricRunsWhateverTheChords) {
+    f.ctx.annotationMarks = true;
+    struct Case {
+        bool chords;
+        int columns;
+        double width;
+    };
+    for (const Case c : {Case{true, 1, 600}, Case{false, 1, 600}, Case{true, 1, 90}, Case{true, 2, 600}}) {
+        settings = settings.copyWith({.showChords = c.chords});
+        auto list = lay(c.columns, c.width);
+        SCOPED_TRACE(testing::Message() << c.chords << " " << c.columns << " " << c.width);
+        // Source lines: 2 "Once upon a time", 3 "There was a song", 6 "Sing it loud".
+        for (auto [line, text] : {std::pair{2, "Once upon a time"}, {3, "There was a song"}, {6, "Sing it loud"}}) {
+            const auto* m = markerOf(list, line);
+            ASSERT_NE(m, nullptr) << line;
+            EXPECT_EQ(markedText(list, *m), text);
+            EXPECT_DOUBLE_EQ(m->fontSize, settings.fontSize);
+            // Every run is a lyric text drawn at its place in the line.
+            for (std::size_t i = m->firstRun; i < m->firstRun + m->runCount; ++i) {
+                const auto& run = list.textRuns()[i];
+                bool drawn = false;
+                for (const auto& e : list.entries()) {
+                    for (const auto& p : e.items) {
+                        const auto* t = std::get_if<TextPrim>(&p);
+                        drawn = drawn || (t && t->lyric && t->text == run.text &&
+                                          t->x == m->rect.x + run.x && t->y == m->rect.y + run.y);
+                    }
+                }
+                EXPECT_TRUE(drawn) << run.text;
+            }
+        }
+        // The tab block is a line without characters.
+        EXPECT_TRUE(std::any_of(list.lineMarkers().begin(), list.lineMarkers().end(),
+                                [](const AnnotationLineMarker& m) { return m.lineIndex > 11 && m.runCount == 0; }));
+        // Every marker stands where its line's page block does.
+        for (const auto& m : list.lineMarkers()) {
+            EXPECT_EQ(list.lineTop(m.lineIndex).value_or(-1), m.rect.y) << m.lineIndex;
+        }
+    }
+}
+
+TEST_F(SheetLayoutTest, TwoColumnMarksSitInTheirColumn) {
+    f.ctx.annotationMarks = true;
+    auto list = lay(2, 600);
+    ASSERT_FALSE(list.lineMarkers().empty());
+    bool right = false;
+    for (const auto& m : list.lineMarkers()) right = right || m.rect.x > 0;
+    EXPECT_TRUE(right);
+    // Moved with the rest of the sheet when placed under a header.
+    DisplayList whole;
+    whole.append(list, 10, 100);
+    ASSERT_EQ(whole.lineMarkers().size(), list.lineMarkers().size());
+    EXPECT_EQ(whole.lineMarkers()[0].rect.y, list.lineMarkers()[0].rect.y + 100);
+    EXPECT_EQ(whole.lineMarkers()[0].rect.x, list.lineMarkers()[0].rect.x + 10);
+    EXPECT_EQ(markedText(whole, whole.lineMarkers()[0]), markedText(list, list.lineMarkers()[0]));
+}
+
 }  // namespace
 }  // namespace bramet::test

@@ -13,6 +13,8 @@
 #include "features/annotations/presentation/annotation_controller.hpp"
 #include "features/annotations/presentation/annotation_island.hpp"
 #include "features/annotations/presentation/pdf_annotation_overlay.hpp"
+#include "features/annotations/presentation/annotation_touch_tracker.hpp"
+#include "features/annotations/presentation/text_annotation_input.hpp"
 #include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "features/scores/presentation/viewer/widgets/viewer_texts.hpp"
 #include "features/pedals/presentation/pedal_listener.hpp"
@@ -480,6 +482,7 @@ void InteractiveScoreViewer::buildContent() {
         if (keepOffset > 0) _chordPro->sheet().canvas().jumpTo(keepOffset);
         if (_services.pinching && _services.pinching->value()) holdScroll(true);
         watchDrags();
+        placeTextInk();
     } else {
         showMessage(pick(l10n, interactive_texts::noFile));
     }

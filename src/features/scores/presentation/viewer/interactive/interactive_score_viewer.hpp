@@ -40,6 +40,8 @@ namespace bramet {
 class AnnotationController;
 class AnnotationIsland;
 class AnnotationRepository;
+class AnnotationTouchTracker;
+class TextAnnotationInput;
 class AutoscrollController;
 class PdfAnnotationOverlay;
 class StreamSubscription;
@@ -152,6 +154,9 @@ public:
     AnnotationController& annotations() { return *_ink; }
     AnnotationIsland* annotationIsland() { return _inkIsland.get(); }
     PdfAnnotationOverlay* inkOverlay() { return _inkOverlay.get(); }
+    // The ink input over a ChordPro sheet, and the two-finger pan around it.
+    TextAnnotationInput* textInkInput() { return _textInk.get(); }
+    AnnotationTouchTracker* inkTouches() { return _inkTouches.get(); }
     // Annotation mode is on: taps and drags on the page are the ink's.
     bool drawingInk() const;
     // The island's collapse time, for the single-tap rule.
@@ -194,7 +199,10 @@ private:
     void saveAnnotations(bool markSaved);
     void onAnnotationsChanged();
     void placeInkOverlay();
+    void placeTextInk();
     void dropInkOverlay();
+    // Two fingers move the text sheet while drawing (nothing on a PDF).
+    void panTextWhileDrawing(double dx, double dy);
     void updateInkIsland();
 
     Services _services;
@@ -243,6 +251,8 @@ private:
     std::unique_ptr<AnnotationController> _ink;
     std::unique_ptr<AnnotationIsland> _inkIsland;
     std::unique_ptr<PdfAnnotationOverlay> _inkOverlay;
+    std::unique_ptr<TextAnnotationInput> _textInk;
+    std::unique_ptr<AnnotationTouchTracker> _inkTouches;
     std::unique_ptr<StreamSubscription> _inkWatch;
     std::string _inkUuid;  // the version whose strokes the controller holds
     bool _inkDrawing = false;

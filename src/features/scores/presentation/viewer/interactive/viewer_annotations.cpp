@@ -4,11 +4,15 @@
 
 #include <glibmm/main.h>
 
+#include <algorithm>
+
 #include "core/logging/app_logger.hpp"
 #include "features/annotations/data/annotation_repository.hpp"
 #include "features/annotations/presentation/annotation_controller.hpp"
 #include "features/annotations/presentation/annotation_island.hpp"
+#include "features/annotations/presentation/annotation_touch_tracker.hpp"
 #include "features/annotations/presentation/pdf_annotation_overlay.hpp"
+#include "features/annotations/presentation/text_annotation_input.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/viewer/interactive/live_control_island.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
@@ -31,6 +35,8 @@ void InteractiveScoreViewer::buildInk() {
     _ink = std::make_unique<AnnotationController>();
     _inkWatch = std::make_unique<StreamSubscription>();
     _ink->signalChanged().connect(sigc::track_obj([this] { onAnnotationsChanged(); }, *this));
+    _inkTouches = std::make_unique<AnnotationTouchTracker>(
+        *_ink, [this](double dx, double dy) { panTextWhileDrawing(dx, dy); });
     if (!_services.annotations) return;
     _inkIsland = std::make_unique<AnnotationIsland>(*_ink, _services.viewer.sheet.messages.current(), [this] {
         saveAnnotations(true);
@@ -92,6 +98,7 @@ void InteractiveScoreViewer::onAnnotationsChanged() {
     _inkNavigating = navigating;
     if (_pdf) _pdf->setNavigable(!drawing || navigating);
     if (_inkOverlay) set_overlay_pass_through(*_inkOverlay, !drawing);
+    if (_textInk) set_overlay_pass_through(*_textInk, !drawing);
     updateIsland();
     updateInkIsland();
 }
@@ -107,16 +114,40 @@ void InteractiveScoreViewer::placeInkOverlay() {
     _pdf->setNavigable(!_ink->drawing() || _ink->navigating());
 }
 
+void InteractiveScoreViewer::placeTextInk() {
+    if (!_chordPro || !_services.annotations) return;
+    auto& canvas = _chordPro->sheet().canvas();
+    canvas.setAnnotations(_ink.get());
+    _textInk = std::make_unique<TextAnnotationInput>(*_ink, canvas);
+    _textInk->setTouchTracker(_inkTouches.get());
+    add_overlay(*_textInk);
+    // Under the tool bars: they stay pressable while drawing.
+    reorder_overlay(*_textInk, 0);
+    set_overlay_pass_through(*_textInk, !_ink->drawing());
+    _textInk->show();
+}
+
 void InteractiveScoreViewer::dropInkOverlay() {
+    if (_textInk) {
+        if (_chordPro) _chordPro->sheet().canvas().setAnnotations(nullptr);
+        Gtk::Container::remove(*_textInk);
+        _textInk.reset();
+    }
     if (!_inkOverlay) return;
     Gtk::Container::remove(*_inkOverlay);
     _inkOverlay.reset();
 }
 
+void InteractiveScoreViewer::panTextWhileDrawing(double, double dy) {
+    if (!_chordPro) return;
+    auto& canvas = _chordPro->sheet().canvas();
+    // The text follows the fingers.
+    canvas.jumpTo(std::clamp(canvas.offset() - dy, 0.0, canvas.maxOffset()));
+}
+
 void InteractiveScoreViewer::updateInkIsland() {
     if (!_inkIsland) return;
-    // Ink on ChordPro sheets is not drawn yet: the tool bar shows over PDF pages.
-    const bool shown = _pdf != nullptr;
+    const bool shown = _pdf != nullptr || _chordPro != nullptr;
     _inkIsland->set_visible(shown);
     if (!shown && _ink->drawing()) _ink->stopDrawing();
     _inkIsland->setShown(_in.showControls);

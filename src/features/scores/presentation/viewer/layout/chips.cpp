@@ -97,7 +97,7 @@ LayoutBox syllableBlock(const ChordProSegment& segment, const ViewerSettings& se
         block.width = withGap.width;
         y = withGap.height;
     }
-    block.add(TextPrim{0, y, segment.text, style, Ink{ColorRole::onSurface}});
+    block.add(TextPrim{.x = 0, .y = y, .text = segment.text, .style = style, .ink = Ink{ColorRole::onSurface}, .lyric = true});
     block.width = std::max(block.width, textWidth);
     block.height = y + style.lineBox();
     bool connector = settings.showChords && chordLabel && !segment.text.empty() && !endsWithBlank(segment.text) &&

@@ -52,7 +52,7 @@ LayoutBox plainLine(const ChordProLine& line, const ViewerSettings& s, double wi
     double rowWidth = 0;
     auto flush = [&] {
         LayoutBox b{rowWidth, style.lineBox(), {}, {}};
-        b.add(TextPrim{0, 0, row, style, Ink{ColorRole::onSurface}});
+        b.add(TextPrim{.text = row, .style = style, .ink = Ink{ColorRole::onSurface}, .lyric = true});
         rows.push_back(std::move(b));
         row.clear();
         rowWidth = 0;

@@ -93,6 +93,14 @@ void DisplayList::append(const DisplayList& other, double dx, double dy) {
         r.rect.y += dy;
         _regions.push_back(std::move(r));
     }
+    const std::size_t runsBefore = _textRuns.size();
+    _textRuns.insert(_textRuns.end(), other._textRuns.begin(), other._textRuns.end());
+    for (auto m : other._lineMarkers) {
+        m.rect.x += dx;
+        m.rect.y += dy;
+        m.firstRun += runsBefore;
+        _lineMarkers.push_back(m);
+    }
     _tabStaves = _tabStaves || other._tabStaves;
 }
 

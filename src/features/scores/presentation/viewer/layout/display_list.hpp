@@ -111,6 +111,8 @@ struct TextPrim {
     Ink ink;
     TextAnchor anchor = TextAnchor::topLeft;
     bool capMiddle = false;
+    // Lyrics of a song line: ink anchors to its characters.
+    bool lyric = false;
     bool operator==(const TextPrim&) const = default;
 };
 
@@ -156,6 +158,26 @@ struct SheetRegion {
     bool operator==(const SheetRegion&) const = default;
 };
 
+// A run of a song line's lyrics as drawn: its text, its style and the top
+// left of its line box in the line's coordinates.
+struct AnnotationTextRun {
+    std::string text;
+    SheetTextStyle style;
+    double x = 0, y = 0;
+};
+
+// A song line that ink anchors to: its line in the source text, the sheet's
+// font size, its rectangle in sheet coordinates and its lyric runs in reading
+// order (`runCount` runs of textRuns() from `firstRun`). Only the sheet on
+// screen records them, never a measuring pass.
+struct AnnotationLineMarker {
+    int lineIndex = 0;
+    double fontSize = 0;
+    Rect rect;
+    std::size_t firstRun = 0;
+    std::size_t runCount = 0;
+};
+
 // The primitives of one laid-out sheet line, in sheet coordinates.
 struct DisplayEntry {
     Rect bounds;
@@ -175,6 +197,8 @@ public:
         _height = height;
     }
     void markTabStaves() { _tabStaves = true; }
+    void addTextRun(AnnotationTextRun run) { _textRuns.push_back(std::move(run)); }
+    void addLineMarker(AnnotationLineMarker marker) { _lineMarkers.push_back(marker); }
     void finish();
 
     double width() const { return _width; }
@@ -184,6 +208,8 @@ public:
     const std::vector<PageBlock>& pageBlocks() const { return _pageBlocks; }
     const std::vector<SheetSlot>& slots() const { return _slots; }
     const std::vector<SheetRegion>& regions() const { return _regions; }
+    const std::vector<AnnotationLineMarker>& lineMarkers() const { return _lineMarkers; }
+    const std::vector<AnnotationTextRun>& textRuns() const { return _textRuns; }
     const SheetRegion* region(const std::string& name) const;
     // Adds everything of `other` moved by (dx, dy); the size stays.
     void append(const DisplayList& other, double dx, double dy);
@@ -201,6 +227,8 @@ private:
     std::vector<PageBlock> _pageBlocks;
     std::vector<SheetSlot> _slots;
     std::vector<SheetRegion> _regions;
+    std::vector<AnnotationLineMarker> _lineMarkers;
+    std::vector<AnnotationTextRun> _textRuns;
     double _maxEntryHeight = 0;
     double _width = 0;
     double _height = 0;

@@ -27,6 +27,9 @@ struct LineContext {
     const SheetScope& scope;
     // Set only while the settings and scope stay the same (one sheet layout).
     SyllableBlockMemo* syllableBlocks = nullptr;
+    // The sheet on screen records its song lines and lyric runs for ink;
+    // measuring passes leave it off and record nothing.
+    bool annotationMarks = false;
 
     std::string displayName(std::string_view chord, const ViewerSettings& s) { return names.displayName(chord, s); }
 };

@@ -61,13 +61,29 @@ std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, co
     return out;
 }
 
+// A song line's mark for ink: the line and its lyric runs, in the line's
+// coordinates (the box's). Key-change dividers and synthesized labels have none.
+void markLine(DisplayList& list, const LayoutBox& box, const Rect& rect, const VisibleScoreLine& v,
+              const SheetLine& drawn) {
+    if (v.isKeyChange || !v.sourceIndex) return;
+    AnnotationLineMarker marker{*v.sourceIndex, drawn.input.settings->fontSize, rect, list.textRuns().size(), 0};
+    for (const auto& p : box.items) {
+        const auto* t = std::get_if<TextPrim>(&p);
+        if (!t || !t->lyric || t->text.empty()) continue;
+        list.addTextRun(AnnotationTextRun{t->text, t->style, t->x, t->y});
+        ++marker.runCount;
+    }
+    list.addLineMarker(marker);
+}
+
 void emit(DisplayList& list, const LayoutBox& box, double x, double y, const VisibleScoreLine& v,
-          const SheetLine& drawn, double bannerHeight) {
+          const SheetLine& drawn, double bannerHeight, bool marks) {
     if (drawn.proposal) {
         list.addSlot(SheetSlot{SlotKind::proposal, {x, y + kBannerMargin, box.width, bannerHeight}, *drawn.proposal});
         y += bannerHeight + 2 * kBannerMargin;
     }
     DisplayEntry entry{{x, y, box.width, box.height}, {}};
+    if (marks) markLine(list, box, entry.bounds, v, drawn);
     entry.items.reserve(box.items.size());
     for (const auto& p : box.items) entry.items.push_back(translated(p, x, y));
     list.add(std::move(entry));
@@ -138,7 +154,7 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
         const auto& bs = boxesAt(width);
         double y = 0;
         for (std::size_t i = 0; i < drawn.size(); ++i) {
-            emit(list, bs[i], 0, y, lines[static_cast<std::size_t>(drawn[i].visibleIndex)], drawn[i], bannerAt(width));
+            emit(list, bs[i], 0, y, lines[static_cast<std::size_t>(drawn[i].visibleIndex)], drawn[i], bannerAt(width), ctx.annotationMarks);
             y += bs[i].height + extra(drawn[i], width);
         }
         list.setSize(width, y);
@@ -170,7 +186,7 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
         double& y = left ? leftY : rightY;
         const auto& bs = left ? leftBoxes : rightBoxes;
         for (auto d : members[b]) {
-            emit(list, bs[d], x, y, lines[static_cast<std::size_t>(drawn[d].visibleIndex)], drawn[d], bannerAt(w));
+            emit(list, bs[d], x, y, lines[static_cast<std::size_t>(drawn[d].visibleIndex)], drawn[d], bannerAt(w), ctx.annotationMarks);
             y += bs[d].height + extra(drawn[d], w);
         }
     }

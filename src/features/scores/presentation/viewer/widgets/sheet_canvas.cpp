@@ -3,6 +3,8 @@
 #include <gdkmm/frameclock.h>
 #include <gtkmm/settings.h>
 
+#include "features/annotations/presentation/annotation_controller.hpp"
+#include "features/annotations/presentation/text_annotation_layer.hpp"
 #include "features/scores/presentation/viewer/layout/sheet_layout.hpp"
 #include "features/scores/presentation/viewer/paint/sheet_painter.hpp"
 
@@ -42,6 +44,7 @@ SheetCanvas::SheetCanvas(PangoTextMeasurer& measurer, ChordNameCache& names, Dai
 
 SheetCanvas::~SheetCanvas() {
     _fontsConnection.disconnect();
+    _annotationsConnection.disconnect();
     if (_cueTick) remove_tick_callback(_cueTick);
 }
 
@@ -61,6 +64,16 @@ void SheetCanvas::setCueLine(std::optional<int> line) {
             _cueTick = 0;
             return false;
         });
+    }
+    queue_draw();
+}
+
+void SheetCanvas::setAnnotations(AnnotationController* controller) {
+    if (controller == _annotations) return;
+    _annotationsConnection.disconnect();
+    _annotations = controller;
+    if (_annotations) {
+        _annotationsConnection = _annotations->signalChanged().connect(sigc::track_obj([this] { queue_draw(); }, *this));
     }
     queue_draw();
 }
@@ -178,12 +191,14 @@ void SheetCanvas::relayout() {
     _laidOutWidth = width;
     if (_layout && width > 0) {
         LineContext ctx{_measurer, _names, _scope};
+        ctx.annotationMarks = true;
         _list = _layout(width, ctx);
         if (_list.hasTabStaves()) _features.used(ViewerFeature::tab);
     } else if (!_lines || width <= 0) {
         _list = DisplayList{};
     } else {
         LineContext ctx{_measurer, _names, _scope};
+        ctx.annotationMarks = true;
         _list = layoutSheet(SheetLayoutInput{_lines.get(), &_settings, _columns, _gap}, width, ctx);
         if (_list.hasTabStaves()) _features.used(ViewerFeature::tab);
     }
@@ -215,6 +230,11 @@ void SheetCanvas::paint(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& cli
     paintSheet(_list, cr->cobj(), _palette,
                Rect{clip.x - _insets.left, clip.y - _insets.top, clip.width, clip.height}, &_texts);
     paintCueStamps(cr);
+    if (_annotations && _annotations->strokes()) {
+        paintTextAnnotations(cr->cobj(), _list, *_annotations->strokes(),
+                             Rect{clip.x - _insets.left, clip.y - _insets.top, clip.width, clip.height}, _texts,
+                             _palette.families);
+    }
     cr->restore();
 }
 

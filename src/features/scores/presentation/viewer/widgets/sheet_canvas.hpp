@@ -28,6 +28,8 @@
 
 namespace bramet {
 
+class AnnotationController;
+
 struct SheetInsets {
     double left = 16, top = 16, right = 16, bottom = 16;
 };
@@ -82,6 +84,13 @@ public:
     // The current layout, in sheet coordinates (insets not included).
     const DisplayList& displayList() const { return _list; }
     const SheetInsets& insets() const { return _insets; }
+    // The texts as painted, for finding characters on the sheet.
+    SheetTextCache& textCache() { return _texts; }
+    const FontFamilies& families() const { return _palette.families; }
+
+    // Ink over the song lines: the controller's strokes, painted after the
+    // sheet and again whenever the controller changes. Null: none.
+    void setAnnotations(AnnotationController* controller);
 
 private:
     void paintCueStamps(const Cairo::RefPtr<Cairo::Context>& cr);
@@ -105,6 +114,8 @@ private:
     DisplayList _list;
     SheetTextCache _texts;
     sigc::connection _fontsConnection;
+    AnnotationController* _annotations = nullptr;
+    sigc::connection _annotationsConnection;
     std::optional<Rect> _pinnedBand;
     sigc::signal<void(ChordHit)> _chordTapped;
     Glib::RefPtr<Gtk::GestureMultiPress> _tap;

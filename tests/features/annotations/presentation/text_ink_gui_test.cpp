@@ -1,0 +1,411 @@
+// Ink on a ChordPro version from the first window: the song screen opens the
+// sheet, the tool bar turns annotation mode on, a stroke drawn with pointer
+// events on line 3 is anchored to a character of it; doubling the font size
+// draws it twice as large from the same character, a transposition that
+// widens a syllable moves it with its character; the eraser takes it, undo
+// brings it back, and it is stored on Done and there again on reopening.
+// Pictures go to <build>/screenshots/annotations/.
+
+#include <gtest/gtest.h>
+#include <gtkmm/button.h>
+
+#include <cmath>
+#include <cstring>
+#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/revealer.h>
+
+#include "core/data/database_test_support.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "features/annotations/presentation/annotation_island.hpp"
+#include "core/presentation/widgets/virtual_list.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/router.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/annotations/data/sqlite_annotation_repository.hpp"
+#include "features/annotations/presentation/annotation_controller.hpp"
+#include "features/annotations/presentation/text_annotation_input.hpp"
+#include "features/annotations/presentation/text_line_geometry.hpp"
+#include "features/scores/presentation/song/score_detail_view.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
+#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/scores/presentation/viewer/widgets/sheet_canvas.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/fake_timer_source.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/offline_cover_art.hpp"
+
+namespace bramet::test {
+namespace {
+
+// Line 3 holds "harbour", whose first letter gets the ink; [Em] over it grows
+// to [F#m] at +2, which widens the syllable under it.
+const char* kSong =
+    "{title: Harbour Lights}\n"
+    "{c: Verse}\n"
+    "[G]Low tide [D]rolling in\n"
+    "The [Em]harbour lights are [C]low\n"
+    "[G]Sailing home a[D]gain\n"
+    "We [C]sing the night a[G]way\n"
+    "Over the water, calm and slow\n"
+    "[G]Morning comes [D]around\n"
+    "{c: Chorus}\n"
+    "[C]Hold the [G]line\n"
+    "[Am]Hold the [F]light\n"
+    "[C]All the way [G]home\n";
+
+constexpr int kLine = 3;
+constexpr int kCharacter = 4;  // the h of "harbour"
+
+struct TextInkScreen {
+    TextInkScreen(int width, int height, const char* locale = "en", AppThemeMode mode = AppThemeMode::light)
+        : db(file.openMain()) {
+        preferences->flags[GestureCoachingOverlay::kScoreKey] = true;
+        auto clock = std::make_shared<SteadyClock>();
+        clock->now = [this] { return now; };
+        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
+            appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
+            preferencesStoreProvider.overrideWithValue(preferences), timerSourceProvider.overrideWithValue(timers),
+            steadyClockProvider.overrideWithValue(clock)});
+        auto t = std::chrono::system_clock::time_point{};
+        Score song({.uuid = "v1", .title = "Harbour Lights", .content = TextContent{kSong}, .createdAt = t,
+                    .updatedAt = t});
+        bool done = false;
+        scope->get(scoreRepositoryProvider).saveScore(song, [&](auto) { done = true; });
+        pump([&] { return done; });
+        AppearanceInputs look;
+        look.mode = mode;
+        root = std::make_unique<AppRoot>(*scope);
+        scope->get(themeControllerProvider).apply(look);
+        scope->get(appMessagesProvider).setLocale(locale);
+        window.set_size_request(width, height);
+        window.add(root->widget());
+        window.show_all();
+    }
+    ~TextInkScreen() {
+        window.remove();
+        root.reset();
+    }
+
+    bool pump(const std::function<bool()>& until) {
+        return pumpMainContextUntil(nullptr, [&] {
+            timers->advance(std::chrono::milliseconds(20));
+            now += std::chrono::milliseconds(20);
+            return until();
+        });
+    }
+
+    ScoreDetailView& open() {
+        VirtualList* songs = nullptr;
+        EXPECT_TRUE(pump([&] {
+            songs = findNamedWidget<VirtualList>(root->widget(), "library_songs");
+            return songs != nullptr && songs->rowCount() >= 1;
+        }));
+        songs->signalActivated().emit(0);
+        ScoreDetailView* view = nullptr;
+        EXPECT_TRUE(pump([&] {
+            view = findNamedWidget<ScoreDetailView>(root->widget(), "score_detail_view");
+            return view && view->score() && view->viewer().chordPro() && view->viewer().textInkInput() &&
+                   !view->viewer().chordPro()->sheet().canvas().displayList().lineMarkers().empty();
+        }));
+        for (int i = 0; i < 10; ++i) pump([] { return true; });
+        return *view;
+    }
+
+    template <typename T = Gtk::Widget>
+    T& find(const std::string& name) {
+        auto* w = findNamedWidget<T>(root->widget(), name);
+        if (!w) throw std::runtime_error("no widget " + name);
+        return *w;
+    }
+    void press(const std::string& name) {
+        find<Gtk::Button>(name).clicked();
+        pumpIdle();
+    }
+
+    // A drag in the input's coordinates.
+    void drag(TextAnnotationInput& input, const std::vector<std::pair<double, double>>& points) {
+        guint32 time = ++clicks * 1000;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const auto [x, y] = points[i];
+            if (i == 0) {
+                sendButton(input, GDK_BUTTON_PRESS, x, y, 1, time);
+            } else {
+                sendDragMotion(input, x, y, time + i * 10);
+            }
+            if (i + 1 == points.size()) sendButton(input, GDK_BUTTON_RELEASE, x, y, 1, time + i * 10 + 5);
+        }
+        pumpIdle();
+    }
+
+    // Waits until the tool bar has slid fully in (its revealer runs on frames).
+    void waitForToolBar() {
+        Gtk::Widget* w = &find("annotation_done");
+        Gtk::Revealer* revealer = nullptr;
+        for (; w && !revealer; w = w->get_parent()) revealer = dynamic_cast<Gtk::Revealer*>(w);
+        ASSERT_NE(revealer, nullptr);
+        EXPECT_TRUE(pump([&] { return revealer->get_child_revealed(); }));
+        // A picture of the whole window lays out what the slide left pending.
+        pixel(0, 0);
+    }
+
+    StrokeList stored() {
+        return db->run([](DatabaseSession& s) { return SqliteAnnotationRepository::read(s, "v1"); }).get();
+    }
+
+    // The colour of a pixel of the window as drawn now.
+    std::uint32_t pixel(double x, double y) {
+        pumpIdle();
+        window.check_resize();
+        const int w = window.get_allocated_width(), h = window.get_allocated_height();
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const auto* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        std::uint32_t argb = 0;
+        std::memcpy(&argb, data + static_cast<int>(y) * stride + static_cast<int>(x) * 4, 4);
+        cairo_surface_destroy(surface);
+        return argb;
+    }
+
+    LibraryFile file;
+    std::shared_ptr<AppDatabase> db;
+    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
+    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    std::chrono::steady_clock::time_point now{};
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    Gtk::OffscreenWindow window;
+    int clicks = 0;
+};
+
+// Line `line` of the sheet as the input sees it now.
+CollectedLine lineOf(TextAnnotationInput& input, int line) {
+    for (const auto& l : input.lines()) {
+        if (l.lineIndex == line) return l;
+    }
+    ADD_FAILURE() << "no line " << line;
+    return {};
+}
+
+// Where a point of a stroke (em from its character) is in the window now.
+std::pair<double, double> inkAt(TextInkScreen& app, ScoreDetailView& view, const AnnotationStroke& stroke,
+                                std::size_t point) {
+    auto& input = *view.viewer().textInkInput();
+    auto& canvas = view.viewer().chordPro()->sheet().canvas();
+    const auto anchor = std::get<TextLineAnchor>(stroke.anchor);
+    const auto line = lineOf(input, anchor.line);
+    TextLineGeometry geometry(canvas.displayList(), *line.marker, canvas.textCache(), canvas.families());
+    const auto origin = geometry.charOrigin(anchor.character.value_or(-1)).value_or(InkPoint{});
+    int wx = 0, wy = 0;
+    input.translate_coordinates(app.window, 0, 0, wx, wy);
+    return {wx + line.rect.x + origin.x + stroke.points[2 * point] * line.fontSize,
+            wy + line.rect.y + origin.y + stroke.points[2 * point + 1] * line.fontSize};
+}
+
+bool reddish(std::uint32_t argb) {
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return r > 150 && g < 120 && b < 120;
+}
+
+void openSettings(TextInkScreen& app) {
+    app.press("score_detail_more");
+    ASSERT_TRUE(app.pump([&] { return findNamedWidget<Gtk::Widget>(app.root->widget(), "viewer_font_larger"); }));
+}
+
+void closeSettings(TextInkScreen& app) {
+    app.scope->get(sheetHostProvider).handleEscape();
+    app.pump([&] { return !findNamedWidget<Gtk::Widget>(app.root->widget(), "viewer_font_larger"); });
+    for (int i = 0; i < 10; ++i) app.pump([] { return true; });
+}
+
+TEST(TextInkGuiTest, InkStaysWithItsCharacterThroughSizeAndTransposition) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    TextInkScreen app(1280, 900);
+    ScoreDetailView* view = &app.open();
+    auto& ink = view->viewer().annotations();
+    ASSERT_TRUE(view->viewer().annotationIsland()->get_visible()) << "the tool bar shows over a ChordPro sheet";
+    app.press("annotation_open");
+    ASSERT_TRUE(ink.drawing());
+    auto* input = view->viewer().textInkInput();
+    ASSERT_NE(input, nullptr);
+
+    // A stroke from just right of the h of "harbour", down and to the right.
+    auto& canvas = view->viewer().chordPro()->sheet().canvas();
+    const auto line = lineOf(*input, kLine);
+    TextLineGeometry geometry(canvas.displayList(), *line.marker, canvas.textCache(), canvas.families());
+    const auto h = geometry.charOrigin(kCharacter).value();
+    const double x0 = line.rect.x + h.x + 2, y0 = line.rect.y + h.y + 6;
+    app.drag(*input, {{x0, y0}, {x0 + 20, y0 + 4}, {x0 + 40, y0 + 8}, {x0 + 60, y0 + 12}});
+    ASSERT_EQ(ink.strokes()->size(), 1u);
+    const auto stroke = ink.strokes()->front();
+    EXPECT_EQ(std::get<TextLineAnchor>(stroke->anchor), (TextLineAnchor{kLine, kCharacter}));
+    EXPECT_NEAR(stroke->width, 0.16, 1e-9);
+    ASSERT_EQ(stroke->points.size(), 8u);
+    EXPECT_NEAR(stroke->points[0], 2.0 / line.fontSize, 1e-4);
+    auto [mx, my] = inkAt(app, *view, *stroke, 2);
+    EXPECT_TRUE(reddish(app.pixel(mx, my)));
+    app.waitForToolBar();
+    writeWindowPng(app.window, "annotations", "text_wide_light_drawn");
+
+    // Twice the font size: twice as far from the same character.
+    openSettings(app);
+    for (int i = 0; i < 16; ++i) app.press("viewer_font_larger");
+    closeSettings(app);
+    ASSERT_DOUBLE_EQ(lineOf(*input, kLine).fontSize, 2 * line.fontSize);
+    const auto big = inkAt(app, *view, *stroke, 2);
+    EXPECT_TRUE(reddish(app.pixel(big.first, big.second)));
+    const auto bigStart = inkAt(app, *view, *stroke, 0);
+    // The third point was drawn 40 px right of the first.
+    EXPECT_NEAR(big.first - bigStart.first, 80, 0.5);
+    writeWindowPng(app.window, "annotations", "text_wide_light_bigger");
+
+    // +2: [Em] becomes [F#m] and the syllable under it moves; the ink moves with it.
+    openSettings(app);
+    app.press("viewer_transpose_up");
+    app.press("viewer_transpose_up");
+    closeSettings(app);
+    const auto moved = inkAt(app, *view, *stroke, 2);
+    EXPECT_TRUE(reddish(app.pixel(moved.first, moved.second)));
+
+    // The eraser over the stroke takes it; undo brings it back.
+    app.press("annotation_tool_eraser");
+    int wx = 0, wy = 0;
+    input->translate_coordinates(app.window, 0, 0, wx, wy);
+    app.drag(*input, {{moved.first - wx, moved.second - wy}});
+    EXPECT_TRUE(ink.strokes()->empty());
+    app.press("annotation_undo");
+    ASSERT_EQ(ink.strokes()->size(), 1u);
+
+    // Done stores it; leaving and coming back shows it again.
+    app.press("annotation_done");
+    EXPECT_FALSE(ink.drawing());
+    ASSERT_TRUE(app.pump([&] { return app.stored().size() == 1; }));
+    app.scope->get(appRouterProvider).back();
+    app.pump([&] { return findNamedWidget<ScoreDetailView>(app.root->widget(), "score_detail_view") == nullptr; });
+    view = &app.open();
+    ASSERT_TRUE(app.pump([&] { return view->viewer().annotations().strokes()->size() == 1; }));
+    const auto back = view->viewer().annotations().strokes()->front();
+    const auto again = inkAt(app, *view, *back, 2);
+    EXPECT_TRUE(reddish(app.pixel(again.first, again.second)));
+}
+
+TEST(TextInkGuiTest, StrokesPickTheirLineAndCharacter) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    TextInkScreen app(1280, 900);
+    ScoreDetailView& view = app.open();
+    auto& ink = view.viewer().annotations();
+    app.press("annotation_open");
+    auto& input = *view.viewer().textInkInput();
+    const auto lines = input.lines();
+    ASSERT_GE(lines.size(), 4u);
+    const auto first = lines.front();
+    const auto third = lineOf(input, kLine);
+    const auto fourth = lineOf(input, kLine + 1);
+    struct Case {
+        const char* name;
+        double x, y;
+        TextLineAnchor anchor;
+    };
+    const Case cases[] = {
+        // The header is above the first line.
+        {"above the first line: the first line", first.rect.x + 1, first.rect.y - 30,
+         {first.lineIndex, first.marker->runCount > 0 ? std::optional<int>(0) : std::nullopt}},
+        {"right of the end: the last character", third.rect.right() - 2, third.rect.y + third.rect.height - 8,
+         {kLine, 25}},
+        {"on the top edge of the line below", fourth.rect.x + 1, fourth.rect.y + 0.5, {kLine + 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = ink.strokes()->size();
+        // A tap: a dot.
+        app.drag(input, {{c.x, c.y}});
+        ASSERT_EQ(ink.strokes()->size(), before + 1);
+        EXPECT_EQ(std::get<TextLineAnchor>(ink.strokes()->back()->anchor), c.anchor);
+        EXPECT_EQ(ink.strokes()->back()->points.size(), 2u);
+    }
+    // A move under half a pixel adds no point.
+    app.drag(input, {{third.rect.x + 10, third.rect.y + 30}, {third.rect.x + 10.3, third.rect.y + 30.2}});
+    EXPECT_EQ(ink.strokes()->back()->points.size(), 2u);
+    // A second finger during a stroke drops it.
+    const std::size_t before = ink.strokes()->size();
+    input.pointerDown(7, third.rect.x + 10, third.rect.y + 30);
+    input.pointerMove(7, third.rect.x + 40, third.rect.y + 30);
+    ink.setNavigating(true);
+    input.pointerUp(7, false);
+    ink.setNavigating(false);
+    EXPECT_EQ(ink.strokes()->size(), before);
+    // A cancelled pointer adds nothing.
+    input.pointerDown(8, third.rect.x + 10, third.rect.y + 30);
+    input.pointerUp(8, true);
+    EXPECT_EQ(ink.strokes()->size(), before);
+    // An eraser tap that hits nothing leaves the history alone.
+    app.press("annotation_tool_eraser");
+    const bool couldRedo = ink.canRedo();
+    app.drag(input, {{5, 5}});
+    EXPECT_EQ(ink.strokes()->size(), before);
+    EXPECT_EQ(ink.canRedo(), couldRedo);
+    app.press("annotation_undo");
+    EXPECT_EQ(ink.strokes()->size(), before - 1) << "the eraser made no undo step of its own";
+}
+
+TEST(TextInkGuiTest, Pictures) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    const struct {
+        const char* name;
+        int width, height;
+        const char* locale;
+        AppThemeMode mode;
+        bool fit;  // fit to screen: two columns in a wide window
+    } shots[] = {
+        {"text_narrow_light_en", 360, 720, "en", AppThemeMode::light, false},
+        {"text_narrow_dark_es", 360, 720, "es", AppThemeMode::dark, false},
+        {"text_wide_dark_it_columns", 1280, 720, "it", AppThemeMode::dark, true},
+        {"text_wide_light_en_columns", 1280, 720, "en", AppThemeMode::light, true},
+    };
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        TextInkScreen app(shot.width, shot.height, shot.locale, shot.mode);
+        ScoreDetailView& view = app.open();
+        if (shot.fit) {
+            openSettings(app);
+            app.press("viewer_fit_to_screen");
+            closeSettings(app);
+        }
+        app.press("annotation_open");
+        auto& input = *view.viewer().textInkInput();
+        // A loop round "harbour" with the pen, a highlighted line below it.
+        const auto third = lineOf(input, kLine);
+        const double cy = third.rect.y + third.rect.height * 0.7;
+        std::vector<std::pair<double, double>> loop;
+        for (int i = 0; i <= 24; ++i) {
+            const double a = i * 2 * 3.14159265 / 24;
+            loop.push_back({third.rect.x + 70 + 40 * std::cos(a), cy + 14 * std::sin(a)});
+        }
+        app.drag(input, loop);
+        app.press("annotation_tool_highlighter");
+        const auto fourth = lineOf(input, kLine + 1);
+        const double hy = fourth.rect.y + fourth.rect.height * 0.7;
+        app.drag(input, {{fourth.rect.x + 2, hy}, {fourth.rect.x + 120, hy}});
+        EXPECT_EQ(view.viewer().annotations().strokes()->size(), 2u);
+        app.waitForToolBar();
+        writeWindowPng(app.window, "annotations", shot.name);
+    }
+}
+
+}  // namespace
+}  // namespace bramet::test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <iterator>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -212,12 +213,10 @@ Task<std::vector<DriveFile>> listFiles(std::shared_ptr<const Context> context, s
         };
         auto sending = send(context, std::move(build));
         HttpResponse response = co_await sending;
-        Json page = parseObject(response.body);
-        if (page.contains("files") && page["files"].is_array()) {
-            for (const auto& item : page["files"]) files.push_back(fileFromJson(item));
-        }
-        if (!page.contains("nextPageToken") || !page["nextPageToken"].is_string()) break;
-        pageToken = page["nextPageToken"].get<std::string>();
+        DriveListingPage page = driveListingPageFromJson(response.body);
+        files.insert(files.end(), std::make_move_iterator(page.files.begin()), std::make_move_iterator(page.files.end()));
+        if (!page.nextPageToken) break;
+        pageToken = std::move(page.nextPageToken);
         // A server that hands the same page again would keep us here forever.
         if (!seenTokens.insert(*pageToken).second) {
             throw CloudBackupError(CloudBackupErrorType::unknown, "Drive ha ripetuto una pagina dell'elenco",
@@ -485,6 +484,19 @@ Task<void> DriveApiClient::checkAppDataAccess() const {
     };
     auto sending = send(context, std::move(build));
     co_await sending;
+}
+
+DriveListingPage driveListingPageFromJson(const std::string& body) {
+    Json page = parseObject(body);
+    DriveListingPage result;
+    if (page.contains("files") && page["files"].is_array()) {
+        result.files.reserve(page["files"].size());
+        for (const auto& item : page["files"]) result.files.push_back(fileFromJson(item));
+    }
+    if (page.contains("nextPageToken") && page["nextPageToken"].is_string()) {
+        result.nextPageToken = page["nextPageToken"].get<std::string>();
+    }
+    return result;
 }
 
 DriveFile driveFileFromJson(const std::string& json) {

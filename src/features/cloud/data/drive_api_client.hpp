@@ -76,4 +76,11 @@ private:
 // has no text id.
 DriveFile driveFileFromJson(const std::string& json);
 
+// One page of a files listing: its files in order, and the next page's token.
+struct DriveListingPage {
+    std::vector<DriveFile> files;
+    std::optional<std::string> nextPageToken;
+};
+DriveListingPage driveListingPageFromJson(const std::string& body);
+
 }  // namespace bramet

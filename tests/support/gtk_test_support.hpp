@@ -16,6 +16,8 @@
 
 #include "support/main_loop_pump.hpp"
 
+#include "core/utils/main_thread_io.hpp"
+
 namespace bramet::test {
 
 // Skips the test without a display; animations off so stacks switch at once.
@@ -23,6 +25,10 @@ inline bool initGtkForTest() {
     if (!gtk_init_check(nullptr, nullptr)) return false;
     Gtk::Main::init_gtkmm_internals();
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    markMainThread();
+    setBlockingIoListener([](std::string_view what) {
+        ADD_FAILURE() << "blocking work on the GTK main thread: " << what;
+    });
     return true;
 }
 

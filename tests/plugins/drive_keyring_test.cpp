@@ -25,6 +25,37 @@
 namespace bramet {
 namespace {
 
+// The default keyring exists and is open. The daemon makes and unlocks it a
+// moment after it takes the service's name: a write before that is refused.
+bool defaultKeyringUnlocked() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return false;
+    bool unlocked = false;
+    GVariant* alias = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+        g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (alias != nullptr) {
+        const gchar* path = nullptr;
+        g_variant_get(alias, "(&o)", &path);
+        if (g_strcmp0(path, "/") != 0) {
+            GVariant* locked = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.secrets", path, "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+            if (locked != nullptr) {
+                GVariant* value = nullptr;
+                g_variant_get(locked, "(v)", &value);
+                unlocked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(value);
+                g_variant_unref(value);
+                g_variant_unref(locked);
+            }
+        }
+        g_variant_unref(alias);
+    }
+    g_object_unref(bus);
+    return unlocked;
+}
+
 // A keyring daemon of the test's own, ended when the test ends.
 class KeyringDaemon {
 public:
@@ -52,7 +83,7 @@ public:
             nullptr, &appeared, nullptr);
         const bool up = test::runUntil([&] { return appeared; });
         g_bus_unwatch_name(watch);
-        return up;
+        return up && test::runUntil([] { return defaultKeyringUnlocked(); });
     }
     ~KeyringDaemon() {
         if (_pid > 0) {

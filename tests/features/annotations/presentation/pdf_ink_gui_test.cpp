@@ -102,7 +102,11 @@ struct InkScreen {
             return view && view->score();
         }));
         if (view->scoreId() != "v1") view->switchVersion("v1");
-        EXPECT_TRUE(pump([&] { return view->viewer().pdfView() && view->viewer().pdfView()->ready(); }));
+        // Ready, and laid out at the page's width: the tests draw across the first two pages.
+        EXPECT_TRUE(pump([&] {
+            auto* pdf = view->viewer().pdfView();
+            return pdf && pdf->ready() && pdf->layout().pages.size() >= 2;
+        }));
         // The page transition and the first renders.
         pump([&] { return !view->viewer().pdfView()->rendering(); });
         for (int i = 0; i < 20; ++i) pump([] { return true; });

@@ -65,11 +65,6 @@ std::string ThemeCss::render(const ThemeData& theme) {
     css += ".snack-bar .snack-bar-action {\n  color: " + cssColor(snack.actionText) + ";\n}\n";
     css += ".snack-bar .snack-bar-close {\n  color: " + cssColor(snack.closeIcon) + ";\n}\n";
     css += "separator, .divider {\n  background-color: @divider;\n  color: @divider;\n}\n";
-    // GTK's own switches, sliders and bars would stay in the desktop's blue
-    // whatever palette is chosen: they take its primary colour too.
-    css += "switch:checked {\n  background-color: @primary;\n  border-color: @primary;\n}\n";
-    css += "scale highlight {\n  background-image: image(@primary);\n  border-color: @primary;\n}\n";
-    css += "progressbar progress {\n  background-color: @primary;\n  background-image: none;\n  border-color: @primary;\n}\n";
 
     // GTK 3 draws CSS borders in whole pixels: the 1.5 px ink side becomes 2 px
     // here (cairo painters draw the exact width from ThemeData).

@@ -22,7 +22,6 @@ TEST(ThemeCss, NamesEveryRoleAndTheTypeScale) {
     EXPECT_NE(css.find("font-family: \"AtkinsonHyperlegibleNext\""), std::string::npos);
     EXPECT_NE(css.find("@define-color divider "), std::string::npos);
     EXPECT_NE(css.find(".ink-outline {\n  border-width: 0;"), std::string::npos);
-    EXPECT_NE(css.find("switch:checked {\n  background-color: @primary;"), std::string::npos);
 }
 
 TEST(ThemeCss, SystemFontHighContrastAndInk) {

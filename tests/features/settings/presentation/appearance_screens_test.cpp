@@ -487,8 +487,12 @@ TEST_F(SettingsScreensTest, ChangingARowKeepsTheSheetListWhereItWas) {
         change();
         settle();
         EXPECT_EQ(findNamed<Gtk::ScrolledWindow>(root(), "customization_list"), list) << "the sheet was built anew";
-        ASSERT_TRUE(waitFor([&] { return adjustment->get_upper() > adjustment->get_page_size() + 100; }));
-        EXPECT_NEAR(adjustment->get_value(), bottom, 1.0) << "the list jumped, change " << i;
+        // The place is put back once the rebuilt rows have their sizes: wait
+        // for that rather than for a number of turns of the loop.
+        EXPECT_TRUE(waitFor([&] {
+            return adjustment->get_upper() > adjustment->get_page_size() + 100 &&
+                   std::abs(adjustment->get_value() - bottom) <= 1.0;
+        })) << "the list jumped, change " << i << ": at " << adjustment->get_value() << ", was " << bottom;
     }
     EXPECT_EQ(settings().state().get().value()->defaultAccidentals, PreferredAccidentals::sharp);
     EXPECT_FALSE(settings().state().get().value()->defaultShowChorusBar);

@@ -131,6 +131,13 @@ struct TextInkScreen {
         find<Gtk::Button>(name).clicked();
         pumpIdle();
     }
+    // Annotation mode on, and the input laid over the sheet.
+    TextAnnotationInput& startDrawing(ScoreDetailView& view) {
+        press("annotation_open");
+        auto* input = view.viewer().textInkInput();
+        EXPECT_TRUE(pump([&] { return input->get_mapped() && input->get_allocated_height() > 100; }));
+        return *input;
+    }
 
     // A drag in the input's coordinates.
     void drag(TextAnnotationInput& input, const std::vector<std::pair<double, double>>& points) {
@@ -200,17 +207,22 @@ CollectedLine lineOf(TextAnnotationInput& input, int line) {
     return {};
 }
 
-// Where a point of a stroke (em from its character) is in the window now.
+// Where a point of a stroke (em from its character) is in the window now,
+// found through the sheet itself (the input has no window out of annotation mode).
 std::pair<double, double> inkAt(TextInkScreen& app, ScoreDetailView& view, const AnnotationStroke& stroke,
                                 std::size_t point) {
-    auto& input = *view.viewer().textInkInput();
     auto& canvas = view.viewer().chordPro()->sheet().canvas();
     const auto anchor = std::get<TextLineAnchor>(stroke.anchor);
-    const auto line = lineOf(input, anchor.line);
+    CollectedLine line;
+    for (const auto& l : collectAnnotationLines(canvas, canvas)) {
+        if (l.lineIndex == anchor.line) line = l;
+    }
+    EXPECT_NE(line.marker, nullptr) << "no line " << anchor.line;
+    if (!line.marker) return {0, 0};
     TextLineGeometry geometry(canvas.displayList(), *line.marker, canvas.textCache(), canvas.families());
     const auto origin = geometry.charOrigin(anchor.character.value_or(-1)).value_or(InkPoint{});
     int wx = 0, wy = 0;
-    input.translate_coordinates(app.window, 0, 0, wx, wy);
+    canvas.translate_coordinates(app.window, 0, 0, wx, wy);
     return {wx + line.rect.x + origin.x + stroke.points[2 * point] * line.fontSize,
             wy + line.rect.y + origin.y + stroke.points[2 * point + 1] * line.fontSize};
 }
@@ -238,10 +250,8 @@ TEST(TextInkGuiTest, InkStaysWithItsCharacterThroughSizeAndTransposition) {
     ScoreDetailView* view = &app.open();
     auto& ink = view->viewer().annotations();
     ASSERT_TRUE(view->viewer().annotationIsland()->get_visible()) << "the tool bar shows over a ChordPro sheet";
-    app.press("annotation_open");
+    auto* input = &app.startDrawing(*view);
     ASSERT_TRUE(ink.drawing());
-    auto* input = view->viewer().textInkInput();
-    ASSERT_NE(input, nullptr);
 
     // A stroke from just right of the h of "harbour", down and to the right.
     auto& canvas = view->viewer().chordPro()->sheet().canvas();
@@ -308,8 +318,11 @@ TEST(TextInkGuiTest, StrokesPickTheirLineAndCharacter) {
     TextInkScreen app(1280, 900);
     ScoreDetailView& view = app.open();
     auto& ink = view.viewer().annotations();
-    app.press("annotation_open");
     auto& input = *view.viewer().textInkInput();
+    // Out of annotation mode the input has no window: what the song page lays
+    // over the viewer (the first-run tutorial) keeps its clicks.
+    EXPECT_FALSE(input.get_mapped());
+    app.startDrawing(view);
     const auto lines = input.lines();
     ASSERT_GE(lines.size(), 4u);
     const auto first = lines.front();
@@ -360,6 +373,8 @@ TEST(TextInkGuiTest, StrokesPickTheirLineAndCharacter) {
     EXPECT_EQ(ink.canRedo(), couldRedo);
     app.press("annotation_undo");
     EXPECT_EQ(ink.strokes()->size(), before - 1) << "the eraser made no undo step of its own";
+    app.press("annotation_done");
+    EXPECT_FALSE(input.get_mapped());
 }
 
 TEST(TextInkGuiTest, Pictures) {
@@ -386,8 +401,7 @@ TEST(TextInkGuiTest, Pictures) {
             app.press("viewer_fit_to_screen");
             closeSettings(app);
         }
-        app.press("annotation_open");
-        auto& input = *view.viewer().textInkInput();
+        auto& input = app.startDrawing(view);
         // A loop round "harbour" with the pen, a highlighted line below it.
         const auto third = lineOf(input, kLine);
         const double cy = third.rect.y + third.rect.height * 0.7;

@@ -98,7 +98,9 @@ void InteractiveScoreViewer::onAnnotationsChanged() {
     _inkNavigating = navigating;
     if (_pdf) _pdf->setNavigable(!drawing || navigating);
     if (_inkOverlay) set_overlay_pass_through(*_inkOverlay, !drawing);
-    if (_textInk) set_overlay_pass_through(*_textInk, !drawing);
+    // Shown only while drawing: its window would otherwise stand over what
+    // the song page lays above the viewer (the first-run tutorial).
+    if (_textInk) _textInk->set_visible(drawing);
     updateIsland();
     updateInkIsland();
 }
@@ -123,8 +125,8 @@ void InteractiveScoreViewer::placeTextInk() {
     add_overlay(*_textInk);
     // Under the tool bars: they stay pressable while drawing.
     reorder_overlay(*_textInk, 0);
-    set_overlay_pass_through(*_textInk, !_ink->drawing());
-    _textInk->show();
+    _textInk->set_no_show_all(true);
+    _textInk->set_visible(_ink->drawing());
 }
 
 void InteractiveScoreViewer::dropInkOverlay() {

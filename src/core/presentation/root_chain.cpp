@@ -9,6 +9,9 @@
 #include "core/presentation/root_overlay.hpp"
 #include "core/router/keys.hpp"
 #include "core/router/wide_form.hpp"
+#include "features/app_review/presentation/app_review_scheduler.hpp"
+#include "features/app_updates/presentation/app_update_scheduler.hpp"
+#include "features/app_updates/presentation/desktop_update_scheduler.hpp"
 #include "features/pedals/presentation/pedal_discovery.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_retry_routine.hpp"
 #include "features/scores/presentation/library/library_filters_restorer.hpp"
@@ -120,6 +123,15 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
         } catch (const ProviderError&) {
             return nullptr;  // a root without a library (the shell alone) reports nothing
         }
+    };
+    slots[static_cast<int>(RootSlot::appUpdateScheduler) - 1] = [](ProviderScope& scope) {
+        return makeAppUpdateScheduler(scope);
+    };
+    slots[static_cast<int>(RootSlot::desktopUpdateScheduler) - 1] = [](ProviderScope& scope) {
+        return makeDesktopUpdateScheduler(scope);
+    };
+    slots[static_cast<int>(RootSlot::appReviewScheduler) - 1] = [](ProviderScope& scope) {
+        return makeAppReviewScheduler(scope);
     };
     slots[static_cast<int>(RootSlot::whatsNewScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
         try {

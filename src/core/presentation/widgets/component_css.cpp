@@ -84,6 +84,8 @@ constexpr const char* kCss = R"css(
   box-shadow: 0 2px 6px alpha(@shadow, 0.3);
 }
 .snack-bar .snack-bar-action { color: @inverse_primary; font-weight: bold; }
+.snack-bar .snack-bar-detail { opacity: 0.72; font-size: 0.9em; }
+.snack-bar .snack-bar-secondary { color: @inverse_primary; }
 .snack-bar button { background: none; border: none; box-shadow: none; }
 
 .bramet-field {

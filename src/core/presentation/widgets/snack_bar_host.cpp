@@ -106,12 +106,47 @@ void SnackBarHost::showNext() {
     row->set_name("snack_bar");
     row->get_style_context()->add_class("snack-bar");
     auto* label = Gtk::make_managed<Gtk::Label>(next.bar.text);
+    label->set_name("snack_bar_text");
     label->set_line_wrap(true);
     label->set_max_width_chars(60);
     label->set_xalign(0);
-    label->set_margin_top(8);
-    label->set_margin_bottom(8);
-    row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    if (next.bar.detail.empty()) {
+        label->set_margin_top(8);
+        label->set_margin_bottom(8);
+        row->pack_start(*label, Gtk::PACK_EXPAND_WIDGET);
+    } else {
+        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+        texts->set_margin_top(8);
+        texts->set_margin_bottom(8);
+        texts->set_valign(Gtk::ALIGN_CENTER);
+        texts->pack_start(*label, Gtk::PACK_SHRINK);
+        auto* detail = Gtk::make_managed<Gtk::Label>(next.bar.detail);
+        detail->set_name("snack_bar_detail");
+        detail->get_style_context()->add_class("snack-bar-detail");
+        detail->set_line_wrap(true);
+        detail->set_lines(2);
+        detail->set_ellipsize(Pango::ELLIPSIZE_END);
+        detail->set_max_width_chars(60);
+        detail->set_xalign(0);
+        texts->pack_start(*detail, Gtk::PACK_SHRINK);
+        row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+    }
+    if (!next.bar.secondaryLabel.empty()) {
+        auto* secondary = Gtk::make_managed<Gtk::Button>(next.bar.secondaryLabel);
+        secondary->set_name("snack_bar_secondary");
+        secondary->get_style_context()->add_class("snack-bar-secondary");
+        secondary->set_relief(Gtk::RELIEF_NONE);
+        secondary->set_valign(Gtk::ALIGN_CENTER);
+        std::weak_ptr<SnackBarController> weak = _current;
+        auto onSecondary = next.bar.onSecondary;
+        secondary->signal_clicked().connect([weak, onSecondary] {
+            auto controller = weak.lock();
+            if (!controller || controller->isClosed()) return;
+            controller->close(SnackBarClosedReason::dismiss);
+            if (onSecondary) onSecondary();
+        });
+        row->pack_start(*secondary, Gtk::PACK_SHRINK);
+    }
     if (!next.bar.actionLabel.empty()) {
         auto* action = Gtk::make_managed<Gtk::Button>(next.bar.actionLabel);
         action->set_name("snack_bar_action");

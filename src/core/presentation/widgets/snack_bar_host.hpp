@@ -39,6 +39,12 @@ struct SnackBar {
     std::string actionLabel;  // empty: no action button
     std::function<void()> onAction;
     std::chrono::milliseconds duration{4000};
+    // A paler line under the text, at most two lines (empty: none).
+    std::string detail;
+    // A text button at the right of the text (empty: none). It closes the
+    // bar with `dismiss`, then runs onSecondary.
+    std::string secondaryLabel;
+    std::function<void()> onSecondary;
 };
 
 class SnackBarHost;

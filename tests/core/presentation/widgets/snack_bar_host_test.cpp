@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
@@ -83,6 +84,33 @@ TEST(SnackBarHostTest, ClosedByActionOrSwipeIsNotClosedAgainByItsTimer) {
         EXPECT_EQ(undos, c.undos) << c.name;
         EXPECT_EQ(f.timers.pending(), 0u) << c.name;
     }
+}
+
+TEST(SnackBarHostTest, TheSecondButtonDismissesFirstAndLeavesTheActionUntouched) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    std::vector<std::string> calls;
+    auto bar = showAutoSnackBar(f.host, f.timers,
+                                {.text = "Bramet 1.5.0 is available",
+                                 .actionLabel = "Download",
+                                 .onAction = [&] { calls.push_back("download"); },
+                                 .detail = "Faster search",
+                                 .secondaryLabel = "Not now",
+                                 .onSecondary = [&] { calls.push_back("not now"); }});
+    bar->signalClosed().connect([&](Reason r) {
+        calls.push_back(r == Reason::dismiss ? "closed: dismiss" : "closed: other");
+    });
+    auto* detail = dynamic_cast<Gtk::Label*>(test::findByName(f.host, "snack_bar_detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->get_text(), "Faster search");
+    EXPECT_EQ(detail->get_lines(), 2);
+    auto* secondary = dynamic_cast<Gtk::Button*>(test::findByName(f.host, "snack_bar_secondary"));
+    ASSERT_NE(secondary, nullptr);
+    secondary->clicked();
+    secondary = nullptr;  // gone with the bar
+    f.timers.advance(60'000ms);
+    EXPECT_EQ(calls, (std::vector<std::string>{"closed: dismiss", "not now"}));
+    EXPECT_TRUE(f.host.currentText().empty());
 }
 
 TEST(SnackBarHostTest, TheNextBarShowsWhenOneCloses) {

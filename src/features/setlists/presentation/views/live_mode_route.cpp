@@ -14,7 +14,7 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/router/keys.hpp"
-#include "core/services/app_review_service.hpp"
+#include "features/app_review/presentation/app_review_providers.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/scores/domain/models/setlist_settings_key.hpp"

@@ -14,7 +14,7 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/router/keys.hpp"
 #include "core/router/router.hpp"
-#include "core/services/app_review_service.hpp"
+#include "features/app_review/domain/app_review_service.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/scores/presentation/listening/score_listening.hpp"

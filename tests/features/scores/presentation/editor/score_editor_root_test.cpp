@@ -11,6 +11,9 @@
 
 #include "core/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "features/app_review/data/key_value_app_review_prompt_store.hpp"
+#include "features/app_review/presentation/app_review_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
@@ -108,11 +111,16 @@ TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
     pumpIdle();
     writeWindowPng(app.window, "editor", "root_new_song_wide");
 
+    auto& preferences = app.scope.get(preferencesStoreProvider);
+    auto addedSongs = [&] { return preferences.getInt(KeyValueAppReviewPromptStore::kAddedSongsKey).value_or(0); };
+    const auto addedBefore = addedSongs();
     sendKey(*editor.activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
     // The song page takes the editor's place (in the library pane of the wide form).
     const std::string songPage = "/score/" + fresh.uuid();
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location().ends_with(songPage); }))
         << app.router().location();
+    // The new song counts toward the review prompt, once.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return addedSongs() == addedBefore + 1; }));
     app.router().push(songPage + "/edit");
     // The edit path's editor shows the saved song's version tabs; the new-song one did not.
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
@@ -132,6 +140,19 @@ TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
     EXPECT_EQ(again->tagIds(), (std::vector<std::string>{"t2"}));
     ASSERT_EQ(again->mediaLinks().size(), 1u);
     EXPECT_EQ(again->activeSession()->controller->text(), "[G]On the [C]road\n");
+
+    // Saving the stored song again adds no song: after a record of our own
+    // has gone through, the count has moved by that one only.
+    again->titleField()->setText("Road Song II");
+    pumpIdle();
+    sendKey(*again->activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return !app.router().location().ends_with("/edit") && app.router().location().ends_with(songPage);
+    })) << app.router().location();
+    pumpIdle();
+    auto marker = app.scope.get(appReviewServiceProvider).recordSongAdded();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return marker.done(); }));
+    EXPECT_EQ(addedSongs(), addedBefore + 2);
 }
 
 TEST(ScoreEditorOnTheRoot, TheLabelChipOpensTheTagPickerAndItsChoiceReachesTheSong) {

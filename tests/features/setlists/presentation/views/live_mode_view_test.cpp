@@ -15,7 +15,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/keys.hpp"
-#include "core/services/app_review_service.hpp"
+#include "features/app_review/data/key_value_app_review_prompt_store.hpp"
 #include "features/scores/data/score_settings_repository.hpp"
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
@@ -397,7 +397,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !index.state().get().has_value(); }));
     EXPECT_TRUE(r.scope.get(syncHoldsProvider).openReasons().empty());
     // Twelve minutes and three songs: an outing that counts.
-    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.preferences->ints[AppReviewService::kOutingsKey] == 1; }));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.preferences->ints[KeyValueAppReviewPromptStore::kOutingsKey] == 1; }));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/services/screen_awake.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "features/app_review/presentation/app_review_providers.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
 #include "features/collections/presentation/editor_collection_pill.hpp"
 #include "features/collections/presentation/move_to_collection_sheet.hpp"
@@ -248,6 +249,12 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
             scope.get(analyticsReporterProvider).editorSongAdded(attribution);
         } catch (const std::exception& e) {
             AppLogger::warning(std::string("the new song was not counted: ") + e.what(), "Editor");
+        }
+        // Counted toward the review prompt; it never fails and is not awaited.
+        try {
+            (void)scope.get(appReviewServiceProvider).recordSongAdded();
+        } catch (const std::exception& e) {
+            AppLogger::warning(std::string("the new song was not counted for the review prompt: ") + e.what(), "Editor");
         }
     };
     if (cache) deps.forgetVersions = [cache](const std::vector<std::string>& uuids) { cache->removeAll(uuids); };

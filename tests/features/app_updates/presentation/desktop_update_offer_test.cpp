@@ -133,6 +133,23 @@ TEST_F(DesktopUpdateOfferTest, DownloadOpensTheAddressAndStoresNothing) {
     EXPECT_FALSE(stored(KeyValueDesktopUpdateStore::kDismissedBuildKey)) << "offered again on a later day";
 }
 
+TEST_F(DesktopUpdateOfferTest, AnOfferLeftAloneGoesAfterTwentySecondsForThisRun) {
+    server.script("/version.json", {FakeReply::json(manifest(58, "1.5.0"))});
+    startWith("/home/u/Bramet.AppImage");
+    ASSERT_TRUE(offerShown());
+    timers->advance(19'999ms);
+    EXPECT_FALSE(snack().empty());
+    timers->advance(1ms);
+    EXPECT_TRUE(snack().empty());
+    addSong();
+    router().push(std::string("/score/") + kSong);
+    settle();
+    router().back();
+    settle();
+    EXPECT_TRUE(snack().empty()) << "not again until a later check";
+    EXPECT_FALSE(stored(KeyValueDesktopUpdateStore::kDismissedBuildKey));
+}
+
 TEST_F(DesktopUpdateOfferTest, TheOfferSpeaksTheAppsLanguage) {
     struct Case {
         const char* locale;

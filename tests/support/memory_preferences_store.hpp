@@ -60,6 +60,13 @@ public:
         texts.erase(std::string(key));
         ints.erase(std::string(key));
     }
+    bool clear() override {
+        std::lock_guard lock(_mutex);
+        flags.clear();
+        texts.clear();
+        ints.clear();
+        return true;
+    }
 
 private:
     std::mutex _mutex;

@@ -304,4 +304,13 @@ void JsonPreferencesStore::remove(std::string_view key) {
     write(key, [k = std::string(key)](Json& object) { return object.erase(k) > 0; });
 }
 
+bool JsonPreferencesStore::clear() {
+    write("", [](Json& object) {
+        if (object.empty()) return false;
+        object = Json::object();
+        return true;
+    });
+    return true;
+}
+
 }  // namespace bramet

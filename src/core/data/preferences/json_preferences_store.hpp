@@ -62,6 +62,8 @@ public:
     void setDouble(std::string_view key, double value) override;
     void setStringList(std::string_view key, const std::vector<std::string>& value) override;
     void remove(std::string_view key) override;
+    // In order with the other changes; flush() waits for it.
+    bool clear() override;
 
 private:
     struct FileIdentity {

@@ -32,6 +32,8 @@ public:
     virtual void setDouble(std::string_view key, double value) = 0;
     virtual void setStringList(std::string_view key, const std::vector<std::string>& value) = 0;
     virtual void remove(std::string_view key) = 0;
+    // Removes every key (the factory reset); false when this store cannot.
+    virtual bool clear() { return false; }
 };
 
 }  // namespace bramet

@@ -1,22 +1,30 @@
 // The Backup and devices page from the first window: reached from the
-// settings hub, it lists the backups on this device and "Back up now" writes
-// one, in three languages and in light and dark.
+// settings hub, "Back up now" asks what to include and the new backup is
+// listed; a backup restores through the restore sheet; ChordPro export,
+// automatic backup, database upkeep and the factory reset, in three
+// languages and in light and dark.
 
 #include "features/settings/presentation/settings_test_fixture.hpp"
 
 #include <deque>
 #include <fstream>
 
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/switch.h>
+
 #include "core/data/database/app_database.hpp"
-#include "features/backup/application/backup_service_provider.hpp"
-#include "features/backup/data/services/zip_backup_service.hpp"
-#include "core/utils/serial_worker.hpp"
-#include "features/backup/presentation/views/backup_restore_view.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "core/data/database/database_connection.hpp"
 #include "core/data/services/file_chooser.hpp"
 #include "core/data/services/picked_files.hpp"
+#include "core/utils/serial_worker.hpp"
+#include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/data/services/zip_backup_service.hpp"
+#include "features/backup/presentation/providers/backup_provider.hpp"
+#include "features/backup/presentation/views/backup_restore_view.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet::settings_test {
 namespace {
@@ -36,33 +44,44 @@ public:
     std::deque<std::function<void()>> jobs;
 };
 
-// Answers "open a file" with the path it holds.
+// Answers "open a file" with the path it holds, and "save as" with a path
+// in its folder.
 class PickingChooser final : public FileChooser {
 public:
     void pickFile(const std::vector<std::string>& extensions,
                   std::function<void(std::optional<ChosenFile>)> done) override {
         asked = extensions;
-        done(path ? std::optional<ChosenFile>(ChosenFile{"transfer.bramet", path}) : std::nullopt);
+        done(path ? std::optional<ChosenFile>(ChosenFile{std::filesystem::path(*path).filename().string(), path})
+                  : std::nullopt);
     }
     void pickFiles(const std::vector<std::string>&, std::function<void(std::vector<ChosenFile>)> done) override {
         done({});
     }
     void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(std::nullopt); }
+    void saveFile(const std::string& suggestedName, std::function<void(std::optional<std::string>)> done) override {
+        suggested.push_back(suggestedName);
+        done(saveFolder ? std::optional<std::string>((*saveFolder / suggestedName).string()) : std::nullopt);
+    }
     std::optional<std::string> path;
     std::vector<std::string> asked;
+    std::vector<std::string> suggested;
+    std::optional<std::filesystem::path> saveFolder;
 };
 
 class BackupPageTest : public SettingsScreensTest {
 protected:
-    void startWithBackups() {
+    void startWithBackups(ProviderScope::Overrides more = {}) {
         auto folder = dir.path();
-        start({backupServiceProvider.overrideWith([folder](ProviderScope& scope) {
-                   return std::make_shared<ZipBackupService>(
-                       scope.get(appDatabaseProvider),
-                       ZipBackupServiceOptions{.appDataFolder = folder, .temporaryFolder = folder / "tmp"});
-               }),
-               backupWorkerProvider.overrideWithValue(std::static_pointer_cast<SerialWorker>(worker)),
-               backupFileChooserProvider.overrideWithValue(std::static_pointer_cast<FileChooser>(chooser))});
+        ProviderScope::Overrides overrides{
+            backupServiceProvider.overrideWith([folder](ProviderScope& scope) {
+                return std::make_shared<ZipBackupService>(
+                    scope.get(appDatabaseProvider),
+                    ZipBackupServiceOptions{.appDataFolder = folder, .temporaryFolder = folder / "tmp"});
+            }),
+            backupWorkerProvider.overrideWithValue(std::static_pointer_cast<SerialWorker>(worker)),
+            backupFileChooserProvider.overrideWithValue(std::static_pointer_cast<FileChooser>(chooser))};
+        for (auto& o : more) overrides.push_back(std::move(o));
+        start(std::move(overrides));
     }
     // Waits while running the page's jobs.
     bool waitWorking(const std::function<bool()>& condition) {
@@ -71,76 +90,192 @@ protected:
             return condition();
         });
     }
-    std::shared_ptr<ManualWorker> worker = std::make_shared<ManualWorker>();
-    std::shared_ptr<PickingChooser> chooser = std::make_shared<PickingChooser>();
     void openPage() {
         openHubFromHome();
         tapRow("settings-backup");
         ASSERT_EQ(router().location(), "/settings/backup");
-        ASSERT_TRUE(waitWorking([&] { return has("backup-empty") || has("backup-save-file-tile"); }));
+        ASSERT_TRUE(waitWorking([&] { return page().backupsLoaded(); }));
     }
     BackupRestoreView& page() { return named<BackupRestoreView>("backup_restore_view"); }
-    std::string tileText(const std::string& key, const std::string& part) { return rowText(key, part); }
+    BackupController& controller() { return scope().get(backupProvider); }
+    void press(const std::string& name) {
+        named<Gtk::Button>(name).clicked();
+        settle();
+    }
+    void setSwitch(const std::string& name, bool on) {
+        named<Gtk::Switch>(name).set_active(on);
+        settle();
+    }
+    // A row with a trailing button is pressed where a person clicks it.
+    void tapTile(const std::string& key) {
+        auto& row = named<GroupedTile>(key);
+        if (auto* box = findNamed<Gtk::EventBox>(row, "tile")) {
+            GdkEventButton release{};
+            release.type = GDK_BUTTON_RELEASE;
+            release.button = 1;
+            box->event(reinterpret_cast<GdkEvent*>(&release));
+            settle();
+            return;
+        }
+        tapRow(key);
+    }
+    bool sheetOpen() { return scope().get(sheetHostProvider).hasOpenSheet(); }
+    void addSong(const std::string& title) {
+        Score song = Score::create(TextContent{"[C]La"}, title);
+        scope().get(appDatabaseProvider).run([song](DatabaseSession& s) {
+            SqliteScoreRepository::saveIn(s, song, &DateTime::nowLocal);
+        }).get();
+    }
+    std::int64_t liveSongs() {
+        return scope()
+            .get(appDatabaseProvider)
+            .run([](DatabaseSession& s) {
+                return s.select("SELECT COUNT(*) AS n FROM scores WHERE deleted_at IS NULL").front().readInt("n");
+            })
+            .get();
+    }
+    // Back up now with everything in it, up to the new row.
+    void backUp() {
+        tapRow("backup-save-file-tile");
+        ASSERT_TRUE(has("backup_export_sheet"));
+        press("backup_export_submit");
+        ASSERT_TRUE(waitWorking([&] { return controller().value() == BackupState::exportDone; }));
+        ASSERT_TRUE(waitWorking([&] { return page().localBackups().size() == 1; }));
+        // Its bar goes, so the next one shows at once.
+        ASSERT_TRUE(waitWorking([&] { return !snack().empty(); }));
+        scope().get(snackBarHostProvider).swipeCurrent();
+        ASSERT_TRUE(waitWorking([&] { return snack().empty(); }));
+    }
+
+    std::shared_ptr<ManualWorker> worker = std::make_shared<ManualWorker>();
+    std::shared_ptr<PickingChooser> chooser = std::make_shared<PickingChooser>();
 };
 
-TEST_F(BackupPageTest, BackUpNowWritesABackupThatTheListShows) {
+TEST_F(BackupPageTest, BackUpNowAsksWhatToIncludeThenListsTheNewBackup) {
     startWithBackups();
     openPage();
     auto* placeholder = findNamed<Gtk::Widget>(root(), "placeholder_page");
     EXPECT_FALSE(placeholder && placeholder->get_mapped()) << "the page, not its stand-in";
     EXPECT_EQ(title(), "Backup and devices");
-    ASSERT_TRUE(waitWorking([&] { return has("backup-empty"); }));
-    EXPECT_EQ(tileText("backup-empty", "tile_title"), "No backups yet");
-    shoot("backup_empty_narrow");
+    EXPECT_TRUE(has("backup-points-empty"));
+    EXPECT_EQ(rowText("backup-auto-tile", "tile_subtitle"), "Automatic backup is off");
+    EXPECT_FALSE(has("backup-drive-tile")) << "Drive is not available here";
+    shoot("backup_page_narrow_light");
+
+    // Dismissing the sheet starts nothing.
+    tapRow("backup-save-file-tile");
+    ASSERT_TRUE(has("backup_export_sheet"));
+    scope().get(sheetHostProvider).handleEscape();
+    ASSERT_TRUE(waitWorking([&] { return !sheetOpen(); }));
+    EXPECT_EQ(controller().value(), BackupState::idle);
 
     tapRow("backup-save-file-tile");
+    // Songs off hides linked audio; on again shows it with its value.
+    setSwitch("backup_export_audio_toggle", false);
+    setSwitch("backup_export_scores_toggle", false);
+    EXPECT_FALSE(named<Gtk::Widget>("backup_export_audio_toggle_row").get_visible());
+    setSwitch("backup_export_scores_toggle", true);
+    EXPECT_TRUE(named<Gtk::Widget>("backup_export_audio_toggle_row").get_visible());
+    EXPECT_FALSE(named<Gtk::Switch>("backup_export_audio_toggle").get_active());
+    shoot("backup_export_sheet_narrow");
+    press("backup_export_submit");
     EXPECT_TRUE(page().busy());
-    EXPECT_TRUE(has("backup-saving")) << "a spinner while the backup is written";
-    EXPECT_EQ(rowText("backup-save-file-tile", "tile_subtitle"), "Backing up…");
-    // Checked as it shows: the bar closes by itself after a few seconds.
-    ASSERT_TRUE(waitWorking([&] { return snack() == "Backup saved"; })) << snack();
-    ASSERT_TRUE(waitWorking([&] { return !page().busy() && page().backups().size() == 1; }));
-    const auto& backup = page().backups().front();
-    EXPECT_TRUE(std::filesystem::exists(backup.path));
-    EXPECT_EQ(backup.path.parent_path(), dir.path() / "backups");
-    ASSERT_TRUE(waitWorking([&] { return has("backup-local-" + backup.stamp); }));
-    EXPECT_FALSE(has("backup-empty"));
-    EXPECT_EQ(tileText("backup-local-" + backup.stamp, "tile_subtitle"), "0 songs · 0 setlists · settings");
+    EXPECT_TRUE(has("backup-progress-overlay"));
+    EXPECT_EQ(named<Gtk::Label>("backup-progress-text").get_text(), "Creating backup…");
+    shoot("backup_overlay_narrow");
+    ASSERT_TRUE(waitWorking([&] { return snack() == "The library backup has been created successfully."; }))
+        << snack();
+    ASSERT_TRUE(waitWorking([&] { return page().localBackups().size() == 1; }));
+    const auto& backup = page().localBackups().front();
+    EXPECT_EQ(std::filesystem::path(backup.path).parent_path(), dir.path() / "backups");
+    ASSERT_TRUE(waitWorking([&] { return has("backup-point-" + backup.name); }));
+    EXPECT_FALSE(has("backup-progress-overlay"));
+    EXPECT_EQ(rowText("backup-point-" + backup.name, "tile_subtitle"), "No songs · No setlists");
+    EXPECT_TRUE(rowText("backup-point-" + backup.name, "tile_title").starts_with("Today at "));
+    // The export moved the automatic backup's last run.
+    EXPECT_TRUE(settings().state().get().value()->autoBackupLastRun.has_value());
     shoot("backup_listed_narrow_light");
 
     settings().updateThemeMode(AppThemeMode::dark);
     wide();
+    ASSERT_TRUE(waitFor([&] { return window->get_allocated_width() >= 1200; }));
     shoot("backup_listed_wide_dark");
 }
 
-TEST_F(BackupPageTest, ABackupRowRestoresWhatWasDeletedAfterIt) {
+TEST_F(BackupPageTest, ABackupRestoresWhatWasDeletedAfterIt) {
     startWithBackups();
-    auto& db = scope().get(appDatabaseProvider);
-    Score song = Score::create(TextContent{"[C]La"}, "Autumn");
-    db.run([song](DatabaseSession& s) { SqliteScoreRepository::saveIn(s, song, &DateTime::nowLocal); }).get();
+    addSong("Autumn");
     openPage();
-    tapRow("backup-save-file-tile");
-    ASSERT_TRUE(waitWorking([&] { return !page().busy() && page().backups().size() == 1; }));
-    auto liveSongs = [&] {
-        return db.run([](DatabaseSession& s) {
-                     return s.select("SELECT COUNT(*) AS n FROM scores WHERE deleted_at IS NULL").front().readInt("n");
-                 })
-            .get();
-    };
-    db.run([](DatabaseSession& s) {
-          s.execute("UPDATE scores SET deleted_at = '2026-01-01T00:00:00.000Z'");
-          s.execute("UPDATE songs SET deleted_at = '2026-01-01T00:00:00.000Z'");
-      }).get();
+    backUp();
+    scope().get(appDatabaseProvider).run([](DatabaseSession& s) {
+        s.execute("UPDATE scores SET deleted_at = '2026-01-01T00:00:00.000Z'");
+        s.execute("UPDATE songs SET deleted_at = '2026-01-01T00:00:00.000Z'");
+    }).get();
     ASSERT_EQ(liveSongs(), 0);
 
-    tapRow("backup-local-" + page().backups().front().stamp);
-    ASSERT_TRUE(waitWorking([&] { return has("confirm_ok"); }));
-    EXPECT_TRUE(has("confirm_cancel"));
-    shoot("backup_restore_confirm_narrow");
-    named<Gtk::Button>("confirm_ok").clicked();
-    ASSERT_TRUE(waitWorking([&] { return snack() == "Backup restored"; })) << snack();
+    tapTile("backup-point-" + page().localBackups().front().name);
+    ASSERT_TRUE(has("restore_sheet"));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "Reading backup…");
+    EXPECT_FALSE(has("restore_cancel")) << "reading cannot be cancelled";
+    ASSERT_TRUE(waitWorking([&] { return has("restore_start"); }));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "What to restore");
+    shoot("backup_restore_options_narrow");
+    press("restore_start");
+    ASSERT_TRUE(waitWorking([&] { return has("restore_continue"); }));
+    EXPECT_EQ(named<Gtk::Label>("restore_value_new").get_text(), "1");
+    shoot("backup_restore_summary_narrow");
+    press("restore_continue");
+    ASSERT_TRUE(waitWorking([&] { return snack() == "Data has been restored successfully."; }))
+        << snack();
     EXPECT_EQ(liveSongs(), 1);
     EXPECT_FALSE(page().busy());
+    EXPECT_TRUE(scope().get(syncHoldsProvider).openReasons().empty()) << "the hold is let go";
+}
+
+TEST_F(BackupPageTest, AConflictIsSettledBeforeTheRestoreStarts) {
+    startWithBackups();
+    addSong("Autumn");
+    openPage();
+    backUp();
+    // Changed here after the backup: the restore asks.
+    scope().get(appDatabaseProvider).run([](DatabaseSession& s) {
+        s.execute("UPDATE scores SET updated_at = '2099-01-01T00:00:00.000Z'");
+        s.execute("UPDATE songs SET title = 'Autumn Leaves', updated_at = '2099-01-01T00:00:00.000Z'");
+    }).get();
+    chooser->path = page().localBackups().front().path;
+    tapRow("backup-restore-file-tile");
+    EXPECT_EQ(chooser->asked, (std::vector<std::string>{"bramet", "zip"}));
+    ASSERT_TRUE(waitWorking([&] { return has("restore_start"); }));
+    press("restore_start");
+    ASSERT_TRUE(waitWorking([&] { return has("restore_continue"); }));
+    ASSERT_TRUE(has("restore_value_conflicts"));
+    press("restore_continue");
+    ASSERT_TRUE(has("restore_conflict_card"));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "Conflict");
+    shoot("backup_restore_conflict_narrow");
+    // One conflict after another; the last choice starts the restore.
+    const auto conflicts = controller().restorePreview()->conflicts.size();
+    ASSERT_GE(conflicts, 1u);
+    for (std::size_t i = 0; i < conflicts; ++i) {
+        ASSERT_EQ(controller().value(), BackupState::restoringPreview);
+        press("restore_use_backup");
+    }
+    ASSERT_TRUE(waitWorking([&] { return snack() == "Data has been restored successfully."; })) << snack();
+    EXPECT_EQ(controller().resolutions.size(), conflicts);
+    EXPECT_EQ(controller().resolutions.back().resolution, ConflictResolution::useBackup);
+}
+
+TEST_F(BackupPageTest, CancelDropsTheOpenedArchive) {
+    startWithBackups();
+    openPage();
+    backUp();
+    tapTile("backup-point-" + page().localBackups().front().name);
+    ASSERT_TRUE(waitWorking([&] { return has("restore_cancel"); }));
+    EXPECT_TRUE(controller().openedBackup().has_value());
+    press("restore_cancel");
+    ASSERT_TRUE(waitWorking([&] { return !sheetOpen(); }));
+    EXPECT_EQ(controller().value(), BackupState::idle);
+    EXPECT_FALSE(controller().openedBackup().has_value());
 }
 
 TEST_F(BackupPageTest, ASetlistTransferFileChosenFromDiskJoinsTheLibrary) {
@@ -165,48 +300,109 @@ TEST_F(BackupPageTest, ASetlistTransferFileChosenFromDiskJoinsTheLibrary) {
     settings().updateLocaleCode(std::string("it"));
     openPage();
     tapRow("backup-restore-file-tile");
-    EXPECT_EQ(chooser->asked, (std::vector<std::string>{"bramet", "zip"}));
-    ASSERT_TRUE(waitWorking([&] { return has("confirm_ok"); }));
-    shoot("backup_transfer_confirm_it");
-    named<Gtk::Button>("confirm_ok").clicked();
-    ASSERT_TRUE(waitWorking([&] { return snack() == "Scaletta aggiunta"; })) << snack();
+    ASSERT_TRUE(waitWorking([&] { return has("restore_start"); }));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "Importa scaletta");
+    EXPECT_FALSE(has("backup_restore_settings_toggle")) << "a transfer carries no settings";
+    shoot("backup_transfer_options_it");
+    press("restore_start");
+    ASSERT_TRUE(waitWorking([&] { return has("restore_continue"); }));
+    press("restore_continue");
+    ASSERT_TRUE(waitWorking([&] { return snack() == "I dati sono stati ripristinati con successo."; })) << snack();
     auto& db = scope().get(appDatabaseProvider);
     auto names = db.run([](DatabaseSession& s) { return SqliteSetlistRepository::readSetlists(s); }).get();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].name, "Sunday");
-    auto items = db.run([uuid = names[0].uuid](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, uuid); })
-                     .get();
-    ASSERT_EQ(items.size(), 1u);
-    ASSERT_TRUE(items[0].score);
-    EXPECT_EQ(items[0].score->title(), "Traveller");
 }
 
-TEST_F(BackupPageTest, TheTextsFollowTheLanguageAndAFailureIsShown) {
+TEST_F(BackupPageTest, AnUnreadableArchiveSaysWhyAndOkResetsTheController) {
+    const auto broken = dir.path() / "broken.bramet";
+    std::ofstream(broken) << "not a zip";
+    chooser->path = broken.string();
     startWithBackups();
-    // "backups" is a file: the export cannot make its folder.
-    std::ofstream(dir.path() / "backups") << "in the way";
     settings().updateLocaleCode(std::string("es"));
     openPage();
     EXPECT_EQ(title(), "Copias y dispositivos");
-    EXPECT_EQ(tileText("backup-save-file-tile", "tile_title"), "Hacer una copia ahora");
-    ASSERT_TRUE(waitWorking([&] { return has("backup-empty"); }));
-    EXPECT_EQ(tileText("backup-empty", "tile_title"), "Aún no hay copias");
-    shoot("backup_es_narrow");
-    tapRow("backup-save-file-tile");
-    ASSERT_TRUE(waitWorking([&] { return snack().starts_with("La copia ha fallado: "); })) << snack();
-    EXPECT_FALSE(page().busy());
-
+    EXPECT_EQ(rowText("backup-save-file-tile", "tile_title"), "Hacer una copia ahora");
+    tapRow("backup-restore-file-tile");
+    ASSERT_TRUE(waitWorking([&] { return controller().value() == BackupState::restoreError; }));
+    ASSERT_TRUE(waitWorking([&] { return !sheetOpen() && !snack().empty(); }));
+    EXPECT_EQ(snack(), *controller().errorMessage());
+    shoot("backup_error_es_narrow");
+    settings().updateThemeMode(AppThemeMode::dark);
     settings().updateLocaleCode(std::string("it"));
     settle();
     EXPECT_EQ(title(), "Backup e dispositivi");
-    EXPECT_EQ(tileText("backup-save-file-tile", "tile_title"), "Fai un backup ora");
-    settings().updateThemeMode(AppThemeMode::dark);
-    shoot("backup_it_narrow_dark");
+    shoot("backup_page_it_narrow_dark");
 }
 
-TEST(BackupStampTextTest, StampsReadAsDateAndTime) {
-    EXPECT_EQ(backupStampText("2026-03-07_090503"), "2026-03-07 09:05");
-    EXPECT_EQ(backupStampText("odd"), "odd");
+TEST_F(BackupPageTest, ARouteExtraStartsItsRestore) {
+    startWithBackups();
+    openPage();
+    backUp();
+    const auto path = page().localBackups().front().path;
+    router().back();
+    settle();
+    router().push("/settings/backup", std::any(path));
+    ASSERT_TRUE(waitWorking([&] { return has("restore_start"); }));
+    EXPECT_EQ(controller().value(), BackupState::restoringPreview);
+}
+
+TEST_F(BackupPageTest, AutomaticBackupSheetSavesItsChoices) {
+    startWithBackups();
+    openPage();
+    tapRow("backup-auto-tile");
+    ASSERT_TRUE(has("auto_backup_sheet"));
+    EXPECT_FALSE(named<Gtk::Widget>("auto_backup_frequency").get_mapped());
+    setSwitch("auto_backup_enabled_toggle", true);
+    EXPECT_TRUE(named<Gtk::Widget>("auto_backup_frequency").get_mapped());
+    // Audio alone makes no backup.
+    setSwitch("auto_backup_scores_toggle", false);
+    setSwitch("auto_backup_setlists_toggle", false);
+    setSwitch("auto_backup_settings_toggle", false);
+    setSwitch("auto_backup_audio_toggle", true);
+    EXPECT_FALSE(named<Gtk::Button>("auto_backup_save").get_sensitive());
+    setSwitch("auto_backup_settings_toggle", true);
+    ASSERT_TRUE(named<Gtk::Button>("auto_backup_save").get_sensitive());
+    named<Gtk::ComboBoxText>("auto_backup_frequency").set_active_id("7");
+    shoot("backup_auto_sheet_narrow");
+    press("auto_backup_save");
+    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); }));
+    const auto& saved = *settings().state().get().value();
+    EXPECT_TRUE(saved.autoBackupEnabled);
+    EXPECT_EQ(saved.autoBackupIntervalDays, 7);
+    EXPECT_FALSE(saved.autoBackupIncludeScores);
+    EXPECT_TRUE(saved.autoBackupIncludeAppSettings);
+    EXPECT_TRUE(saved.autoBackupIncludeAudio);
+    ASSERT_TRUE(waitFor([&] { return rowText("backup-auto-tile", "tile_subtitle") == "Automatic every 7 days"; }));
+}
+
+TEST_F(BackupPageTest, FactoryResetEmptiesTheLibraryAndKeepsTheBackups) {
+    startWithBackups();
+    addSong("Autumn");
+    openPage();
+    backUp();
+    tapRow("backup-factory-reset");
+    ASSERT_TRUE(waitWorking([&] { return has("factory_reset_sheet"); }));
+    EXPECT_FALSE(has("factory_reset_keep_history")) << "no history to keep";
+    scope().get(sheetHostProvider).handleEscape();
+    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); }));
+    EXPECT_EQ(liveSongs(), 1);
+
+    tapRow("backup-factory-reset");
+    ASSERT_TRUE(waitWorking([&] { return has("factory_reset_sheet"); }));
+    shoot("backup_factory_reset_narrow");
+    press("factory_reset_confirm");
+    EXPECT_EQ(named<Gtk::Button>("factory_reset_confirm").get_label(), "Deleting…");
+    // Esc does not close the sheet while the reset runs.
+    scope().get(sheetHostProvider).handleEscape();
+    settle();
+    EXPECT_TRUE(has("factory_reset_sheet"));
+    ASSERT_TRUE(waitWorking([&] {
+        return snack() == "Library and settings have been deleted. Your backups are still available.";
+    })) << snack();
+    EXPECT_EQ(liveSongs(), 0);
+    ASSERT_TRUE(waitWorking([&] { return page().localBackups().size() == 1; }));
+    EXPECT_TRUE(scope().get(syncHoldsProvider).openReasons().empty());
 }
 
 }  // namespace

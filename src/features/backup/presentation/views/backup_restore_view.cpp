@@ -2,13 +2,19 @@
 
 #include <fmt/format.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/progressbar.h>
 #include <gtkmm/spinner.h>
 
-#include <algorithm>
+#include <map>
 
-#include "core/data/database/main_loop_post.hpp"
+#include "core/data/database/app_database.hpp"
+#include "core/data/services/database_maintenance_service.hpp"
+#include "core/data/services/extension_file_picker.hpp"
 #include "core/data/services/file_chooser.hpp"
-#include "core/data/services/picked_files.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/confirm_sheet.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
@@ -16,361 +22,607 @@
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/worker_task.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/router/route_state.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "core/utils/serial_worker.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
-#include "features/backup/data/services/zip_backup_service.hpp"
-#include "features/backup/domain/models/backup_error.hpp"
+#include "features/backup/presentation/providers/cloud_backup_stand_ins.hpp"
+#include "features/backup/presentation/widgets/auto_backup_sheet.hpp"
+#include "features/backup/presentation/widgets/backup_export_sheet.hpp"
+#include "features/backup/presentation/widgets/backup_points_list.hpp"
+#include "features/backup/presentation/widgets/chordpro_scope_sheet.hpp"
+#include "features/backup/presentation/widgets/factory_reset_sheet.hpp"
+#include "features/backup/presentation/widgets/restore_sheet.hpp"
+#include "features/collections/data/collection_repository.hpp"
+#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "features/collections/domain/collection_display_name.hpp"
+#include "features/collections/presentation/collection_providers.hpp"
+#include "features/scores/presentation/versions/version_display.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/settings/presentation/widgets/settings_badge.hpp"
+#include "features/stats/application/play_session_repository_provider.hpp"
+#include "features/stats/data/play_session_repository.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr LogTag kTag = "BackupService";
-constexpr std::string_view kPrefix = "Bramet_backup_";
-constexpr std::string_view kSuffix = ".bramet";
+constexpr LogTag kTag = "BackupRestoreView";
+constexpr std::chrono::milliseconds kShort{4000};
+constexpr std::chrono::milliseconds kWithShare{5000};
 
-std::string countsText(const AppLocalizations& l, const BackupSummaryData& s) {
-    auto songs = s.totalScores == 1 ? pick(l, {"1 song", "1 canción", "1 brano"})
-                                    : fmt::format("{} {}", s.totalScores, pick(l, {"songs", "canciones", "brani"}));
-    auto setlists = s.totalSetlists == 1
-                        ? pick(l, {"1 setlist", "1 setlist", "1 scaletta"})
-                        : fmt::format("{} {}", s.totalSetlists, pick(l, {"setlists", "setlists", "scalette"}));
-    return songs + " · " + setlists;
+// "12.3" with the language's decimal mark.
+std::string megabytes(const AppLocalizations& l, std::int64_t bytes) {
+    auto text = fmt::format("{:.1f}", static_cast<double>(bytes) / 1048576.0);
+    if (pick(l, {".", ",", ","}) == ",") std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+void addBackupStyles(Gtk::Widget& widget) {
+    static Glib::RefPtr<Gtk::CssProvider> provider;
+    if (!provider) {
+        provider = Gtk::CssProvider::create();
+        provider->load_from_data(
+            ".backup-scrim { background-color: rgba(0,0,0,0.26); }\n"
+            ".backup-danger label#tile_title, .backup-danger label#tile_subtitle { color: @error; }\n");
+    }
+    Gtk::StyleContext::add_provider_for_screen(widget.get_screen(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 }  // namespace
 
-std::vector<LocalBackup> listLocalBackups(ZipBackupService& service, const fs::path& folder) {
-    std::vector<LocalBackup> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        auto name = it->path().filename().string();
-        if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix) || !it->is_regular_file()) continue;
-        auto stamp = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-        out.push_back({it->path(), stamp, service.getZipContentSummary(it->path())});
-    }
-    // The stamps sort as their times do.
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.stamp > b.stamp; });
-    return out;
-}
-
-std::string backupStampText(const std::string& stamp) {
-    // "2026-03-07_090503"
-    if (stamp.size() < 17 || stamp[10] != '_') return stamp;
-    return stamp.substr(0, 10) + " " + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
-}
-
-Gtk::Widget* buildBackupRestoreRoutePage(const RouteState&, ProviderScope& scope) {
+Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope& scope) {
+    std::optional<std::string> archive;
+    if (const auto* path = std::any_cast<std::string>(&state.extra)) archive = *path;
     return Gtk::make_managed<BackupRestoreView>(
         SettingsPageDeps{scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
                          scope.get(appRouterProvider), scope.lifetime()},
-        BackupRestoreView::Services{scope.share(backupServiceProvider), scope.share(backupWorkerProvider),
-                                    scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
-                                    scope.get(sheetHostProvider), scope.get(syncHoldsProvider),
-                                    scope.share(backupFileChooserProvider), backupCloudHooks(scope)});
+        BackupRestoreView::Services{
+            .controller = scope.get(backupProvider),
+            .progress = scope.get(restoreProgressProvider),
+            .snackBars = scope.get(snackBarHostProvider),
+            .timers = scope.get(timerSourceProvider),
+            .sheets = scope.get(sheetHostProvider),
+            .chooser = scope.share(backupFileChooserProvider),
+            .collections = scope.share(collectionRepositoryProvider),
+            .playSessions = scope.share(playSessionRepositoryProvider),
+            .database = scope.get(appDatabaseProvider),
+            .cloud = scope.get(cloudBackupProvider),
+            .driveAvailable = scope.get(driveAvailableProvider),
+        },
+        archive);
 }
 
-BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services)
+BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, std::optional<std::string> archivePath)
     : SettingsPage(deps, "backup_restore_view",
                    [](const AppLocalizations& l) {
                        return pick(l, {"Backup and devices", "Copias y dispositivos", "Backup e dispositivi"});
                    },
                    true),
-      _services(std::move(services)) {
-    if (_services.cloud.watch) _cloudWatch = _services.cloud.watch([this] { scheduleRebuild(); });
+      _services(std::move(services)),
+      _archivePath(std::move(archivePath)),
+      _lastState(_services.controller.value()) {
+    _subscriptions.add(
+        _services.controller.state().signalChanged().connect([this](BackupState s) { onStateChanged(s); }));
+    _subscriptions.add(_services.progress.state().signalChanged().connect(
+        [this](const std::optional<RestoreProgressValue>&) { showProgress(); }));
+    _subscriptions.add(_services.driveAvailable.signalChanged().connect([this](bool) { scheduleRebuild(); }));
+    _subscriptions.add(_services.cloud.state().signalChanged().connect([this](const CloudBackupState&) {
+        scheduleRebuild();
+    }));
+    addImportStyles(*this);
+    addBackupStyles(*this);
     rebuildNow();
-    reload();
+    loadLocalBackups();
+    auto alive = _alive;
+    _services.cloud.load();
+    if (_archivePath) {
+        // After the first frame, so the sheet rises over the page.
+        postToMainLoop([this, alive] {
+            if (!*alive || !_archivePath) return;
+            auto path = std::move(*_archivePath);
+            _archivePath.reset();
+            startRestoreFlow(path);
+        });
+    }
 }
 
-BackupRestoreView::~BackupRestoreView() {
-    *_alive = false;
-    _cloudWatch.disconnect();
-}
+BackupRestoreView::~BackupRestoreView() { *_alive = false; }
 
 const AppLocalizations& BackupRestoreView::l10n() const { return _deps.messages.current(); }
 
-void BackupRestoreView::reload() {
-    auto service = _services.backups;
-    auto folder = service->options().appDataFolder / "backups";
-    _services.worker->post([this, alive = _alive, service, folder] {
-        auto list = listLocalBackups(*service, folder);
-        postToMainContext(nullptr, [this, alive, list = std::move(list)]() mutable {
-            if (!*alive) return;
-            _backups = std::move(list);
-            _loaded = true;
-            scheduleRebuild();
-        });
+void BackupRestoreView::loadLocalBackups() {
+    auto alive = _alive;
+    auto task = _services.controller.getLocalBackups();
+    task.onDone([this, alive, task] {
+        if (!*alive) return;
+        _localBackups = task.result();
+        _loaded = true;
+        scheduleRebuild();
     });
 }
 
-void BackupRestoreView::backUpNow() {
-    if (_busy) return;
-    _busy = true;
-    rebuildNow();
-    auto service = _services.backups;
-    _services.worker->post([this, alive = _alive, service] {
-        std::optional<std::string> error;
-        std::string written;
-        try {
-            written = service->exportBackup({}).path;
-        } catch (const std::exception& e) {
-            AppLogger::error("Backup failed", e, kTag);
-            error = e.what();
-        }
-        postToMainContext(nullptr, [this, alive, error, written] {
-            if (!*alive) return;
-            _busy = false;
-            if (!error && _services.cloud.uploadArchive) _services.cloud.uploadArchive(written);
-            const auto& l = l10n();
-            SnackBar bar;
-            if (error) {
-                bar.text = pick(l, {"Backup failed: ", "La copia ha fallado: ", "Backup non riuscito: "}) + *error;
-                bar.actionLabel = "OK";
-                bar.onAction = [] {};
-            } else {
-                bar.text = pick(l, {"Backup saved", "Copia guardada", "Backup salvato"});
-            }
-            showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
-            rebuildNow();
-            reload();
-        });
-    });
-}
-
-void BackupRestoreView::showError(const std::string& en, const std::string& es, const std::string& it,
-                                  const std::string& detail) {
+void BackupRestoreView::showSnack(std::string text, std::chrono::milliseconds duration, std::string action,
+                                  std::function<void()> onAction) {
     SnackBar bar;
-    bar.text = pick(l10n(), {en, es, it}) + detail;
-    bar.actionLabel = "OK";
-    bar.onAction = [] {};
+    bar.text = std::move(text);
+    bar.duration = duration;
+    bar.actionLabel = std::move(action);
+    bar.onAction = std::move(onAction);
     showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
 }
 
-void BackupRestoreView::restore(const LocalBackup& backup) { restorePath(backup.path); }
+void BackupRestoreView::showErrorSnack() {
+    const auto& l = l10n();
+    auto* controller = &_services.controller;
+    auto alive = _alive;
+    showSnack(_services.controller.errorMessage().value_or(
+                  pick(l, {"An error occurred", "Se ha producido un error", "Si è verificato un errore"})),
+              kShort, "OK", [controller] { controller->reset(); });
+}
+
+void BackupRestoreView::onStateChanged(BackupState state) {
+    if (state == _lastState) return;
+    _lastState = state;
+    const auto& l = l10n();
+    switch (state) {
+        case BackupState::exportDone: {
+            afterExport();
+            const auto& held = _deps.settings.state().get().value();
+            const bool cloudOn = held && held->cloudBackupEnabled;
+            auto* controller = &_services.controller;
+            showSnack(cloudOn ? pick(l, {"Backup saved on the device. Uploading to Drive...",
+                                         "Copia guardada en el dispositivo. Subiendo a Drive...",
+                                         "Backup salvato sul dispositivo. Caricamento su Drive in corso..."})
+                              : pick(l, {"The library backup has been created successfully.",
+                                         "La copia de la biblioteca se ha creado correctamente.",
+                                         "Il backup della libreria è stato creato con successo."}),
+                      kWithShare, pick(l, {"Share", "Compartir", "Condividi"}),
+                      [controller] { controller->shareExport(); });
+            break;
+        }
+        case BackupState::exportError:
+        case BackupState::restoreError: showErrorSnack(); break;
+        case BackupState::exportChordProDone: onChordProExportDone(); break;
+        case BackupState::restoreDone:
+            showSnack(pick(l, {"Data has been restored successfully.", "Los datos se han restaurado correctamente.",
+                               "I dati sono stati ripristinati con successo."}));
+            break;
+        default: break;
+    }
+    scheduleRebuild();
+}
+
+void BackupRestoreView::afterExport() {
+    auto alive = _alive;
+    loadLocalBackups();
+    if (const auto& last = _services.controller.lastExport()) _services.cloud.uploadArchive(last->path, false);
+}
+
+void BackupRestoreView::onChordProExportDone() {
+    const auto& last = _services.controller.lastChordProExport();
+    if (!last || last->textCount + last->pdfCount == 0) {
+        showSnack(pick(l10n(), {"No songs to export", "No hay canciones para exportar", "Nessun brano da esportare"}));
+        return;
+    }
+    _services.controller.shareChordProExport();
+}
+
+void BackupRestoreView::backUpNow() {
+    if (busy()) return;
+    auto alive = _alive;
+    showBackupExportSheet(_services.sheets, l10n())
+        .then(*this, [this, alive](const std::optional<BackupExportChoice>& choice) {
+            if (!choice || !*alive) return;
+            _services.controller.exportBackup({.includeAudio = choice->includeAudio,
+                                               .includeScores = choice->includeScores,
+                                               .includeSetlists = choice->includeSetlists,
+                                               .includeAppSettings = choice->includeAppSettings,
+                                               .includePlayHistory = choice->includePlayHistory});
+        });
+}
 
 void BackupRestoreView::restoreFromFile() {
-    if (_busy || !_services.chooser) return;
-    _services.chooser->pickFile({"bramet", "zip"}, [this, alive = _alive](std::optional<ChosenFile> file) {
-        if (!*alive || !file || !file->path) return;
-        restorePath(*file->path);
-    });
-}
-
-void BackupRestoreView::restorePath(const fs::path& archivePath) {
-    if (_busy) return;
-    _busy = true;
-    rebuildNow();
-    auto service = _services.backups;
-    _services.worker->post([this, alive = _alive, service, path = archivePath] {
-        std::optional<ZipContent> content;
-        std::optional<RestorePreview> preview;
-        std::optional<std::string> error;
-        try {
-            content = service->readBackupZip(path);
-            // A transfer file joins the library; a backup is restored.
-            preview = service->previewRestore(content->library, *content->zip, true,
-                                              content->manifest.isSetlistTransfer());
-        } catch (const std::exception& e) {
-            AppLogger::error("Restore preview failed", e, kTag);
-            error = e.what();
-        }
-        postToMainContext(nullptr, [this, alive, service, content = std::move(content), preview, error]() mutable {
-            if (!*alive) return;
-            _busy = false;
-            rebuildNow();
-            if (error) {
-                showError("Could not open the backup: ", "No se pudo abrir la copia: ", "Impossibile aprire il backup: ",
-                          *error);
-                return;
-            }
-            const auto& l = l10n();
-            const bool merge = content->manifest.isSetlistTransfer();
-            const int songs = preview->newScores + preview->updatedScores + preview->addedVersions;
-            std::string message =
-                fmt::format("{}: {} · {}: {}",
-                            merge ? pick(l, {"Songs to add", "Canciones que añadir", "Brani da aggiungere"})
-                                  : pick(l, {"Songs to bring back", "Canciones que recuperar", "Brani da recuperare"}),
-                            songs,
-                            pick(l, {"New setlists", "Setlists nuevas", "Scalette nuove"}), preview->newSetlists);
-            if (preview->hasConflicts()) {
-                message += "\n" + pick(l, {"What you changed here after this backup stays as it is.",
-                                            "Lo que cambiaste aquí después de esta copia se queda como está.",
-                                            "Ciò che hai cambiato qui dopo questo backup resta com'è."});
-            }
-            auto shared = std::make_shared<ZipContent>(std::move(*content));
-            showConfirmSheet(_services.sheets, l,
-                             ConfirmSheet{.title = merge ? pick(l, {"Add this setlist?", "¿Añadir esta setlist?",
-                                                                    "Aggiungere questa scaletta?"})
-                                                         : pick(l, {"Restore this backup?", "¿Restaurar esta copia?",
-                                                                    "Ripristinare questo backup?"}),
-                                          .message = message,
-                                          .confirmLabel = merge ? pick(l, {"Add", "Añadir", "Aggiungi"})
-                                                                : pick(l, {"Restore", "Restaurar", "Ripristina"})})
-                .then(*this, [this, alive, service, shared, merge](bool confirmed) {
-                    if (!confirmed || !*alive || _busy) return;
-                    _busy = true;
-                    rebuildNow();
-                    // Automatic sync must not start while the library is rewritten.
-                    auto hold = std::make_shared<SyncHold>(_services.syncHolds.hold("ripristino in corso"));
-                    const std::string shared_label = pick(l10n(), {"Shared", "Compartida", "Condivisa"});
-                    _services.worker->post([this, alive, service, shared, hold, merge, shared_label] {
-                        std::optional<std::string> failure;
-                        try {
-                            service->executeRestore(shared->library, *shared->zip, {}, {}, merge, shared_label);
-                        } catch (const std::exception& e) {
-                            AppLogger::error("Restore failed", e, kTag);
-                            failure = e.what();
-                        }
-                        postToMainContext(nullptr, [this, alive, hold, failure, merge] {
-                            hold->release();
-                            if (!*alive) return;
-                            _busy = false;
-                            rebuildNow();
-                            if (failure) {
-                                showError("Restore failed: ", "La restauración ha fallado: ",
-                                          "Ripristino non riuscito: ", *failure);
-                                return;
-                            }
-                            SnackBar bar;
-                            bar.text = merge ? pick(l10n(), {"Setlist added", "Setlist añadida", "Scaletta aggiunta"})
-                                             : pick(l10n(), {"Backup restored", "Copia restaurada", "Backup ripristinato"});
-                            showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
-                        });
-                    });
-                });
+    if (busy() || !_services.chooser) return;
+    auto alive = _alive;
+    auto picker = std::make_shared<ExtensionFilePicker>(*_services.chooser,
+                                                        [this, alive] { return *alive ? l10n().localeName() : ""; });
+    auto* snackBars = &_services.snackBars;
+    auto* timers = &_services.timers;
+    picker->pick(
+        {"bramet", "zip"},
+        [snackBars, timers](const std::string& text, std::chrono::milliseconds duration) {
+            SnackBar bar;
+            bar.text = text;
+            bar.duration = duration;
+            showAutoSnackBar(*snackBars, *timers, std::move(bar));
+        },
+        [this, alive, picker](std::optional<ChosenFile> file) {
+            if (!*alive || !file || !file->path) return;
+            startRestoreFlow(*file->path);
         });
+}
+
+void BackupRestoreView::startRestoreFlow(const std::string& archivePath, bool catchUp) {
+    auto alive = _alive;
+    auto* snackBars = &_services.snackBars;
+    auto* timers = &_services.timers;
+    showRestoreSheet(_services.sheets, l10n(), _services.controller,
+                     RestoreSheetRequest{.archivePath = archivePath,
+                                         .catchUp = catchUp,
+                                         .clock = _services.clock,
+                                         .onPreviewFailed = [snackBars, timers, alive, this](const std::string& error) {
+                                             if (!*alive) return;
+                                             showSnack(error.empty() ? pick(l10n(), {"An error occurred",
+                                                                                     "Se ha producido un error",
+                                                                                     "Si è verificato un errore"})
+                                                                     : error,
+                                                       kShort, "OK", [] {});
+                                         }});
+}
+
+void BackupRestoreView::exportChordPro() {
+    if (busy() || !_services.collections) return;
+    auto alive = _alive;
+    _services.collections->getCollections([this, alive](Outcome<std::vector<Collection>> got) {
+        if (!*alive) return;
+        if (!got.ok()) {
+            showErrorSnack();
+            return;
+        }
+        auto collections = got.value();
+        if (collections.size() < 2) {
+            runChordProExport({});
+            return;
+        }
+        _services.collections->getCurrentCollectionUuid(
+            [this, alive, collections](Outcome<std::string> current) {
+                if (!*alive) return;
+                const Collection* chosen = &collections.front();
+                if (current.ok()) {
+                    for (const auto& c : collections) {
+                        if (c.uuid() == current.value()) chosen = &c;
+                    }
+                }
+                const auto& l = l10n();
+                const std::string uuid = chosen->uuid();
+                showChordProScopeSheet(_services.sheets, l, collectionDisplayName(l.localeName(), *chosen))
+                    .then(*this, [this, alive, collections, uuid](const std::optional<bool>& all) {
+                        if (!all || !*alive) return;
+                        ChordProLibraryRequest request;
+                        if (*all) {
+                            std::map<std::string, std::string> names;
+                            for (const auto& c : collections) {
+                                names[c.uuid()] =
+                                    c.name().value_or(pick(l10n(), {"My scores", "Mis partituras", "I miei spartiti"}));
+                            }
+                            request.collectionFolders = std::move(names);
+                        } else {
+                            request.collectionUuid = uuid;
+                        }
+                        runChordProExport(std::move(request));
+                    });
+            });
     });
 }
 
-Gtk::Widget* BackupRestoreView::buildContent(const AppSettings&, const AppLocalizations& l) {
+void BackupRestoreView::runChordProExport(ChordProLibraryRequest request) {
+    const auto& l = l10n();
+    request.unknownArtist = pick(l, {"Unknown artist", "Sin artista", "Senza artista"});
+    request.versionNames = versionNames(l);
+    _services.controller.exportChordProLibrary(std::move(request));
+}
+
+void BackupRestoreView::optimizeDatabase() {
+    if (_optimizing || busy()) return;
+    _optimizing = true;
+    scheduleRebuild();
+    auto alive = _alive;
+    // The failure bar goes to the host taken now, even if the page has gone.
+    auto* snackBars = &_services.snackBars;
+    auto* timers = &_services.timers;
+    const std::string failedText = pick(l10n(), {"Optimization failed. Try again later.",
+                                                 "No se pudo optimizar. Inténtalo más tarde.",
+                                                 "Ottimizzazione non riuscita. Riprova più tardi."});
+    auto service = std::make_shared<DatabaseMaintenanceService>(_services.database);
+    auto future = std::make_shared<std::future<DatabaseOptimizationResult>>(service->optimize());
+    auto task = runOnWorkerThread([future, service] { return future->get(); });
+    task.onDone([this, alive, task, snackBars, timers, failedText] {
+        if (task.failed()) {
+            try {
+                task.result();
+            } catch (const std::exception& e) {
+                AppLogger::error("Database optimization failed", e, kTag);
+            }
+            if (*alive) {
+                _optimizing = false;
+                scheduleRebuild();
+            }
+            SnackBar bar;
+            bar.text = failedText;
+            showAutoSnackBar(*snackBars, *timers, std::move(bar));
+            return;
+        }
+        if (!*alive) return;
+        _optimizing = false;
+        scheduleRebuild();
+        const auto& result = task.result();
+        const auto& l = l10n();
+        if (result.isHealthy()) {
+            showSnack(pick(l, {"Database optimized: from ", "Base de datos optimizada: de ", "Database a posto: da "}) +
+                      megabytes(l, result.bytesBefore) + pick(l, {" MB to ", " MB a ", " MB a "}) +
+                      megabytes(l, result.bytesAfter) + " MB");
+        } else {
+            showDamagedDatabaseSheet(_services.sheets, l);
+        }
+    });
+}
+
+void BackupRestoreView::confirmFactoryReset() {
+    if (busy() || !_services.playSessions) return;
+    auto alive = _alive;
+    _services.playSessions->countSessions([this, alive](Outcome<std::int64_t> count) {
+        if (!*alive) return;
+        const bool hasHistory = count.ok() && count.value() > 0;
+        auto* controller = &_services.controller;
+        showFactoryResetSheet(_services.sheets, l10n(), hasHistory,
+                              [controller](bool keep) { return controller->factoryReset(keep); })
+            .then(*this, [this, alive](const std::optional<bool>& outcome) {
+                if (!outcome || !*alive) return;
+                const auto& l = l10n();
+                if (*outcome) {
+                    showSnack(pick(l, {"Library and settings have been deleted. Your backups are still available.",
+                                       "Se han eliminado la biblioteca y los ajustes. Tus copias siguen disponibles.",
+                                       "Libreria e impostazioni sono state eliminate. I backup sono ancora disponibili."}));
+                } else {
+                    showSnack(pick(
+                        l, {"Some private data could not be deleted. Try again or remove Bramet's data folder.",
+                            "No se pudieron eliminar algunos datos privados. Inténtalo de nuevo o elimina la carpeta "
+                            "de datos de Bramet.",
+                            "Non è stato possibile eliminare alcuni dati privati. Riprova oppure elimina la cartella "
+                            "dei dati di Bramet."}));
+                }
+                loadLocalBackups();
+            });
+    });
+}
+
+void BackupRestoreView::editAutoBackup() {
+    const auto& held = _deps.settings.state().get();
+    if (busy() || !held.value()) return;
+    auto* settings = &_deps.settings;
+    auto alive = _alive;
+    showAutoBackupSheet(_services.sheets, l10n(), *held.value())
+        .then(*this, [settings, alive](const std::optional<AutoBackupChoice>& choice) {
+            if (!choice || !*alive) return;
+            settings->updateAutoBackupSettings(choice->enabled, choice->intervalDays, choice->includeScores,
+                                               choice->includeSetlists, choice->includeAppSettings,
+                                               choice->includeAudio);
+        });
+}
+
+void BackupRestoreView::onPointAction(const BackupPoint& point, BackupPointAction action) {
+    switch (action) {
+        case BackupPointAction::remove: deletePoint(point); break;
+        case BackupPointAction::share:
+            if (point.local) _services.controller.shareFile(point.local->path);
+            break;
+        case BackupPointAction::restore:
+            if (point.local) {
+                startRestoreFlow(point.local->path);
+            } else if (point.cloud) {
+                auto alive = _alive;
+                auto download = _services.cloud.downloadForRestore(*point.cloud);
+                download.onDone([this, alive, download] {
+                    if (!*alive || download.failed()) return;
+                    if (const auto& path = download.result()) startRestoreFlow(*path, true);
+                });
+            }
+            break;
+    }
+}
+
+void BackupRestoreView::deletePoint(const BackupPoint& point) {
+    const auto& l = l10n();
+    const std::string where = point.local && point.cloud ? pick(l, {"Device and Drive", "Dispositivo y Drive",
+                                                                    "Dispositivo e Drive"})
+                              : point.cloud ? pick(l, {"On Drive", "En Drive", "Su Drive"})
+                                            : pick(l, {"On the device", "En el dispositivo", "Sul dispositivo"});
+    auto alive = _alive;
+    showConfirmSheet(_services.sheets, l,
+                     ConfirmSheet{.title = pick(l, {"Delete this backup?", "¿Eliminar esta copia de seguridad?",
+                                                    "Eliminare questo backup?"}),
+                                  .message = where,
+                                  .confirmLabel = pick(l, {"Delete", "Eliminar", "Elimina"}),
+                                  .destructive = true})
+        .then(*this, [this, alive, point](bool yes) {
+            if (!yes || !*alive) return;
+            Task<> local = point.local ? _services.controller.deleteBackup(point.local->path) : readyTask();
+            if (point.cloud) _services.cloud.deleteEntry(*point.cloud);
+            local.onDone([this, alive] {
+                if (*alive) loadLocalBackups();
+            });
+        });
+}
+
+Gtk::Widget* BackupRestoreView::progressOverlay(const AppLocalizations& l) {
+    auto* scrim = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    scrim->set_name("backup-progress-overlay");
+    scrim->get_style_context()->add_class("backup-scrim");
+    auto* card = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+    card->set_name("backup-progress-card");
+    card->get_style_context()->add_class("import-dialog");
+    card->set_halign(Gtk::ALIGN_CENTER);
+    card->set_valign(Gtk::ALIGN_CENTER);
+    card->set_vexpand(true);
+    auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+    spinner->set_size_request(48, 48);
+    spinner->start();
+    card->pack_start(*spinner, Gtk::PACK_SHRINK);
+    auto* fraction = Gtk::make_managed<Gtk::ProgressBar>();
+    fraction->set_name("backup-progress-fraction");
+    fraction->set_no_show_all(true);
+    card->pack_start(*fraction, Gtk::PACK_SHRINK);
+    const bool restoring = _services.controller.value() == BackupState::restoringExecuting;
+    auto* text = Gtk::make_managed<Gtk::Label>(
+        restoring ? pick(l, {"Restoring…", "Restaurando…", "Ripristino in corso…"})
+                  : pick(l, {"Creating backup…", "Creando copia…", "Creazione backup in corso…"}));
+    text->set_name("backup-progress-text");
+    text->get_style_context()->add_class("title-medium");
+    card->pack_start(*text, Gtk::PACK_SHRINK);
+    _progressCount = Gtk::make_managed<Gtk::Label>();
+    _progressCount->set_name("backup-progress-count");
+    _progressCount->set_no_show_all(true);
+    _progressCount->get_style_context()->add_class("tabular-figures");
+    card->pack_start(*_progressCount, Gtk::PACK_SHRINK);
+    _progressHint = Gtk::make_managed<Gtk::Label>(pick(l, {"Please stay in the app until it finishes.",
+                                                           "No salgas de la app hasta que termine.",
+                                                           "Non uscire dall'app finché non ha finito."}));
+    _progressHint->set_name("backup-progress-hint");
+    _progressHint->set_no_show_all(true);
+    card->pack_start(*_progressHint, Gtk::PACK_SHRINK);
+    _progressFraction = fraction;
+    scrim->pack_start(*card, Gtk::PACK_EXPAND_WIDGET);
+    scrim->show_all();
+    showProgress();
+    return scrim;
+}
+
+void BackupRestoreView::showProgress() {
+    if (!_progressCount) return;
+    const auto& value = _services.progress.state().get();
+    const bool counted = _services.controller.value() == BackupState::restoringExecuting && value && value->total >= 100;
+    _progressCount->set_visible(counted);
+    _progressHint->set_visible(counted);
+    _progressFraction->set_visible(counted);
+    if (!counted) return;
+    const auto& l = l10n();
+    _progressCount->set_text(fmt::format("{}{}{}{}", pick(l, {"Song ", "Canción ", "Brano "}), value->done,
+                                         pick(l, {" of ", " de ", " di "}), value->total));
+    static_cast<Gtk::ProgressBar*>(_progressFraction)
+        ->set_fraction(static_cast<double>(value->done) / static_cast<double>(value->total));
+}
+
+Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const AppLocalizations& l) {
+    _progressCount = nullptr;
+    _progressHint = nullptr;
+    _progressFraction = nullptr;
+    const bool isBusy = busy();
+    const std::string lang = pick(l, {"en", "es", "it"});
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column->set_name("backup_content");
     column->set_margin_start(16);
     column->set_margin_end(16);
     column->set_margin_top(24);
     column->set_margin_bottom(64);
-
-    if (_loaded) {
-        column->pack_start(
-            *Gtk::make_managed<SettingsSectionLabel>(pick(l, {"Your backups", "Tus copias", "I tuoi backup"})),
-            Gtk::PACK_SHRINK);
-    }
-    std::vector<GroupedTile*> listed;
-    if (_loaded && _backups.empty()) {
+    auto section = [&](const std::string& text) {
+        column->pack_start(*Gtk::make_managed<SettingsSectionLabel>(text), Gtk::PACK_SHRINK);
+    };
+    auto row = [&](const std::string& name, const std::string& title, std::optional<std::string> subtitle,
+                   const char* badge, int hue, std::function<void()> onTap, bool enabled,
+                   Gtk::Widget* trailing = nullptr) {
         auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
-            .title = pick(l, {"No backups yet", "Aún no hay copias", "Ancora nessun backup"}),
-            .subtitle = pick(l, {"Back up now to keep a copy of your library on this device",
-                                 "Haz una copia ahora para guardar tu biblioteca en este dispositivo",
-                                 "Fai un backup ora per tenere una copia della libreria su questo dispositivo"}),
-            .leading = makeSettingsBadge("backup", 8, theme()),
+            .title = title,
+            .subtitle = std::move(subtitle),
+            .leading = makeSettingsBadge(badge, hue, theme()),
+            .trailing = trailing,
+            .onTap = enabled ? std::move(onTap) : std::function<void()>(),
             .chevron = false});
-        tile->set_name("backup-empty");
-        listed.push_back(tile);
-    }
-    for (const auto& b : _backups) {
-        auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
-            .title = backupStampText(b.stamp),
-            .subtitle = countsText(l, b.summary) +
-                        (b.summary.hasAppSettings ? pick(l, {" · settings", " · ajustes", " · impostazioni"}) : ""),
-            .leading = makeSettingsBadge("description", 8, theme()),
-            .onTap = _busy ? std::function<void()>() : std::function<void()>([this, b] { restore(b); }),
-            .chevron = false});
-        tile->set_sensitive(!_busy);
-        tile->set_name("backup-local-" + b.stamp);
-        listed.push_back(tile);
-    }
-    if (!listed.empty()) column->pack_start(*Gtk::make_managed<TileGroup>(listed), Gtk::PACK_SHRINK);
+        tile->set_name(name);
+        tile->set_sensitive(enabled);
+        return tile;
+    };
 
+    // Your backups
+    section(pick(l, {"Your backups", "Tus copias", "I tuoi backup"}));
+    const auto& cloud = _services.cloud.state().get();
     column->pack_start(
-        *Gtk::make_managed<SettingsSectionLabel>(pick(l, {"Backup to file", "Copia en archivo", "Backup su file"})),
+        *Gtk::make_managed<BackupPointsList>(
+            l, BackupPointsList::Inputs{
+                   .points = groupBackupPoints(mergeBackupPoints(_localBackups, cloud.entries), _ownDeviceId),
+                   .busy = isBusy || cloud.busy,
+                   .now = _services.clock(),
+                   .uploadingName = cloud.uploadingName,
+                   .onAction = [this](const BackupPoint& p, BackupPointAction a) { onPointAction(p, a); },
+                   .expanded = &_expanded,
+                   .onExpandedChanged = [this] { scheduleRebuild(); }}),
         Gtk::PACK_SHRINK);
-    Gtk::Widget* trailing = nullptr;
-    if (_busy) {
-        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
-        spinner->set_name("backup-saving");
-        spinner->start();
-        trailing = spinner;
-    }
-    auto* save = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
-        .title = pick(l, {"Back up now", "Hacer una copia ahora", "Fai un backup ora"}),
-        .subtitle = _busy ? pick(l, {"Backing up…", "Haciendo la copia…", "Backup in corso…"})
-                          : pick(l, {"Saves a .bramet file to keep wherever you want or send to someone",
-                                     "Guarda un archivo .bramet para conservarlo donde quieras o enviarlo a alguien",
-                                     "Salva un file .bramet da tenere dove vuoi o da mandare a qualcuno"}),
-        .leading = makeSettingsBadge("save", 8, theme()),
-        .trailing = trailing,
-        .onTap = _busy ? std::function<void()>() : std::function<void()>([this] { backUpNow(); }),
-        .chevron = false});
-    save->set_name("backup-save-file-tile");
-    save->set_sensitive(!_busy);
-    auto* fromFile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
-        .title = pick(l, {"Restore from file", "Restaurar desde archivo", "Ripristina da file"}),
-        .leading = makeSettingsBadge("upload_file", 8, theme()),
-        .onTap = _busy ? std::function<void()>() : std::function<void()>([this] { restoreFromFile(); }),
-        .chevron = false});
-    fromFile->set_name("backup-restore-file-tile");
-    fromFile->set_sensitive(!_busy);
-    column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{save, fromFile}), Gtk::PACK_SHRINK);
 
-    if (_services.cloud.driveOffered()) {
-        column->pack_start(*Gtk::make_managed<SettingsSectionLabel>(pick(l, {"Cloud", "Nube", "Cloud"})),
-                           Gtk::PACK_SHRINK);
-        auto* drive = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
-            .title = "Google Drive",
-            .subtitle = _services.cloud.driveSubtitle(l),
-            .leading = makeSettingsBadge("cloud", 8, theme()),
-            .onTap = _services.cloud.openDriveSheet});
-        drive->set_name("backup-drive-tile");
-        column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{drive}), Gtk::PACK_SHRINK);
-        const auto entries = _services.cloud.driveEntries();
-        if (!entries.empty()) {
-            column->pack_start(*Gtk::make_managed<SettingsSectionLabel>(
-                                   pick(l, {"In Google Drive", "En Google Drive", "Su Google Drive"})),
-                               Gtk::PACK_SHRINK);
-            std::vector<GroupedTile*> inDrive;
-            for (const auto& entry : entries) {
-                // Archives are named after their local stamp ("Bramet_backup_<stamp>.bramet").
-                std::string title = entry.name;
-                const std::string prefix = "Bramet_backup_";
-                if (title.rfind(prefix, 0) == 0 && title.size() > prefix.size() + 7 &&
-                    title.compare(title.size() - 7, 7, ".bramet") == 0) {
-                    title = backupStampText(title.substr(prefix.size(), title.size() - prefix.size() - 7));
-                }
-                std::string subtitle;
-                if (entry.metadata) {
-                    subtitle = countsText(l, {entry.metadata->scores, entry.metadata->setlists, false});
-                    if (!entry.metadata->deviceName.empty()) subtitle += " · " + entry.metadata->deviceName;
-                }
-                auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
-                    .title = title,
-                    .subtitle = subtitle.empty() ? std::nullopt : std::optional<std::string>(subtitle),
-                    .leading = makeSettingsBadge("cloud", 8, theme()),
-                    .onTap = _busy ? std::function<void()>() : std::function<void()>([this, entry] {
-                        _services.cloud.downloadForRestore(entry, [this, alive = _alive](std::string path) {
-                            if (*alive) restorePath(path);
-                        });
-                    }),
-                    .chevron = false});
-                tile->set_sensitive(!_busy);
-                tile->set_name("backup-drive-" + entry.id);
-                inDrive.push_back(tile);
-            }
-            column->pack_start(*Gtk::make_managed<TileGroup>(inDrive), Gtk::PACK_SHRINK);
-        }
+    // Automatic backup (and Drive, once it is available)
+    std::vector<GroupedTile*> automatic;
+    const std::string autoSubtitle =
+        settings.autoBackupEnabled
+            ? fmt::format("{}{}{}", pick(l, {"Automatic every ", "Automática cada ", "Automatico ogni "}),
+                          settings.autoBackupIntervalDays, pick(l, {" days", " días", " giorni"}))
+            : pick(l, {"Automatic backup is off", "Copia automática desactivada", "Backup automatico spento"});
+    automatic.push_back(row("backup-auto-tile", pick(l, {"Automatic backup", "Copia automática", "Backup automatico"}),
+                            autoSubtitle, "schedule", 3, [this] { editAutoBackup(); }, !isBusy));
+    if (_services.driveAvailable.get() && (cloud.account || settings.cloudBackupEnabled)) {
+        const std::string driveSubtitle =
+            cloud.account ? *cloud.account
+            : cloud.busy  ? pick(l, {"Checking your access…", "Comprobando el acceso…", "Controllo l'accesso…"})
+                          : pick(l, {"Not connected", "No conectado", "Non collegato"});
+        automatic.push_back(row("backup-drive-tile", "Google Drive", driveSubtitle, "cloud", 5, [] {}, !isBusy));
     }
+    column->pack_start(*Gtk::make_managed<TileGroup>(automatic), Gtk::PACK_SHRINK);
+
+    // Backup to file
+    section(pick(l, {"Backup to file", "Copia en archivo", "Backup su file"}));
+    std::vector<GroupedTile*> toFile{
+        row("backup-save-file-tile", pick(l, {"Back up now", "Hacer una copia ahora", "Fai un backup adesso"}),
+            pick(l, {"Saves a .bramet file to keep wherever you want or send to someone",
+                     "Guarda un archivo .bramet para conservarlo donde quieras o enviarlo a alguien",
+                     "Salva un file .bramet da tenere dove vuoi o da mandare a qualcuno"}),
+            "save", 8, [this] { backUpNow(); }, !isBusy),
+        row("backup-restore-file-tile", pick(l, {"Restore from file", "Restaurar desde archivo", "Ripristina da file"}),
+            std::nullopt, "upload_file", 8, [this] { restoreFromFile(); }, !isBusy),
+        row("backup-chordpro-tile", pick(l, {"Export as ChordPro", "Exportar a ChordPro", "Esporta in ChordPro"}),
+            pick(l, {"A .zip with one .cho file per song, in folders by artist",
+                     "Un .zip con un archivo .cho por canción, en carpetas por artista",
+                     "Uno .zip con un file .cho per brano, in cartelle per artista"}),
+            "description", 8, [this] { exportChordPro(); }, !isBusy)};
+    column->pack_start(*Gtk::make_managed<TileGroup>(toFile), Gtk::PACK_SHRINK);
+
+    // Maintenance
+    section(pick(l, {"Maintenance", "Mantenimiento", "Manutenzione"}));
+    Gtk::Widget* spinner = nullptr;
+    if (_optimizing) {
+        auto* s = Gtk::make_managed<Gtk::Spinner>();
+        s->set_name("backup-optimize-spinner");
+        s->start();
+        spinner = s;
+    }
+    column->pack_start(
+        *Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{
+            row("backup-optimize-db", pick(l, {"Optimize database", "Optimizar base de datos", "Ottimizza database"}),
+                pick(l, {"Check that the database is intact and free up space it no longer needs",
+                         "Comprueba que la base de datos está intacta y libera el espacio que ya no necesita",
+                         "Controlla che il database sia integro e libera lo spazio che non gli serve più"}),
+                "build", 6, [this] { optimizeDatabase(); }, !isBusy && !_optimizing, spinner)}),
+        Gtk::PACK_SHRINK);
+
+    // Reset
+    section(pick(l, {"Reset", "Restablecer", "Reset"}));
+    auto* reset = row("backup-factory-reset",
+                      pick(l, {"Factory reset", "Restablecer valores de fábrica", "Ripristina condizioni iniziali"}),
+                      pick(l, {"Delete library and settings, keep backups",
+                               "Elimina la biblioteca y los ajustes, conserva las copias",
+                               "Elimina libreria e impostazioni, conserva i backup"}),
+                      "delete_forever", 0, [this] { confirmFactoryReset(); }, !isBusy);
+    reset->get_style_context()->add_class("backup-danger");
+    column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{reset}), Gtk::PACK_SHRINK);
 
     auto* scroll = Gtk::make_managed<FadedScrollView>(*column);
     scroll->set_name("backup_list");
-    return scroll;
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    overlay->add(*scroll);
+    if (isBusy) overlay->add_overlay(*progressOverlay(l));
+    overlay->show_all();
+    return overlay;
 }
 
 }  // namespace bramet

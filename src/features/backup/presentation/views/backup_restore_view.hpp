@@ -1,86 +1,106 @@
 #pragma once
 
-// The "Backup and devices" page: the backups kept on this device with what
-// each holds, and "Back up now", which writes a new one. The archive work
-// runs on the backup worker; answers come back on the main loop and change
-// nothing once the page is gone. Main thread only.
+// The "Backup and devices" page: the backups of this device (and, once Drive
+// is set up, of the others), automatic backup, backup to a file, restore
+// from a file, ChordPro export, database upkeep and the factory reset. The
+// work is the backup controller's; the page turns its state changes into
+// snack bars and a dimmed progress overlay, and disables its rows while an
+// export or a restore runs. Main thread only.
 
-#include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "features/backup/domain/models/backup_manifest.hpp"
-#include "features/cloud/presentation/backup_cloud_hooks.hpp"
+#include "core/providers/observable.hpp"
+#include "features/backup/domain/models/backup_info.hpp"
+#include "features/backup/domain/models/backup_point.hpp"
+#include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
+
+namespace Gtk {
+class Label;
+class Spinner;
+}  // namespace Gtk
 
 namespace bramet {
 
+class AppDatabase;
+class CloudBackupController;
+class CollectionRepository;
 class FileChooser;
-class RouteState;
+class PlaySessionRepository;
 class ProviderScope;
-class SerialWorker;
+struct RouteState;
 class SheetHost;
 class SnackBarHost;
-class SyncHolds;
 class TimerSource;
-class ZipBackupService;
-
-// One archive in the app-data folder "backups".
-struct LocalBackup {
-    std::filesystem::path path;
-    std::string stamp;  // "<year>-<MM>-<DD>_<hh><mm><ss>" from the file name
-    BackupSummaryData summary;
-    bool operator==(const LocalBackup&) const = default;
-};
-
-// The local backups in `folder`, newest first, with their summaries. Any thread.
-std::vector<LocalBackup> listLocalBackups(ZipBackupService& service, const std::filesystem::path& folder);
-// "2026-03-07 09:05" of a stamp; the stamp itself when it is not one.
-std::string backupStampText(const std::string& stamp);
 
 class BackupRestoreView : public SettingsPage {
 public:
     struct Services {
-        std::shared_ptr<ZipBackupService> backups;
-        std::shared_ptr<SerialWorker> worker;
+        BackupController& controller;
+        RestoreProgressNotifier& progress;
         SnackBarHost& snackBars;
         TimerSource& timers;
         SheetHost& sheets;
-        SyncHolds& syncHolds;
         std::shared_ptr<FileChooser> chooser;
-        BackupCloudHooks cloud = {};
+        std::shared_ptr<CollectionRepository> collections;
+        std::shared_ptr<PlaySessionRepository> playSessions;
+        AppDatabase& database;
+        CloudBackupController& cloud;
+        Observable<bool>& driveAvailable;
+        std::function<DateTime()> clock = &DateTime::nowLocal;
     };
 
-    BackupRestoreView(SettingsPageDeps deps, Services services);
+    // `archivePath`: an archive to restore as soon as the page shows.
+    BackupRestoreView(SettingsPageDeps deps, Services services, std::optional<std::string> archivePath = {});
     ~BackupRestoreView() override;
 
-    bool busy() const { return _busy; }
-    const std::vector<LocalBackup>& backups() const { return _backups; }
-    // "Back up now" as the row does it.
+    bool busy() const { return isBackupBusy(_services.controller.value()); }
+    bool optimizing() const { return _optimizing; }
+    const std::vector<BackupInfo>& localBackups() const { return _localBackups; }
+    bool backupsLoaded() const { return _loaded; }
+
+    // What the rows do.
     void backUpNow();
-    // A backup's row: opens the archive, asks with what the restore would
-    // do, and restores it into the library when confirmed.
-    void restore(const LocalBackup& backup);
-    // "Restore from file": a .bramet chosen anywhere. A setlist transfer
-    // file is merged into the library instead of restored.
     void restoreFromFile();
+    void exportChordPro();
+    void optimizeDatabase();
+    void confirmFactoryReset();
+    void editAutoBackup();
+    void startRestoreFlow(const std::string& archivePath, bool catchUp = false);
+    void onPointAction(const BackupPoint& point, BackupPointAction action);
+    void loadLocalBackups();
 
 protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;
 
 private:
-    void reload();
-    void restorePath(const std::filesystem::path& path);
-    void showError(const std::string& prefixEn, const std::string& prefixEs, const std::string& prefixIt,
-                   const std::string& detail);
+    void onStateChanged(BackupState state);
+    void showSnack(std::string text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
+                   std::string action = {}, std::function<void()> onAction = {});
+    void showErrorSnack();
+    void afterExport();
+    void onChordProExportDone();
+    void deletePoint(const BackupPoint& point);
+    void runChordProExport(ChordProLibraryRequest request);
+    Gtk::Widget* progressOverlay(const AppLocalizations& l);
+    void showProgress();
     const AppLocalizations& l10n() const;
 
     Services _services;
-    sigc::connection _cloudWatch;
-    std::vector<LocalBackup> _backups;
+    std::optional<std::string> _archivePath;
+    std::vector<BackupInfo> _localBackups;
+    std::optional<std::string> _ownDeviceId;
+    std::set<std::string> _expanded;
     bool _loaded = false;
-    bool _busy = false;
+    bool _optimizing = false;
+    BackupState _lastState;
+    Gtk::Label* _progressCount = nullptr;
+    Gtk::Label* _progressHint = nullptr;
+    Gtk::Widget* _progressFraction = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,152 @@
+#include "features/backup/presentation/widgets/backup_points_list.hpp"
+
+#include <fmt/format.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include "core/presentation/widgets/app_menu.hpp"
+#include "core/presentation/widgets/grouped_tile.hpp"
+#include "core/presentation/widgets/progress_ring.hpp"
+#include "l10n/pick.hpp"
+
+namespace bramet {
+
+BackupPointsList::BackupPointsList(const AppLocalizations& l, Inputs inputs)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), _l(l), _in(std::move(inputs)) {
+    set_name("backup_points_list");
+    if (_in.points.isEmpty()) {
+        auto* empty = Gtk::make_managed<Gtk::Label>(pick(l, {"Backups you make will show up here",
+                                                             "Aquí aparecerán las copias que hagas",
+                                                             "Qui compariranno i backup che crei"}));
+        empty->set_name("backup-points-empty");
+        empty->set_xalign(0);
+        empty->set_margin_start(16);
+        empty->get_style_context()->add_class("bramet-secondary-text");
+        pack_start(*empty, Gtk::PACK_SHRINK);
+        show_all();
+        return;
+    }
+    if (!_in.points.own.empty()) addSection("", _in.points.own);
+    for (const auto& [device, points] : _in.points.others) {
+        auto* header = Gtk::make_managed<SettingsSectionLabel>(
+            device ? pick(l, {"From ", "De ", "Da "}) + *device
+                   : pick(l, {"From another device", "De otro dispositivo", "Da un altro dispositivo"}));
+        pack_start(*header, Gtk::PACK_SHRINK);
+        addSection(device.value_or("?"), points);
+    }
+    show_all();
+}
+
+void BackupPointsList::addSection(const std::string& key, const std::vector<BackupPoint>& points) {
+    const bool expanded = _in.expanded && _in.expanded->contains(key);
+    std::vector<GroupedTile*> tiles;
+    const std::size_t shown = expanded ? points.size() : std::min(points.size(), kCollapsedRows);
+    for (std::size_t i = 0; i < shown; ++i) tiles.push_back(static_cast<GroupedTile*>(pointRow(points[i])));
+    if (points.size() > kCollapsedRows || expanded) {
+        auto* toggle = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+            .title = expanded ? pick(_l, {"Show fewer", "Mostrar menos", "Mostra meno"})
+                              : fmt::format("{}{})", pick(_l, {"Show all (", "Mostrar todas (", "Mostra tutti ("}),
+                                            points.size()),
+            .iconName = expanded ? "go-up-symbolic" : "go-down-symbolic",
+            .onTap =
+                [this, key, expanded] {
+                    if (!_in.expanded) return;
+                    if (expanded) {
+                        _in.expanded->erase(key);
+                    } else {
+                        _in.expanded->insert(key);
+                    }
+                    if (_in.onExpandedChanged) _in.onExpandedChanged();
+                },
+            .chevron = false});
+        toggle->set_name("backup-points-toggle-" + key);
+        tiles.push_back(toggle);
+    }
+    pack_start(*Gtk::make_managed<TileGroup>(tiles), Gtk::PACK_SHRINK);
+}
+
+Gtk::Widget* BackupPointsList::pointRow(const BackupPoint& point) {
+    const std::string lang = pick(_l, {"en", "es", "it"});
+    const bool uploading = _in.uploadingName && *_in.uploadingName == point.name;
+    const bool inert = _in.busy || uploading;
+    std::optional<std::string> subtitle;
+    if (uploading) {
+        subtitle = pick(_l, {"Uploading to Drive...", "Subiendo a Drive...", "Caricamento su Drive in corso..."});
+    } else if (auto text = backupPointSubtitle(lang, point); !text.empty()) {
+        subtitle = text;
+    }
+    const char* icon = point.local && point.cloud ? "emblem-ok-symbolic"
+                       : point.cloud              ? "weather-overcast-symbolic"
+                                                  : "computer-symbolic";
+    auto onAction = _in.onAction;
+    Gtk::Widget* trailing = nullptr;
+    Gtk::Button* menuButton = nullptr;
+    if (uploading) {
+        auto* ring = Gtk::make_managed<ProgressRing>();
+        ring->start();
+        trailing = ring;
+    } else {
+        menuButton = Gtk::make_managed<Gtk::Button>();
+        menuButton->set_name("backup-point-menu");
+        menuButton->set_image_from_icon_name("view-more-symbolic", Gtk::ICON_SIZE_BUTTON);
+        menuButton->set_relief(Gtk::RELIEF_NONE);
+        menuButton->set_tooltip_text(pick(_l, {"More", "Más", "Altro"}));
+        menuButton->set_sensitive(!inert);
+        trailing = menuButton;
+    }
+    auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+        .title = formatBackupPointTitle(lang, point.time, _in.now),
+        .subtitle = subtitle,
+        .iconName = icon,
+        .trailing = trailing,
+        .onTap = inert ? std::function<void()>()
+                       : std::function<void()>([onAction, point] {
+                             if (onAction) onAction(point, BackupPointAction::restore);
+                         }),
+        .chevron = false});
+    tile->set_name("backup-point-" + point.name);
+    tile->set_sensitive(!inert);
+    if (menuButton) {
+        const auto& l = _l;
+        auto openMenu = [&l, menuButton, onAction, point] {
+            std::vector<Gtk::Widget*> rows;
+            auto item = [&](const char* iconName, const std::string& label, BackupPointAction action,
+                            AccessibleMenuItem::Tone tone) {
+                auto* row = Gtk::make_managed<AccessibleMenuItem>(
+                    iconName, label,
+                    [onAction, point, action] {
+                        if (onAction) onAction(point, action);
+                    },
+                    tone);
+                row->set_name(action == BackupPointAction::restore ? "backup-point-restore"
+                              : action == BackupPointAction::share ? "backup-point-share"
+                                                                   : "backup-point-delete");
+                rows.push_back(row);
+            };
+            item("document-revert-symbolic", pick(l, {"Restore from this", "Restaurar desde aquí", "Ripristina da qui"}),
+                 BackupPointAction::restore, AccessibleMenuItem::Tone::normal);
+            if (point.local) {
+                item("document-save-as-symbolic", pick(l, {"Share", "Compartir", "Condividi"}), BackupPointAction::share,
+                     AccessibleMenuItem::Tone::normal);
+            }
+            item("user-trash-symbolic", pick(l, {"Delete", "Eliminar", "Elimina"}), BackupPointAction::remove,
+                 AccessibleMenuItem::Tone::destructive);
+            showAppMenu(*menuButton, rows);
+        };
+        menuButton->signal_clicked().connect(openMenu);
+        tile->signal_key_press_event().connect(
+            [openMenu](GdkEventKey* event) {
+                const bool shiftF10 = event->keyval == GDK_KEY_F10 && (event->state & GDK_SHIFT_MASK);
+                if (shiftF10 || event->keyval == GDK_KEY_Menu) {
+                    openMenu();
+                    return true;
+                }
+                return false;
+            },
+            false);
+    }
+    return tile;
+}
+
+}  // namespace bramet

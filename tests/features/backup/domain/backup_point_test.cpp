@@ -1,0 +1,102 @@
+// Backup points: joining local and Drive archives, grouping by device,
+// titles and subtitles in three languages.
+
+#include <gtest/gtest.h>
+
+#include "features/backup/domain/models/backup_point.hpp"
+
+namespace bramet {
+namespace {
+
+DateTime at(int y, int mo, int d, int h, int mi) { return *localDateTime(y, mo, d, h, mi, 0); }
+
+BackupInfo local(const std::string& name, DateTime time, BackupSummaryData summary = {}) {
+    return BackupInfo{"/b/" + name, name, time, 10, summary};
+}
+
+CloudBackupEntry drive(const std::string& name, DateTime time, std::optional<CloudBackupMetadata> meta = {}) {
+    return CloudBackupEntry{"id-" + name, name, time, std::move(meta)};
+}
+
+TEST(BackupPointTest, ALocalFileAndItsDriveCopyMakeOnePointWithTheLocalTime) {
+    const auto localTime = at(2025, 3, 4, 7, 8);
+    auto points = mergeBackupPoints({local("a.bramet", localTime), local("b.bramet", at(2025, 3, 1, 9, 0))},
+                                    {drive("a.bramet", at(2025, 3, 4, 7, 30)), drive("c.bramet", at(2025, 3, 5, 8, 0))});
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[0].name, "c.bramet");
+    EXPECT_FALSE(points[0].local);
+    EXPECT_EQ(points[1].name, "a.bramet");
+    EXPECT_EQ(points[1].time, localTime);
+    EXPECT_TRUE(points[1].local && points[1].cloud);
+    EXPECT_EQ(points[2].name, "b.bramet");
+    EXPECT_EQ(backupPointSubtitle("en", points[1]), "Device and Drive");
+    EXPECT_EQ(backupPointSubtitle("en", points[0]), "on Drive, Bramet folder");
+    EXPECT_EQ(backupPointSubtitle("en", points[2]), "");
+}
+
+TEST(BackupPointTest, TheSummaryFallsBackToTheDriveCounts) {
+    BackupPoint point{"a", at(2025, 1, 1, 0, 0), local("a", at(2025, 1, 1, 0, 0)),
+                      drive("a", at(2025, 1, 1, 0, 0), CloudBackupMetadata{"d1", "Laptop", 12, 1})};
+    EXPECT_EQ(point.summary(), (BackupSummaryData{12, 1, false}));
+    EXPECT_EQ(backupPointSubtitle("en", point), "12 songs · 1 setlist · Device and Drive");
+    point.local->summary = {0, 0, true};
+    EXPECT_EQ(point.summary(), (BackupSummaryData{0, 0, true}));
+    EXPECT_EQ(backupPointSubtitle("it", point), "Nessun brano · Nessuna scaletta · Dispositivo e Drive");
+}
+
+TEST(BackupPointTest, GroupsByDeviceInTheOrderFirstMet) {
+    const auto t = at(2025, 3, 4, 7, 0);
+    auto points = mergeBackupPoints(
+        {local("mine.bramet", t)},
+        {drive("up.bramet", at(2025, 3, 4, 8, 0), CloudBackupMetadata{"own", "This PC", 1, 0}),
+         drive("nometa.bramet", at(2025, 3, 4, 9, 0)),
+         drive("p1.bramet", at(2025, 3, 4, 10, 0), CloudBackupMetadata{"x1", "Phone", 1, 0}),
+         drive("p2.bramet", at(2025, 3, 4, 11, 0), CloudBackupMetadata{"x2", "Phone", 1, 0})});
+    auto grouped = groupBackupPoints(points, std::string("own"));
+    ASSERT_EQ(grouped.own.size(), 2u);
+    EXPECT_EQ(grouped.own[0].name, "up.bramet");
+    EXPECT_EQ(grouped.own[1].name, "mine.bramet");
+    ASSERT_EQ(grouped.others.size(), 2u);
+    EXPECT_EQ(grouped.others[0].first, std::optional<std::string>("Phone"));  // two devices of one name share it
+    EXPECT_EQ(grouped.others[0].second.size(), 2u);
+    EXPECT_EQ(grouped.others[1].first, std::nullopt);
+    // Without a known own id, this device's Drive archive counts as another's.
+    EXPECT_EQ(groupBackupPoints(points, std::nullopt).own.size(), 1u);
+}
+
+TEST(BackupPointTest, TitlesReadByCalendarDay) {
+    const auto now = at(2025, 3, 12, 0, 1);
+    struct Case {
+        const char* lang;
+        DateTime time;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"en", at(2025, 3, 12, 0, 0), "Today at 00:00"},
+        {"en", at(2025, 3, 11, 23, 59), "Yesterday at 23:59"},
+        {"en", at(2025, 3, 5, 18, 30), "7 days ago at 18:30"},
+        {"en", at(2025, 3, 3, 18, 30), "03/03 at 18:30"},
+        {"en", at(2024, 12, 28, 7, 5), "28/12/2024 at 07:05"},
+        {"en", at(2025, 3, 13, 9, 0), "Today at 09:00"},  // a clock moved back
+        {"es", at(2025, 3, 12, 0, 0), "Hoy a las 00:00"},
+        {"es", at(2025, 3, 11, 8, 0), "Ayer a las 08:00"},
+        {"es", at(2025, 3, 9, 8, 0), "Hace 3 días a las 08:00"},
+        {"es", at(2025, 2, 3, 18, 30), "El 03/02 a las 18:30"},
+        {"it", at(2025, 3, 11, 8, 0), "Ieri alle 08:00"},
+        {"it", at(2025, 3, 9, 8, 0), "3 giorni fa alle 08:00"},
+        {"it", at(2025, 2, 3, 18, 30), "Il 03/02 alle 18:30"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatBackupPointTitle(c.lang, c.time, now), c.title) << c.title;
+    EXPECT_EQ(relativeDayText("en", at(2025, 3, 12, 0, 0), now), "today at 00:00");
+}
+
+TEST(BackupPointTest, CountTexts) {
+    EXPECT_EQ(songCountText("en", 0), "No songs");
+    EXPECT_EQ(songCountText("es", 1), "1 canción");
+    EXPECT_EQ(songCountText("it", 12), "12 brani");
+    EXPECT_EQ(setlistCountText("es", 0), "Ninguna setlist");
+    EXPECT_EQ(setlistCountText("it", 2), "2 scalette");
+}
+
+}  // namespace
+}  // namespace bramet

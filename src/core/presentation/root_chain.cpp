@@ -12,6 +12,7 @@
 #include "features/app_review/presentation/app_review_scheduler.hpp"
 #include "features/app_updates/presentation/app_update_scheduler.hpp"
 #include "features/app_updates/presentation/desktop_update_scheduler.hpp"
+#include "features/backup/presentation/widgets/backup_scheduler.hpp"
 #include "features/pedals/presentation/pedal_discovery.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_retry_routine.hpp"
 #include "features/scores/presentation/library/library_filters_restorer.hpp"
@@ -132,6 +133,13 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     };
     slots[static_cast<int>(RootSlot::appReviewScheduler) - 1] = [](ProviderScope& scope) {
         return makeAppReviewScheduler(scope);
+    };
+    slots[static_cast<int>(RootSlot::backupScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
+        try {
+            return std::make_unique<BackupScheduler>(scope);
+        } catch (const ProviderError&) {
+            return nullptr;  // a root without a library (the shell alone) backs nothing up
+        }
     };
     slots[static_cast<int>(RootSlot::whatsNewScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
         try {

@@ -31,6 +31,7 @@
 #include "core/layout/two_pane.hpp"
 #include "features/about/presentation/about_views.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
+#include "features/backup/presentation/views/other_backups_view.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/print/presentation/views/score_print_view.hpp"
 #include "features/print/presentation/views/setlist_print_view.hpp"
@@ -112,7 +113,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"settingsLicenses", buildLicensesRoutePage},
         {"settingsLicenseDetail", buildLicenseDetailRoutePage},
         {"settingsBackup", buildBackupRestoreRoutePage},
-        {"settingsBackupOther", placeholder("OtherBackupsView")},
+        {"settingsBackupOther", buildOtherBackupsRoutePage},
     };
     return table;
 }

@@ -27,7 +27,7 @@ bool saysAnything(const BackupSummaryData& s) { return s.totalScores > 0 || s.to
 
 BackupSummaryData BackupPoint::summary() const {
     if (local && saysAnything(local->summary)) return local->summary;
-    if (cloud && cloud->metadata) return {cloud->metadata->totalScores, cloud->metadata->totalSetlists, false};
+    if (cloud && cloud->metadata) return {cloud->metadata->scores, cloud->metadata->setlists, false};
     return {};
 }
 
@@ -37,7 +37,7 @@ std::vector<BackupPoint> mergeBackupPoints(const std::vector<BackupInfo>& local,
     for (const auto& file : local) byName[file.name] = BackupPoint{file.name, file.time, file, std::nullopt};
     for (const auto& entry : cloud) {
         auto it = byName.find(entry.name);
-        BackupPoint point{entry.name, entry.time, std::nullopt, entry};
+        BackupPoint point{entry.name, entry.modifiedTime, std::nullopt, entry};
         if (it != byName.end()) {
             point.time = it->second.time;
             point.local = it->second.local;
@@ -58,11 +58,13 @@ GroupedBackupPoints groupBackupPoints(const std::vector<BackupPoint>& points,
     GroupedBackupPoints grouped;
     for (const auto& point : points) {
         const auto* meta = point.cloud && point.cloud->metadata ? &*point.cloud->metadata : nullptr;
-        if (point.local || (meta && meta->deviceId && ownDeviceId && *meta->deviceId == *ownDeviceId)) {
+        if (point.local || (meta && ownDeviceId && meta->deviceId == *ownDeviceId)) {
             grouped.own.push_back(point);
             continue;
         }
-        std::optional<std::string> device = meta ? meta->deviceName : std::nullopt;
+        // A blank device name counts as none.
+        std::optional<std::string> device;
+        if (meta && !meta->deviceName.empty()) device = meta->deviceName;
         auto it = std::find_if(grouped.others.begin(), grouped.others.end(),
                                [&](const auto& group) { return group.first == device; });
         if (it == grouped.others.end()) {

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "backup_library_fixture.hpp"
 #include "features/backup/data/services/zip_chordpro_export_service.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
+#include "features/collections/domain/collection.hpp"
 #include "features/scores/data/sqlite_score_settings_repository.hpp"
 
 namespace bramet::test {
@@ -131,6 +135,61 @@ TEST(ZipChordProExportServiceTest, FailuresAreTypedBackupErrors) {
         EXPECT_EQ(e.type(), BackupErrorType::writeError);
         EXPECT_EQ(e.message().rfind("ChordPro export failed: ", 0), 0u) << e.message();
     }
+}
+
+// The library zip: folders by artist, and by collection when asked.
+struct LibraryExport : ChordProExportLibrary {
+    LibraryExport() {
+        run([](DatabaseSession& s) {
+            s.execute("INSERT INTO collections (uuid, name, numbered, position, created_at, updated_at) VALUES "
+                      "('c2', 'Worship', 0, 1, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");
+        });
+        Score one = save(Score::create(TextContent{"[C]One"}, "Song One", {.artist = std::string("Ann")}));
+        save(Score::versionOf(one, TextContent{"[Am]Live"}, {.versionLabel = std::string("Live")}));
+        save(Score::create(TextContent{"[C]a"}, "Intro", {.artist = std::string(" Ann ")}));
+        save(Score::create(TextContent{"[C]b"}, "intro", {.artist = std::string("Ann")}));
+        save(Score::create(TextContent{"[C]c"}, "Hymn"));
+        run([](DatabaseSession& s) {
+            s.execute("UPDATE songs SET collection_id = (SELECT id FROM collections WHERE uuid = 'c2') "
+                      "WHERE title = 'Hymn'");
+        });
+    }
+    std::vector<std::string> names(const ChordProExportResult& result) {
+        std::vector<std::string> out;
+        for (auto& [name, bytes] : zipEntries(result.path)) out.push_back(name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST(ZipChordProExportServiceTest, TheLibraryZipHasAFolderPerArtistAndUniqueNames) {
+    LibraryExport lib;
+    auto result = lib.exporter.exportLibrary(std::nullopt, std::nullopt, "Unknown artist", kNames);
+    EXPECT_EQ(fs::path(result.path).filename(), "Bramet_ChordPro_2026-03-07_090503.zip");
+    EXPECT_EQ(fs::path(result.path).parent_path(), lib.exportFolder());
+    EXPECT_EQ(result.textCount, 5);
+    EXPECT_EQ(result.pdfCount, 0);
+    auto names = lib.names(result);
+    const std::vector<std::string> expected{"Ann/Intro.cho", "Ann/Song One (Chords).cho", "Ann/Song One (Live).cho",
+                                            "Ann/intro (2).cho", "Unknown artist/Hymn.cho"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST(ZipChordProExportServiceTest, CollectionsAsFoldersOrOneCollectionOnly) {
+    LibraryExport lib;
+    std::map<std::string, std::string> folders{{std::string(defaultCollectionUuid), "My scores"}, {"c2", "Worship"}};
+    auto all = lib.exporter.exportLibrary(folders, std::nullopt, "Unknown artist", kNames);
+    auto names = lib.names(all);
+    EXPECT_EQ(names.front(), "My scores/Ann/Intro.cho");
+    EXPECT_EQ(names.back(), "Worship/Unknown artist/Hymn.cho");
+
+    auto one = lib.exporter.exportLibrary(std::nullopt, std::string("c2"), "Sin artista", kNames);
+    EXPECT_EQ(lib.names(one), (std::vector<std::string>{"Sin artista/Hymn.cho"}));
+    // Only the latest zip stays (both have one name here: the clock stands still).
+    EXPECT_EQ(std::distance(fs::directory_iterator(lib.exportFolder()), fs::directory_iterator()), 1);
+
+    auto none = lib.exporter.exportLibrary(std::nullopt, std::string("no-such"), "Unknown artist", kNames);
+    EXPECT_EQ(none, ChordProExportResult{});
 }
 
 }  // namespace

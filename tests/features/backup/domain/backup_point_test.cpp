@@ -36,7 +36,7 @@ TEST(BackupPointTest, ALocalFileAndItsDriveCopyMakeOnePointWithTheLocalTime) {
 
 TEST(BackupPointTest, TheSummaryFallsBackToTheDriveCounts) {
     BackupPoint point{"a", at(2025, 1, 1, 0, 0), local("a", at(2025, 1, 1, 0, 0)),
-                      drive("a", at(2025, 1, 1, 0, 0), CloudBackupMetadata{"d1", "Laptop", 12, 1})};
+                      drive("a", at(2025, 1, 1, 0, 0), CloudBackupMetadata{"d1", "Laptop", 12, 1, "1.0", std::nullopt})};
     EXPECT_EQ(point.summary(), (BackupSummaryData{12, 1, false}));
     EXPECT_EQ(backupPointSubtitle("en", point), "12 songs · 1 setlist · Device and Drive");
     point.local->summary = {0, 0, true};
@@ -48,10 +48,10 @@ TEST(BackupPointTest, GroupsByDeviceInTheOrderFirstMet) {
     const auto t = at(2025, 3, 4, 7, 0);
     auto points = mergeBackupPoints(
         {local("mine.bramet", t)},
-        {drive("up.bramet", at(2025, 3, 4, 8, 0), CloudBackupMetadata{"own", "This PC", 1, 0}),
+        {drive("up.bramet", at(2025, 3, 4, 8, 0), CloudBackupMetadata{"own", "This PC", 1, 0, "1.0", std::nullopt}),
          drive("nometa.bramet", at(2025, 3, 4, 9, 0)),
-         drive("p1.bramet", at(2025, 3, 4, 10, 0), CloudBackupMetadata{"x1", "Phone", 1, 0}),
-         drive("p2.bramet", at(2025, 3, 4, 11, 0), CloudBackupMetadata{"x2", "Phone", 1, 0})});
+         drive("p1.bramet", at(2025, 3, 4, 10, 0), CloudBackupMetadata{"x1", "Phone", 1, 0, "1.0", std::nullopt}),
+         drive("p2.bramet", at(2025, 3, 4, 11, 0), CloudBackupMetadata{"x2", "Phone", 1, 0, "1.0", std::nullopt})});
     auto grouped = groupBackupPoints(points, std::string("own"));
     ASSERT_EQ(grouped.own.size(), 2u);
     EXPECT_EQ(grouped.own[0].name, "up.bramet");

@@ -405,5 +405,48 @@ TEST_F(BackupPageTest, FactoryResetEmptiesTheLibraryAndKeepsTheBackups) {
     EXPECT_TRUE(scope().get(syncHoldsProvider).openReasons().empty());
 }
 
+TEST_F(BackupPageTest, ChordProExportAsksForTheScopeThenOffersTheZip) {
+    startWithBackups();
+    addSong("Autumn");
+    scope().get(appDatabaseProvider).run([](DatabaseSession& s) {
+        s.execute("INSERT INTO collections (uuid, name, numbered, position, created_at, updated_at) VALUES "
+                  "('c2', 'Worship', 0, 1, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");
+    }).get();
+    test::TempDir saved;
+    chooser->saveFolder = saved.path();
+    openPage();
+    tapRow("backup-chordpro-tile");
+    ASSERT_TRUE(waitWorking([&] { return has("chordpro_scope_sheet"); }));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "What to export");
+    shoot("backup_chordpro_scope_narrow");
+    // Dismissed: nothing is exported.
+    scope().get(sheetHostProvider).handleEscape();
+    ASSERT_TRUE(waitWorking([&] { return !sheetOpen(); }));
+    EXPECT_EQ(controller().value(), BackupState::idle);
+
+    tapRow("backup-chordpro-tile");
+    ASSERT_TRUE(waitWorking([&] { return has("chordpro_scope_all"); }));
+    press("chordpro_scope_all");
+    ASSERT_TRUE(waitWorking([&] { return controller().value() == BackupState::exportChordProDone; }));
+    ASSERT_TRUE(controller().lastChordProExport().has_value());
+    EXPECT_EQ(controller().lastChordProExport()->textCount, 1);
+    ASSERT_TRUE(waitWorking([&] { return chooser->suggested.size() == 1; }));
+    EXPECT_TRUE(chooser->suggested[0].starts_with("Bramet_ChordPro_")) << chooser->suggested[0];
+    ASSERT_TRUE(waitWorking([&] { return std::filesystem::exists(saved.path() / chooser->suggested[0]); }));
+    // The zip stays offered after the controller is reset.
+    controller().reset();
+    EXPECT_TRUE(controller().lastChordProExport().has_value());
+}
+
+TEST_F(BackupPageTest, OptimizeSaysHowMuchTheFileShrank) {
+    startWithBackups();
+    openPage();
+    tapRow("backup-optimize-db");
+    EXPECT_TRUE(page().optimizing());
+    ASSERT_TRUE(waitWorking([&] { return snack().starts_with("Database optimized: from "); })) << snack();
+    EXPECT_TRUE(snack().ends_with(" MB"));
+    EXPECT_FALSE(page().optimizing());
+}
+
 }  // namespace
 }  // namespace bramet::settings_test

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,6 +14,7 @@
 #include "core/text/text.hpp"
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
+#include "features/collections/domain/collection.hpp"
 #include "features/scores/data/score_reads.hpp"
 #include "features/scores/data/sqlite_score_settings_repository.hpp"
 #include "features/scores/domain/serializers/chordpro_serializer.hpp"
@@ -99,6 +101,57 @@ ChordProExportResult ZipChordProExportService::exportSetlist(const std::string& 
         AppLogger::error("ChordPro setlist export failed", e);
         throw BackupError(BackupErrorType::writeError, std::string("ChordPro export failed: ") + e.what());
     }
+}
+
+ChordProExportResult ZipChordProExportService::exportLibrary(
+    const std::optional<std::map<std::string, std::string>>& collectionFolders,
+    const std::optional<std::string>& collectionUuid, const std::string& unknownArtist, const VersionNames& names) {
+    try {
+        auto now = _options.clock();
+        auto versions = _database
+                            .run([collectionUuid, now](DatabaseSession& session) {
+                                return session.transaction([&] {
+                                    std::vector<ExportedVersion> out;
+                                    for (auto& version : score_reads::readLiveVersions(session)) {
+                                        // The default collection reads as none.
+                                        const std::string uuid =
+                                            version.collectionUuid().value_or(std::string(defaultCollectionUuid));
+                                        if (collectionUuid && uuid != *collectionUuid) continue;
+                                        auto settings = SqliteScoreSettingsRepository::getIn(session, version.uuid(), now);
+                                        out.push_back(ExportedVersion{std::move(version), std::move(settings)});
+                                    }
+                                    return out;
+                                });
+                            })
+                            .get();
+        ArchiveBuilder builder;
+        for (const auto& exported : versions) {
+            const auto& version = exported.version;
+            std::string folder = ChordProSerializer::safeFileStem(text::trim(version.artist().value_or("")),
+                                                                  unknownArtist);
+            if (collectionFolders) {
+                const std::string uuid = version.collectionUuid().value_or(std::string(defaultCollectionUuid));
+                if (auto it = collectionFolders->find(uuid); it != collectionFolders->end()) {
+                    folder = ChordProSerializer::safeFileStem(it->second, "Bramet") + "/" + folder;
+                }
+            }
+            _addScore(builder, exported, folder, names);
+        }
+        return _finish(builder, "Bramet_ChordPro_" + _timestamp() + ".zip");
+    } catch (const BackupError&) {
+        throw;
+    } catch (const std::exception& e) {
+        AppLogger::error("ChordPro library export failed", e);
+        throw BackupError(BackupErrorType::writeError, std::string("ChordPro export failed: ") + e.what());
+    }
+}
+
+std::string ZipChordProExportService::_timestamp() const {
+    std::time_t t = std::chrono::floor<std::chrono::seconds>(_options.clock().instant()).time_since_epoch().count();
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return fmt::format("{}-{:02}-{:02}_{:02}{:02}{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                       tm.tm_min, tm.tm_sec);
 }
 
 void ZipChordProExportService::_addScore(ArchiveBuilder& builder, const ExportedVersion& exported,

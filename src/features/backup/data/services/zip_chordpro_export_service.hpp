@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,9 @@ public:
     ZipChordProExportService(AppDatabase& database, Options options);
 
     ChordProExportResult exportSetlist(const std::string& setlistUuid, const VersionNames& names) override;
+    ChordProExportResult exportLibrary(const std::optional<std::map<std::string, std::string>>& collectionFolders,
+                                       const std::optional<std::string>& collectionUuid,
+                                       const std::string& unknownArtist, const VersionNames& names) override;
 
 private:
     // A version as an export reads it on the database worker: the record with
@@ -79,6 +83,8 @@ private:
     // Writes the zip when it holds anything; else the empty result, and the
     // output folder is left as it was.
     ChordProExportResult _finish(ArchiveBuilder& builder, const std::string& fileName) const;
+    // "<year>-<MM>-<DD>_<hh><mm><ss>" of the clock's local time.
+    std::string _timestamp() const;
     // "chordpro_export", emptied: only the latest zip stays.
     std::filesystem::path _outputDir() const;
 

@@ -24,6 +24,7 @@
 #include "core/providers/score_memory_cache.hpp"
 #include "core/services/crash_reporting_service.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/application/chordpro_export_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 
@@ -394,11 +395,12 @@ const Provider<LocalDataResetService> localDataResetServiceProvider{
     }};
 
 const Provider<ChordProLibraryExporter> chordProLibraryExporterProvider{
-    "chordProLibraryExporter", [](ProviderScope&) {
-        return std::make_shared<ChordProLibraryExporter>(
-            [](const ChordProLibraryRequest&) -> ChordProExportResult {
-                throw std::runtime_error("ChordPro export is not available");
-            });
+    "chordProLibraryExporter", [](ProviderScope& scope) {
+        std::shared_ptr<ChordProExportService> service = scope.share(chordProExportServiceProvider);
+        return std::make_shared<ChordProLibraryExporter>([service](const ChordProLibraryRequest& request) {
+            return service->exportLibrary(request.collectionFolders, request.collectionUuid, request.unknownArtist,
+                                          request.versionNames);
+        });
     }};
 
 const Provider<BackupController> backupProvider{"backup", [](ProviderScope& scope) {

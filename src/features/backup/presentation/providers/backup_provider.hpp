@@ -24,7 +24,7 @@
 #include "core/providers/provider_scope.hpp"
 #include "core/utils/task.hpp"
 #include "features/backup/domain/models/backup_info.hpp"
-#include "features/backup/domain/models/chordpro_export_result.hpp"
+#include "features/backup/domain/services/chordpro_export_service.hpp"
 #include "features/backup/domain/services/backup_service.hpp"
 #include "features/scores/domain/utils/library/version_name.hpp"
 

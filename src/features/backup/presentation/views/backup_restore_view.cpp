@@ -27,10 +27,12 @@
 #include "core/router/route_state.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
-#include "features/backup/presentation/providers/cloud_backup_stand_ins.hpp"
+#include "features/cloud/presentation/cloud_backup_controller.hpp"
 #include "features/backup/presentation/widgets/auto_backup_sheet.hpp"
 #include "features/backup/presentation/widgets/backup_export_sheet.hpp"
+#include "features/backup/presentation/widgets/backup_point_actions.hpp"
 #include "features/backup/presentation/widgets/backup_points_list.hpp"
+#include "features/drive/application/device_identity_service.hpp"
 #include "features/backup/presentation/widgets/chordpro_scope_sheet.hpp"
 #include "features/backup/presentation/widgets/factory_reset_sheet.hpp"
 #include "features/backup/presentation/widgets/restore_sheet.hpp"
@@ -93,6 +95,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .database = scope.get(appDatabaseProvider),
             .cloud = scope.get(cloudBackupProvider),
             .driveAvailable = scope.get(driveAvailableProvider),
+            .deviceIdentity = scope.share(deviceIdentityServiceProvider),
         },
         archive);
 }
@@ -119,6 +122,7 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
     rebuildNow();
     loadLocalBackups();
     auto alive = _alive;
+    loadDeviceId();
     _services.cloud.load();
     if (_archivePath) {
         // After the first frame, so the sheet rises over the page.
@@ -247,22 +251,23 @@ void BackupRestoreView::restoreFromFile() {
         });
 }
 
+BackupPointActions BackupRestoreView::pointActions() {
+    return BackupPointActions{
+        .controller = _services.controller,
+        .cloud = _services.cloud,
+        .sheets = _services.sheets,
+        .snackBars = _services.snackBars,
+        .timers = _services.timers,
+        .host = *this,
+        .alive = _alive,
+        .l10n = [this]() -> const AppLocalizations& { return l10n(); },
+        .clock = _services.clock,
+        .ownDeviceId = [this] { return _ownDeviceId; },
+        .reload = [this] { loadLocalBackups(); }};
+}
+
 void BackupRestoreView::startRestoreFlow(const std::string& archivePath, bool catchUp) {
-    auto alive = _alive;
-    auto* snackBars = &_services.snackBars;
-    auto* timers = &_services.timers;
-    showRestoreSheet(_services.sheets, l10n(), _services.controller,
-                     RestoreSheetRequest{.archivePath = archivePath,
-                                         .catchUp = catchUp,
-                                         .clock = _services.clock,
-                                         .onPreviewFailed = [snackBars, timers, alive, this](const std::string& error) {
-                                             if (!*alive) return;
-                                             showSnack(error.empty() ? pick(l10n(), {"An error occurred",
-                                                                                     "Se ha producido un error",
-                                                                                     "Si è verificato un errore"})
-                                                                     : error,
-                                                       kShort, "OK", [] {});
-                                         }});
+    pointActions().startRestoreFlow(archivePath, catchUp);
 }
 
 void BackupRestoreView::exportChordPro() {
@@ -406,47 +411,18 @@ void BackupRestoreView::editAutoBackup() {
 }
 
 void BackupRestoreView::onPointAction(const BackupPoint& point, BackupPointAction action) {
-    switch (action) {
-        case BackupPointAction::remove: deletePoint(point); break;
-        case BackupPointAction::share:
-            if (point.local) _services.controller.shareFile(point.local->path);
-            break;
-        case BackupPointAction::restore:
-            if (point.local) {
-                startRestoreFlow(point.local->path);
-            } else if (point.cloud) {
-                auto alive = _alive;
-                auto download = _services.cloud.downloadForRestore(*point.cloud);
-                download.onDone([this, alive, download] {
-                    if (!*alive || download.failed()) return;
-                    if (const auto& path = download.result()) startRestoreFlow(*path, true);
-                });
-            }
-            break;
-    }
+    pointActions().run(point, action);
 }
 
-void BackupRestoreView::deletePoint(const BackupPoint& point) {
-    const auto& l = l10n();
-    const std::string where = point.local && point.cloud ? pick(l, {"Device and Drive", "Dispositivo y Drive",
-                                                                    "Dispositivo e Drive"})
-                              : point.cloud ? pick(l, {"On Drive", "En Drive", "Su Drive"})
-                                            : pick(l, {"On the device", "En el dispositivo", "Sul dispositivo"});
+void BackupRestoreView::loadDeviceId() {
+    if (!_services.deviceIdentity) return;
     auto alive = _alive;
-    showConfirmSheet(_services.sheets, l,
-                     ConfirmSheet{.title = pick(l, {"Delete this backup?", "¿Eliminar esta copia de seguridad?",
-                                                    "Eliminare questo backup?"}),
-                                  .message = where,
-                                  .confirmLabel = pick(l, {"Delete", "Eliminar", "Elimina"}),
-                                  .destructive = true})
-        .then(*this, [this, alive, point](bool yes) {
-            if (!yes || !*alive) return;
-            Task<> local = point.local ? _services.controller.deleteBackup(point.local->path) : readyTask();
-            if (point.cloud) _services.cloud.deleteEntry(*point.cloud);
-            local.onDone([this, alive] {
-                if (*alive) loadLocalBackups();
-            });
-        });
+    auto task = _services.deviceIdentity->ensure();
+    task.onDone([this, alive, task] {
+        if (!*alive || task.failed()) return;
+        _ownDeviceId = task.result().id;
+        scheduleRebuild();
+    });
 }
 
 Gtk::Widget* BackupRestoreView::progressOverlay(const AppLocalizations& l) {
@@ -563,7 +539,7 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
                             autoSubtitle, "schedule", 3, [this] { editAutoBackup(); }, !isBusy));
     if (_services.driveAvailable.get() && (cloud.account || settings.cloudBackupEnabled)) {
         const std::string driveSubtitle =
-            cloud.account ? *cloud.account
+            cloud.account ? cloud.account->emailAddress
             : cloud.busy  ? pick(l, {"Checking your access…", "Comprobando el acceso…", "Controllo l'accesso…"})
                           : pick(l, {"Not connected", "No conectado", "Non collegato"});
         automatic.push_back(row("backup-drive-tile", "Google Drive", driveSubtitle, "cloud", 5, [] {}, !isBusy));

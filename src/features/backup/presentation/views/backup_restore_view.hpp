@@ -17,6 +17,7 @@
 #include "features/backup/domain/models/backup_info.hpp"
 #include "features/backup/domain/models/backup_point.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
+#include "features/backup/presentation/widgets/backup_point_actions.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
 
 namespace Gtk {
@@ -29,6 +30,7 @@ namespace bramet {
 class AppDatabase;
 class CloudBackupController;
 class CollectionRepository;
+class DeviceIdentityService;
 class FileChooser;
 class PlaySessionRepository;
 class ProviderScope;
@@ -51,6 +53,7 @@ public:
         AppDatabase& database;
         CloudBackupController& cloud;
         Observable<bool>& driveAvailable;
+        std::shared_ptr<DeviceIdentityService> deviceIdentity;
         std::function<DateTime()> clock = &DateTime::nowLocal;
     };
 
@@ -84,7 +87,8 @@ private:
     void showErrorSnack();
     void afterExport();
     void onChordProExportDone();
-    void deletePoint(const BackupPoint& point);
+    BackupPointActions pointActions();
+    void loadDeviceId();
     void runChordProExport(ChordProLibraryRequest request);
     Gtk::Widget* progressOverlay(const AppLocalizations& l);
     void showProgress();

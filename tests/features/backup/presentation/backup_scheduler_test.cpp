@@ -1,0 +1,69 @@
+// Automatic backups: when a backup is due, and the real root making one when
+// the window comes back from being iconified.
+
+#include "features/settings/presentation/settings_test_fixture.hpp"
+
+#include "core/presentation/app_lifecycle.hpp"
+#include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/data/services/zip_backup_service.hpp"
+#include "features/backup/domain/models/backup_info.hpp"
+#include "features/backup/presentation/providers/backup_provider.hpp"
+#include "features/backup/presentation/widgets/backup_scheduler.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+DateTime plusMinutes(const DateTime& t, int minutes) {
+    return DateTime::local(t.instant() + std::chrono::minutes(minutes));
+}
+
+TEST(BackupSchedulerDueTest, EachDayOfTheIntervalCounts23Hours) {
+    const DateTime last = *localDateTime(2025, 3, 4, 9, 0, 0);
+    struct Case {
+        int days;
+        int minutesLater;
+        bool due;
+    };
+    const Case cases[] = {
+        {1, 22 * 60 + 59, false}, {1, 23 * 60, true},      {7, 160 * 60 + 59, false},
+        {7, 161 * 60, true},      {3, 69 * 60, true},       {1, -60, false},  // a last run in the future
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BackupScheduler::isDue(c.days, last, plusMinutes(last, c.minutesLater)), c.due)
+            << c.days << " days, " << c.minutesLater << " minutes";
+    }
+}
+
+class BackupSchedulerTest : public SettingsScreensTest {};
+
+TEST_F(BackupSchedulerTest, AReturnToTheAppBacksUpWhenAutomaticBackupIsOnAndDue) {
+    auto folder = dir.path();
+    start({backupServiceProvider.overrideWith([folder](ProviderScope& scope) {
+        return std::make_shared<ZipBackupService>(
+            scope.get(appDatabaseProvider),
+            ZipBackupServiceOptions{.appDataFolder = folder, .temporaryFolder = folder / "tmp"});
+    })});
+    // Off at start: nothing was made.
+    auto& controller = scope().get(backupProvider);
+    auto listed = [&] { return scanBackupFolder(folder / "backups").size(); };
+    settle();
+    EXPECT_EQ(listed(), 0u);
+
+    settings().updateAutoBackupSettings(true, 1, true, true, true, false);
+    auto& lifecycle = scope().get(appLifecycleProvider);
+    lifecycle.iconifiedChanged(true);
+    lifecycle.iconifiedChanged(false);
+    lifecycle.focusChanged(true);
+    ASSERT_TRUE(waitFor([&] { return listed() == 1u && controller.value() == BackupState::exportDone; }));
+    ASSERT_TRUE(waitFor([&] { return settings().state().get().value()->autoBackupLastRun.has_value(); }));
+    EXPECT_FALSE(settings().state().get().value()->autoBackupLastError.has_value());
+
+    // Just made: the next return makes none.
+    lifecycle.iconifiedChanged(true);
+    lifecycle.iconifiedChanged(false);
+    settle();
+    EXPECT_EQ(listed(), 1u);
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

@@ -7,6 +7,7 @@
 #include <gtkmm/switch.h>
 
 #include "core/utils/app_data_directory.hpp"
+#include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/cloud/application/cloud_providers.hpp"
 #include "features/cloud/application/google_settings.hpp"
@@ -60,6 +61,27 @@ protected:
         ASSERT_TRUE(waitFor([&] { return has("cloud_backup_sheet"); }));
     }
     CloudBackupController& cloud() { return scope().get(cloudBackupProvider); }
+    // "Back up now" with everything in it; the page's own bar goes at once.
+    void backUpNow(BackupRestoreView& page) {
+        page.backUpNow();
+        ASSERT_TRUE(waitFor([&] { return has("backup_export_submit"); }));
+        named<Gtk::Button>("backup_export_submit").clicked();
+        auto& backups = scope().get(backupProvider);
+        ASSERT_TRUE(waitFor([&] { return backups.value() == BackupState::exportDone; }));
+        ASSERT_TRUE(waitFor([&] { return snack().starts_with("Backup saved on the device") ||
+                                         snack().starts_with("The library backup"); }))
+            << snack();
+        scope().get(snackBarHostProvider).swipeCurrent();
+        settle();
+    }
+    std::string rowSubtitle(const std::string& key) {
+        if (!has(key)) return {};
+        auto* label = findNamed<Gtk::Label>(named<GroupedTile>(key), "tile_subtitle");
+        return label ? std::string(label->get_text()) : std::string();
+    }
+    BackupPoint pointNamed(BackupRestoreView&, const CloudBackupEntry& entry) {
+        return BackupPoint{entry.name, entry.modifiedTime, std::nullopt, entry};
+    }
     std::string sheetError() {
         auto* label = findNamed<Gtk::Label>(named("cloud_backup_sheet"), "cloud_error");
         return label ? std::string(label->get_text()) : std::string();
@@ -99,7 +121,7 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     EXPECT_FALSE(settings().state().get().value()->cloudBackupWifiOnly);
 
     auto& page = named<BackupRestoreView>("backup_restore_view");
-    page.backUpNow();
+    backUpNow(page);
     ASSERT_TRUE(waitFor([&] {
         auto folder = google.folderNamed("Bramet");
         return folder && !google.filesIn(folder->id).empty() && !cloud().value().uploadingName;
@@ -113,19 +135,27 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     // A second backup; both are listed on the page, and the older one
     // comes back from Drive into a restore.
     ASSERT_TRUE(waitFor([&] { return !page.busy(); }));
-    page.backUpNow();
+    backUpNow(page);
     ASSERT_TRUE(waitFor([&] { return cloud().value().entries.size() == 2; }));
     scope().get(sheetHostProvider).handleEscape();
     ASSERT_TRUE(waitFor([&] { return !has("cloud_backup_sheet"); }));
     const auto older = cloud().value().entries.back();
-    ASSERT_TRUE(waitFor([&] { return has("backup-drive-" + older.id); }));
-    EXPECT_TRUE(has("backup-drive-" + cloud().value().entries.front().id));
+    ASSERT_TRUE(waitFor([&] { return has("backup-point-" + older.name); }));
+    EXPECT_TRUE(has("backup-point-" + cloud().value().entries.front().name));
+    ASSERT_TRUE(waitFor([&] { return rowSubtitle("backup-point-" + older.name).ends_with("Device and Drive"); }));
+    // Without its local file the point is on Drive only, and restores from there.
+    std::filesystem::remove(dir.path() / "backups" / older.name);
+    page.loadLocalBackups();
+    ASSERT_TRUE(waitFor([&] { return rowSubtitle("backup-point-" + older.name).ends_with("on Drive, Bramet folder"); }));
     shoot("drive_archives_listed_light_narrow");
-    tapRow("backup-drive-" + older.id);
-    ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
+    page.onPointAction(pointNamed(page, older), BackupPointAction::restore);
+    ASSERT_TRUE(waitFor([&] { return has("restore_start"); }));
     EXPECT_EQ(google.countOf("GET", "/drive/v3/files/" + older.id), 1);
-    named<Gtk::Button>("confirm_ok").clicked();
-    ASSERT_TRUE(waitFor([&] { return snack() == "Backup restored"; })) << snack();
+    named<Gtk::Button>("restore_start").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("restore_continue"); }));
+    named<Gtk::Button>("restore_continue").clicked();
+    ASSERT_TRUE(waitFor([&] { return snack() == "Data has been restored successfully."; })) << snack();
+    scope().get(snackBarHostProvider).swipeCurrent();
     // Opened while connected: the account reads in the theme's text colour
     // (a colour taken before the sheet stood in the window was white).
     tapRow("backup-drive-tile");
@@ -136,7 +166,7 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     // Drive refuses the next one: the sentence and its code, above the sheet.
     google.failNext(FakeRequestKind::uploadStart, FakeFault::forbidden, "insufficientFilePermissions");
     ASSERT_TRUE(waitFor([&] { return !page.busy(); }));
-    page.backUpNow();
+    backUpNow(page);
     const std::string refused =
         "Bramet no longer has permission to use Drive: connect the account again (code http:403/insufficientFilePermissions)";
     ASSERT_TRUE(waitFor([&] { return snack() == refused; })) << snack();

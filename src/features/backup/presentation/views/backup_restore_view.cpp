@@ -27,6 +27,7 @@
 #include "core/router/route_state.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
+#include "features/cloud/presentation/backup_cloud_hooks.hpp"
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
 #include "features/backup/presentation/widgets/auto_backup_sheet.hpp"
 #include "features/backup/presentation/widgets/backup_export_sheet.hpp"
@@ -96,6 +97,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .cloud = scope.get(cloudBackupProvider),
             .driveAvailable = scope.get(driveAvailableProvider),
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
+            .cloudHooks = backupCloudHooks(scope),
         },
         archive);
 }
@@ -117,6 +119,7 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
     _subscriptions.add(_services.cloud.state().signalChanged().connect([this](const CloudBackupState&) {
         scheduleRebuild();
     }));
+    if (_services.cloudHooks.watch) _cloudWatch = _services.cloudHooks.watch([this] { scheduleRebuild(); });
     addImportStyles(*this);
     addBackupStyles(*this);
     rebuildNow();
@@ -135,7 +138,10 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
     }
 }
 
-BackupRestoreView::~BackupRestoreView() { *_alive = false; }
+BackupRestoreView::~BackupRestoreView() {
+    *_alive = false;
+    _cloudWatch.disconnect();
+}
 
 const AppLocalizations& BackupRestoreView::l10n() const { return _deps.messages.current(); }
 
@@ -204,7 +210,10 @@ void BackupRestoreView::onStateChanged(BackupState state) {
 void BackupRestoreView::afterExport() {
     auto alive = _alive;
     loadLocalBackups();
-    if (const auto& last = _services.controller.lastExport()) _services.cloud.uploadArchive(last->path, false);
+    // The hooks upload only while cloud backup is on, and tell a refusal.
+    if (const auto& last = _services.controller.lastExport(); last && _services.cloudHooks.uploadArchive) {
+        _services.cloudHooks.uploadArchive(last->path);
+    }
 }
 
 void BackupRestoreView::onChordProExportDone() {
@@ -537,12 +546,9 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
             : pick(l, {"Automatic backup is off", "Copia automática desactivada", "Backup automatico spento"});
     automatic.push_back(row("backup-auto-tile", pick(l, {"Automatic backup", "Copia automática", "Backup automatico"}),
                             autoSubtitle, "schedule", 3, [this] { editAutoBackup(); }, !isBusy));
-    if (_services.driveAvailable.get() && (cloud.account || settings.cloudBackupEnabled)) {
-        const std::string driveSubtitle =
-            cloud.account ? cloud.account->emailAddress
-            : cloud.busy  ? pick(l, {"Checking your access…", "Comprobando el acceso…", "Controllo l'accesso…"})
-                          : pick(l, {"Not connected", "No conectado", "Non collegato"});
-        automatic.push_back(row("backup-drive-tile", "Google Drive", driveSubtitle, "cloud", 5, [] {}, !isBusy));
+    if (_services.cloudHooks.driveOffered()) {
+        automatic.push_back(row("backup-drive-tile", "Google Drive", _services.cloudHooks.driveSubtitle(l), "cloud", 5,
+                                _services.cloudHooks.openDriveSheet, !isBusy));
     }
     column->pack_start(*Gtk::make_managed<TileGroup>(automatic), Gtk::PACK_SHRINK);
 

@@ -18,6 +18,7 @@
 #include "features/backup/domain/models/backup_point.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_point_actions.hpp"
+#include "features/cloud/presentation/backup_cloud_hooks.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
 
 namespace Gtk {
@@ -54,6 +55,8 @@ public:
         CloudBackupController& cloud;
         Observable<bool>& driveAvailable;
         std::shared_ptr<DeviceIdentityService> deviceIdentity;
+        // The Drive row, its sheet and the upload after a backup.
+        BackupCloudHooks cloudHooks;
         std::function<DateTime()> clock = &DateTime::nowLocal;
     };
 
@@ -105,6 +108,7 @@ private:
     Gtk::Label* _progressCount = nullptr;
     Gtk::Label* _progressHint = nullptr;
     Gtk::Widget* _progressFraction = nullptr;
+    sigc::connection _cloudWatch;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

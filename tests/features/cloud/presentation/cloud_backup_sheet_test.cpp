@@ -62,12 +62,13 @@ protected:
     }
     CloudBackupController& cloud() { return scope().get(cloudBackupProvider); }
     // "Back up now" with everything in it; the page's own bar goes at once.
-    void backUpNow(BackupRestoreView& page) {
+    void backUpNow(BackupRestoreView& page, bool dropItsBar = true) {
         page.backUpNow();
         ASSERT_TRUE(waitFor([&] { return has("backup_export_submit"); }));
         named<Gtk::Button>("backup_export_submit").clicked();
         auto& backups = scope().get(backupProvider);
         ASSERT_TRUE(waitFor([&] { return backups.value() == BackupState::exportDone; }));
+        if (!dropItsBar) return;
         ASSERT_TRUE(waitFor([&] { return snack().starts_with("Backup saved on the device") ||
                                          snack().starts_with("The library backup"); }))
             << snack();
@@ -151,6 +152,8 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     page.onPointAction(pointNamed(page, older), BackupPointAction::restore);
     ASSERT_TRUE(waitFor([&] { return has("restore_start"); }));
     EXPECT_EQ(google.countOf("GET", "/drive/v3/files/" + older.id), 1);
+    // The account and its choices stay as they are now.
+    named<Gtk::Switch>("backup_restore_settings_toggle").set_active(false);
     named<Gtk::Button>("restore_start").clicked();
     ASSERT_TRUE(waitFor([&] { return has("restore_continue"); }));
     named<Gtk::Button>("restore_continue").clicked();
@@ -166,10 +169,17 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     // Drive refuses the next one: the sentence and its code, above the sheet.
     google.failNext(FakeRequestKind::uploadStart, FakeFault::forbidden, "insufficientFilePermissions");
     ASSERT_TRUE(waitFor([&] { return !page.busy(); }));
-    backUpNow(page);
+    // The refusal may come before or after the page's own bar.
+    backUpNow(page, false);
     const std::string refused =
         "Bramet no longer has permission to use Drive: connect the account again (code http:403/insufficientFilePermissions)";
-    ASSERT_TRUE(waitFor([&] { return snack() == refused; })) << snack();
+    ASSERT_TRUE(waitFor([&] {
+        // The page's own bar, when it stands first, is swiped away.
+        if (snack().starts_with("Backup saved on the device") || snack().starts_with("The library backup")) {
+            scope().get(snackBarHostProvider).swipeCurrent();
+        }
+        return snack() == refused;
+    })) << snack();
     shoot("drive_sheet_upload_refused_light_narrow");
 
     named<Gtk::Button>("cloud_disconnect").clicked();

@@ -67,6 +67,11 @@ struct GatedExporter : ChordProExportService {
         if (failure) throw *failure;
         return real->exportSetlist(uuid, names);
     }
+    ChordProExportResult exportLibrary(const std::optional<std::map<std::string, std::string>>& folders,
+                                       const std::optional<std::string>& collection, const std::string& unknownArtist,
+                                       const VersionNames& names) override {
+        return real->exportLibrary(folders, collection, unknownArtist, names);
+    }
     void setOpen(bool value) {
         {
             std::lock_guard lock(mutex);

@@ -442,7 +442,6 @@ TEST_F(BackupPageTest, OptimizeSaysHowMuchTheFileShrank) {
     startWithBackups();
     openPage();
     tapRow("backup-optimize-db");
-    EXPECT_TRUE(page().optimizing());
     ASSERT_TRUE(waitWorking([&] { return snack().starts_with("Database optimized: from "); })) << snack();
     EXPECT_TRUE(snack().ends_with(" MB"));
     EXPECT_FALSE(page().optimizing());

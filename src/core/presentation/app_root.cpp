@@ -6,6 +6,8 @@
 
 #include "core/presentation/app_lifecycle.hpp"
 #include "core/presentation/main_app.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
 #include "features/stats/application/play_session_exit_guard.hpp"
@@ -40,6 +42,9 @@ AppRoot::~AppRoot() {
     _hierarchy.disconnect();
     _settingsNotices.reset();
     _chain.reset();
+    // A bar still shown (an Undo of a deletion) closes while what its close
+    // reaches is alive: the scope frees its holders newest first.
+    if (auto snackBars = _scope.peek(snackBarHostProvider)) snackBars->removeAll();
     // The overlay is the scope's: without its pages, nothing keeps it (or the
     // holders the pages read) past the scope, so a settings change still
     // waiting for its save is written when the scope goes, not lost.

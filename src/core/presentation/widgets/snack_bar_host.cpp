@@ -48,6 +48,14 @@ SnackBarHost::~SnackBarHost() {
     for (auto& q : queue) q.controller->close(SnackBarClosedReason::remove);
 }
 
+void SnackBarHost::removeAll() {
+    // The waiting ones first: closing the shown bar would bring the next up.
+    while (!_queue.empty() || _current) {
+        auto controller = !_queue.empty() ? _queue.front().controller : _current;
+        closeController(*controller, SnackBarClosedReason::remove);
+    }
+}
+
 std::shared_ptr<SnackBarController> SnackBarHost::enqueue(SnackBar bar) {
     auto controller = std::make_shared<SnackBarController>();
     controller->_hostAlive = _alive;

@@ -85,6 +85,10 @@ public:
 
     // Closes the bar on screen by a swipe (a horizontal drag).
     void swipeCurrent();
+    // Closes every bar, shown or waiting, as removed: the window is going.
+    // Called while the holders their close handlers reach still live (a
+    // deletion waiting on its Undo is committed then).
+    void removeAll();
 
 private:
     friend class SnackBarController;

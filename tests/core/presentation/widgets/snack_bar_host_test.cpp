@@ -124,5 +124,24 @@ TEST(SnackBarHostTest, TheNextBarShowsWhenOneCloses) {
     EXPECT_TRUE(f.host.get_visible());
 }
 
+// The window going: every bar closes as removed while the host still lives,
+// the waiting ones first, and nothing new comes up on screen meanwhile.
+TEST(SnackBarHostTest, RemoveAllClosesWaitingBarsThenTheShownOne) {
+    BRAMET_REQUIRE_GTK();
+    HostInWindow f;
+    std::vector<std::pair<std::string, Reason>> closed;
+    for (const char* text : {"First", "Second", "Third"}) {
+        f.show(text)->signalClosed().connect([&closed, text](Reason r) { closed.emplace_back(text, r); });
+    }
+    f.host.removeAll();
+    EXPECT_EQ(closed, (std::vector<std::pair<std::string, Reason>>{
+                          {"Second", Reason::remove}, {"Third", Reason::remove}, {"First", Reason::remove}}));
+    EXPECT_EQ(f.host.current(), nullptr);
+    EXPECT_EQ(f.host.queued(), 0u);
+    EXPECT_FALSE(f.host.get_visible());
+    f.timers.advance(4000ms);
+    EXPECT_EQ(closed.size(), 3u) << "a removed bar is not closed again by its timer";
+}
+
 }  // namespace
 }  // namespace bramet

@@ -246,10 +246,13 @@ TEST_F(ImportScreensTest, ABrokenBackupsMessageShowsOverTheOpenSheet) {
         EXPECT_LE(barY + bar->get_allocated_height(), overlay.get_allocated_height());
 
         // Once the message goes, the sheet is back at the bottom.
+        // (Once the overlay has laid the sheet out again, which a busy machine
+        // may take more than a few turns of the loop to do.)
         messages.current()->close();
-        settle();
-        ASSERT_TRUE(sheet->translate_coordinates(overlay, 0, 0, sheetX, sheetY));
-        EXPECT_EQ(sheetY + sheet->get_allocated_height(), overlay.get_allocated_height());
+        EXPECT_TRUE(waitFor([&] {
+            return sheet->translate_coordinates(overlay, 0, 0, sheetX, sheetY) &&
+                   sheetY + sheet->get_allocated_height() == overlay.get_allocated_height();
+        })) << "the sheet's bottom stays at " << sheetY + sheet->get_allocated_height();
         press(GDK_KEY_Escape);
         press(GDK_KEY_Escape);
         EXPECT_FALSE(has("add_new_score_sheet"));

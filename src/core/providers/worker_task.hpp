@@ -12,16 +12,18 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/providers/post_back.hpp"
+#include "core/data/database/main_loop_post.hpp"
 #include "core/utils/task.hpp"
 
 namespace bramet {
 
-template <typename Work>
-Task<std::invoke_result_t<Work&>> runOnWorkerThread(Work work) {
+// Runs `work` through `post` (a serial worker's queue, a new thread) and
+// finishes the task on the main loop with its value or its error.
+template <typename Work, typename Post>
+Task<std::invoke_result_t<Work&>> runThrough(Post&& post, Work work) {
     using R = std::invoke_result_t<Work&>;
     Completer<R> done;
-    std::thread([done, work = std::move(work)]() mutable {
+    post([done, work = std::move(work)]() mutable {
         auto value = std::make_shared<std::optional<detail::TaskValue<R>>>();
         std::exception_ptr failure;
         try {
@@ -34,7 +36,7 @@ Task<std::invoke_result_t<Work&>> runOnWorkerThread(Work work) {
         } catch (...) {
             failure = std::current_exception();
         }
-        postToMainLoop([done, value, failure]() mutable {
+        postToMainContext(nullptr, [done, value, failure]() mutable {
             if (failure) {
                 done.fail(failure);
             } else if constexpr (std::is_void_v<R>) {
@@ -43,8 +45,13 @@ Task<std::invoke_result_t<Work&>> runOnWorkerThread(Work work) {
                 done.complete(std::move(**value));
             }
         });
-    }).detach();
+    });
     return done.task();
+}
+
+template <typename Work>
+Task<std::invoke_result_t<Work&>> runOnWorkerThread(Work work) {
+    return runThrough([](auto job) { std::thread(std::move(job)).detach(); }, std::move(work));
 }
 
 }  // namespace bramet

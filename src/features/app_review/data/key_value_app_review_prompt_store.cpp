@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/data/preferences/preferences_store.hpp"
-#include "core/data/preferences/preferences_task.hpp"
+#include "core/providers/worker_task.hpp"
 
 namespace bramet {
 
@@ -33,7 +33,7 @@ Task<AppReviewPromptState> KeyValueAppReviewPromptStore::read() {
         failed.fail(std::current_exception());
         return failed.task();
     }
-    return runPreferencesWork([store] {
+    return runOnWorkerThread([store] {
         AppReviewPromptState state{.qualifyingOutings = counter(*store, kOutingsKey),
                                    .addedSongs = counter(*store, kAddedSongsKey),
                                    .askCount = counter(*store, kAskCountKey)};
@@ -53,7 +53,7 @@ Task<void> KeyValueAppReviewPromptStore::write(AppReviewPromptState state) {
         failed.fail(std::current_exception());
         return failed.task();
     }
-    return runPreferencesWork([store, state] {
+    return runOnWorkerThread([store, state] {
         store->setInt(kOutingsKey, state.qualifyingOutings);
         store->setInt(kAddedSongsKey, state.addedSongs);
         store->setInt(kAskCountKey, state.askCount);

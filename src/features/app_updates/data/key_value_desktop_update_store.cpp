@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "core/data/preferences/preferences_store.hpp"
-#include "core/data/preferences/preferences_task.hpp"
+#include "core/providers/worker_task.hpp"
 
 namespace bramet {
 
@@ -24,7 +24,7 @@ auto withStore(const KeyValueDesktopUpdateStore::StoreGetter& getter, Work work)
         failed.fail(std::current_exception());
         return failed.task();
     }
-    return runPreferencesWork([store, work = std::move(work)]() mutable { return work(*store); });
+    return runOnWorkerThread([store, work = std::move(work)]() mutable { return work(*store); });
 }
 
 }  // namespace

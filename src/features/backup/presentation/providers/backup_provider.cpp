@@ -23,6 +23,7 @@
 #include "core/providers/preferences_provider.hpp"
 #include "core/providers/score_memory_cache.hpp"
 #include "core/services/crash_reporting_service.hpp"
+#include "core/providers/worker_task.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
 #include "features/backup/application/chordpro_export_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
@@ -99,31 +100,8 @@ BackupController::~BackupController() { *_alive = false; }
 
 template <typename R, typename Work>
 Task<R> BackupController::onWorker(Work work) {
-    Completer<R> done;
-    _deps.worker->post([done, work = std::move(work)]() mutable {
-        auto value = std::make_shared<std::optional<detail::TaskValue<R>>>();
-        std::exception_ptr failure;
-        try {
-            if constexpr (std::is_void_v<R>) {
-                work();
-                value->emplace();
-            } else {
-                value->emplace(work());
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        postToMainLoop([done, value, failure]() mutable {
-            if (failure) {
-                done.fail(failure);
-            } else if constexpr (std::is_void_v<R>) {
-                done.complete();
-            } else {
-                done.complete(std::move(**value));
-            }
-        });
-    });
-    return done.task();
+    return runThrough([worker = _deps.worker](std::function<void()> job) { worker->post(std::move(job)); },
+                      std::move(work));
 }
 
 Task<> BackupController::exportBackup(ExportOptions options) {

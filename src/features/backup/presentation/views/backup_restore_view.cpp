@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include "core/providers/post_back.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/services/database_maintenance_service.hpp"
 #include "core/data/services/extension_file_picker.hpp"

@@ -1,3 +1,4 @@
+#include "core/presentation/after_first_frame.hpp"
 #include "core/presentation/analytics_scheduler.hpp"
 
 #include <glibmm/main.h>
@@ -20,16 +21,7 @@ AnalyticsScheduler::AnalyticsScheduler(std::shared_ptr<AnalyticsService> analyti
     _connections.add(lifecycle.state().signalChanged().connect([this](AppLifecycleState state) {
         if (state == AppLifecycleState::hidden) flush();
     }));
-    _firstFrame = root.signal_draw().connect(
-        [this](const Cairo::RefPtr<Cairo::Context>&) {
-            // Once the frame is on screen: the report must not delay it.
-            _firstFrame.disconnect();
-            Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
-                if (!alive.expired()) onFirstFrame();
-            });
-            return false;
-        },
-        true);
+    _firstFrame = std::make_unique<AfterFirstFrame>(root, [this] { onFirstFrame(); });
 }
 
 AnalyticsScheduler::AnalyticsScheduler(ProviderScope& scope)
@@ -39,7 +31,7 @@ AnalyticsScheduler::AnalyticsScheduler(ProviderScope& scope)
 
 AnalyticsScheduler::~AnalyticsScheduler() {
     *_alive = false;
-    _firstFrame.disconnect();
+    _firstFrame.reset();
 }
 
 void AnalyticsScheduler::onSettings(const AsyncValue<AppSettings>& value) {

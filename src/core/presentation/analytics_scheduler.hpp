@@ -21,6 +21,8 @@ class Widget;
 
 namespace bramet {
 
+class AfterFirstFrame;
+
 class AnalyticsScheduler final : public RootRoutine {
 public:
     AnalyticsScheduler(std::shared_ptr<AnalyticsService> analytics, AnalyticsReporter& reporter,
@@ -38,7 +40,7 @@ private:
     Observable<AsyncValue<AppSettings>>& _settings;
     bool _flushWaiting = false;
     Subscriptions _connections;
-    sigc::connection _firstFrame;
+    std::unique_ptr<AfterFirstFrame> _firstFrame;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

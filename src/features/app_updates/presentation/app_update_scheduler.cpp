@@ -4,6 +4,7 @@
 
 #include <glibmm/main.h>
 
+#include "core/presentation/after_first_frame.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/app_lifecycle.hpp"
 #include "core/presentation/root_overlay.hpp"
@@ -25,20 +26,12 @@ AppUpdateScheduler::AppUpdateScheduler(ProviderScope& scope)
         if (state == AppLifecycleState::resumed) check();
     });
     _connections += _router.signalChanged().connect([this] { routeChanged(); });
-    _firstFrame = scope.get(rootOverlayProvider).signal_draw().connect(
-        [this](const Cairo::RefPtr<Cairo::Context>&) {
-            _firstFrame.disconnect();
-            Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
-                if (!alive.expired()) check();
-            });
-            return false;
-        },
-        true);
+    _firstFrame = std::make_unique<AfterFirstFrame>(scope.get(rootOverlayProvider), [this] { check(); });
 }
 
 AppUpdateScheduler::~AppUpdateScheduler() {
     *_alive = false;
-    _firstFrame.disconnect();
+    _firstFrame.reset();
     _connections.clear();
 }
 

@@ -16,6 +16,8 @@
 
 namespace bramet {
 
+class AfterFirstFrame;
+
 class AppUpdateService;
 class Router;
 class SnackBarController;
@@ -45,7 +47,7 @@ private:
     int _checks = 0;
     std::shared_ptr<SnackBarController> _controller;
     Subscriptions _connections;
-    sigc::connection _firstFrame;
+    std::unique_ptr<AfterFirstFrame> _firstFrame;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -4,6 +4,7 @@
 
 #include <glibmm/main.h>
 
+#include "core/presentation/after_first_frame.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -35,21 +36,13 @@ DesktopUpdateScheduler::DesktopUpdateScheduler(ProviderScope& scope)
     : _scope(scope), _service(scope.share(desktopUpdateServiceProvider)), _router(scope.get(appRouterProvider)) {
     _routeChanged = _router.signalChanged().connect([this] { routeChanged(); });
     // After the first frame, so the check adds nothing to it.
-    _firstFrame = scope.get(rootOverlayProvider).signal_draw().connect(
-        [this](const Cairo::RefPtr<Cairo::Context>&) {
-            _firstFrame.disconnect();
-            Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
-                if (!alive.expired()) check();
-            });
-            return false;
-        },
-        true);
+    _firstFrame = std::make_unique<AfterFirstFrame>(scope.get(rootOverlayProvider), [this] { check(); });
 }
 
 DesktopUpdateScheduler::~DesktopUpdateScheduler() {
     *_alive = false;
     _routeChanged.disconnect();
-    _firstFrame.disconnect();
+    _firstFrame.reset();
 }
 
 void DesktopUpdateScheduler::check() {

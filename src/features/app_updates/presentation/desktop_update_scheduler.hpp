@@ -17,6 +17,8 @@
 
 namespace bramet {
 
+class AfterFirstFrame;
+
 class DesktopUpdateService;
 class Router;
 class SnackBarController;
@@ -44,7 +46,7 @@ private:
     std::optional<DesktopUpdateEntry> _pending;
     std::shared_ptr<SnackBarController> _controller;
     sigc::connection _routeChanged;
-    sigc::connection _firstFrame;
+    std::unique_ptr<AfterFirstFrame> _firstFrame;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

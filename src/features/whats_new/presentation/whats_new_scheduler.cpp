@@ -4,6 +4,7 @@
 
 #include <glibmm/main.h>
 
+#include "core/presentation/after_first_frame.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/root_overlay.hpp"
@@ -26,21 +27,13 @@ WhatsNewScheduler::WhatsNewScheduler(ProviderScope& scope)
     _routeChanged = _router.signalChanged().connect([this] {
         if (_pending && !noticeShouldWait(_router.location())) show();
     });
-    _firstFrame = scope.get(rootOverlayProvider).signal_draw().connect(
-        [this](const Cairo::RefPtr<Cairo::Context>&) {
-            _firstFrame.disconnect();
-            Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
-                if (!alive.expired()) decide();
-            });
-            return false;
-        },
-        true);
+    _firstFrame = std::make_unique<AfterFirstFrame>(scope.get(rootOverlayProvider), [this] { decide(); });
 }
 
 WhatsNewScheduler::~WhatsNewScheduler() {
     *_alive = false;
     _routeChanged.disconnect();
-    _firstFrame.disconnect();
+    _firstFrame.reset();
 }
 
 void WhatsNewScheduler::decide() {

@@ -16,6 +16,8 @@
 
 namespace bramet {
 
+class AfterFirstFrame;
+
 class Router;
 class WhatsNewStore;
 
@@ -37,7 +39,7 @@ private:
     std::shared_ptr<WhatsNewStore> _store;
     std::optional<std::string> _pending;
     sigc::connection _routeChanged;
-    sigc::connection _firstFrame;
+    std::unique_ptr<AfterFirstFrame> _firstFrame;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -38,22 +38,15 @@
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/score_pdf.hpp"
+#include "features/annotations/presentation/ink_root_screen.hpp"
 
 namespace bramet::test {
 namespace {
 
 // A song with a two-page PDF version and a text version, the real root over
 // it, fake timers.
-struct InkScreen {
-    InkScreen(int width, int height, const char* locale = "en", AppThemeMode mode = AppThemeMode::light)
-        : db(file.openMain()) {
-        preferences->flags[GestureCoachingOverlay::kScoreKey] = true;
-        auto clock = std::make_shared<SteadyClock>();
-        clock->now = [this] { return now; };
-        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
-            appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
-            preferencesStoreProvider.overrideWithValue(preferences), timerSourceProvider.overrideWithValue(timers),
-            steadyClockProvider.overrideWithValue(clock)});
+struct InkScreen : InkRootScreen {
+    InkScreen(int width, int height, const char* locale = "en", AppThemeMode mode = AppThemeMode::light) {
         const auto pdfPath = writeScorePdf(file.folder() / "harbour.pdf", 2);
         auto t = std::chrono::system_clock::time_point{};
         Score pdf({.uuid = "v1", .title = "Harbour Lights", .content = PdfContent{.localFilePath = pdfPath.string()},
@@ -61,46 +54,14 @@ struct InkScreen {
         Score text = Score::versionOf(pdf, TextContent{"{title: Harbour Lights}\n[G]Low [D]line\n"},
                                       {.versionLabel = "Chords"}, t);
         textUuid = text.uuid();
-        for (const Score* s : {&pdf, &text}) {
-            bool done = false;
-            scope->get(scoreRepositoryProvider).saveScore(*s, [&](auto) { done = true; });
-            pump([&] { return done; });
-        }
-        AppearanceInputs look;
-        look.mode = mode;
-        root = std::make_unique<AppRoot>(*scope);
-        scope->get(themeControllerProvider).apply(look);
-        scope->get(appMessagesProvider).setLocale(locale);
-        window.set_size_request(width, height);
-        window.add(root->widget());
-        window.show_all();
-    }
-    ~InkScreen() {
-        window.remove();
-        root.reset();
-    }
-
-    bool pump(const std::function<bool()>& until) {
-        return pumpMainContextUntil(nullptr, [&] {
-            timers->advance(std::chrono::milliseconds(20));
-            now += std::chrono::milliseconds(20);
-            return until();
-        });
+        save(pdf);
+        save(text);
+        show(width, height, locale, mode);
     }
 
     // Opens the song from the library and waits for its PDF pages.
     ScoreDetailView& open() {
-        VirtualList* songs = nullptr;
-        EXPECT_TRUE(pump([&] {
-            songs = findNamedWidget<VirtualList>(root->widget(), "library_songs");
-            return songs != nullptr && songs->rowCount() >= 1;
-        }));
-        songs->signalActivated().emit(0);
-        ScoreDetailView* view = nullptr;
-        EXPECT_TRUE(pump([&] {
-            view = findNamedWidget<ScoreDetailView>(root->widget(), "score_detail_view");
-            return view && view->score();
-        }));
+        ScoreDetailView* view = openFirstSong();
         if (view->scoreId() != "v1") view->switchVersion("v1");
         // Ready, and laid out at the page's width: the tests draw across the first two pages.
         EXPECT_TRUE(pump([&] {
@@ -111,17 +72,6 @@ struct InkScreen {
         pump([&] { return !view->viewer().pdfView()->rendering(); });
         for (int i = 0; i < 20; ++i) pump([] { return true; });
         return *view;
-    }
-
-    template <typename T = Gtk::Widget>
-    T& find(const std::string& name) {
-        auto* w = findNamedWidget<T>(root->widget(), name);
-        if (!w) throw std::runtime_error("no widget " + name);
-        return *w;
-    }
-    void press(const std::string& name) {
-        find<Gtk::Button>(name).clicked();
-        pumpIdle();
     }
 
     // A drag in the PDF view's document coordinates.
@@ -141,20 +91,7 @@ struct InkScreen {
         pumpIdle();
     }
 
-    StrokeList stored(const std::string& uuid) {
-        return db->run([uuid](DatabaseSession& s) { return SqliteAnnotationRepository::read(s, uuid); }).get();
-    }
-
-    LibraryFile file;
-    std::shared_ptr<AppDatabase> db;
-    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
-    std::chrono::steady_clock::time_point now{};
-    std::unique_ptr<ProviderScope> scope;
-    std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
     std::string textUuid;
-    int clicks = 0;
 };
 
 // From the bottom of page 0, through the gap, onto the top of page 1.

@@ -43,6 +43,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
+#include "features/annotations/presentation/ink_root_screen.hpp"
 
 namespace bramet::test {
 namespace {
@@ -66,71 +67,25 @@ const char* kSong =
 constexpr int kLine = 3;
 constexpr int kCharacter = 4;  // the h of "harbour"
 
-struct TextInkScreen {
-    TextInkScreen(int width, int height, const char* locale = "en", AppThemeMode mode = AppThemeMode::light)
-        : db(file.openMain()) {
-        preferences->flags[GestureCoachingOverlay::kScoreKey] = true;
-        auto clock = std::make_shared<SteadyClock>();
-        clock->now = [this] { return now; };
-        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
-            appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
-            preferencesStoreProvider.overrideWithValue(preferences), timerSourceProvider.overrideWithValue(timers),
-            steadyClockProvider.overrideWithValue(clock)});
+struct TextInkScreen : InkRootScreen {
+    TextInkScreen(int width, int height, const char* locale = "en", AppThemeMode mode = AppThemeMode::light) {
         auto t = std::chrono::system_clock::time_point{};
-        Score song({.uuid = "v1", .title = "Harbour Lights", .content = TextContent{kSong}, .createdAt = t,
-                    .updatedAt = t});
-        bool done = false;
-        scope->get(scoreRepositoryProvider).saveScore(song, [&](auto) { done = true; });
-        pump([&] { return done; });
-        AppearanceInputs look;
-        look.mode = mode;
-        root = std::make_unique<AppRoot>(*scope);
-        scope->get(themeControllerProvider).apply(look);
-        scope->get(appMessagesProvider).setLocale(locale);
-        window.set_size_request(width, height);
-        window.add(root->widget());
-        window.show_all();
-    }
-    ~TextInkScreen() {
-        window.remove();
-        root.reset();
+        save(Score({.uuid = "v1", .title = "Harbour Lights", .content = TextContent{kSong}, .createdAt = t,
+                    .updatedAt = t}));
+        show(width, height, locale, mode);
     }
 
-    bool pump(const std::function<bool()>& until) {
-        return pumpMainContextUntil(nullptr, [&] {
-            timers->advance(std::chrono::milliseconds(20));
-            now += std::chrono::milliseconds(20);
-            return until();
-        });
-    }
-
+    // Opens the song from the library and waits for its sheet's line marks.
     ScoreDetailView& open() {
-        VirtualList* songs = nullptr;
+        ScoreDetailView* view = openFirstSong();
         EXPECT_TRUE(pump([&] {
-            songs = findNamedWidget<VirtualList>(root->widget(), "library_songs");
-            return songs != nullptr && songs->rowCount() >= 1;
-        }));
-        songs->signalActivated().emit(0);
-        ScoreDetailView* view = nullptr;
-        EXPECT_TRUE(pump([&] {
-            view = findNamedWidget<ScoreDetailView>(root->widget(), "score_detail_view");
-            return view && view->score() && view->viewer().chordPro() && view->viewer().textInkInput() &&
+            return view->viewer().chordPro() && view->viewer().textInkInput() &&
                    !view->viewer().chordPro()->sheet().canvas().displayList().lineMarkers().empty();
         }));
         for (int i = 0; i < 10; ++i) pump([] { return true; });
         return *view;
     }
 
-    template <typename T = Gtk::Widget>
-    T& find(const std::string& name) {
-        auto* w = findNamedWidget<T>(root->widget(), name);
-        if (!w) throw std::runtime_error("no widget " + name);
-        return *w;
-    }
-    void press(const std::string& name) {
-        find<Gtk::Button>(name).clicked();
-        pumpIdle();
-    }
     // Annotation mode on, and the input laid over the sheet.
     TextAnnotationInput& startDrawing(ScoreDetailView& view) {
         press("annotation_open");
@@ -165,9 +120,7 @@ struct TextInkScreen {
         pixel(0, 0);
     }
 
-    StrokeList stored() {
-        return db->run([](DatabaseSession& s) { return SqliteAnnotationRepository::read(s, "v1"); }).get();
-    }
+    StrokeList stored() { return InkRootScreen::stored("v1"); }
 
     // The colour of a pixel of the window as drawn now.
     std::uint32_t pixel(double x, double y) {
@@ -187,15 +140,6 @@ struct TextInkScreen {
         return argb;
     }
 
-    LibraryFile file;
-    std::shared_ptr<AppDatabase> db;
-    std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
-    std::chrono::steady_clock::time_point now{};
-    std::unique_ptr<ProviderScope> scope;
-    std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
-    int clicks = 0;
 };
 
 // Line `line` of the sheet as the input sees it now.

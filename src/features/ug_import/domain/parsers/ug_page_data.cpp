@@ -1,5 +1,6 @@
 #include "features/ug_import/domain/parsers/ug_page_data.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <set>
@@ -269,6 +270,12 @@ UGTabContent UgPageData::parseTabContent(std::string_view pageData_, std::string
         out.hasChords = true;
         return out;
     });
+}
+
+bool UGPlaylistEntry::isImportable() const {
+    static constexpr std::string_view kTypes[] = {"Chords", "Tabs", "Bass Tabs", "Ukulele Chords"};
+    const bool knownType = std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+    return knownType && (!tabAccessType || *tabAccessType == "public") && !tabUrl.empty();
 }
 
 UGPlaylist UgPageData::parseSharedPlaylist(std::string_view pageData_) {

@@ -22,6 +22,9 @@ struct UGPlaylistEntry {
     std::string tabUrl;
     std::optional<std::string> tabAccessType;
 
+    // Chords, tabs, bass tabs or ukulele chords, open to everyone, with an address.
+    bool isImportable() const;
+
     bool operator==(const UGPlaylistEntry&) const = default;
 };
 

@@ -12,11 +12,7 @@
 
 namespace bramet {
 
-namespace {
-
-constexpr std::string_view kTag = "UGImport";
-
-UgImportException asImportException(std::exception_ptr error) {
+UgImportException ugImportExceptionOf(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const UgImportException& e) {
@@ -31,6 +27,10 @@ UgImportException asImportException(std::exception_ptr error) {
         return UgImportException(UgImportFailure::unknown);
     }
 }
+
+namespace {
+
+constexpr std::string_view kTag = "UGImport";
 
 std::string errorText(std::exception_ptr error) {
     try {
@@ -93,7 +93,7 @@ Task<std::vector<UGSearchResult>> UGImportController::searchSite(int page) {
 }
 
 UGImportError UGImportController::errorFor(std::exception_ptr error, const SongSite& site) {
-    const UgImportException e = asImportException(error);
+    const UgImportException e = ugImportExceptionOf(error);
     AppLogger::warning("ug_import_failed code=" + e.code(), kTag);
     if (e.detail()) AppLogger::info("ug_import_failed detail=" + *e.detail(), kTag);
     if (_deps.importFailed) _deps.importFailed(importViaOf(site), analyticsError(e.failure()));

@@ -102,4 +102,8 @@ private:
 
 ImportVia importViaOf(const SongSite& site);
 
+// Any error of a fetch as the import's one exception: a page of an unexpected
+// shape is structureChanged, anything else unknown.
+UgImportException ugImportExceptionOf(std::exception_ptr error);
+
 }  // namespace bramet

@@ -26,6 +26,7 @@
 #include "core/text/text.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 #include "features/ug_import/domain/utils/song_site_link.hpp"
+#include "features/ug_import/domain/utils/ug_playlist_link.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
 #include "features/ug_import/presentation/providers/web_import_holders.hpp"
@@ -347,11 +348,19 @@ void UGSearchView::search() {
 }
 
 bool UGSearchView::openLink(const std::string& value) {
-    const auto link = SongSiteLink::find(value);
-    if (!link) return false;
+    if (const auto link = SongSiteLink::find(value)) {
+        clearForLink();
+        _openedLink = link;
+        _deps.controller.fetchTab(*link);
+        return true;
+    }
+    // A playlist brings whole songs: not offered to a caller that wants one version or a draft.
+    if (_request.targetScore || _request.onDraft) return false;
+    const auto playlist = UgPlaylistLink::find(value);
+    if (!playlist) return false;
     clearForLink();
-    _openedLink = link;
-    _deps.controller.fetchTab(*link);
+    _deps.controller.reset();
+    _deps.router.push("/web-import/playlist", *playlist);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/database_error_screen.hpp"
 #include "core/providers/analytics_providers.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
@@ -118,6 +119,7 @@ void AppStartUp::startApp() {
 
 void AppStartUp::onFolder(unsigned attempt, std::filesystem::path folder) {
     try {
+        _folder = folder;
         AppLogger::debug("Opening database at: " + folder.string() + "/" + std::string(kDatabaseFileName), "Database");
         _database = std::make_shared<AppDatabase>(openDatabaseConnection(folder));
         // The first query opens the file and creates or upgrades the schema.
@@ -155,7 +157,9 @@ void AppStartUp::onLegacyRemoved(unsigned) {
     try {
         ProviderScope::Overrides overrides{appDatabaseProvider.overrideWithValue(_database),
                                            viewerReadDatabaseProvider.overrideWithValue(_viewerDatabase),
-                                           licenseRegistryProvider.overrideWithValue(_licenses)};
+                                           licenseRegistryProvider.overrideWithValue(_licenses),
+                                           appDataFolderProvider.overrideWithValue(
+                                               std::make_shared<AppDataFolder>(AppDataFolder{_folder}))};
         if (_options.services.crashReporting) {
             overrides.push_back(crashReportingServiceProvider.overrideWithValue(_options.services.crashReporting));
         }

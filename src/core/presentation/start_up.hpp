@@ -111,6 +111,7 @@ private:
     unsigned _attempt = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::shared_ptr<LicenseRegistry> _licenses;
+    std::filesystem::path _folder;
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<AppDatabase> _viewerDatabase;
     std::unique_ptr<ProviderScope> _scope;

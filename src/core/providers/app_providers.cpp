@@ -9,6 +9,7 @@
 
 #include "core/data/database/app_database.hpp"
 #include "core/data/services/app_file_cleanup_service.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 #include "core/providers/glib_timer_source.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "features/annotations/data/sqlite_annotation_repository.hpp"
@@ -35,8 +36,9 @@ const Provider<AppDatabase> viewerReadDatabaseProvider{
     "viewerReadDatabase", [](ProviderScope&) { return std::shared_ptr<AppDatabase>(); }};
 
 const Provider<AppFileCleanupService> appFileCleanupServiceProvider{
-    "appFileCleanupService", [](ProviderScope&) {
-        return std::make_shared<AppFileCleanupService>(&appDataDirectory, &privateTemporaryFolder);
+    "appFileCleanupService", [](ProviderScope& scope) {
+        return std::make_shared<AppFileCleanupService>([folder = appDataFolderOf(scope)] { return folder; },
+                                                       &privateTemporaryFolder);
     }};
 
 const Provider<SqliteScoreRepository> sqliteScoreRepositoryProvider{

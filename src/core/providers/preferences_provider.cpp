@@ -2,7 +2,7 @@
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/data/preferences/json_preferences_store.hpp"
-#include "core/utils/app_data_directory.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
 
@@ -29,7 +29,7 @@ std::shared_ptr<PreferencesStore> makeWatchedPreferencesStore(ProviderScope& sco
 
 const Provider<PreferencesStore> preferencesStoreProvider{
     "preferencesStore", [](ProviderScope& scope) -> std::shared_ptr<PreferencesStore> {
-        return makeWatchedPreferencesStore(scope, appDataDirectory());
+        return makeWatchedPreferencesStore(scope, appDataFolderOf(scope));
     }};
 
 }  // namespace bramet

@@ -5,8 +5,8 @@
 #include "core/data/database/app_database.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/services/native_file_chooser.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 #include "core/providers/app_providers.hpp"
-#include "core/utils/app_data_directory.hpp"
 #include "core/utils/app_version.hpp"
 #include "core/utils/serial_worker.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
@@ -17,7 +17,7 @@ const Provider<ZipBackupService> backupServiceProvider{
     "backupService", [](ProviderScope& scope) {
         return std::make_shared<ZipBackupService>(
             scope.get(appDatabaseProvider),
-            ZipBackupServiceOptions{.appDataFolder = appDataDirectory(),
+            ZipBackupServiceOptions{.appDataFolder = appDataFolderOf(scope),
                                     .temporaryFolder = privateTemporaryFolder(),
                                     .appVersion = std::string(appVersionText())});
     }};

@@ -8,6 +8,7 @@
 #include "core/services/native_file_chooser.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
 
@@ -17,7 +18,7 @@ const Provider<FileChooser> importFileChooserProvider{"importFileChooser", [](Pr
 }};
 
 const Provider<FileService> importFileServiceProvider{"importFileService", [](ProviderScope& scope) {
-    return std::make_shared<LocalFileService>(scope.get(importFileChooserProvider), &appDataDirectory);
+    return std::make_shared<LocalFileService>(scope.get(importFileChooserProvider), [folder = appDataFolderOf(scope)] { return folder; });
 }};
 
 const Provider<ChordProImportService> chordProImportServiceProvider{

@@ -21,6 +21,7 @@
 #include "features/scores/presentation/listening/score_listening.hpp"
 #include "features/scores/presentation/listening/youtube_picker_view.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
 
@@ -74,12 +75,12 @@ MediaLinksSheetServices mediaLinksSheetServicesOf(ProviderScope& scope) {
     services.readClipboardText = &readSystemClipboardText;
 
     auto chooser = scope.share(mediaFileChooserProvider);
-    services.pickAudio = [chooser](std::function<void(std::optional<PickedAudioResult>, std::exception_ptr)> done) {
-        chooser->pickFile(LocalAudioFileService::audioExtensions(), [chooser, done](std::optional<ChosenFile> chosen) {
+    services.pickAudio = [chooser, appData = appDataFolderOf(scope)](std::function<void(std::optional<PickedAudioResult>, std::exception_ptr)> done) {
+        chooser->pickFile(LocalAudioFileService::audioExtensions(), [chooser, appData, done](std::optional<ChosenFile> chosen) {
             if (!chosen || !chosen->path) return done(std::nullopt, nullptr);
             // The copy may be long (a rehearsal recording): off the main thread.
-            Task<PickedAudioResult> copied = runOnWorkerThread([chooser, path = *chosen->path, name = chosen->name] {
-                return LocalAudioFileService(*chooser, &appDataDirectory).copyAudio(path, name);
+            Task<PickedAudioResult> copied = runOnWorkerThread([chooser, appData, path = *chosen->path, name = chosen->name] {
+                return LocalAudioFileService(*chooser, [appData] { return appData; }).copyAudio(path, name);
             });
             copied.onDone([copied, done] {
                 if (copied.failed()) {
@@ -155,7 +156,7 @@ ScoreListeningServices scoreListeningServicesOf(ProviderScope& scope) {
     if (auto theme = shareIfThere(scope, themeDataProvider)) {
         services.badgeStyle = [theme] { return mediaBadgeStyleOf(theme->get()); };
     }
-    services.audioFolder = appDataDirectory() / "audio";
+    services.audioFolder = appDataFolderOf(scope) / "audio";
     services.youtube = scope.share(youtubeMiniPlayerSettingsProvider);
     services.analytics = analyticsOf(&scope);
     if (auto lifecycle = shareIfThere(scope, appLifecycleProvider)) keep(lifecycle), services.lifecycle = lifecycle.get();

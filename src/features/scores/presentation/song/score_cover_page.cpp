@@ -18,6 +18,7 @@
 #include "features/scores/presentation/library/cover_art/cover_image_processing.hpp"
 #include "features/scores/presentation/song/cover_search_dialog.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
 
@@ -65,6 +66,7 @@ std::function<void(std::shared_ptr<const Score>)> scoreCoverOpener(ProviderScope
         auto& router = scope.get(appRouterProvider);
         auto fetch = scope.share(coverArtFetchProvider);
         auto service = scope.share(coverArtServiceProvider);
+        const auto coversFolder = appDataFolderOf(scope) / "covers";
         if (!scores || !cache || !theme || !sheets || !snackBars || !timers || !messages || !root || !service) {
             return {};
         }
@@ -116,7 +118,7 @@ std::function<void(std::shared_ptr<const Score>)> scoreCoverOpener(ProviderScope
                                          .timers = *timers,
                                          .chooser = *chooser,
                                          .l10n = messages->current(),
-                                         .coversFolder = appDataDirectory() / "covers",
+                                         .coversFolder = coversFolder,
                                          .makeCover = [](std::filesystem::path source, std::filesystem::path target) {
                                              return CoverImageUtils::processAndSaveCover(source, target);
                                          },

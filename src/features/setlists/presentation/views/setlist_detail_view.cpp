@@ -58,6 +58,7 @@
 #include "l10n/app_localizations.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
 
@@ -765,7 +766,7 @@ void SetlistDetailView::openCoverPage() {
             .timers = *timers,
             .chooser = *chooser,
             .l10n = l10nOf(_scope),
-            .coversFolder = appDataDirectory() / "covers",
+            .coversFolder = appDataFolderOf(_scope) / "covers",
             .makeCover = [](std::filesystem::path source, std::filesystem::path target) {
                 return CoverImageUtils::processAndSaveCover(source, target);
             },

@@ -41,6 +41,7 @@
 #include "features/scores/presentation/tags/tag_selection_sheet.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
 
@@ -193,12 +194,12 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
     };
     deps.collections = collections ? &collections->state() : nullptr;
     deps.currentCollection = currentCollection ? &currentCollection->state() : nullptr;
-    deps.linkServices = [chooser, scores, snackBars, timers] {
+    deps.linkServices = [chooser, scores, snackBars, timers, appData = appDataFolderOf(scope)] {
         MediaLinksSheetServices services;
         services.readClipboardText = &readSystemClipboardText;
         if (chooser) {
-            services.pickAudio = [chooser](auto done) {
-                auto audio = std::make_shared<LocalAudioFileService>(*chooser, &appDataDirectory);
+            services.pickAudio = [chooser, appData](auto done) {
+                auto audio = std::make_shared<LocalAudioFileService>(*chooser, [appData] { return appData; });
                 audio->pickAndSaveAudio([audio, done](std::optional<PickedAudioResult> picked, std::exception_ptr error) {
                     done(std::move(picked), error);
                 });

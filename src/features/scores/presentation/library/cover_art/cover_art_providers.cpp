@@ -6,12 +6,13 @@
 #include "core/utils/app_data_directory.hpp"
 #include "features/scores/data/score_repository_cover_access.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
 
 const Provider<CoverArtService> coverArtServiceProvider{
-    "coverArtService", [](ProviderScope&) -> std::shared_ptr<CoverArtService> {
-        return std::make_shared<MusicBrainzCoverArtService>(appDataDirectory());
+    "coverArtService", [](ProviderScope& scope) -> std::shared_ptr<CoverArtService> {
+        return std::make_shared<MusicBrainzCoverArtService>(appDataFolderOf(scope));
     }};
 
 const Provider<CoverArtRetryStore> coverArtRetryStoreProvider{

@@ -44,7 +44,7 @@ std::optional<DateTime> localDateTime(int year, int month, int day, int hour, in
 }
 
 std::optional<DateTime> BackupInfo::timestampFromName(std::string_view name) {
-    static const text::Regex pattern(R"(^Bramet_backup_([0-9]{4})-([0-9]{2})-([0-9]{2})_([0-9]{2})([0-9]{2})([0-9]{2})\.(?:bramet|zip)$)");
+    static const text::Regex pattern(R"(^Bramet_backup_([0-9]{4})-([0-9]{2})-([0-9]{2})_([0-9]{2})([0-9]{2})([0-9]{2})(?:-[0-9]{1,4})?\.(?:bramet|zip)$)");
     auto subject = text::toUtf16(name);
     auto match = pattern.search(subject);
     if (!match) return std::nullopt;

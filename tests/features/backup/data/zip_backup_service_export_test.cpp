@@ -6,6 +6,7 @@
 
 #include "backup_library_fixture.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
+#include "features/backup/domain/models/backup_info.hpp"
 
 namespace bramet::test {
 namespace {
@@ -141,6 +142,21 @@ TEST(ZipBackupServiceExportTest, ASetlistTransferFileCarriesWhatTheSetlistPlays)
         EXPECT_EQ(e.type(), BackupErrorType::fileNotFound);
         EXPECT_EQ(e.message(), "Setlist not found");
     }
+}
+
+TEST(ZipBackupServiceExportTest, BackupsWithinOneSecondKeepEachOther) {
+    BackupLibrary lib;
+    lib.addText("Leaves");
+    std::vector<fs::path> made;
+    for (int i = 0; i < 3; ++i) made.emplace_back(lib.service.exportBackup({}).path);  // the fixture's clock stands still
+    const fs::path folder = lib.dir.path() / "data/backups";
+    EXPECT_EQ(made, (std::vector<fs::path>{folder / "Bramet_backup_2026-03-07_090503.bramet",
+                                           folder / "Bramet_backup_2026-03-07_090503-2.bramet",
+                                           folder / "Bramet_backup_2026-03-07_090503-3.bramet"}));
+    for (const auto& path : made) EXPECT_EQ(lib.service.readBackupZip(path.string()).manifest.kind, "full") << path;
+    // The list still dates them by their name.
+    const auto named = BackupInfo::timestampFromName("Bramet_backup_2026-03-07_090503.bramet");
+    for (const auto& info : scanBackupFolder(folder)) EXPECT_EQ(std::optional(info.time), named) << info.name;
 }
 
 TEST(ZipBackupServiceExportTest, TimestampsPadEveryFieldButTheYear) {

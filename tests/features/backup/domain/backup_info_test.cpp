@@ -32,6 +32,8 @@ TEST(BackupInfoTest, TimestampFromNameAcceptsOnlyTheExportNamesOfRealDates) {
         {"Bramet_backup_2025-03-04_070809.zip", at(2025, 3, 4, 7, 8, 9)},
         {"Bramet_backup_2025-03-04_070809.bramet", at(2025, 3, 4, 7, 8, 9)},
         {"Bramet_backup_2024-02-29_235959.bramet", at(2024, 2, 29, 23, 59, 59)},
+        {"Bramet_backup_2025-03-04_070809-2.bramet", at(2025, 3, 4, 7, 8, 9)},  // a second one in that second
+        {"Bramet_backup_2025-03-04_070809-.bramet", std::nullopt},
         {"Bramet_backup_2025-02-30_101500.bramet", std::nullopt},  // no such day
         {"Bramet_backup_2025-04-31_101500.bramet", std::nullopt},
         {"Bramet_backup_2025-13-01_101500.bramet", std::nullopt},

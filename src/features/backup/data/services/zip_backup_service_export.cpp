@@ -253,7 +253,11 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
                                  .get();
         auto folder = _options.appDataFolder / "backups";
         createPrivateFolder(folder);
-        auto target = folder / ("Bramet_backup_" + timestampOf(now) + ".bramet");
+        // Names carry the second only: a second backup within it gets a
+        // number rather than replacing the first.
+        const std::string stem = "Bramet_backup_" + timestampOf(now);
+        auto target = folder / (stem + ".bramet");
+        for (int n = 2; fs::exists(target); ++n) target = folder / (stem + "-" + std::to_string(n) + ".bramet");
         writeArchive(parts, now, _options.appVersion, target);
         return {target.string()};
     } catch (const BackupError&) {

@@ -1,5 +1,7 @@
 #include "features/import/domain/linkesoft_setlist.hpp"
 
+#include <algorithm>
+
 #include "core/text/text.hpp"
 
 namespace bramet {
@@ -89,8 +91,11 @@ SetlistSongMatcher::SetlistSongMatcher(const std::vector<SetlistSongCandidate>& 
     auto add = [&](const SetlistSongCandidate& version) {
         const std::string title = normalize(version.title);
         if (title.empty()) return;
-        _byTitleArtist.try_emplace(title + "|" + normalize(version.artist.value_or("")), version.uuid);
+        const std::string artist = normalize(version.artist.value_or(""));
+        _byTitleArtist.try_emplace(title + "|" + artist, version.uuid);
+        _keyLengths.emplace(title.size(), artist.size());
         _byTitle[title].push_back(version.uuid);
+        _titleLengths.insert(title.size());
     };
     for (const auto& version : versions) {
         if (preferred.contains(version.uuid)) add(version);
@@ -101,18 +106,47 @@ SetlistSongMatcher::SetlistSongMatcher(const std::vector<SetlistSongCandidate>& 
 }
 
 std::optional<std::string> SetlistSongMatcher::match(std::string_view line) const {
+    // A " - " always normalises to one blank and nothing else reaches across
+    // it, so the line is normalised once, part by part, and each split is a
+    // cut in that text. A key is built only where its lengths fit a song of
+    // the library: a line of thousands of parts costs no more than its length.
     const auto parts = text::split(line, " - ");
-    auto joined = [&](std::size_t from, std::size_t to) {
-        return text::join(std::vector<std::string>(parts.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   parts.begin() + static_cast<std::ptrdiff_t>(to)),
-                          " - ");
-    };
+    std::string all;
+    std::vector<std::size_t> ends{0};  // ends[n]: the normalised length of the first n parts
+    ends.reserve(parts.size() + 1);
+    for (const auto& part : parts) {
+        const std::string normalized = normalize(part);
+        if (!normalized.empty()) {
+            if (!all.empty()) all.push_back(' ');
+            all += normalized;
+        }
+        ends.push_back(all.size());
+    }
+    const std::string_view whole = all;
+    auto rest = [&](std::size_t end) { return end == 0 ? whole : whole.substr(std::min(end + 1, whole.size())); };
+
+    // Splits with the same cut give the same key: each cut is tried once.
+    std::optional<std::size_t> tried;
     for (std::size_t n = parts.size() - 1; n >= 1; --n) {
-        auto hit = _byTitleArtist.find(normalize(joined(0, n)) + "|" + normalize(joined(n, parts.size())));
+        const std::size_t end = ends[n];
+        if (end == 0 || tried == end) continue;
+        tried = end;
+        const std::string_view title = whole.substr(0, end);
+        const std::string_view artist = rest(end);
+        if (!_keyLengths.contains({title.size(), artist.size()})) continue;
+        std::string key;
+        key.reserve(title.size() + 1 + artist.size());
+        key.append(title).append("|").append(artist);
+        auto hit = _byTitleArtist.find(key);
         if (hit != _byTitleArtist.end()) return hit->second;
     }
+    tried.reset();
     for (std::size_t n = parts.size(); n >= 1; --n) {
-        auto hit = _byTitle.find(normalize(joined(0, n)));
+        const std::size_t end = ends[n];
+        if (end == 0 || tried == end) continue;
+        tried = end;
+        if (!_titleLengths.contains(end)) continue;
+        auto hit = _byTitle.find(std::string(whole.substr(0, end)));
         if (hit != _byTitle.end() && !hit->second.empty()) return hit->second.front();
     }
     return std::nullopt;

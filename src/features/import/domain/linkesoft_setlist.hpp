@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 
@@ -52,6 +53,10 @@ public:
 private:
     std::unordered_map<std::string, std::string> _byTitleArtist;
     std::unordered_map<std::string, std::vector<std::string>> _byTitle;
+    // The normalised lengths of the keys above, so a line's splits that fit
+    // no song are passed over without building their keys.
+    std::set<std::pair<std::size_t, std::size_t>> _keyLengths;
+    std::set<std::size_t> _titleLengths;
 };
 
 }  // namespace bramet

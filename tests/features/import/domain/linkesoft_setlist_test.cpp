@@ -48,6 +48,39 @@ TEST(SetlistSongMatcher, TriesTitleAndArtistSplitsThenTitlesAlone) {
     EXPECT_EQ(SetlistSongMatcher(library).match("Nothing"), std::nullopt);
 }
 
+TEST(SetlistSongMatcher, PartsThatNormaliseToNothingDoNotMoveTheSplit) {
+    const std::vector<SetlistSongCandidate> library{version("sa", "Song", "Band"), version("no-artist", "Alone", std::nullopt),
+                                                    version("t", "Rock - Roll", std::nullopt)};
+    struct Case {
+        const char* line;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Song - !! - Band", "sa"},
+        {"!! - Song - Band - ??", "sa"},
+        {"Alone - !!", "no-artist"},
+        {"Rock - Roll - Nobody", "t"},
+        {"Rock' - - Roll", "t"},
+        {"!! - ??", std::nullopt},
+        {"Band - Song", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(SetlistSongMatcher(library).match(c.line), c.expected);
+    }
+}
+
+// A crafted line of thousands of parts: every split is tried, in linear time.
+TEST(SetlistSongMatcher, LineOfManyPartsFindsTheLongestTitle) {
+    std::string title = "x";
+    for (int i = 0; i < 16000; ++i) title += " - x";
+    const std::vector<SetlistSongCandidate> library{version("short", "x - x", std::nullopt),
+                                                    version("long", title.substr(0, title.size() - 4), "x")};
+    const SetlistSongMatcher matcher(library);
+    EXPECT_EQ(matcher.match(title), "long");
+    EXPECT_EQ(matcher.match("x - x - " + title.substr(0, 400) + " - y"), "short");
+}
+
 TEST(SetlistSongMatcher, PreferredVersionsWin) {
     const std::vector<SetlistSongCandidate> library{version("old", "Song", "Band"), version("new", "Song", "Band")};
     EXPECT_EQ(SetlistSongMatcher(library).match("Song - Band"), "old");

@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/data/database/sqlite_handles.hpp"
@@ -289,21 +291,30 @@ std::string safeName(std::string_view name) {
     return cleaned.empty() ? "senza nome" : cleaned;
 }
 
+// Names taken so far, in any case; a taken name gets " (2)", " (3)"… before
+// its extension. The next number to try is kept per name, so thousands of
+// equal names cost no more than their count.
 class UsedPaths {
 public:
     std::string unused(const std::string& path) {
-        if (_used.insert(text::toLower(path)).second) return path;
+        std::string lower = text::toLower(path);
+        if (_used.insert(lower).second) return path;
         const auto dot = path.rfind('.');
         const std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
         const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
-        for (int n = 2;; ++n) {
-            std::string candidate = stem + " (" + std::to_string(n) + ")" + ext;
-            if (_used.insert(text::toLower(candidate)).second) return candidate;
+        int& next = _next.try_emplace(std::move(lower), 2).first->second;
+        for (;; ++next) {
+            std::string candidate = stem + " (" + std::to_string(next) + ")" + ext;
+            if (_used.insert(text::toLower(candidate)).second) {
+                ++next;
+                return candidate;
+            }
         }
     }
 
 private:
-    std::set<std::string> _used;
+    std::unordered_set<std::string> _used;
+    std::unordered_map<std::string, int> _next;
 };
 
 const char* errorName(MobileSheetsImportError error) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 
 #include "features/import/data/mobilesheets_backup_reader.hpp"
 #include "msb_builder.hpp"
@@ -133,6 +134,24 @@ TEST_F(MobileSheetsBackupReaderTest, NamesFromOddPaths) {
     EXPECT_EQ(paths, (std::vector<std::string>{"-.pro", "senza nome.pro", "song12.pro"}));
     // The title is the last line without a line break: the break comes first.
     EXPECT_EQ(backup.folder.files[0].text, "{title: T}");
+}
+
+// Thousands of records under one name: each gets the next free number, one
+// already taken by a real file is passed over, and the cost stays linear.
+TEST_F(MobileSheetsBackupReaderTest, EqualNamesGetTheNextFreeNumber) {
+    constexpr int kCount = 16000;
+    const auto db = image({"INSERT INTO Songs VALUES (1, 'A')", "INSERT INTO Files VALUES (1, 1, 'A (3).PRO', 3)",
+                           "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 16001) "
+                           "INSERT INTO Files SELECT i, 1, 'a.pro', 3 FROM n"});
+    std::vector<MsbRecord> records(kCount + 1, MsbRecord{1, "x"});
+    const auto backup = read(test::msbFile(db, records));
+    std::set<std::string> paths;
+    for (const auto& f : backup.folder.files) paths.insert(f.relativePath);
+    ASSERT_EQ(paths.size(), static_cast<std::size_t>(kCount + 1));
+    for (const char* name : {"A (3).PRO", "a.pro", "a (2).pro", "a (4).pro", "a (16001).pro"}) {
+        EXPECT_TRUE(paths.contains(name)) << name;
+    }
+    EXPECT_FALSE(paths.contains("a (3).pro"));
 }
 
 TEST_F(MobileSheetsBackupReaderTest, TitleLineWithoutBreakGetsOneBeforeTheAddedLines) {

@@ -85,8 +85,11 @@ std::optional<std::int64_t> intOf(const SqlValue& v) {
     if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
     return std::nullopt;
 }
+// SQLite hands back the bytes that were stored, valid UTF-8 or not: they are
+// decoded as any imported text is, so no invalid text reaches the library,
+// Pango or a file name.
 std::optional<std::string> textOf(const SqlValue& v) {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    if (auto* s = std::get_if<std::string>(&v)) return text::decodeTextFile(*s);
     return std::nullopt;
 }
 

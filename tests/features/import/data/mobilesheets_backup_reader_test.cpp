@@ -154,6 +154,27 @@ TEST_F(MobileSheetsBackupReaderTest, EqualNamesGetTheNextFreeNumber) {
     EXPECT_FALSE(paths.contains("a (3).pro"));
 }
 
+// Bytes stored as text that are not UTF-8 are read as Latin-1, as the files'
+// own texts are: nothing invalid reaches a file name or the library.
+TEST_F(MobileSheetsBackupReaderTest, InvalidUtf8FromTheDatabaseIsDecoded) {
+    const auto db = image({"INSERT INTO Songs VALUES (1, CAST(x'54E9' AS TEXT))",
+                           "INSERT INTO Files VALUES (1, 1, CAST(x'6F6E652E6368BF' AS TEXT), 3)",
+                           "INSERT INTO Artists VALUES (1, CAST(x'436166E9' AS TEXT))",
+                           "INSERT INTO ArtistsSongs VALUES (1, 1, 1)",
+                           "INSERT INTO \"Key\" VALUES (1, CAST(x'4662E9' AS TEXT))",
+                           "INSERT INTO KeySongs VALUES (1, 1, 1)",
+                           "INSERT INTO Collections VALUES (1, CAST(x'47FC6E' AS TEXT))",
+                           "INSERT INTO CollectionSong VALUES (1, 1, 1)",
+                           "INSERT INTO Setlists VALUES (1, CAST(x'53657420F1' AS TEXT))",
+                           "INSERT INTO SetlistSong VALUES (1, 1, 1)"});
+    const auto backup = read(test::msbFile(db, {{1, "body"}}));
+    ASSERT_EQ(backup.folder.files.size(), 2u);
+    EXPECT_EQ(backup.folder.files[0].relativePath, "G\xC3\xBCn/one.ch\xC2\xBF.pro");
+    EXPECT_EQ(backup.folder.files[0].text, "{artist: Caf\xC3\xA9}\n{key: Fb\xC3\xA9}\nbody");
+    EXPECT_EQ(backup.folder.files[1].relativePath, "Set \xC3\xB1.lst");
+    EXPECT_EQ(backup.folder.files[1].text, "Set \xC3\xB1\nT\xC3\xA9 - Caf\xC3\xA9");
+}
+
 TEST_F(MobileSheetsBackupReaderTest, TitleLineWithoutBreakGetsOneBeforeTheAddedLines) {
     const auto db = image({"INSERT INTO Songs VALUES (1, 'A')", "INSERT INTO Files VALUES (1, 1, 'a.cho', 3)",
                            "INSERT INTO Artists VALUES (1, 'Band')", "INSERT INTO ArtistsSongs VALUES (1, 1, 1)"});

@@ -7,18 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "features/import/domain/models/songbook_pro_skipped_song.hpp"
+
 namespace bramet {
 
 enum class FolderImportSource { folder, songbookPro };
-
-// A song of a SongBook Pro backup that cannot come in, with the reason.
-enum class SongbookProSkipReason { unsupportedType, missingPdf, missingTitleOrContent };
-struct SongbookProSkippedSong {
-    std::string title;
-    std::optional<std::string> artist;
-    SongbookProSkipReason reason = SongbookProSkipReason::unsupportedType;
-    bool operator==(const SongbookProSkippedSong&) const = default;
-};
 
 struct FolderImportSong {
     std::string path;  // relative path, "/" between parts

@@ -48,7 +48,8 @@ void syncFolder(const fs::path& folder) {
 
 // ---- reading ----------------------------------------------------------------
 
-BackupArchive::BackupArchive(zip_t* archive) : _archive(archive) {
+BackupArchive::BackupArchive(zip_t* archive, std::shared_ptr<const std::string> bytes)
+    : _archive(archive), _bytes(std::move(bytes)) {
     zip_int64_t count = zip_get_num_entries(archive, 0);
     _names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -72,6 +73,82 @@ std::shared_ptr<BackupArchive> BackupArchive::open(const fs::path& path) {
         unreadable(why);
     }
     return std::shared_ptr<BackupArchive>(new BackupArchive(archive));
+}
+
+std::shared_ptr<BackupArchive> BackupArchive::openBytes(std::shared_ptr<const std::string> bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes->data(), bytes->size(), 0, &error);
+    if (!source) {
+        std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        unreadable(why);
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        zip_source_free(source);
+        std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        unreadable(why);
+    }
+    zip_error_fini(&error);
+    return std::shared_ptr<BackupArchive>(new BackupArchive(archive, std::move(bytes)));
+}
+
+std::shared_ptr<BackupArchive> BackupArchive::inMemory(
+    const std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>& files) {
+    zip_error_t error;
+    zip_error_init(&error);
+    auto fail = [&](const std::string& why) {
+        zip_error_fini(&error);
+        throw std::runtime_error("cannot build an archive in memory: " + why);
+    };
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) fail(zip_error_strerror(&error));
+    // Kept past zip_close, which writes the archive into it.
+    zip_source_keep(buffer);
+    struct SourceOwner {
+        zip_source_t* source;
+        ~SourceOwner() { zip_source_free(source); }
+    } owner{buffer};
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!archive) fail(zip_error_strerror(&error));
+    for (const auto& [name, bytes] : files) {
+        zip_source_t* entry = zip_source_buffer(archive, bytes->data(), bytes->size(), 0);
+        zip_int64_t index = entry ? zip_file_add(archive, name.c_str(), entry, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (entry) zip_source_free(entry);
+            std::string why = zip_strerror(archive);
+            zip_discard(archive);
+            fail(name + ": " + why);
+        }
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(0100644) << 16);
+    }
+    if (zip_close(archive) != 0) {
+        std::string why = zip_strerror(archive);
+        zip_discard(archive);
+        fail(why);
+    }
+    zip_stat_t stat;
+    if (zip_source_stat(buffer, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || zip_source_open(buffer) != 0) {
+        fail(zip_error_strerror(zip_source_error(buffer)));
+    }
+    auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(stat.size), '\0');
+    zip_int64_t read = zip_source_read(buffer, bytes->data(), stat.size);
+    zip_source_close(buffer);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) fail("the built archive cannot be read back");
+    zip_error_fini(&error);
+    return openBytes(std::move(bytes));
+}
+
+std::uint64_t BackupArchive::declaredSize(std::size_t index) const {
+    std::lock_guard lock(_mutex);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(_archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return 0;
+    return stat.size;
 }
 
 std::optional<std::size_t> BackupArchive::indexOf(std::string_view name) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 struct zip;
 
@@ -28,6 +29,12 @@ public:
     // Throws BackupError invalidZip ("Failed to read backup: ...") when the
     // file is no zip archive.
     static std::shared_ptr<BackupArchive> open(const std::filesystem::path& path);
+    // The same over an archive held in memory (kept by the archive).
+    static std::shared_ptr<BackupArchive> openBytes(std::shared_ptr<const std::string> bytes);
+    // An archive built in memory from (name, bytes) pairs, stored without
+    // compression, each entry a plain file of mode 0644. Nothing touches disk.
+    static std::shared_ptr<BackupArchive> inMemory(
+        const std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>& files);
     ~BackupArchive();
     BackupArchive(const BackupArchive&) = delete;
     BackupArchive& operator=(const BackupArchive&) = delete;
@@ -36,6 +43,8 @@ public:
     const std::vector<std::string>& names() const { return _names; }
     // The entry of exactly this name (case-sensitive), or none.
     std::optional<std::size_t> indexOf(std::string_view name) const;
+    // The uncompressed size the archive claims for the entry: a first check only.
+    std::uint64_t declaredSize(std::size_t index) const;
     // The entry's bytes; more than `cap` of them throws BackupError invalidZip.
     std::string read(std::size_t index, std::uint64_t cap) const;
     // Streams the entry into a new file at `target` (replacing it); past
@@ -46,11 +55,12 @@ public:
     std::string sha256Of(std::size_t index, std::uint64_t cap = kFileCap) const;
 
 private:
-    explicit BackupArchive(struct zip* archive);
+    explicit BackupArchive(struct zip* archive, std::shared_ptr<const std::string> bytes = nullptr);
     template <typename Sink>
     void inflate(std::size_t index, std::uint64_t cap, Sink&& sink) const;
 
     struct zip* _archive;
+    std::shared_ptr<const std::string> _bytes;  // the archive itself, when read from memory
     std::vector<std::string> _names;
     mutable std::mutex _mutex;
 };

@@ -1,0 +1,117 @@
+#include "features/import/data/songbook_pro_backup_reader.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/data/services/folder_reader.hpp"
+#include "core/text/decode_text_file.hpp"
+#include "core/text/text.hpp"
+#include "features/backup/data/services/backup_archive.hpp"
+#include "features/backup/domain/models/backup_error.hpp"
+#include "features/import/data/songbook_pro_library_mapper.hpp"
+
+namespace bramet {
+
+namespace {
+
+using Error = SongbookProImportErrorType;
+
+[[noreturn]] void fail(Error type, const std::string& detail = {}) { throw SongbookProImportException(type, detail); }
+
+bool isFileEntry(const std::string& name) { return !name.empty() && name.back() != '/'; }
+
+std::optional<std::size_t> findFile(const BackupArchive& archive, std::string_view name) {
+    const auto& names = archive.names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == name && isFileEntry(names[i])) return i;
+    }
+    return std::nullopt;
+}
+
+// An entry past its cap while inflating is too large, whatever the zip claimed.
+std::string readCapped(const BackupArchive& archive, std::size_t index, std::uint64_t cap) {
+    if (archive.declaredSize(index) > cap) fail(Error::fileTooLarge, archive.names()[index]);
+    try {
+        return archive.read(index, cap);
+    } catch (const BackupError& e) {
+        // The archive tells a bomb from damage only by the message it gives.
+        if (std::string_view(e.message()).find("is larger than") != std::string_view::npos) {
+            fail(Error::fileTooLarge, archive.names()[index]);
+        }
+        throw;
+    }
+}
+
+SongbookProLibraryMapper::PdfFiles readPdfFiles(const BackupArchive& archive) {
+    SongbookProLibraryMapper::PdfFiles pdfs;
+    std::uint64_t total = 0;
+    const auto& names = archive.names();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto& name = names[i];
+        if (!isFileEntry(name) || !name.starts_with("pdf/")) continue;
+        const std::string rest = name.substr(4);
+        if (rest.empty() || rest.find_first_of("/\\") != std::string::npos) continue;
+        if (!text::asciiLower(rest).ends_with(".pdf")) continue;
+        const auto declared = archive.declaredSize(i);
+        if (declared > SongbookProBackupReader::kMaxPdfBytes || total + declared > SongbookProBackupReader::kMaxPdfTotal) {
+            fail(Error::fileTooLarge, name);
+        }
+        if (pdfs.contains(rest)) fail(Error::invalidData, "two PDFs named " + rest);
+        auto bytes = readCapped(archive, i, SongbookProBackupReader::kMaxPdfBytes);
+        // The real sizes count, not the claimed ones.
+        total += bytes.size();
+        if (total > SongbookProBackupReader::kMaxPdfTotal) fail(Error::fileTooLarge, name);
+        pdfs.emplace(rest, std::make_shared<const std::string>(std::move(bytes)));
+    }
+    return pdfs;
+}
+
+}  // namespace
+
+SongbookProImportBundle SongbookProBackupReader::read(const std::filesystem::path& path) const {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) fail(Error::fileNotFound, path.string());
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) fail(Error::fileNotFound, path.string());
+    if (size > kMaxFileBytes) fail(Error::fileTooLarge, path.string());
+    std::optional<std::string> bytes;
+    try {
+        bytes = FolderReader::readRegularFile(path, kMaxFileBytes);
+    } catch (const std::exception& e) {
+        fail(Error::fileNotFound, e.what());
+    }
+    // Grown since it was measured.
+    if (!bytes) fail(Error::fileTooLarge, path.string());
+    return readBytes(std::move(*bytes));
+}
+
+SongbookProImportBundle SongbookProBackupReader::readBytes(std::string bytes) const {
+    if (bytes.size() > kMaxFileBytes) fail(Error::fileTooLarge);
+    std::shared_ptr<BackupArchive> archive;
+    try {
+        archive = BackupArchive::openBytes(std::make_shared<const std::string>(std::move(bytes)));
+    } catch (const std::exception& e) {
+        fail(Error::invalidArchive, e.what());
+    }
+    const auto dataIndex = findFile(*archive, "dataFile.txt");
+    if (!dataIndex) fail(Error::missingData);
+    const std::string data = readCapped(*archive, *dataIndex, kMaxDataBytes);
+
+    if (const auto hashIndex = findFile(*archive, "dataFile.hash")) {
+        // A hash file is a few dozen bytes; one past the data file's cap is no hash.
+        const std::string hash = readCapped(*archive, *hashIndex, kMaxDataBytes);
+        if (!text::isValidUtf8(hash)) fail(Error::invalidData, "dataFile.hash is not UTF-8");
+        if (text::asciiLower(text::trim(hash)) != SongbookProLibraryMapper::md5Hex(data)) {
+            fail(Error::corruptedData, "dataFile.txt does not match dataFile.hash");
+        }
+    }
+    if (!text::isValidUtf8(data)) fail(Error::invalidData, "dataFile.txt is not UTF-8");
+    const auto lineEnd = data.find('\n');
+    if (lineEnd == std::string::npos) fail(Error::invalidData, "dataFile.txt has no line break");
+    if (text::trim(std::string_view(data).substr(0, lineEnd)) != "1.0") fail(Error::unsupportedVersion);
+    auto json = nlohmann::json::parse(std::string_view(data).substr(lineEnd + 1), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) fail(Error::invalidData, "the data is no JSON object");
+    const auto pdfs = readPdfFiles(*archive);
+    return SongbookProLibraryMapper::map(json, "1.0", pdfs, _now);
+}
+
+}  // namespace bramet

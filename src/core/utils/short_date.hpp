@@ -23,4 +23,8 @@ std::string formatShortDate(std::string_view appLanguage, std::chrono::year_mont
 // diciembre de 2026") in the order of the app's language.
 std::string formatLongDate(std::string_view appLanguage, std::chrono::year_month_day date);
 
+// The abbreviated month, the day and the year ("Mar 12, 2026", "12 mar 2026")
+// in the order of the app's language.
+std::string formatMediumDate(std::string_view appLanguage, std::chrono::year_month_day date);
+
 }  // namespace bramet

@@ -2,6 +2,7 @@
 
 // Stand-ins shared by the cloud tests.
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/utils/task.hpp"
 #include "fake_google.hpp"
 #include "features/cloud/data/drive_authenticator.hpp"
+#include "features/settings/data/app_settings_repository.hpp"
 
 namespace bramet::test {
 
@@ -79,6 +81,29 @@ struct MemoryRefreshTokenStore : RefreshTokenStore {
     Task<void> remove() override {
         value.reset();
         return readyTask();
+    }
+};
+
+// Settings in memory; a held read stands for settings still loading.
+class MemorySettings final : public AppSettingsRepository {
+public:
+    AppSettings stored = AppSettings::defaults();
+    bool holdReads = false;
+    int identityWrites = 0;
+    std::deque<GetDone> held;
+    void get(GetDone done) override {
+        if (holdReads) return held.push_back(std::move(done));
+        done(stored, nullptr);
+    }
+    void save(AppSettings settings, Done done) override {
+        stored = std::move(settings);
+        done(nullptr);
+    }
+    void saveDeviceIdentity(std::string id, std::string name, Done done) override {
+        ++identityWrites;
+        stored.deviceId = id;
+        stored.deviceName = name;
+        done(nullptr);
     }
 };
 

@@ -30,29 +30,7 @@ using fake::FakeDriveFile;
 using fake::FakeFault;
 using fake::FakeGoogle;
 using fake::FakeRequestKind;
-
-// Settings in memory; a held read stands for settings still loading.
-class MemorySettings final : public AppSettingsRepository {
-public:
-    AppSettings stored = AppSettings::defaults();
-    bool holdReads = false;
-    int identityWrites = 0;
-    std::deque<GetDone> held;
-    void get(GetDone done) override {
-        if (holdReads) return held.push_back(std::move(done));
-        done(stored, nullptr);
-    }
-    void save(AppSettings settings, Done done) override {
-        stored = std::move(settings);
-        done(nullptr);
-    }
-    void saveDeviceIdentity(std::string id, std::string name, Done done) override {
-        ++identityWrites;
-        stored.deviceId = id;
-        stored.deviceName = name;
-        done(nullptr);
-    }
-};
+using test::MemorySettings;
 
 struct ControllerFixture : ::testing::Test {
     FakeGoogle google;

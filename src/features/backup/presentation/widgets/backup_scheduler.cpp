@@ -11,6 +11,7 @@
 #include "core/router/router.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
+#include "features/cloud/presentation/cloud_backup_hint_controller.hpp"
 #include "features/drive/application/device_identity_service.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages.hpp"
@@ -59,6 +60,9 @@ BackupScheduler::BackupScheduler(ProviderScope& scope)
           .messages = scope.get(appMessagesProvider),
           .ensureDevice = [identity = scope.share(deviceIdentityServiceProvider)]() -> Task<> {
               if (identity) co_await identity->ensure();
+          },
+          .checkNewerBackup = [hint = scope.share(cloudBackupHintProvider)]() -> Task<> {
+              if (hint) co_await hint->checkIfDue();
           }}) {}
 
 BackupScheduler::BackupScheduler(Deps deps) : _deps(std::move(deps)), _lastLifecycle(_deps.lifecycle.state().get()) {
@@ -122,6 +126,18 @@ Task<> BackupScheduler::runWake() {
     if (!*alive) co_return;
     auto check = checkAndRun();
     co_await check;
+    if (!*alive) co_return;
+    if (_deps.publicCopy) {
+        try {
+            auto copy = _deps.publicCopy();
+            co_await copy;
+        } catch (const std::exception& e) {
+            AppLogger::warning(std::string("public_library_copy_unavailable: ") + e.what(), kTag);
+        }
+    }
+    if (!*alive || !_deps.checkNewerBackup) co_return;
+    auto look = _deps.checkNewerBackup();
+    co_await look;
 }
 
 Task<> BackupScheduler::checkAndRun() {

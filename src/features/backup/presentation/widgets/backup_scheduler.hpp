@@ -7,8 +7,9 @@
 // hands it to Drive. A failed backup is recorded in the settings and tried
 // again at the next wake; a failed upload is announced once notices may
 // show (not in live mode or on a song). There is no timer: an interval that
-// passes while the app stays in front is acted on at the next wake. One
-// wake at a time. Main thread only.
+// passes while the app stays in front is acted on at the next wake. Every
+// wake then runs the weekly public library copy when due and looks for a
+// newer backup of another device. One wake at a time. Main thread only.
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ public:
         std::function<DateTime()> clock = &DateTime::nowLocal;
         // Makes sure this device has an identity before an archive carries it.
         std::function<Task<>()> ensureDevice;
+        // After the backup, at every wake: the weekly public library copy
+        // (may fail: logged) and the look for a newer backup of another device.
+        std::function<Task<>()> publicCopy;
+        std::function<Task<>()> checkNewerBackup;
     };
 
     explicit BackupScheduler(Deps deps);

@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 #include <gtkmm/stylecontext.h>
 
+#include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/layout/swipe_enabled.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
@@ -19,6 +20,8 @@
 #include "core/theme/app_surfaces.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/collections/domain/collection_display_name.hpp"
+#include "features/cloud/presentation/cloud_backup_hint_banner.hpp"
+#include "features/cloud/presentation/cloud_backup_hint_controller.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
 #include "features/scores/presentation/filters/library_filter_badge_button.hpp"
@@ -129,11 +132,17 @@ Homepage::Homepage(ProviderScope& scope)
     });
     _body.add_overlay(_shadow);
     _body.set_overlay_pass_through(_shadow, true);
-    // The cloud backup hint: nothing to show until backups exist.
-    _backupHint.set_name("home_backup_hint");
-    _backupHint.set_valign(Gtk::ALIGN_END);
-    _backupHint.set_no_show_all(true);
-    _body.add_overlay(_backupHint);
+    // The newer-backup hint floats over the list's bottom edge. Pass-through:
+    // only its card (an event box of its own) takes the pointer, never the
+    // margins around it, so the rows under them stay reachable.
+    _backupHint = std::make_unique<CloudBackupHintBanner>(
+        scope.get(cloudBackupHintProvider), scope.get(appMessagesProvider),
+        [this] { _router.push("/settings/backup"); });
+    _backupHint->set_name("home_backup_hint");
+    _backupHint->set_valign(Gtk::ALIGN_END);
+    placeBackupHint();
+    _body.add_overlay(*_backupHint);
+    _body.set_overlay_pass_through(*_backupHint, true);
     _body.signal_get_child_position().connect(
         [this](Gtk::Widget* child, Gdk::Rectangle& rect) {
             if (child != &_shadow) return false;
@@ -147,8 +156,9 @@ Homepage::Homepage(ProviderScope& scope)
         },
         false);
     pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
-    // Tab goes from the app bar to the header (resume card), then the panel.
-    _body.set_focus_chain({&_visibleClip, &_nested});
+    // Tab goes from the app bar to the header (resume card), then the panel,
+    // then the backup hint's buttons.
+    _body.set_focus_chain({&_visibleClip, &_nested, _backupHint.get()});
 
     _scroll.onSelectionClick = [this] { ++_scope.get(homeHapticsProvider).selectionClicks; };
     _scroll.onChanged = [this] { updateHeaderGeometry(); };
@@ -233,6 +243,15 @@ Homepage::Homepage(ProviderScope& scope)
 Homepage::~Homepage() {
     *_alive = false;
     _router.removeBackGuard(_backGuard);
+}
+
+void Homepage::placeBackupHint() {
+    // The shell floats its tab bar over the page in both forms, under a
+    // surface fade that washes out whatever lies in it: the card stands
+    // just above the fade, so it stays crisp and clear of the bar.
+    _backupHint->set_margin_start(12);
+    _backupHint->set_margin_end(12);
+    _backupHint->set_margin_bottom(ScaffoldWithNavBar::kFadeHeight);
 }
 
 bool Homepage::isNumbered() const {

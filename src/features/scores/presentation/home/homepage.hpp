@@ -34,6 +34,7 @@
 
 namespace bramet {
 
+class CloudBackupHintBanner;
 class HomeCoverNotices;
 class HomeHeader;
 class LibraryFilterBadgeButton;
@@ -65,6 +66,7 @@ public:
     std::string effectiveSort() const;
     HomeHeader& visibleHeader() { return *_visibleHeader; }
     LibraryFilterBadgeButton& filterButton() { return *_filterButton; }
+    CloudBackupHintBanner& backupHint() { return *_backupHint; }
 
     // What the filter sheet hands back: the sort (stored) and the run's filters.
     void onFiltersChanged(const LibrarySortAndFilters& values);
@@ -81,6 +83,7 @@ private:
     void update();
     void updatePanel();
     void updateHeaderGeometry();
+    void placeBackupHint();
     void loadSortOnce();
 
     bool onListScroll(GdkEventScroll* event, bool overList);
@@ -123,7 +126,7 @@ private:
     HeaderClip _visibleClip;
     HomeHeader* _visibleHeader = nullptr;
     PaintLayer _shadow;
-    Gtk::Box _backupHint{Gtk::ORIENTATION_VERTICAL, 0};
+    std::unique_ptr<CloudBackupHintBanner> _backupHint;
     LibraryFilterBadgeButton* _filterButton = nullptr;
     std::unique_ptr<HomeCoverNotices> _coverNotices;
     Subscriptions _subscriptions;

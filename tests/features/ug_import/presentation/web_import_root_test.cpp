@@ -2,7 +2,8 @@
 // Accordi e Spartiti: add-song sheet, From the web, the legal notice, typing
 // and pausing, the results, a song to the editor as a draft; Retry after a
 // 503; a pasted link fetched at once; the lyrics-only and same-song sheets;
-// the site sheet and the no-results page. Pictures go to
+// the site sheet and the no-results page; Chordie and Classic Country searched,
+// fetched and pasted. Pictures go to
 // <build>/screenshots/web_import_*.png.
 
 #include <gtest/gtest.h>
@@ -36,7 +37,11 @@
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 #include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 #include "features/scores/presentation/versions/version_tabs.hpp"
+#include "core/utils/asset_bundle.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
+#include "features/ug_import/data/repositories/chordie_repository.hpp"
+#include "features/ug_import/data/repositories/classic_country_repository.hpp"
+#include "features/ug_import/data/services/classic_country_index_store.hpp"
 #include "features/ug_import/data/repositories/web_view_ug_repository.hpp"
 #include "core/providers/glib_timer_source.hpp"
 #include "features/ug_import/presentation/providers/web_view_ug_service.hpp"
@@ -615,6 +620,167 @@ TEST_F(UltimateGuitarRootTest, TheTabChipAsksTheSiteForTabsOnlyAndAFailedSearchS
     ASSERT_TRUE(waitFor([&] { return draftOnTop().has_value(); }, 50ms)) << router().location();
     EXPECT_EQ(draftOnTop()->score.sourceUrl(),
               std::optional<std::string>("https://tabs.ultimate-guitar.com/tab/coldplay/yellow-chords-101"));
+}
+
+}  // namespace
+}  // namespace bramet
+
+namespace bramet {
+namespace {
+
+// Chordie and Classic Country beside Accordi e Spartiti, each on a loopback
+// stand-in; Classic Country searches its own small index, whose weekly
+// refresh waits on a sitemap that never comes.
+class ChordieClassicCountryRootTest : public WebImportRootTest {
+protected:
+    static FakeReply sitePage(const std::string& site, const std::string& name, int status = 200) {
+        FakeReply reply;
+        reply.status = status;
+        reply.body = test::readFile(test::sourceDir() / "tests/fixtures/song_sites" / site / name).value_or("");
+        reply.contentType = "text/html; charset=utf-8";
+        return reply;
+    }
+
+    void SetUp() override {
+        EditorModesIntroSheet::markShown(*preferences);
+        WebImportRootTest::SetUp();
+    }
+
+    std::shared_ptr<SongSiteRegistry> makeRegistry() override {
+        chordie.route("/result.php", [](const test::RecordedRequest& request) {
+            const bool river = request.queryValue("q").find("river") != std::string::npos;
+            return sitePage("chordie", river ? "search_river.html" : "search_empty.html");
+        });
+        chordie.script("/source-songs/1001/", {sitePage("chordie", "song_shady_river.html")});
+        chordie.script("/source-songs/1002/", {sitePage("chordie", "song_removed.html", 451)});
+        country.script("/V5nxhVw7.xml", {FakeReply::never()});
+        country.script("/red_river_valley_lyrics_chords.html",
+                       {sitePage("classic_country", "red_river_valley_lyrics_chords.html")});
+
+        auto assets = std::make_shared<MemoryAssetBundle>();
+        assets->put("assets/sites/classic_country.txt",
+                    test::readFile(test::sourceDir() / "assets/sites/classic_country.txt").value_or(""));
+        auto client = std::make_shared<SoupHttpClient>();
+        const SongSiteEndpoints endpoints({{"accordi_e_spartiti", site.baseUrl()},
+                                           {"chordie", chordie.baseUrl()},
+                                           {"classic_country", country.baseUrl()}});
+        ClassicCountryIndexStore::Options options;
+        options.client = client;
+        options.assets = assets;
+        options.dataFolder = [folder = dir.path() / "cc"] { return folder; };
+        options.endpoints = endpoints;
+        countryIndex = std::make_shared<ClassicCountryIndexStore>(std::move(options));
+
+        auto registry = std::make_shared<SongSiteRegistry>();
+        registry->add(std::make_shared<AccordiSpartitiRepository>(client, endpoints));
+        registry->add(std::make_shared<ClassicCountryRepository>(countryIndex, client, endpoints));
+        registry->add(std::make_shared<ChordieRepository>(client, endpoints));
+        return registry;
+    }
+
+    void searchFor(const std::string& query) {
+        type(query);
+        timers->advance(500ms);
+    }
+    // "Title, Artist" of every row, as a screen reader names it.
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> out;
+        for (auto* row : rows()) out.push_back(row->get_accessible()->get_name());
+        return out;
+    }
+
+    FakeHttpServer chordie;
+    FakeHttpServer country;
+    std::shared_ptr<ClassicCountryIndexStore> countryIndex;
+};
+
+TEST_F(ChordieClassicCountryRootTest, AChordieHitOpensStraightInTheEditor) {
+    look(AppThemeMode::light, "en", 420);
+    openFromAddSongSheet();
+    acceptNotice();
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_idle"; }));
+    click("song_site_button");
+    ASSERT_TRUE(waitFor([&] { return has("song_site_sheet"); }));
+    for (const char* id : {"accordi_e_spartiti", "classic_country", "chordie"}) EXPECT_TRUE(has(std::string("song_site_") + id)) << id;
+    shoot("sites_sheet_en_light_narrow");
+    click("song_site_chordie");
+    ASSERT_TRUE(waitFor([&] { return has("ug_disclaimer_sheet"); }));
+    shoot("chordie_notice_en_light_narrow");
+    acceptNotice();
+    EXPECT_TRUE(waitFor([&] {
+        return preferences->getBool("site_disclaimer_accepted_chordie") == std::optional<bool>(true);
+    }));
+
+    searchFor("river");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
+    EXPECT_EQ(chordie.requests().back().queryValue("from"), "0");
+    ASSERT_EQ(rows().size(), 3u);
+    shoot("chordie_results_en_light_narrow");
+    tapRow(0);
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.title(), "Shady River");
+    EXPECT_EQ(draft->score.artist(), std::optional<std::string>("The Porch Pickers"));
+    EXPECT_EQ(draft->score.sourceUrl(), std::optional<std::string>("https://www.chordie.com/source-songs/1001/"));
+    ASSERT_NE(chordProTextOf(draft->score.content()), nullptr);
+    EXPECT_NE(chordProTextOf(draft->score.content())->find("[G]Down by the [C]shady river"), std::string::npos);
+}
+
+TEST_F(ChordieClassicCountryRootTest, APastedChordieLinkIsReadFromChordieWhateverTheSiteAndARemovedSongSaysSo) {
+    openFromAddSongSheet();
+    acceptNotice();
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_idle"; }));
+    // The notice accepted is Accordi e Spartiti's: that is the chosen site.
+    EXPECT_TRUE(waitFor([&] {
+        return preferences->getBool("site_disclaimer_accepted_accordi_e_spartiti") == std::optional<bool>(true);
+    }));
+    type("from a friend: http://chordie.com/source-songs/1001?ref=mail");
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    EXPECT_EQ(chordie.countFor("/source-songs/1001/"), 1);
+    EXPECT_EQ(site.countFor("/"), 0);
+    EXPECT_EQ(draftOnTop()->score.sourceUrl(), std::optional<std::string>("https://www.chordie.com/source-songs/1001/"));
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import"; }));
+
+    look(AppThemeMode::dark, "it", 420);
+    type("https://www.chordie.com/source-songs/1002/");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_error"; }));
+    EXPECT_EQ(find<Gtk::Label>("ug_error_title")->get_text(), "Brano non disponibile");
+    EXPECT_EQ(find<Gtk::Label>("ug_error_code")->get_text(), "Codice songRemoved:451");
+    shoot("chordie_removed_it_dark_narrow");
+}
+
+TEST_F(ChordieClassicCountryRootTest, ClassicCountryAnswersFromItsIndexWhileTheRefreshRuns) {
+    look(AppThemeMode::dark, "es", 1280);
+    openFromAddSongSheet();
+    acceptNotice();
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_idle"; }));
+    click("song_site_button");
+    ASSERT_TRUE(waitFor([&] { return has("song_site_sheet"); }));
+    shoot("sites_sheet_es_dark_wide");
+    click("song_site_classic_country");
+    ASSERT_TRUE(waitFor([&] { return has("ug_disclaimer_sheet"); }));
+    acceptNotice();
+
+    searchFor("river");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
+    EXPECT_TRUE(countryIndex->refreshing());  // the sitemap never answers
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Down By The Riverside, Traditional", "Red River Valley, Traditional",
+                                                    "Shall We Gather At The River, Traditional"}));
+    shoot("country_results_es_dark_wide");
+    look(AppThemeMode::light, "en", 420);
+    shoot("country_results_en_light_narrow");
+
+    tapRow(1);
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.title(), "Red River Valley");
+    EXPECT_EQ(draft->score.artist(), std::optional<std::string>("Prairie Trio"));
+    const std::string* text = chordProTextOf(draft->score.content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text->find("[G]From this valley they say you are [D7]going"), std::string::npos) << *text;
 }
 
 }  // namespace

@@ -1,26 +1,13 @@
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
 
-#include <glib.h>
-
 #include "core/text/text.hpp"
+#include "features/ug_import/data/services/form_encoded.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/accordi_spartiti_parser.hpp"
 #include "features/ug_import/domain/utils/accordi_spartiti_link.hpp"
 
 namespace bramet {
-
-namespace {
-
-// application/x-www-form-urlencoded: blanks as "+", the rest escaped.
-std::string formEncoded(const std::string& value) {
-    char* escaped = g_uri_escape_string(value.c_str(), nullptr, false);
-    std::string out = escaped ? escaped : "";
-    g_free(escaped);
-    return text::replaceAll(out, "%20", "+");
-}
-
-}  // namespace
 
 AccordiSpartitiRepository::AccordiSpartitiRepository(std::shared_ptr<HttpClient> client, SongSiteEndpoints endpoints,
                                                      SitePageOptions pageOptions)

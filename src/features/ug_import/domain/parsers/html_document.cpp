@@ -144,8 +144,44 @@ std::string HtmlNode::tag() const {
     return name ? text::asciiLower(std::string_view(name, length)) : std::string();
 }
 
+bool HtmlNode::isText() const { return myhtml_node_tag_id(_node) == MyHTML_TAG__TEXT; }
+
+bool HtmlNode::isElement() const {
+    const myhtml_tag_id_t tag = myhtml_node_tag_id(_node);
+    return tag != MyHTML_TAG__TEXT && tag != MyHTML_TAG__COMMENT && tag != MyHTML_TAG__UNDEF &&
+           tag != MyHTML_TAG__DOCTYPE;
+}
+
+std::vector<HtmlNode> HtmlNode::children() const {
+    std::vector<HtmlNode> out;
+    for (auto* child = myhtml_node_child(_node); child != nullptr; child = myhtml_node_next(child)) {
+        out.push_back(HtmlNode(_document, child));
+    }
+    return out;
+}
+
+bool HtmlNode::hasClass(std::string_view name) const {
+    const auto classes = attribute("class");
+    if (!classes || name.empty()) return false;
+    std::size_t at = 0;
+    const std::string& all = *classes;
+    while (at < all.size()) {
+        while (at < all.size() && text::isWhiteSpace(static_cast<unsigned char>(all[at]))) ++at;
+        std::size_t end = at;
+        while (end < all.size() && !text::isWhiteSpace(static_cast<unsigned char>(all[end]))) ++end;
+        if (std::string_view(all).substr(at, end - at) == name) return true;
+        at = end;
+    }
+    return false;
+}
+
 std::string HtmlNode::text() const {
     std::string out;
+    if (isText()) {
+        size_t length = 0;
+        if (const char* t = myhtml_node_text(_node, &length)) out.append(t, length);
+        return out;
+    }
     // Iterative walk: a hostile page may nest deeper than the stack allows.
     myhtml_tree_node_t* node = myhtml_node_child(_node);
     while (node != nullptr) {
@@ -191,6 +227,17 @@ std::optional<HtmlNode> HtmlNode::first(std::string_view selector) const {
     auto all = select(selector);
     if (all.empty()) return std::nullopt;
     return all.front();
+}
+
+std::string htmlFragmentText(std::string_view html) {
+    // Behind an opening body tag, leading white space is body text, not the
+    // space the parser drops before a page's head.
+    std::string page = "<body>";
+    page.append(html);
+    const HtmlDocument document = HtmlDocument::parse(page);
+    myhtml_tree_node_t* body = myhtml_tree_get_node_body(document._impl->tree);
+    if (body == nullptr) return {};
+    return HtmlNode(&document, body).text();
 }
 
 std::string collapseWhiteSpace(std::string_view value) {

@@ -21,8 +21,16 @@ class HtmlNode {
 public:
     // Lower-case tag name ("" for a text node).
     std::string tag() const;
-    // Every descendant text, in document order, as written (entities decoded).
+    bool isText() const;
+    // An element (not a text node, a comment or the document).
+    bool isElement() const;
+    // Every descendant text, in document order, as written (entities decoded);
+    // a text node's own text.
     std::string text() const;
+    // Every child node (texts and comments too), in document order.
+    std::vector<HtmlNode> children() const;
+    // The "class" attribute holds `name` as one of its blank-separated words.
+    bool hasClass(std::string_view name) const;
     // The texts of the element's own text children (not of its elements).
     std::vector<std::string> ownTexts() const;
     std::optional<std::string> attribute(std::string_view name) const;
@@ -32,6 +40,7 @@ public:
 
 private:
     friend class HtmlDocument;
+    friend std::string htmlFragmentText(std::string_view html);
     HtmlNode(const HtmlDocument* document, myhtml_tree_node_t* node) : _document(document), _node(node) {}
     const HtmlDocument* _document;
     myhtml_tree_node_t* _node;
@@ -50,11 +59,16 @@ public:
 
 private:
     friend class HtmlNode;
+    friend std::string htmlFragmentText(std::string_view html);
     HtmlDocument();
     std::vector<HtmlNode> selectUnder(myhtml_tree_node_t* scope, std::string_view selector) const;
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };
+
+// The text of a piece of HTML read as the content of a page's body: tags
+// dropped, character references decoded, white space as written.
+std::string htmlFragmentText(std::string_view html);
 
 // Runs of white space (ECMAScript's set) made one blank, then trimmed.
 std::string collapseWhiteSpace(std::string_view text);

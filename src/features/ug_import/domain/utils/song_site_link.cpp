@@ -1,8 +1,8 @@
 #include "features/ug_import/domain/utils/song_site_link.hpp"
 
-#include <array>
-
 #include "features/ug_import/domain/utils/accordi_spartiti_link.hpp"
+#include "features/ug_import/domain/utils/chordie_link.hpp"
+#include "features/ug_import/domain/utils/classic_country_link.hpp"
 #include "features/ug_import/domain/utils/ug_tab_link.hpp"
 
 namespace bramet {
@@ -10,9 +10,11 @@ namespace bramet {
 std::optional<std::string> SongSiteLink::find(std::string_view text) {
     using Finder = std::optional<std::string> (*)(std::string_view);
     // A site's finder goes in its place of this order when the site is read.
-    static constexpr std::array<Finder, 2> kFinders{
+    static constexpr Finder kFinders[] = {
         &UgTabLink::find,
         &AccordiSpartitiLink::find,
+        &ClassicCountryLink::find,
+        &ChordieLink::find,
     };
     for (Finder finder : kFinders) {
         if (auto link = finder(text)) return link;

@@ -3,12 +3,17 @@
 #include "core/data/network/soup_http_client.hpp"
 #include "core/domain/analytics/analytics_shortcuts.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/utils/app_data_directory.hpp"
+#include "core/utils/asset_bundle.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
+#include "features/ug_import/data/repositories/chordie_repository.hpp"
+#include "features/ug_import/data/repositories/classic_country_repository.hpp"
+#include "features/ug_import/data/services/classic_country_index_store.hpp"
 #include "features/ug_import/data/repositories/web_view_ug_repository.hpp"
 #include "features/ug_import/data/services/song_site_endpoints.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
@@ -40,12 +45,28 @@ const Provider<WebViewUGRepository> ugRepositoryProvider{"ugRepository", [](Prov
     return std::make_shared<WebViewUGRepository>(scope.share(ugWebViewServiceProvider));
 }};
 
+// Classic Country's index: loaded on first use, refreshed from the site's
+// sitemap once a week, kept for the app's life.
+const Provider<ClassicCountryIndexStore> classicCountryIndexStoreProvider{
+    "classicCountryIndexStore", [](ProviderScope&) {
+        ClassicCountryIndexStore::Options options;
+        options.client = std::make_shared<SoupHttpClient>();
+        options.assets = std::make_shared<FileAssetBundle>();
+        options.dataFolder = [] { return appDataDirectory(); };
+        options.endpoints = SongSiteEndpoints::fromEnvironment();
+        return std::make_shared<ClassicCountryIndexStore>(std::move(options));
+    }};
+
 const Provider<SongSiteRegistry> songSiteRegistryProvider{"songSiteRegistry", [](ProviderScope& scope) {
     auto registry = std::make_shared<SongSiteRegistry>();
     const auto endpoints = SongSiteEndpoints::fromEnvironment();
     auto client = std::make_shared<SoupHttpClient>();
     registry->add(scope.share(ugRepositoryProvider));
     registry->add(std::make_shared<AccordiSpartitiRepository>(client, endpoints));
+    // Classic Country and Chordie.
+    registry->add(std::make_shared<ClassicCountryRepository>(scope.share(classicCountryIndexStoreProvider), client,
+                                                             endpoints));
+    registry->add(std::make_shared<ChordieRepository>(client, endpoints));
     return registry;
 }};
 

@@ -16,10 +16,12 @@ class UGImportController;
 class WebImportPreferenceQueue;
 
 class WebViewUGRepository;
+class ClassicCountryIndexStore;
 
 // Ultimate Guitar's repository over the app's one hidden page loader.
 extern const Provider<WebViewUGRepository> ugRepositoryProvider;
 extern const Provider<SongSiteRegistry> songSiteRegistryProvider;
+extern const Provider<ClassicCountryIndexStore> classicCountryIndexStoreProvider;
 extern const Provider<WebImportPreferenceQueue> webImportPreferenceQueueProvider;
 extern const Provider<SongSiteController> songSiteProvider;
 extern const Provider<KeyValueUGDisclaimerService> ugDisclaimerServiceProvider;

@@ -1,0 +1,68 @@
+#include "features/ug_import/data/repositories/classic_country_repository.hpp"
+
+#include <functional>
+
+#include "features/ug_import/data/services/classic_country_index_store.hpp"
+#include "features/ug_import/data/services/parse_on_worker.hpp"
+#include "features/ug_import/domain/models/ug_import_failure.hpp"
+#include "features/ug_import/domain/parsers/classic_country_parser.hpp"
+#include "features/ug_import/domain/utils/classic_country_index.hpp"
+#include "features/ug_import/domain/utils/classic_country_link.hpp"
+
+namespace bramet {
+
+ClassicCountryRepository::ClassicCountryRepository(std::shared_ptr<ClassicCountryIndexStore> store,
+                                                   std::shared_ptr<HttpClient> client, SongSiteEndpoints endpoints,
+                                                   SitePageOptions pageOptions)
+    : _store(std::move(store)),
+      _client(std::move(client)),
+      _endpoints(std::move(endpoints)),
+      _pageOptions(std::move(pageOptions)) {}
+
+Task<std::vector<UGSearchResult>> ClassicCountryRepository::search(std::string query, int page,
+                                                                   std::optional<std::string>) {
+    if (page > 1) co_return std::vector<UGSearchResult>{};
+    auto store = _store;  // the repository may go while the index loads
+    auto loading = store->load();
+    co_await loading;
+    // Runs on by itself: the search answers from the index as it stands.
+    store->refreshIfStale();
+    const ClassicCountryIndexSnapshot index = store->snapshot();
+    // Over a large index a short query matches thousands of songs: ranked on a worker.
+    auto searching = parseOnWorker([index, query = std::move(query)] { return index.search(query); });
+    const std::vector<ClassicCountryEntry> entries = co_await searching;
+    std::vector<UGSearchResult> results;
+    results.reserve(entries.size());
+    for (const auto& entry : entries) {
+        const std::string url = ClassicCountryIndex::urlOf(entry.page);
+        UGSearchResult result;
+        result.id = static_cast<std::int64_t>(std::hash<std::string>{}(url));
+        result.title = entry.title;
+        result.artistName = entry.artist;
+        result.type = "Chords";
+        result.tabUrl = url;
+        results.push_back(std::move(result));
+    }
+    co_return results;
+}
+
+Task<UGTabContent> ClassicCountryRepository::fetchSong(std::string url) {
+    const auto link = ClassicCountryLink::find(url);
+    if (!link) throw SitePageFormatError("Link di classic-country non valido");
+    auto client = _client;
+    auto fetching = fetchSitePage(*client, _endpoints.transportUrl(site(), *link), "la pagina del brano", _pageOptions);
+    auto html = std::make_shared<const std::string>(co_await fetching);
+    auto parsing = parseOnWorker([html] { return ClassicCountryParser::parse(*html); });
+    const ClassicCountrySong song = co_await parsing;
+    UGTabContent content;
+    content.content = song.content;
+    content.songName = song.title;
+    content.artistName = song.artist;
+    content.type = "Chords";
+    content.pageUrl = *link;
+    content.isChordPro = true;
+    content.hasChords = song.hasChords;
+    co_return content;
+}
+
+}  // namespace bramet

@@ -1,0 +1,212 @@
+#include "features/ug_import/data/services/classic_country_index_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/data/network/main_loop_wait.hpp"
+#include "core/data/network/soup_http_client.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "support/fake_http_server.hpp"
+#include "support/log_capture.hpp"
+#include "support/test_paths.hpp"
+
+namespace bramet {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeHttpServer;
+using test::FakeReply;
+
+FakeReply html(std::string body, int status = 200) {
+    FakeReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.contentType = "text/html; charset=utf-8";
+    return reply;
+}
+
+FakeReply songPage(const std::string& title, const std::string& artist) {
+    return html("<html><head><title>" + title + " Lyrics and Chords | " + artist +
+                " | Classic Country</title></head><body><pre>" + title +
+                "\nG        C\nOn the porch at night\nD        G\nsinging low\n</pre></body></html>");
+}
+
+std::string sitemap(const std::vector<std::string>& pages) {
+    std::string xml = "<?xml version=\"1.0\"?><urlset>";
+    for (const auto& page : pages) {
+        xml += "<url><loc>https://www.classic-country-song-lyrics.com/" + page + ".html</loc></url>\n";
+    }
+    return xml + "</urlset>";
+}
+
+std::string newPage(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "new_%02d_lyrics", i);
+    return name;
+}
+
+class ClassicCountryIndexStoreTest : public ::testing::Test {
+protected:
+    template <typename T>
+    static Task<T> wait(Task<T> task) {
+        runUntilDone(task);
+        return task;
+    }
+
+    std::unique_ptr<ClassicCountryIndexStore> makeStore() {
+        ClassicCountryIndexStore::Options options;
+        options.client = std::make_shared<SoupHttpClient>();
+        options.assets = assets;
+        options.dataFolder = [folder = dir.path() / "data"] { return folder; };
+        options.clock = [this] { return now; };
+        options.endpoints = SongSiteEndpoints({{"classic_country", server.baseUrl()}});
+        return std::make_unique<ClassicCountryIndexStore>(std::move(options));
+    }
+    std::string additions() {
+        return test::readFile(dir.path() / "data" / "classic_country_additions.txt").value_or("<none>");
+    }
+    void serve(const std::vector<std::string>& pages) {
+        std::vector<std::string> all{"old_lyrics"};
+        all.insert(all.end(), pages.begin(), pages.end());
+        server.script("/V5nxhVw7.xml", {html(sitemap(all))});
+    }
+
+    void SetUp() override {
+        assets->put("assets/sites/classic_country.txt",
+                    "# classic-country-song-lyrics.com: pagina, titolo, artista\nold_lyrics\tOld River\tShipped Band\n");
+    }
+
+    FakeHttpServer server;
+    test::TempDir dir;
+    std::shared_ptr<MemoryAssetBundle> assets = std::make_shared<MemoryAssetBundle>();
+    DateTime now = DateTime::utc(DateTime::Microseconds(std::chrono::seconds(1'800'000'000)));
+};
+
+TEST_F(ClassicCountryIndexStoreTest, FortyOneNewPagesAreFetchedOverTwoRunsAndOnlyTheSecondSetsTheTime) {
+    std::vector<std::string> pages;
+    for (int i = 40; i >= 0; --i) pages.push_back(newPage(i));  // fetched in name order, not sitemap order
+    serve(pages);
+    for (int i = 0; i <= 40; ++i) server.script("/" + newPage(i) + ".html", {songPage("Song " + std::to_string(i), "Band")});
+    auto store = makeStore();
+
+    const auto first = wait(store->refresh());
+    ASSERT_FALSE(first.failed());
+    EXPECT_EQ(first.result(), 40);
+    EXPECT_EQ(server.countFor("/" + newPage(39) + ".html"), 1);
+    EXPECT_EQ(server.countFor("/" + newPage(40) + ".html"), 0);
+    EXPECT_EQ(server.countFor("/old_lyrics.html"), 0);
+    EXPECT_FALSE(store->lastCheck());
+    EXPECT_EQ(additions().find("# checked"), std::string::npos);
+    EXPECT_NE(additions().find("new_39_lyrics\tSong 39\tBand\n"), std::string::npos);
+    EXPECT_EQ(store->snapshot().search("song").size(), 40u);
+
+    const auto second = wait(store->refreshIfStale());
+    ASSERT_FALSE(second.failed());
+    EXPECT_EQ(server.countFor("/" + newPage(40) + ".html"), 1);
+    EXPECT_EQ(server.countFor("/" + newPage(39) + ".html"), 1);
+    ASSERT_TRUE(store->lastCheck());
+    EXPECT_TRUE(store->lastCheck()->isSameInstant(now));
+    EXPECT_EQ(additions().rfind("# checked: 2027-01-15T08:00:00.000Z\n# classic-country-song-lyrics.com", 0), 0u)
+        << additions();
+
+    // Within a week nothing is asked; after it the sitemap is read again.
+    now = DateTime::utc(now.instant() + std::chrono::hours(24 * 6));
+    wait(store->refreshIfStale());
+    EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), 2);
+    now = DateTime::utc(now.instant() + std::chrono::hours(24 * 2));
+    wait(store->refreshIfStale());
+    EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), 3);
+    EXPECT_EQ(server.countFor("/" + newPage(40) + ".html"), 1);
+
+    // The next run of the app reads the additions and the time back.
+    auto later = makeStore();
+    const auto loaded = wait(later->load());
+    ASSERT_FALSE(loaded.failed());
+    EXPECT_EQ(loaded.result().search("song 40").front().title, "Song 40");
+    EXPECT_EQ(loaded.result().search("old river").front().artist, "Shipped Band");
+    ASSERT_TRUE(later->lastCheck());
+    EXPECT_TRUE(later->lastCheck()->isSameInstant(now));
+}
+
+TEST_F(ClassicCountryIndexStoreTest, PagesThatAreGoneOrNoSongsAreSkippedAndAFlakyOneIsTriedAgain) {
+    serve({"gone_lyrics", "withdrawn_lyrics", "about_lyrics", "flaky_lyrics", "good_lyrics"});
+    server.script("/gone_lyrics.html", {html("<h1>Not found</h1>", 404)});
+    server.script("/withdrawn_lyrics.html", {html("<h1>Gone</h1>", 410)});
+    server.script("/about_lyrics.html", {html("<html><head><title>About Us</title></head><body>Hi</body></html>")});
+    server.script("/flaky_lyrics.html", {html("<h1>Busy</h1>", 503), songPage("Flaky", "Late Band")});
+    server.script("/good_lyrics.html", {songPage("Good Morning", "Early Band")});
+    test::LogCapture logs;
+    auto store = makeStore();
+
+    const auto run = wait(store->refresh());
+    ASSERT_FALSE(run.failed());
+    EXPECT_EQ(run.result(), 1);
+    EXPECT_TRUE(logs.any("[UGImport] classic_country_page flaky_lyrics ")) << testing::PrintToString(logs.lines());
+    EXPECT_NE(additions().find("good_lyrics\tGood Morning\tEarly Band\n!about_lyrics\n!gone_lyrics\n!withdrawn_lyrics\n"),
+              std::string::npos)
+        << additions();
+    EXPECT_TRUE(store->lastCheck());  // every new page was seen
+
+    // A later run asks only for the page that failed for another reason.
+    wait(store->refresh());
+    EXPECT_EQ(server.countFor("/flaky_lyrics.html"), 2);
+    EXPECT_EQ(server.countFor("/gone_lyrics.html"), 1);
+    EXPECT_EQ(server.countFor("/about_lyrics.html"), 1);
+    EXPECT_EQ(store->snapshot().search("flaky").size(), 1u);
+}
+
+TEST_F(ClassicCountryIndexStoreTest, RefreshesAskedTogetherShareOneRun) {
+    serve({"good_lyrics"});
+    server.script("/good_lyrics.html", {songPage("Good Morning", "Early Band")});
+    auto store = makeStore();
+    auto one = store->refresh();
+    auto two = store->refresh();
+    EXPECT_TRUE(store->refreshing());
+    runUntilDone(one);
+    runUntilDone(two);
+    EXPECT_EQ(one.result(), 1);
+    EXPECT_EQ(two.result(), 1);
+    EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), 1);
+    EXPECT_FALSE(store->refreshing());
+}
+
+TEST_F(ClassicCountryIndexStoreTest, AFailingSitemapChangesNothingAndIsOnlyLogged) {
+    server.script("/V5nxhVw7.xml", {html("<h1>Down</h1>", 503)});
+    test::LogCapture logs;
+    auto store = makeStore();
+    const auto run = wait(store->refreshIfStale());
+    EXPECT_FALSE(run.failed());
+    EXPECT_TRUE(logs.any("[UGImport] classic_country_refresh ")) << testing::PrintToString(logs.lines());
+    EXPECT_FALSE(store->lastCheck());
+    EXPECT_EQ(additions(), "<none>");
+    EXPECT_EQ(store->snapshot().search("old").size(), 1u);
+    // The next search tries again.
+    wait(store->refreshIfStale());
+    EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), 2);
+}
+
+TEST_F(ClassicCountryIndexStoreTest, AnUnreadableAdditionsFileIsLoggedAndTheShippedIndexServes) {
+    std::filesystem::create_directories(dir.path() / "data" / "classic_country_additions.txt");  // a folder
+    test::LogCapture logs;
+    auto store = makeStore();
+    const auto loaded = wait(store->load());
+    ASSERT_FALSE(loaded.failed());
+    EXPECT_EQ(loaded.result().search("old").size(), 1u);
+    EXPECT_TRUE(logs.any("[UGImport] classic_country_additions_read ")) << testing::PrintToString(logs.lines());
+}
+
+TEST_F(ClassicCountryIndexStoreTest, AMissingShippedIndexFailsEveryLoad) {
+    assets = std::make_shared<MemoryAssetBundle>();
+    ClassicCountryIndexStore::Options options;
+    options.assets = assets;
+    options.dataFolder = [folder = dir.path()] { return folder; };
+    ClassicCountryIndexStore empty(std::move(options));
+    EXPECT_TRUE(wait(empty.load()).failed());
+    EXPECT_TRUE(wait(empty.load()).failed());
+    EXPECT_EQ(assets->readCount("assets/sites/classic_country.txt"), 1);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -24,9 +24,12 @@
 // (never publishes), "pro" (a Pro song), "vuota" (a blank song). Shared
 // playlists: "/playlist/v2/annidata" (entries inside "tab") and
 // "/playlist/v2/piatta" (entries as they are).
+//
+// Chordie and Classic Country: see their handlers below.
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +214,73 @@ void ultimateGuitar(SoupServer*, SoupServerMessage* message, const char* path, G
     return reply(message, 404, "<h1>Page not found</h1>");
 }
 
+// Chordie: "/result.php?q=river" lists songs (anything else finds nothing,
+// "errore503" fails). Songs: "/source-songs/1001/", the removed
+// "/source-songs/1002/" (451 and the site's notice) and
+// "/chord.pere/www.example.org/riverbank-blues.html".
+void chordie(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer) {
+    const std::string route = path;
+    std::cerr << "chordie " << soup_server_message_get_method(message) << " " << route << "\n";
+    if (route == "/result.php") {
+        const char* q = query ? static_cast<const char*>(g_hash_table_lookup(query, "q")) : nullptr;
+        const std::string asked = lower(q ? q : "");
+        if (asked == "errore503") return reply(message, 503, "<h1>Service Unavailable</h1>");
+        const char* file = asked.find("river") != std::string::npos ? "search_river.html" : "search_empty.html";
+        return reply(message, 200, readPage("chordie", file).value_or(""));
+    }
+    if (route == "/source-songs/1001/") return reply(message, 200, readPage("chordie", "song_shady_river.html").value_or(""));
+    if (route == "/source-songs/1002/") return reply(message, 451, readPage("chordie", "song_removed.html").value_or(""));
+    if (route == "/chord.pere/www.example.org/riverbank-blues.html") {
+        return reply(message, 200, readPage("chordie", "song_riverbank_blues.html").value_or(""));
+    }
+    return reply(message, 404, "<h1>Page not found</h1>");
+}
+
+// Classic Country: the sitemap "/V5nxhVw7.xml" lists the shipped index's
+// songs and 41 new pages: "fake_song_00_lyrics_chords" to "..._38_...", a
+// "gone_lyrics" that answers 404 and a "withdrawn_lyrics" that answers 410.
+// Song pages come from the fixtures when there is one, else are made up
+// from the page name.
+void classicCountry(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
+    const std::string route = path;
+    std::cerr << "classic_country " << soup_server_message_get_method(message) << " " << route << "\n";
+    const std::string origin = "https://www.classic-country-song-lyrics.com/";
+    if (route == "/V5nxhVw7.xml") {
+        std::vector<std::string> pages = {"red_river_valley_lyrics_chords", "wildwood_flower_lyrics_chords",
+                                          "gone_lyrics", "withdrawn_lyrics"};
+        for (int i = 0; i < 39; ++i) {
+            pages.push_back("fake_song_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "_lyrics_chords");
+        }
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset>\n";
+        for (const auto& page : pages) xml += "<url><loc>" + origin + page + ".html</loc></url>\n";
+        return reply(message, 200, xml + "</urlset>\n", "application/xml");
+    }
+    std::string name = route.size() > 6 && route.ends_with(".html") ? route.substr(1, route.size() - 6) : "";
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
+    if (!plain || lower(name).find("lyric") == std::string::npos) return reply(message, 404, "<h1>Not Found</h1>");
+    if (name == "gone_lyrics") return reply(message, 404, "<h1>Not Found</h1>");
+    if (name == "withdrawn_lyrics") return reply(message, 410, "<h1>Gone</h1>");
+    if (const auto page = readPage("classic_country", name + ".html")) return reply(message, 200, *page);
+    // "shall_we_gather_lyrics_chords" → "Shall We Gather"
+    std::string title;
+    bool start = true;
+    for (char c : name.substr(0, lower(name).find("_lyric"))) {
+        if (c == '_' || c == '-') {
+            title += ' ';
+            start = true;
+        } else {
+            title += start ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            start = false;
+        }
+    }
+    return reply(message, 200,
+                 "<html><head><title>" + title + " Lyrics and Chords | Stand-in Band | Classic Country</title></head>"
+                 "<body><pre>" + title + "\nWritten by Nobody Known\n\nG                C\nA song the stand-in "
+                 "site made up\nD7               G\nso there is something to read\n</pre></body></html>");
+}
+
 struct Site {
     const char* id;
     SoupServerCallback handler;
@@ -231,11 +301,15 @@ int main(int argc, char** argv) {
                          "https://tabs.ultimate-guitar.com/tab/prove/NAME with NAME one of subito, timer,\n"
                          "fetch, bot, 404, 403, 503, mai, pro, vuota; playlists at\n"
                          "https://www.ultimate-guitar.com/playlist/v2/annidata and .../piatta.\n"
-                         "Accordi e Spartiti: search \"vita\" (or errore503, errore429, lento).\n";
+                         "Accordi e Spartiti: search \"vita\" (or errore503, errore429, lento).\n"
+                         "Chordie: search \"river\" (or errore503); the hit \"Taken Down River\" was removed.\n"
+                         "Classic Country: search \"river\" on the shipped index; the weekly refresh reads\n"
+                         "a sitemap of 41 new pages (one answers 404, one 410).\n";
             return 0;
         }
     }
-    const Site sites[] = {{"ultimate_guitar", ultimateGuitar}, {"accordi_e_spartiti", accordiSpartiti}};
+    const Site sites[] = {{"ultimate_guitar", ultimateGuitar}, {"accordi_e_spartiti", accordiSpartiti},
+                          {"classic_country", classicCountry}, {"chordie", chordie}};
     std::vector<SoupServer*> servers;
     std::string value;
     int next = portBase;

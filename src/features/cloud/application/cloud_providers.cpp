@@ -16,6 +16,14 @@
 #include "features/cloud/data/network_probe.hpp"
 #include "core/utils/serial_worker.hpp"
 #include "core/providers/post_back.hpp"
+#include "core/data/database/app_database.hpp"
+#include "core/data/database/app_tables.hpp"
+#include "core/logging/app_logger.hpp"
+#include "core/providers/app_providers.hpp"
+#include "features/cloud/data/public_library_copy_service.hpp"
+#include "features/drive/application/device_identity_service.hpp"
+#include "features/sync/data/key_value_sync_ui_memory_store.hpp"
+#include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 
 namespace bramet {
 
@@ -114,6 +122,88 @@ const Provider<CloudBackupSyncService> cloudBackupSyncServiceProvider{
                 const auto& info = packageInfo->state().get();
                 return info ? info->version : std::string(appVersionText());
             });
+    }};
+
+const Provider<LibraryOnlineCheck> libraryOnlineActiveProvider{"libraryOnlineActive", [](ProviderScope& scope) {
+    ProviderScope* s = &scope;
+    std::weak_ptr<const void> scopeAlive = scope.lifetime();
+    return std::make_shared<LibraryOnlineCheck>([s, scopeAlive]() -> Task<bool> {
+        if (scopeAlive.expired()) return readyTask(false);
+        auto database = s->share(appDatabaseProvider);
+        if (!database) return readyTask(false);
+        Completer<bool> answer;
+        database->runThen(
+            [](DatabaseSession& session) {
+                const auto rows = session.selectAll(SyncLocalStateTableTable(), {}, {}, "ORDER BY id LIMIT 1");
+                return !rows.empty() && rows.front().enabled;
+            },
+            [answer](Outcome<bool> outcome) mutable {
+                if (!outcome.ok()) {
+                    try {
+                        outcome.value();
+                    } catch (const std::exception& e) {
+                        AppLogger::warning(std::string("Could not read the sync state: ") + e.what(), "CloudBackup");
+                    }
+                }
+                answer.complete(outcome.ok() && outcome.value());
+            });
+        return answer.task();
+    });
+}};
+
+const Provider<PublicLibraryCopyService> publicLibraryCopyServiceProvider{
+    "publicLibraryCopyService", [](ProviderScope& scope) {
+        ProviderScope* s = &scope;
+        auto backups = scope.share(backupServiceProvider);
+        auto worker = scope.share(backupWorkerProvider);
+        auto memory = scope.share(syncUiMemoryStoreProvider);
+        auto identities = scope.share(deviceIdentityServiceProvider);
+        auto packageInfo = scope.share(packageInfoProvider);
+        auto crashReports = scope.share(crashReportingServiceProvider);
+        PublicLibraryCopyService::Parts parts;
+        parts.available = false;
+        parts.signIn = scope.share(driveAuthenticatorProvider);
+        parts.storage = scope.share(cloudBackupStorageProvider);
+        parts.libraryOnline = [s] { return s->get(libraryOnlineActiveProvider)(); };
+        parts.probe = scope.get(networkProbeProvider);
+        // The archive is written like any backup, then moved into the app's
+        // private temp folder: it is not one of this device's backups, and
+        // lives only for the upload.
+        parts.writeArchive = [backups, worker] {
+            return runThrough([worker](std::function<void()> job) { worker->post(std::move(job)); },
+                              [backups]() -> std::string {
+                                  const auto written = backups->exportBackup(BackupExportOptions{.includeAudio = false});
+                                  const std::filesystem::path from(written.path);
+                                  const auto folder = privateTemporaryFolder() / "public_copy";
+                                  std::filesystem::create_directories(folder);
+                                  const auto to = folder / from.filename();
+                                  std::error_code renamed;
+                                  std::filesystem::rename(from, to, renamed);
+                                  if (renamed) {
+                                      // Another file system: copy, then drop the original.
+                                      std::filesystem::copy_file(from, to,
+                                                                 std::filesystem::copy_options::overwrite_existing);
+                                      std::filesystem::remove(from);
+                                  }
+                                  return to.string();
+                              });
+        };
+        parts.readSummary = [backups, worker](std::string path) {
+            return runThrough([worker](std::function<void()> job) { worker->post(std::move(job)); },
+                              [backups, path] { return backups->getZipContentSummary(path); });
+        };
+        parts.identity = [identities] { return identities->ensure(); };
+        parts.appVersion = [packageInfo] {
+            const auto& info = packageInfo->state().get();
+            return readyTask(info ? info->version : std::string(appVersionText()));
+        };
+        parts.loadLastCopy = [memory] { return memory->loadPublicCopyLastAt(); };
+        parts.saveLastCopy = [memory](DateTime time) { return memory->savePublicCopyLastAt(time); };
+        parts.reportFailure = [crashReports](const std::string& reason, const std::string& code,
+                                             const std::string& stack) {
+            if (crashReports) crashReports->recordHandledError(reason, code, stack);
+        };
+        return std::make_shared<PublicLibraryCopyService>(std::move(parts));
     }};
 
 }  // namespace bramet

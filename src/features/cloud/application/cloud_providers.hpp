@@ -16,6 +16,7 @@ namespace bramet {
 class CloudBackupStorage;
 class CloudBackupSyncService;
 class DriveAuthenticator;
+class PublicLibraryCopyService;
 class RefreshTokenStore;
 struct GoogleSettings;
 
@@ -32,6 +33,13 @@ extern const Provider<DriveAuthenticator> syncDriveAuthenticatorProvider;
 extern const Provider<CloudBackupStorage> cloudBackupStorageProvider;
 extern const Provider<NetworkProbe> networkProbeProvider;
 extern const Provider<CloudBackupSyncService> cloudBackupSyncServiceProvider;
+
+// Whether the synced online library is on, read from the database at each
+// call; false while no sync state exists or when anything fails.
+using LibraryOnlineCheck = std::function<Task<bool>()>;
+extern const Provider<LibraryOnlineCheck> libraryOnlineActiveProvider;
+// Built with `available` off: no weekly copy is made until the synced library ships.
+extern const Provider<PublicLibraryCopyService> publicLibraryCopyServiceProvider;
 
 // Asks the network monitor off the main loop.
 Task<NetworkKind> readPlatformNetwork();

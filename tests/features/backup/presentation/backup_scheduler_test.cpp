@@ -9,6 +9,9 @@
 #include "features/backup/domain/models/backup_info.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_scheduler.hpp"
+#include "features/cloud/application/cloud_providers.hpp"
+#include "features/cloud/data/public_library_copy_service.hpp"
+#include "support/log_capture.hpp"
 
 namespace bramet::settings_test {
 namespace {
@@ -63,6 +66,37 @@ TEST_F(BackupSchedulerTest, AReturnToTheAppBacksUpWhenAutomaticBackupIsOnAndDue)
     lifecycle.iconifiedChanged(false);
     settle();
     EXPECT_EQ(listed(), 1u);
+}
+
+TEST_F(BackupSchedulerTest, EveryWakeRunsTheWeeklyCopyAndThenLooksForANewerBackup) {
+    // The copy's first question marks when the copy ran; the look logs its own line.
+    auto log = std::make_shared<test::LogCapture>();
+    auto copyAsked = std::make_shared<std::vector<std::size_t>>();
+    start({publicLibraryCopyServiceProvider.overrideWith([log, copyAsked](ProviderScope&) {
+        PublicLibraryCopyService::Parts parts;
+        parts.libraryOnline = [log, copyAsked] {
+            copyAsked->push_back(log->records().size());
+            return readyTask(false);
+        };
+        return std::make_shared<PublicLibraryCopyService>(std::move(parts));
+    })});
+    // Automatic backup off: the wake at start still ran both.
+    ASSERT_TRUE(waitFor([&] { return copyAsked->size() == 1u; }));
+    auto lookLine = [&] {
+        const auto records = log->records();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].line.find("cloud_hint_skipped cloud=false") != std::string::npos) return i;
+        }
+        return records.size();
+    };
+    ASSERT_TRUE(waitFor([&] { return lookLine() < log->records().size(); }));
+    EXPECT_LE(copyAsked->front(), lookLine());
+
+    auto& lifecycle = scope().get(appLifecycleProvider);
+    lifecycle.iconifiedChanged(true);
+    lifecycle.iconifiedChanged(false);
+    lifecycle.focusChanged(true);
+    EXPECT_TRUE(waitFor([&] { return copyAsked->size() == 2u; }));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
+#include "features/cloud/application/cloud_providers.hpp"
+#include "features/cloud/data/public_library_copy_service.hpp"
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
 #include "features/cloud/presentation/cloud_backup_hint_controller.hpp"
 #include "features/drive/application/device_identity_service.hpp"
@@ -60,6 +62,9 @@ BackupScheduler::BackupScheduler(ProviderScope& scope)
           .messages = scope.get(appMessagesProvider),
           .ensureDevice = [identity = scope.share(deviceIdentityServiceProvider)]() -> Task<> {
               if (identity) co_await identity->ensure();
+          },
+          .publicCopy = [copies = scope.share(publicLibraryCopyServiceProvider)]() -> Task<> {
+              if (copies) co_await copies->runIfDue();
           },
           .checkNewerBackup = [hint = scope.share(cloudBackupHintProvider)]() -> Task<> {
               if (hint) co_await hint->checkIfDue();

@@ -214,8 +214,8 @@ void ultimateGuitar(SoupServer*, SoupServerMessage* message, const char* path, G
     return reply(message, 404, "<h1>Page not found</h1>");
 }
 
-// Chordie: "/result.php?q=river" lists songs (anything else finds nothing,
-// "errore503" fails). Songs: "/source-songs/1001/", the removed
+// Chordie: "/result.php?q=river" lists songs on its first page (anything
+// else finds nothing, "errore503" fails). Songs: "/source-songs/1001/", the removed
 // "/source-songs/1002/" (451 and the site's notice) and
 // "/chord.pere/www.example.org/riverbank-blues.html".
 void chordie(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer) {
@@ -225,7 +225,10 @@ void chordie(SoupServer*, SoupServerMessage* message, const char* path, GHashTab
         const char* q = query ? static_cast<const char*>(g_hash_table_lookup(query, "q")) : nullptr;
         const std::string asked = lower(q ? q : "");
         if (asked == "errore503") return reply(message, 503, "<h1>Service Unavailable</h1>");
-        const char* file = asked.find("river") != std::string::npos ? "search_river.html" : "search_empty.html";
+        const char* from = query ? static_cast<const char*>(g_hash_table_lookup(query, "from")) : nullptr;
+        const bool firstPage = from == nullptr || std::string(from) == "0";
+        const char* file =
+            firstPage && asked.find("river") != std::string::npos ? "search_river.html" : "search_empty.html";
         return reply(message, 200, readPage("chordie", file).value_or(""));
     }
     if (route == "/source-songs/1001/") return reply(message, 200, readPage("chordie", "song_shady_river.html").value_or(""));

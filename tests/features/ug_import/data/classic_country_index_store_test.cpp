@@ -47,6 +47,19 @@ std::string newPage(int i) {
     return name;
 }
 
+// The real client, except that asking for a page named "broken" fails in a
+// way no site answer does (the kind of failure that ends a refresh).
+class BreakingClient final : public HttpClient {
+public:
+    Task<HttpResponse> get(HttpRequest request) override {
+        if (request.url.find("broken") != std::string::npos) throw std::runtime_error("client broke");
+        return _real.get(std::move(request));
+    }
+
+private:
+    SoupHttpClient _real;
+};
+
 class ClassicCountryIndexStoreTest : public ::testing::Test {
 protected:
     template <typename T>
@@ -55,9 +68,9 @@ protected:
         return task;
     }
 
-    std::unique_ptr<ClassicCountryIndexStore> makeStore() {
+    std::unique_ptr<ClassicCountryIndexStore> makeStore(std::shared_ptr<HttpClient> client = nullptr) {
         ClassicCountryIndexStore::Options options;
-        options.client = std::make_shared<SoupHttpClient>();
+        options.client = client ? client : std::make_shared<SoupHttpClient>();
         options.assets = assets;
         options.dataFolder = [folder = dir.path() / "data"] { return folder; };
         options.clock = [this] { return now; };
@@ -155,6 +168,26 @@ TEST_F(ClassicCountryIndexStoreTest, PagesThatAreGoneOrNoSongsAreSkippedAndAFlak
     EXPECT_EQ(server.countFor("/gone_lyrics.html"), 1);
     EXPECT_EQ(server.countFor("/about_lyrics.html"), 1);
     EXPECT_EQ(store->snapshot().search("flaky").size(), 1u);
+}
+
+TEST_F(ClassicCountryIndexStoreTest, ARunThatBreaksMidwayKeepsWhatItFoundAndTheOldCheckTime) {
+    serve({"a_lyrics", "broken_lyrics", "c_lyrics"});
+    server.script("/a_lyrics.html", {songPage("Apple Blossom", "Orchard")});
+    server.script("/c_lyrics.html", {songPage("Cherry Lane", "Orchard")});
+    test::LogCapture logs;
+    auto store = makeStore(std::make_shared<BreakingClient>());
+
+    const auto run = wait(store->refresh());
+    ASSERT_TRUE(run.failed());
+    EXPECT_THROW(run.result(), std::runtime_error);
+    EXPECT_NE(additions().find("a_lyrics\tApple Blossom\tOrchard\n"), std::string::npos) << additions();
+    EXPECT_EQ(server.countFor("/c_lyrics.html"), 0);
+    EXPECT_FALSE(store->lastCheck());
+    EXPECT_EQ(store->snapshot().search("apple").size(), 1u);
+
+    // Through the stale check the same failure is only logged.
+    EXPECT_FALSE(wait(store->refreshIfStale()).failed());
+    EXPECT_TRUE(logs.any("[UGImport] classic_country_refresh client broke")) << testing::PrintToString(logs.lines());
 }
 
 TEST_F(ClassicCountryIndexStoreTest, RefreshesAskedTogetherShareOneRun) {

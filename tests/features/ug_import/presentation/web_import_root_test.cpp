@@ -648,7 +648,8 @@ protected:
 
     std::shared_ptr<SongSiteRegistry> makeRegistry() override {
         chordie.route("/result.php", [](const test::RecordedRequest& request) {
-            const bool river = request.queryValue("q").find("river") != std::string::npos;
+            const bool river = request.queryValue("q").find("river") != std::string::npos &&
+                               request.queryValue("from") == "0";
             return sitePage("chordie", river ? "search_river.html" : "search_empty.html");
         });
         chordie.script("/source-songs/1001/", {sitePage("chordie", "song_shady_river.html")});
@@ -713,7 +714,7 @@ TEST_F(ChordieClassicCountryRootTest, AChordieHitOpensStraightInTheEditor) {
 
     searchFor("river");
     ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
-    EXPECT_EQ(chordie.requests().back().queryValue("from"), "0");
+    EXPECT_EQ(chordie.requests().front().queryValue("from"), "0");
     ASSERT_EQ(rows().size(), 3u);
     shoot("chordie_results_en_light_narrow");
     tapRow(0);

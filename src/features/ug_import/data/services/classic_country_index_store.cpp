@@ -221,7 +221,11 @@ Task<int> ClassicCountryIndexStore::runRefresh(std::shared_ptr<State> state) {
     const auto& options = state->options;
     auto client = options.client;
     const std::string sitemapUrl = options.endpoints.originOf(SongSite::classicCountry, origin()) + kSitemapPath;
-    auto fetchingSitemap = fetchSitePage(*client, sitemapUrl, "la sitemap", options.pageOptions);
+    // A sitemap lists every page of the site: tens of thousands of addresses,
+    // more than the cap of a song page.
+    SitePageOptions sitemapOptions = options.pageOptions;
+    sitemapOptions.maxBodyBytes = std::max<std::size_t>(sitemapOptions.maxBodyBytes, kSitemapMaxBytes);
+    auto fetchingSitemap = fetchSitePage(*client, sitemapUrl, "la sitemap", sitemapOptions);
     auto sitemap = std::make_shared<const std::string>(co_await fetchingSitemap);
     auto reading = parseOnWorker([sitemap] { return ClassicCountryIndex::sitemapPages(*sitemap); });
     std::vector<std::string> pages = co_await reading;

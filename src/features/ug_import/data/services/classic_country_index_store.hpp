@@ -45,6 +45,7 @@ public:
     static constexpr const char* kAdditionsFile = "classic_country_additions.txt";
     static constexpr const char* kSitemapPath = "/V5nxhVw7.xml";
     static constexpr std::size_t kPagesPerRun = 40;
+    static constexpr std::size_t kSitemapMaxBytes = 16 * 1024 * 1024;
     static constexpr std::chrono::hours kCheckEvery{24 * 7};
 
     struct Options {

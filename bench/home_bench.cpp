@@ -17,6 +17,7 @@
 #include "core/data/database/database_connection.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
+#include "features/cloud/presentation/cloud_backup_hint_controller.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "support/test_paths.hpp"
@@ -54,10 +55,17 @@ struct HomeScene {
     Gtk::OffscreenWindow window;
     Homepage* home = nullptr;
 
-    HomeScene() {
+    // `withHint`: the newer-backup card shows over the list from the start.
+    explicit HomeScene(bool withHint = false) {
         db = std::make_shared<AppDatabase>(openDatabaseConnection(libraryFolder().path()));
         scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
             appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr)});
+        if (withHint) {
+            CloudBackupEntry entry{"f1", "Bramet_backup_2026-03-12_093000.bramet",
+                                   DateTime::utc(std::chrono::sys_days(std::chrono::year(2026) / 3 / 12)),
+                                   CloudBackupMetadata{.deviceId = "dev-phone", .deviceName = "Marta's phone"}};
+            scope->get(cloudBackupHintProvider).state().set(CloudBackupHint{entry});
+        }
         root = std::make_unique<AppRoot>(*scope);
         window.set_size_request(420, 820);
         window.add(root->widget());
@@ -86,7 +94,7 @@ struct HomeScene {
     }
 };
 
-void BM_HomeFirstFrameOver10000Songs(benchmark::State& state) {
+void homeFirstFrame(benchmark::State& state, bool withHint) {
     if (!gtkReady()) {
         state.SkipWithError("needs a display");
         return;
@@ -94,7 +102,7 @@ void BM_HomeFirstFrameOver10000Songs(benchmark::State& state) {
     libraryFolder();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 420, 820);
     for (auto _ : state) {
-        auto scene = std::make_unique<HomeScene>();
+        auto scene = std::make_unique<HomeScene>(withHint);
         if (!scene->waitForRows(1)) {
             state.SkipWithError("the home screen never listed songs");
             break;
@@ -106,7 +114,12 @@ void BM_HomeFirstFrameOver10000Songs(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+void BM_HomeFirstFrameOver10000Songs(benchmark::State& state) { homeFirstFrame(state, false); }
 BENCHMARK(BM_HomeFirstFrameOver10000Songs)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same first frame with the newer-backup card over the list.
+void BM_HomeFirstFrameWithBackupHintOver10000Songs(benchmark::State& state) { homeFirstFrame(state, true); }
+BENCHMARK(BM_HomeFirstFrameWithBackupHintOver10000Songs)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // One frame while the header folds: its clip and fade, the panel's shadow
 // and the rows under it laid out and painted.

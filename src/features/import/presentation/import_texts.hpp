@@ -75,10 +75,6 @@ inline std::string songbookProSubtitle(const AppLocalizations& l) {
                     "Haz una copia en SongBook Pro y elige el archivo .sbpbackup",
                     "Fai un backup in SongBook Pro e scegli il file .sbpbackup"});
 }
-inline std::string songbookProComing(const AppLocalizations& l) {
-    return pick(l, {"Coming soon, together with backups", "Llegará pronto, junto con las copias",
-                    "In arrivo, insieme ai backup"});
-}
 inline std::string mobileSheetsSubtitle(const AppLocalizations& l) {
     return pick(l, {"Make a backup in MobileSheets and choose the .msb file",
                     "Haz una copia en MobileSheets y elige el archivo .msb",

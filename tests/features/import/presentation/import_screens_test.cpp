@@ -166,9 +166,8 @@ TEST_F(ImportScreensTest, TheSheetsThreePagesAndItsEscRule) {
     press(GDK_KEY_Escape);  // back to the first page, the sheet stays
     ASSERT_TRUE(has("add_new_score_sheet"));
     named("card_other_app").clicked();
-    auto& songbookPro = named("card_songbook_pro");
-    EXPECT_FALSE(songbookPro.get_sensitive());
-    EXPECT_TRUE(has("card_songbook_pro_note"));
+    EXPECT_TRUE(named("card_songbook_pro").get_sensitive());
+    EXPECT_FALSE(has("card_songbook_pro_note"));
     shoot("sheet_other_app_narrow");
     press(GDK_KEY_Escape);
     press(GDK_KEY_Escape);  // on the first page Esc closes the sheet

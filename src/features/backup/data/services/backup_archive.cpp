@@ -97,6 +97,8 @@ std::shared_ptr<BackupArchive> BackupArchive::openBytes(std::shared_ptr<const st
 
 std::shared_ptr<BackupArchive> BackupArchive::inMemory(
     const std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>& files) {
+    // libzip writes nothing for an archive without entries: the empty one is its end record alone.
+    if (files.empty()) return openBytes(std::make_shared<const std::string>(std::string("PK\x05\x06", 4) + std::string(18, '\0')));
     zip_error_t error;
     zip_error_init(&error);
     auto fail = [&](const std::string& why) {

@@ -474,7 +474,8 @@ private:
             };
             if (auto rest = take("pdfs/")) {
                 auto key = stemOf(*rest);
-                if (_kept.contains(key) || _addedToSong.contains(key)) continue;
+                // A PDF that became a new version of an existing song is copied too.
+                if (_kept.contains(key)) continue;
                 auto target = _versionMap.find(key);
                 std::string stem = target == _versionMap.end() ? key : target->second;
                 if (auto path = extract(i, "pdfs", stem, extensionOf(*rest))) _pdfPaths[key] = *path;
@@ -513,7 +514,7 @@ private:
     void pointVersionsAtPdfs() {
         for (const auto& e : _m.scores) {
             auto target = _versionMap.find(e.uuid);
-            if (target == _versionMap.end() || _kept.contains(e.uuid) || _addedToSong.contains(e.uuid)) continue;
+            if (target == _versionMap.end() || _kept.contains(e.uuid)) continue;
             auto path = _pdfPaths.find(e.uuid);
             if (e.contentType != "pdf") continue;
             auto version = score_reads::loadScoreById(_s, target->second);

@@ -7,6 +7,11 @@
 #include "core/providers/app_providers.hpp"
 #include "core/services/native_file_chooser.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "core/utils/serial_worker.hpp"
+#include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/data/services/zip_backup_service.hpp"
+#include "features/import/data/songbook_pro_backup_reader.hpp"
+#include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "core/providers/app_data_folder_provider.hpp"
 
@@ -38,5 +43,21 @@ const Provider<PdfImportService> pdfImportServiceProvider{"pdfImportService", []
     return std::make_shared<PdfImportService>(scope.get(importFileChooserProvider), scope.get(importFileServiceProvider),
                                               nullptr, importReportsOf(scope));
 }};
+
+const Provider<SongbookProImporter> songbookProImporterProvider{
+    "songbookProImporter", [](ProviderScope&) { return std::make_shared<SongbookProBackupReader>(); }};
+
+const Provider<SongbookProImportService> songbookProImportServiceProvider{
+    "songbookProImportService", [](ProviderScope& scope) {
+        // Imports queue with the backups and restores on their worker.
+        std::shared_ptr<SerialWorker> worker = scope.share(backupWorkerProvider);
+        SongbookProImportService::Dependencies d;
+        d.importer = scope.share(songbookProImporterProvider);
+        d.backups = scope.share(backupServiceProvider);
+        d.database = &scope.get(appDatabaseProvider);
+        d.holds = &scope.get(syncHoldsProvider);
+        d.post = [worker](std::function<void()> job) { worker->post(std::move(job)); };
+        return std::make_shared<SongbookProImportService>(std::move(d));
+    }};
 
 }  // namespace bramet

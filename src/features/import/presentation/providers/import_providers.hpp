@@ -8,6 +8,7 @@
 #include "core/providers/provider_scope.hpp"
 #include "features/import/application/chordpro_import_service.hpp"
 #include "features/import/application/pdf_import_service.hpp"
+#include "features/import/application/songbook_pro_import_service.hpp"
 
 namespace bramet {
 
@@ -15,5 +16,7 @@ extern const Provider<FileChooser> importFileChooserProvider;
 extern const Provider<FileService> importFileServiceProvider;
 extern const Provider<ChordProImportService> chordProImportServiceProvider;
 extern const Provider<PdfImportService> pdfImportServiceProvider;
+extern const Provider<SongbookProImporter> songbookProImporterProvider;
+extern const Provider<SongbookProImportService> songbookProImportServiceProvider;
 
 }  // namespace bramet

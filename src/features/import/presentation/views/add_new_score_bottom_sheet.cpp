@@ -14,6 +14,7 @@
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/import/presentation/widgets/import_sheet_components.hpp"
 #include "features/import/presentation/widgets/import_source_card.hpp"
+#include "features/import/presentation/widgets/songbook_pro_import_flow.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "core/logging/app_logger.hpp"
@@ -203,16 +204,8 @@ Gtk::Widget* AddNewScoreBottomSheet::buildOtherApp() {
                                                     .subtitle = t::otherAppSubtitle(l),
                                                     .onBack = [this] { showPage(Page::sources); },
                                                     .backTooltip = importTexts(l).back()}));
-    auto [bg, fg] = tint(_scope, 1);
-    // SongBook Pro backups come in with the backup support.
-    frame->body().pack_start(*Gtk::manage(new ImportSourceCard({.name = "card_songbook_pro",
-                                                                .title = "SongBook Pro",
-                                                                .subtitle = t::songbookProSubtitle(l),
-                                                                .monogram = "S",
-                                                                .background = bg,
-                                                                .foreground = fg,
-                                                                .enabled = false,
-                                                                .disabledNote = t::songbookProComing(l)})),
+    frame->body().pack_start(*card(_scope, "card_songbook_pro", "SongBook Pro", t::songbookProSubtitle(l), "", "S", 1,
+                                   [this] { importSongbookPro(); }),
                              Gtk::PACK_SHRINK);
     frame->body().pack_start(*card(_scope, "card_mobilesheets", "MobileSheets", t::mobileSheetsSubtitle(l), "",
                                    "M", 8, [this] { importMobileSheets(); }),
@@ -270,6 +263,23 @@ void AddNewScoreBottomSheet::importMobileSheets() {
         .pickMobileSheetsBackup(_ui, [this, alive](std::optional<PickedFolder> folder) {
             if (folder && !alive.expired()) openFolder(std::move(*folder));
         });
+}
+
+void AddNewScoreBottomSheet::importSongbookPro() {
+    std::weak_ptr<int> alive = _alive;
+    auto ui = _ui;
+    // The sheet's own progress dialog shows what the flow is doing.
+    auto showProgress = [ui](std::optional<std::string> text) {
+        if (text) ui->showProgress(*text);
+        else ui->closeProgress();
+    };
+    SongbookProImportFlow::pick(_ui, showProgress, SongbookProImportFlow::dependenciesOf(_scope),
+                                [this, alive](std::optional<PickedSongbookPro> picked) {
+                                    if (!picked || alive.expired()) return;
+                                    auto& router = _scope.get(appRouterProvider);
+                                    _close(false);
+                                    SongbookProImportFlow::open(router, std::move(*picked));
+                                });
 }
 
 void AddNewScoreBottomSheet::importPdf() {

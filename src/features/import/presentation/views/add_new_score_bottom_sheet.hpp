@@ -60,6 +60,7 @@ private:
     void importFiles();
     void importFolder();
     void importMobileSheets();
+    void importSongbookPro();
     void importPdf();
     void openFolder(PickedFolder folder);
     void leaveWithSong(ScoreDraft draft);

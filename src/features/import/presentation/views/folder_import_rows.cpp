@@ -1,5 +1,7 @@
 #include "features/import/presentation/views/folder_import_rows.hpp"
 
+#include "features/import/domain/songbook_pro_texts.hpp"
+
 #include <algorithm>
 
 #include "core/text/text.hpp"
@@ -121,7 +123,9 @@ std::vector<FolderImportRow> folderImportRows(const FolderImportState& s, const 
             rows.push_back({.kind = Kind::skipped,
                             .index = i,
                             .title = title.empty() ? texts.untitled() : title,
-                            .subtitle = text::trim(skipped.artist.value_or("")),
+                            .subtitle = joined({text::trim(skipped.artist.value_or("")),
+                                                songbook_pro_texts::skipReason(texts, skipped.reason)},
+                                               " · "),
                             .status = Status::unreadable});
         }
     }

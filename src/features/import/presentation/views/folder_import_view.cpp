@@ -8,7 +8,9 @@
 #include "core/presentation/widgets/progress_ring.hpp"
 
 #include "core/domain/analytics/analytics_reporter.hpp"
+#include "core/logging/app_logger.hpp"
 #include "core/presentation/main_app.hpp"
+#include "core/services/screen_awake.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -16,6 +18,7 @@
 #include "core/theme/theme_controller.hpp"
 #include "features/collections/presentation/editor_collection_pill.hpp"
 #include "features/import/presentation/gtk_import_ui.hpp"
+#include "features/import/domain/songbook_pro_texts.hpp"
 #include "features/import/presentation/import_texts.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/import/presentation/views/folder_import_tile.hpp"
@@ -41,12 +44,14 @@ Gtk::Button* filledButton(const std::string& text, const std::string& icon) {
 
 Gtk::Widget* buildFolderImportRoutePage(const RouteState& state, ProviderScope& scope) {
     std::any extra = scope.get(appRouterProvider).carriedExtra().of(state);
+    if (auto* backup = std::any_cast<PickedSongbookPro>(&extra)) return Gtk::manage(new FolderImportView(scope, *backup));
     PickedFolder folder;
     if (auto* picked = std::any_cast<PickedFolder>(&extra)) folder = *picked;
     return Gtk::manage(new FolderImportView(scope, std::move(folder)));
 }
 
-FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
+FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder,
+                                   std::optional<PickedSongbookPro> songbookPro)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       _scope(scope),
       _controller(std::make_unique<FolderImportController>(scope.get(chordProImportServiceProvider))),
@@ -204,8 +209,39 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
     _backGuard = _scope.get(appRouterProvider).addBackGuard([this] { return requestBack(); });
     _stateConnection = _controller->state().signalChanged().connect([this](const FolderImportState& s) { render(s); });
     render(_controller->value());
+    std::shared_ptr<ScreenAwake> awake;
+    try {
+        awake = scope.share(screenAwakeProvider);
+    } catch (const std::exception& e) {
+        // A scope without a window: the screen is not held.
+        AppLogger::warning(std::string("folder import: no screen-awake lock: ") + e.what(), "FolderImport");
+    }
+    _controller->useSongbookPro(&scope.get(songbookProImportServiceProvider), awake.get());
+    if (songbookPro) {
+        takeSongbookProAttribution();
+        // Called on the worker that runs the import: it keeps its own reference.
+        std::shared_ptr<const AppLocalizations> l = scope.get(appMessagesProvider).get();
+        _controller->loadSongbookPro(
+            std::move(*songbookPro),
+            [l](std::string_view name) { return l->songbookProImportDuplicateSetlistName(name); },
+            songbook_pro_texts::versionLabel(_texts));
+        return;
+    }
     takeAttribution(folder);
     _controller->load(std::move(folder));
+}
+
+FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder)
+    : FolderImportView(scope, std::move(folder), std::nullopt) {}
+
+FolderImportView::FolderImportView(ProviderScope& scope, PickedSongbookPro songbookPro)
+    : FolderImportView(scope, PickedFolder{}, std::move(songbookPro)) {}
+
+void FolderImportView::takeSongbookProAttribution() {
+    const auto taken = _scope.get(importAttributionProvider).take();
+    _origin = ImportOrigin::songbookpro;
+    _via = ImportVia::songbookpro;
+    _shareFrom = taken ? taken->shareFrom : std::nullopt;
 }
 
 void FolderImportView::takeAttribution(const PickedFolder& folder) {

@@ -34,6 +34,7 @@ Gtk::Widget* buildFolderImportRoutePage(const RouteState& state, ProviderScope& 
 class FolderImportView : public Gtk::Box {
 public:
     FolderImportView(ProviderScope& scope, PickedFolder folder);
+    FolderImportView(ProviderScope& scope, PickedSongbookPro songbookPro);
     ~FolderImportView() override;
 
     FolderImportController& controller() { return *_controller; }
@@ -48,6 +49,7 @@ public:
     void activateRow(std::size_t position, bool expand);
 
 private:
+    FolderImportView(ProviderScope& scope, PickedFolder folder, std::optional<PickedSongbookPro> songbookPro);
     void render(const FolderImportState& state);
     void renderList(const FolderImportState& state);
     void paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, const VirtualList::RowState& state);
@@ -58,6 +60,7 @@ private:
     void showMissingSongs(const MissingSetlistSongs& missing, std::function<void()> then);
     void announce(int imported, const std::string& summary);
     void takeAttribution(const PickedFolder& folder);
+    void takeSongbookProAttribution();
 
     ProviderScope& _scope;
     std::unique_ptr<FolderImportController> _controller;

@@ -23,7 +23,10 @@
 // (a 404 page that publishes data a second later), "403", "503", "mai"
 // (never publishes), "pro" (a Pro song), "vuota" (a blank song). Shared
 // playlists: "/playlist/v2/annidata" (entries inside "tab") and
-// "/playlist/v2/piatta" (entries as they are).
+// "/playlist/v2/piatta" (entries as they are). Shared playlist links, in the
+// app form "/playlist/shared/<token>" and the site form
+// "/user/playlist/shared?h=<token>": "domenica" (three songs, a Pro entry and
+// a video), "guasta" (its second song fails with 503), anything else 404.
 //
 // Chordie and Classic Country: see their handlers below.
 
@@ -156,6 +159,33 @@ std::string playlist(bool nested) {
     return R"({"songbook":{"name":"Domenica","tabs":[)" + a + "," + b + "]}}";
 }
 
+std::string sharedEntry(const std::string& song, const std::string& artist, const std::string& type,
+                        const std::string& path, const std::string& access = "public") {
+    return R"({"tab":{"song_name":")" + song + R"(","artist_name":")" + artist + R"(","type":")" + type +
+           R"(","tab_url":"https://tabs.ultimate-guitar.com)" + path + R"(","tab_access_type":")" + access + R"("}})";
+}
+
+// The shared playlists of both link forms, by token: "domenica" (songs, a Pro
+// entry and a video that cannot be imported), "guasta" (its second song
+// fails with 503), "sparita" (gone: 404).
+std::optional<std::string> sharedPlaylist(const std::string& token) {
+    if (token == "domenica") {
+        return R"({"songbook":{"name":"Concerto di domenica"},"songbookTabs":[)" +
+               sharedEntry("Yellow", "Coldplay", "Chords", "/tab/coldplay/yellow-chords-101") + "," +
+               sharedEntry("Prova", "Banda di prova", "Chords", "/tab/prove/subito") + "," +
+               sharedEntry("Yellow", "Coldplay", "Pro", "/tab/coldplay/yellow-bass-104", "pro") + "," +
+               sharedEntry("Yellow", "Coldplay", "Tabs", "/tab/coldplay/yellow-tabs-102") + "," +
+               sharedEntry("Yellow (live)", "Coldplay", "Video", "/tab/coldplay/yellow-video-105") + "]}";
+    }
+    if (token == "guasta") {
+        return R"({"songbook":{"name":"Prove guaste"},"songbookTabs":[)" +
+               sharedEntry("Prova", "Banda di prova", "Chords", "/tab/prove/subito") + "," +
+               sharedEntry("Rotta", "Banda di prova", "Chords", "/tab/prove/503") + "," +
+               sharedEntry("Yellow", "Coldplay", "Chords", "/tab/coldplay/yellow-chords-101") + "]}";
+    }
+    return std::nullopt;
+}
+
 void ultimateGuitar(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer) {
     const std::string route = path;
     std::cerr << "ultimate_guitar " << soup_server_message_get_method(message) << " " << route << "\n";
@@ -177,6 +207,13 @@ void ultimateGuitar(SoupServer*, SoupServerMessage* message, const char* path, G
     if (route == "/tab/coldplay/yellow-tabs-102") return reply(message, 200, readPage("ultimate_guitar", "tab_yellow_tabs.html").value_or(""));
     if (route == "/tab/coldplay/yellow-bass-104") return reply(message, 200, readPage("ultimate_guitar", "tab_yellow_bass.html").value_or(""));
     if (route == "/api/prova") return reply(message, 200, R"({"store":{"page":{"data":)" + std::string(kTrySong) + "}}}", "application/json");
+    const std::string sharedPrefix = "/playlist/shared/";
+    const bool appForm = route.rfind(sharedPrefix, 0) == 0;
+    if (appForm || route == "/user/playlist/shared") {
+        const std::string token = appForm ? route.substr(sharedPrefix.size()) : param("h");
+        if (const auto data = sharedPlaylist(token)) return reply(message, 200, storePage("Playlist", *data));
+        return reply(message, 404, "<h1>Page not found</h1>");
+    }
     if (route == "/playlist/v2/annidata") return reply(message, 200, storePage("Playlist", playlist(true)));
     if (route == "/playlist/v2/piatta") return reply(message, 200, storePage("Playlist", playlist(false)));
     const std::string prefix = "/tab/prove/";
@@ -303,7 +340,9 @@ int main(int argc, char** argv) {
                          "Ultimate Guitar: search \"yellow\" (or \"errore503\", \"errore403\"); paste\n"
                          "https://tabs.ultimate-guitar.com/tab/prove/NAME with NAME one of subito, timer,\n"
                          "fetch, bot, 404, 403, 503, mai, pro, vuota; playlists at\n"
-                         "https://www.ultimate-guitar.com/playlist/v2/annidata and .../piatta.\n"
+                         "https://www.ultimate-guitar.com/playlist/v2/annidata and .../piatta;\n"
+                         "shared playlists https://www.ultimate-guitar.com/playlist/shared/TOKEN or\n"
+                         ".../user/playlist/shared?h=TOKEN with TOKEN domenica or guasta (else 404).\n"
                          "Accordi e Spartiti: search \"vita\" (or errore503, errore429, lento).\n"
                          "Chordie: search \"river\" (or errore503); the hit \"Taken Down River\" was removed.\n"
                          "Classic Country: search \"river\" on the shipped index; the weekly refresh reads\n"

@@ -36,6 +36,7 @@
 #include "features/print/presentation/views/score_print_view.hpp"
 #include "features/print/presentation/views/setlist_print_view.hpp"
 #include "features/pedals/presentation/views/settings_pedal_view.hpp"
+#include "features/ug_import/presentation/views/ug_playlist_import_view.hpp"
 #include "features/ug_import/presentation/views/ug_search_view.hpp"
 #include "features/ug_import/presentation/views/ug_variants_view.hpp"
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
@@ -97,7 +98,7 @@ const std::map<std::string, PageBuilder>& builders() {
         {"search", buildSearchRoutePage},
         {"artist", buildArtistRoutePage},
         {"webImport", buildWebImportRoutePage},
-        {"webImportPlaylist", placeholder("UGPlaylistImportView")},
+        {"webImportPlaylist", buildWebImportPlaylistRoutePage},
         {"importFolder", buildFolderImportRoutePage},
         {"webImportVariants", buildWebImportVariantsRoutePage},
         {"example", buildExampleSongPage},

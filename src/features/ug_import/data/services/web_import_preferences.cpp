@@ -65,4 +65,13 @@ Task<void> KeyValueLyricsOnlyService::save(std::vector<std::string> addresses) {
         [addresses = std::move(addresses)](PreferencesStore& store) { store.setStringList("web_import_lyrics_only", addresses); });
 }
 
+Task<bool> KeyValueUgPlaylistHintService::isCollapsed() {
+    return _queue->run<bool>(
+        [](PreferencesStore& store) { return store.getBool("ug_playlist_hint_collapsed").value_or(false); });
+}
+
+Task<void> KeyValueUgPlaylistHintService::setCollapsed(bool collapsed) {
+    return _queue->run<void>([collapsed](PreferencesStore& store) { store.setBool("ug_playlist_hint_collapsed", collapsed); });
+}
+
 }  // namespace bramet

@@ -64,4 +64,17 @@ private:
     std::shared_ptr<WebImportPreferenceQueue> _queue;
 };
 
+// "ug_playlist_hint_collapsed": whether the playlist hint card is compact;
+// missing reads as false (the full card).
+class KeyValueUgPlaylistHintService {
+public:
+    explicit KeyValueUgPlaylistHintService(std::shared_ptr<WebImportPreferenceQueue> queue)
+        : _queue(std::move(queue)) {}
+    Task<bool> isCollapsed();
+    Task<void> setCollapsed(bool collapsed);
+
+private:
+    std::shared_ptr<WebImportPreferenceQueue> _queue;
+};
+
 }  // namespace bramet

@@ -29,8 +29,10 @@
 #include "features/ug_import/domain/utils/ug_playlist_link.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
+#include "features/ug_import/presentation/providers/ug_playlist_import_providers.hpp"
 #include "features/ug_import/presentation/providers/web_import_holders.hpp"
 #include "features/ug_import/presentation/views/open_imported_tab.hpp"
+#include "features/ug_import/presentation/widgets/ug_playlist_hint_card.hpp"
 #include "features/ug_import/presentation/widgets/ug_results_list_view.hpp"
 #include "features/ug_import/presentation/widgets/web_import_sheets.hpp"
 #include "features/ug_import/presentation/widgets/web_import_texts.hpp"
@@ -191,10 +193,12 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
 
 void UGSearchView::buildBodies() {
     const AppLocalizations& l = _deps.messages.current();
+    auto* idlePage = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     auto* idle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     idle->set_name("ug_idle");
     idle->set_valign(Gtk::ALIGN_CENTER);
     idle->set_halign(Gtk::ALIGN_CENTER);
+    idlePage->pack_start(*idle, Gtk::PACK_EXPAND_WIDGET);
     auto* note = Gtk::make_managed<Gtk::Image>();
     note->set_from_icon_name("audio-x-generic-symbolic", Gtk::ICON_SIZE_DIALOG);
     note->set_pixel_size(72);
@@ -204,7 +208,25 @@ void UGSearchView::buildBodies() {
     idle->pack_start(*note, Gtk::PACK_SHRINK);
     idle->pack_start(*title, Gtk::PACK_SHRINK);
     idle->pack_start(*_idleLine, Gtk::PACK_SHRINK);
-    _stack->add(*idle, "idle");
+    // Playlists are not offered to a caller that wants one version or a draft.
+    if (_deps.scope && !_request.targetScore && !_request.onDraft) {
+        ProviderScope& scope = *_deps.scope;
+        _hintCard = Gtk::make_managed<UgPlaylistHintCard>(UgPlaylistHintCard::Deps{
+            .messages = _deps.messages,
+            .timers = _deps.timers,
+            .collapsed = scope.get(ugPlaylistHintCollapsedProvider),
+            .platform = scope.get(ugPlaylistHintPlatformProvider),
+            .fetchSong = [this](const std::string& link) { _deps.controller.fetchTab(link); },
+            .openPlaylist = [this](const std::string& link) { _deps.router.push("/web-import/playlist", link); },
+            .theme = _deps.theme,
+            .logos = &scope.get(logoPicturesProvider)});
+        _hintCard->set_margin_start(16);
+        _hintCard->set_margin_end(16);
+        _hintCard->set_margin_bottom(16);
+        _hintCard->set_halign(Gtk::ALIGN_FILL);
+        idlePage->pack_end(*_hintCard, Gtk::PACK_SHRINK);
+    }
+    _stack->add(*idlePage, "idle");
 
     auto* ring = Gtk::make_managed<ProgressRing>();
     ring->set_name("ug_loading");
@@ -238,6 +260,7 @@ void UGSearchView::onSiteChanged() {
     }
     _idleLine->set_text(t::idleLine(_deps.messages.current(), site));
     const bool ug = site == SongSite::ultimateGuitar;
+    if (_hintCard) _hintCard->set_visible(ug);
     _filterButton->set_visible(ug);
     _chips->set_visible(ug);
 }

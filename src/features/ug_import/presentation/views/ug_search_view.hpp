@@ -41,6 +41,7 @@ class SnackBarHost;
 class SongSiteController;
 class UGImportController;
 class UGResultsListView;
+class UgPlaylistHintCard;
 struct RouteState;
 
 class UGSearchView : public Gtk::Box {
@@ -99,6 +100,7 @@ private:
     std::vector<Gtk::ToggleButton*> _chipButtons;
     Gtk::Stack* _stack = nullptr;
     Gtk::Label* _idleLine = nullptr;
+    UgPlaylistHintCard* _hintCard = nullptr;
     Gtk::Box* _resultsBox = nullptr;
     UGResultsListView* _results = nullptr;
     std::string _resultsFor;  // site and query the list was built for

@@ -152,8 +152,9 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     page.onPointAction(pointNamed(page, older), BackupPointAction::restore);
     ASSERT_TRUE(waitFor([&] { return has("restore_start"); }));
     EXPECT_EQ(google.countOf("GET", "/drive/v3/files/" + older.id), 1);
-    // The account and its choices stay as they are now.
-    named<Gtk::Switch>("backup_restore_settings_toggle").set_active(false);
+    // The app settings come back too; the Drive account and its choices are
+    // not among them, so the next backup still goes out (below).
+    ASSERT_TRUE(named<Gtk::Switch>("backup_restore_settings_toggle").get_active());
     named<Gtk::Button>("restore_start").clicked();
     ASSERT_TRUE(waitFor([&] { return has("restore_continue"); }));
     named<Gtk::Button>("restore_continue").clicked();
@@ -165,6 +166,8 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     ASSERT_TRUE(waitFor([&] { return has("cloud_disconnect"); }));
     const auto text = named<Gtk::Label>("cloud_account_label").get_style_context()->get_color();
     EXPECT_LT(text.get_red() + text.get_green() + text.get_blue(), 1.5) << "light theme, dark text";
+    EXPECT_EQ(settings().state().get().value()->cloudBackupProvider, "gdrive");
+    EXPECT_FALSE(settings().state().get().value()->cloudBackupWifiOnly);
 
     // Drive refuses the next one: the sentence and its code, above the sheet.
     google.failNext(FakeRequestKind::uploadStart, FakeFault::forbidden, "insufficientFilePermissions");

@@ -22,6 +22,7 @@
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
@@ -223,7 +224,13 @@ TEST_F(BackupPageTest, ABackupRestoresWhatWasDeletedAfterIt) {
     press("restore_start");
     ASSERT_TRUE(waitWorking([&] { return has("restore_continue"); }));
     EXPECT_EQ(named<Gtk::Label>("restore_value_new").get_text(), "1");
+    EXPECT_FALSE(has("restore_preview_sync_on")) << "sync is off";
+    // Sync switched on while the summary shows: the warning follows.
+    scope().get(syncControllerProvider).replace(SyncUiState{.enabled = true, .loaded = true});
+    ASSERT_TRUE(has("restore_preview_sync_on"));
     shoot("backup_restore_summary_narrow");
+    scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true});
+    EXPECT_FALSE(has("restore_preview_sync_on"));
     press("restore_continue");
     ASSERT_TRUE(waitWorking([&] { return snack() == "Data has been restored successfully."; }))
         << snack();

@@ -47,6 +47,7 @@
 #include "features/settings/presentation/widgets/settings_badge.hpp"
 #include "features/stats/application/play_session_repository_provider.hpp"
 #include "features/stats/data/play_session_repository.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
@@ -99,6 +100,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .driveAvailable = scope.get(driveAvailableProvider),
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
             .cloudHooks = backupCloudHooks(scope),
+            .sync = &scope.get(syncControllerProvider),
         },
         archive);
 }
@@ -273,7 +275,8 @@ BackupPointActions BackupRestoreView::pointActions() {
         .l10n = [this]() -> const AppLocalizations& { return l10n(); },
         .clock = _services.clock,
         .ownDeviceId = [this] { return _ownDeviceId; },
-        .reload = [this] { loadLocalBackups(); }};
+        .reload = [this] { loadLocalBackups(); },
+        .sync = _services.sync};
 }
 
 void BackupRestoreView::startRestoreFlow(const std::string& archivePath, bool catchUp) {

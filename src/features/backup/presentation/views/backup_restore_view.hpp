@@ -39,6 +39,7 @@ struct RouteState;
 class SheetHost;
 class SnackBarHost;
 class TimerSource;
+class SyncController;
 
 class BackupRestoreView : public SettingsPage {
 public:
@@ -58,6 +59,7 @@ public:
         // The Drive row, its sheet and the upload after a backup.
         BackupCloudHooks cloudHooks;
         std::function<DateTime()> clock = &DateTime::nowLocal;
+        SyncController* sync = nullptr;
     };
 
     // `archivePath`: an archive to restore as soon as the page shows.

@@ -11,6 +11,7 @@
 #include "features/backup/presentation/widgets/backup_points_list.hpp"
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
 #include "features/drive/application/device_identity_service.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
@@ -25,7 +26,8 @@ Gtk::Widget* buildOtherBackupsRoutePage(const RouteState&, ProviderScope& scope)
                                    .sheets = scope.get(sheetHostProvider),
                                    .snackBars = scope.get(snackBarHostProvider),
                                    .timers = scope.get(timerSourceProvider),
-                                   .deviceIdentity = scope.share(deviceIdentityServiceProvider)});
+                                   .deviceIdentity = scope.share(deviceIdentityServiceProvider),
+                                   .sync = &scope.get(syncControllerProvider)});
 }
 
 OtherBackupsView::OtherBackupsView(SettingsPageDeps deps, Services services)
@@ -73,7 +75,8 @@ BackupPointActions OtherBackupsView::actions() {
                               .l10n = [this]() -> const AppLocalizations& { return _deps.messages.current(); },
                               .clock = _services.clock,
                               .ownDeviceId = [this] { return _ownDeviceId; },
-                              .reload = [this] { loadLocalBackups(); }};
+                              .reload = [this] { loadLocalBackups(); },
+        .sync = _services.sync};
 }
 
 Gtk::Widget* OtherBackupsView::buildContent(const AppSettings&, const AppLocalizations& l) {

@@ -16,6 +16,8 @@
 
 namespace bramet {
 
+class SyncController;
+
 class BackupController;
 class CloudBackupController;
 class DeviceIdentityService;
@@ -35,6 +37,7 @@ public:
         TimerSource& timers;
         std::shared_ptr<DeviceIdentityService> deviceIdentity;
         std::function<DateTime()> clock = &DateTime::nowLocal;
+        SyncController* sync = nullptr;
     };
 
     OtherBackupsView(SettingsPageDeps deps, Services services);

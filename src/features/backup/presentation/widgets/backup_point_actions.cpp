@@ -28,6 +28,7 @@ void BackupPointActions::startRestoreFlow(const std::string& archivePath, bool c
                      RestoreSheetRequest{.archivePath = archivePath,
                                          .catchUp = catchUp,
                                          .clock = clock,
+                                         .sync = sync,
                                          .onPreviewFailed = [snackBarsPtr, timersPtr, texts, shown](const std::string& error) {
                                              if (!*shown) return;
                                              SnackBar bar;

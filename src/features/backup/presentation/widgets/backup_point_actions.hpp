@@ -25,6 +25,7 @@ class BackupController;
 class CloudBackupController;
 class SheetHost;
 class SnackBarHost;
+class SyncController;
 class TimerSource;
 
 struct BackupPointActions {
@@ -41,6 +42,8 @@ struct BackupPointActions {
     std::function<std::optional<std::string>()> ownDeviceId;
     // Lists the local backups again (after a deletion).
     std::function<void()> reload;
+    // The restore summary warns while it is on.
+    SyncController* sync = nullptr;
 
     void run(const BackupPoint& point, BackupPointAction action) const;
     void startRestoreFlow(const std::string& archivePath, bool catchUp = false) const;

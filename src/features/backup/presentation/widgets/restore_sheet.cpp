@@ -9,6 +9,7 @@
 #include "features/backup/domain/models/backup_point.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_sheet_parts.hpp"
+#include "features/cloud/presentation/restore_sync_notice.hpp"
 #include "features/import/presentation/widgets/import_sheet_components.hpp"
 #include "l10n/pick.hpp"
 
@@ -252,6 +253,7 @@ private:
             line->set_line_wrap(true);
             body.pack_start(*line, Gtk::PACK_SHRINK);
         }
+        if (_request.sync) body.pack_start(*Gtk::make_managed<RestoreSyncNotice>(*_request.sync, _l), Gtk::PACK_SHRINK);
         auto* buttons = buttonRow(*f);
         auto* next = backupFilledButton(pick(_l, {"Continue", "Continuar", "Continua"}), "restore_continue");
         next->signal_clicked().connect([this] { confirmSummary(); });

@@ -17,12 +17,15 @@ namespace bramet {
 
 class AppLocalizations;
 class BackupController;
+class SyncController;
 
 struct RestoreSheetRequest {
     std::string archivePath;
     // Songs deleted here after the archive was made stay deleted.
     bool catchUp = false;
     std::function<DateTime()> clock = &DateTime::nowLocal;
+    // Warns in the summary while the synced library is on; none: no warning.
+    SyncController* sync = nullptr;
     // The preview failed with this text: the sheet closes and the caller says so.
     std::function<void(const std::string&)> onPreviewFailed;
 };

@@ -21,6 +21,8 @@
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/import/presentation/widgets/import_source_card.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
+#include "sbp_backup_writer.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_thread_io_watch.hpp"
 #include "support/main_loop_pump.hpp"
@@ -548,6 +550,151 @@ TEST_F(ImportScreensTest, EverythingInTheLibraryLeavesNothingToImport) {
     EXPECT_FALSE(named("folder_import_primary").get_sensitive());
     EXPECT_EQ(named<Gtk::Label>("folder_import_header_text").get_text(), "Everything is already in your library");
     shoot("folder_everything_in_library");
+}
+
+// A SongBook Pro backup of three songs (one a PDF), two songs that cannot
+// come in, folders, labels and two setlists.
+std::string songbookProBackup() {
+    using nlohmann::json;
+    const std::string pdf = sbp::tinyPdf("Gamma");
+    const json data{
+        {"folders", json::array({json{{"Id", 1}, {"Name", "Live"}}})},
+        {"songs", json::array({
+                      json{{"Id", 1}, {"name", "Alpha"}, {"author", "Band"}, {"type", 1}, {"content", "[C]alpha"},
+                           {"_tags", {"Rock"}}, {"_folders", {1}}},
+                      json{{"Id", 2}, {"name", "Beta"}, {"type", 1}, {"content", "[D]beta"}},
+                      json{{"Id", 3}, {"name", "Gamma"}, {"type", 2}, {"content", "gamma.pdf"}},
+                      json{{"Id", 4}, {"name", "Odd"}, {"type", 3}, {"content", "x"}},
+                      json{{"Id", 5}, {"name", "Lost"}, {"author", "Band"}, {"type", 2}, {"content", "lost.pdf"}},
+                  })},
+        {"sets", json::array({
+                     json{{"details", {{"Id", 1}, {"name", "Sunday"}}},
+                          {"contents", json::array({json{{"SongId", 2}}, json{{"SongId", 1}}})}},
+                     json{{"details", {{"Id", 2}, {"name", "Pdfs"}}}, {"contents", json::array({json{{"SongId", 3}}})}},
+                 })},
+    };
+    return sbp::backup(sbp::dataFileText(data), true, {{"pdf/gamma.pdf", pdf}});
+}
+
+// From the first window: the add button, another app, SongBook Pro, the
+// file, the progress dialog, the import screen with what is left out and
+// why, Import, Done; the songs in the library, the setlists on their tab.
+TEST_F(ImportScreensTest, ASongbookProBackupComesInFromTheAddButton) {
+    scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::light);
+    auto& db = scope().get(appDatabaseProvider);
+    db.run([](DatabaseSession& s) {
+        SqliteScoreRepository::saveIn(s, Score::create(TextContent{"[G]mine"}, "Mine"), &DateTime::nowLocal);
+    }).get();
+    ASSERT_TRUE(waitFor([&] { return has("library_add"); }));
+    named("library_add").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("add_new_score_sheet"); }));
+    named("card_other_app").clicked();
+    shoot("sbp_other_app_card");
+    chooser->files.push_back({write("my.backup.sbpbackup", songbookProBackup())});
+    named("card_songbook_pro").clicked();
+    // Answered on the main loop only: the dialog is up until then.
+    auto* progress = findNamed<Gtk::Label>(root(), "import_progress_message");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->get_text(), "Reading the SongBook Pro backup…");
+    ASSERT_TRUE(waitFor([&] {
+        return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready;
+    }));
+    EXPECT_EQ(router().location(), "/import/folder");
+    EXPECT_FALSE(has("add_new_score_sheet"));
+    EXPECT_FALSE(has("import_progress_dialog"));
+    EXPECT_EQ(named<Gtk::Label>("folder_import_title").get_text(), "my.backup");
+    EXPECT_EQ(named<Gtk::Label>("folder_import_facts").get_text(), "SongBook Pro  ·  3 songs  ·  2 setlists");
+    std::vector<std::string> skipped;
+    for (const auto& row : folderView()->rows()) {
+        if (row.kind == FolderImportRow::Kind::skipped) skipped.push_back(row.title + " — " + row.subtitle);
+    }
+    EXPECT_EQ(skipped, (std::vector<std::string>{"Odd — Song type not supported",
+                                                 "Lost — Band · PDF missing from the backup"}));
+    folderView()->controller().toggleExpanded("Live");
+    shoot("sbp_preview_narrow");
+    folderView()->list().setCursor(folderView()->rows().size() - 1);  // down to what is left out
+    shoot("sbp_skipped_narrow");
+
+    named("folder_import_primary").clicked();
+    ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
+    EXPECT_EQ(songs(), 4);
+    shoot("sbp_done_narrow");
+    named("folder_import_primary").clicked();  // Done leaves
+    ASSERT_TRUE(waitFor([&] { return folderView() == nullptr && router().location() == "/"; }));
+    shoot("sbp_library_narrow");
+    named("nav_setlists").clicked();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/setlists"; }));
+    const auto setlists = db.run([](DatabaseSession& s) {
+        return s.select("SELECT COUNT(*) AS n FROM setlists WHERE deleted_at IS NULL").front().readInt("n");
+    }).get();
+    EXPECT_EQ(setlists, 2);
+    shoot("sbp_setlists_narrow");
+}
+
+// Imported again, wide, dark and in Spanish: no song doubles, and the
+// setlists come in under new names. Then in Italian with the ink palette,
+// the messages of a broken and of an empty backup.
+TEST_F(ImportScreensTest, ASongbookProBackupImportedAgainAndItsMessages) {
+    scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::dark);
+    scope().get(appMessagesProvider).setLocale("es");
+    wide();
+    const auto file = write("Backup.sbpbackup", songbookProBackup());
+    for (int round = 0; round < 2; ++round) {
+        showAddSongSheet(scope());
+        named("card_other_app").clicked();
+        chooser->files.push_back({file});
+        named("card_songbook_pro").clicked();
+        ASSERT_TRUE(waitFor([&] {
+            return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready;
+        }));
+        if (round == 1) shoot("sbp_again_wide_dark_es");
+        named("folder_import_primary").clicked();
+        ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
+        named("folder_import_primary").clicked();
+        ASSERT_TRUE(waitFor([&] { return folderView() == nullptr; }));
+    }
+    EXPECT_EQ(songs(), 3);
+    const auto names = scope().get(appDatabaseProvider).run([](DatabaseSession& s) {
+        std::vector<std::string> out;
+        for (const auto& row : s.select("SELECT name FROM setlists WHERE deleted_at IS NULL ORDER BY name")) {
+            out.push_back(row.readText("name"));
+        }
+        return out;
+    }).get();
+    EXPECT_EQ(names, (std::vector<std::string>{"Pdfs", "Pdfs (SongBook Pro)", "Sunday", "Sunday (SongBook Pro)"}));
+
+    // The first run's summary goes before the messages are read.
+    for (int i = 0; i < 5 && !snack().empty(); ++i) {
+        scope().get(snackBarHostProvider).current()->close();
+        settle();
+    }
+    scope().get(appSettingsProvider).updateThemeMode(AppThemeMode::light);
+    scope().get(appSettingsProvider).updateColorPalette(AppColorPalette::mono);
+    scope().get(appMessagesProvider).setLocale("it");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    using nlohmann::json;
+    const Case cases[] = {
+        {"broken", "not a zip", "Il file non è un backup SongBook Pro valido."},
+        {"empty", sbp::backup(sbp::dataFileText(json{{"songs", json::array({json{{"Id", 1}, {"type", 7}}})}}), true),
+         "Il backup non contiene brani o scalette importabili."},
+    };
+    for (const auto& c : cases) {
+        showAddSongSheet(scope());
+        named("card_other_app").clicked();
+        chooser->files.push_back({write(std::string(c.name) + ".sbpbackup", c.bytes)});
+        named("card_songbook_pro").clicked();
+        ASSERT_TRUE(waitFor([&] { return !snack().empty(); })) << c.name;
+        EXPECT_EQ(snack(), c.message);
+        EXPECT_TRUE(has("add_new_score_sheet")) << "the sheet stays for another choice";
+        shoot(std::string("sbp_message_") + c.name + "_it_ink");
+        scope().get(snackBarHostProvider).current()->close();
+        press(GDK_KEY_Escape);
+        press(GDK_KEY_Escape);
+    }
 }
 
 }  // namespace

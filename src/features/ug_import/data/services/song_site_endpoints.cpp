@@ -39,6 +39,8 @@ std::string SongSiteEndpoints::transportUrl(const SongSite& site, std::string_vi
     if (!uri) return std::string(canonicalUrl);
     std::string out = it->second + (uri->path().empty() ? "/" : uri->path());
     if (uri->query()) out += "?" + *uri->query();
+    // Some search pages read their parameters from the fragment.
+    if (uri->fragment()) out += "#" + *uri->fragment();
     return out;
 }
 

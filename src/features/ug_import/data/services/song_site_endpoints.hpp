@@ -30,7 +30,7 @@ public:
     // The origin the site's pages are fetched from.
     std::string originOf(const SongSite& site, std::string_view realOrigin) const;
     // The address to fetch for a canonical page address of `site`: its path
-    // and query on the site's origin.
+    // query and fragment on the site's origin.
     std::string transportUrl(const SongSite& site, std::string_view canonicalUrl) const;
 
 private:

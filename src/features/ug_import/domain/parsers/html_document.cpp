@@ -175,6 +175,19 @@ bool HtmlNode::hasClass(std::string_view name) const {
     return false;
 }
 
+std::optional<HtmlNode> HtmlNode::parent() const {
+    myhtml_tree_node_t* up = myhtml_node_parent(_node);
+    if (up == nullptr || up == myhtml_tree_get_document(_node->tree)) return std::nullopt;
+    return HtmlNode(_document, up);
+}
+
+std::optional<HtmlNode> HtmlNode::nextElementSibling() const {
+    for (auto* next = myhtml_node_next(_node); next != nullptr; next = myhtml_node_next(next)) {
+        if (HtmlNode(_document, next).isElement()) return HtmlNode(_document, next);
+    }
+    return std::nullopt;
+}
+
 std::string HtmlNode::text() const {
     std::string out;
     if (isText()) {

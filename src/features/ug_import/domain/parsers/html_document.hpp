@@ -31,6 +31,10 @@ public:
     std::vector<HtmlNode> children() const;
     // The "class" attribute holds `name` as one of its blank-separated words.
     bool hasClass(std::string_view name) const;
+    // The parent element, none at the top.
+    std::optional<HtmlNode> parent() const;
+    // The next sibling that is an element, none when there is none.
+    std::optional<HtmlNode> nextElementSibling() const;
     // The texts of the element's own text children (not of its elements).
     std::vector<std::string> ownTexts() const;
     std::optional<std::string> attribute(std::string_view name) const;

@@ -4,6 +4,7 @@
 #include "features/ug_import/domain/utils/chordie_link.hpp"
 #include "features/ug_import/domain/utils/classic_country_link.hpp"
 #include "features/ug_import/domain/utils/ug_tab_link.hpp"
+#include "features/ug_import/domain/utils/worship_together_link.hpp"
 
 namespace bramet {
 
@@ -12,6 +13,7 @@ std::optional<std::string> SongSiteLink::find(std::string_view text) {
     // A site's finder goes in its place of this order when the site is read.
     static constexpr Finder kFinders[] = {
         &UgTabLink::find,
+        &WorshipTogetherLink::find,
         &AccordiSpartitiLink::find,
         &ClassicCountryLink::find,
         &ChordieLink::find,

@@ -15,8 +15,10 @@
 #include "features/ug_import/data/repositories/classic_country_repository.hpp"
 #include "features/ug_import/data/services/classic_country_index_store.hpp"
 #include "features/ug_import/data/repositories/web_view_ug_repository.hpp"
+#include "features/ug_import/data/repositories/worship_together_repository.hpp"
 #include "features/ug_import/data/services/song_site_endpoints.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
+#include "features/ug_import/presentation/providers/headless_site_page_reader.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/web_import_holders.hpp"
 #include "features/ug_import/presentation/providers/web_view_ug_service.hpp"
@@ -57,11 +59,20 @@ const Provider<ClassicCountryIndexStore> classicCountryIndexStoreProvider{
         return std::make_shared<ClassicCountryIndexStore>(std::move(options));
     }};
 
+// Worship Together: searched through the app's one site page reader.
+const Provider<WorshipTogetherRepository> worshipTogetherRepositoryProvider{
+    "worshipTogetherRepository", [](ProviderScope& scope) {
+        return std::make_shared<WorshipTogetherRepository>(scope.share(sitePageReaderProvider),
+                                                           std::make_shared<SoupHttpClient>(),
+                                                           SongSiteEndpoints::fromEnvironment());
+    }};
+
 const Provider<SongSiteRegistry> songSiteRegistryProvider{"songSiteRegistry", [](ProviderScope& scope) {
     auto registry = std::make_shared<SongSiteRegistry>();
     const auto endpoints = SongSiteEndpoints::fromEnvironment();
     auto client = std::make_shared<SoupHttpClient>();
     registry->add(scope.share(ugRepositoryProvider));
+    registry->add(scope.share(worshipTogetherRepositoryProvider));
     registry->add(std::make_shared<AccordiSpartitiRepository>(client, endpoints));
     // Classic Country and Chordie.
     registry->add(std::make_shared<ClassicCountryRepository>(scope.share(classicCountryIndexStoreProvider), client,

@@ -16,10 +16,13 @@ class UGImportController;
 class WebImportPreferenceQueue;
 
 class WebViewUGRepository;
+class WorshipTogetherRepository;
 class ClassicCountryIndexStore;
 
 // Ultimate Guitar's repository over the app's one hidden page loader.
 extern const Provider<WebViewUGRepository> ugRepositoryProvider;
+// Worship Together's repository over the app's one site page reader.
+extern const Provider<WorshipTogetherRepository> worshipTogetherRepositoryProvider;
 extern const Provider<SongSiteRegistry> songSiteRegistryProvider;
 extern const Provider<ClassicCountryIndexStore> classicCountryIndexStoreProvider;
 extern const Provider<WebImportPreferenceQueue> webImportPreferenceQueueProvider;

@@ -1,11 +1,12 @@
 #include "features/ug_import/presentation/providers/web_view_ug_service.hpp"
 
-#include <gio/gio.h>
+#include <glib.h>
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/glib_timer_source.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/utils/ug_page_signature.hpp"
+#include "features/ug_import/presentation/providers/hidden_page_loader.hpp"
 
 namespace bramet {
 
@@ -125,6 +126,8 @@ std::string quotedForScript(const std::optional<std::string>& value) {
     return value ? nlohmann::json(*value).dump() : "null";
 }
 
+UgImportException offline() { return UgImportException(UgImportFailure::offline); }
+
 std::optional<std::string> hostOf(const std::string& url) {
     GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!parsed) return std::nullopt;
@@ -135,70 +138,13 @@ std::optional<std::string> hostOf(const std::string& url) {
     return out;
 }
 
-Task<void> sleepFor(TimerSource& timers, std::chrono::milliseconds delay) {
-    Completer<void> done;
-    auto handle = timers.startOneShot(delay, [done]() mutable {
-        if (!done.finished()) done.complete();
-    });
-    Task<void> waited = done.task();
-    co_await waited;
-}
-
-UgImportException offline() { return UgImportException(UgImportFailure::offline); }
-
-// The host name looked up before any page is made: a machine without network
-// fails at once as offline instead of after thirty seconds of polling.
-Task<void> probeHost(std::string host, TimerSource& timers, std::chrono::milliseconds timeout) {
-    Completer<void> done;
-    GCancellable* cancellable = g_cancellable_new();
-    struct Lookup {
-        Completer<void> done;
-    };
-    g_resolver_lookup_by_name_async(
-        g_resolver_get_default(), host.c_str(), cancellable,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Lookup> lookup(static_cast<Lookup*>(data));
-            GError* error = nullptr;
-            GList* addresses = g_resolver_lookup_by_name_finish(G_RESOLVER(source), result, &error);
-            g_clear_error(&error);
-            bool usable = false;
-            if (addresses) {
-                gchar* first = g_inet_address_to_string(G_INET_ADDRESS(addresses->data));
-                usable = first && *first;
-                g_free(first);
-            }
-            g_resolver_free_addresses(addresses);
-            if (lookup->done.finished()) return;
-            if (usable) lookup->done.complete();
-            else lookup->done.fail(std::make_exception_ptr(offline()));
-        },
-        new Lookup{done});
-    auto timer = timers.startOneShot(timeout, [done, cancellable]() mutable {
-        if (!done.finished()) done.fail(std::make_exception_ptr(offline()));
-        g_cancellable_cancel(cancellable);
-    });
-    Task<void> looked = done.task();
-    try {
-        co_await looked;
-    } catch (...) {
-        timer.reset();
-        g_object_unref(cancellable);
-        throw;
-    }
-    timer.reset();
-    g_object_unref(cancellable);
-}
-
 }  // namespace
 
 struct WebViewUGService::State {
     SongSiteEndpoints endpoints;
     UgWebViewSecurityPolicy policy;
-    std::shared_ptr<TimerSource> timers;
     UgPageLoaderTiming timing;
-    ViewFactory factory;
-    std::uint64_t generation = 0;
-    std::shared_ptr<HiddenWebView> current;
+    std::unique_ptr<HiddenPageLoader> loader;
 
     static inline bool userAgentAsked = false;
     static inline std::optional<std::string> userAgent;
@@ -225,24 +171,6 @@ Task<void> clearBrowsingData(std::shared_ptr<HiddenWebView> view) {
     }
 }
 
-// The page's data lives in its own store, which goes with the page: it is
-// cleared while the page still exists, then the page is disposed.
-Task<void> endView(std::shared_ptr<HiddenWebView> view) {
-    if (!view) co_return;
-    try {
-        if (auto* controller = view->webViewController()) controller->stopLoading();
-    } catch (const std::exception&) {
-    }
-    auto clearing = clearBrowsingData(view);
-    co_await clearing;
-    try {
-        auto disposing = view->dispose();
-        co_await disposing;
-    } catch (const std::exception& e) {
-        AppLogger::warning(std::string("ug_webview_dispose_failed ") + e.what(), kTag);
-    }
-}
-
 std::optional<std::string> platformUserAgent() {
     if (!State::userAgentAsked) {
         State::userAgentAsked = true;
@@ -256,48 +184,40 @@ std::optional<std::string> platformUserAgent() {
     return State::userAgent;
 }
 
-Task<nlohmann::json> evaluate(const std::shared_ptr<HiddenWebView>& view, std::string_view script) {
-    auto* controller = view->webViewController();
-    if (!controller) throw std::runtime_error("WebView controller is null");
-    auto running = controller->evaluate(std::string(script));
-    nlohmann::json value = co_await running;
-    co_return value;
-}
-
-Task<bool> waitForData(std::shared_ptr<State> s, std::uint64_t mine, std::shared_ptr<HiddenWebView> view,
-                       std::shared_ptr<MainFrameOutcome> outcome) {
+Task<bool> waitForData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
+    MainFrameOutcome& outcome = read.outcome();
     for (int round = 0;; ++round) {
-        if (round > s->timing.rounds - 1 || s->generation != mine) co_return false;
-        if ((outcome->httpStatus && *outcome->httpStatus != 404) || outcome->loadFailed || outcome->failure) {
+        if (round > s->timing.rounds - 1 || read.cancelled()) co_return false;
+        if ((outcome.httpStatus && *outcome.httpStatus != 404) || outcome.loadFailed || outcome.failure) {
             co_return false;
         }
-        if (outcome->httpStatus == 404) {
-            if (!outcome->first404Round) outcome->first404Round = round;
-            if (round - *outcome->first404Round > 9) co_return false;
+        if (outcome.httpStatus == 404) {
+            if (!outcome.first404Round) outcome.first404Round = round;
+            if (round - *outcome.first404Round > 9) co_return false;
         }
-        if (view->webViewController()) {
+        if (read.view().webViewController()) {
             try {
-                auto raw = evaluate(view, "window.__ug_raw_js_store");
+                auto raw = read.evaluate("window.__ug_raw_js_store");
                 const nlohmann::json rawValue = co_await raw;
                 if (!textForm(rawValue).empty()) co_return true;
-                auto check = evaluate(view, kCheckScript);
+                auto check = read.evaluate(std::string(kCheckScript));
                 const nlohmann::json checked = co_await check;
                 if (checked == true) co_return true;
-                auto captured = evaluate(view, kCapturedScript);
+                auto captured = read.evaluate(std::string(kCapturedScript));
                 const nlohmann::json capturedValue = co_await captured;
                 if (capturedValue == true) co_return true;
                 if (round >= 6 && round % 4 == 0) {
                     std::string title;
                     try {
-                        auto reading = evaluate(view, kTitleScript);
+                        auto reading = read.evaluate(std::string(kTitleScript));
                         const nlohmann::json titleValue = co_await reading;
                         title = textForm(titleValue);
                     } catch (const std::exception&) {
                     }
                     if (!titleNamesSongPage(title)) {
                         if (const auto failure = failureFromPageSignature(title, "")) {
-                            outcome->failure = failure;
-                            outcome->pageText = title;
+                            outcome.failure = failure;
+                            outcome.pageText = title;
                             AppLogger::warning("ug_blocked_early after=" + std::to_string(round * 500) +
                                                    "ms says=" + std::string(nameOf(*failure)),
                                                kTag);
@@ -309,23 +229,24 @@ Task<bool> waitForData(std::shared_ptr<State> s, std::uint64_t mine, std::shared
                 // A page between documents cannot answer: ask again next round.
             }
         }
-        auto waiting = sleepFor(*s->timers, s->timing.pollInterval);
+        auto waiting = read.wait(s->timing.pollInterval);
         co_await waiting;
     }
 }
 
-Task<std::optional<std::string>> extractFromApiResponses(std::shared_ptr<HiddenWebView> view) {
-    auto running = evaluate(view, kApiExtractScript);
+Task<std::optional<std::string>> extractFromApiResponses(HiddenPageLoader::Read read) {
+    auto running = read.evaluate(std::string(kApiExtractScript));
     const nlohmann::json value = co_await running;
     const std::string text = textForm(value);
     if (text.empty()) co_return std::nullopt;
     co_return text;
 }
 
-Task<UgImportException> failureFor(std::shared_ptr<HiddenWebView> view, std::shared_ptr<MainFrameOutcome> outcome) {
-    if ((!outcome->httpStatus || *outcome->httpStatus == 404) && !outcome->loadFailed && !outcome->failure) {
+Task<UgImportException> failureFor(HiddenPageLoader::Read read) {
+    const MainFrameOutcome& outcome = read.outcome();
+    if ((!outcome.httpStatus || *outcome.httpStatus == 404) && !outcome.loadFailed && !outcome.failure) {
         try {
-            auto reading = evaluate(view, kPageInfoScript);
+            auto reading = read.evaluate(std::string(kPageInfoScript));
             const nlohmann::json infoValue = co_await reading;
             const std::string info = textForm(infoValue);
             const auto page = info.empty() ? nlohmann::json() : nlohmann::json::parse(info, nullptr, false);
@@ -341,44 +262,44 @@ Task<UgImportException> failureFor(std::shared_ptr<HiddenWebView> view, std::sha
         } catch (const std::exception&) {
         }
     }
-    co_return outcome->toException();
+    co_return read.outcome().toException();
 }
 
-Task<std::string> readPageData(std::shared_ptr<State> s, std::uint64_t mine, std::shared_ptr<HiddenWebView> view,
-                               std::shared_ptr<MainFrameOutcome> outcome) {
-    auto waiting = waitForData(s, mine, view, outcome);
+Task<std::string> readPageData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
+    auto waiting = waitForData(s, read);
     const bool hasData = co_await waiting;
-    if (s->generation != mine) throw std::runtime_error("Cancelled");
-    if (!view->webViewController()) throw std::runtime_error("WebView controller is null");
+    if (read.cancelled()) throw std::runtime_error("Cancelled");
+    HiddenWebView& view = read.view();
+    if (!view.webViewController()) throw std::runtime_error("WebView controller is null");
     if (!hasData) {
-        auto capturing = extractFromApiResponses(view);
+        auto capturing = extractFromApiResponses(read);
         std::optional<std::string> captured = co_await capturing;
         if (!captured) {
-            auto failing = failureFor(view, outcome);
+            auto failing = failureFor(read);
             // Named first: g++ 12 mishandles a co_await inside a throw.
             UgImportException failure = co_await failing;
             throw failure;
         }
         try {
-            view->webViewController()->stopLoading();
+            view.webViewController()->stopLoading();
         } catch (const std::exception&) {
         }
         co_return std::move(*captured);
     }
-    if (s->current == view) view->webViewController()->stopLoading();
-    auto raw = evaluate(view, "window.__ug_raw_js_store");
+    if (read.current()) view.webViewController()->stopLoading();
+    auto raw = read.evaluate("window.__ug_raw_js_store");
     const nlohmann::json rawValue = co_await raw;
     std::string data = textForm(rawValue);
     if (!data.empty()) co_return data;
-    auto check = evaluate(view, kCheckScript);
+    auto check = read.evaluate(std::string(kCheckScript));
     const nlohmann::json checked = co_await check;
     if (checked == true) {
-        auto extracting = evaluate(view, kExtractScript);
+        auto extracting = read.evaluate(std::string(kExtractScript));
         const nlohmann::json extracted = co_await extracting;
         if (extracted.is_null()) throw std::runtime_error("JS extraction returned null");
         co_return textForm(extracted);
     }
-    auto capturing = extractFromApiResponses(view);
+    auto capturing = extractFromApiResponses(read);
     std::optional<std::string> captured = co_await capturing;
     if (!captured) throw std::runtime_error("Dati trovati ma non estratti correttamente");
     co_return std::move(*captured);
@@ -392,62 +313,23 @@ Task<std::string> load(std::shared_ptr<State> s, std::string url) {
     const std::string transport = s->endpoints.transportUrl(SongSite::ultimateGuitar, url);
     const auto host = hostOf(transport);
     if (!host) throw offline();
-    auto probing = probeHost(*host, *s->timers, s->timing.probeTimeout);
-    co_await probing;
 
-    const std::uint64_t mine = ++s->generation;
-    auto outcome = std::make_shared<MainFrameOutcome>();
-    if (auto previous = std::exchange(s->current, nullptr)) {
-        auto ending = endView(previous);
-        co_await ending;
-    }
-    if (s->generation != mine) throw std::runtime_error("Cancelled");
-
-    HiddenWebViewRequest request{transport,
-                                 {{"Accept-Language", "en-US,en;q=0.9"},
-                                  {"DNT", "1"},
-                                  {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}}};
-    const HiddenWebViewSettings settings = WebViewUGService::createSettings(platformUserAgent());
-
-    HiddenWebViewCallbacks callbacks;
-    std::weak_ptr<MainFrameOutcome> weakOutcome = outcome;
-    callbacks.onError = [weakOutcome](const std::string&, const std::string& error) {
-        if (auto o = weakOutcome.lock()) {
-            AppLogger::warning("ug_load_error type=" + error, kTag);
-            o->loadFailed = true;
-        }
-    };
-    callbacks.onMainFrameHttpError = [weakOutcome](int status) {
-        if (auto o = weakOutcome.lock()) {
-            AppLogger::warning("ug_http_error status=" + std::to_string(status), kTag);
-            o->httpStatus = status;
-        }
-    };
-    callbacks.onWebProcessTerminated = [weakOutcome] {
-        if (auto o = weakOutcome.lock()) {
-            AppLogger::warning("ug_load_error type=web_process_terminated", kTag);
-            o->loadFailed = true;
-        }
-    };
-    callbacks.onServerTrustChallenge = [](const std::string&) {};  // the load stays failed
+    HiddenPageLoader::Page page;
+    page.request = HiddenWebViewRequest{transport,
+                                        {{"Accept-Language", "en-US,en;q=0.9"},
+                                         {"DNT", "1"},
+                                         {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"}}};
+    page.settings = WebViewUGService::createSettings(platformUserAgent());
     const UgWebViewSecurityPolicy policy = s->policy;
     // Sub-resources of other origins are never requested: the content filter
     // holds them back before they leave.
-    if (policy.servedFrom()) {
-        callbacks.allowedResourceOrigins = std::vector<std::string>{*policy.servedFrom()};
-    } else {
-        callbacks.allowedResourceOrigins =
-            std::vector<std::string>{"https://" + std::string(UgWebViewSecurityPolicy::kDomain),
-                                     "https://*." + std::string(UgWebViewSecurityPolicy::kDomain)};
-    }
-    callbacks.decideNavigation = [policy](const std::string& uri) {
-        if (policy.allowsUri(uri)) return HiddenNavigationDecision::allow;
-        AppLogger::warning("ug_navigation_blocked", kTag);
-        return HiddenNavigationDecision::cancel;
-    };
+    page.allowedResourceOrigins = policy.servedFrom()
+                                      ? std::vector<std::string>{*policy.servedFrom()}
+                                      : httpsOriginsOf({std::string(UgWebViewSecurityPolicy::kDomain)});
+    page.allowsNavigation = [policy](const std::string& uri) { return policy.allowsUri(uri); };
     const std::string capture = replaced(replaced(kCaptureScript, "@DOMAIN@", std::string(UgWebViewSecurityPolicy::kDomain)),
                                          "@SERVED@", quotedForScript(policy.servedFrom()));
-    callbacks.onWebViewCreated = [capture](HiddenWebViewController& controller) {
+    page.onWebViewCreated = [capture](HiddenWebViewController& controller) {
         // Both run in each new document before the page's scripts; evaluated
         // now they would only see the blank page before the first load.
         auto watcher = controller.addUserScript(std::string(kWatcherScript));
@@ -455,25 +337,9 @@ Task<std::string> load(std::shared_ptr<State> s, std::string url) {
         (void)watcher;
         (void)capturing;
     };
-
-    std::shared_ptr<HiddenWebView> view = s->factory(settings, std::move(request), std::move(callbacks));
-    s->current = view;
-    std::exception_ptr failure;
-    std::string data;
-    try {
-        auto running = view->run();
-        co_await running;
-        auto reading = readPageData(s, mine, view, outcome);
-        data = co_await reading;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (s->current == view) {
-        s->current.reset();
-        auto ending = endView(view);
-        co_await ending;
-    }
-    if (failure) std::rethrow_exception(failure);
+    auto loading = s->loader->load(*host, std::move(page),
+                                   [s](HiddenPageLoader::Read read) { return readPageData(s, std::move(read)); });
+    std::string data = co_await loading;
     co_return data;
 }
 
@@ -486,22 +352,17 @@ WebViewUGService::WebViewUGService(SongSiteEndpoints endpoints, std::shared_ptr<
     const std::string origin = endpoints.originOf(SongSite::ultimateGuitar, realOrigin);
     _state->policy = UgWebViewSecurityPolicy(origin == realOrigin ? std::nullopt : std::optional<std::string>(origin));
     _state->endpoints = std::move(endpoints);
-    _state->timers = std::move(timers);
     _state->timing = timing;
-    _state->factory = factory ? std::move(factory) : ViewFactory(&HiddenWebView::create);
+    _state->loader = std::make_unique<HiddenPageLoader>(
+        HiddenPageLoader::Policy{.tag = kTag, .logPrefix = "ug", .clearData = &clearBrowsingData}, std::move(timers),
+        timing.probeTimeout, std::move(factory));
 }
 
 WebViewUGService::~WebViewUGService() { cancel(); }
 
 Task<std::string> WebViewUGService::loadAndExtract(std::string url) { return load(_state, std::move(url)); }
 
-void WebViewUGService::cancel() {
-    ++_state->generation;
-    if (auto view = std::exchange(_state->current, nullptr)) {
-        auto ending = endView(view);
-        (void)ending;
-    }
-}
+void WebViewUGService::cancel() { _state->loader->cancel(); }
 
 HiddenWebViewSettings WebViewUGService::createSettings(const std::optional<std::string>& platformUserAgent) {
     HiddenWebViewSettings settings;

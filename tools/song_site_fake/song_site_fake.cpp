@@ -29,6 +29,14 @@
 // a video), "guasta" (its second song fails with 503), anything else 404.
 //
 // Chordie and Classic Country: see their handlers below.
+//
+// Worship Together: the search page "/search-results/" writes its hits with a
+// script a moment after loading, reading the query from the fragment:
+// "river" finds three songs, "nulla" none, "silenzio" never writes and
+// "altrove" sends the page to example.org (the app stops it there). Songs:
+// "/songs/river-song/" (chords, key and BPM), "/songs/quiet-water/" (lyrics
+// only), "/songs/still-waters/" (chords, no key or BPM), "/songs/empty/"
+// (neither chords nor text); anything else 404.
 
 #include <libsoup/soup.h>
 
@@ -321,6 +329,22 @@ void classicCountry(SoupServer*, SoupServerMessage* message, const char* path, G
                  "site made up\nD7               G\nso there is something to read\n</pre></body></html>");
 }
 
+void worshipTogether(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
+    const std::string route = path;
+    std::cerr << "worship_together " << soup_server_message_get_method(message) << " " << route << "\n";
+    if (route == "/search-results/" || route == "/search-results") {
+        return reply(message, 200, readPage("worship_together", "search_results.html").value_or(""));
+    }
+    const std::pair<const char*, const char*> songs[] = {{"/songs/river-song/", "song_river_song.html"},
+                                                         {"/songs/quiet-water/", "song_lyrics_only.html"},
+                                                         {"/songs/still-waters/", "song_still_waters.html"},
+                                                         {"/songs/empty/", "song_empty.html"}};
+    for (const auto& [songPath, file] : songs) {
+        if (route == songPath) return reply(message, 200, readPage("worship_together", file).value_or(""));
+    }
+    return reply(message, 404, "<h1>Page not found</h1>");
+}
+
 struct Site {
     const char* id;
     SoupServerCallback handler;
@@ -346,12 +370,15 @@ int main(int argc, char** argv) {
                          "Accordi e Spartiti: search \"vita\" (or errore503, errore429, lento).\n"
                          "Chordie: search \"river\" (or errore503); the hit \"Taken Down River\" was removed.\n"
                          "Classic Country: search \"river\" on the shipped index; the weekly refresh reads\n"
-                         "a sitemap of 41 new pages (one answers 404, one 410).\n";
+                         "a sitemap of 41 new pages (one answers 404, one 410).\n"
+                         "WorshipTogether: search \"river song\" (or nulla, silenzio, altrove); its songs\n"
+                         "River Song (key and BPM), Quiet Water (lyrics only), Still Waters.\n";
             return 0;
         }
     }
     const Site sites[] = {{"ultimate_guitar", ultimateGuitar}, {"accordi_e_spartiti", accordiSpartiti},
-                          {"classic_country", classicCountry}, {"chordie", chordie}};
+                          {"classic_country", classicCountry}, {"chordie", chordie},
+                          {"worship_together", worshipTogether}};
     std::vector<SoupServer*> servers;
     std::string value;
     int next = portBase;

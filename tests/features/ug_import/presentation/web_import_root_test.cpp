@@ -43,6 +43,9 @@
 #include "features/ug_import/data/repositories/classic_country_repository.hpp"
 #include "features/ug_import/data/services/classic_country_index_store.hpp"
 #include "features/ug_import/data/repositories/web_view_ug_repository.hpp"
+#include "features/ug_import/data/repositories/worship_together_repository.hpp"
+#include "features/scores/presentation/editor/editor_version_session.hpp"
+#include "features/ug_import/presentation/providers/headless_site_page_reader.hpp"
 #include "core/providers/glib_timer_source.hpp"
 #include "features/ug_import/presentation/providers/web_view_ug_service.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
@@ -782,6 +785,120 @@ TEST_F(ChordieClassicCountryRootTest, ClassicCountryAnswersFromItsIndexWhileTheR
     const std::string* text = chordProTextOf(draft->score.content());
     ASSERT_NE(text, nullptr);
     EXPECT_NE(text->find("[G]From this valley they say you are [D7]going"), std::string::npos) << *text;
+}
+
+// Worship Together against a loopback stand-in: its search page loads in the
+// real headless browser page, whose own script writes the hits a moment later.
+class WorshipTogetherRootTest : public WebImportRootTest {
+protected:
+    static FakeReply wtPage(const std::string& name) {
+        FakeReply reply;
+        reply.body =
+            test::readFile(test::sourceDir() / "tests/fixtures/song_sites/worship_together" / name).value_or("");
+        reply.contentType = "text/html; charset=utf-8";
+        return reply;
+    }
+
+    void SetUp() override {
+        EditorModesIntroSheet::markShown(*preferences);
+        WebImportRootTest::SetUp();
+    }
+
+    std::shared_ptr<SongSiteRegistry> makeRegistry() override {
+        wt.route("/search-results/", [](const test::RecordedRequest&) { return wtPage("search_results.html"); });
+        wt.route("/songs/river-song/", [](const test::RecordedRequest&) { return wtPage("song_river_song.html"); });
+        wt.route("/songs/quiet-water/", [](const test::RecordedRequest&) { return wtPage("song_lyrics_only.html"); });
+        const SongSiteEndpoints endpoints({{"accordi_e_spartiti", site.baseUrl()}, {"worship_together", wt.baseUrl()}});
+        auto reader = std::make_shared<HeadlessSitePageReader>(
+            endpoints, std::make_shared<GlibTimerSource>(),
+            // A first page may take seconds while the web process starts.
+            SitePageReaderTiming{.pollInterval = 100ms, .polls = 50, .probeTimeout = 3000ms});
+        auto client = std::make_shared<SoupHttpClient>();
+        auto registry = std::make_shared<SongSiteRegistry>();
+        registry->add(std::make_shared<AccordiSpartitiRepository>(client, endpoints));
+        registry->add(std::make_shared<WorshipTogetherRepository>(reader, client, endpoints));
+        return registry;
+    }
+
+    void searchFor(const std::string& query) {
+        type(query);
+        timers->advance(500ms);
+    }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> out;
+        for (auto* row : rows()) out.push_back(row->get_accessible()->get_name());
+        return out;
+    }
+
+    FakeHttpServer wt;
+};
+
+TEST_F(WorshipTogetherRootTest, ASongOpensWithItsKeyAndTempoAndALyricsOnlySongAsksFirst) {
+    look(AppThemeMode::light, "en", 420);
+    // The first of the sites read in their fixed order is the one chosen at first.
+    openFromAddSongSheet();
+    shoot("wt_notice_en_light_narrow");
+    acceptNotice();
+    EXPECT_TRUE(waitFor([&] {
+        return preferences->getBool("site_disclaimer_accepted_worship_together") == std::optional<bool>(true);
+    }));
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_idle"; }));
+    click("song_site_button");
+    ASSERT_TRUE(waitFor([&] { return has("song_site_worship_together"); }));
+    shoot("wt_sites_sheet_en_light_narrow");
+    click("song_site_worship_together");
+    ASSERT_TRUE(waitFor([&] { return !has("song_site_sheet"); }));
+    EXPECT_FALSE(has("ug_disclaimer_sheet"));
+
+    searchFor("river song");
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"River Song, Sam Lowell", "Quiet Water - Dana Brooks, Dana Brooks",
+                                                    "Still Waters, Sam Lowell"}));
+    shoot("wt_results_en_light_narrow");
+    look(AppThemeMode::dark, "es", 1280);
+    shoot("wt_results_es_dark_wide");
+    look(AppThemeMode::light, "en", 420);
+
+    tapRow(0);
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.title(), "River Song");
+    EXPECT_EQ(draft->score.artist(), std::optional<std::string>("Sam Lowell"));
+    EXPECT_EQ(draft->score.sourceUrl(), std::optional<std::string>("https://www.worshiptogether.com/songs/river-song/"));
+    // What the editor shows: the key and the tempo filled in.
+    ScoreEditorView* editor = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        editor = find<ScoreEditorView>("score_editor_view");
+        return editor && editor->get_mapped() && editor->activeSession() != nullptr;
+    }));
+    EXPECT_EQ(editor->activeSession()->keyBuffer->get_text(), "G");
+    EXPECT_EQ(editor->activeSession()->bpmBuffer->get_text(), "72");
+    ASSERT_TRUE(has("editor_tempo_chip"));
+    shoot("wt_editor_en_light_narrow");
+
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import" && body() == "ug_results_list"; }));
+    tapRow(1);
+    ASSERT_TRUE(waitFor([&] { return has("lyrics_only_sheet"); }));
+    shoot("wt_lyrics_only_en_light_narrow");
+    click("lyrics_only_back");
+    ASSERT_TRUE(waitFor([&] { return !has("lyrics_only_sheet"); }));
+    // Back to results keeps the list, now with the song marked.
+    EXPECT_EQ(rows().size(), 3u);
+    ASSERT_TRUE(waitFor([&] { return has("lyrics_only_tag"); }));
+    EXPECT_EQ(wt.countFor("/search-results/"), 1);
+
+    look(AppThemeMode::dark, "it", 1280);
+    tapRow(1);
+    ASSERT_TRUE(waitFor([&] { return has("lyrics_only_sheet"); }));
+    shoot("wt_lyrics_only_it_dark_wide");
+    click("lyrics_only_import");
+    ASSERT_TRUE(waitFor([&] { return draftOnTop().has_value(); })) << router().location();
+    EXPECT_EQ(draftOnTop()->score.musicalKey(), std::optional<std::string>("Bb"));
+    EXPECT_EQ(draftOnTop()->score.bpm(), std::nullopt);
+    ASSERT_NE(chordProTextOf(draftOnTop()->score.content()), nullptr);
+    EXPECT_EQ(chordProTextOf(draftOnTop()->score.content())->rfind("{c: Chorus}\n\nQuiet water", 0), 0u);
 }
 
 }  // namespace

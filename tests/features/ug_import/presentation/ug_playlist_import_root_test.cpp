@@ -422,6 +422,18 @@ TEST_F(UgPlaylistImportRootTest, AStoppingFailureWaitsForAResumeAndLeavingMidRun
     EXPECT_EQ(*songs, 2);
 }
 
+TEST_F(UgPlaylistImportRootTest, WideTheSetlistOpensInItsPaneInPlaceOfTheImport) {
+    look(AppThemeMode::light, "en", 1280);
+    openPlaylist(kSiteLink + "domenica");
+    click("ug_playlist_import");
+    ASSERT_TRUE(waitFor([&] { return phase() == UgPlaylistImportPhase::done; }, 500ms));
+    const std::string setlist = controller()->current().setlistUuid.value_or("");
+    EXPECT_EQ(setlistSongs(setlist), (std::vector<std::string>{"Yellow", "Fix You", "Trouble"}));
+    click("ug_playlist_open_setlist");
+    ASSERT_TRUE(waitFor([&] { return router().location().ends_with("/setlists/" + setlist); })) << router().location();
+    EXPECT_FALSE(has("ug_playlist_import_view"));
+}
+
 TEST_F(UgPlaylistImportRootTest, AGonePlaylistIsWordedByItsLinksForm) {
     struct Case { std::string link; std::string title; };
     const Case cases[] = {

@@ -28,6 +28,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
+#include "core/router/wide_form.hpp"
 #include "features/setlists/domain/setlist_colors.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 #include "features/ug_import/domain/utils/ug_playlist_link.hpp"
@@ -538,8 +539,7 @@ void UGPlaylistImportView::showPrimaryAction(const UgPlaylistImportState& state)
             _action->set_sensitive(pending > 0);
         } else if (state.setlistUuid) {
             _action = iconTextButton("ug_playlist_open_setlist", "view-list-symbolic", t::openSetlist(l), true);
-            _action->signal_clicked().connect(
-                [this, uuid = *state.setlistUuid] { _deps.router.replace("/setlists/" + uuid); });
+            _action->signal_clicked().connect([this, uuid = *state.setlistUuid] { openSetlist(uuid); });
         } else {
             _action = iconTextButton("ug_playlist_done", "object-select-symbolic", t::done(l), true);
             _action->signal_clicked().connect([this] { _deps.router.pop(); });
@@ -547,6 +547,20 @@ void UGPlaylistImportView::showPrimaryAction(const UgPlaylistImportState& state)
         _actionIsland->append(*_action);
     }
     _actionIsland->show();
+}
+
+void UGPlaylistImportView::openSetlist(const std::string& uuid) {
+    const std::string path = "/setlists/" + uuid;
+    if (!_deps.isWide || !_deps.isWide()) {
+        // In place of this screen: back from the setlist does not return here.
+        _deps.router.replace(path);
+        return;
+    }
+    // Wide, the setlist opens in its pane, which this full-screen page would
+    // cover: the pages over the panes give way. Deferred: the button asking
+    // is part of this page.
+    Router* router = &_deps.router;
+    Glib::signal_idle().connect_once([router, path] { router->go(path); });
 }
 
 Gtk::Widget* buildWebImportPlaylistRoutePage(const RouteState& state, ProviderScope& scope) {
@@ -570,7 +584,8 @@ Gtk::Widget* buildWebImportPlaylistRoutePage(const RouteState& state, ProviderSc
                                    .covers = optional(coverCacheProvider),
                                    .reporter = optional(analyticsReporterProvider),
                                    .analytics = analyticsOf(&scope),
-                                   .pageKey = state.pageKey},
+                                   .pageKey = state.pageKey,
+                                   .isWide = [&scope] { return scope.get(wideLayoutProvider).get(); }},
         std::move(link), makeUgPlaylistImportController(scope));
     view->show();
     return view;

@@ -6,6 +6,7 @@
 // them, and shows each song's progress while the import runs. Leaving during
 // a run asks first; the import stops with the screen. Main thread only.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,8 @@ public:
         AnalyticsReporter* reporter = nullptr;
         std::shared_ptr<AnalyticsService> analytics;
         std::string pageKey;
+        // The wide form shows a setlist in its pane, under this full-screen page.
+        std::function<bool()> isWide;
     };
 
     UGPlaylistImportView(Deps deps, std::string link, std::unique_ptr<UgPlaylistImportController> controller);
@@ -74,6 +77,7 @@ private:
     void showPlaylist(const UgPlaylistImportState& state);
     void showPrimaryAction(const UgPlaylistImportState& state);
     void toggleAll(const UgPlaylistImportState& state);
+    void openSetlist(const std::string& uuid);
     std::string shownName(const UgPlaylistImportState& state) const;
 
     Deps _deps;

@@ -330,7 +330,9 @@ TEST_F(UgPlaylistImportRootTest, APastedPlaylistBecomesSongsAndASetlist) {
     loader->hold.insert(kSiteLink + "domenica");
     click("ug_playlist_hint_paste");
     ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import/playlist"; }));
-    ASSERT_TRUE(waitFor([&] { return showing("ug_playlist_loading"); }));
+    // The read starts once the stored notice answer is back from its worker.
+    ASSERT_TRUE(waitFor([&] { return loader->held.count(kSiteLink + "domenica") == 1; }));
+    EXPECT_TRUE(showing("ug_playlist_loading"));
     shoot("loading_en_light_narrow");
     loader->release(kSiteLink + "domenica");
     ASSERT_TRUE(waitFor([&] { return phase() == UgPlaylistImportPhase::ready; }));
@@ -446,7 +448,7 @@ TEST_F(UgPlaylistImportRootTest, AGonePlaylistIsWordedByItsLinksForm) {
         EXPECT_EQ(text("ug_playlist_failed_title"), c.title);
         EXPECT_TRUE(has("ug_playlist_retry"));
         router().pop();
-        settle();
+        ASSERT_TRUE(waitFor([&] { return !has("ug_playlist_import_view"); }));
     }
     int failed = 0;
     for (const auto& e : analytics->events) failed += e.event == AnalyticsEvent::importFailed ? 1 : 0;

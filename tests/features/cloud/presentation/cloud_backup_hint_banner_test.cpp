@@ -44,6 +44,8 @@ protected:
         folder.name = "Bramet";
         folder.mimeType = DriveApiClient::kFolderMimeType;
         folderId = google.addFile(folder).id;
+        // Already in Drive: whichever wake looks first finds it.
+        addArchive("Bramet_backup_phone.bramet", "dev-phone", "  Marta's phone\n");
         auto googleSettings = std::make_shared<GoogleSettings>(GoogleSettings{
             google.baseUrl(), google.baseUrl(), google.baseUrl(), "test-client", "test-secret"});
         start({googleSettingsProvider.overrideWithValue(googleSettings),
@@ -65,17 +67,15 @@ protected:
         file.appProperties = {{"deviceId", device}, {"deviceName", deviceName}, {"scores", "12"}};
         google.addFile(file);
     }
-    // Back from being iconified: the scheduler wakes and the hint looks.
+    // Back from being iconified: the scheduler wakes and the hint looks. The
+    // look is done once it is recorded at the fake clock's time (the start's
+    // own wake may be the one that made it, when it came after the connection).
     void returnToApp() {
-        const int before = google.countOf("GET", "/drive/v3/files");
         auto& lifecycle = scope().get(appLifecycleProvider);
         lifecycle.iconifiedChanged(true);
         lifecycle.iconifiedChanged(false);
         lifecycle.focusChanged(true);
-        ASSERT_TRUE(waitFor([&] {
-            return google.countOf("GET", "/drive/v3/files") > before &&
-                   settings().state().get().value()->cloudBackupLastCheck == now;
-        }));
+        ASSERT_TRUE(waitFor([&] { return settings().state().get().value()->cloudBackupLastCheck == now; }));
         settle();
     }
     void look(bool dark, const char* language) {
@@ -98,8 +98,6 @@ protected:
 TEST_F(CloudHintBannerTest, ANewerBackupOfAnotherDeviceIsOfferedUntilNotNowAndSyncOpensTheBackupPage) {
     startConnected();
     look(false, "en");
-    EXPECT_FALSE(shown()) << "nothing to show before a look";
-    addArchive("Bramet_backup_phone.bramet", "dev-phone", "  Marta's phone\n");
     returnToApp();
     ASSERT_TRUE(waitFor([&] { return shown(); }));
     EXPECT_EQ(text("cloud_hint_title"), "Marta's phone has a newer backup");

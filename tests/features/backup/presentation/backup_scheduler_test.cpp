@@ -37,9 +37,22 @@ TEST(BackupSchedulerDueTest, EachDayOfTheIntervalCounts23Hours) {
     }
 }
 
-class BackupSchedulerTest : public SettingsScreensTest {};
+class BackupSchedulerTest : public SettingsScreensTest {
+protected:
+    // Where the wake's last step, the look for a newer backup (cloud backup
+    // off here), logged its line; the record count when it has not yet.
+    static std::size_t lookLine(const test::LogCapture& log) {
+        const auto records = log.records();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].line.find("cloud_hint_skipped cloud=false") != std::string::npos) return i;
+        }
+        return records.size();
+    }
+    static bool looked(const test::LogCapture& log) { return lookLine(log) < log.records().size(); }
+};
 
 TEST_F(BackupSchedulerTest, AReturnToTheAppBacksUpWhenAutomaticBackupIsOnAndDue) {
+    test::LogCapture log;
     auto folder = dir.path();
     start({backupServiceProvider.overrideWith([folder](ProviderScope& scope) {
         return std::make_shared<ZipBackupService>(
@@ -49,7 +62,8 @@ TEST_F(BackupSchedulerTest, AReturnToTheAppBacksUpWhenAutomaticBackupIsOnAndDue)
     // Off at start: nothing was made.
     auto& controller = scope().get(backupProvider);
     auto listed = [&] { return scanBackupFolder(folder / "backups").size(); };
-    settle();
+    // The wake at start runs to its end first: a return during it would be dropped.
+    ASSERT_TRUE(waitFor([&] { return looked(log); }));
     EXPECT_EQ(listed(), 0u);
 
     settings().updateAutoBackupSettings(true, 1, true, true, true, false);
@@ -82,15 +96,8 @@ TEST_F(BackupSchedulerTest, EveryWakeRunsTheWeeklyCopyAndThenLooksForANewerBacku
     })});
     // Automatic backup off: the wake at start still ran both.
     ASSERT_TRUE(waitFor([&] { return copyAsked->size() == 1u; }));
-    auto lookLine = [&] {
-        const auto records = log->records();
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (records[i].line.find("cloud_hint_skipped cloud=false") != std::string::npos) return i;
-        }
-        return records.size();
-    };
-    ASSERT_TRUE(waitFor([&] { return lookLine() < log->records().size(); }));
-    EXPECT_LE(copyAsked->front(), lookLine());
+    ASSERT_TRUE(waitFor([&] { return looked(*log); }));
+    EXPECT_LE(copyAsked->front(), lookLine(*log));
 
     auto& lifecycle = scope().get(appLifecycleProvider);
     lifecycle.iconifiedChanged(true);

@@ -99,6 +99,8 @@ void BM_SongbookProImport1000Songs(benchmark::State& state) {
             const auto start = Clock::now();
             if (g_main_context_iteration(nullptr, FALSE)) {
                 maxStall = std::max(maxStall, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            } else {
+                g_usleep(500);  // leave the cores to the import's threads
             }
         }
         state.PauseTiming();

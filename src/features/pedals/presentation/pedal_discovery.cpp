@@ -14,6 +14,7 @@
 #include "features/pedals/presentation/pedal_key_ids.hpp"
 #include "features/pedals/presentation/pedal_labels.hpp"
 #include "features/pedals/presentation/pedal_screen_deps.hpp"
+#include "features/pedals/presentation/providers/ble_midi_pedals_notifier.hpp"
 #include "features/pedals/presentation/providers/pedal_prompt_store.hpp"
 #include "features/pedals/presentation/providers/physical_keyboard.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -46,6 +47,9 @@ PedalDiscovery::PedalDiscovery(ProviderScope& scope) : _scope(scope), _root(scop
     _placed = _root.signal_hierarchy_changed().connect(sigc::hide([this] { attach(); }));
     attach();
     _midi = _scope.get(midiInputProvider).subscribe([this](const MidiPress& press) { onMidi(press); });
+    // Held for the whole run, so remembered Bluetooth pedals load and
+    // reconnect from start-up, not only once the pedal page opens.
+    (void)_scope.get(bleMidiPedalsProvider);
 }
 
 PedalDiscovery::~PedalDiscovery() {

@@ -11,6 +11,7 @@ namespace bramet {
 
 class AppMessages;
 class AppSettingsNotifier;
+class BleMidiPedalsNotifier;
 class MidiInput;
 class PedalPromptStore;
 class PhysicalKeyboard;
@@ -33,6 +34,7 @@ struct PedalScreenDeps {
     MidiInput& midi;
     PedalPromptStore& prompts;
     PhysicalKeyboard& keyboard;
+    BleMidiPedalsNotifier& blePedals;
 };
 
 // The bindings of the loaded settings, or the defaults while none are loaded.

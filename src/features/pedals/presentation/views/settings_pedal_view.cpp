@@ -16,8 +16,10 @@
 #include "core/theme/theme_providers.hpp"
 #include "features/pedals/presentation/pedal_key_ids.hpp"
 #include "features/pedals/presentation/pedal_labels.hpp"
+#include "features/pedals/presentation/providers/ble_midi_pedals_notifier.hpp"
 #include "features/pedals/presentation/providers/pedal_prompt_store.hpp"
 #include "features/pedals/presentation/providers/physical_keyboard.hpp"
+#include "features/pedals/presentation/widgets/bluetooth_midi_section.hpp"
 #include "features/pedals/presentation/widgets/pedal_action_sheet.hpp"
 #include "features/pedals/presentation/widgets/pedal_css.hpp"
 #include "features/pedals/presentation/widgets/pedal_help_sheet.hpp"
@@ -59,7 +61,8 @@ Gtk::Widget* buildSettingsPedalRoutePage(const RouteState& state, ProviderScope&
         PedalScreenDeps{scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
                         scope.get(windowKeysProvider), scope.get(timerSourceProvider), scope.get(sheetHostProvider),
                         scope.get(snackBarHostProvider), scope.get(midiInputProvider),
-                        scope.get(pedalPromptStoreProvider), scope.get(physicalKeyboardProvider)},
+                        scope.get(pedalPromptStoreProvider), scope.get(physicalKeyboardProvider),
+                        scope.get(bleMidiPedalsProvider)},
         keyId);
 }
 
@@ -203,6 +206,10 @@ Gtk::Widget* SettingsPedalView::buildContent(const AppSettings& settings, const 
     column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{
                            actionTile(PedalAction::nextSong), actionTile(PedalAction::previousSong),
                            actionTile(PedalAction::toggleAutoscroll)}),
+                       Gtk::PACK_SHRINK);
+
+    column->pack_start(*Gtk::make_managed<BluetoothMidiSection>(_pedals.blePedals, _pedals.messages, theme(),
+                                                                _pedals.snackBars, _pedals.timers),
                        Gtk::PACK_SHRINK);
 
     column->pack_start(*Gtk::make_managed<SettingsSectionLabel>(pick(l10n, {"Help", "Ayuda", "Aiuto"})),

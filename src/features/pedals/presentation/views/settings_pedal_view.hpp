@@ -1,7 +1,8 @@
 #pragma once
 
 // The pedal page ("/settings/pedal"): try a pedal on the drawn preview, open
-// each action to change its keys, restore the default keys with Undo, read
+// each action to change its keys, restore the default keys with Undo, connect
+// and forget Bluetooth MIDI pedals (where the platform has them), read
 // troubleshooting help. While the page is in front it takes every key and
 // MIDI press itself: a press lights its action for 700 ms and the caption
 // names it. Escape, Go Back and Browser Back keep their meaning; Tab and the

@@ -1,6 +1,7 @@
 #include "plugin_registrant.hpp"
 
 #include "plugins/audio_player/audio_player_plugin.hpp"
+#include "plugins/ble_midi/ble_midi_plugin.hpp"
 #include "plugins/file_chooser/file_chooser_plugin.hpp"
 #include "plugins/midi/midi_plugin.hpp"
 #include "plugins/printing/printing_plugin.hpp"
@@ -27,6 +28,7 @@ constexpr PluginEntry kPlugins[] = {
     {plugins::kUrlLauncherPluginName, plugins::urlLauncherPluginRegisterWithRegistrar},
     {plugins::kWebViewPluginName, plugins::webViewPluginRegisterWithRegistrar},
     {plugins::kMidiPluginName, plugins::midiPluginRegisterWithRegistrar},
+    {plugins::kBleMidiPluginName, plugins::bleMidiPluginRegisterWithRegistrar},
 };
 
 }  // namespace

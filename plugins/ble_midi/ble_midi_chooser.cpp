@@ -25,11 +25,11 @@ Texts textsFor(const std::string& language) {
 
 BleMidiChooser::BleMidiChooser(Gtk::Window* parent, const std::string& language,
                                std::function<void(std::optional<BleMidiCandidate>)> done)
-    : _done(std::move(done)) {
+    // A header bar: the title shows on any desktop, with Cancel beside it.
+    : Gtk::Dialog(textsFor(language).title, Gtk::DIALOG_MODAL | Gtk::DIALOG_USE_HEADER_BAR),
+      _done(std::move(done)) {
     const Texts texts = textsFor(language);
     set_name("ble_midi_chooser");
-    set_title(texts.title);
-    set_modal(true);
     if (parent) set_transient_for(*parent);
     set_default_size(380, 360);
     auto* cancel = add_button(texts.cancel, Gtk::RESPONSE_CANCEL);

@@ -19,6 +19,7 @@
 #include "features/pedals/presentation/pedal_listener.hpp"
 #include "features/pedals/presentation/providers/midi_input.hpp"
 #include "plugins/ble_midi/ble_midi_plugin.hpp"
+#include "plugins/private_bus.hpp"
 
 namespace {
 
@@ -46,14 +47,8 @@ bool pumpUntil(const std::function<bool()>& done) {
 
 void BM_NotificationToOnAction(benchmark::State& state) {
     constexpr const char* kPedal = "C0:FF:EE:00:00:01";
-    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-    g_test_dbus_up(bus);
-    setenv("BRAMET_BLUEZ_BUS", "session", 1);
-    GDBusConnection* fakeBus = g_dbus_connection_new_for_address_sync(
-        g_test_dbus_get_bus_address(bus),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
+    test::PrivateBus bus;
+    GDBusConnection* fakeBus = bus.connect();
     {
         fake::FakeBluez bluez(fakeBus);
         bluez.addDevice({kPedal, "FS-1 BLE", false});
@@ -95,9 +90,6 @@ void BM_NotificationToOnAction(benchmark::State& state) {
         }
     }
     g_object_unref(fakeBus);
-    g_test_dbus_down(bus);
-    g_object_unref(bus);
-    setenv("BRAMET_BLUEZ_BUS", "off", 1);
 }
 BENCHMARK(BM_NotificationToOnAction)->Unit(benchmark::kMicrosecond);
 

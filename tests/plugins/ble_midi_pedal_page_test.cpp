@@ -14,6 +14,7 @@
 #include "features/pedals/presentation/widgets/pedal_preview.hpp"
 #include "features/settings/presentation/settings_test_fixture.hpp"
 #include "plugins/ble_midi/ble_midi_plugin.hpp"
+#include "private_bus.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {
@@ -33,10 +34,7 @@ protected:
     void SetUp() override {
         SettingsScreensTest::SetUp();
         if (IsSkipped()) return;
-        if (const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedSession = session;
-        bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(bus);
-        setenv("BRAMET_BLUEZ_BUS", "session", 1);
+        bus = std::make_unique<test::PrivateBus>();
         registrar = registry.registrarForPlugin(plugins::kBleMidiPluginName);
         plugins::bleMidiPluginRegisterWithRegistrar(*registrar);
     }
@@ -45,19 +43,10 @@ protected:
         fake.reset();
         if (fakeBus) g_object_unref(fakeBus);
         registrar.reset();
-        if (bus) {
-            g_test_dbus_down(bus);
-            g_object_unref(bus);
-            if (savedSession) setenv("DBUS_SESSION_BUS_ADDRESS", savedSession->c_str(), 1);
-        }
-        setenv("BRAMET_BLUEZ_BUS", "off", 1);
+        bus.reset();
     }
     void startBluez(bool refuses = false) {
-        fakeBus = g_dbus_connection_new_for_address_sync(
-            g_test_dbus_get_bus_address(bus),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
+        fakeBus = bus->connect();
         ASSERT_NE(fakeBus, nullptr);
         fake = std::make_unique<fake::FakeBluez>(fakeBus);
         fake->addDevice({kPedal, "FS-1 BLE", true, refuses});
@@ -117,8 +106,7 @@ protected:
         shoot(name);
     }
 
-    GTestDBus* bus = nullptr;
-    std::optional<std::string> savedSession;
+    std::unique_ptr<test::PrivateBus> bus;
     GDBusConnection* fakeBus = nullptr;
     std::unique_ptr<fake::FakeBluez> fake;
     engine::PluginRegistry registry;

@@ -21,6 +21,7 @@
 #include "features/pedals/presentation/providers/ble_midi_pedals_notifier.hpp"
 #include "features/pedals/presentation/providers/midi_input.hpp"
 #include "plugin_test_support.hpp"
+#include "private_bus.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/memory_preferences_store.hpp"
@@ -30,14 +31,6 @@ namespace bramet::plugins {
 namespace {
 
 constexpr const char* kPedal = "C0:FF:EE:00:00:01";
-
-GDBusConnection* connectTo(const char* address) {
-    return g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-}
 
 template <typename T>
 T* findNamed(Gtk::Widget& root, const std::string& name) {
@@ -65,13 +58,8 @@ class BleMidiPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        // The private bus replaces the session bus only for this test: other
-        // tests of the binary (the keyring) need the session's.
-        if (const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS")) savedSession = session;
-        bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(bus);
-        setenv("BRAMET_BLUEZ_BUS", "session", 1);
-        fakeBus = connectTo(g_test_dbus_get_bus_address(bus));
+        bus = std::make_unique<test::PrivateBus>();
+        fakeBus = bus->connect();
         ASSERT_NE(fakeBus, nullptr);
         registrar = registry.registrarForPlugin(kBleMidiPluginName);
         bleMidiPluginRegisterWithRegistrar(*registrar);
@@ -86,12 +74,7 @@ protected:
         registry.setAppHandler(kBleMidiChannel, {});
         registry.setAppHandler(kMidiChannel, {});
         registrar.reset();
-        if (bus) {
-            g_test_dbus_down(bus);
-            g_object_unref(bus);
-            if (savedSession) setenv("DBUS_SESSION_BUS_ADDRESS", savedSession->c_str(), 1);
-        }
-        setenv("BRAMET_BLUEZ_BUS", "off", 1);
+        bus.reset();
     }
     void startBluez(std::vector<fake::FakeBluez::Device> devices = {{kPedal, "FS-1 BLE"}}, bool powered = true) {
         fake = std::make_unique<fake::FakeBluez>(fakeBus, powered);
@@ -129,8 +112,7 @@ protected:
         return adding;
     }
 
-    GTestDBus* bus = nullptr;
-    std::optional<std::string> savedSession;
+    std::unique_ptr<test::PrivateBus> bus;
     GDBusConnection* fakeBus = nullptr;
     std::unique_ptr<fake::FakeBluez> fake;
     engine::PluginRegistry registry;
@@ -271,7 +253,7 @@ TEST_F(BleMidiPluginTest, SignalsFromAnyoneButBluezAreIgnored) {
     startApp();
     ASSERT_EQ(addThroughChooser("en").result(), BleMidiAddResult::connected);
     // Another client of the bus forges a notification and a lost link.
-    GDBusConnection* other = connectTo(g_test_dbus_get_bus_address(bus));
+    GDBusConnection* other = bus->connect();
     ASSERT_NE(other, nullptr);
     const std::string device = fake::FakeBluez::devicePath(kPedal);
     const std::uint8_t note[] = {0x80, 0x80, 0x90, 0x3C, 0x40};

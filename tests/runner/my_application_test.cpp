@@ -66,18 +66,19 @@ TEST(MyApplication, IsUniqueForItsLibraryAndNamedAfterTheProgramsId) {
     g_object_unref(app);
 }
 
-TEST(PluginRegistrant, RegistersTheEightPluginsInTheirOrder) {
+TEST(PluginRegistrant, RegistersTheNinePluginsInTheirOrder) {
     bramet::engine::PluginRegistry registry;
     registerPlugins(registry);
     const std::vector<std::string> expected{"AudioPlayerPlugin", "SystemColorsPlugin", "FileChooserPlugin",
                                             "SecureStoragePlugin", "PrintingPlugin", "UrlLauncherPlugin",
-                                            "WebViewPlugin", "MidiPlugin"};
+                                            "WebViewPlugin", "MidiPlugin", "BleMidiPlugin"};
     EXPECT_EQ(registry.pluginNames(), expected);
     const std::pair<const char*, const char*> channels[] = {
         {"bramet/audio_player", "AudioPlayerPlugin"},   {"bramet/system_colors", "SystemColorsPlugin"},
         {"bramet/file_chooser", "FileChooserPlugin"},   {"bramet/secure_storage", "SecureStoragePlugin"},
         {"bramet/printing", "PrintingPlugin"},          {"bramet/url_launcher", "UrlLauncherPlugin"},
         {"bramet/web_view", "WebViewPlugin"},           {"app.bramet/midi", "MidiPlugin"},
+        {"app.bramet/midi_ble", "BleMidiPlugin"},
     };
     for (const auto& [channel, plugin] : channels) EXPECT_EQ(registry.channelOwner(channel), plugin) << channel;
 }

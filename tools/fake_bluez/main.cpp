@@ -175,5 +175,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     g_main_loop_run(tool.loop);
     g_main_loop_unref(tool.loop);
+    // What the client asked, for whoever tries Bramet against it.
+    for (const auto& call : bluez.calls()) std::printf("called %s\n", call.c_str());
     return 0;
 }

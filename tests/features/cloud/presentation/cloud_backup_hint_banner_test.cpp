@@ -123,6 +123,8 @@ TEST_F(CloudHintBannerTest, ANewerBackupOfAnotherDeviceIsOfferedUntilNotNowAndSy
     shoot("cloud_hint_light_it_wide");
     look(true, "en");
     shoot("cloud_hint_dark_en_wide");
+    // The desktop's dark preference outlives this test's app: leave it light.
+    look(false, "en");
 
     // Not now: gone, and that archive is not offered again.
     named<Gtk::Button>("cloud_hint_dismiss").clicked();

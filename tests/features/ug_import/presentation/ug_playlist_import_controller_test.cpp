@@ -76,6 +76,7 @@ public:
     std::vector<std::string> setlistNames;
     std::vector<std::pair<std::string, std::vector<std::string>>> created;  // name, version uuids
     int appendFailures = 0;
+    std::vector<std::size_t> appends;  // versions per setlist write
 
     bool holdPauses = false;
     std::vector<std::size_t> pausesAfterFetches;  // fetched.size() when each pause began
@@ -141,13 +142,14 @@ public:
             created.push_back({name, {}});
             return ready("setlist-" + std::to_string(created.size()));
         };
-        d.addToSetlist = [this](std::string setlist, std::string version) -> Task<void> {
+        d.addToSetlist = [this](std::string setlist, std::vector<std::string> versions) -> Task<void> {
+            appends.push_back(versions.size());
             if (appendFailures > 0) {
                 --appendFailures;
                 return failing<void>(std::make_exception_ptr(std::runtime_error("disk full")));
             }
             const auto index = std::stoul(setlist.substr(std::string("setlist-").size())) - 1;
-            created.at(index).second.push_back(version);
+            for (auto& version : versions) created.at(index).second.push_back(version);
             return readyVoid();
         };
         d.pause = [this](std::chrono::milliseconds length) -> Task<void> {
@@ -247,6 +249,25 @@ TEST_F(UgPlaylistImportControllerTest, EntriesKnownByTheirAddressNeedNoRequestAn
     EXPECT_TRUE(site.saved.empty());
     EXPECT_EQ(site.collapses, 1);
     EXPECT_TRUE(site.coverBatches.empty());
+}
+
+TEST_F(UgPlaylistImportControllerTest, LibraryHitsReachTheSetlistTogetherAndInOrder) {
+    std::vector<UGPlaylistEntry> entries;
+    for (int i = 0; i < 29; ++i) {
+        const std::string song = "s" + std::to_string(i);
+        entries.push_back(entry(song));
+        // All but the 26th are in the library already.
+        if (i != 25) site.library.push_back(Score::create(TextContent{"[C]x"}, song, {.sourceUrl = kTabs + song}));
+    }
+    open(entries);
+    run();
+    EXPECT_EQ(state().phase, Phase::done);
+    EXPECT_EQ(site.appends, (std::vector<std::size_t>{20, 6, 3}));
+    ASSERT_EQ(site.created.size(), 1u);
+    ASSERT_EQ(site.created[0].second.size(), 29u);
+    EXPECT_EQ(site.created[0].second[24], site.library[24].uuid());
+    EXPECT_EQ(site.created[0].second[25], site.uuidOfSaved("s25"));
+    EXPECT_EQ(site.created[0].second[28], site.library[27].uuid());
 }
 
 TEST_F(UgPlaylistImportControllerTest, PausesOnlyBetweenFetchedEntries) {

@@ -404,6 +404,7 @@ TEST_F(UgPlaylistImportRootTest, AStoppingFailureWaitsForAResumeAndLeavingMidRun
     EXPECT_TRUE(showing("ug_playlist_hint_notice"));
     EXPECT_EQ(actionLabel("ug_playlist_resume"), "Reanudar");
     EXPECT_EQ(text("ug_playlist_list_label"), "2 de 3");
+    EXPECT_EQ(importDoneCount(), 1);
     shoot("interrupted_es_dark_wide");
 
     // Resumed with the site back, the third song is held; back and Stop leave.
@@ -417,6 +418,8 @@ TEST_F(UgPlaylistImportRootTest, AStoppingFailureWaitsForAResumeAndLeavingMidRun
     click("ug_playlist_leave_stop");
     ASSERT_TRUE(waitFor([&] { return router().location() != "/web-import/playlist"; }));
     EXPECT_EQ(loader->cancels, 1);
+    // The resumed run brought Rotta: only that one is reported.
+    EXPECT_EQ(importDoneCount(), 2);
     // What was stored stays: Yellow and Rotta.
     std::optional<std::int64_t> songs;
     scope().get(scoreRepositoryProvider).countSongs([&](auto outcome) { songs = outcome.ok() ? outcome.value() : -1; });

@@ -133,6 +133,7 @@ Task<void> UgPlaylistImportController::run(UGPlaylist playlist, std::vector<int>
     }
     const auto pauseLength = _deps.pauseLength;
     const std::string setlistName = playlist.name.empty() ? fallbackName : playlist.name;
+    std::vector<Settled> unappended;
     for (std::size_t i = 0; i < positions.size(); ++i) {
         if (!*alive || _stopRequested) break;
         const int position = positions[i];
@@ -152,6 +153,9 @@ Task<void> UgPlaylistImportController::run(UGPlaylist playlist, std::vector<int>
         }
         if (!*alive) co_return;
         if (error) {
+            // The entries before this one reach the setlist first.
+            auto appending = appendSettled(std::exchange(unappended, {}), setlistName);
+            if (!co_await appending || !*alive) co_return;
             if (_stopRequested) {
                 // The stop cancelled this entry's page load: it is not a failure.
                 setStatus(position, UgPlaylistItemStatus::waiting);
@@ -163,43 +167,22 @@ Task<void> UgPlaylistImportController::run(UGPlaylist playlist, std::vector<int>
             AppLogger::warning("ug_playlist_entry_failed code=" + code, kTag);
             setStatus(position, UgPlaylistItemStatus::failed);
             if (stopsTheRun(failure.failure())) {
-                UgPlaylistImportState next = current();
-                next.phase = UgPlaylistImportPhase::interrupted;
-                next.failure = failure.failure();
-                next.failureStatusCode = failure.statusCode();
-                set(std::move(next));
-                learnHint();
-                fetchCovers();
+                endInterrupted(failure.failure(), failure.statusCode());
                 co_return;
             }
             continue;
         }
         if (outcome.scoreUuid && current().createSetlist) {
-            std::exception_ptr setlistError;
-            try {
-                auto adding = addToSetlist(*outcome.scoreUuid, setlistName);
-                co_await adding;
-            } catch (...) {
-                setlistError = std::current_exception();
+            unappended.push_back({position, outcome});
+            const bool last = i + 1 == positions.size();
+            if (outcome.fetched || last || unappended.size() >= kAppendBatch) {
+                auto appending = appendSettled(std::exchange(unappended, {}), setlistName);
+                if (!co_await appending || !*alive) co_return;
             }
-            if (!*alive) co_return;
-            if (setlistError) {
-                // The song is stored but not in the setlist: the entry fails
-                // and a resume appends it without storing it again.
-                AppLogger::warning("ug_playlist_setlist_failed " + errorText(setlistError), kTag);
-                _unlinked[position] = outcome;
-                setStatus(position, UgPlaylistItemStatus::failed);
-                UgPlaylistImportState next = current();
-                next.phase = UgPlaylistImportPhase::interrupted;
-                next.failure = UgImportFailure::unknown;
-                set(std::move(next));
-                learnHint();
-                fetchCovers();
-                co_return;
-            }
+        } else {
+            _unlinked.erase(position);
+            setStatus(position, outcome.status);
         }
-        _unlinked.erase(position);
-        setStatus(position, outcome.status);
         if (outcome.fetched && i + 1 < positions.size() && !_stopRequested) {
             auto pausing = _deps.pause(pauseLength);
             co_await pausing;
@@ -207,9 +190,52 @@ Task<void> UgPlaylistImportController::run(UGPlaylist playlist, std::vector<int>
         }
     }
     if (!*alive) co_return;
+    auto appending = appendSettled(std::exchange(unappended, {}), setlistName);
+    if (!co_await appending || !*alive) co_return;
     setPhase(current().pending().empty() ? UgPlaylistImportPhase::done : UgPlaylistImportPhase::interrupted);
     learnHint();
     fetchCovers();
+}
+
+void UgPlaylistImportController::endInterrupted(std::optional<UgImportFailure> failure, std::optional<int> statusCode) {
+    UgPlaylistImportState next = current();
+    next.phase = UgPlaylistImportPhase::interrupted;
+    next.failure = failure;
+    next.failureStatusCode = statusCode;
+    set(std::move(next));
+    learnHint();
+    fetchCovers();
+}
+
+Task<bool> UgPlaylistImportController::appendSettled(std::vector<Settled> batch, std::string name) {
+    if (batch.empty()) co_return true;
+    auto alive = _alive;
+    std::vector<std::string> versions;
+    for (const auto& one : batch) versions.push_back(*one.outcome.scoreUuid);
+    std::exception_ptr error;
+    try {
+        auto adding = addToSetlist(std::move(versions), std::move(name));
+        co_await adding;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!*alive) co_return false;
+    if (error) {
+        // The songs are stored but not in the setlist: the entries fail and
+        // a resume appends them without storing them again.
+        AppLogger::warning("ug_playlist_setlist_failed " + errorText(error), kTag);
+        for (const auto& one : batch) {
+            _unlinked[one.position] = one.outcome;
+            setStatus(one.position, UgPlaylistItemStatus::failed);
+        }
+        endInterrupted(UgImportFailure::unknown, std::nullopt);
+        co_return false;
+    }
+    for (const auto& one : batch) {
+        _unlinked.erase(one.position);
+        setStatus(one.position, one.outcome.status);
+    }
+    co_return true;
 }
 
 Task<UgPlaylistImportController::EntryOutcome> UgPlaylistImportController::importEntry(UGPlaylistEntry entry) {
@@ -280,7 +306,7 @@ Score UgPlaylistImportController::scoreFrom(const UGTabContent& content, const U
                              .sourceUrl = sourceUrl});
 }
 
-Task<void> UgPlaylistImportController::addToSetlist(std::string versionUuid, std::string name) {
+Task<void> UgPlaylistImportController::addToSetlist(std::vector<std::string> versionUuids, std::string name) {
     auto alive = _alive;
     if (!current().setlistUuid) {
         auto listing = _deps.setlistNames();
@@ -293,7 +319,7 @@ Task<void> UgPlaylistImportController::addToSetlist(std::string versionUuid, std
         next.setlistUuid = uuid;
         set(std::move(next));
     }
-    auto appending = _deps.addToSetlist(*current().setlistUuid, versionUuid);
+    auto appending = _deps.addToSetlist(*current().setlistUuid, std::move(versionUuids));
     co_await appending;
 }
 

@@ -30,6 +30,9 @@ namespace bramet {
 class UgPlaylistImportController {
 public:
     static constexpr std::chrono::milliseconds kPause{2000};
+    // Songs the library already had are appended to the setlist together, up
+    // to this many at a time: one write for a run of them, not one each.
+    static constexpr std::size_t kAppendBatch = 20;
 
     struct Deps {
         std::function<Task<UGPlaylist>(std::string link)> fetchPlaylist;
@@ -48,7 +51,8 @@ public:
         std::function<Task<std::vector<std::string>>()> setlistNames;
         // Creates a setlist in the current collection; gives its uuid.
         std::function<Task<std::string>(std::string name)> createSetlist;
-        std::function<Task<void>(std::string setlistUuid, std::string versionUuid)> addToSetlist;
+        // Appends the versions at the end of the setlist, all or none.
+        std::function<Task<void>(std::string setlistUuid, std::vector<std::string> versionUuids)> addToSetlist;
         std::function<Task<void>(std::chrono::milliseconds length)> pause;
         std::chrono::milliseconds pauseLength = kPause;
         std::function<void()> collapseHint;
@@ -86,13 +90,21 @@ private:
         std::optional<std::string> scoreUuid;
         bool fetched = false;
     };
+    // An entry whose version waits for its setlist append.
+    struct Settled {
+        int position = 0;
+        EntryOutcome outcome;
+    };
 
     void set(UgPlaylistImportState next) { _state.set(std::move(next)); }
     void setStatus(int position, UgPlaylistItemStatus status);
     void setPhase(UgPlaylistImportPhase phase);
     Task<void> run(UGPlaylist playlist, std::vector<int> positions, std::string fallbackName);
     Task<EntryOutcome> importEntry(UGPlaylistEntry entry);
-    Task<void> addToSetlist(std::string versionUuid, std::string name);
+    // False when the append failed: the run has ended (interrupted).
+    Task<bool> appendSettled(std::vector<Settled> batch, std::string name);
+    Task<void> addToSetlist(std::vector<std::string> versionUuids, std::string name);
+    void endInterrupted(std::optional<UgImportFailure> failure, std::optional<int> statusCode);
     Score scoreFrom(const UGTabContent& content, const UgTabConversion& conversion, const AppSettings& settings) const;
     void learnHint();
     void fetchCovers();

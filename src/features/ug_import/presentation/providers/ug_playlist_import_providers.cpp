@@ -185,10 +185,11 @@ std::unique_ptr<UgPlaylistImportController> makeUgPlaylistImportController(Provi
         const Setlist made = co_await creating;
         co_return made.uuid;
     };
-    d.addToSetlist = [setlists](std::string setlistUuid, std::string versionUuid) {
-        return answeredVoid<SetlistItem>([setlists, setlistUuid, versionUuid](RepositoryDone<SetlistItem> done) {
-            setlists->addScoreToSetlist(setlistUuid, versionUuid, done);
-        });
+    d.addToSetlist = [setlists](std::string setlistUuid, std::vector<std::string> versionUuids) {
+        return answeredVoid<std::monostate>(
+            [setlists, setlistUuid, versionUuids](RepositoryDone<std::monostate> done) mutable {
+                setlists->addScoresToSetlist(setlistUuid, std::move(versionUuids), done);
+            });
     };
     d.pause = [timers](std::chrono::milliseconds length) {
         Completer<void> done;

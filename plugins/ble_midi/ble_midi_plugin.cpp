@@ -29,6 +29,8 @@ constexpr const char* kCharacteristic = "org.bluez.GattCharacteristic1";
 constexpr int kCallMs = 5000;
 constexpr int kConnectMs = 20000;
 constexpr unsigned kResolveMs = 10000;
+// The app gives a connection 20 s in all: the search leaves time to connect.
+constexpr unsigned kFindMs = 12000;
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -358,21 +360,67 @@ private:
             refresh([this, address, reply, fail](const std::string& error) {
                 if (!error.empty()) return fail("unavailable", error);
                 const std::string path = pathOf(address);
-                if (path.empty()) return reply(engine::MethodResponse::success(false));  // not in range
-                auto link = _links.find(address);
-                if (link != _links.end() && link->second.notifying && _devices[path].connected) {
-                    return reply(engine::MethodResponse::success(true));
-                }
-                bluez(path, kDevice, "Connect", nullptr, nullptr, kConnectMs,
-                      [this, address, path, reply, fail](GVariant*, const std::string& error) {
-                          if (!error.empty()) return fail("connect_failed", error);
-                          whenResolved(path, [this, address, path, reply, fail](bool resolved) {
-                              if (!resolved) return fail("connect_failed", "services not resolved");
-                              startNotify(address, path, reply);
-                          });
-                      });
+                if (!path.empty()) return connectPath(address, path, reply, fail);
+                // BlueZ forgets a pedal it has not seen for a while (one
+                // never paired, after a restart): a short search finds it.
+                find(address, [this, address, reply, fail](const std::string& path) {
+                    if (path.empty()) return reply(engine::MethodResponse::success(false));  // not in range
+                    connectPath(address, path, reply, fail);
+                });
             });
         });
+    }
+
+    void connectPath(const std::string& address, const std::string& path, engine::MethodReply reply,
+                     std::function<void(const std::string&, const std::string&)> fail) {
+        auto link = _links.find(address);
+        if (link != _links.end() && link->second.notifying && _devices[path].connected) {
+            return reply(engine::MethodResponse::success(true));
+        }
+        bluez(path, kDevice, "Connect", nullptr, nullptr, kConnectMs,
+              [this, address, path, reply, fail](GVariant*, const std::string& error) {
+                  if (!error.empty()) return fail("connect_failed", error);
+                  whenResolved(path, [this, address, path, reply, fail](bool resolved) {
+                      if (!resolved) return fail("connect_failed", "services not resolved");
+                      startNotify(address, path, reply);
+                  });
+              });
+    }
+
+    // Searches until BlueZ lists the pedal, for at most kFindMs: its object
+    // path, or empty.
+    void find(const std::string& address, std::function<void(const std::string&)> then) {
+        const std::string adapter = poweredAdapter();
+        if (adapter.empty()) return then({});
+        startScan(adapter);
+        auto once = std::make_shared<std::function<void(const std::string&)>>(
+            [this, then = std::move(then)](const std::string& path) {
+                stopScan();
+                then(path);
+            });
+        _finding[address].push_back(once);
+        std::weak_ptr<BleMidiHost> weak = weak_from_this();
+        Glib::signal_timeout().connect_once(
+            [weak, once] {
+                if (!weak.lock() || !*once) return;
+                auto then = std::move(*once);
+                *once = nullptr;
+                then({});
+            },
+            kFindMs);
+    }
+
+    void found(const std::string& address, const std::string& path) {
+        auto it = _finding.find(address);
+        if (it == _finding.end()) return;
+        auto waiting = std::move(it->second);
+        _finding.erase(it);
+        for (auto& once : waiting) {
+            if (!*once) continue;
+            auto then = std::move(*once);
+            *once = nullptr;
+            then(path);
+        }
     }
 
     void whenResolved(const std::string& path, std::function<void(bool)> then) {
@@ -463,11 +511,11 @@ private:
                 const std::string adapter = poweredAdapter();
                 if (adapter.empty()) return reply(engine::MethodResponse::error("unavailable", "Bluetooth is off"));
                 if (_chooser) return reply(engine::MethodResponse::error("busy", "the chooser is already open"));
-                startDiscovery(adapter);
+                startScan(adapter);
                 std::weak_ptr<BleMidiHost> weak = weak_from_this();
                 _chooser = std::make_shared<BleMidiChooser>(
-                    _registrar.window(), language, [weak, adapter, reply](std::optional<BleMidiCandidate> pick) {
-                        if (auto host = weak.lock()) host->chooserClosed(adapter);
+                    _registrar.window(), language, [weak, reply](std::optional<BleMidiCandidate> pick) {
+                        if (auto host = weak.lock()) host->chooserClosed();
                         if (!pick) return reply(engine::MethodResponse::success());
                         reply(engine::MethodResponse::success({{"address", pick->address}, {"name", pick->name}}));
                     });
@@ -476,7 +524,11 @@ private:
         });
     }
 
-    void startDiscovery(const std::string& adapter) {
+    // One discovery for everyone who needs it (the chooser, a search for a
+    // remembered pedal), stopped when the last of them is done.
+    void startScan(const std::string& adapter) {
+        if (_scanUsers++ > 0) return;
+        _scanAdapter = adapter;
         GVariantBuilder filter;
         g_variant_builder_init(&filter, G_VARIANT_TYPE("a{sv}"));
         const gchar* uuids[] = {kMidiService, nullptr};
@@ -488,19 +540,30 @@ private:
                   bluez(adapter, kAdapter, "StartDiscovery", nullptr, nullptr, kCallMs,
                         [this](GVariant*, const std::string& error) {
                             if (!error.empty()) g_debug("Bluetooth MIDI: discovery: %s", error.c_str());
-                            _discovering = error.empty();
+                            _scanRunning = error.empty();
+                            // Everyone left while it was starting.
+                            if (_scanRunning && _scanUsers == 0) stopScanNow();
                         });
               });
     }
 
-    void chooserClosed(const std::string& adapter) {
+    void stopScan() {
+        if (_scanUsers == 0 || --_scanUsers > 0) return;
+        if (_scanRunning) stopScanNow();
+    }
+
+    void stopScanNow() {
+        _scanRunning = false;
+        bluez(_scanAdapter, kAdapter, "StopDiscovery", nullptr, nullptr, kCallMs,
+              [](GVariant*, const std::string&) {});
+    }
+
+    void chooserClosed() {
         // Freed after the dialog's own signal handler returns.
         auto chooser = std::move(_chooser);
         _chooser = nullptr;
         Glib::signal_idle().connect_once([chooser] {});
-        if (!_discovering) return;
-        _discovering = false;
-        bluez(adapter, kAdapter, "StopDiscovery", nullptr, nullptr, kCallMs, [](GVariant*, const std::string&) {});
+        stopScan();
     }
 
     // ---- signals ----
@@ -538,8 +601,10 @@ private:
             absorb(object, interfaces, &_devices);
             g_variant_unref(interfaces);
             auto device = _devices.find(object);
-            if (device != _devices.end() && _observed.count(device->second.address)) {
-                appeared(device->second.address);
+            if (device != _devices.end() && !device->second.address.empty()) {
+                const std::string address = device->second.address;
+                found(address, object);
+                if (_observed.count(address)) appeared(address);
             }
             refreshChooser();
         } else if (name == "InterfacesRemoved" && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(oas)"))) {
@@ -655,7 +720,10 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<std::function<void(bool)>>>> _resolving;
     std::set<std::string> _observed;
     std::shared_ptr<BleMidiChooser> _chooser;
-    bool _discovering = false;
+    std::map<std::string, std::vector<std::shared_ptr<std::function<void(const std::string&)>>>> _finding;
+    int _scanUsers = 0;
+    bool _scanRunning = false;
+    std::string _scanAdapter;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/platform/platform_channels.hpp"
@@ -190,6 +191,16 @@ TEST_F(BleMidiPluginTest, ADroppedLinkAndTheReturnOfThePedalReconnect) {
     fake->appear(kPedal);
     ASSERT_TRUE(waitStatus(BleMidiStatus::connected));
     EXPECT_EQ(fake->connectCalls(kPedal), 3);
+}
+
+TEST_F(BleMidiPluginTest, ARememberedPedalBluezNoLongerListsIsFoundByAShortSearch) {
+    startBluez();  // listed only once a discovery runs, as after a restart
+    startApp(std::string(R"([{"address":")") + kPedal + R"(","name":"FS-1 BLE"}])");
+    ASSERT_TRUE(waitStatus(BleMidiStatus::connected));
+    EXPECT_TRUE(test::runUntil([&] { return !fake->discovering(); })) << "the search ends once it found the pedal";
+    const auto& calls = fake->calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Adapter1.StartDiscovery /org/bluez/hci0"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Adapter1.StopDiscovery /org/bluez/hci0"), 1);
 }
 
 TEST_F(BleMidiPluginTest, APedalThatDoesNotAnswerIsUnreachable) {

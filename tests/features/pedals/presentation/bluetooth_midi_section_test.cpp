@@ -46,6 +46,9 @@ protected:
             });
         start({timerSourceProvider.overrideWithValue(timers), platformChannelsProvider.overrideWithValue(channels)},
               store);
+        // The root holds the pedals from start-up: asked before anything opens the page.
+        ASSERT_TRUE(waitFor([&] { return !calls.empty(); }));
+        EXPECT_EQ(calls.front(), "isSupported");
         ASSERT_TRUE(waitFor([&] { return pedals().loaded().done(); }));
         openHubFromHome();
         tapRow("settings-pedal");

@@ -41,25 +41,40 @@ std::string readCapped(const BackupArchive& archive, std::size_t index, std::uin
     }
 }
 
-SongbookProLibraryMapper::PdfFiles readPdfFiles(const BackupArchive& archive) {
-    SongbookProLibraryMapper::PdfFiles pdfs;
-    std::uint64_t total = 0;
+// The entries of PDF files directly under "pdf/", in archive order.
+std::vector<std::size_t> pdfEntries(const BackupArchive& archive) {
+    std::vector<std::size_t> out;
     const auto& names = archive.names();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto& name = names[i];
         if (!isFileEntry(name) || !name.starts_with("pdf/")) continue;
         const std::string rest = name.substr(4);
         if (rest.empty() || rest.find_first_of("/\\") != std::string::npos) continue;
-        if (!text::asciiLower(rest).ends_with(".pdf")) continue;
-        const auto declared = archive.declaredSize(i);
-        if (declared > SongbookProBackupReader::kMaxPdfBytes || total + declared > SongbookProBackupReader::kMaxPdfTotal) {
-            fail(Error::fileTooLarge, name);
+        if (text::asciiLower(rest).ends_with(".pdf")) out.push_back(i);
+    }
+    return out;
+}
+
+SongbookProLibraryMapper::PdfFiles readPdfFiles(const BackupArchive& archive) {
+    const auto entries = pdfEntries(archive);
+    // The sizes the zip claims are checked before anything is inflated...
+    std::uint64_t claimed = 0;
+    for (auto i : entries) {
+        const auto size = archive.declaredSize(i);
+        claimed += std::min<std::uint64_t>(size, SongbookProBackupReader::kMaxPdfTotal + 1);
+        if (size > SongbookProBackupReader::kMaxPdfBytes || claimed > SongbookProBackupReader::kMaxPdfTotal) {
+            fail(Error::fileTooLarge, archive.names()[i]);
         }
+    }
+    // ...and the bytes really inflated while reading, as a claim may lie.
+    SongbookProLibraryMapper::PdfFiles pdfs;
+    std::uint64_t total = 0;
+    for (auto i : entries) {
+        const std::string rest = archive.names()[i].substr(4);
         if (pdfs.contains(rest)) fail(Error::invalidData, "two PDFs named " + rest);
         auto bytes = readCapped(archive, i, SongbookProBackupReader::kMaxPdfBytes);
-        // The real sizes count, not the claimed ones.
         total += bytes.size();
-        if (total > SongbookProBackupReader::kMaxPdfTotal) fail(Error::fileTooLarge, name);
+        if (total > SongbookProBackupReader::kMaxPdfTotal) fail(Error::fileTooLarge, archive.names()[i]);
         pdfs.emplace(rest, std::make_shared<const std::string>(std::move(bytes)));
     }
     return pdfs;

@@ -75,6 +75,9 @@ TEST(SongbookProBackupReaderTest, RefusesBrokenBackupsWithTheirType) {
          std::nullopt},
         {"a PDF claimed past its cap", withData(json::object(), {{"pdf/big.pdf", "x", 52'428'801}}),
          Error::fileTooLarge},
+        {"PDFs claimed past their total",
+         withData(json::object(), {{"pdf/a.pdf", "x", 52'428'800}, {"pdf/b.pdf", "x", 52'428'800}, {"pdf/c.pdf", "x", 1}}),
+         Error::fileTooLarge},
         {"a data file claimed past its cap", sbp::zipStored({{"dataFile.txt", data, 52'428'801}}),
          Error::fileTooLarge},
     };

@@ -175,15 +175,23 @@ const Provider<PublicLibraryCopyService> publicLibraryCopyServiceProvider{
                                   const auto written = backups->exportBackup(BackupExportOptions{.includeAudio = false});
                                   const std::filesystem::path from(written.path);
                                   const auto folder = privateTemporaryFolder() / "public_copy";
-                                  std::filesystem::create_directories(folder);
                                   const auto to = folder / from.filename();
-                                  std::error_code renamed;
-                                  std::filesystem::rename(from, to, renamed);
-                                  if (renamed) {
-                                      // Another file system: copy, then drop the original.
-                                      std::filesystem::copy_file(from, to,
-                                                                 std::filesystem::copy_options::overwrite_existing);
-                                      std::filesystem::remove(from);
+                                  try {
+                                      std::filesystem::create_directories(folder);
+                                      std::error_code renamed;
+                                      std::filesystem::rename(from, to, renamed);
+                                      if (renamed) {
+                                          // Another file system: copy, then drop the original.
+                                          std::filesystem::copy_file(
+                                              from, to, std::filesystem::copy_options::overwrite_existing);
+                                          std::filesystem::remove(from);
+                                      }
+                                  } catch (...) {
+                                      // Never left among this device's backups, nor half-copied.
+                                      std::error_code ignored;
+                                      std::filesystem::remove(from, ignored);
+                                      std::filesystem::remove(to, ignored);
+                                      throw;
                                   }
                                   return to.string();
                               });

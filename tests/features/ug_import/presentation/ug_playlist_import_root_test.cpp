@@ -342,6 +342,13 @@ TEST_F(UgPlaylistImportRootTest, APastedPlaylistBecomesSongsAndASetlist) {
     EXPECT_EQ(actionLabel("ug_playlist_import"), "Import 3 songs");
     EXPECT_EQ(find<Gtk::Button>("ug_playlist_select_all")->get_label(), "Deselect all");
 
+    click("ug_playlist_select_all");
+    EXPECT_EQ(actionLabel("ug_playlist_import"), "No songs selected");
+    EXPECT_FALSE(find<Gtk::Button>("ug_playlist_import")->get_sensitive());
+    EXPECT_EQ(text("ug_playlist_list_label"), "0 selected");
+    click("ug_playlist_select_all");
+    EXPECT_EQ(controller()->current().selected, (std::set<int>{0, 1, 3}));
+
     tapEntry(2);  // the Pro entry cannot be chosen
     tapEntry(3);  // Trouble is left out
     EXPECT_EQ(controller()->current().selected, (std::set<int>{0, 1}));
@@ -496,6 +503,12 @@ TEST_F(UgPlaylistImportRootTest, TheHintCardsPasteAndOpen) {
     click("ug_playlist_hint_expand");
     ASSERT_TRUE(waitFor([&] { return showing("ug_playlist_hint"); }));
     shoot("card_full_en_dark_wide");
+    look(AppThemeMode::light, "it", 420);
+    router().pop();
+    router().push("/web-import");
+    ASSERT_TRUE(waitFor([&] { return showing("ug_playlist_hint"); }));
+    EXPECT_EQ(find<Gtk::Button>("ug_playlist_hint_open")->get_label(), "Apri Ultimate Guitar");
+    shoot("card_full_it_light_narrow");
 
     // A song link wins over a playlist link and is fetched on this screen.
     clipboard = kAppLink + "domenica " + kTabs + "coldplay/yellow-chords-101";

@@ -209,15 +209,15 @@ FolderImportView::FolderImportView(ProviderScope& scope, PickedFolder folder,
     _backGuard = _scope.get(appRouterProvider).addBackGuard([this] { return requestBack(); });
     _stateConnection = _controller->state().signalChanged().connect([this](const FolderImportState& s) { render(s); });
     render(_controller->value());
-    std::shared_ptr<ScreenAwake> awake;
-    try {
-        awake = scope.share(screenAwakeProvider);
-    } catch (const std::exception& e) {
-        // A scope without a window: the screen is not held.
-        AppLogger::warning(std::string("folder import: no screen-awake lock: ") + e.what(), "FolderImport");
-    }
-    _controller->useSongbookPro(&scope.get(songbookProImportServiceProvider), awake.get());
     if (songbookPro) {
+        std::shared_ptr<ScreenAwake> awake;
+        try {
+            awake = scope.share(screenAwakeProvider);
+        } catch (const std::exception& e) {
+            // A scope without a window: the screen is not held.
+            AppLogger::warning(std::string("folder import: no screen-awake lock: ") + e.what(), "FolderImport");
+        }
+        _controller->useSongbookPro(&scope.get(songbookProImportServiceProvider), awake.get());
         takeSongbookProAttribution();
         // Called on the worker that runs the import: it keeps its own reference.
         std::shared_ptr<const AppLocalizations> l = scope.get(appMessagesProvider).get();

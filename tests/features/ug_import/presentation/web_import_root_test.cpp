@@ -901,5 +901,20 @@ TEST_F(WorshipTogetherRootTest, ASongOpensWithItsKeyAndTempoAndALyricsOnlySongAs
     EXPECT_EQ(chordProTextOf(draftOnTop()->score.content())->rfind("{c: Chorus}\n\nQuiet water", 0), 0u);
 }
 
+TEST_F(WorshipTogetherRootTest, APastedSongLinkIsReadFromTheSiteWithoutASearch) {
+    openFromAddSongSheet();
+    acceptNotice();
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_idle"; }));
+    type("sent to me: HTTP://WorshipTogether.com/songs/river-song?ref=mail#top");
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
+    EXPECT_EQ(wt.countFor("/songs/river-song/"), 1);
+    EXPECT_EQ(wt.countFor("/search-results/"), 0);
+    const auto draft = draftOnTop();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->score.sourceUrl(), std::optional<std::string>("https://www.worshiptogether.com/songs/river-song/"));
+    EXPECT_EQ(draft->score.musicalKey(), std::optional<std::string>("G"));
+    EXPECT_EQ(draft->score.bpm(), std::optional<int>(72));
+}
+
 }  // namespace
 }  // namespace bramet

@@ -3,6 +3,7 @@
 #include "plugins/audio_player/audio_player_plugin.hpp"
 #include "plugins/ble_midi/ble_midi_plugin.hpp"
 #include "plugins/file_chooser/file_chooser_plugin.hpp"
+#include "plugins/keyboard/keyboard_plugin.hpp"
 #include "plugins/midi/midi_plugin.hpp"
 #include "plugins/printing/printing_plugin.hpp"
 #include "plugins/secure_storage/secure_storage_plugin.hpp"
@@ -29,6 +30,7 @@ constexpr PluginEntry kPlugins[] = {
     {plugins::kWebViewPluginName, plugins::webViewPluginRegisterWithRegistrar},
     {plugins::kMidiPluginName, plugins::midiPluginRegisterWithRegistrar},
     {plugins::kBleMidiPluginName, plugins::bleMidiPluginRegisterWithRegistrar},
+    {plugins::kKeyboardPluginName, plugins::keyboardPluginRegisterWithRegistrar},
 };
 
 }  // namespace

@@ -66,12 +66,13 @@ TEST(MyApplication, IsUniqueForItsLibraryAndNamedAfterTheProgramsId) {
     g_object_unref(app);
 }
 
-TEST(PluginRegistrant, RegistersTheNinePluginsInTheirOrder) {
+TEST(PluginRegistrant, RegistersTheTenPluginsInTheirOrder) {
     bramet::engine::PluginRegistry registry;
     registerPlugins(registry);
     const std::vector<std::string> expected{"AudioPlayerPlugin", "SystemColorsPlugin", "FileChooserPlugin",
                                             "SecureStoragePlugin", "PrintingPlugin", "UrlLauncherPlugin",
-                                            "WebViewPlugin", "MidiPlugin", "BleMidiPlugin"};
+                                            "WebViewPlugin", "MidiPlugin", "BleMidiPlugin",
+                                            "KeyboardPlugin"};
     EXPECT_EQ(registry.pluginNames(), expected);
     const std::pair<const char*, const char*> channels[] = {
         {"bramet/audio_player", "AudioPlayerPlugin"},   {"bramet/system_colors", "SystemColorsPlugin"},
@@ -79,6 +80,7 @@ TEST(PluginRegistrant, RegistersTheNinePluginsInTheirOrder) {
         {"bramet/printing", "PrintingPlugin"},          {"bramet/url_launcher", "UrlLauncherPlugin"},
         {"bramet/web_view", "WebViewPlugin"},           {"app.bramet/midi", "MidiPlugin"},
         {"app.bramet/midi_ble", "BleMidiPlugin"},
+        {"app.bramet/keyboard", "KeyboardPlugin"},
     };
     for (const auto& [channel, plugin] : channels) EXPECT_EQ(registry.channelOwner(channel), plugin) << channel;
 }

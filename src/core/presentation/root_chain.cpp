@@ -13,6 +13,7 @@
 #include "features/app_updates/presentation/app_update_scheduler.hpp"
 #include "features/app_updates/presentation/desktop_update_scheduler.hpp"
 #include "features/backup/presentation/widgets/backup_scheduler.hpp"
+#include "features/pedals/presentation/hidden_keyboard_hint.hpp"
 #include "features/pedals/presentation/pedal_discovery.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_retry_routine.hpp"
 #include "features/scores/presentation/library/library_filters_restorer.hpp"
@@ -153,6 +154,9 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     };
     slots[static_cast<int>(RootSlot::pedalDiscovery) - 1] = [](ProviderScope& scope) {
         return std::make_unique<PedalDiscovery>(scope);
+    };
+    slots[static_cast<int>(RootSlot::hiddenKeyboardHint) - 1] = [](ProviderScope& scope) {
+        return std::make_unique<HiddenKeyboardHint>(scope);
     };
     slots[static_cast<int>(RootSlot::wideLayoutWatcher) - 1] = [](ProviderScope& scope) {
         return std::make_unique<WideLayoutWatcher>(scope);

@@ -28,11 +28,7 @@ void WindowKeys::attach(Gtk::Window& window) {
     _connections.add(window.signal_key_press_event().connect(
         [this](GdkEventKey* event) { return press(*event); }, false));
     _connections.add(window.signal_key_release_event().connect(
-        [this](GdkEventKey* event) {
-            release(*event);
-            return false;
-        },
-        false));
+        [this](GdkEventKey* event) { return release(*event); }, false));
     // A key released while another window had the focus never reports it.
     _connections.add(window.signal_focus_out_event().connect(
         [this](GdkEventFocus*) {
@@ -46,33 +42,55 @@ void WindowKeys::attach(Gtk::Window& window) {
     }));
 }
 
+namespace {
+
+WindowKeys::PhaseHandler downOnly(WindowKeys::Handler handler) {
+    return [handler = std::move(handler)](const GdkEventKey& event, KeyPhase) { return handler(event); };
+}
+
+}  // namespace
+
 int WindowKeys::add(Handler handler) {
     int id = _nextId++;
-    _handlers.emplace_back(id, std::move(handler));
+    _handlers.push_back({id, downOnly(std::move(handler)), false});
     return id;
 }
 
 int WindowKeys::addFirst(Handler handler) {
     int id = _nextId++;
-    _handlers.emplace(_handlers.begin(), id, std::move(handler));
+    _handlers.insert(_handlers.begin(), {id, downOnly(std::move(handler)), false});
+    return id;
+}
+
+int WindowKeys::addAllPhases(PhaseHandler handler) {
+    int id = _nextId++;
+    _handlers.push_back({id, std::move(handler), true});
     return id;
 }
 
 void WindowKeys::remove(int id) {
-    std::erase_if(_handlers, [id](const auto& h) { return h.first == id; });
+    std::erase_if(_handlers, [id](const Entry& h) { return h.id == id; });
 }
 
-bool WindowKeys::press(const GdkEventKey& event) {
-    // An auto-repeat is a second press without a release in between.
-    if (!_down.insert(event.hardware_keycode).second) return false;
+bool WindowKeys::dispatch(const GdkEventKey& event, KeyPhase phase) {
     auto handlers = _handlers;  // a handler may add or remove handlers
-    for (const auto& [id, handler] : handlers) {
-        if (handler(event)) return true;
+    for (const Entry& entry : handlers) {
+        if (phase != KeyPhase::down && !entry.allPhases) continue;
+        if (entry.handler(event, phase)) return true;
     }
     return false;
 }
 
-void WindowKeys::release(const GdkEventKey& event) { _down.erase(event.hardware_keycode); }
+bool WindowKeys::press(const GdkEventKey& event) {
+    // An auto-repeat is a second press without a release in between.
+    const bool repeat = !_down.insert(event.hardware_keycode).second;
+    return dispatch(event, repeat ? KeyPhase::repeat : KeyPhase::down);
+}
+
+bool WindowKeys::release(const GdkEventKey& event) {
+    _down.erase(event.hardware_keycode);
+    return dispatch(event, KeyPhase::up);
+}
 
 bool isTypingText(Gtk::Window* window) {
     if (!window) return false;

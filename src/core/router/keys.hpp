@@ -1,10 +1,11 @@
 #pragma once
 
 // The app's keyboard outside text fields: one key handler on the window, run
-// ahead of GTK's own handling, that ignores auto-repeats (a key held down
-// counts once, until it is released). Esc goes back one page; screens add
-// their own shortcuts, live only while the screen is the one in front.
-// Main thread only.
+// ahead of GTK's own handling. Handlers see a key held down once, until it is
+// released; a handler that takes a key for good (a pedal) can ask for the
+// auto-repeats and the release too, so none of them reaches GTK. Esc goes
+// back one page; screens add their own shortcuts, live only while the screen
+// is the one in front. Main thread only.
 
 #include "core/providers/subscriptions.hpp"
 #include <functional>
@@ -25,11 +26,14 @@ namespace bramet {
 
 class Page;
 
+enum class KeyPhase { down, repeat, up };
+
 // The window's key handler. Handlers run in the order they were added; the
 // first that answers true ends the event.
 class WindowKeys {
 public:
     using Handler = std::function<bool(const GdkEventKey& event)>;
+    using PhaseHandler = std::function<bool(const GdkEventKey& event, KeyPhase phase)>;
 
     WindowKeys() = default;
     WindowKeys(const WindowKeys&) = delete;
@@ -45,16 +49,27 @@ public:
     // before the page goes back).
     int add(Handler handler);
     int addFirst(Handler handler);
+    // A handler that also sees the auto-repeats and the release of every
+    // key, each with its phase; the others see key-downs only.
+    int addAllPhases(PhaseHandler handler);
     void remove(int id);
 
     // What the window's key events run; public for tests' synthesized events.
+    // True when a handler took the event (GTK then never sees it).
     bool press(const GdkEventKey& event);
-    void release(const GdkEventKey& event);
+    bool release(const GdkEventKey& event);
 
 private:
+    struct Entry {
+        int id;
+        PhaseHandler handler;
+        bool allPhases;
+    };
+    bool dispatch(const GdkEventKey& event, KeyPhase phase);
+
     Gtk::Window* _window = nullptr;
     Subscriptions _connections;
-    std::vector<std::pair<int, Handler>> _handlers;
+    std::vector<Entry> _handlers;
     std::set<guint16> _down;
     int _nextId = 1;
 };

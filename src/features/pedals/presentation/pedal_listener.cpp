@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds kDebounce{200};
 }  // namespace
 
 PedalListener::PedalListener(WindowKeys& keys, Inputs inputs) : _keys(keys), _in(std::move(inputs)) {
-    _id = _keys.add([this](const GdkEventKey& event) { return onKey(event.keyval, event.state); });
+    _id = _keys.addAllPhases([this](const GdkEventKey& event, KeyPhase phase) { return onKey(event, phase); });
     if (_in.midi) _midi = _in.midi->subscribe([this](const MidiPress& press) { onMidi(press); });
 }
 
@@ -42,15 +42,34 @@ bool PedalListener::listening() const {
 }
 
 bool PedalListener::onKey(guint keyval, guint state) {
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.keyval = keyval;
+    event.state = state;
+    return onKey(event, KeyPhase::down);
+}
+
+bool PedalListener::onKey(const GdkEventKey& event, KeyPhase phase) {
+    // What follows a key-down that was taken goes with it, even when the
+    // page has gone out of front since: a held pedal must not reach GTK as
+    // auto-repeated Page Downs, nor a lone release reach a button.
+    if (phase != KeyPhase::down) {
+        const bool held = _held.contains(event.hardware_keycode);
+        if (phase == KeyPhase::up) _held.erase(event.hardware_keycode);
+        return held;
+    }
+    // A release this window never saw (the focus was elsewhere) leaves none behind.
+    _held.erase(event.hardware_keycode);
     if (!_in.enabled()) return false;
     // Shortcuts with Ctrl or Alt belong to the app.
-    if (isShortcutChord(state)) return false;
+    if (isShortcutChord(event.state)) return false;
     if (_in.inFront && !_in.inFront()) return false;
-    auto id = pedalKeyIdOf(keyval);
+    auto id = pedalKeyIdOf(event.keyval);
     if (!id) return false;
     std::optional<PedalAction> action = _in.bindings().actionForKey(*id);
     if (!action && *id == pedal_keys::space) action = PedalAction::toggleAutoscroll;
     if (!action) return false;
+    _held.insert(event.hardware_keycode);
     fire(*action);
     return true;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "features/pedals/domain/pedal_bindings.hpp"
 #include "features/pedals/presentation/pedal_key_ids.hpp"
@@ -28,6 +29,7 @@ namespace bramet {
 
 class Router;
 class WindowKeys;
+enum class KeyPhase;
 
 class PedalListener {
 public:
@@ -50,7 +52,11 @@ public:
     PedalListener(const PedalListener&) = delete;
     PedalListener& operator=(const PedalListener&) = delete;
 
-    // A key press; true when it was taken (tests call it directly).
+    // A key event; true when it was taken (tests call it directly). Only a
+    // key-down fires; the repeats and the release of a key whose key-down
+    // was taken are taken too, without firing.
+    bool onKey(const GdkEventKey& event, KeyPhase phase);
+    // A key-down of `keyval`.
     bool onKey(guint keyval, guint state);
     // A MIDI press (tests call it directly).
     void onMidi(const MidiPress& press);
@@ -63,6 +69,7 @@ private:
     Inputs _in;
     int _id = 0;
     std::optional<std::chrono::milliseconds> _last;
+    std::set<guint16> _held;  // the hardware keys whose key-down was taken
     std::unique_ptr<MidiInput::Subscription> _midi;
 };
 

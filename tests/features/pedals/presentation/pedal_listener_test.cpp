@@ -102,6 +102,81 @@ TEST(PedalListener, ReachesTheWindowKeys) {
     EXPECT_FALSE(f.keys.press(event));
 }
 
+// What the window's keyboard sees of one key: its down, auto-repeats and
+// up, with whether each was taken.
+struct Stroke {
+    const char* name;
+    guint keyval;
+    bool enabledAtDown;
+    bool enabledAfter;  // for the repeats and the release
+    bool taken;         // each of down, repeats and up
+    std::size_t fired;
+};
+
+TEST(PedalListener, AHeldKeyFiresOnceAndItsRepeatsAndReleaseGoWithIt) {
+    const Stroke cases[] = {
+        {"bound key", GDK_KEY_Page_Down, true, true, true, 1},
+        {"unbound Space", GDK_KEY_space, true, true, true, 1},
+        {"listener off since the key-down", GDK_KEY_Page_Down, true, false, true, 1},
+        {"unbound key", GDK_KEY_a, true, true, false, 0},
+        {"key-down while off", GDK_KEY_Page_Down, false, true, false, 0},
+    };
+    for (const Stroke& c : cases) {
+        Fixture f;
+        GdkEventKey event{};
+        event.type = GDK_KEY_PRESS;
+        event.keyval = c.keyval;
+        event.hardware_keycode = 117;
+        f.enabled = c.enabledAtDown;
+        EXPECT_EQ(f.keys.press(event), c.taken) << c.name;
+        f.enabled = c.enabledAfter;
+        for (int repeat = 0; repeat < 4; ++repeat) {
+            f.now += milliseconds(300);  // well past the bounce window: only the phase keeps them out
+            EXPECT_EQ(f.keys.press(event), c.taken) << c.name << " repeat " << repeat;
+        }
+        event.type = GDK_KEY_RELEASE;
+        EXPECT_EQ(f.keys.release(event), c.taken) << c.name;
+        EXPECT_EQ(f.actions.size(), c.fired) << c.name;
+        // The next stroke of the key starts afresh.
+        f.enabled = true;
+        event.type = GDK_KEY_PRESS;
+        f.now += milliseconds(300);
+        EXPECT_EQ(f.keys.press(event), c.keyval != GDK_KEY_a) << c.name;
+    }
+}
+
+TEST(PedalListener, AKeyReleasedOutsideTheWindowIsNotTakenLater) {
+    Fixture f;
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.keyval = GDK_KEY_Page_Down;
+    event.hardware_keycode = 117;
+    EXPECT_TRUE(f.listener->onKey(event, KeyPhase::down));
+    // Its release went to another window; next time a text field has the key.
+    f.inFront = false;
+    EXPECT_FALSE(f.listener->onKey(event, KeyPhase::down));
+    EXPECT_FALSE(f.listener->onKey(event, KeyPhase::repeat));
+    EXPECT_FALSE(f.listener->onKey(event, KeyPhase::up));
+}
+
+TEST(PedalListener, OtherHandlersStillSeeKeyDownsOnly) {
+    Fixture f;
+    std::vector<KeyPhase> seen;
+    f.keys.add([&](const GdkEventKey&) {
+        seen.push_back(KeyPhase::down);
+        return false;
+    });
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.keyval = GDK_KEY_a;
+    event.hardware_keycode = 38;
+    EXPECT_FALSE(f.keys.press(event));
+    EXPECT_FALSE(f.keys.press(event));
+    event.type = GDK_KEY_RELEASE;
+    EXPECT_FALSE(f.keys.release(event));
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST(PedalListener, BoundMidiTriggersFireAndShareTheKeysWindow) {
     PlatformChannels channels;
     MidiInput midi(channels);

@@ -551,6 +551,43 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
     route.close();
 }
 
+// A page-turner pedal held down sends auto-repeated Page Downs: the song
+// turns one page, and none of the repeats, nor the release, reaches the
+// sheet's own keys.
+TEST(InteractiveViewerGuiTest, AHeldPedalTurnsOnePage) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    Route route;
+    route.store(TextContent{longSong()});
+    auto* viewer = route.open(1280, 720, AppThemeMode::dark, "it");
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(viewer->chordPro(), nullptr);
+    auto& canvas = viewer->chordPro()->sheet().canvas();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.maxOffset() > 0; }));
+    WindowKeys& keys = route.scope->get(windowKeysProvider);
+    GdkEventKey event{};
+    event.type = GDK_KEY_PRESS;
+    event.keyval = GDK_KEY_Page_Down;
+    event.hardware_keycode = 117;
+    EXPECT_TRUE(keys.press(event));
+    pumpIdle();
+    const double turned = canvas.offset();
+    EXPECT_GT(turned, 0);
+    for (int repeat = 0; repeat < 4; ++repeat) {
+        // Each repeat a second later: far past the bounce window.
+        route.now += std::chrono::seconds(1);
+        route.timers->advance(std::chrono::milliseconds(1000));
+        EXPECT_TRUE(keys.press(event)) << "repeat " << repeat;
+        pumpIdle();
+    }
+    event.type = GDK_KEY_RELEASE;
+    EXPECT_TRUE(keys.release(event));
+    pumpIdle();
+    EXPECT_DOUBLE_EQ(canvas.offset(), turned);
+    writePng(*route.window, "held_pedal_one_turn_1280x720_dark_it");
+    route.close();
+}
+
 // The song screen's recording: a drag of the sheet while following shows
 // where the recording would jump to, the release takes the bubble away; a
 // stalled player with a known length shows the waiting note, in the app's

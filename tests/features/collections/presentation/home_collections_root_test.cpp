@@ -87,5 +87,67 @@ TEST(HomeCollections, PillSelectionMoveAndDeleteOnTheHomeScreen) {
     EXPECT_EQ(rows(), 2u);
 }
 
+// Move, Delete and each Undo take away the button that held the focus (the
+// selection bar's, then the snack bar's): the focus goes back to the list,
+// never on to the Settings button with its tooltip.
+TEST(HomeCollections, AfterMoveDeleteAndUndoTheFocusIsOnTheList) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    CollectionsRoot app;
+    for (int i = 0; i < 3; ++i) {
+        auto id = app.lib.addSong({.uuid = "s" + std::to_string(i), .title = "Song " + std::to_string(i)});
+        app.lib.addVersion(id, {.uuid = "v" + std::to_string(i), .text = "[G]la"});
+    }
+    app.show(480, 820);
+    Homepage* home = nullptr;
+    app.waitFor([&] {
+        home = findNamedWidget<Homepage>(app.root->widget(), "homepage");
+        return home && home->get_mapped() && home->list().view().sorted.size() == 3;
+    });
+    auto rows = [&] { return home->list().view().sorted.size(); };
+    const Collection choir = app.create("Choir");
+    Gtk::Widget& list = home->list().list();
+    auto focusedUndo = [&] {
+        auto* undo = findNamedWidget<Gtk::Button>(app.snackBars(), "snack_bar_action");
+        EXPECT_NE(undo, nullptr);
+        if (!undo) return;
+        undo->grab_focus();
+        ASSERT_EQ(app.window.get_focus(), undo);
+        undo->clicked();
+    };
+    auto bar = [&] {
+        HomeSelectionAppBar* found = nullptr;
+        app.waitFor([&] {
+            found = findNamedWidget<HomeSelectionAppBar>(*home, "home_selection_app_bar");
+            return found && found->get_mapped();
+        });
+        return found;
+    };
+
+    home->toggleSelection("v0");
+    Gtk::Button& move = bar()->moveButton();
+    move.grab_focus();
+    move.clicked();
+    app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet").rowFor(choir.uuid())->clicked();
+    app.waitForNoSheet();
+    app.waitFor([&] { return rows() == 2 && !app.snackBars().currentText().empty(); });
+    EXPECT_EQ(app.window.get_focus(), &list) << "after Move";
+    focusedUndo();
+    app.waitFor([&] { return rows() == 3; });
+    EXPECT_EQ(app.window.get_focus(), &list) << "after the Undo of a move";
+    app.timers.advance(std::chrono::seconds(6));
+    app.waitFor([&] { return app.snackBars().currentText().empty(); });
+
+    home->toggleSelection("v1");
+    Gtk::Button& remove = bar()->deleteButton();
+    remove.grab_focus();
+    remove.clicked();
+    app.waitFor([&] { return rows() == 2 && app.snackBars().currentText() == "Song deleted"; });
+    EXPECT_EQ(app.window.get_focus(), &list) << "after Delete";
+    focusedUndo();
+    app.waitFor([&] { return rows() == 3; });
+    EXPECT_EQ(app.window.get_focus(), &list) << "after the Undo of a deletion";
+    app.shoot("home_focus_after_undo_en_light_narrow");
+}
+
 }  // namespace
 }  // namespace bramet::test

@@ -1,6 +1,7 @@
 #include "features/scores/presentation/home/homepage.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
@@ -10,6 +11,9 @@
 #include "core/layout/swipe_enabled.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
@@ -238,10 +242,13 @@ Homepage::Homepage(ProviderScope& scope)
     _panelStack.show_all();
     update();
     show_all_children();
+    signal_hierarchy_changed().connect([this](Gtk::Widget*) { watchWindowFocus(); });
+    watchWindowFocus();
 }
 
 Homepage::~Homepage() {
     *_alive = false;
+    _windowFocus.disconnect();
     _router.removeBackGuard(_backGuard);
 }
 
@@ -479,6 +486,33 @@ void Homepage::selectionChanged() {
     // that replaces it (the stack hands it on to Settings, with its tooltip).
     if (in.selection.empty()) returnFocusToList();
     _appBar.showSelection(in);
+}
+
+void Homepage::watchWindowFocus() {
+    _windowFocus.disconnect();
+    _focusOnSnackBar = false;
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        _windowFocus = window->signal_set_focus().connect([this](Gtk::Widget* focus) { windowFocusMoved(focus); });
+    }
+}
+
+void Homepage::windowFocusMoved(Gtk::Widget* focus) {
+    if (focus) {
+        _focusOnSnackBar = focus->is_ancestor(_scope.get(snackBarHostProvider));
+        return;
+    }
+    if (!std::exchange(_focusOnSnackBar, false)) return;
+    // The snack bar's Undo or Retry went with its bar and left the window
+    // without a focus: it comes back to the list at the row in view. After
+    // the window has dropped the old focus, which it does after this signal.
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(_alive)] {
+        auto held = alive.lock();
+        if (!held || !*held) return;
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        if (!window || window->get_focus() || _scope.get(sheetHostProvider).hasOpenSheet()) return;
+        auto& list = _list.list();
+        if (list.get_is_drawable()) list.grab_focus();
+    });
 }
 
 void Homepage::returnFocusToList() {

@@ -89,6 +89,8 @@ private:
     bool onListScroll(GdkEventScroll* event, bool overList);
     void selectionChanged();
     void returnFocusToList();
+    void watchWindowFocus();
+    void windowFocusMoved(Gtk::Widget* focus);
     void openSong(const Score& song, const std::string& uuid);
     bool isNumbered() const;
     std::shared_ptr<const std::vector<Score>> currentSongs() const;
@@ -111,6 +113,8 @@ private:
     std::string _welcomeLocale;
     std::string _loggedError;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    sigc::connection _windowFocus;
+    bool _focusOnSnackBar = false;
 
     HomeAppBar _appBar;
     Gtk::Overlay _body;

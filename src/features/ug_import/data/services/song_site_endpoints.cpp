@@ -33,7 +33,11 @@ std::string SongSiteEndpoints::originOf(const SongSite& site, std::string_view r
 }
 
 std::string SongSiteEndpoints::transportUrl(const SongSite& site, std::string_view canonicalUrl) const {
-    const auto it = _origins.find(std::string(site.id()));
+    return transportUrl(site.id(), canonicalUrl);
+}
+
+std::string SongSiteEndpoints::transportUrl(std::string_view id, std::string_view canonicalUrl) const {
+    const auto it = _origins.find(std::string(id));
     if (it == _origins.end()) return std::string(canonicalUrl);
     const auto uri = Uri::parse(canonicalUrl);
     if (!uri) return std::string(canonicalUrl);

@@ -6,6 +6,7 @@
 #include "engine/engine_view.hpp"
 #include "plugin_registrant.hpp"
 #include "ready_notice.hpp"
+#include "share_arguments.hpp"
 #include "title_bar.hpp"
 
 #ifdef GDK_WINDOWING_X11
@@ -24,6 +25,10 @@ struct _MyApplication {
     char* app_library;
     // Arguments handed over by later starts on the same library, newest last.
     GPtrArray* forwarded_arguments;
+    // Texts given with --share that the app has not taken yet.
+    bramet::runner::PendingShares* pending_shares;
+    // The view while its window lives (a weak pointer).
+    GtkWidget* view;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -63,7 +68,15 @@ void first_frame_cb(MyApplication* self, EngineView* view) {
 void forward_arguments_cb(GSimpleAction*, GVariant* parameter, gpointer data) {
     MyApplication* self = MY_APPLICATION(data);
     g_autofree const gchar** strings = g_variant_get_strv(parameter, nullptr);
-    for (const gchar** s = strings; s && *s; ++s) g_ptr_array_add(self->forwarded_arguments, g_strdup(*s));
+    std::vector<std::string> arguments;
+    for (const gchar** s = strings; s && *s; ++s) {
+        g_ptr_array_add(self->forwarded_arguments, g_strdup(*s));
+        arguments.emplace_back(*s);
+    }
+    auto* view = self->view ? dynamic_cast<EngineView*>(Glib::wrap(self->view)) : nullptr;
+    for (auto& text : bramet::runner::sharesInArguments(arguments)) {
+        self->pending_shares->deliver(view ? &view->pluginRegistry() : nullptr, std::move(text));
+    }
 }
 
 }  // namespace
@@ -124,6 +137,9 @@ static void my_application_activate(GApplication* application) {
     // starts its threads; see web_view_environment.hpp.
 
     bramet::runner::registerPlugins(view->pluginRegistry());
+    self->pending_shares->serve(view->pluginRegistry());
+    self->view = GTK_WIDGET(view->gobj());
+    g_object_add_weak_pointer(G_OBJECT(self->view), reinterpret_cast<gpointer*>(&self->view));
 
     gtk_widget_grab_focus(GTK_WIDGET(view->gobj()));
     // The view holds the project from here on.
@@ -135,6 +151,8 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     MyApplication* self = MY_APPLICATION(application);
     // The app gets the command line without the program name.
     self->kept_arguments = g_strdupv(*arguments + 1);
+    std::vector<std::string> kept;
+    for (char** arg = self->kept_arguments; arg && *arg; ++arg) kept.emplace_back(*arg);
 
     g_autoptr(GError) error = nullptr;
     if (!g_application_register(application, nullptr, &error)) {
@@ -166,6 +184,8 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     }
     g_free(self->app_library);
     self->app_library = g_strdup(library.c_str());
+    // The first start's texts wait until the app asks for them.
+    for (auto& text : bramet::runner::sharesInArguments(kept)) self->pending_shares->add(std::move(text));
 
     g_application_activate(application);
     *exit_status = 0;
@@ -177,7 +197,17 @@ static void my_application_dispose(GObject* object) {
     g_clear_pointer(&self->kept_arguments, g_strfreev);
     g_clear_pointer(&self->app_library, g_free);
     g_clear_pointer(&self->forwarded_arguments, g_ptr_array_unref);
+    if (self->view) {
+        g_object_remove_weak_pointer(G_OBJECT(self->view), reinterpret_cast<gpointer*>(&self->view));
+        self->view = nullptr;
+    }
     G_OBJECT_CLASS(my_application_parent_class)->dispose(object);
+}
+
+static void my_application_finalize(GObject* object) {
+    MyApplication* self = MY_APPLICATION(object);
+    delete self->pending_shares;
+    G_OBJECT_CLASS(my_application_parent_class)->finalize(object);
 }
 
 static void my_application_class_init(MyApplicationClass* klass) {
@@ -185,10 +215,12 @@ static void my_application_class_init(MyApplicationClass* klass) {
     G_APPLICATION_CLASS(klass)->activate = my_application_activate;
     G_APPLICATION_CLASS(klass)->local_command_line = my_application_local_command_line;
     G_OBJECT_CLASS(klass)->dispose = my_application_dispose;
+    G_OBJECT_CLASS(klass)->finalize = my_application_finalize;
 }
 
 static void my_application_init(MyApplication* self) {
     self->forwarded_arguments = g_ptr_array_new_with_free_func(g_free);
+    self->pending_shares = new bramet::runner::PendingShares();
 }
 
 MyApplication* my_application_new() {

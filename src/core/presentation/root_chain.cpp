@@ -116,8 +116,8 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
     slots[static_cast<int>(RootSlot::libraryFiltersRestorer) - 1] = [](ProviderScope& scope) {
         return makeLibraryFiltersRestorer(scope);
     };
-    slots[static_cast<int>(RootSlot::shareReceiver) - 1] = [](ProviderScope&) {
-        return std::make_unique<ShareReceiver>();
+    slots[static_cast<int>(RootSlot::shareReceiver) - 1] = [](ProviderScope& scope) {
+        return makeShareReceiver(scope);
     };
     slots[static_cast<int>(RootSlot::analyticsScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
         try {

@@ -1,14 +1,83 @@
 #pragma once
 
-// Where shares from other applications would come in. This desktop receives
-// none: the routine neither listens for shares nor asks for a file the app
-// was opened with, so a path on the command line imports nothing. Songs come
-// in only through the app's own import screens and pickers.
+// Where texts and links other programs hand to the app come in: a text or a
+// link dropped on the window, and `bramet --share "<text>"` (the first start,
+// or a later one forwarded by the runner to the running app). A shared text
+// opens, in this order: a playlist import, the web import of a song link,
+// the web import searching the song of a music-service link (with the link
+// kept for the imported song), the editor with chord text as a draft; else
+// a message says there was nothing to import. Files dropped on the window
+// are not taken here, and a path on the command line imports nothing.
+// Main thread only.
+
+#include <gtkmm/selectiondata.h>
+#include <gdkmm/dragcontext.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/presentation/root_chain.hpp"
 
 namespace bramet {
 
-class ShareReceiver final : public RootRoutine {};
+class AppMessages;
+class AppSettingsNotifier;
+class PlatformChannels;
+class RootOverlay;
+class Router;
+class SharedMusicLinkResolver;
+class SnackBarHost;
+class TimerSource;
+
+class ShareReceiver final : public RootRoutine, public sigc::trackable {
+public:
+    struct Deps {
+        Router& router;
+        AppMessages& messages;
+        TimerSource& timers;
+        SnackBarHost* snackBars = nullptr;
+        std::shared_ptr<SharedMusicLinkResolver> resolver;
+        std::shared_ptr<AppSettingsNotifier> settings;
+        PlatformChannels* channels = nullptr;
+        RootOverlay* dropTarget = nullptr;
+    };
+
+    explicit ShareReceiver(Deps deps);
+    ~ShareReceiver() override;
+
+    // Opens what the text leads to. A music-service lookup still running
+    // is abandoned: the newer text wins.
+    void receive(const std::string& text);
+
+    // The text a drop carries: the links of a URI list (none when it holds
+    // a local file, or anything that is no http or https link) or the plain
+    // text; none when empty.
+    static std::optional<std::string> textOfDrop(const std::vector<std::string>& uris, const std::string& text);
+
+private:
+    void attachDropTarget(RootOverlay& overlay);
+    bool onDragMotion(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
+    void onDragLeave(const Glib::RefPtr<Gdk::DragContext>& context, guint time);
+    bool onDragDrop(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y, guint time);
+    void onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                            const Gtk::SelectionData& selection, guint info, guint time);
+    void listenToCommandLine();
+    void showNothingToImport();
+
+    Deps _deps;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    unsigned _generation = 0;
+    // What the drag over the window carries, once read (a drag is asked
+    // once, on its first motion).
+    GdkDragContext* _probed = nullptr;
+    bool _acceptable = false;
+    bool _dropping = false;
+    std::vector<sigc::connection> _connections;
+};
+
+// Builds the receiver over the root scope's router, messages and window.
+std::unique_ptr<RootRoutine> makeShareReceiver(ProviderScope& scope);
 
 }  // namespace bramet

@@ -16,6 +16,7 @@
 #include "features/ug_import/data/services/classic_country_index_store.hpp"
 #include "features/ug_import/data/repositories/web_view_ug_repository.hpp"
 #include "features/ug_import/data/repositories/worship_together_repository.hpp"
+#include "features/ug_import/data/services/shared_music_link_resolver.hpp"
 #include "features/ug_import/data/services/song_site_endpoints.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 #include "features/ug_import/presentation/providers/headless_site_page_reader.hpp"
@@ -131,6 +132,11 @@ const Provider<UGImportController> ugImportProvider{"ugImport", [](ProviderScope
     auto analytics = analyticsOf(&scope);
     deps.importFailed = [analytics](ImportVia via, ImportError error) { importFailed(*analytics, via, error); };
     return std::make_shared<UGImportController>(std::move(deps));
+}};
+
+const Provider<SharedMusicLinkResolver> sharedMusicLinkResolverProvider{"sharedMusicLinkResolver", [](ProviderScope&) {
+    return std::make_shared<SharedMusicLinkResolver>(std::make_shared<SoupHttpClient>(),
+                                                     SongSiteEndpoints::fromEnvironment());
 }};
 
 }  // namespace bramet

@@ -10,6 +10,7 @@ namespace bramet {
 
 class KeyValueUGDisclaimerService;
 class LyricsOnlySongs;
+class SharedMusicLinkResolver;
 class SongSiteController;
 class SongSiteRegistry;
 class UGImportController;
@@ -30,5 +31,7 @@ extern const Provider<SongSiteController> songSiteProvider;
 extern const Provider<KeyValueUGDisclaimerService> ugDisclaimerServiceProvider;
 extern const Provider<LyricsOnlySongs> lyricsOnlySongsProvider;
 extern const Provider<UGImportController> ugImportProvider;
+// Turns shared music-service links into song searches (share receiver).
+extern const Provider<SharedMusicLinkResolver> sharedMusicLinkResolverProvider;
 
 }  // namespace bramet

@@ -1,0 +1,37 @@
+#pragma once
+
+// Where a text shared to the app (dropped on the window, or given on the
+// command line) leads, asked in this order: an Ultimate Guitar playlist
+// link, a song link of a song site, a music-service link (its search text
+// is looked up afterwards), chord text as an editor draft; else nothing.
+// Nothing here touches the network. Pure; any thread.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "features/scores/domain/models/score_draft.hpp"
+#include "features/scores/domain/models/score_enums.hpp"
+#include "features/scores/domain/models/score_media_link.hpp"
+
+namespace bramet {
+
+struct ShareDestination {
+    enum class Kind { playlist, songLink, musicLink, draft, nothing };
+
+    Kind kind = Kind::nothing;
+    std::string link;  // playlist and songLink: the canonical link
+    std::optional<ScoreMediaLink> musicLink;
+    std::optional<ScoreDraft> draft;
+};
+
+// Shared text is untrusted: only this much of it is read.
+inline constexpr std::size_t kSharedTextCap = 1024 * 1024;
+
+// The first `kSharedTextCap` bytes, cut before a partial UTF-8 sequence.
+std::string capSharedText(std::string_view text);
+
+ShareDestination shareDestinationOf(std::string_view text, std::optional<InstrumentMode> defaultMode);
+
+}  // namespace bramet

@@ -37,6 +37,12 @@
 // "/songs/river-song/" (chords, key and BPM), "/songs/quiet-water/" (lyrics
 // only), "/songs/still-waters/" (chords, no key or BPM), "/songs/empty/"
 // (neither chords nor text); anything else 404.
+//
+// Music services (one port for all of them, each host listed in the printed
+// value): YouTube, SoundCloud, Deezer and Spotify oEmbed, Spotify track
+// pages, the Apple lookup, and short links (Deezer "/s/…", any other single
+// segment) that redirect to a track. Every song they name is "La vita
+// nuova" by Lucio Mare, which the Accordi e Spartiti stand-in finds.
 
 #include <libsoup/soup.h>
 
@@ -345,9 +351,47 @@ void worshipTogether(SoupServer*, SoupServerMessage* message, const char* path, 
     return reply(message, 404, "<h1>Page not found</h1>");
 }
 
+void musicServices(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer) {
+    const std::string route = path;
+    std::cerr << "music " << soup_server_message_get_method(message) << " " << route << "\n";
+    auto param = [query](const char* key) {
+        const char* value = query ? static_cast<const char*>(g_hash_table_lookup(query, key)) : nullptr;
+        return std::string(value ? value : "");
+    };
+    if (route == "/oembed") {
+        const std::string url = param("url");
+        if (url.find("youtube.com") != std::string::npos) {
+            return reply(message, 200, R"j({"title":"Lucio Mare - La vita nuova (Official Video)","author_name":"Lucio Mare - Topic"})j",
+                         "application/json");
+        }
+        if (url.find("soundcloud.com") != std::string::npos) {
+            return reply(message, 200, R"j({"title":"La vita nuova by Lucio Mare","author_name":"Lucio Mare"})j", "application/json");
+        }
+        if (url.find("deezer.com") != std::string::npos) {
+            return reply(message, 200, R"j({"title":"La vita nuova (feat. Coro)","author_name":"Lucio Mare"})j", "application/json");
+        }
+        return reply(message, 200, R"j({"title":"La vita nuova - Remastered 2015"})j", "application/json");
+    }
+    if (route == "/lookup") {
+        return reply(message, 200, R"j({"results":[{"trackName":"La vita nuova","artistName":"Lucio Mare"}]})j",
+                     "application/json");
+    }
+    if (route.rfind("/track/", 0) == 0) {
+        return reply(message, 200,
+                     R"(<html><head><meta property="og:title" content="La vita nuova">)"
+                     R"(<meta property="og:description" content="Lucio Mare &#183; Song &#183; 2015"></head></html>)");
+    }
+    const std::string target = route.rfind("/s/", 0) == 0 ? "https://www.deezer.com/track/3135556"
+                                                          : "https://soundcloud.com/lucio-mare/la-vita-nuova";
+    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Location", target.c_str());
+    return reply(message, 302, "");
+}
+
 struct Site {
     const char* id;
     SoupServerCallback handler;
+    // Further ids served on the same port (the music services' hosts).
+    std::vector<const char*> alsoAs = {};
 };
 
 }  // namespace
@@ -372,13 +416,18 @@ int main(int argc, char** argv) {
                          "Classic Country: search \"river\" on the shipped index; the weekly refresh reads\n"
                          "a sitemap of 41 new pages (one answers 404, one 410).\n"
                          "WorshipTogether: search \"river song\" (or nulla, silenzio, altrove); its songs\n"
-                         "River Song (key and BPM), Quiet Water (lyrics only), Still Waters.\n";
+                         "River Song (key and BPM), Quiet Water (lyrics only), Still Waters.\n"
+                         "Music links (drop one on the window, or bramet --share LINK): any YouTube video,\n"
+                         "Spotify, Apple Music, SoundCloud or Deezer track names La vita nuova by Lucio Mare.\n";
             return 0;
         }
     }
     const Site sites[] = {{"ultimate_guitar", ultimateGuitar}, {"accordi_e_spartiti", accordiSpartiti},
                           {"classic_country", classicCountry}, {"chordie", chordie},
-                          {"worship_together", worshipTogether}};
+                          {"worship_together", worshipTogether},
+                          {"www.youtube.com", musicServices,
+                           {"open.spotify.com", "itunes.apple.com", "soundcloud.com", "on.soundcloud.com",
+                            "api.deezer.com", "link.deezer.com", "deezer.page.link"}}};
     std::vector<SoupServer*> servers;
     std::string value;
     int next = portBase;
@@ -399,6 +448,7 @@ int main(int argc, char** argv) {
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
         if (!value.empty()) value += ",";
         value += std::string(site.id) + "=http://127.0.0.1:" + std::to_string(port);
+        for (const char* id : site.alsoAs) value += "," + std::string(id) + "=http://127.0.0.1:" + std::to_string(port);
         servers.push_back(server);
     }
     std::cout << "BRAMET_SONG_SITES_URL=" << value << std::endl;

@@ -56,6 +56,13 @@ std::optional<std::string> ShareReceiver::textOfDrop(const std::vector<std::stri
     return text;
 }
 
+bool ShareReceiver::dropped(const std::vector<std::string>& uris, const std::string& text) {
+    const auto shared = textOfDrop(uris, text);
+    if (!shared) return false;
+    receive(capSharedText(*shared));
+    return true;
+}
+
 void ShareReceiver::receive(const std::string& shared) {
     const int generation = static_cast<int>(++_generation);
     std::optional<InstrumentMode> mode;
@@ -193,10 +200,10 @@ void ShareReceiver::onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& con
     _probed = nullptr;
     _deps.dropTarget->drag_unhighlight();
     context->drag_finish(shared.has_value(), false, time);
-    if (shared) receive(capSharedText(*shared));
+    dropped(uris, text);
 }
 
-std::unique_ptr<RootRoutine> makeShareReceiver(ProviderScope& scope) {
+const Provider<ShareReceiver> shareReceiverProvider{"shareReceiver", [](ProviderScope& scope) {
     const auto maybe = [&scope](const auto& provider) -> decltype(&scope.get(provider)) {
         try {
             return &scope.get(provider);
@@ -220,7 +227,23 @@ std::unique_ptr<RootRoutine> makeShareReceiver(ProviderScope& scope) {
         .channels = maybe(platformChannelsProvider),
         .dropTarget = maybe(rootOverlayProvider),
     };
-    return std::make_unique<ShareReceiver>(std::move(deps));
+    return std::make_shared<ShareReceiver>(std::move(deps));
+}};
+
+namespace {
+
+class ShareReceiverRoutine final : public RootRoutine {
+public:
+    explicit ShareReceiverRoutine(std::shared_ptr<ShareReceiver> receiver) : _receiver(std::move(receiver)) {}
+
+private:
+    std::shared_ptr<ShareReceiver> _receiver;
+};
+
+}  // namespace
+
+std::unique_ptr<RootRoutine> makeShareReceiver(ProviderScope& scope) {
+    return std::make_unique<ShareReceiverRoutine>(scope.share(shareReceiverProvider));
 }
 
 }  // namespace bramet

@@ -31,7 +31,7 @@ class SharedMusicLinkResolver;
 class SnackBarHost;
 class TimerSource;
 
-class ShareReceiver final : public RootRoutine, public sigc::trackable {
+class ShareReceiver final : public sigc::trackable {
 public:
     struct Deps {
         Router& router;
@@ -45,11 +45,15 @@ public:
     };
 
     explicit ShareReceiver(Deps deps);
-    ~ShareReceiver() override;
+    ~ShareReceiver();
 
     // Opens what the text leads to. A music-service lookup still running
     // is abandoned: the newer text wins.
     void receive(const std::string& text);
+
+    // A drop's data: opens its text (see textOfDrop); false when it
+    // carries none.
+    bool dropped(const std::vector<std::string>& uris, const std::string& text);
 
     // The text a drop carries: the links of a URI list (none when it holds
     // a local file, or anything that is no http or https link) or the plain
@@ -77,7 +81,11 @@ private:
     std::vector<sigc::connection> _connections;
 };
 
-// Builds the receiver over the root scope's router, messages and window.
+// Built over the root scope's router, messages and window by the root
+// chain's share slot, and lives as long as the scope.
+extern const Provider<ShareReceiver> shareReceiverProvider;
+
+// The root chain's slot: keeps the receiver listening while the root lives.
 std::unique_ptr<RootRoutine> makeShareReceiver(ProviderScope& scope);
 
 }  // namespace bramet

@@ -18,6 +18,11 @@ TEST(ShareDestinationTest, ASharedTextLeadsWhereItsFirstKindOfContentPoints) {
         std::string link;  // songLink: the canonical link; musicLink: its address
     };
     const Case cases[] = {
+        {"playlist link", "my set https://www.ultimate-guitar.com/playlist/shared/AbC123 for sunday", Kind::playlist,
+         "https://www.ultimate-guitar.com/playlist/shared/AbC123"},
+        {"a playlist wins over a song link before it",
+         "https://tabs.ultimate-guitar.com/tab/a/b-chords-2 https://www.ultimate-guitar.com/playlist/shared/AbC123",
+         Kind::playlist, "https://www.ultimate-guitar.com/playlist/shared/AbC123"},
         {"ultimate guitar song link", "look https://ultimate-guitar.com/tab/jo-lane/blue-road-chords-1 ok", Kind::songLink,
          "https://tabs.ultimate-guitar.com/tab/jo-lane/blue-road-chords-1"},
         {"accordi e spartiti song link", "https://www.accordiespartiti.it/accordi/italiani/lucio-mare/la-vita-nuova/",
@@ -46,7 +51,7 @@ TEST(ShareDestinationTest, ASharedTextLeadsWhereItsFirstKindOfContentPoints) {
         SCOPED_TRACE(c.name);
         const auto destination = shareDestinationOf(c.text, InstrumentMode::guitar);
         EXPECT_EQ(destination.kind, c.kind);
-        if (c.kind == Kind::songLink) EXPECT_EQ(destination.link, c.link);
+        if (c.kind == Kind::songLink || c.kind == Kind::playlist) EXPECT_EQ(destination.link, c.link);
         if (c.kind == Kind::musicLink) {
             ASSERT_TRUE(destination.musicLink.has_value());
             EXPECT_EQ(destination.musicLink->url, c.link);

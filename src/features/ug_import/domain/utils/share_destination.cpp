@@ -3,6 +3,7 @@
 #include "features/ug_import/domain/parsers/shared_text_draft.hpp"
 #include "features/ug_import/domain/utils/shared_music_link.hpp"
 #include "features/ug_import/domain/utils/song_site_link.hpp"
+#include "features/ug_import/domain/utils/ug_playlist_link.hpp"
 
 namespace bramet {
 
@@ -17,6 +18,11 @@ std::string capSharedText(std::string_view text) {
 ShareDestination shareDestinationOf(std::string_view shared, std::optional<InstrumentMode> defaultMode) {
     const std::string text = capSharedText(shared);
     ShareDestination out;
+    if (auto playlist = UgPlaylistLink::find(text)) {
+        out.kind = ShareDestination::Kind::playlist;
+        out.link = std::move(*playlist);
+        return out;
+    }
     if (auto link = SongSiteLink::find(text)) {
         out.kind = ShareDestination::Kind::songLink;
         out.link = std::move(*link);

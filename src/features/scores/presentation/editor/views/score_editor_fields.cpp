@@ -102,6 +102,7 @@ void ScoreEditorView::buildSongFields() {
     _songFields.set_margin_end(16);
     _songFields.set_margin_top(8);
     _songFields.pack_start(_linkHint, Gtk::PACK_SHRINK);
+    placeLinkHint();
     _songFields.pack_start(_collectionSlot, Gtk::PACK_SHRINK);
     _songFields.pack_start(_titleRow, Gtk::PACK_SHRINK);
     _songFields.pack_start(_bookletWarning, Gtk::PACK_SHRINK);

@@ -1,6 +1,7 @@
 #include "features/scores/presentation/editor/views/score_editor_page.hpp"
 
 #include "features/ug_import/domain/models/ug_import_records.hpp"
+#include "features/ug_import/presentation/widgets/ug_link_hint.hpp"
 
 #include <utility>
 
@@ -287,6 +288,16 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         };
         router.push("/web-import", request);
     };
+    deps.linkHint = [&scope, timers](std::function<void()> onClose,
+                                     std::function<void(const std::string&)> openLink) -> Gtk::Widget* {
+        return Gtk::make_managed<UgLinkHint>(UgLinkHint::Deps{.l10n = scope.get(appMessagesProvider).get(),
+                                                              .timers = *timers,
+                                                              .readClipboard = &readSystemClipboardText,
+                                                              .onClose = std::move(onClose),
+                                                              .openLink = std::move(openLink)});
+    };
+    // The web import takes the editor's place: Back from it goes where the editor would have.
+    deps.openSongLink = [&router](const std::string& link) { router.replace("/web-import", link); };
     auto* view = Gtk::manage(new ScoreEditorView(std::move(deps), std::move(params)));
     // Ctrl+S saves while the editor is the top route, wherever the focus is, also while typing.
     if (auto* keys = maybe(windowKeysProvider)) {

@@ -18,6 +18,8 @@
 #include "features/scores/presentation/editor/widgets/exit_warning_sheet.hpp"
 #include "features/scores/presentation/fields/field_sheet_parts.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "core/presentation/widgets/confirm_sheet.hpp"
+#include "l10n/pick.hpp"
 
 namespace bramet {
 
@@ -198,6 +200,41 @@ void ScoreEditorView::requestBack() {
             }
             _deps.editorState.clearDirty();
             if (_deps.close) _deps.close();
+        });
+}
+
+void ScoreEditorView::placeLinkHint() {
+    if (!_params.showLinkHint || !_deps.linkHint) return;
+    Gtk::Widget* hint = _deps.linkHint(
+        [this] {
+            // Closed for good: the editor's flag goes with the card.
+            _params.showLinkHint = false;
+            for (auto* child : _linkHint.get_children()) _linkHint.remove(*child);
+        },
+        [this](const std::string& link) { leaveForSongLink(link); });
+    if (!hint) return;
+    _linkHint.pack_start(*hint, Gtk::PACK_SHRINK);
+    _linkHint.show_all();
+}
+
+void ScoreEditorView::leaveForSongLink(const std::string& link) {
+    if (!_deps.openSongLink) return;
+    if (!_deps.editorState.value().isDirty || !_deps.sheets) {
+        _deps.openSongLink(link);
+        return;
+    }
+    const AppLocalizations& l = _deps.messages.current();
+    showConfirmSheet(*_deps.sheets, l,
+                     {.title = pick(l, {"Leave this song?", "\u00BFSalir de esta canci\u00F3n?", "Lasciare questo brano?"}),
+                      .message = pick(l, {"Your changes will be lost.", "Se perder\u00E1n tus cambios.",
+                                          "Le modifiche andranno perse."}),
+                      .confirmLabel = pick(l, {"Leave", "Salir", "Esci"}),
+                      .cancelLabel = pick(l, {"Stay", "Quedarme", "Resta"}),
+                      .destructive = true})
+        .then(*this, [this, link](const bool& leave) {
+            if (!leave) return;
+            _deps.editorState.clearDirty();
+            _deps.openSongLink(link);
         });
 }
 

@@ -133,6 +133,13 @@ struct ScoreEditorDeps {
         std::function<bool(const std::string& versionUuid)> onExistingVersion;
     };
     std::function<void(WebVersionRequest)> openWebImport;
+    // The card over a draft shared from the Ultimate Guitar app that asks
+    // for the song's link: `onClose` hides it, `openLink` gets a pasted
+    // song link. None: no card.
+    std::function<Gtk::Widget*(std::function<void()> onClose, std::function<void(const std::string& link)> openLink)>
+        linkHint;
+    // Replaces the editor by the web import of a song link.
+    std::function<void(const std::string& link)> openSongLink;
 };
 
 struct ScoreEditorParams {
@@ -195,6 +202,9 @@ public:
     bool saving() const { return _saving; }
     // The back rule: a clean editor closes, a dirty one asks first.
     void requestBack();
+    // A pasted song link: asks first when the draft was edited.
+    void leaveForSongLink(const std::string& link);
+    void placeLinkHint();
     void showModesIntro();
     // Removes the version shown (kept until the next save); the last one deletes the song, with Undo.
     void deleteActiveVersion();

@@ -14,6 +14,7 @@
 #include <gtkmm/listbox.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/data/network/soup_http_client.hpp"
@@ -32,6 +33,7 @@
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
 #include "features/ug_import/data/services/shared_music_link_resolver.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
@@ -113,6 +115,8 @@ protected:
         preferences->setBool("site_disclaimer_accepted_accordi_e_spartiti", true);
         preferences->setBool("ug_disclaimer_accepted", true);
         preferences->setString("web_import_site", "accordi_e_spartiti");
+        // The editor's first-use sheet would race the sheets these tests open.
+        EditorModesIntroSheet::markShown(*preferences);
         auto registry = std::make_shared<SongSiteRegistry>();
         registry->add(ug);
         registry->add(std::make_shared<AccordiSpartitiRepository>(
@@ -184,6 +188,22 @@ protected:
         if (!top) return std::nullopt;
         if (const auto* draft = std::any_cast<ScoreDraft>(&top->extra)) return *draft;
         return std::nullopt;
+    }
+    // The root pages' locations, bottom first.
+    std::vector<std::string> rootPages() {
+        std::vector<std::string> out;
+        for (const auto& entry : router().stack(NavigatorId::root)) out.push_back(entry.state.location);
+        return out;
+    }
+    // The copied link was fetched through the web import, which then opened
+    // the fetched song in an editor of its own.
+    void expectLinkOpened() {
+        ASSERT_TRUE(waitFor([&] { return !ug->fetched.empty(); }));
+        EXPECT_EQ(ug->fetched.front(), kTabLink);
+        ASSERT_TRUE(waitFor([&] { return draftOnTop() && draftOnTop()->score.title() == "Blue Road"; }));
+        const auto pages = rootPages();
+        ASSERT_GE(pages.size(), 2u);
+        EXPECT_EQ(pages[pages.size() - 2], "/web-import");
     }
     void copy(const std::string& text) {
         Gtk::Clipboard::get()->set_text(text);
@@ -280,13 +300,10 @@ TEST_F(ShareReceiverRootTest, UltimateGuitarAppTextOpensTheEditorWithTheHintWhos
 
     copy("Found it: " + kTabLink + "?ref=share#top and more");
     click("ug_link_hint_paste");
-    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import"; }));
-    ASSERT_TRUE(waitFor([&] { return !ug->fetched.empty(); }));
-    EXPECT_EQ(ug->fetched.front(), kTabLink);
-    // The web import took the editor's place: Back does not return to the draft.
-    router().pop();
-    settle();
-    EXPECT_NE(router().location(), "/score/new");
+    expectLinkOpened();
+    // The web import took the shared draft's place: no editor of it is left below.
+    const auto pages = rootPages();
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), "/score/new"), 1) << "only the fetched song's editor";
 }
 
 TEST_F(ShareReceiverRootTest, PasteWithoutALinkShowsTheNoticeForFourSecondsAfterTheLastPress) {
@@ -339,8 +356,7 @@ TEST_F(ShareReceiverRootTest, AnEditedDraftAsksBeforeThePastedLinkLeavesIt) {
     click("ug_link_hint_paste");
     ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
     click("confirm_ok");
-    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import"; }));
-    ASSERT_TRUE(waitFor([&] { return !ug->fetched.empty(); }));
+    expectLinkOpened();
 }
 
 TEST_F(ShareReceiverRootTest, ACommandLineTextWithNothingToImportSaysSo) {
@@ -351,8 +367,7 @@ TEST_F(ShareReceiverRootTest, ACommandLineTextWithNothingToImportSaysSo) {
     EXPECT_EQ(router().location(), "/");
     // A song link given the same way opens its import.
     ASSERT_TRUE(channels->deliverIncoming("app.bramet/share", engine::MethodCall{"share", {{"text", kTabLink}}}));
-    ASSERT_TRUE(waitFor([&] { return !ug->fetched.empty(); }));
-    EXPECT_EQ(router().location(), "/web-import");
+    expectLinkOpened();
 }
 
 }  // namespace

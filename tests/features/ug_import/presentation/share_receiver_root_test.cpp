@@ -122,7 +122,7 @@ protected:
         registry->add(std::make_shared<AccordiSpartitiRepository>(
             std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}})));
         auto resolver = std::make_shared<SharedMusicLinkResolver>(
-            std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"open.spotify.com", music.baseUrl()}}));
+            musicClient(), SongSiteEndpoints({{"open.spotify.com", music.baseUrl()}}));
 
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(420, 760);
@@ -144,6 +144,7 @@ protected:
         ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));
         ASSERT_TRUE(waitFor([&] { return has("home_welcome_add"); }));
     }
+    virtual std::shared_ptr<HttpClient> musicClient() { return std::make_shared<SoupHttpClient>(); }
     void TearDown() override {
         if (window && window->get_child()) window->remove();
         startUp.reset();
@@ -368,6 +369,40 @@ TEST_F(ShareReceiverRootTest, ACommandLineTextWithNothingToImportSaysSo) {
     // A song link given the same way opens its import.
     ASSERT_TRUE(channels->deliverIncoming("app.bramet/share", engine::MethodCall{"share", {{"text", kTabLink}}}));
     expectLinkOpened();
+}
+
+// The music services answer only when the test says so.
+class HeldHttpClient : public HttpClient {
+public:
+    Task<HttpResponse> get(HttpRequest request) override {
+        requests.push_back(request.url);
+        held.emplace_back();
+        return held.back().task();
+    }
+    std::vector<std::string> requests;
+    std::vector<Completer<HttpResponse>> held;
+};
+
+class ShareReceiverHeldLookupTest : public ShareReceiverRootTest {
+protected:
+    std::shared_ptr<HttpClient> musicClient() override { return held; }
+    std::shared_ptr<HeldHttpClient> held = std::make_shared<HeldHttpClient>();
+};
+
+TEST_F(ShareReceiverHeldLookupTest, ANewerShareWinsOverALookupStillRunning) {
+    ASSERT_TRUE(receiver().dropped({}, "https://open.spotify.com/track/4uLU6hMC"));
+    settle();
+    ASSERT_EQ(held->held.size(), 1u) << "the page of the track is asked for";
+    EXPECT_EQ(router().location(), "/") << "nothing opens before the lookup ends";
+    ASSERT_TRUE(receiver().dropped({}, "See you at the rehearsal tonight."));
+    ASSERT_TRUE(waitFor([&] { return !scope().get(snackBarHostProvider).currentText().empty(); }));
+
+    HttpResponse page;
+    page.status = 200;
+    page.body = R"(<meta property="og:title" content="La vita nuova">)";
+    held->held[0].complete(page);
+    settle();
+    EXPECT_EQ(router().location(), "/") << "the older lookup's answer opens nothing";
 }
 
 }  // namespace

@@ -74,5 +74,37 @@ void BM_SheetPaintClip(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetPaintClip)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
+// Hostile sizes: one line of N chord+word pairs, and a tab of N columns. The
+// cost per piece must not grow with N (a frame per thousand pieces at most),
+// on every resize, transposition and fit trial.
+void BM_SheetLayoutLongChordLine(benchmark::State& state) {
+    std::string line;
+    for (int i = 0; i < state.range(0); ++i) line += i % 2 ? "[G]word " : "[C]la ";
+    const auto lines = VisibleScoreLines::of(ChordProParser::parse("{title: Long}\n" + line + "\n"), false);
+    PangoTextMeasurer measurer;
+    ChordNameCache names;
+    layOut(lines, measurer, names, 1);
+    for (auto _ : state) benchmark::DoNotOptimize(layOut(lines, measurer, names, 1));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SheetLayoutLongChordLine)->RangeMultiplier(2)->Range(2000, 16000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_SheetLayoutWideTab(benchmark::State& state) {
+    std::string text = "{title: Wide}\n{start_of_tab}\n";
+    for (const char* string : {"e", "B", "G", "D", "A", "E"}) {
+        std::string row = std::string(string) + "|";
+        while (static_cast<long>(row.size()) < state.range(0)) row += "-3-5-|";
+        text += row + "\n";
+    }
+    text += "{end_of_tab}\n";
+    const auto lines = VisibleScoreLines::of(ChordProParser::parse(text), false);
+    PangoTextMeasurer measurer;
+    ChordNameCache names;
+    layOut(lines, measurer, names, 1);
+    for (auto _ : state) benchmark::DoNotOptimize(layOut(lines, measurer, names, 1));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SheetLayoutWideTab)->RangeMultiplier(2)->Range(8000, 64000)->Unit(benchmark::kMillisecond)->Complexity();
+
 }  // namespace
 }  // namespace bramet::bench

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/utils/record_ops.hpp"
@@ -115,7 +117,45 @@ TabStaff::TabStaff(std::vector<std::string> labels, int width, int labelColumns,
       _bars(std::move(bars)),
       _marks(std::move(marks)),
       _counts(std::move(counts)),
-      _gaps(std::move(gaps)) {}
+      _gaps(std::move(gaps)) {
+    auto index = [](const auto& items, auto columnOf) {
+        ColumnIndex out;
+        out.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (auto column = columnOf(items[i])) out.emplace_back(*column, i);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto own = [](const auto& item) { return std::optional<int>(item.column); };
+    _byColumn.notes = index(_notes, own);
+    _byColumn.links = index(_links, own);
+    _byColumn.linkEnds = index(_links, [this](const TabLink& link) -> std::optional<int> {
+        const auto end = link.from ? link.from : link.to;
+        if (!end || *end < 0 || static_cast<std::size_t>(*end) >= _notes.size()) return std::nullopt;
+        return _notes[static_cast<std::size_t>(*end)].column;
+    });
+    _byColumn.bars = index(_bars, own);
+    _byColumn.marks = index(_marks, own);
+    _byColumn.counts = index(_counts, own);
+}
+
+TabStaff::Window TabStaff::window(int from, int to) const {
+    auto in = [from, to](const ColumnIndex& index) {
+        auto lo = std::lower_bound(index.begin(), index.end(), from,
+                                   [](const auto& entry, int column) { return entry.first < column; });
+        auto hi = std::upper_bound(lo, index.end(), to,
+                                   [](int column, const auto& entry) { return column < entry.first; });
+        std::vector<std::size_t> out;
+        out.reserve(static_cast<std::size_t>(hi - lo));
+        for (auto it = lo; it != hi; ++it) out.push_back(it->second);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (to < from) return {};
+    return Window{in(_byColumn.notes), in(_byColumn.links), in(_byColumn.linkEnds),
+                  in(_byColumn.bars),  in(_byColumn.marks), in(_byColumn.counts)};
+}
 
 std::string TabStaff::toString() const {
     std::string gapText = "{";

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bramet {
@@ -126,6 +127,21 @@ public:
     const std::set<int>& gaps() const { return _gaps; }
     int stringCount() const { return static_cast<int>(_labels.size()); }
 
+    // What lies in the columns [from, to], as indexes in ascending order:
+    // notes, links (by their own column), links with an end note there (the
+    // first note, else the second), bars, marks and counts. Drawing a system
+    // looks only at its own columns, so a staff of thousands of columns is
+    // drawn in time linear in its size.
+    struct Window {
+        std::vector<std::size_t> notes;
+        std::vector<std::size_t> links;
+        std::vector<std::size_t> linkEnds;
+        std::vector<std::size_t> bars;
+        std::vector<std::size_t> marks;
+        std::vector<std::size_t> counts;
+    };
+    Window window(int from, int to) const;
+
     bool operator==(const TabStaff&) const = default;
     std::string toString() const;
 
@@ -139,6 +155,13 @@ private:
     std::vector<TabMark> _marks;
     std::vector<TabCount> _counts;
     std::set<int> _gaps;
+    // (column, index) pairs in column order, made once with the staff.
+    using ColumnIndex = std::vector<std::pair<int, std::size_t>>;
+    struct ColumnIndexes {
+        ColumnIndex notes, links, linkEnds, bars, marks, counts;
+        bool operator==(const ColumnIndexes&) const = default;
+    };
+    ColumnIndexes _byColumn;
 };
 
 std::ostream& operator<<(std::ostream& out, const TabBend& value);

@@ -608,18 +608,16 @@ std::vector<TabSystem> TabStaff::systems(int widthColumns, int lastReserve) cons
         const int end = start + columns - 1;
         if (end - lastReserve >= last) break;
 
+        // Bars come in column order: the first one after `start` is found by
+        // halving, so a staff of thousands of bars splits in linear time.
+        const auto next = std::upper_bound(_bars.begin(), _bars.end(), start,
+                                           [](int column, const TabBar& bar) { return column < bar.column; });
         std::optional<int> cut;
-        for (const auto& bar : _bars) {
-            if (bar.column > start && bar.column <= end && bar.column < last) cut = bar.column;
+        for (auto bar = next; bar != _bars.end() && bar->column <= end; ++bar) {
+            if (bar->column < last) cut = bar->column;
         }
         if (!cut) {
-            int e = last;
-            for (const auto& bar : _bars) {
-                if (bar.column > start) {
-                    e = bar.column;
-                    break;
-                }
-            }
+            const int e = next != _bars.end() ? next->column : last;
             const int span = e - start + (e == last ? lastReserve : 0);
             const int pieces = (span + columns - 2) / (columns - 1);
             const int target = start + static_cast<int>(std::lround(static_cast<double>(span) / pieces));

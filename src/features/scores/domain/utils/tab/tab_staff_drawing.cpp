@@ -54,7 +54,8 @@ public:
           _cw(metrics.columnWidth),
           _thin(std::max(_fs / 12, 0.5)),
           _medium(std::max(_fs / 10, 0.6)),
-          _diamond(std::max(_fs / 14, 1.0)) {}
+          _diamond(std::max(_fs / 14, 1.0)),
+          _window(staff.window(start, end)) {}
 
     TabSystemDrawing draw() {
         layout();
@@ -84,6 +85,8 @@ private:
     double _thin;
     double _medium;
     double _diamond;
+    // Only what lies in this system's columns is looked at.
+    TabStaff::Window _window;
 
     bool _letterRow = false;
     bool _bendRow = false;
@@ -96,18 +99,22 @@ private:
     double _right = 0;
     double _letterMiddle = 0;
     double _tip = 0;
-    std::vector<double> _halfWidths;  // per note of the staff, for notes inside
+    std::vector<double> _halfWidths;  // per note of the window, in its order
     std::vector<TabShape> _shapes;
 
     bool inside(int column) const { return column >= _start && column <= _end; }
     double x(double column) const { return (column - _start + 0.5) * _cw + _labelWidth; }
     double y(int stringIndex) const { return _top + stringIndex * _m.stringGap(); }
     double centre(const TabNote& note) const { return x(note.column + (note.width - 1) / 2.0); }
-    double halfWidth(std::size_t noteIndex) const { return _halfWidths[noteIndex]; }
+    double halfWidth(std::size_t noteIndex) const {
+        const auto it = std::lower_bound(_window.notes.begin(), _window.notes.end(), noteIndex);
+        return _halfWidths[static_cast<std::size_t>(it - _window.notes.begin())];
+    }
     double clearance() const { return kClearance * _fs; }
+    // Asked only for the system's own ends, which lie in the window.
     bool barAt(int column) const {
-        return std::any_of(_staff.bars().begin(), _staff.bars().end(),
-                           [column](const TabBar& b) { return b.column == column; });
+        return std::any_of(_window.bars.begin(), _window.bars.end(),
+                           [&](std::size_t b) { return _staff.bars()[b].column == column; });
     }
 
     void line(double x1, double y1, double x2, double y2, double stroke, TabInk ink) {
@@ -135,19 +142,16 @@ private:
 
     void layout() {
         const auto& notes = _staff.notes();
-        for (const auto& note : notes) {
-            if (!inside(note.column)) continue;
+        for (std::size_t i : _window.notes) {
+            const auto& note = notes[i];
             if (note.tapped || note.vibratoEnd) _letterRow = true;
             if (note.bend) _bendRow = true;
         }
-        for (const auto& link : _staff.links()) {
-            if ((link.kind == TabLinkKind::hammerOn || link.kind == TabLinkKind::pullOff) && inside(link.column)) {
-                _letterRow = true;
-            }
+        for (std::size_t i : _window.links) {
+            const auto& link = _staff.links()[i];
+            if (link.kind == TabLinkKind::hammerOn || link.kind == TabLinkKind::pullOff) _letterRow = true;
         }
-        for (const auto& count : _staff.counts()) {
-            if (inside(count.column)) _countRow = true;
-        }
+        _countRow = !_window.counts.empty();
         const double margin = kMargin * _fs;
         _top = margin + (_letterRow ? _m.letterRow() : 0) + (_bendRow ? _m.bendRow() : 0);
         _bottom = y(_staff.stringCount() - 1);
@@ -158,13 +162,12 @@ private:
         _letterMiddle = _top - margin - _m.letterRow() / 2;
         _tip = _top - margin - (_letterRow ? _m.letterRow() : 0) - _m.bendRow() + 1.1 * kSmallSize * _fs;
 
-        _halfWidths.assign(notes.size(), 0);
-        for (std::size_t i = 0; i < notes.size(); ++i) {
+        _halfWidths.reserve(_window.notes.size());
+        for (std::size_t i : _window.notes) {
             const auto& note = notes[i];
-            if (!inside(note.column)) continue;
             double w = _measure(displayText(note), TabTextKind::note, kNoteSize * _fs);
             if (note.kind == TabNoteKind::harmonic) w += kDiamondExtra * _fs;
-            _halfWidths[i] = w / 2;
+            _halfWidths.push_back(w / 2);
         }
     }
 
@@ -175,19 +178,21 @@ private:
         const double p = clearance();
         for (int s = 0; s < _staff.stringCount(); ++s) {
             std::vector<std::pair<double, double>> spans;
-            for (std::size_t i = 0; i < notes.size(); ++i) {
-                const auto& note = notes[i];
-                if (note.stringIndex != s || !inside(note.column)) continue;
+            for (std::size_t k = 0; k < _window.notes.size(); ++k) {
+                const auto& note = notes[_window.notes[k]];
+                if (note.stringIndex != s) continue;
                 const double c = centre(note);
-                spans.emplace_back(c - halfWidth(i) - p, c + halfWidth(i) + p);
+                spans.emplace_back(c - _halfWidths[k] - p, c + _halfWidths[k] + p);
             }
-            for (const auto& mark : _staff.marks()) {
-                if (mark.stringIndex != s || !inside(mark.column)) continue;
+            for (std::size_t i : _window.marks) {
+                const auto& mark = _staff.marks()[i];
+                if (mark.stringIndex != s) continue;
                 const double half = markWidth(mark) / 2;
                 spans.emplace_back(x(mark.column) - half - p, x(mark.column) + half + p);
             }
-            for (int g : _staff.gaps()) {
-                if (inside(g)) spans.emplace_back(x(g) - _cw / 2, x(g) + _cw / 2);
+            const auto& gaps = _staff.gaps();
+            for (auto g = gaps.lower_bound(_start); g != gaps.end() && *g <= _end; ++g) {
+                spans.emplace_back(x(*g) - _cw / 2, x(*g) + _cw / 2);
             }
             std::stable_sort(spans.begin(), spans.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -217,8 +222,8 @@ private:
     }
 
     void bars() {
-        for (const auto& bar : _staff.bars()) {
-            if (!inside(bar.column)) continue;
+        for (std::size_t i : _window.bars) {
+            const auto& bar = _staff.bars()[i];
             const double bx = x(bar.column);
             line(bx, _top, bx, _bottom, _thin, TabInk::bar);
             if (bar.isDouble && bar.column - 1 >= _start) {
@@ -234,9 +239,8 @@ private:
 
     void notes() {
         const auto& notes = _staff.notes();
-        for (std::size_t i = 0; i < notes.size(); ++i) {
+        for (std::size_t i : _window.notes) {
             const auto& note = notes[i];
-            if (!inside(note.column)) continue;
             const double c = centre(note);
             const double ny = y(note.stringIndex);
             const bool harmonic = note.kind == TabNoteKind::harmonic;
@@ -252,8 +256,8 @@ private:
     }
 
     void marks() {
-        for (const auto& mark : _staff.marks()) {
-            if (!inside(mark.column)) continue;
+        for (std::size_t i : _window.marks) {
+            const auto& mark = _staff.marks()[i];
             text(x(mark.column), y(mark.stringIndex), mark.text, TabTextKind::italic, kSmallSize * _fs, TabInk::mark);
         }
     }
@@ -261,7 +265,9 @@ private:
     void links() {
         const auto& notes = _staff.notes();
         const double p = clearance();
-        for (const auto& link : _staff.links()) {
+        // A link is drawn only with an end note inside: those are in the window.
+        for (std::size_t li : _window.linkEnds) {
+            const auto& link = _staff.links()[li];
             std::optional<std::size_t> from;
             std::optional<std::size_t> to;
             if (link.from) from = static_cast<std::size_t>(*link.from);
@@ -311,9 +317,8 @@ private:
     void decorations() {
         const auto& notes = _staff.notes();
         const double small = kSmallSize * _fs;
-        for (std::size_t i = 0; i < notes.size(); ++i) {
+        for (std::size_t i : _window.notes) {
             const auto& note = notes[i];
-            if (!inside(note.column)) continue;
             const double c = centre(note);
             const double hw = halfWidth(i);
             if (note.tapped) text(c, _letterMiddle, "T", TabTextKind::small, small, TabInk::mark);
@@ -357,8 +362,8 @@ private:
     void counts() {
         if (!_countRow) return;
         const double cy = _bottom + kMargin * _fs + _m.countRow() / 2;
-        for (const auto& count : _staff.counts()) {
-            if (!inside(count.column)) continue;
+        for (std::size_t i : _window.counts) {
+            const auto& count = _staff.counts()[i];
             text(x(count.column), cy, count.text, TabTextKind::small, kSmallSize * _fs, TabInk::mark);
         }
     }

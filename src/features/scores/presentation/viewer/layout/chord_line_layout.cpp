@@ -264,17 +264,22 @@ std::vector<std::vector<ChordProSegment>> measures(const std::vector<ChordProSeg
 std::vector<std::vector<SyllablePiece>> syllableGroups(const ChordProLine& line, const ViewerSettings& s,
                                                        LineContext& ctx) {
     std::vector<ChordProSegment> blocks;
+    // Kept as blocks are added rather than re-checked over all of them, so a
+    // line of thousands of chords is laid out in linear time.
+    bool allBlankSoFar = true;
+    auto add = [&](ChordProSegment block) {
+        allBlankSoFar = allBlankSoFar && text::isBlank(block.text);
+        blocks.push_back(std::move(block));
+    };
     for (const auto& seg : line.segments) {
         if (text::isBlank(text::trim(seg.text))) {
-            blocks.push_back(seg);
+            add(seg);
             continue;
         }
         auto words = wordsOf(seg.text);
         auto need = labelWidth(seg, s, ctx);
         std::size_t taken = 0;
         if (need) {
-            bool allBlankSoFar = std::all_of(blocks.begin(), blocks.end(),
-                                             [](const ChordProSegment& b) { return text::isBlank(b.text); });
             std::string text;
             if (allBlankSoFar && text::isBlank(words.front())) {
                 text = words.front();
@@ -285,9 +290,9 @@ std::vector<std::vector<SyllablePiece>> syllableGroups(const ChordProLine& line,
                     if (lyricWidth(text, s.fontSize, ctx) >= *need) break;
                 }
             }
-            blocks.push_back(ChordProSegment{seg.chord, seg.annotation, text});
+            add(ChordProSegment{seg.chord, seg.annotation, text});
         }
-        for (; taken < words.size(); ++taken) blocks.push_back(ChordProSegment{{}, {}, words[taken]});
+        for (; taken < words.size(); ++taken) add(ChordProSegment{{}, {}, words[taken]});
     }
     std::vector<std::vector<SyllablePiece>> groups;
     for (auto& b : blocks) {

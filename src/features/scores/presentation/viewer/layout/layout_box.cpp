@@ -4,9 +4,35 @@
 
 namespace bramet {
 
+namespace {
+
+// Room for `extra` more, at least doubling: a reserve of exactly what the next
+// child needs would move every piece placed so far on each placement, and a
+// line of thousands of chords would take seconds to lay out.
+template <typename T>
+void reserveMore(std::vector<T>& v, std::size_t extra) {
+    const std::size_t needed = v.size() + extra;
+    if (needed > v.capacity()) v.reserve(std::max(needed, 2 * v.capacity()));
+}
+
+// Sizes the box once for all the children it is about to take.
+void reserveForAll(LayoutBox& box, const std::vector<LayoutBox>& children) {
+    std::size_t items = box.items.size();
+    std::size_t hits = box.hits.size();
+    for (const auto& c : children) {
+        items += c.items.size();
+        hits += c.hits.size();
+    }
+    box.items.reserve(items);
+    box.hits.reserve(hits);
+}
+
+}  // namespace
+
 void LayoutBox::place(const LayoutBox& child, double x, double y) {
     tabStaves = tabStaves || child.tabStaves;
-    items.reserve(items.size() + child.items.size());
+    reserveMore(items, child.items.size());
+    reserveMore(hits, child.hits.size());
     for (const auto& p : child.items) items.push_back(translated(p, x, y));
     for (auto h : child.hits) {
         h.rect.x += x;
@@ -88,6 +114,7 @@ LayoutBox wrapRow(const std::vector<LayoutBox>& children, double maxWidth, doubl
         run.members.push_back(i);
     }
     LayoutBox out;
+    reserveForAll(out, children);
     double y = 0;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         if (r > 0) y += runSpacing;
@@ -110,6 +137,7 @@ LayoutBox wrapRow(const std::vector<LayoutBox>& children, double maxWidth, doubl
 
 LayoutBox column(const std::vector<LayoutBox>& children, double gap) {
     LayoutBox out;
+    reserveForAll(out, children);
     double y = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (i > 0) y += gap;

@@ -353,5 +353,44 @@ TEST(TabStaffPatternsTest, stringAndCountLines) {
     EXPECT_FALSE(tabCountLinePattern().test(std::string_view("& +")));
 }
 
+
+// Drawing a system looks only at the window of its columns: the window must
+// hold exactly what lies there, whatever the order the staff lists it in.
+TEST(TabStaffWindowTest, holdsExactlyWhatLiesInTheColumns) {
+    const auto staves = TabStaff::parseBlock({"   1 & 2 &  3   &",
+                                              "e|-3h5-|-7/9-||-5~~-x-|",
+                                              "B|-1---|-10--||----*--|",
+                                              "G|---0-|-let ring-|---|"});
+    ASSERT_TRUE(staves);
+    const TabStaff& staff = staves->front();
+    ASSERT_GE(staff.notes().size(), 6u);
+    ASSERT_GE(staff.links().size(), 2u);
+    auto expected = [](const auto& items, auto columnOf, int from, int to) {
+        std::vector<std::size_t> out;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (auto c = columnOf(items[i]); c && *c >= from && *c <= to) out.push_back(i);
+        }
+        return out;
+    };
+    auto own = [](const auto& item) { return std::optional<int>(item.column); };
+    auto end = [&](const TabLink& link) -> std::optional<int> {
+        const auto note = link.from ? link.from : link.to;
+        if (!note) return std::nullopt;
+        return staff.notes()[static_cast<std::size_t>(*note)].column;
+    };
+    for (int from = -1; from <= staff.width(); ++from) {
+        for (int to = from; to <= staff.width(); to += 3) {
+            SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+            const auto w = staff.window(from, to);
+            EXPECT_EQ(w.notes, expected(staff.notes(), own, from, to));
+            EXPECT_EQ(w.links, expected(staff.links(), own, from, to));
+            EXPECT_EQ(w.linkEnds, expected(staff.links(), end, from, to));
+            EXPECT_EQ(w.bars, expected(staff.bars(), own, from, to));
+            EXPECT_EQ(w.marks, expected(staff.marks(), own, from, to));
+            EXPECT_EQ(w.counts, expected(staff.counts(), own, from, to));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace bramet

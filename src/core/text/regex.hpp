@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace bramet::text {
@@ -34,6 +35,7 @@ constexpr bool hasOption(RegexOption set, RegexOption o) {
     return (static_cast<unsigned>(set) & static_cast<unsigned>(o)) != 0;
 }
 
+// A match points into the text it was found in: that text must outlive it.
 class RegexMatch {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -79,6 +81,19 @@ public:
 
     // Non-overlapping matches from the start (an empty match moves one unit on).
     std::vector<RegexMatch> all(std::u16string_view subject) const;
+
+    // A match keeps a view of its subject, so a temporary string (such as
+    // `search(text::toUtf16(line))`) would leave it pointing at freed memory:
+    // such calls do not build. Keep the converted text in a named variable.
+    template <typename S>
+        requires std::is_same_v<S, std::u16string>
+    std::optional<RegexMatch> search(S&& temporary, std::size_t from = 0) const = delete;
+    template <typename S>
+        requires std::is_same_v<S, std::u16string>
+    std::optional<RegexMatch> matchAt(S&& temporary, std::size_t at = 0) const = delete;
+    template <typename S>
+        requires std::is_same_v<S, std::u16string>
+    std::vector<RegexMatch> all(S&& temporary) const = delete;
 
     std::u16string replaceAll(std::u16string_view subject,
                               const std::function<std::u16string(const RegexMatch&)>& replacement) const;

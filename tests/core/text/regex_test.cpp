@@ -92,3 +92,30 @@ TEST(Regex, FullMatchNeedsTheWholeSubject) {
         EXPECT_EQ(Regex(c.pattern).fullMatch(c.subject), c.matches) << c.pattern << " on " << toUtf8(c.subject);
     }
 }
+
+// A match keeps a view of its subject: a temporary subject would die before
+// the match is read, so such a call must not build, while every lasting
+// subject still does.
+template <typename S>
+concept Searchable = requires(const Regex& r, S&& s) {
+    r.search(std::forward<S>(s));
+    r.matchAt(std::forward<S>(s));
+    r.all(std::forward<S>(s));
+};
+template <typename S>
+concept SearchableAny = requires(const Regex& r, S&& s) { r.search(std::forward<S>(s)); } ||
+                        requires(const Regex& r, S&& s) { r.matchAt(std::forward<S>(s)); } ||
+                        requires(const Regex& r, S&& s) { r.all(std::forward<S>(s)); };
+static_assert(!SearchableAny<std::u16string>);
+static_assert(Searchable<std::u16string&>);
+static_assert(Searchable<const std::u16string&>);
+static_assert(Searchable<std::u16string_view>);
+static_assert(Searchable<const char16_t (&)[4]>);
+
+TEST(Regex, MatchReadsANamedSubjectAfterTheSearch) {
+    static const Regex kLive("^/s/([^/]+)/live$");
+    const std::u16string path = toUtf16("/s/ab\xC3\xA9/live");
+    auto match = kLive.search(path);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->str(1), "ab\xC3\xA9");
+}

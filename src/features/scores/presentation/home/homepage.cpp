@@ -380,9 +380,8 @@ void Homepage::update() {
         _spinner.stop();
     }
     _panelStack.set_visible_child(state);
-    const auto* view = &_list.view();
     _list.setInputs(std::move(in));
-    view = &_list.view();
+    const LibraryView* view = &_list.view();
 
     LibraryFiltersInputs filterInputs;
     filterInputs.values = LibrarySortAndFilters{effectiveSortKey(_sortKey, numbered, _sortOverridden),

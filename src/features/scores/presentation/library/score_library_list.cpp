@@ -194,6 +194,11 @@ double ScoreLibraryList::rightInset() const {
     return key == LibrarySortKey::title || key == LibrarySortKey::artist ? 48 : 16;
 }
 
+const LibraryView& ScoreLibraryList::view() const {
+    static const LibraryView kNone;
+    return _view ? *_view : kNone;
+}
+
 bool ScoreLibraryList::footerShown() const { return !_inputs.filters.isActive() && !_inputs.partial; }
 
 void ScoreLibraryList::setInputs(LibraryListInputs inputs) {

@@ -60,7 +60,8 @@ public:
     // Where the versions of songs with several come from (their key
     // columns); none: each row shows its own version only.
     void setVersionWatch(SongVersionsWatch::Watch watch);
-    const LibraryView& view() const { return *_view; }
+    // Empty until the first inputs arrive (the home page reads it while it is built).
+    const LibraryView& view() const;
     const LibraryListInputs& inputs() const { return _inputs; }
     VirtualList& list() { return *_list; }
     AlphabetScrollbar& rail() { return *_rail; }

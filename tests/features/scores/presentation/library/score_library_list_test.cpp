@@ -69,6 +69,15 @@ LibraryListInputs inputs(const std::string& locale, bool dark, int count = 500) 
     return in;
 }
 
+TEST(ScoreLibraryList, ViewBeforeAnyInputsIsEmpty) {
+    // The home page asks for the view while it is still being built.
+    BRAMET_REQUIRE_GTK();
+    ScoreLibraryList list;
+    EXPECT_EQ(list.view().rowCount(), 0u);
+    EXPECT_TRUE(list.view().sorted.empty());
+    EXPECT_EQ(list.view().collectionSize, 0u);
+}
+
 TEST(ScoreLibraryList, RowsOpenToggleAndTheRailJumps) {
     BRAMET_REQUIRE_GTK();
     Shown shown(480, inputs("en", false));

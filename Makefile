@@ -1,6 +1,7 @@
 # make run   : install what is missing, build, start Bramet
 # make test  : install what is missing, build, run every test (GUI tests under Xvfb)
 # make bench : build and run the benchmarks
+# make sanitize : build with AddressSanitizer and UBSan, run every test under them
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Line tables only (-g1): backtraces keep file and line, and the build is a third
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench sanitize clean
 
 deps:
 	./scripts/install_deps.sh
@@ -31,5 +32,21 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS) --target bramet_bench
 	./$(BUILD)-bench/bench/bramet_bench
 
+# -O1 keeps the sanitized suite bearable; line tables give the reports file and line.
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer
+SANITIZE_JOBS ?= 3
+# Leaks are not looked for: GTK, fontconfig and GLib keep their caches to the
+# end on purpose. Any other report fails the test that shows it.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+		-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
+	cmake --build $(BUILD)-sanitize -j $(SANITIZE_JOBS)
+	cd $(BUILD)-sanitize && $(SANITIZE_ENV) dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+		ctest --output-on-failure -j $(SANITIZE_JOBS) --timeout 1800
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize

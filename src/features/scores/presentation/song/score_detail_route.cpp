@@ -2,6 +2,7 @@
 
 #include "features/pedals/presentation/providers/midi_input.hpp"
 
+#include "core/presentation/widgets/claims_tap.hpp"
 #include "core/layout/pane_scope.hpp"
 #include "features/annotations/data/annotation_repository.hpp"
 #include "features/annotations/presentation/annotation_texts.hpp"
@@ -160,6 +161,7 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
                                       scope.get(dailyFeatureCounterProvider), scope.get(themeDataProvider),
                                       scope.get(appMessagesProvider), scope.get(coverCacheProvider)};
     sheet.coverResults = sheetCoverSourceOf(scope);
+    sheet.claims = optionalGet(scope, tapClaimsProvider, keep);
     ChordProViewer::Services viewer{.sheet = sheet,
                                     .settings = scope.get(viewerSettingsProvider),
                                     .appSettings = &scope.get(appSettingsProvider).state(),

@@ -56,9 +56,15 @@ void scoreDetailPressed(GtkGestureMultiPress* gesture, int, double x, double y, 
     view->_pressOnControl = onControl(target, GTK_WIDGET(view->_body.gobj()));
 }
 
-void scoreDetailReleased(GtkGestureMultiPress*, int, double x, double y, gpointer self) {
+void scoreDetailReleased(GtkGestureMultiPress* gesture, int, double x, double y, gpointer self) {
     auto* view = static_cast<ScoreDetailView*>(self);
     if (view->_pressOnControl) return;
+    // A pointer a chord chip claimed is the chip's tap, never one of the page's.
+    if (TapClaims* claims = view->_services.viewer.sheet.claims) {
+        GdkEventSequence* sequence = gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(gesture));
+        const GdkEvent* event = gtk_gesture_get_last_event(GTK_GESTURE(gesture), sequence);
+        if (event && claims->isClaimed(TapClaims::pointerOf(event))) return;
+    }
     // In annotation mode a press on the page draws: it is no tap for the controls.
     if (view->_viewer && view->_viewer->drawingInk()) return;
     if (std::hypot(x - view->_pressX, y - view->_pressY) > kTapSlop) return;  // a drag scrolled the sheet

@@ -18,6 +18,8 @@
 
 #include "core/data/database_test_support.hpp"
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -353,6 +355,61 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
     ASSERT_TRUE(app.pump([&] { return view.score() && view.score()->uuid() == app.v3; }));
     app.wait(std::chrono::milliseconds(400));
     writeWindowPng(app.window, "song", "narrow_pdf_light");
+}
+
+// A click on a chord chip is the chip's: it opens the chord and neither
+// hides the controls nor counts towards a double tap; a click on the
+// words around it is the page's and hides them.
+TEST(ScoreDetailViewTest, AClickOnAChordChipIsNoTapOnThePage) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    SongScreen app(360, 640);
+    ScoreDetailView& view = app.openFirstRow();
+    if (view.scoreId() != "v1") view.switchVersion("v1");
+    SheetCanvas* sheet = nullptr;
+    ASSERT_TRUE(app.pump([&] {
+        sheet = app.find<SheetCanvas>("sheet_canvas");
+        return view.scoreId() == "v1" && sheet && sheet->get_mapped() && textOf(sheet->displayList(), "along ");
+    }));
+    app.wait(std::chrono::milliseconds(400));
+    // A point on the "G" chip and one on the word under the "D".
+    std::optional<std::pair<double, double>> onChord, onWords;
+    for (double y = 0; y < sheet->get_allocated_height() && !(onChord && onWords); y += 2) {
+        for (double x = 0; x < sheet->get_allocated_width(); x += 2) {
+            const ChordHit* hit = sheet->chordAtView(x, y);
+            if (hit && hit->chord == "G" && !onChord) onChord = {{x, y}};
+        }
+    }
+    // The words: below the chip, past its own area.
+    for (double y = onChord ? onChord->second : 0; onChord && y < onChord->second + 80 && !onWords; y += 2) {
+        if (!sheet->chordAtView(onChord->first, y)) onWords = {{onChord->first, y + 12}};
+    }
+    ASSERT_TRUE(onChord && onWords);
+    ASSERT_EQ(sheet->chordAtView(onWords->first, onWords->second), nullptr);
+    auto click = [&](std::pair<double, double> at, guint32 time) {
+        sendButton(*sheet, GDK_BUTTON_PRESS, at.first, at.second, 1, time);
+        sendButton(*sheet, GDK_BUTTON_RELEASE, at.first, at.second, 1, time + 60);
+        pumpIdle();
+    };
+
+    ASSERT_TRUE(view.topBar().shown());
+    click(*onChord, 1000);
+    ASSERT_TRUE(app.pump([&] { return app.scope->get(sheetHostProvider).hasOpenSheet(); })) << "the chord opens";
+    app.wait(std::chrono::milliseconds(400));
+    EXPECT_TRUE(view.topBar().shown()) << "the chip's click is no tap on the page";
+    writeWindowPng(app.window, "song", "narrow_chord_chip_tapped_light");
+    app.scope->get(sheetHostProvider).handleEscape();
+    ASSERT_TRUE(app.pump([&] { return !app.scope->get(sheetHostProvider).hasOpenSheet(); }));
+
+    // The page and then a chip within the double-tap time: one tap on the
+    // page (the controls go), no double tap into focus.
+    click(*onWords, 3000);
+    app.wait(std::chrono::milliseconds(100));
+    click(*onChord, 3100);
+    app.wait(std::chrono::milliseconds(400));
+    EXPECT_EQ(view.uiState().state(), LiveUiState::normal);
+    EXPECT_FALSE(view.topBar().shown()) << "the click on the words hid the controls";
+    EXPECT_TRUE(app.scope->get(sheetHostProvider).hasOpenSheet()) << "the chord opens";
 }
 
 // The song screen's play sessions through the router: one for the version

@@ -33,6 +33,7 @@ ChordProSheetView::ChordProSheetView(Services services)
     : _services(services), _canvas(services.measurer, services.names, services.features) {
     set_name("chordpro_sheet");
     add(ScrollCanvas::inScroller(_canvas));
+    _canvas.setTapClaims(services.claims);
     _controls.set_halign(Gtk::ALIGN_FILL);
     _controls.set_valign(Gtk::ALIGN_FILL);
     add_overlay(_controls);

@@ -52,6 +52,8 @@ public:
         ChordDiagramServices* strip = nullptr;
         // Where the cover's search and failure come from; none: the stored cover only.
         std::weak_ptr<SheetCoverSource> coverResults;
+        // The app's claimed pointers, which chord chips claim; none: no claims.
+        TapClaims* claims = nullptr;
     };
 
     explicit ChordProSheetView(Services services);

@@ -22,11 +22,21 @@ SheetCanvas::SheetCanvas(PangoTextMeasurer& measurer, ChordNameCache& names, Dai
     _tap->signal_pressed().connect([this](int, double x, double y) {
         _pressX = x;
         _pressY = y;
+        // A chord chip is a button of its own: its pointer is claimed until
+        // it goes up, and the song screen does not count it as a tap on the page.
+        if (_claims && _scope.chordTaps && chordAtView(x, y)) {
+            if (const GdkEvent* event = _tap->get_last_event(_tap->get_current_sequence())) {
+                _claimed = TapClaims::pointerOf(event);
+                _claims->claim(*_claimed);
+            }
+        }
     });
     _tap->signal_released().connect([this](int presses, double x, double y) {
+        releaseClaim();
         if (presses != 1 || std::abs(x - _pressX) > 8 || std::abs(y - _pressY) > 8) return;
         if (const auto* hit = chordAtView(x, y)) _chordTapped.emit(*hit);
     });
+    _tap->signal_cancel().connect([this](GdkEventSequence*) { releaseClaim(); });
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     // Widths measured with the fonts of before no longer hold.
     if (auto settings = Gtk::Settings::get_default()) {
@@ -40,6 +50,11 @@ SheetCanvas::SheetCanvas(PangoTextMeasurer& measurer, ChordNameCache& names, Dai
                 },
                 *this));
     }
+}
+
+void SheetCanvas::releaseClaim() {
+    if (_claims && _claimed) _claims->releaseAfterEvent(*_claimed);
+    _claimed.reset();
 }
 
 SheetCanvas::~SheetCanvas() {

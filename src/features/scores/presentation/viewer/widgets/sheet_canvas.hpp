@@ -14,6 +14,7 @@
 #include <gtkmm/gesturemultipress.h>
 #include <sigc++/connection.h>
 
+#include "core/presentation/widgets/claims_tap.hpp"
 #include "core/presentation/widgets/scroll_canvas.hpp"
 #include "features/scores/domain/models/visible_score_line.hpp"
 #include "features/scores/presentation/viewer/layout/chord_names.hpp"
@@ -80,6 +81,9 @@ public:
     const ChordHit* chordAtView(double x, double y) const;
     // A tap on a chord label or tile.
     sigc::signal<void(ChordHit)>& signalChordTapped() { return _chordTapped; }
+    // The app's claimed pointers: a press on a chord that takes taps claims
+    // its pointer, so the screen's own taps around the sheet skip it.
+    void setTapClaims(TapClaims* claims) { _claims = claims; }
 
     // The current layout, in sheet coordinates (insets not included).
     const DisplayList& displayList() const { return _list; }
@@ -93,6 +97,7 @@ public:
     void setAnnotations(AnnotationController* controller);
 
 private:
+    void releaseClaim();
     void paintCueStamps(const Cairo::RefPtr<Cairo::Context>& cr);
     void relayout();
     void paint(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip);
@@ -120,6 +125,8 @@ private:
     sigc::signal<void(ChordHit)> _chordTapped;
     Glib::RefPtr<Gtk::GestureMultiPress> _tap;
     double _pressX = 0, _pressY = 0;
+    TapClaims* _claims = nullptr;
+    std::optional<TapClaims::PointerId> _claimed;
     std::optional<int> _cueLine;
     std::map<int, std::string> _cueStamps;
     std::optional<int> _cueBefore;

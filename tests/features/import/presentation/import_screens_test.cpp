@@ -11,6 +11,7 @@
 #include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/start_up.hpp"
+#include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
@@ -25,6 +26,7 @@
 #include "sbp_backup_writer.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_thread_io_watch.hpp"
+#include "support/recording_analytics_service.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 #include "../application/import_test_support.hpp"
@@ -73,6 +75,7 @@ protected:
         };
         options.maintenance = false;
         options.overrides.push_back(importFileChooserProvider.overrideWithValue(chooser));
+        options.overrides.push_back(analyticsServiceProvider.overrideWithValue(analytics));
         startUp = std::make_unique<AppStartUp>(std::move(options));
         startUp->startApp();
         ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));
@@ -154,6 +157,7 @@ protected:
     test::TempDir dir, sources;
     std::unique_ptr<test::MainThreadIoWatch> watch;
     std::shared_ptr<test::ScriptedChooser> chooser;
+    std::shared_ptr<test::RecordingAnalyticsService> analytics = std::make_shared<test::RecordingAnalyticsService>();
     std::unique_ptr<Gtk::Window> window;
     std::unique_ptr<AppStartUp> startUp;
 };
@@ -329,6 +333,34 @@ TEST_F(ImportScreensTest, AFolderRunThatFailsSaysSoAndWhatStays) {
     ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_EQ(snack(), "The import stopped: the songs could not be stored. The songs imported before stay in your library.");
     shoot("folder_run_failed");
+}
+
+// A MobileSheets backup read into a folder import: the screen takes the
+// attribution the reader began (it is not left for the next blank song in
+// the editor) and reports the folder's songs with it, once.
+TEST_F(ImportScreensTest, AFolderImportTakesThePendingAttributionAndReportsItsSongsOnce) {
+    auto& attribution = scope().get(importAttributionProvider);
+    attribution.begin({.via = ImportVia::mobilesheets, .origin = ImportOrigin::mobilesheets});
+    router().push("/import/folder", PickedFolder{"Backup", {{"a.cho", "{title: A}\nla"}, {"b.cho", "{title: B}\nlo"}}});
+    ASSERT_TRUE(waitFor([&] { return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready; }));
+    EXPECT_FALSE(attribution.pending().has_value()) << "the folder's, not the next song's";
+    named("folder_import_primary").clicked();
+    ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
+    auto imports = [&] {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& e : analytics->events) {
+            if (e.event == AnalyticsEvent::importDone) out.push_back(test::propertyTexts(e.properties));
+        }
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return !imports().empty(); }));
+    settle();
+    ASSERT_EQ(imports().size(), 1u);
+    const auto props = imports().front();
+    for (const char* expected : {"via=mobilesheets", "origin=mobilesheets"}) {
+        EXPECT_NE(std::find(props.begin(), props.end(), expected), props.end()) << expected;
+    }
+    EXPECT_EQ(songs(), 2);
 }
 
 TEST_F(ImportScreensTest, AHugeFileChosenAloneIsTooLargeNotUnreadable) {

@@ -18,6 +18,7 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
 #include "core/theme/app_fonts.hpp"
+#include "core/theme/app_icon.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
@@ -275,6 +276,47 @@ TEST(HomeOnTheRoot, AfterDeleteTheFocusIsBackOnTheList) {
     app.settle();
     EXPECT_EQ(app.window.get_focus(), &home.list().list());
     writeWindowPng(app.window, "home", "home_en_light_narrow_after_delete");
+}
+
+// The selection bar's select-all toggle draws the app's own symbols, one
+// glyph each (a name the font lacks would be spelt out as a word), and
+// turns into "deselect" once every song is selected, in both themes.
+TEST(HomeOnTheRoot, TheSelectAllToggleShowsItsSymbolBothWays) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.addSongs(4);
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("list");
+    for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        SCOPED_TRACE(mode == AppThemeMode::dark ? "dark" : "light");
+        app.look(mode, AppColorPalette::bramet, "en");
+        home.list().list().signalLongPressed().emit(1);
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
+        auto* toggle = findNamedWidget<Gtk::Button>(app.root->widget(), "selection_toggle_all");
+        ASSERT_NE(toggle, nullptr);
+        auto symbol = [&] {
+            auto* icon = dynamic_cast<AppIcon*>(toggle->get_child());
+            EXPECT_NE(icon, nullptr) << "the toggle holds the app's icon, not a theme image";
+            return icon;
+        };
+        ASSERT_NE(symbol(), nullptr);
+        EXPECT_EQ(symbol()->icon(), "select_all");
+        toggle->clicked();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.selection().size() == 4; }));
+        app.settle();
+        EXPECT_EQ(symbol()->icon(), "deselect");
+        EXPECT_EQ(toggle->get_tooltip_text(), "Deselect all");
+        int minimum = 0, natural = 0;
+        symbol()->get_preferred_width(minimum, natural);
+        EXPECT_LE(natural, 36) << "one glyph, not the word";
+        writeWindowPng(app.window, "home",
+                       std::string("home_all_selected_en_") + (mode == AppThemeMode::dark ? "dark" : "light") +
+                           "_narrow");
+        toggle->clicked();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.selection().empty(); }));
+        app.settle();
+    }
+    app.look(AppThemeMode::light, AppColorPalette::bramet, "en");
 }
 
 TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {

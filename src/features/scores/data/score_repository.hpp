@@ -146,6 +146,15 @@ public:
     // Every matching song once, by its best version, best match first; text
     // versions carry unloaded content (read the version to show its text).
     virtual void searchScores(std::string query, RepositoryDone<std::vector<Score>> done) = 0;
+    // The same, taking each found record from `library` (the library list's
+    // records, one per song) when it is the winning version, so a short query
+    // matching the whole library reads only the ranking fields. Stores that
+    // cannot rank alone search as above.
+    virtual void searchScoresWithin(std::string query, std::shared_ptr<const std::vector<Score>> library,
+                                    RepositoryDone<std::vector<Score>> done) {
+        (void)library;
+        searchScores(std::move(query), std::move(done));
+    }
     // The most recently opened live version imported from that address.
     virtual void getScoreBySourceUrl(std::string sourceUrl, RepositoryDone<std::optional<Score>> done) = 0;
     // One record per song whose song has no cover.

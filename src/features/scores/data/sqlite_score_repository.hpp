@@ -132,6 +132,8 @@ public:
 
     // Search and lookups
     void searchScores(std::string query, RepositoryDone<std::vector<Score>> done) override;
+    void searchScoresWithin(std::string query, std::shared_ptr<const std::vector<Score>> library,
+                            RepositoryDone<std::vector<Score>> done) override;
     void getScoreBySourceUrl(std::string sourceUrl, RepositoryDone<std::optional<Score>> done) override;
     void getScoresWithoutCover(RepositoryDone<std::vector<Score>> done) override;
     void countSongs(RepositoryDone<std::int64_t> done) override;

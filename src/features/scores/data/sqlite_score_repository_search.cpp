@@ -19,7 +19,7 @@ namespace {
 // never read here.
 constexpr std::string_view kRankingFields =
     "SELECT scores.id, scores.song_id, scores.last_accessed_at, songs.title, songs.artist,"
-    " scores.version_label, scores.search_text"
+    " scores.version_label, scores.search_text, scores.uuid"
     " FROM scores INNER JOIN songs ON songs.id = scores.song_id"
     " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL";
 
@@ -42,6 +42,7 @@ bool containsLowered(std::string_view text, std::string_view needle) {
 struct Ranked {
     std::int64_t id;
     std::int64_t songId;
+    std::string uuid;
     int weight;
     std::optional<DateTime> accessed;
 };
@@ -66,6 +67,7 @@ std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, con
                      (ap > 0) * 10 + (ll == match) * 30 + (lp > 0) * 15 + (sp > 0) * 5;
         ranked.push_back({.id = row.required<std::int64_t>(0, "scores", "id"),
                           .songId = row.required<std::int64_t>(1, "scores", "song_id"),
+                          .uuid = std::string(row.textView(7).value_or("")),
                           .weight = weight,
                           .accessed = row.optional<DateTime>(2, "scores", "last_accessed_at")});
     });
@@ -83,16 +85,29 @@ std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, con
 // Every matching song once, by its best-weighted version, in rank order.
 // Text versions come without their text: a long result list would otherwise
 // hold every song's text, though only a screenful is shown.
-std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized) {
-    std::vector<std::int64_t> winners;
-    std::unordered_set<std::int64_t> songs;
-    for (const auto& candidate : rank(session, match, normalized)) {
-        if (songs.insert(candidate.songId).second) winners.push_back(candidate.id);
+// `known`: records already at hand by version uuid (the library list); a
+// winner found there is not read again.
+std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized,
+                            const std::vector<Score>* known = nullptr) {
+    std::unordered_map<std::string_view, const Score*> byUuid;
+    if (known) {
+        byUuid.reserve(known->size());
+        for (const auto& score : *known) byUuid.emplace(score.uuid(), &score);
     }
+    std::vector<std::int64_t> winners;
+    std::vector<std::optional<Score>> placed;
     std::unordered_map<std::int64_t, std::size_t> rank;
-    for (std::size_t i = 0; i < winners.size(); ++i) rank.emplace(winners[i], i);
-
-    std::vector<std::optional<Score>> placed(winners.size());
+    std::unordered_set<std::int64_t> songs;
+    for (auto& candidate : bramet::rank(session, match, normalized)) {
+        if (!songs.insert(candidate.songId).second) continue;
+        if (auto at = byUuid.find(candidate.uuid); at != byUuid.end()) {
+            placed.emplace_back(*at->second);
+            continue;
+        }
+        rank.emplace(candidate.id, placed.size());
+        winners.push_back(candidate.id);
+        placed.emplace_back();
+    }
     score_reads::forEachChunk(winners, [&](const std::vector<std::int64_t>& slice) {
         auto rows = session.select(
             score_reads::liveVersionsWithoutTextsSql("scores.id IN (" + score_reads::placeholders(slice.size()) + ")"),
@@ -130,6 +145,19 @@ void SqliteScoreRepository::searchScores(std::string query, RepositoryDone<std::
     _database.runThen(
         [match = std::move(match), normalized = std::move(normalized)](DatabaseSession& session) {
             return searchIn(session, match, normalized);
+        },
+        std::move(done), _options.context);
+}
+
+void SqliteScoreRepository::searchScoresWithin(std::string query, std::shared_ptr<const std::vector<Score>> library,
+                                               RepositoryDone<std::vector<Score>> done) {
+    std::string match = text::toLower(text::trim(query));
+    if (match.empty() || !library) return searchScores(std::move(query), std::move(done));
+    std::string normalized = ScoreSearchText::normalizeQuery(query);
+    // The list's records are immutable and shared: reading them on the worker is safe.
+    _database.runThen(
+        [match = std::move(match), normalized = std::move(normalized), library](DatabaseSession& session) {
+            return searchIn(session, match, normalized, library.get());
         },
         std::move(done), _options.context);
 }

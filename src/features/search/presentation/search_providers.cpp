@@ -113,7 +113,9 @@ void SearchResultsController::run(int generation) {
         finish(generation, std::move(*pending->scores), std::move(*pending->setlists));
     };
     const std::string query = _parts.query.get();
-    _parts.scores.searchScores(query, [pending, done](Outcome<std::vector<Score>> outcome) {
+    LibraryList known;
+    if (const auto& library = _parts.library.value(); library.value()) known = *library.value();
+    _parts.scores.searchScoresWithin(query, known, [pending, done](Outcome<std::vector<Score>> outcome) {
         if (outcome.ok()) pending->scores = std::move(outcome.value());
         else if (pending->error.empty()) pending->error = outcome.errorMessage();
         done();

@@ -185,6 +185,21 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     })) << snack();
     shoot("drive_sheet_upload_refused_light_narrow");
 
+    // The archive that is only on Drive is deleted from the page, after asking.
+    scope().get(sheetHostProvider).handleEscape();
+    ASSERT_TRUE(waitFor([&] { return !has("cloud_backup_sheet") && !page.busy() && !cloud().value().busy; }));
+    scope().get(snackBarHostProvider).removeAll();
+    page.onPointAction(pointNamed(page, older), BackupPointAction::remove);
+    ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
+    named<Gtk::Button>("confirm_ok").clicked();
+    ASSERT_TRUE(waitFor([&] {
+        const auto files = google.filesIn(google.folderNamed("Bramet")->id);
+        return std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.id == older.id; });
+    }));
+    ASSERT_TRUE(waitFor([&] { return !has("backup-point-" + older.name); }));
+
+    tapRow("backup-drive-tile");
+    ASSERT_TRUE(waitFor([&] { return has("cloud_disconnect"); }));
     named<Gtk::Button>("cloud_disconnect").clicked();
     ASSERT_TRUE(waitFor([&] { return has("cloud_connect"); }));
     EXPECT_FALSE(keyring->value);

@@ -81,6 +81,36 @@ TEST(ScoreSearch, EveryMatchIsAnsweredInRankOrder) {
     EXPECT_EQ(found.back().content(), ScoreContent(UnloadedContent{}));
 }
 
+TEST(ScoreSearch, WinnersAtHandComeFromTheLibraryListTheOthersAreRead) {
+    ScoreLibrary lib;
+    auto ballad = lib.addSong({.uuid = "s", .title = "Ballad"});
+    lib.addVersion(ballad, {.uuid = "acoustic", .label = "Acoustic", .accessedMs = 9'000});
+    lib.addVersion(ballad, {.uuid = "live", .label = "Live"});
+    lib.addVersion(lib.addSong({.uuid = "b", .title = "Blue ballad"}), {.uuid = "blue"});
+    lib.addVersion(lib.addSong({.uuid = "o", .title = "Other"}), {.uuid = "other"});
+    // The list holds one record per song; its "acoustic" record is marked to
+    // show where an answer came from.
+    auto acoustic = lib.await<std::optional<Score>>([&](auto d) { lib.repo->getScoreById("acoustic", d); });
+    auto blue = lib.await<std::optional<Score>>([&](auto d) { lib.repo->getScoreById("blue", d); });
+    auto list = std::make_shared<const std::vector<Score>>(
+        std::vector<Score>{acoustic->copyWith({.title = std::string("Ballad (list)")}), *blue});
+    auto within = [&](const std::string& query) {
+        return lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScoresWithin(query, list, d); });
+    };
+    for (const char* query : {"ballad", "live", "blue", "o", "nothing here", "  "}) {
+        std::vector<std::string> got;
+        for (const auto& score : within(query)) got.push_back(score.uuid());
+        EXPECT_EQ(got, search(lib, query)) << query;
+    }
+    auto found = within("ballad");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].title(), "Ballad (list)") << "taken from the list";
+    auto live = within("live");
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].title(), "Ballad") << "a version the list does not hold is read";
+    EXPECT_EQ(live[0].content(), ScoreContent(UnloadedContent{}));
+}
+
 TEST(ScoreLookups, UsedLabelsSourceAddressesCoversAndCounts) {
     ScoreLibrary lib;
     auto one = lib.addSong({.uuid = "one", .title = "One", .cover = ""});

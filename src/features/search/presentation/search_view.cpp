@@ -822,10 +822,15 @@ Gtk::Widget* buildSearchRoutePage(const RouteState&, ProviderScope& scope) {
     Router& router = scope.get(appRouterProvider);
     const auto& l10n = AppLocalizations::of(scope.get(appMessagesProvider));
     auto* view = Gtk::make_managed<SearchView>(scope);
-    auto* bar = Gtk::make_managed<SubPageAppBar>(
-        l10n, std::string(libraryText(l10n.localeName(), "Search your library", "Buscar en la biblioteca",
-                                      "Cerca nella libreria")),
-        [&router] { router.back(); });
+    auto title = [](const AppLocalizations& l) {
+        return std::string(
+            libraryText(l.localeName(), "Search your library", "Buscar en la biblioteca", "Cerca nella libreria"));
+    };
+    auto* bar = Gtk::make_managed<SubPageAppBar>(l10n, title(l10n), [&router] { router.back(); });
+    // The language may change while the page is open, as the rest of the page does.
+    auto& messages = scope.get(appMessagesProvider);
+    messages.signalChanged().connect(sigc::track_obj(
+        [bar, title, &messages](const auto&) { bar->setTitle(title(AppLocalizations::of(messages))); }, *bar));
     // The field floats at the bottom; the body of the view fills the page.
     auto* island = Gtk::make_managed<FloatingIsland>();
     island->set_name("search_bar_hero");

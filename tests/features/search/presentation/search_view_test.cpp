@@ -197,6 +197,15 @@ TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong
         ASSERT_TRUE(app.showing("empty"));
         EXPECT_EQ(app.find("placeholder_page"), nullptr);
         writeWindowPng(app.window, "search", std::string("empty_") + look.shot);
+        if (look.width == 420 && look.palette == AppColorPalette::bramet) {
+            // A language chosen while the page is open reaches its title too.
+            app.scope->get(appMessagesProvider).setLocale("es");
+            auto* title = app.find<Gtk::Label>("sub_page_title");
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->get_text(), "Buscar en la biblioteca");
+            app.scope->get(appMessagesProvider).setLocale(look.locale);
+            EXPECT_EQ(title->get_text(), "Search your library");
+        }
 
         app.type("harbour");
         ASSERT_TRUE(app.showing("results"));

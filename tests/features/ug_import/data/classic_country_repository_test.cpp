@@ -8,6 +8,7 @@
 #include "features/ug_import/data/services/classic_country_index_store.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -64,7 +65,8 @@ TEST_F(ClassicCountryRepositoryTest, SearchAnswersFromTheIndexWithoutWaitingForI
     EXPECT_EQ(found.result()[1].title, "Red River Valley");
     EXPECT_NE(found.result()[0].id, found.result()[1].id);
     EXPECT_TRUE(store->refreshing());  // started, still waiting on the sitemap
-    EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), 1);
+    // The refresh's request may still be on its way to the server.
+    EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return server.countFor("/V5nxhVw7.xml") == 1; }));
 
     EXPECT_TRUE(wait(repository.search("river", 2, std::nullopt)).result().empty());
     EXPECT_TRUE(wait(repository.search("nothing like it", 1, std::nullopt)).result().empty());

@@ -6,9 +6,13 @@
 #include "features/setlists/presentation/views/live_mode_view.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <gtkmm/label.h>
 
 #include "core/presentation/app_lifecycle.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
+#include "core/services/screen_awake.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/key_badge.hpp"
 #include "core/presentation/widgets/labeled_text_field.hpp"
@@ -19,6 +23,7 @@
 #include "features/scores/data/score_settings_repository.hpp"
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
@@ -32,6 +37,8 @@
 #include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/setlists/presentation/setlists_root_fixture.hpp"
 #include "support/memory_preferences_store.hpp"
+#include "support/score_pdf.hpp"
+#include "support/test_paths.hpp"
 #include "support/recording_analytics_service.hpp"
 
 namespace bramet::test {
@@ -56,11 +63,18 @@ struct LiveRoot {
         c->now = [this] { return now; };
         return c;
     }();
+    std::chrono::system_clock::time_point wallNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
+    std::shared_ptr<PlaySessionClock> wall = [this] {
+        auto c = std::make_shared<PlaySessionClock>();
+        c->now = [this] { return wallNow; };
+        return c;
+    }();
     ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
                          timerSourceProvider.overrideWithValue(std::shared_ptr<TimerSource>(&timers, [](TimerSource*) {})),
                          preferencesStoreProvider.overrideWithValue(preferences),
                          steadyClockProvider.overrideWithValue(clock),
-                         analyticsServiceProvider.overrideWithValue(analytics)}};
+                         analyticsServiceProvider.overrideWithValue(analytics),
+                         playSessionClockProvider.overrideWithValue(wall)}};
     std::unique_ptr<AppRoot> root;
     Gtk::OffscreenWindow window;
     std::string setlist;
@@ -596,6 +610,299 @@ TEST_F(LiveModeViewTest, TheEdgesOfASetlist) {
     r.shoot("empty_480x860_it_light");
     findNamedWidget<Gtk::Button>(empty, "live_empty_back")->clicked();
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.live() == nullptr; }));
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// A desktop without a touch screen swipes with the mouse: pressed on the
+// sheet and dragged sideways, the pages follow the pointer and turn; a
+// drag straight up scrolls the sheet and stays on the page, and so does a click.
+TEST_F(LiveModeViewTest, AMouseDragTurnsThePage) {
+    LiveRoot r;
+    r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+    r.fiveItems();
+    r.show(480, 860);
+    auto& view = r.openLive(2);
+    ASSERT_EQ(view.currentIndex(), 2);
+    auto& pager = *view.pager();
+    guint32 time = 1000;
+    // The pointer moves over the screen while the pages slide beneath it:
+    // each event goes to the sheet under it, in the sheet's coordinates then.
+    auto at = [&](int index, GdkEventType type, double x, double y) {
+        auto* page = view.scorePage(index);
+        ASSERT_NE(page, nullptr);
+        auto& canvas = page->viewer()->chordPro()->sheet().canvas();
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(pager.translate_coordinates(canvas, static_cast<int>(x), static_cast<int>(y), cx, cy));
+        time += 16;
+        if (type == GDK_MOTION_NOTIFY) {
+            sendDragMotion(canvas, cx, cy, time);
+        } else {
+            sendButton(canvas, type, cx, cy, 1, time);
+        }
+    };
+    auto drag = [&](int index, double fromX, double fromY, double toX, double toY) {
+        at(index, GDK_BUTTON_PRESS, fromX, fromY);
+        for (int step = 1; step <= 10; ++step) {
+            at(index, GDK_MOTION_NOTIFY, fromX + (toX - fromX) * step / 10, fromY + (toY - fromY) * step / 10);
+        }
+        at(index, GDK_BUTTON_RELEASE, toX, toY);
+    };
+    // The window laid out at its full size first: the drag is measured in it.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return pager.get_allocated_width() >= 400 && pager.get_allocated_height() >= 600;
+    }));
+    const double width = pager.get_allocated_width();
+    const double y = pager.get_allocated_height() / 2.0;
+    // Sideways to the left, two fifths of the width: the pages follow, then the next entry.
+    // These go to the pager's own window, which stays put while the pages
+    // slide: the pager's capturing drag sees them just as it sees the sheet's.
+    std::vector<double> followed;
+    time += 16;
+    sendButton(pager, GDK_BUTTON_PRESS, width * 0.8, y, 1, time);
+    for (int step = 1; step <= 10; ++step) {
+        time += 16;
+        sendDragMotion(pager, width * 0.8 - width * 0.04 * step, y, time);
+        followed.push_back(pager.position());
+    }
+    EXPECT_GT(followed.back(), 2.3);
+    EXPECT_LT(followed.back(), 2.5);
+    EXPECT_TRUE(std::is_sorted(followed.begin(), followed.end()));
+    time += 16;
+    sendButton(pager, GDK_BUTTON_RELEASE, width * 0.4, y, 1, time);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.currentIndex() == 3 && !pager.animating(); }));
+    EXPECT_EQ(pager.position(), 3.0);
+    EXPECT_EQ(r.scope.get(liveIndexProvider, r.setlist).state().get(), 3);
+
+    // Straight up on the long song: the sheet scrolls, the page stays.
+    view.jumpToSetlistItem(0);
+    pumpIdle();
+    auto& sheet = view.scorePage(0)->viewer()->chordPro()->sheet().canvas();
+    drag(0, width / 2, y + 150, width / 2, y - 150);
+    pumpIdle();
+    EXPECT_GT(sheet.offset(), 100);
+    EXPECT_EQ(pager.position(), 0.0);
+    EXPECT_EQ(view.currentIndex(), 0);
+
+    // A click is no swipe.
+    at(0, GDK_BUTTON_PRESS, width * 0.3, y);
+    at(0, GDK_BUTTON_RELEASE, width * 0.3, y);
+    pumpIdle();
+    EXPECT_EQ(pager.position(), 0.0);
+    EXPECT_EQ(view.currentIndex(), 0);
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// One play session per song in view, kept with its length when it closes;
+// breaks, notes and the app leaving the front close it, and the screen's
+// wake lock follows the app in and out of the front.
+TEST_F(LiveModeViewTest, PlaySessionsFollowTheSongInViewAndTheApp) {
+    LiveRoot r;
+    r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+    r.fiveItems();
+    r.addSong("d", "Guest Star", "{title: Guest Star}\n[G]Hello [C]there\n", "G");
+    r.show(480, 860);
+    auto& tracker = r.scope.get(playSessionTrackerProvider);
+    auto& lifecycle = r.scope.get(appLifecycleProvider);
+    lifecycle.focusChanged(true);
+    auto& view = r.openLive(0);
+    auto& awake = r.scope.get(screenAwakeProvider);
+    auto stored = [&] {
+        return r.lib.rows("SELECT score_uuid, duration_sec, source, setlist_uuid FROM play_sessions ORDER BY id");
+    };
+    auto t = std::chrono::system_clock::time_point{};
+    auto guest = std::make_shared<const Score>(Score({.uuid = "d", .title = "Guest Star", .artist = "The Band",
+                                                      .content = TextContent{"{title: Guest Star}\n[G]Hello\n"},
+                                                      .createdAt = t, .updatedAt = t}));
+
+    const struct Step {
+        const char* what;
+        std::chrono::seconds played;  // on the wall clock before the step
+        std::function<void()> act;
+        std::optional<std::string> open;  // the version of the open session
+        bool sameSession;                 // the session before it goes on
+        std::optional<std::pair<std::string, int>> kept;  // the session stored by the step
+    } steps[] = {
+        {"a song opens one", std::chrono::seconds(0), [] {}, "a", false, std::nullopt},
+        {"taps keep it", std::chrono::seconds(20), [&] {
+             view.handleSingleTap();
+             r.now += std::chrono::seconds(1);
+             view.handleSingleTap();
+         }, "a", true, std::nullopt},
+        {"a break ends it", std::chrono::seconds(100), [&] { view.jumpToSetlistItem(1); }, std::nullopt, false,
+         std::make_pair(std::string("a"), 120)},
+        {"the next song opens its own", std::chrono::seconds(0), [&] { view.jumpToSetlistItem(2); }, "b", false,
+         std::nullopt},
+        {"a note ends it", std::chrono::seconds(45), [&] { view.jumpToSetlistItem(3); }, std::nullopt, false,
+         std::make_pair(std::string("b"), 45)},
+        {"too short to keep", std::chrono::seconds(0), [&] { view.jumpToSetlistItem(4); }, "c", false, std::nullopt},
+        {"a guest plays in its own", std::chrono::seconds(10), [&] { view.openGuestScore(guest); }, "d", false,
+         std::nullopt},
+        {"back to the entry, a new one", std::chrono::seconds(60), [&] { view.returnToSetlist(); }, "c", false,
+         std::make_pair(std::string("d"), 60)},
+    };
+    std::optional<std::string> before;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::size_t keptBefore = stored().size();
+        r.wallNow += step.played;
+        step.act();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            const bool openMatches = step.open ? tracker.open() && tracker.open()->versionUuid == *step.open
+                                               : !tracker.open().has_value();
+            return openMatches && stored().size() == keptBefore + (step.kept ? 1 : 0);
+        }));
+        if (tracker.open()) {
+            EXPECT_EQ(tracker.open()->source, PlaySource::live);
+            EXPECT_EQ(tracker.open()->setlistUuid, std::optional<std::string>(r.setlist));
+            if (step.sameSession) {
+                EXPECT_EQ(tracker.open()->uuid, before);
+            } else {
+                EXPECT_NE(tracker.open()->uuid, before);
+            }
+            before = tracker.open()->uuid;
+        } else {
+            before.reset();
+        }
+        if (step.kept) {
+            auto row = stored().back();
+            EXPECT_EQ(row.readText("score_uuid"), step.kept->first);
+            EXPECT_EQ(row.readInt("duration_sec"), step.kept->second);
+            EXPECT_EQ(row.readText("source"), "live");
+            EXPECT_EQ(row.readText("setlist_uuid"), r.setlist);
+        }
+    }
+    // Each version coming into view counts as opened, the guest's too and
+    // the entry's again after it; the outing played four.
+    const auto opened = std::count_if(r.analytics->events.begin(), r.analytics->events.end(),
+                                      [](const RecordedEvent& e) { return e.event == AnalyticsEvent::songOpened; });
+    EXPECT_EQ(opened, 5);
+    EXPECT_EQ(view.playedUuids(), (std::set<std::string>{"a", "b", "c", "d"}));
+
+    // Out of the front and back, with the menu open: it closes, the session
+    // ends, the wake lock goes; coming back takes the lock and opens anew.
+    const struct Away {
+        const char* what;
+        std::function<void()> leave, come;
+    } aways[] = {
+        {"another window in front", [&] { lifecycle.focusChanged(false); }, [&] { lifecycle.focusChanged(true); }},
+        {"iconified", [&] { lifecycle.iconifiedChanged(true); }, [&] { lifecycle.iconifiedChanged(false); }},
+    };
+    for (const auto& away : aways) {
+        SCOPED_TRACE(away.what);
+        ASSERT_TRUE(awake.isHeld());
+        ASSERT_EQ(tracker.open()->versionUuid, "c");
+        const auto session = tracker.open()->uuid;
+        view.menu().close();
+        findNamedWidget<Gtk::Button>(view, "live_counter")->clicked();
+        pumpIdle();
+        ASSERT_TRUE(view.menu().isOpen());
+        away.leave();
+        pumpIdle();
+        EXPECT_FALSE(view.menu().isOpen());
+        EXPECT_FALSE(tracker.open().has_value());
+        EXPECT_FALSE(awake.isHeld());
+        // A page turned while away opens nothing.
+        view.jumpToSetlistItem(2);
+        pumpIdle();
+        EXPECT_FALSE(tracker.open().has_value());
+        view.jumpToSetlistItem(4);
+        away.come();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return tracker.open().has_value(); }));
+        EXPECT_TRUE(awake.isHeld());
+        EXPECT_EQ(tracker.open()->versionUuid, "c");
+        EXPECT_NE(tracker.open()->uuid, session);
+    }
+
+    // Leaving closes the last one and lets the lock go.
+    r.wallNow += std::chrono::seconds(90);
+    r.key(GDK_KEY_Escape);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.live() == nullptr && !tracker.open(); }));
+    EXPECT_FALSE(awake.isHeld());
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return stored().size() == 4u; }));
+    EXPECT_EQ(stored().back().readText("score_uuid"), "c");
+    EXPECT_EQ(stored().back().readInt("duration_sec"), 90);
+}
+
+}  // namespace
+}  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// A PDF has no sheet to carry a stage note: its entry's note shows no
+// banner there, while the ChordPro song after it shows its own; the PDF's
+// pages still turn and step on like any song's.
+TEST_F(LiveModeViewTest, APdfSongWithAStageNoteShowsNoBanner) {
+    LiveRoot r;
+    r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+    TempDir dir;
+    const auto pdf = writeScorePdf(dir.path() / "harbour.pdf", 2);
+    r.setlist = r.lib.await<Setlist>([&](auto done) { r.store().createSetlist("Friday", {}, done); }).uuid;
+    auto song = r.lib.addSong({.uuid = "p", .title = "Harbour Lights", .artist = std::string("The Band")});
+    r.lib.addVersion(song, VersionSpec{.uuid = "p", .type = "pdf", .pdfPath = pdf.string()});
+    r.addSong("b", "Blue Morning", "{title: Blue Morning}\n[D]Short [A]one\n", "D");
+    for (const char* version : {"p", "b"}) {
+        auto item = r.addItem(version);
+        item.notes = std::string("Capo on 3 for ") + version;
+        r.update(item);
+    }
+    r.show(480, 860);
+    r.setLook("en", true);
+    auto& view = r.openLive(0);
+    auto* page = view.scorePage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return page->viewer() && page->viewer()->pdfView(); }));
+    EXPECT_EQ(page->viewer()->chordPro(), nullptr);
+    // The page keeps the note, but nothing places it on screen.
+    auto placed = [](LiveModeScorePage& p) { return p.banner() && p.banner()->get_parent(); };
+    EXPECT_FALSE(placed(*page));
+    auto shownBanner = [&](Gtk::Widget& root) {
+        auto* banner = findNamedWidget<StageNoteBanner>(root, "stage_note_banner");
+        return banner && banner->get_mapped() ? banner : nullptr;
+    };
+    EXPECT_EQ(shownBanner(*page), nullptr);
+    const auto pdfOpened = std::count_if(r.analytics->events.begin(), r.analytics->events.end(), [](const RecordedEvent& e) {
+        return e.event == AnalyticsEvent::songOpened &&
+               std::find(e.properties.begin(), e.properties.end(), std::make_pair(AnalyticsKey::kind, std::string("pdf"))) !=
+                   e.properties.end();
+    });
+    EXPECT_EQ(pdfOpened, 1);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        auto* pdfView = page->viewer()->pdfView();
+        return pdfView->ready() && pdfView->pageSharp(0);
+    }));
+    r.shoot("pdf_with_note_480x860_dark");
+
+    // The note edited elsewhere still shows nothing on the PDF.
+    auto first = r.items()[0];
+    first.notes = std::string("Count in slowly");
+    r.update(first);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return view.scorePage(0) && view.scorePage(0)->inputs().item.notes == std::optional<std::string>("Count in slowly");
+    }));
+    pumpIdle();
+    EXPECT_EQ(shownBanner(*view.scorePage(0)), nullptr);
+    EXPECT_FALSE(placed(*view.scorePage(0)));
+
+    // Page Down walks the PDF's pages, then steps to the next song and its banner.
+    for (int i = 0; i < 10 && view.currentIndex() == 0; ++i) r.key(GDK_KEY_Page_Down);
+    ASSERT_EQ(view.currentIndex(), 1);
+    auto* next = view.scorePage(1);
+    ASSERT_NE(next->banner(), nullptr);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return shownBanner(*next) != nullptr; }));
+    EXPECT_TRUE(placed(*next));
+    EXPECT_EQ(next->banner()->note(), "Capo on 3 for b");
+    r.shoot("pdf_then_song_with_note_480x860_dark");
 }
 
 }  // namespace

@@ -25,7 +25,11 @@ LivePager::LivePager(Inputs inputs, int count, int initialPage) : _in(std::move(
     _position = std::clamp(initialPage, 0, std::max(count - 1, 0));
 
     _drag = Gtk::GestureDrag::create(*this);
-    _drag->set_touch_only(true);
+    // The mouse turns pages too: a desktop without a touch screen has no
+    // other way to swipe. Clicks stay with the pages: nothing is claimed
+    // before the pointer has travelled sideways.
+    _drag->set_touch_only(false);
+    _drag->set_button(GDK_BUTTON_PRIMARY);
     _drag->set_propagation_phase(Gtk::PHASE_CAPTURE);
     _drag->signal_drag_begin().connect([this](double, double) { _decided = false; });
     _drag->signal_drag_update().connect([this](double dx, double dy) {

@@ -2,7 +2,7 @@
 
 // LivePager: live mode's horizontal pager, one page per setlist entry. Only
 // the page in view and its two neighbours exist; the others are built when
-// they come near. A touch drag or a sideways touchpad scroll moves the pages
+// they come near. A touch or mouse drag, or a sideways touchpad scroll, moves the pages
 // with the finger, bounces back past the first and last, and settles on the
 // nearest page (or the next one, for a quick flick); steps glide over
 // 300 ms. The page nearest the middle is reported as soon as it changes.

@@ -1,0 +1,172 @@
+// Live mode on the real app root over a library of 10,000 songs and a
+// 50-entry setlist (a break every tenth): from the route's push to the
+// first painted frame of the song page, and a song step (the page after
+// the next one built, the pages re-placed) to the frame that shows it.
+// Animations are off, so a step jumps instead of gliding 300 ms: the
+// measure is the work, not the glide. Frames come from the window's frame
+// clock, so the wall time includes waiting for the next frame: the CPU
+// column is the main thread's work. Needs a display (run under xvfb-run).
+
+#include <benchmark/benchmark.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "bench_await.hpp"
+#include "bench_data.hpp"
+#include "bench_gtk.hpp"
+#include "bench_library.hpp"
+#include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "features/scores/presentation/song/song_clock.hpp"
+#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/views/live_mode_view.hpp"
+#include "features/setlists/presentation/widgets/live/live_pager.hpp"
+#include "features/setlists/presentation/widgets/live/live_score_page.hpp"
+#include "support/fake_timer_source.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/offline_cover_art.hpp"
+#include "support/test_paths.hpp"
+
+namespace bramet {
+namespace {
+
+struct Library {
+    test::TempDir dir;
+    std::shared_ptr<AppDatabase> db;
+    Library() : db(std::make_shared<AppDatabase>(openDatabaseConnection(dir.path()))) {
+        bench::insertLibrary(*db, bench::benchSongText());
+    }
+};
+
+// The app root in a real window, the setlist stored, no live screen yet.
+struct Stage {
+    explicit Stage(std::shared_ptr<AppDatabase> db) {
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+        auto preferences = std::make_shared<test::MemoryPreferencesStore>();
+        preferences->flags[GestureCoachingOverlay::kLiveKey] = true;  // no coaching over the page
+        preferences->flags[LiveModeView::kScrubHintKey] = true;
+        auto clock = std::make_shared<SteadyClock>();
+        clock->now = [this] { return now; };
+        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
+            appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
+            preferencesStoreProvider.overrideWithValue(preferences), timerSourceProvider.overrideWithValue(timers),
+            steadyClockProvider.overrideWithValue(clock)});
+        root = std::make_unique<AppRoot>(*scope);
+        window.set_default_size(600, 800);
+        window.add(root->widget());
+        window.show_all();
+        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint", G_CALLBACK(onPaint),
+                         this);
+        auto& store = scope->get(setlistRepositoryProvider);
+        setlist = bench::awaitOutcome<Setlist>([&](auto done) { store.createSetlist("Big night", {}, done); }).uuid;
+        for (int i = 0; i < 50; ++i) {
+            if (i % 10 == 9) {
+                bench::awaitOutcome<SetlistItem>([&](auto done) {
+                    store.addNonSongToSetlist(setlist, 600, SetlistItemKind::pause, std::nullopt, done);
+                });
+            } else {
+                const std::string version = "version-" + std::to_string(i * 197 % 10'000);
+                bench::awaitOutcome<SetlistItem>(
+                    [&](auto done) { store.addScoreToSetlist(setlist, version, done); });
+            }
+        }
+    }
+    ~Stage() {
+        window.remove();
+        root.reset();
+        test::pumpIdle();
+    }
+
+    LiveModeView* live() { return test::findNamedWidget<LiveModeView>(root->widget(), "live_mode_view"); }
+    // The song page at `index` has its sheet, and a frame was painted since.
+    bool painted(int index) {
+        int since = -1;
+        return test::pumpMainContextUntil(nullptr, [&] {
+            auto* view = live();
+            auto* page = view ? view->scorePage(index) : nullptr;
+            if (!page || !page->viewer() || !page->viewer()->chordPro() || !view->pager() ||
+                view->pager()->page() != index) {
+                return false;
+            }
+            if (since < 0) since = paints;
+            return paints > since;
+        }, 5);
+    }
+    bool open(int index) {
+        scope->get(appRouterProvider).push("/setlists/" + setlist + "/live", index);
+        return painted(index);
+    }
+    bool close() {
+        scope->get(appRouterProvider).pop();
+        return test::pumpMainContextUntil(nullptr, [&] { return live() == nullptr; }, 5);
+    }
+    static void onPaint(GdkFrameClock*, gpointer self) { ++static_cast<Stage*>(self)->paints; }
+
+    std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    // A real window: an offscreen one repaints all of itself on any resize.
+    Gtk::Window window;
+    std::string setlist;
+    int paints = 0;
+};
+
+Library& library() {
+    static Library lib;
+    return lib;
+}
+
+void BM_LiveModeToFirstPageFrame(benchmark::State& state) {
+    if (!bench::gtkReady()) return state.SkipWithError("no display");
+    Stage stage(library().db);
+    int i = 0;
+    for (auto _ : state) {
+        // A different entry each time, never a break.
+        int index = (i++ * 7) % 50;
+        if (index % 10 == 9) --index;
+        const bool shown = stage.open(index);
+        state.PauseTiming();
+        const bool closed = stage.close();
+        state.ResumeTiming();
+        if (!shown || !closed) {
+            state.SkipWithError("the live page did not show");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LiveModeToFirstPageFrame)->Unit(benchmark::kMillisecond);
+
+void BM_LiveModeSongStepToFrame(benchmark::State& state) {
+    if (!bench::gtkReady()) return state.SkipWithError("no display");
+    Stage stage(library().db);
+    if (!stage.open(0)) return state.SkipWithError("the live page did not show");
+    int direction = 1;
+    for (auto _ : state) {
+        // Forward through the first eight songs and back, never onto the break.
+        auto* view = stage.live();
+        if (view->currentIndex() >= 7) direction = -1;
+        if (view->currentIndex() <= 0) direction = 1;
+        view->songStep(direction);
+        if (!stage.painted(view->currentIndex())) {
+            state.SkipWithError("the step did not show");
+            break;
+        }
+    }
+    stage.close();
+}
+BENCHMARK(BM_LiveModeSongStepToFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bramet

@@ -6,6 +6,7 @@
 #include "core/providers/glib_timer_source.hpp"
 #include "core/text/text.hpp"
 #include "features/ug_import/data/repositories/worship_together_repository.hpp"
+#include "features/ug_import/data/services/url_origin.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 
 namespace bramet {
@@ -13,36 +14,6 @@ namespace bramet {
 namespace {
 
 constexpr auto kTag = "SiteReader";
-
-struct Origin {
-    std::string scheme;
-    std::string host;
-    int port = -1;
-    bool userInfo = false;
-};
-
-std::optional<Origin> originOf(const std::string& url) {
-    GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!parsed) return std::nullopt;
-    Origin origin;
-    const char* scheme = g_uri_get_scheme(parsed);
-    const char* host = g_uri_get_host(parsed);
-    origin.scheme = text::asciiLower(scheme ? scheme : "");
-    origin.host = text::asciiLower(host ? host : "");
-    origin.port = g_uri_get_port(parsed);
-    origin.userInfo = g_uri_get_userinfo(parsed) != nullptr;
-    g_uri_unref(parsed);
-    return origin;
-}
-
-int effectivePort(const Origin& origin) {
-    if (origin.port != -1) return origin.port;
-    return origin.scheme == "https" ? 443 : origin.scheme == "http" ? 80 : -1;
-}
-
-bool sameOrigin(const Origin& a, const Origin& b) {
-    return !a.userInfo && a.scheme == b.scheme && a.host == b.host && effectivePort(a) == effectivePort(b);
-}
 
 }  // namespace
 
@@ -56,9 +27,9 @@ struct HeadlessSitePageReader::State {
     bool allows(const std::string& url) const {
         if (WorshipTogetherRepository::allows(url)) return true;
         if (!servedFrom) return false;
-        const auto origin = originOf(url);
-        const auto served = originOf(*servedFrom);
-        return origin && served && sameOrigin(*origin, *served);
+        const auto origin = urlOriginOf(url);
+        const auto served = urlOriginOf(*servedFrom);
+        return origin && served && origin->sameAs(*served);
     }
 };
 
@@ -120,7 +91,7 @@ Task<std::string> readPage(std::shared_ptr<State> s, std::string url) {
         throw SitePageFormatError("URL non ammesso");
     }
     const std::string transport = s->endpoints.transportUrl(SongSite::worshipTogether, url);
-    const auto origin = originOf(transport);
+    const auto origin = urlOriginOf(transport);
     if (!origin || origin->host.empty()) throw UgImportException(UgImportFailure::offline);
 
     HiddenPageLoader::Page page;

@@ -41,6 +41,7 @@
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/started_root_test.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
@@ -84,20 +85,7 @@ public:
     std::vector<std::string> fetched;
 };
 
-template <typename T>
-T* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) {
-        if (auto* typed = dynamic_cast<T*>(&root)) return typed;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (auto* child : container->get_children()) {
-            if (auto* found = findNamed<T>(*child, name)) return found;
-        }
-    }
-    return nullptr;
-}
-
-class ShareReceiverRootTest : public ::testing::Test {
+class ShareReceiverRootTest : public test::StartedRootTest {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
@@ -145,45 +133,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return has("home_welcome_add"); }));
     }
     virtual std::shared_ptr<HttpClient> musicClient() { return std::make_shared<SoupHttpClient>(); }
-    void TearDown() override {
-        if (window && window->get_child()) window->remove();
-        startUp.reset();
-        window.reset();
-    }
 
-    ProviderScope& scope() { return *startUp->scope(); }
-    Router& router() { return scope().get(appRouterProvider); }
     ShareReceiver& receiver() { return scope().get(shareReceiverProvider); }
-    Gtk::Widget& root() { return *window->get_child(); }
-    void settle() {
-        for (int i = 0; i < 5; ++i) test::pumpIdle();
-    }
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds step = 0ms) {
-        const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        const bool done = test::pumpMainContextUntil(nullptr, [&] {
-            test::pumpIdle();
-            if (step.count() > 0) timers->advance(step);
-            return condition();
-        });
-        g_source_remove(tick);
-        return done;
-    }
-    template <typename T = Gtk::Button>
-    T* find(const std::string& name) {
-        return findNamed<T>(root(), name);
-    }
-    bool has(const std::string& name) { return find<Gtk::Widget>(name) != nullptr; }
-    bool showing(const std::string& name) {
-        auto* widget = find<Gtk::Widget>(name);
-        return widget && widget->get_mapped();
-    }
-    void click(const std::string& name) {
-        settle();
-        auto* button = find<Gtk::Button>(name);
-        ASSERT_NE(button, nullptr) << name;
-        button->clicked();
-        settle();
-    }
     std::optional<ScoreDraft> draftOnTop() {
         const auto top = router().topState();
         if (!top) return std::nullopt;
@@ -248,9 +199,6 @@ protected:
     std::shared_ptr<PlatformChannels> channels = std::make_shared<PlatformChannels>();
     test::TempDir dir;
     std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
-    std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();
-    std::unique_ptr<Gtk::Window> window;
-    std::unique_ptr<AppStartUp> startUp;
 };
 
 TEST_F(ShareReceiverRootTest, ADroppedSpotifyLinkSearchesItsSongAndTheSavedSongKeepsTheLink) {

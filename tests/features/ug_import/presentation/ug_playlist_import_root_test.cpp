@@ -40,6 +40,7 @@
 #include "features/ug_import/presentation/widgets/ug_playlist_hint_card.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/started_root_test.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
@@ -110,19 +111,6 @@ public:
 };
 
 template <typename T>
-T* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) {
-        if (auto* typed = dynamic_cast<T*>(&root)) return typed;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (auto* child : container->get_children()) {
-            if (auto* found = findNamed<T>(*child, name)) return found;
-        }
-    }
-    return nullptr;
-}
-
-template <typename T>
 void findAllNamed(Gtk::Widget& root, const std::string& name, std::vector<T*>& out) {
     if (root.get_name() == name) {
         if (auto* typed = dynamic_cast<T*>(&root)) out.push_back(typed);
@@ -132,7 +120,7 @@ void findAllNamed(Gtk::Widget& root, const std::string& name, std::vector<T*>& o
     }
 }
 
-class UgPlaylistImportRootTest : public ::testing::Test {
+class UgPlaylistImportRootTest : public test::StartedRootTest {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
@@ -192,47 +180,10 @@ protected:
         ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));
         settle();
     }
-    void TearDown() override {
-        if (window && window->get_child()) window->remove();
-        startUp.reset();
-        window.reset();
-    }
 
-    ProviderScope& scope() { return *startUp->scope(); }
-    Router& router() { return scope().get(appRouterProvider); }
-    Gtk::Widget& root() { return *window->get_child(); }
-    void settle() {
-        for (int i = 0; i < 5; ++i) test::pumpIdle();
-    }
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds step = 0ms) {
-        const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        const bool done = test::pumpMainContextUntil(nullptr, [&] {
-            test::pumpIdle();
-            if (step.count() > 0) timers->advance(step);
-            return condition();
-        });
-        g_source_remove(tick);
-        return done;
-    }
-    template <typename T = Gtk::Button>
-    T* find(const std::string& name) {
-        return findNamed<T>(root(), name);
-    }
-    bool has(const std::string& name) { return find<Gtk::Widget>(name) != nullptr; }
-    bool showing(const std::string& name) {
-        auto* widget = find<Gtk::Widget>(name);
-        return widget && widget->get_mapped();
-    }
     std::string text(const std::string& name) {
         auto* label = find<Gtk::Label>(name);
         return label ? std::string(label->get_text()) : "";
-    }
-    void click(const std::string& name) {
-        settle();
-        auto* button = find<Gtk::Button>(name);
-        ASSERT_NE(button, nullptr) << name;
-        button->clicked();
-        settle();
     }
     UgPlaylistImportController* controller() {
         auto* view = find<UGPlaylistImportView>("ug_playlist_import_view");
@@ -311,14 +262,11 @@ protected:
     test::TempDir dir;
     std::shared_ptr<ScriptedLoader> loader = std::make_shared<ScriptedLoader>();
     std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
-    std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();
     std::shared_ptr<test::RecordingAnalyticsService> analytics = std::make_shared<test::RecordingAnalyticsService>();
     std::shared_ptr<UgPlaylistHintPlatform> platform = std::make_shared<UgPlaylistHintPlatform>();
     std::optional<std::string> clipboard;
     bool opens = true;
     std::vector<std::string> opened;
-    std::unique_ptr<Gtk::Window> window;
-    std::unique_ptr<AppStartUp> startUp;
 };
 
 TEST_F(UgPlaylistImportRootTest, APastedPlaylistBecomesSongsAndASetlist) {

@@ -53,6 +53,7 @@
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/started_root_test.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
@@ -76,19 +77,6 @@ FakeReply page(const std::string& name, int status = 200) {
 }
 
 template <typename T>
-T* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name() == name) {
-        if (auto* typed = dynamic_cast<T*>(&root)) return typed;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (auto* child : container->get_children()) {
-            if (auto* found = findNamed<T>(*child, name)) return found;
-        }
-    }
-    return nullptr;
-}
-
-template <typename T>
 void findAllNamed(Gtk::Widget& root, const std::string& name, std::vector<T*>& out) {
     if (root.get_name() == name) {
         if (auto* typed = dynamic_cast<T*>(&root)) out.push_back(typed);
@@ -98,7 +86,7 @@ void findAllNamed(Gtk::Widget& root, const std::string& name, std::vector<T*>& o
     }
 }
 
-class WebImportRootTest : public ::testing::Test {
+class WebImportRootTest : public test::StartedRootTest {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
@@ -141,45 +129,7 @@ protected:
             std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}})));
         return registry;
     }
-    void TearDown() override {
-        if (window && window->get_child()) window->remove();
-        startUp.reset();
-        window.reset();
-    }
 
-    ProviderScope& scope() { return *startUp->scope(); }
-    Router& router() { return scope().get(appRouterProvider); }
-    Gtk::Widget& root() { return *window->get_child(); }
-    void settle() {
-        for (int i = 0; i < 5; ++i) test::pumpIdle();
-    }
-    // Turns the loop (and the fake clock by `step` each turn) until `condition` holds.
-    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds step = 0ms) {
-        const guint tick = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        const bool done = test::pumpMainContextUntil(nullptr, [&] {
-            test::pumpIdle();
-            if (step.count() > 0) timers->advance(step);
-            return condition();
-        });
-        g_source_remove(tick);
-        return done;
-    }
-    template <typename T = Gtk::Button>
-    T* find(const std::string& name) {
-        return findNamed<T>(root(), name);
-    }
-    bool has(const std::string& name) { return find<Gtk::Widget>(name) != nullptr; }
-    bool showing(const std::string& name) {
-        auto* widget = find<Gtk::Widget>(name);
-        return widget && widget->get_mapped();
-    }
-    void click(const std::string& name) {
-        settle();
-        auto* button = find<Gtk::Button>(name);
-        ASSERT_NE(button, nullptr) << name;
-        button->clicked();
-        settle();
-    }
     std::string body() {
         auto* stack = find<Gtk::Widget>("ug_search_view");
         if (!stack) return "";
@@ -253,9 +203,6 @@ protected:
     bool searchFails = true;
     test::TempDir dir;
     std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
-    std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();
-    std::unique_ptr<Gtk::Window> window;
-    std::unique_ptr<AppStartUp> startUp;
 };
 
 TEST_F(WebImportRootTest, FromTheAddSongSheetASearchedSongReachesTheEditorAsADraft) {

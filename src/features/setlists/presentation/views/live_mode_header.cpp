@@ -215,7 +215,9 @@ Gtk::Widget& LiveModeView::buildDropdownMenu(const ScrubMenuContext& context) {
                                                 auto it = _savedCapos.find(uuid);
                                                 return it == _savedCapos.end() ? std::nullopt : it->second;
                                             },
-                                        .onOpenSearch = [this] { openLibrarySearch(); }},
+                                        .onOpenSearch = [this] { openLibrarySearch(); },
+                                        .covers = _services.showCovers && _services.showCovers() ? _services.covers
+                                                                                                  : nullptr},
         context);
     column->pack_start(*card, Gtk::PACK_SHRINK);
     if (_scrubHintVisible) {

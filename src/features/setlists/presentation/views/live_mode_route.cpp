@@ -199,6 +199,8 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
         .hooks = {},
         .keep = {},
     };
+    services.covers = &scope.get(coverCacheProvider);
+    services.showCovers = [appSettings] { return appSettings->showCovers().get(); };
     services.hooks.liveModeStarted = [analytics] { analytics->track(AnalyticsEvent::liveModeStarted); };
     services.hooks.songOpened = [analytics](bool pdf) {
         songOpened(*analytics, pdf ? SongKind::pdf : SongKind::chordpro, SongOpenedFrom::setlist);

@@ -42,6 +42,7 @@
 namespace bramet {
 
 class AppLifecycle;
+class CoverCache;
 enum class AppLifecycleState;
 class AppReviewService;
 class DesktopShortcuts;
@@ -87,6 +88,9 @@ struct LiveModeServices {
     std::function<std::shared_ptr<ScoreByIdStream>(const std::string&)> scoreById;
     // The versions' own settings: the capo saved with each, for the menu.
     std::shared_ptr<ScoreSettingsRepository> scoreSettings;
+    // The menu's covers, when the library shows covers; none: no covers.
+    CoverCache* covers = nullptr;
+    std::function<bool()> showCovers;
     struct Hooks {
         std::function<void()> liveModeStarted;
         std::function<void(bool pdf)> songOpened;

@@ -13,6 +13,7 @@
 #include "core/presentation/app_lifecycle.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/services/screen_awake.hpp"
+#include "core/presentation/widgets/cover_art_image.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/key_badge.hpp"
 #include "core/presentation/widgets/labeled_text_field.hpp"
@@ -25,6 +26,7 @@
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
 #include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
@@ -427,8 +429,9 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
         const char* locale;
         bool dark;
         const char* name;
-    } shots[] = {{1280, 800, "it", true, "1280x800_it_dark"}, {480, 860, "es", true, "480x860_es_dark"},
-                 {1280, 800, "en", false, "1280x800_en_light"}};
+        bool covers;
+    } shots[] = {{1280, 800, "it", true, "1280x800_it_dark", true}, {480, 860, "es", true, "480x860_es_dark", true},
+                 {1280, 800, "en", false, "1280x800_en_light_no_covers", false}};
     for (const auto& shot : shots) {
         LiveRoot r;
         r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
@@ -440,6 +443,10 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
         });
         r.show(shot.width, shot.height);
         r.setLook(shot.locale, shot.dark);
+        if (!shot.covers) {
+            r.scope.get(appSettingsProvider).updateShowCovers(false);
+            ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !r.scope.get(appSettingsProvider).showCovers().get(); }));
+        }
         findNamedWidget<Gtk::Button>(r.window, "nav_setlists")->clicked();
         pumpIdle();
         auto& view = r.openLive(0);
@@ -463,6 +470,17 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
         }));
         EXPECT_EQ(findNamedWidget<Gtk::Label>(*view.counterAnchor()->menuWidget(), "live_menu_capo_2")->get_text(),
                   "Capo 3");
+        // Songs show their covers unless covers are switched off; a break has its icon instead.
+        auto& menu = *view.counterAnchor()->menuWidget();
+        auto* cover = findNamedWidget<CoverArtImage>(menu, "live_menu_cover_2");
+        if (shot.covers) {
+            ASSERT_NE(cover, nullptr);
+            EXPECT_EQ(cover->inputs().size, 36);
+            EXPECT_EQ(cover->inputs().seed, "Blue Morning");
+        } else {
+            EXPECT_EQ(cover, nullptr);
+        }
+        EXPECT_EQ(findNamedWidget<CoverArtImage>(menu, "live_menu_cover_3"), nullptr);
         r.shoot(std::string("menu_") + shot.name);
         view.menu().close();
     }

@@ -1,10 +1,13 @@
 #include "features/setlists/presentation/widgets/live/live_setlist_dropdown.hpp"
 
+#include <chrono>
+
 #include <glibmm/markup.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
+#include "core/presentation/widgets/cover_art_image.hpp"
 #include "core/presentation/widgets/key_badge.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
@@ -26,12 +29,25 @@ Gtk::Label* line(const std::string& markup, const char* name) {
 }
 
 Gtk::Widget& songRow(const SetlistItem& item, int index, bool highlighted, ThemeDataHolder& theme,
-                     std::optional<int> savedCapo) {
+                     std::optional<int> savedCapo, CoverCache* covers) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     row->set_name("live_menu_row_" + std::to_string(index));
     row->set_margin_start(16);
     row->set_margin_end(16);
     const Score& score = *item.score;
+    if (covers && (score.coverArtPath() || !score.title().empty())) {
+        const auto updated =
+            std::chrono::duration_cast<std::chrono::milliseconds>(score.updatedAt().time_since_epoch()).count();
+        // Decoded off the main thread by the shared cache, as in the library's rows.
+        auto* cover = Gtk::make_managed<CoverArtImage>(
+            *covers, theme,
+            CoverArtInputs{.coverPath = score.coverArtPath(), .size = 36, .seed = score.title(), .updatedAtMs = updated,
+                           .cornerRadius = 8});
+        cover->set_name("live_menu_cover_" + std::to_string(index));
+        cover->set_size_request(36, 36);
+        cover->set_valign(Gtk::ALIGN_CENTER);
+        row->pack_start(*cover, Gtk::PACK_SHRINK);
+    }
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     texts->set_valign(Gtk::ALIGN_CENTER);
     const std::string title = Glib::Markup::escape_text(score.title());
@@ -96,8 +112,8 @@ ScrubMenuCard::Inputs cardInputs(std::shared_ptr<const AppLocalizations> l10n, T
     inputs.screenHeight = screenHeight;
     inputs.action = ScrubMenuAction{.icon = "search", .label = pick(*l10n, live_texts::searchLibrary),
                                     .onTap = in.onOpenSearch};
-    inputs.rowBuilder = [l10n, &theme, items = std::move(in.items),
-                         savedCapo = std::move(in.savedCapo)](int index, bool highlighted) -> Gtk::Widget& {
+    inputs.rowBuilder = [l10n, &theme, items = std::move(in.items), savedCapo = std::move(in.savedCapo),
+                         covers = in.covers](int index, bool highlighted) -> Gtk::Widget& {
         const SetlistItem& item = items[static_cast<std::size_t>(index)];
         if (item.kind != SetlistItemKind::song) return otherRow(*l10n, item, index, highlighted);
         if (!item.score) {
@@ -107,7 +123,7 @@ ScrubMenuCard::Inputs cardInputs(std::shared_ptr<const AppLocalizations> l10n, T
         }
         std::optional<int> saved;
         if (savedCapo && item.scoreUuid) saved = savedCapo(*item.scoreUuid);
-        return songRow(item, index, highlighted, theme, saved);
+        return songRow(item, index, highlighted, theme, saved, covers);
     };
     return inputs;
 }

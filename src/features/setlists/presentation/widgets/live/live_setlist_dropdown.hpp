@@ -19,6 +19,8 @@
 
 namespace bramet {
 
+class CoverCache;
+
 class LiveSetlistDropdownCard : public ScrubMenuCard {
 public:
     static constexpr double kRowHeight = 60;
@@ -29,6 +31,8 @@ public:
         // The capo saved with a version's own settings, when read.
         std::function<std::optional<int>(const std::string&)> savedCapo;
         std::function<void()> onOpenSearch;
+        // Where the songs' covers come from; none: the rows show no cover.
+        CoverCache* covers = nullptr;
     };
 
     LiveSetlistDropdownCard(std::shared_ptr<const AppLocalizations> l10n, ThemeDataHolder& theme, Inputs inputs,

@@ -3,6 +3,7 @@
 #include "core/text/text.hpp"
 #include "features/ug_import/data/services/form_encoded.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
+#include "features/ug_import/data/services/site_song_content.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/accordi_spartiti_parser.hpp"
 #include "features/ug_import/domain/utils/accordi_spartiti_link.hpp"
@@ -35,15 +36,7 @@ Task<UGTabContent> AccordiSpartitiRepository::fetchSong(std::string url) {
     auto html = std::make_shared<const std::string>(co_await fetching);
     auto parsing = parseOnWorker([html] { return AccordiSpartitiParser::parse(*html); });
     const AccordiSpartitiSong song = co_await parsing;
-    UGTabContent content;
-    content.content = song.content;
-    content.songName = song.title;
-    content.artistName = song.artist;
-    content.type = "Chords";
-    content.pageUrl = *link;
-    content.isChordPro = true;
-    content.hasChords = song.hasChords;
-    co_return content;
+    co_return chordProContentOf(song, *link);
 }
 
 }  // namespace bramet

@@ -3,6 +3,7 @@
 #include "core/text/text.hpp"
 #include "features/ug_import/data/services/form_encoded.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
+#include "features/ug_import/data/services/site_song_content.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/chordie_parser.hpp"
 #include "features/ug_import/domain/utils/chordie_link.hpp"
@@ -43,15 +44,7 @@ Task<UGTabContent> ChordieRepository::fetchSong(std::string url) {
     auto html = std::make_shared<const std::string>(co_await fetching);
     auto parsing = parseOnWorker([html] { return ChordieParser::parse(*html); });
     const ChordieSong song = co_await parsing;
-    UGTabContent content;
-    content.content = song.content;
-    content.songName = song.title;
-    content.artistName = song.artist;
-    content.type = "Chords";
-    content.pageUrl = *link;
-    content.isChordPro = true;
-    content.hasChords = song.hasChords;
-    co_return content;
+    co_return chordProContentOf(song, *link);
 }
 
 }  // namespace bramet

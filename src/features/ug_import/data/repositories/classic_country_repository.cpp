@@ -4,6 +4,7 @@
 
 #include "features/ug_import/data/services/classic_country_index_store.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
+#include "features/ug_import/data/services/site_song_content.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/classic_country_parser.hpp"
 #include "features/ug_import/domain/utils/classic_country_index.hpp"
@@ -54,15 +55,7 @@ Task<UGTabContent> ClassicCountryRepository::fetchSong(std::string url) {
     auto html = std::make_shared<const std::string>(co_await fetching);
     auto parsing = parseOnWorker([html] { return ClassicCountryParser::parse(*html); });
     const ClassicCountrySong song = co_await parsing;
-    UGTabContent content;
-    content.content = song.content;
-    content.songName = song.title;
-    content.artistName = song.artist;
-    content.type = "Chords";
-    content.pageUrl = *link;
-    content.isChordPro = true;
-    content.hasChords = song.hasChords;
-    co_return content;
+    co_return chordProContentOf(song, *link);
 }
 
 }  // namespace bramet

@@ -9,6 +9,7 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
+#include "features/ug_import/data/services/site_song_content.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/worship_together_parser.hpp"
 #include "features/ug_import/domain/utils/worship_together_link.hpp"
@@ -145,16 +146,9 @@ Task<UGTabContent> WorshipTogetherRepository::fetchSong(std::string url) {
     // Named tasks, not temporaries inside co_await: g++ 12 mishandles those.
     auto parsing = parseOnWorker([html] { return WorshipTogetherParser::parse(*html); });
     const WorshipTogetherSong song = co_await parsing;
-    UGTabContent content;
-    content.content = song.content;
-    content.songName = song.title;
-    content.artistName = song.artist;
+    UGTabContent content = chordProContentOf(song, *link);
     content.tonalityName = song.key;
-    content.type = "Chords";
-    content.pageUrl = *link;
     content.bpm = song.bpm;
-    content.isChordPro = true;
-    content.hasChords = song.hasChords;
     co_return content;
 }
 

@@ -190,7 +190,9 @@ Gtk::Widget& LiveModeView::buildDropdownMenu(const ScrubMenuContext& context) {
                                      .library = _services.library,
                                      .scores = _services.scores,
                                      .cache = _services.cache,
-                                     .screenHeight = context.screenHeight},
+                                     .screenHeight = context.screenHeight,
+                                     .covers = _services.showCovers && _services.showCovers() ? _services.covers
+                                                                                               : nullptr},
             LiveSearchCard::Inputs{.indexByScoreUuid = indexByScoreUuid(_items),
                                    .onClose = [this] { closeLibrarySearch(); },
                                    .onJumpToItem = [this](int index) { jumpToSetlistItem(index); },

@@ -2,12 +2,15 @@
 
 #include <atkmm/object.h>
 #include <glibmm/main.h>
+#include <gdkmm/general.h>
 #include <gtkmm/button.h>
 #include <gtkmm/spinner.h>
 #include <pangomm/layout.h>
 
 #include <algorithm>
 
+#include "core/presentation/widgets/cover_art_image.hpp"
+#include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/app_icon.hpp"
@@ -302,7 +305,43 @@ void LiveSearchCard::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size
         badgeLayout->show_in_cairo_context(cr);
         badgeWidth = static_cast<int>(w) + 8;
     }
-    const double textWidth = std::max(0.0, width - 32 - badgeWidth);
+    double textX = 16;
+    if (_services.covers) {
+        constexpr double kCover = 36;
+        const double top = (height - kCover) / 2;
+        Glib::RefPtr<Gdk::Pixbuf> picture;
+        if (const auto& path = score.coverArtPath(); path && !path->empty()) {
+            const CoverImageRequest request = coverImageProvider(*path, _list->get_scale_factor(), kCover);
+            picture = _services.covers->peek(request);
+            if (!picture && !_services.covers->failed(request)) {
+                // Decoded off the main thread; the row repaints when it lands.
+                _services.covers->request(request, [alive = _alive, list = _list](Glib::RefPtr<Gdk::Pixbuf> pixbuf) {
+                    if (*alive && pixbuf) list->queue_draw();
+                });
+            }
+        }
+        cr->save();
+        cr->translate(16, top);
+        if (picture) {
+            const double r = 8;
+            cr->begin_new_sub_path();
+            cr->arc(kCover - r, r, r, -M_PI / 2, 0);
+            cr->arc(kCover - r, kCover - r, r, 0, M_PI / 2);
+            cr->arc(r, kCover - r, r, M_PI / 2, M_PI);
+            cr->arc(r, r, r, M_PI, 3 * M_PI / 2);
+            cr->close_path();
+            cr->clip();
+            cr->scale(kCover / picture->get_width(), kCover / picture->get_height());
+            Gdk::Cairo::set_source_pixbuf(cr, picture, 0, 0);
+            cr->paint();
+        } else {
+            paintCoverPlaceholder(cr->cobj(), CoverArtInputs{.size = kCover, .seed = score.title(), .cornerRadius = 8},
+                                  *theme);
+        }
+        cr->restore();
+        textX = 16 + kCover + 12;
+    }
+    const double textWidth = std::max(0.0, width - textX - 16 - badgeWidth);
     auto title = _list->create_pango_layout(score.title());
     title->set_width(static_cast<int>(textWidth * PANGO_SCALE));
     title->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -323,11 +362,11 @@ void LiveSearchCard::paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size
     }
     double y = (height - th - (artist ? ah + 2 : 0)) / 2;
     sourceArgb(cr, (*theme)[color::ColorRole::onSurface]);
-    cr->move_to(16, y);
+    cr->move_to(textX, y);
     title->show_in_cairo_context(cr);
     if (artist) {
         sourceArgb(cr, (*theme)[color::ColorRole::onSurfaceVariant]);
-        cr->move_to(16, y + th + 2);
+        cr->move_to(textX, y + th + 2);
         artistLayout->show_in_cairo_context(cr);
     }
 }

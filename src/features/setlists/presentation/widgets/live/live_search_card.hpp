@@ -31,6 +31,7 @@
 
 namespace bramet {
 
+class CoverCache;
 class ScoreListController;
 class VirtualList;
 
@@ -65,6 +66,8 @@ public:
         std::shared_ptr<ScoreRepository> scores;
         ScoreMemoryCache* cache = nullptr;
         double screenHeight = 800;
+        // The rows' covers; none: the rows show no cover (covers switched off).
+        CoverCache* covers = nullptr;
     };
     struct Inputs {
         std::map<std::string, int> indexByScoreUuid;

@@ -1,6 +1,5 @@
 #include "features/cloud/data/public_library_copy_service.hpp"
 
-#include <cxxabi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <typeinfo>
 
 #include "core/logging/app_logger.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/cloud/data/cloud_backup_storage.hpp"
 #include "features/cloud/data/drive_authenticator.hpp"
 #include "features/cloud/domain/cloud_backup_error.hpp"
@@ -20,15 +20,6 @@ constexpr LogTag kTag = "PublicLibraryCopy";
 constexpr auto kCoolDown = std::chrono::minutes(60);
 constexpr auto kEvery = std::chrono::hours(24 * 7);
 
-std::string typeNameOf(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && readable != nullptr ? readable : mangled;
-    std::free(readable);
-    return name;
-}
-
 // What the log and the crash report carry: never the exception's text,
 // which may hold paths or answers of the server.
 std::string failureCode(std::exception_ptr failure) {
@@ -38,7 +29,7 @@ std::string failureCode(std::exception_ptr failure) {
         if (error.code() && !error.code()->empty()) return *error.code();
         return std::string(cloudBackupErrorTypeName(error.type()));
     } catch (const std::exception& error) {
-        return "unexpected:" + typeNameOf(error);
+        return "unexpected:" + errorTypeName(error);
     } catch (...) {
         return "unexpected:unknown";
     }

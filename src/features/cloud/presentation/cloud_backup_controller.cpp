@@ -1,6 +1,5 @@
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/services/crash_reporting_service.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/cloud/application/cloud_providers.hpp"
 #include "features/cloud/application/google_settings.hpp"
 #include "features/cloud/data/cloud_backup_storage.hpp"
@@ -22,15 +22,6 @@
 namespace bramet {
 
 namespace {
-
-std::string typeNameOf(const std::exception& error) {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::string name = status == 0 && readable != nullptr ? readable : mangled;
-    std::free(readable);
-    return name;
-}
 
 // The kinds worth a crash report: the account's state, not the weather.
 bool worthReporting(CloudBackupErrorType type) {
@@ -101,7 +92,7 @@ Task<std::optional<bool>> CloudBackupController::guarded<bool>(std::string opera
         failure = error;
         if (*alive) reportIfWorthIt(operation, error);
     } catch (const std::exception& error) {
-        const std::string code = "unexpected:" + typeNameOf(error);
+        const std::string code = "unexpected:" + errorTypeName(error);
         AppLogger::error("Cloud backup operation failed", error, "CloudBackup");
         if (*alive) report(operation, code);
         failure = CloudBackupError(CloudBackupErrorType::unknown, error.what(), code, std::current_exception());
@@ -117,6 +108,7 @@ Task<std::optional<bool>> CloudBackupController::guarded<bool>(std::string opera
 
 Task<void> CloudBackupController::reloadEntries() {
     auto alive = _alive;
+    const int generation = ++_listGeneration;
     auto storage = _scope.share(cloudBackupStorageProvider);
     auto listing = storage->list();
     auto entries = co_await listing;
@@ -129,7 +121,7 @@ Task<void> CloudBackupController::reloadEntries() {
     } catch (const CloudBackupError&) {
         // The previous figure stays.
     }
-    if (!*alive) co_return;
+    if (!*alive || generation != _listGeneration) co_return;
     update([&](CloudBackupState& s) {
         s.entries = std::move(entries);
         if (quotaRead) s.quota = quota;

@@ -73,6 +73,10 @@ private:
     TempFolder _tempFolder;
     Observable<CloudBackupState> _state;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Listings may overlap (an upload's beside a deletion's): only the one
+    // started last may set the entries, so an older list never brings back
+    // an archive deleted meanwhile.
+    int _listGeneration = 0;
 
 public:
     ~CloudBackupController() { *_alive = false; }

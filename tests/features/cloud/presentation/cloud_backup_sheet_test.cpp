@@ -196,7 +196,12 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
         const auto files = google.filesIn(google.folderNamed("Bramet")->id);
         return std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.id == older.id; });
     }));
-    ASSERT_TRUE(waitFor([&] { return !has("backup-point-" + older.name); }));
+    // Its row goes; a local backup made later within the same second may take
+    // the freed name, but it is no Drive row.
+    ASSERT_TRUE(waitFor([&] {
+        return !has("backup-point-" + older.name) ||
+               rowSubtitle("backup-point-" + older.name).find("Drive") == std::string::npos;
+    })) << rowSubtitle("backup-point-" + older.name);
 
     tapRow("backup-drive-tile");
     ASSERT_TRUE(waitFor([&] { return has("cloud_disconnect"); }));

@@ -119,6 +119,8 @@ Task<> BackupController::exportBackup(ExportOptions options) {
         auto service = _deps.service;
         BackupExportOptions exportOptions{options.includeAudio, options.includeScores, options.includeSetlists,
                                           options.includeAppSettings, options.includePlayHistory};
+        // A change still waiting for its save goes into the archive.
+        _deps.settings.flushPendingSave();
         auto job = [service, exportOptions] { return service->exportBackup(exportOptions); };
         auto work = onWorker<BackupResult>(std::move(job));
         auto result = co_await work;
@@ -263,6 +265,10 @@ Task<> BackupController::executeRestore() {
                 if (a && *a) progress->report(done, total);
             });
         };
+        // The restore keeps the current account and backup choices over the
+        // archive's settings, and reloads the settings after: a change still
+        // waiting for its save is written first, or the reload would drop it.
+        _deps.settings.flushPendingSave();
         auto job = [service, content, conflicts, merge, label, options, onProgress] {
             service->executeRestore(content->library, *content->zip, onProgress, conflicts, merge, label, options);
         };

@@ -18,6 +18,7 @@
 #include "core/utils/file_descriptor.hpp"
 #include "core/utils/main_thread_io.hpp"
 #include "core/providers/worker_task.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/classic_country_parser.hpp"
@@ -28,16 +29,6 @@ namespace bramet {
 namespace {
 
 constexpr std::string_view kTag = "UGImport";
-
-std::string errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "?";
-    }
-}
 
 struct Loaded {
     std::shared_ptr<const ClassicCountryIndex> shipped;

@@ -6,6 +6,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/scores/domain/utils/library/version_instrument.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"
@@ -31,16 +32,6 @@ UgImportException ugImportExceptionOf(std::exception_ptr error) {
 namespace {
 
 constexpr std::string_view kTag = "UGImport";
-
-std::string errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "?";
-    }
-}
 
 }  // namespace
 

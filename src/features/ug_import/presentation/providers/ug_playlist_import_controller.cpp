@@ -4,6 +4,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/scores/domain/utils/chords/chord_transposer.hpp"
 #include "features/scores/domain/utils/library/version_instrument.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
@@ -18,16 +19,6 @@ constexpr std::string_view kTag = "UGImport";
 // flag and leaves without touching anything.
 void ensureAlive(const std::shared_ptr<bool>& alive) {
     if (!*alive) throw std::runtime_error("Cancelled");
-}
-
-std::string errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "?";
-    }
 }
 
 }  // namespace

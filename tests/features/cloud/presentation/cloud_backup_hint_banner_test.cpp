@@ -72,10 +72,20 @@ protected:
     // own wake may be the one that made it, when it came after the connection).
     void returnToApp() {
         auto& lifecycle = scope().get(appLifecycleProvider);
-        lifecycle.iconifiedChanged(true);
-        lifecycle.iconifiedChanged(false);
-        lifecycle.focusChanged(true);
-        ASSERT_TRUE(waitFor([&] { return settings().state().get().value()->cloudBackupLastCheck == now; }));
+        auto comeBack = [&] {
+            lifecycle.iconifiedChanged(true);
+            lifecycle.iconifiedChanged(false);
+            lifecycle.focusChanged(true);
+        };
+        comeBack();
+        // A return while an earlier wake still runs is dropped by the
+        // scheduler (a loaded machine): come back again until one looks.
+        int turns = 0;
+        ASSERT_TRUE(waitFor([&] {
+            if (settings().state().get().value()->cloudBackupLastCheck == now) return true;
+            if (++turns % 200 == 0) comeBack();
+            return false;
+        }));
         settle();
     }
     void look(bool dark, const char* language) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/switch.h>
@@ -39,6 +40,8 @@
 #include "features/ug_import/presentation/views/ug_playlist_import_view.hpp"
 #include "features/ug_import/presentation/widgets/ug_playlist_hint_card.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "core/presentation/widgets/search_field.hpp"
+#include "features/ug_import/presentation/views/ug_search_view.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/started_root_test.hpp"
 #include "support/gtk_test_support.hpp"
@@ -342,6 +345,24 @@ TEST_F(UgPlaylistImportRootTest, APastedPlaylistBecomesSongsAndASetlist) {
     shoot("card_compact_en_light_narrow");
     router().back();
     ASSERT_TRUE(waitFor([&] { return router().location() == "/"; })) << router().location();
+}
+
+// Typed key by key, a playlist link opens only once the typing pauses, not
+// at the first prefix that already reads as a link.
+TEST_F(UgPlaylistImportRootTest, ATypedLinkWaitsForThePause) {
+    openWebImport();
+    auto& entry = find<BrametSearchField>("ug_search_field")->entry();
+    const std::string link = kSiteLink + "domenica";
+    for (char c : link) {
+        int at = entry.get_text_length();
+        entry.insert_text(std::string(1, c), 1, at);
+        settle();
+        ASSERT_EQ(router().location(), "/web-import") << "opened at " << entry.get_text();
+    }
+    timers->advance(UGSearchView::kDebounce);
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import/playlist"; }));
+    ASSERT_TRUE(waitFor([&] { return phase() != UgPlaylistImportPhase::loading && controller(); }));
+    EXPECT_EQ(text("ug_playlist_title"), "Concerto di domenica") << "the whole token was read";
 }
 
 TEST_F(UgPlaylistImportRootTest, AStoppingFailureWaitsForAResumeAndLeavingMidRunStops) {

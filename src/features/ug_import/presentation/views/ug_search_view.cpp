@@ -344,8 +344,11 @@ Task<void> UGSearchView::pickSite(SongSite current) {
 }
 
 void UGSearchView::onSearchChanged(const std::string& value) {
+    const std::size_t previous = std::exchange(_lastLength, value.size());
     if (_settingText) return;
-    if (openLink(value)) return;
+    // Typed key by key, a link would open at its first complete-looking
+    // prefix (a cut playlist token): it waits for the pause like a query.
+    if (value.size() > previous + 1 && openLink(value)) return;
     _debounce.reset();
     if (text::trim(value).empty()) {
         // An emptied field shows the start again; nothing to search.

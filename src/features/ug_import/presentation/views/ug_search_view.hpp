@@ -110,6 +110,9 @@ private:
     std::optional<std::string> _openedLink;
     std::string _lastQuery;
     bool _settingText = false;
+    // The field's text at the last change: a link that arrives whole (pasted,
+    // dropped) opens at once, one typed key by key only after the pause.
+    std::size_t _lastLength = 0;
     UGImportStateRef _previous;
     std::vector<sigc::connection> _connections;
 };

@@ -1,10 +1,7 @@
 #include "features/cloud/data/public_library_copy_service.hpp"
 
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <typeinfo>
 
 #include "core/logging/app_logger.hpp"
 #include "core/utils/error_text.hpp"

@@ -1,9 +1,6 @@
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
 
-
-#include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/analytics_providers.hpp"

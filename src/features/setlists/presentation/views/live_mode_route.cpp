@@ -25,6 +25,8 @@
 #include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "features/scores/presentation/viewer/providers/sheet_cover_result.hpp"
+#include "features/scores/presentation/viewer/layout/section_labels.hpp"
+#include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
@@ -49,6 +51,25 @@ T* optionalGet(ProviderScope& scope, const Provider<T>& provider, std::vector<st
     } catch (const ProviderError&) {
         return nullptr;
     }
+}
+
+// A page's sheet in the app's colours, reading style and section language,
+// following the theme and the language while the page lives (a stage in the
+// dark must not get a white sheet).
+template <typename Messages>
+void followSheetLook(InteractiveScoreViewer& viewer, ThemeDataHolder& theme, Messages& messages) {
+    auto apply = [&viewer, &theme, &messages] {
+        SheetScope scope;
+        scope.language = sectionLanguageFor(messages.current().localeName());
+        if (const auto& data = theme.get()) {
+            viewer.setPalette(sheetPaletteOf(*data), data->isDark());
+            scope = withReadingStyle(scope, *data);
+        }
+        viewer.setScope(scope);
+    };
+    apply();
+    theme.signalChanged().connect(sigc::track_obj([apply](const auto&) { apply(); }, viewer));
+    messages.signalChanged().connect(sigc::track_obj([apply](const auto&) { apply(); }, viewer));
 }
 
 // The reading surface of one page: the song screen's, with live mode's
@@ -105,7 +126,9 @@ std::function<std::unique_ptr<InteractiveScoreViewer>(InteractiveViewerInputs)> 
         services.featureUsed = [analytics](bool metronome) {
             featureUsed(*analytics, metronome ? AppFeature::metronome : AppFeature::autoscroll);
         };
-        return std::make_unique<InteractiveScoreViewer>(std::move(services), std::move(inputs));
+        auto made = std::make_unique<InteractiveScoreViewer>(std::move(services), std::move(inputs));
+        followSheetLook(*made, viewer.sheet.theme, viewer.sheet.messages);
+        return made;
     };
 }
 

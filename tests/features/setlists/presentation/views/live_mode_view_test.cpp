@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cairomm/context.h>
 #include <gtkmm/label.h>
 
 #include "core/presentation/app_lifecycle.hpp"
@@ -921,6 +923,40 @@ TEST_F(LiveModeViewTest, APdfSongWithAStageNoteShowsNoBanner) {
     EXPECT_TRUE(placed(*next));
     EXPECT_EQ(next->banner()->note(), "Capo on 3 for b");
     r.shoot("pdf_then_song_with_note_480x860_dark");
+}
+
+// The sheet on stage takes the app's colours: dark when the app turns dark
+// while live mode is open, light again when it turns back.
+TEST_F(LiveModeViewTest, TheSheetFollowsTheTheme) {
+    LiveRoot r;
+    r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+    r.preferences->flags[LiveModeView::kScrubHintKey] = true;
+    r.fiveItems();
+    r.show(480, 860);
+    auto& view = r.openLive(0);
+    auto* page = view.scorePage(0);
+    ASSERT_NE(page, nullptr);
+    auto* canvas = findNamedWidget<Gtk::Widget>(*page, "sheet_canvas");
+    ASSERT_NE(canvas, nullptr);
+    // The sheet's own paint, near its bottom right corner, away from any text.
+    auto luminance = [&] {
+        pumpIdle();
+        const int w = canvas->get_allocated_width(), h = canvas->get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(canvas->gobj(), cr->cobj());
+        surface->flush();
+        const auto* row = surface->get_data() + (h - 3) * surface->get_stride();
+        const auto pixel = reinterpret_cast<const std::uint32_t*>(row)[w - 3];
+        return 0.2126 * ((pixel >> 16) & 0xff) + 0.7152 * ((pixel >> 8) & 0xff) + 0.0722 * (pixel & 0xff);
+    };
+    ASSERT_GT(canvas->get_allocated_width(), 10);
+    EXPECT_GT(luminance(), 160.0);
+    r.setLook("en", true);
+    EXPECT_LT(luminance(), 80.0);
+    r.shoot("song_theme_switched_480x860_dark");
+    r.setLook("en", false);
+    EXPECT_GT(luminance(), 160.0);
 }
 
 }  // namespace

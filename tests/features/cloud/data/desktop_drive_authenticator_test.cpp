@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "core/data/network/main_loop_wait.hpp"
@@ -55,6 +56,16 @@ struct FakeBrowser {
     std::string lastUrl;
     std::optional<HttpResponse> landing;
     std::vector<Task<void>> visits;
+
+    FakeBrowser() = default;
+    FakeBrowser(const FakeBrowser&) = delete;
+    FakeBrowser& operator=(const FakeBrowser&) = delete;
+    // A visit still under way writes into this browser when its page comes:
+    // a test that ends before the page has come waits for it here.
+    ~FakeBrowser() {
+        test::pumpMainContextUntil(
+            nullptr, [&] { return std::ranges::all_of(visits, [](const Task<void>& v) { return v.done(); }); }, 10);
+    }
 
     Task<bool> open(std::string url) {
         ++opened;

@@ -121,6 +121,31 @@ std::string setlistCountText(std::string_view language, int count) {
     return fmt::format("{}{}", count, pickText(lang, " setlists", " setlists", " scalette"));
 }
 
+BackupArchiveCounts countBackupArchive(const GroupedBackupPoints& points) {
+    BackupArchiveCounts counts;
+    for (const auto& point : points.own) ++(point.local ? counts.onDevice : counts.onDrive);
+    for (const auto& [device, list] : points.others) counts.onDrive += static_cast<int>(list.size());
+    return counts;
+}
+
+std::string backupArchiveSubtitle(std::string_view language, const BackupArchiveCounts& counts) {
+    const Lang lang = langOf(language);
+    if (counts.total() == 0) {
+        return pickText(lang, "The ones saved earlier in the Bramet folder", "Las guardadas antes en la carpeta Bramet",
+                        "Quelli salvati prima nella cartella Bramet");
+    }
+    std::string out;
+    if (counts.onDevice > 0) {
+        out = fmt::format("{}{}", counts.onDevice,
+                          pickText(lang, " on this device", " en este dispositivo", " su questo dispositivo"));
+    }
+    if (counts.onDrive > 0) {
+        out += fmt::format("{}{}{}", out.empty() ? "" : " · ", counts.onDrive,
+                           pickText(lang, " on Drive", " en Drive", " su Drive"));
+    }
+    return out;
+}
+
 std::string backupPointSubtitle(std::string_view language, const BackupPoint& point) {
     const Lang lang = langOf(language);
     std::vector<std::string> parts;

@@ -292,4 +292,7 @@ const Provider<Observable<bool>> driveAvailableProvider{"driveAvailable", [](Pro
     return std::make_shared<Observable<bool>>(scope.get(googleSettingsProvider).available());
 }};
 
+const Provider<Observable<bool>> driveBackupsReachableProvider{
+    "driveBackupsReachable", [](ProviderScope&) { return std::make_shared<Observable<bool>>(false); }};
+
 }  // namespace bramet

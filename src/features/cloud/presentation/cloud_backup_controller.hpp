@@ -85,5 +85,10 @@ public:
 extern const Provider<CloudBackupController> cloudBackupProvider;
 // Whether the page offers Drive: a client id in the build, or a stand-in Google.
 extern const Provider<Observable<bool>> driveAvailableProvider;
+// Whether the archives saved earlier in the app's Drive backup folder, by
+// another sign-in of this app, can be reached. The desktop sign-in sees only
+// the files it made itself, so never; the "Backup archive" page asks the
+// backup sign-in for them only when it is true.
+extern const Provider<Observable<bool>> driveBackupsReachableProvider;
 
 }  // namespace bramet

@@ -64,6 +64,38 @@ TEST(BackupPointTest, GroupsByDeviceInTheOrderFirstMet) {
     EXPECT_EQ(groupBackupPoints(points, std::nullopt).own.size(), 1u);
 }
 
+TEST(BackupPointTest, TheArchiveCountsPutOtherDevicesAndDriveOnlyPointsOnDrive) {
+    const auto t = at(2025, 3, 4, 7, 0);
+    const CloudBackupMetadata own{"own", "This PC", 1, 0, "1.0", std::nullopt};
+    const CloudBackupMetadata phone{"x1", "Phone", 1, 0, "1.0", std::nullopt};
+    // Local only, local with its Drive copy, Drive only of this device; two
+    // of another device, one of them also kept here (which makes it this
+    // device's), and one without metadata.
+    auto points = mergeBackupPoints({local("a.bramet", t), local("b.bramet", t), local("p1.bramet", t)},
+                                    {drive("b.bramet", t, own), drive("c.bramet", t, own), drive("p1.bramet", t, phone),
+                                     drive("p2.bramet", t, phone), drive("nometa.bramet", t)});
+    const auto counts = countBackupArchive(groupBackupPoints(points, std::string("own")));
+    EXPECT_EQ(counts, (BackupArchiveCounts{.onDevice = 3, .onDrive = 3}));
+    EXPECT_EQ(countBackupArchive({}), BackupArchiveCounts{});
+
+    struct Case {
+        const char* lang;
+        BackupArchiveCounts counts;
+        const char* subtitle;
+    };
+    const Case cases[] = {
+        {"en", {2, 4}, "2 on this device · 4 on Drive"},
+        {"en", {1, 0}, "1 on this device"},
+        {"en", {0, 3}, "3 on Drive"},
+        {"en", {0, 0}, "The ones saved earlier in the Bramet folder"},
+        {"es", {2, 1}, "2 en este dispositivo · 1 en Drive"},
+        {"es", {0, 0}, "Las guardadas antes en la carpeta Bramet"},
+        {"it", {5, 2}, "5 su questo dispositivo · 2 su Drive"},
+        {"it", {0, 0}, "Quelli salvati prima nella cartella Bramet"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(backupArchiveSubtitle(c.lang, c.counts), c.subtitle) << c.subtitle;
+}
+
 TEST(BackupPointTest, TitlesReadByCalendarDay) {
     const auto now = at(2025, 3, 12, 0, 1);
     struct Case {

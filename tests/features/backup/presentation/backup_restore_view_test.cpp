@@ -1,10 +1,13 @@
 // The Backup and devices page from the first window: reached from the
 // settings hub, "Back up now" asks what to include and the new backup is
 // listed; a backup restores through the restore sheet; ChordPro export,
-// automatic backup, database upkeep and the factory reset, in three
-// languages and in light and dark.
+// automatic backup, database upkeep (a damaged library too) and the factory
+// reset, in three languages and in light and dark; with the library synced,
+// the archives on their own "Backup archive" page.
 
 #include "features/settings/presentation/settings_test_fixture.hpp"
+
+#include <sqlite3.h>
 
 #include <deque>
 #include <fstream>
@@ -22,6 +25,11 @@
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
+#include "features/backup/presentation/views/other_backups_view.hpp"
+#include "features/cloud/application/cloud_providers.hpp"
+#include "features/cloud/data/drive_authenticator.hpp"
+#include "features/cloud/domain/cloud_backup_error.hpp"
+#include "features/cloud/presentation/cloud_backup_controller.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
@@ -68,6 +76,45 @@ public:
     std::vector<std::string> suggested;
     std::optional<std::filesystem::path> saveFolder;
 };
+
+// The backup sign-in as the "Backup archive" page sees it: not signed in;
+// each sign-in takes the next answer (none: the user accepts; a code: Drive
+// refuses with it).
+class ScriptedSignIn final : public DriveAuthenticator {
+public:
+    Task<std::string> accessToken(bool) override { return readyTask(std::string("token")); }
+    Task<bool> authorize() override {
+        ++signIns;
+        auto answer = answers.empty() ? std::nullopt : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        if (answer) {
+            throw CloudBackupError(CloudBackupErrorType::permissionDenied, "rifiutato", *answer);
+        }
+        signedIn = true;
+        co_return true;
+    }
+    Task<bool> isAuthorized() override {
+        ++checks;
+        return readyTask(bool(signedIn));
+    }
+    Task<void> revoke() override { return readyTask(); }
+    void forgetToken() override {}
+
+    std::deque<std::optional<std::string>> answers;
+    bool signedIn = false;
+    int signIns = 0;
+    int checks = 0;
+};
+
+ProviderScope::Overrides librarySynced() {
+    ProviderScope::Overrides overrides;
+    overrides.push_back(syncControllerProvider.overrideWith([](ProviderScope&) {
+        auto sync = std::make_shared<SyncController>();
+        sync->replace(SyncUiState{.enabled = true, .loaded = true});
+        return sync;
+    }));
+    return overrides;
+}
 
 class BackupPageTest : public SettingsScreensTest {
 protected:
@@ -121,6 +168,30 @@ protected:
         tapRow(key);
     }
     bool sheetOpen() { return scope().get(sheetHostProvider).hasOpenSheet(); }
+    // A row of an open pop-up menu: menus hang off the window, outside the
+    // tree of its child.
+    Gtk::Button* menuItem(const std::string& name) {
+        settle();
+        Gtk::Button* hit = nullptr;
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+            if (hit) return;
+            if (GTK_IS_BUTTON(w) && name == gtk_widget_get_name(w) && gtk_widget_get_visible(w)) {
+                hit = Glib::wrap(GTK_BUTTON(w));
+                return;
+            }
+            if (GTK_IS_CONTAINER(w)) {
+                gtk_container_forall(
+                    GTK_CONTAINER(w),
+                    [](GtkWidget* child, gpointer data) {
+                        (*static_cast<std::function<void(GtkWidget*)>*>(data))(child);
+                    },
+                    &walk);
+            }
+        };
+        walk(GTK_WIDGET(window->gobj()));
+        return hit;
+    }
+    OtherBackupsView& archivePage() { return named<OtherBackupsView>("other_backups_view"); }
     void addSong(const std::string& title) {
         Score song = Score::create(TextContent{"[C]La"}, title);
         scope().get(appDatabaseProvider).run([song](DatabaseSession& s) {
@@ -452,6 +523,141 @@ TEST_F(BackupPageTest, OptimizeSaysHowMuchTheFileShrank) {
     ASSERT_TRUE(waitWorking([&] { return snack().starts_with("Database optimized: from "); })) << snack();
     EXPECT_TRUE(snack().ends_with(" MB"));
     EXPECT_FALSE(page().optimizing());
+}
+
+TEST_F(BackupPageTest, OptimizeOnADamagedLibraryWarnsAndLeavesTheFileAsItWas) {
+    // An index that disagrees with its table: the library opens, the check
+    // finds the damage.
+    {
+        AppDatabase db(openDatabaseConnection(dir.path()));
+        db.run([](DatabaseSession& s) { s.select("SELECT 1"); }).get();
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(databaseFile(dir.path()).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE damaged (a, b); CREATE INDEX damaged_a ON damaged (a);"
+                           "INSERT INTO damaged VALUES (1, 'x'), (2, 'y'); PRAGMA writable_schema = ON;"
+                           "UPDATE sqlite_master SET sql = 'CREATE INDEX damaged_a ON damaged (b)' "
+                           "WHERE name = 'damaged_a';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    startWithBackups();
+    addSong("Autumn");
+    openPage();
+    tapRow("backup-optimize-db");
+    ASSERT_TRUE(waitWorking([&] { return has("damaged_database_sheet"); }));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "The database has errors");
+    EXPECT_EQ(named<Gtk::Label>("damaged_database_text").get_text(),
+              "The check found damage in the library file, so it was left untouched. Restoring a recent backup is "
+              "the safest option.");
+    EXPECT_FALSE(page().optimizing());
+    EXPECT_TRUE(snack().empty()) << "nothing was optimized: " << snack();
+    shoot("backup_damaged_database_narrow");
+    settings().updateThemeMode(AppThemeMode::dark);
+    wide();
+    shoot("backup_damaged_database_wide_dark");
+    press("damaged_database_ok");
+    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); }));
+    EXPECT_EQ(liveSongs(), 1);
+    EXPECT_TRUE(named<GroupedTile>("backup-optimize-db").get_sensitive());
+    auto damagedRows = [](DatabaseSession& s) {
+        return s.select("SELECT COUNT(*) AS n FROM damaged").front().readInt("n");
+    };
+    EXPECT_EQ(scope().get(appDatabaseProvider).run(damagedRows).get(), 2) << "left as it was";
+}
+
+TEST_F(BackupPageTest, WithTheLibrarySyncedTheArchivesMoveToTheirOwnPage) {
+    startWithBackups(librarySynced());
+    settings().updateThemeMode(AppThemeMode::light);
+    openPage();
+    // Nothing kept yet and Drive archives out of reach: no archive row.
+    EXPECT_FALSE(has("backup-other-tile"));
+    EXPECT_FALSE(has("backup-auto-tile")) << "the sync keeps the library while it is on";
+    EXPECT_TRUE(has("backup-save-file-tile"));
+    EXPECT_TRUE(has("backup-factory-reset"));
+
+    backUp();
+    const auto name = page().localBackups().front().name;
+    ASSERT_TRUE(waitFor([&] { return has("backup-other-tile"); }));
+    EXPECT_FALSE(has("backup-point-" + name)) << "the page lists the sync's restore points only";
+    EXPECT_TRUE(has("backup-points-empty"));
+    EXPECT_EQ(rowText("backup-other-tile", "tile_title"), "Backup archive");
+    EXPECT_EQ(rowText("backup-other-tile", "tile_subtitle"), "1 on this device");
+    shoot("backup_sync_on_narrow_light");
+
+    tapRow("backup-other-tile");
+    ASSERT_EQ(router().location(), "/settings/backup/other");
+    EXPECT_EQ(title(), "Backup archive");
+    ASSERT_TRUE(waitWorking([&] { return archivePage().localBackups().size() == 1; }));
+    ASSERT_TRUE(has("backup-point-" + name));
+    EXPECT_FALSE(has("backup-show-drive-tile"));
+    EXPECT_EQ(archivePage().driveAuthorized(), std::nullopt) << "the sign-in is not asked";
+    shoot("backup_archive_narrow_light");
+
+    // Deleted there: gone from the page below once back.
+    named<Gtk::Button>("backup-point-menu").clicked();
+    auto* remove = menuItem("backup-point-delete");
+    ASSERT_NE(remove, nullptr);
+    remove->clicked();
+    settle();
+    ASSERT_TRUE(has("confirm_ok"));
+    press("confirm_ok");
+    ASSERT_TRUE(waitWorking([&] { return archivePage().localBackups().empty() && !has("backup-point-" + name); }));
+    router().back();
+    ASSERT_TRUE(waitWorking([&] {
+        return router().location() == "/settings/backup" && page().localBackups().empty();
+    }));
+    EXPECT_FALSE(has("backup-other-tile"));
+
+    // Sync switched off while the page shows: the list and the automatic row come back.
+    backUp();
+    scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true});
+    ASSERT_TRUE(waitFor([&] { return has("backup-point-" + page().localBackups().front().name); }));
+    EXPECT_TRUE(has("backup-auto-tile"));
+    EXPECT_FALSE(has("backup-other-tile"));
+}
+
+TEST_F(BackupPageTest, TheArchivePageOffersDriveBackupsOnlyWhenTheyCanBeReached) {
+    auto signIn = std::make_shared<ScriptedSignIn>();
+    signIn->answers = {std::string("http:403/insufficientPermissions"), std::nullopt};
+    auto overrides = librarySynced();
+    overrides.push_back(driveBackupsReachableProvider.overrideWithValue(std::make_shared<Observable<bool>>(true)));
+    overrides.push_back(
+        driveAuthenticatorProvider.overrideWithValue(std::static_pointer_cast<DriveAuthenticator>(signIn)));
+    startWithBackups(std::move(overrides));
+    settings().updateLocaleCode(std::string("es"));
+    openPage();
+    // No archive kept, but the Drive folder may hold some.
+    ASSERT_TRUE(has("backup-other-tile"));
+    EXPECT_EQ(rowText("backup-other-tile", "tile_title"), "Archivo de copias");
+    EXPECT_EQ(rowText("backup-other-tile", "tile_subtitle"), "Las guardadas antes en la carpeta Bramet");
+    shoot("backup_sync_on_reachable_es");
+
+    settings().updateLocaleCode(std::string("en"));
+    const int checks = signIn->checks;
+    tapRow("backup-other-tile");
+    ASSERT_TRUE(waitWorking([&] { return archivePage().driveAuthorized() == false; }));
+    EXPECT_EQ(signIn->checks, checks + 1) << "the page asks once";
+    ASSERT_TRUE(has("backup-show-drive-tile"));
+    EXPECT_EQ(rowText("backup-show-drive-tile", "tile_title"), "Show backups on Google Drive");
+    EXPECT_EQ(rowText("backup-show-drive-tile", "tile_subtitle"), "The ones saved earlier in the Bramet folder");
+    shoot("backup_archive_drive_tile_narrow");
+
+    // Refused: the reason and its code, the row stays for another try.
+    tapRow("backup-show-drive-tile");
+    ASSERT_TRUE(waitWorking([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), "Bramet no longer has permission to use Drive: connect the account again "
+                       "(code http:403/insufficientPermissions)");
+    EXPECT_EQ(archivePage().driveAuthorized(), false);
+    EXPECT_TRUE(has("backup-show-drive-tile"));
+    scope().get(snackBarHostProvider).swipeCurrent();
+
+    tapRow("backup-show-drive-tile");
+    ASSERT_TRUE(waitWorking([&] { return archivePage().driveAuthorized() == true; }));
+    EXPECT_EQ(signIn->signIns, 2);
+    EXPECT_FALSE(has("backup-show-drive-tile"));
+    EXPECT_FALSE(scope().get(cloudBackupProvider).value().busy);
 }
 
 }  // namespace

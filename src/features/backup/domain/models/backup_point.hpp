@@ -43,6 +43,20 @@ std::vector<BackupPoint> mergeBackupPoints(const std::vector<BackupInfo>& local,
 GroupedBackupPoints groupBackupPoints(const std::vector<BackupPoint>& points,
                                       const std::optional<std::string>& ownDeviceId);
 
+// What the "Backup archive" page holds, as its row on the backup page counts
+// it: this device's points with a local file, and the ones only on Drive
+// (this device's without a local file and every point of another device).
+struct BackupArchiveCounts {
+    int onDevice = 0;
+    int onDrive = 0;
+    int total() const { return onDevice + onDrive; }
+    bool operator==(const BackupArchiveCounts&) const = default;
+};
+BackupArchiveCounts countBackupArchive(const GroupedBackupPoints& points);
+// "2 on this device · 3 on Drive", leaving out a part that is 0; both 0:
+// "The ones saved earlier in the Bramet folder".
+std::string backupArchiveSubtitle(std::string_view language, const BackupArchiveCounts& counts);
+
 // "Today at 09:05", "Yesterday at …", "3 days ago at …", "03/02 at 18:30",
 // "28/12/2024 at 07:05", in "en", "es" or "it" (anything else: English). A
 // time on a later date than `now` reads as today.

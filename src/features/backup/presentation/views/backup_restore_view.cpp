@@ -101,6 +101,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
             .cloudHooks = backupCloudHooks(scope),
             .sync = &scope.get(syncControllerProvider),
+            .driveBackupsReachable = &scope.get(driveBackupsReachableProvider),
         },
         archive);
 }
@@ -121,6 +122,20 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
     _subscriptions.add(_services.driveAvailable.signalChanged().connect([this](bool) { scheduleRebuild(); }));
     _subscriptions.add(_services.cloud.state().signalChanged().connect([this](const CloudBackupState&) {
         scheduleRebuild();
+    }));
+    if (_services.sync) {
+        _subscriptions.add(
+            _services.sync->state().signalChanged().connect([this](const SyncUiState&) { scheduleRebuild(); }));
+    }
+    if (_services.driveBackupsReachable) {
+        _subscriptions.add(
+            _services.driveBackupsReachable->signalChanged().connect([this](bool) { scheduleRebuild(); }));
+    }
+    _subscriptions.add(_deps.router.signalChanged().connect([this] {
+        // Back from the "Backup archive" page: a backup deleted there goes.
+        if (!_archiveOpen || _deps.router.location() != "/settings/backup") return;
+        _archiveOpen = false;
+        loadLocalBackups();
     }));
     if (_services.cloudHooks.watch) _cloudWatch = _services.cloudHooks.watch([this] { scheduleRebuild(); });
     addImportStyles(*this);
@@ -157,6 +172,13 @@ void BackupRestoreView::loadLocalBackups() {
         _loaded = true;
         scheduleRebuild();
     });
+}
+
+bool BackupRestoreView::syncOn() const { return _services.sync && _services.sync->value().enabled; }
+
+void BackupRestoreView::openBackupArchive() {
+    _archiveOpen = true;
+    _deps.router.push("/settings/backup/other");
 }
 
 void BackupRestoreView::showSnack(std::string text, std::chrono::milliseconds duration, std::string action,
@@ -529,10 +551,16 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
     // Your backups
     section(pick(l, {"Your backups", "Tus copias", "I tuoi backup"}));
     const auto& cloud = _services.cloud.state().get();
+    const bool sync = syncOn();
+    auto grouped = groupBackupPoints(mergeBackupPoints(_localBackups, cloud.entries), _ownDeviceId);
+    // With the library synced, the list holds the sync's restore points and
+    // the archives move to their own page.
+    const auto archive = countBackupArchive(grouped);
+    if (sync) grouped = {};
     column->pack_start(
         *Gtk::make_managed<BackupPointsList>(
             l, BackupPointsList::Inputs{
-                   .points = groupBackupPoints(mergeBackupPoints(_localBackups, cloud.entries), _ownDeviceId),
+                   .points = std::move(grouped),
                    .busy = isBusy || cloud.busy,
                    .now = _services.clock(),
                    .uploadingName = cloud.uploadingName,
@@ -541,20 +569,34 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
                    .onExpandedChanged = [this] { scheduleRebuild(); }}),
         Gtk::PACK_SHRINK);
 
-    // Automatic backup (and Drive, once it is available)
-    std::vector<GroupedTile*> automatic;
-    const std::string autoSubtitle =
-        settings.autoBackupEnabled
-            ? fmt::format("{}{}{}", pick(l, {"Automatic every ", "Automática cada ", "Automatico ogni "}),
-                          settings.autoBackupIntervalDays, pick(l, {" days", " días", " giorni"}))
-            : pick(l, {"Automatic backup is off", "Copia automática desactivada", "Backup automatico spento"});
-    automatic.push_back(row("backup-auto-tile", pick(l, {"Automatic backup", "Copia automática", "Backup automatico"}),
-                            autoSubtitle, "schedule", 3, [this] { editAutoBackup(); }, !isBusy));
-    if (_services.cloudHooks.driveOffered()) {
-        automatic.push_back(row("backup-drive-tile", "Google Drive", _services.cloudHooks.driveSubtitle(l), "cloud", 5,
-                                _services.cloudHooks.openDriveSheet, !isBusy));
+    const bool reachable = _services.driveBackupsReachable && _services.driveBackupsReachable->get();
+    if (sync && (archive.total() > 0 || reachable)) {
+        auto* tile = Gtk::make_managed<GroupedTile>(
+            GroupedTile::Parts{.title = pick(l, {"Backup archive", "Archivo de copias", "Archivio backup"}),
+                               .subtitle = backupArchiveSubtitle(lang, archive),
+                               .leading = makeSettingsBadge("inventory_2", 8, theme()),
+                               .onTap = [this] { openBackupArchive(); }});
+        tile->set_name("backup-other-tile");
+        column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{tile}), Gtk::PACK_SHRINK);
     }
-    column->pack_start(*Gtk::make_managed<TileGroup>(automatic), Gtk::PACK_SHRINK);
+
+    // Automatic backup and Drive: the sync keeps the library while it is on.
+    if (!sync) {
+        std::vector<GroupedTile*> automatic;
+        const std::string autoSubtitle =
+            settings.autoBackupEnabled
+                ? fmt::format("{}{}{}", pick(l, {"Automatic every ", "Automática cada ", "Automatico ogni "}),
+                              settings.autoBackupIntervalDays, pick(l, {" days", " días", " giorni"}))
+                : pick(l, {"Automatic backup is off", "Copia automática desactivada", "Backup automatico spento"});
+        automatic.push_back(row("backup-auto-tile",
+                                pick(l, {"Automatic backup", "Copia automática", "Backup automatico"}), autoSubtitle,
+                                "schedule", 3, [this] { editAutoBackup(); }, !isBusy));
+        if (_services.cloudHooks.driveOffered()) {
+            automatic.push_back(row("backup-drive-tile", "Google Drive", _services.cloudHooks.driveSubtitle(l), "cloud",
+                                    5, _services.cloudHooks.openDriveSheet, !isBusy));
+        }
+        column->pack_start(*Gtk::make_managed<TileGroup>(automatic), Gtk::PACK_SHRINK);
+    }
 
     // Backup to file
     section(pick(l, {"Backup to file", "Copia en archivo", "Backup su file"}));

@@ -60,6 +60,8 @@ public:
         BackupCloudHooks cloudHooks;
         std::function<DateTime()> clock = &DateTime::nowLocal;
         SyncController* sync = nullptr;
+        // Whether Drive archives made by another sign-in can be reached.
+        Observable<bool>* driveBackupsReachable = nullptr;
     };
 
     // `archivePath`: an archive to restore as soon as the page shows.
@@ -81,6 +83,9 @@ public:
     void startRestoreFlow(const std::string& archivePath, bool catchUp = false);
     void onPointAction(const BackupPoint& point, BackupPointAction action);
     void loadLocalBackups();
+    // Opens the "Backup archive" page; the list is read again on return.
+    void openBackupArchive();
+    bool syncOn() const;
 
 protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;
@@ -111,6 +116,8 @@ private:
     Gtk::Label* _progressHint = nullptr;
     Gtk::Widget* _progressFraction = nullptr;
     sigc::connection _cloudWatch;
+    // Set while the "Backup archive" page is over this one.
+    bool _archiveOpen = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

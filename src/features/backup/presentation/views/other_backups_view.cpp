@@ -3,13 +3,18 @@
 #include <gtkmm/box.h>
 
 #include "core/presentation/widgets/faded_scroll_view.hpp"
+#include "core/presentation/widgets/grouped_tile.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_points_list.hpp"
+#include "features/cloud/application/cloud_providers.hpp"
+#include "features/cloud/data/drive_authenticator.hpp"
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
+#include "features/cloud/presentation/cloud_error_message.hpp"
 #include "features/drive/application/device_identity_service.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -27,7 +32,11 @@ Gtk::Widget* buildOtherBackupsRoutePage(const RouteState&, ProviderScope& scope)
                                    .snackBars = scope.get(snackBarHostProvider),
                                    .timers = scope.get(timerSourceProvider),
                                    .deviceIdentity = scope.share(deviceIdentityServiceProvider),
-                                   .sync = &scope.get(syncControllerProvider)});
+                                   .sync = &scope.get(syncControllerProvider),
+                                   .driveBackupsReachable = &scope.get(driveBackupsReachableProvider),
+                                   .isDriveAuthorized = [&scope] {
+                                       return scope.share(driveAuthenticatorProvider)->isAuthorized();
+                                   }});
 }
 
 OtherBackupsView::OtherBackupsView(SettingsPageDeps deps, Services services)
@@ -41,6 +50,7 @@ OtherBackupsView::OtherBackupsView(SettingsPageDeps deps, Services services)
         _services.cloud.state().signalChanged().connect([this](const CloudBackupState&) { scheduleRebuild(); }));
     rebuildNow();
     loadLocalBackups();
+    checkDriveFile();
     if (_services.deviceIdentity) {
         auto alive = _alive;
         auto task = _services.deviceIdentity->ensure();
@@ -61,6 +71,43 @@ void OtherBackupsView::loadLocalBackups() {
         if (!*alive) return;
         _localBackups = task.result();
         scheduleRebuild();
+    });
+}
+
+bool OtherBackupsView::busy() const {
+    return isBackupBusy(_services.controller.value()) || _services.cloud.value().busy;
+}
+
+void OtherBackupsView::checkDriveFile() {
+    if (!_services.driveBackupsReachable || !_services.driveBackupsReachable->get() || !_services.isDriveAuthorized) {
+        return;
+    }
+    auto alive = _alive;
+    auto task = _services.isDriveAuthorized();
+    task.onDone([this, alive, task] {
+        // A sign-in that cannot say leaves the row out.
+        if (!*alive || task.failed()) return;
+        _driveAuthorized = task.result();
+        scheduleRebuild();
+    });
+}
+
+void OtherBackupsView::showDriveBackups() {
+    if (busy()) return;
+    auto alive = _alive;
+    auto task = _services.cloud.authorizeDriveFile();
+    task.onDone([this, alive, task] {
+        if (!*alive) return;
+        if (const auto& error = _services.cloud.value().error) {
+            SnackBar bar;
+            bar.text = cloudErrorMessage(*error, _deps.messages.current());
+            bar.duration = std::chrono::milliseconds(4000);
+            showAutoSnackBar(_services.snackBars, _services.timers, std::move(bar));
+        }
+        if (!task.failed() && task.result()) {
+            _driveAuthorized = true;
+            scheduleRebuild();
+        }
     });
 }
 
@@ -87,6 +134,19 @@ Gtk::Widget* OtherBackupsView::buildContent(const AppSettings&, const AppLocaliz
     column->set_margin_top(24);
     column->set_margin_bottom(64);
     const auto& cloud = _services.cloud.value();
+    if (_driveAuthorized == false) {
+        auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+            .title = pick(l, {"Show backups on Google Drive", "Mostrar copias en Google Drive",
+                              "Mostra i backup su Google Drive"}),
+            .subtitle = pick(l, {"The ones saved earlier in the Bramet folder",
+                                 "Las guardadas antes en la carpeta Bramet",
+                                 "Quelli salvati prima nella cartella Bramet"}),
+            .iconName = "weather-overcast-symbolic",
+            .onTap = busy() ? std::function<void()>() : std::function<void()>([this] { showDriveBackups(); })});
+        tile->set_name("backup-show-drive-tile");
+        tile->set_sensitive(!busy());
+        column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{tile}), Gtk::PACK_SHRINK);
+    }
     column->pack_start(
         *Gtk::make_managed<BackupPointsList>(
             l, BackupPointsList::Inputs{

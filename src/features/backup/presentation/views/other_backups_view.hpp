@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/providers/observable.hpp"
+#include "core/utils/task.hpp"
 #include "features/backup/domain/models/backup_info.hpp"
 #include "features/backup/presentation/widgets/backup_point_actions.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
@@ -38,23 +40,35 @@ public:
         std::shared_ptr<DeviceIdentityService> deviceIdentity;
         std::function<DateTime()> clock = &DateTime::nowLocal;
         SyncController* sync = nullptr;
+        // Whether Drive archives made by another sign-in can be reached;
+        // none: never.
+        Observable<bool>* driveBackupsReachable = nullptr;
+        // Whether the backup sign-in is stored (asked only when reachable).
+        std::function<Task<bool>()> isDriveAuthorized;
     };
 
     OtherBackupsView(SettingsPageDeps deps, Services services);
     ~OtherBackupsView() override;
 
     const std::vector<BackupInfo>& localBackups() const { return _localBackups; }
+    // None until the sign-in answered (and for good when Drive archives
+    // cannot be reached); false shows the "Show backups on Google Drive" row.
+    std::optional<bool> driveAuthorized() const { return _driveAuthorized; }
+    bool busy() const;
 
 protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;
 
 private:
     void loadLocalBackups();
+    void checkDriveFile();
+    void showDriveBackups();
     BackupPointActions actions();
 
     Services _services;
     std::vector<BackupInfo> _localBackups;
     std::optional<std::string> _ownDeviceId;
+    std::optional<bool> _driveAuthorized;
     std::set<std::string> _expanded;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -19,7 +19,9 @@ namespace bramet::engine {
 // project and calls the library's entry routine (see app_entry.hpp), which puts
 // the app's root widget in the view. It paints its background colour under the
 // app, and emits "first-frame" once, after the first draw that follows the
-// start of the app. Owns the plugin registry of the view. Main thread only.
+// start of the app, and "first-rows" once, when the app reports that its
+// first screen shows its content (the library's rows, or its empty or error
+// state). Owns the plugin registry of the view. Main thread only.
 class EngineView : public Gtk::EventBox {
 public:
     // gtkmm may not be set up yet when a plain GTK program creates the view:
@@ -33,6 +35,15 @@ public:
     // "first-frame": once, after the first frame that includes the app.
     sigc::signal<void()>& signalFirstFrame() { return _firstFrame; }
     bool firstFrameShown() const { return _firstFrameShown; }
+
+    // "first-rows": once, at the first reportFirstRows() (the app calls it).
+    sigc::signal<void()>& signalFirstRows() { return _firstRows; }
+    void reportFirstRows() {
+        if (_firstRowsShown) return;
+        _firstRowsShown = true;
+        _firstRows.emit();
+    }
+    bool firstRowsShown() const { return _firstRowsShown; }
 
     PluginRegistry& pluginRegistry() { return *_registry; }
 
@@ -59,6 +70,8 @@ private:
     bool _appStarted = false;
     bool _firstFrameScheduled = false;
     bool _firstFrameShown = false;
+    sigc::signal<void()> _firstRows;
+    bool _firstRowsShown = false;
     std::optional<std::string> _startError;
     sigc::connection _firstFrameIdle;
 };

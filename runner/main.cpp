@@ -1,10 +1,8 @@
 #include "my_application.hpp"
 #include "ready_notice.hpp"
-#include "web_view_environment.hpp"
 
 int main(int argc, char** argv) {
-    // Both touch the environment, which is only safe before GTK starts threads.
-    bramet::runner::prepareWebViewEnvironment();
+    // It touches the environment, which is only safe before GTK starts threads.
     bramet::runner::captureReadyFd();
 
     g_autoptr(MyApplication) app = my_application_new();

@@ -129,12 +129,10 @@ static void my_application_activate(GApplication* application) {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view->gobj()));
 
     view->signalFirstFrame().connect([self, view] { first_frame_cb(self, view); });
+    view->signalFirstRows().connect([] { bramet::runner::notifyFirstRows(); });
 
     gtk_widget_realize(GTK_WIDGET(view->gobj()));
     gtk_widget_show(GTK_WIDGET(window));
-
-    // The web-view environment is prepared at the top of main, before GTK
-    // starts its threads; see web_view_environment.hpp.
 
     bramet::runner::registerPlugins(view->pluginRegistry());
     self->pending_shares->serve(view->pluginRegistry());

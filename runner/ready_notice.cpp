@@ -10,8 +10,28 @@
 namespace bramet::runner {
 
 namespace {
+
 int readyFd = -1;
+bool frameWritten = false;
+bool rowsPending = false;
+
+void writeLine(std::string_view line) {
+    if (readyFd < 0) return;
+    while (!line.empty()) {
+        const ssize_t written = write(readyFd, line.data(), line.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        line.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
+
+void writeRowsAndClose() {
+    writeLine(kFirstRowsLine);
+    if (readyFd >= 0) close(readyFd);
+    readyFd = -1;
+}
+
+}  // namespace
 
 std::optional<int> parseReadyFd(std::string_view text) {
     int fd = -1;
@@ -30,18 +50,27 @@ void captureReadyFd() {
     int flags = fcntl(*fd, F_GETFD);
     if (flags == -1) return;
     fcntl(*fd, F_SETFD, flags | FD_CLOEXEC);
-    readyFd = *fd;
+    useReadyFd(*fd);
+}
+
+void useReadyFd(int fd) {
+    readyFd = fd;
+    frameWritten = false;
+    rowsPending = false;
 }
 
 void notifyFirstFrame() {
-    if (readyFd < 0) return;
-    static constexpr std::string_view kLine = "first-frame\n";
-    ssize_t written;
-    do {
-        written = write(readyFd, kLine.data(), kLine.size());
-    } while (written < 0 && errno == EINTR);
-    close(readyFd);
-    readyFd = -1;
+    if (frameWritten) return;
+    frameWritten = true;
+    writeLine(kFirstFrameLine);
+    if (rowsPending) writeRowsAndClose();
+}
+
+void notifyFirstRows() {
+    if (rowsPending) return;
+    rowsPending = true;
+    // The rows are part of a frame: their line never comes first.
+    if (frameWritten) writeRowsAndClose();
 }
 
 }  // namespace bramet::runner

@@ -2,6 +2,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/platform/view_channels.hpp"
+#include "core/presentation/first_rows_notice.hpp"
 #include "core/presentation/start_up.hpp"
 #include "engine/app_entry.hpp"
 #include "engine/engine_view.hpp"
@@ -63,6 +64,9 @@ extern "C" __attribute__((visibility("default"))) void bramet_app_main(bramet::e
         };
         options.services = services.result();
         options.overrides.push_back(bramet::platformChannelsProvider.overrideWithValue(bramet::viewChannels(*view)));
+        auto notice = std::make_shared<bramet::FirstRowsNotice>();
+        notice->shown = [view] { view->reportFirstRows(); };
+        options.overrides.push_back(bramet::firstRowsNoticeProvider.overrideWithValue(notice));
         bramet::startUp() = std::make_unique<bramet::AppStartUp>(std::move(options));
         bramet::startUp()->startApp();
     });

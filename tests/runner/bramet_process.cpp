@@ -83,21 +83,27 @@ BrametProcess::~BrametProcess() {
     if (_pidFd >= 0) close(_pidFd);
 }
 
-bool BrametProcess::waitForFirstFrame(int limitMs) {
-    std::string received;
-    while (received.find('\n') == std::string::npos) {
+std::optional<std::string> BrametProcess::nextNotice(int limitMs) {
+    while (_notices.find('\n') == std::string::npos) {
         pollfd p{_readyFd, POLLIN, 0};
         int n = poll(&p, 1, limitMs);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return std::nullopt;
         char buffer[64];
         ssize_t got = read(_readyFd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;  // closed without the notice: the program ended
-        received.append(buffer, static_cast<size_t>(got));
+        if (got <= 0) return std::nullopt;  // closed without the notice: the program ended
+        _notices.append(buffer, static_cast<size_t>(got));
     }
-    return received == "first-frame\n";
+    const auto end = _notices.find('\n') + 1;
+    std::string line = _notices.substr(0, end);
+    _notices.erase(0, end);
+    return line;
 }
+
+bool BrametProcess::waitForFirstFrame(int limitMs) { return nextNotice(limitMs) == "first-frame\n"; }
+
+bool BrametProcess::waitForFirstRows(int limitMs) { return nextNotice(limitMs) == "first-rows\n"; }
 
 std::optional<int> BrametProcess::waitForExit(int limitMs) {
     if (_status) return _status;

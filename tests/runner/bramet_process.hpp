@@ -25,6 +25,9 @@ public:
     // True once the program said its first frame is drawn; false when it
     // ended or said nothing within the limit.
     bool waitForFirstFrame(int limitMs);
+    // After the first frame: true once the program said the library's first
+    // rows (or its empty state) are drawn.
+    bool waitForFirstRows(int limitMs);
     // The exit status once the program ended, none when still running after the limit.
     std::optional<int> waitForExit(int limitMs);
     bool running();
@@ -35,6 +38,10 @@ private:
     pid_t _pid = -1;
     int _readyFd = -1;
     int _pidFd = -1;
+    // Notice text read but not yet taken as a line.
+    std::string _notices;
+    // The next notice line, none when the program ended or said nothing within the limit.
+    std::optional<std::string> nextNotice(int limitMs);
     std::optional<int> _status;
 };
 

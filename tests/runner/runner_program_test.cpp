@@ -248,7 +248,7 @@ TEST_F(RunnerProgram, WithoutItsAppLibraryTheProgramSaysWhyAndExitsWithOne) {
 }
 
 // The web view's engine, the PDF reader, sound and the keyring load when a
-// page first needs them: the library page, drawn, maps none of them.
+// page first needs them: the library page, drawn with its content, maps none of them.
 TEST_F(RunnerProgram, TheFirstPageLoadsNoneOfTheLibrariesOnlyLaterPagesNeed) {
 #ifndef BRAMET_LAZY_STUBS
     GTEST_SKIP() << "this build links them (BRAMET_LAZY_LIBRARIES off, or no stubs for this processor)";
@@ -256,6 +256,7 @@ TEST_F(RunnerProgram, TheFirstPageLoadsNoneOfTheLibrariesOnlyLaterPagesNeed) {
     TempDir home;
     BrametProcess bramet({}, environment(home.path()));
     ASSERT_TRUE(bramet.waitForFirstFrame(kStartLimitMs));
+    ASSERT_TRUE(bramet.waitForFirstRows(kStartLimitMs)) << "the library's content follows the first frame";
 
     std::ifstream maps("/proc/" + std::to_string(bramet.pid()) + "/maps");
     std::stringstream text;

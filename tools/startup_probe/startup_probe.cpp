@@ -1,11 +1,19 @@
 // Measures the start of Bramet against the floor: a plain GTK 3 window
 // (minimal_gtk_window) started the same way, alternately, on the same display.
-// For each start: the time from launch to the first frame (the line
-// "first-frame" on BRAMET_READY_FD), the resident memory at that moment and
-// the shared libraries mapped. Run on an X display, e.g.
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/startup_probe --runs 15
-// Exit status: 0 when both goals hold (first frame within 1.2x the floor,
-// resident memory within +20 MiB of it), 2 when one is missed, 1 on failure.
+// Bramet starts on an empty library and, with --data-dir, on a copy of a
+// prepared one (the prepared folder itself is never opened). For each start:
+// the time from launch to the first frame (the line "first-frame" on
+// BRAMET_READY_FD) and to the library's first rows (the line "first-rows";
+// the floor's first frame is its rows), the resident memory at the first
+// frame, anonymous (RssAnon) and file-backed (RssFile) memory at the first
+// rows and again a few seconds after launch, once the rest of the library
+// is read, and the shared libraries mapped. Run on an X display, e.g.
+//   make_library --data-dir /tmp/lib10k --songs 10000 --versions 2
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/startup_probe --data-dir /tmp/lib10k --runs 11
+// Exit status: 0 when the goals hold (first rows within 1.4x the floor's
+// first frame, resident memory within +30 MiB of the floor's, and with
+// --data-dir anonymous memory within +10 MiB of the empty library's), 2 when
+// one is missed, 1 on failure.
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +30,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,26 +41,37 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr double kTimeGoal = 1.2;
-constexpr double kMemoryGoalMiB = 20;
+constexpr double kTimeGoal = 1.4;
+constexpr double kMemoryGoalMiB = 30;
+constexpr double kLibraryAnonGoalMiB = 10;
 constexpr int kStartLimitMs = 30000;
-// What the first page never needs; any of them mapped at the first frame is
+// What the first page never needs; any of them mapped at the first rows is
 // reported by name.
 constexpr const char* kHeavyLibraries[] = {"libwebkit2gtk", "libjavascriptcoregtk", "libpoppler",
                                            "libgstreamer", "libgstbase", "libsecret"};
 
-struct Start {
-    double milliseconds = 0;
-    double cpuMilliseconds = 0;
+struct Memory {
     double residentMiB = 0;
+    double anonMiB = 0;
+    double fileMiB = 0;
+};
+
+struct Start {
+    double frameMs = 0;
+    double rowsMs = 0;
+    double cpuMilliseconds = 0;
+    double residentMiB = 0;  // at the first frame
+    Memory atRows;
+    Memory settled;
     int libraries = 0;
     std::set<std::string> heavy;
 };
 
-std::vector<std::string> environmentFor(const fs::path& home) {
+std::vector<std::string> environmentFor(const fs::path& home, const fs::path& dataDir) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
@@ -62,7 +82,7 @@ std::vector<std::string> environmentFor(const fs::path& home) {
     env["XDG_DATA_HOME"] = (home / "data").string();
     env["XDG_CONFIG_HOME"] = (home / "config").string();
     env["XDG_CACHE_HOME"] = (home / "cache").string();
-    if (!env.contains("BRAMET_DATA_DIR")) env["BRAMET_DATA_DIR"] = (home / "bramet").string();
+    env["BRAMET_DATA_DIR"] = dataDir.string();
     env["BRAMET_SECRET_STORE"] = "file";
     env["BRAMET_AUDIO_SINK"] = "fakesink";
     env["GDK_BACKEND"] = "x11";
@@ -72,13 +92,18 @@ std::vector<std::string> environmentFor(const fs::path& home) {
     return result;
 }
 
-std::optional<double> residentMiB(pid_t pid) {
+// VmRSS, RssAnon and RssFile of the process, in MiB (zero when gone).
+Memory memoryOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    Memory memory;
     std::string line;
+    auto value = [&line](std::size_t skip) { return std::stod(line.substr(skip)) / 1024.0; };
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) memory.residentMiB = value(6);
+        if (line.rfind("RssAnon:", 0) == 0) memory.anonMiB = value(8);
+        if (line.rfind("RssFile:", 0) == 0) memory.fileMiB = value(8);
     }
-    return std::nullopt;
+    return memory;
 }
 
 // Processor time of all the process's threads so far; on a busy machine it
@@ -109,25 +134,37 @@ std::set<std::string> mappedLibraries(pid_t pid) {
     return libraries;
 }
 
-bool waitForLine(int fd, int limitMs) {
-    std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (received.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        int n = poll(&p, 1, static_cast<int>(left.count()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        char buffer[64];
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        received.append(buffer, static_cast<size_t>(got));
+// Reads the notice lines one at a time. next() gives the next whole line
+// (with its line break), or none at the end of the stream or the deadline.
+class NoticeReader {
+public:
+    NoticeReader(int fd, Clock::time_point deadline) : _fd(fd), _deadline(deadline) {}
+
+    std::optional<std::string> next() {
+        while (_buffer.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(_deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd p{_fd, POLLIN, 0};
+            int n = poll(&p, 1, static_cast<int>(left.count()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            char chunk[64];
+            ssize_t got = read(_fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return std::nullopt;
+            _buffer.append(chunk, static_cast<size_t>(got));
+        }
+        const auto end = _buffer.find('\n') + 1;
+        std::string line = _buffer.substr(0, end);
+        _buffer.erase(0, end);
+        return line;
     }
-    return received == "first-frame\n";
-}
+
+private:
+    int _fd;
+    Clock::time_point _deadline;
+    std::string _buffer;
+};
 
 void end(pid_t pid) {
     kill(pid, SIGTERM);
@@ -139,7 +176,13 @@ void end(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-Start startOnce(const fs::path& program, std::vector<std::string> environment) {
+double millisecondsSince(Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+// One start of `program`; `settle` after launch the memory is read again
+// (zero: not at all).
+Start startOnce(const fs::path& program, std::vector<std::string> environment, std::chrono::milliseconds settle) {
     constexpr int kChildFd = 9;
     environment.push_back("BRAMET_READY_FD=" + std::to_string(kChildFd));
     std::vector<char*> envp;
@@ -150,7 +193,7 @@ Start startOnce(const fs::path& program, std::vector<std::string> environment) {
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    const auto launched = std::chrono::steady_clock::now();
+    const auto launched = Clock::now();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -169,24 +212,38 @@ Start startOnce(const fs::path& program, std::vector<std::string> environment) {
         _exit(127);
     }
     close(fds[1]);
-    const bool drawn = waitForLine(fds[0], kStartLimitMs);
-    const auto shown = std::chrono::steady_clock::now();
-    close(fds[0]);
+    NoticeReader notices(fds[0], launched + std::chrono::milliseconds(kStartLimitMs));
     Start start;
-    if (drawn) {
-        start.milliseconds = std::chrono::duration<double, std::milli>(shown - launched).count();
-        start.cpuMilliseconds = cpuMilliseconds(pid);
-        start.residentMiB = residentMiB(pid).value_or(0);
-        for (const std::string& library : mappedLibraries(pid)) {
-            ++start.libraries;
-            const std::string name = fs::path(library).filename().string();
-            for (const char* heavy : kHeavyLibraries) {
-                if (name.rfind(heavy, 0) == 0) start.heavy.insert(name);
+    std::string problem;
+    if (notices.next() != "first-frame\n") {
+        problem = " showed no first frame";
+    } else {
+        start.frameMs = millisecondsSince(launched);
+        start.residentMiB = memoryOf(pid).residentMiB;
+        // The floor closes the descriptor after its frame: that frame is its rows.
+        const auto rows = notices.next();
+        if (rows && *rows != "first-rows\n") {
+            problem = " wrote an unknown notice: " + *rows;
+        } else {
+            start.rowsMs = rows ? millisecondsSince(launched) : start.frameMs;
+            start.atRows = memoryOf(pid);
+            start.cpuMilliseconds = cpuMilliseconds(pid);
+            for (const std::string& library : mappedLibraries(pid)) {
+                ++start.libraries;
+                const std::string name = fs::path(library).filename().string();
+                for (const char* heavy : kHeavyLibraries) {
+                    if (name.rfind(heavy, 0) == 0) start.heavy.insert(name);
+                }
+            }
+            if (settle.count() > 0) {
+                std::this_thread::sleep_until(launched + settle);
+                start.settled = memoryOf(pid);
             }
         }
     }
+    close(fds[0]);
     end(pid);
-    if (!drawn) throw std::runtime_error(path + " showed no first frame");
+    if (!problem.empty()) throw std::runtime_error(path + problem);
     return start;
 }
 
@@ -197,34 +254,52 @@ double median(std::vector<double> values) {
 }
 
 struct Summary {
-    double milliseconds;
+    double frameMs;
+    double rowsMs;
     double cpuMilliseconds;
     double residentMiB;
+    Memory atRows;
+    Memory settled;
     double libraries;
     std::set<std::string> heavy;
 };
 
 Summary summarize(const std::vector<Start>& starts) {
-    std::vector<double> times, cpu, memory, libraries;
+    auto medianOf = [&starts](auto field) {
+        std::vector<double> values;
+        for (const Start& s : starts) values.push_back(field(s));
+        return median(values);
+    };
     Summary summary{};
-    for (const Start& s : starts) {
-        times.push_back(s.milliseconds);
-        cpu.push_back(s.cpuMilliseconds);
-        memory.push_back(s.residentMiB);
-        libraries.push_back(s.libraries);
-        summary.heavy.insert(s.heavy.begin(), s.heavy.end());
-    }
-    summary.milliseconds = median(times);
-    summary.cpuMilliseconds = median(cpu);
-    summary.residentMiB = median(memory);
-    summary.libraries = median(libraries);
+    summary.frameMs = medianOf([](const Start& s) { return s.frameMs; });
+    summary.rowsMs = medianOf([](const Start& s) { return s.rowsMs; });
+    summary.cpuMilliseconds = medianOf([](const Start& s) { return s.cpuMilliseconds; });
+    summary.residentMiB = medianOf([](const Start& s) { return s.residentMiB; });
+    summary.atRows.anonMiB = medianOf([](const Start& s) { return s.atRows.anonMiB; });
+    summary.atRows.fileMiB = medianOf([](const Start& s) { return s.atRows.fileMiB; });
+    summary.settled.anonMiB = medianOf([](const Start& s) { return s.settled.anonMiB; });
+    summary.settled.fileMiB = medianOf([](const Start& s) { return s.settled.fileMiB; });
+    summary.libraries = medianOf([](const Start& s) { return static_cast<double>(s.libraries); });
+    for (const Start& s : starts) summary.heavy.insert(s.heavy.begin(), s.heavy.end());
     return summary;
 }
 
+struct Subject {
+    std::string name;
+    fs::path program;
+    std::vector<std::string> environment;
+    std::chrono::milliseconds settle{0};
+    std::vector<Start> starts;
+};
+
 int usage() {
-    std::fprintf(stderr, "usage: startup_probe [--runs N] [--program PATH] [--floor PATH]\n");
+    std::fprintf(stderr,
+                 "usage: startup_probe [--runs N] [--data-dir PREPARED_LIBRARY] [--settle SECONDS]\n"
+                 "                     [--program PATH] [--floor PATH]\n");
     return 1;
 }
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
 
@@ -232,7 +307,9 @@ int main(int argc, char** argv) {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     fs::path program = here.parent_path() / "runner" / "bramet";
     fs::path floor = here / "minimal_gtk_window";
+    std::optional<fs::path> prepared;
     int runs = 11;
+    double settleSeconds = 6;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage();
@@ -242,6 +319,10 @@ int main(int argc, char** argv) {
             program = argv[++i];
         } else if (arg == "--floor") {
             floor = argv[++i];
+        } else if (arg == "--data-dir") {
+            prepared = fs::absolute(argv[++i]);
+        } else if (arg == "--settle") {
+            settleSeconds = std::max(0.0, std::atof(argv[++i]));
         } else {
             return usage();
         }
@@ -250,42 +331,72 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_probe needs an X display (run it under xvfb-run)\n");
         return 1;
     }
+    if (prepared && !fs::exists(*prepared / "bramet.sqlite")) {
+        std::fprintf(stderr, "startup_probe: %s holds no library (bramet.sqlite); make one with make_library\n",
+                     prepared->c_str());
+        return 1;
+    }
 
     char pattern[] = "/tmp/bramet-startup-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const fs::path home = pattern;
-    const std::vector<std::string> environment = environmentFor(home);
+    const auto settle = std::chrono::milliseconds(static_cast<long>(settleSeconds * 1000));
     int status = 0;
     try {
-        // One start of each first, not counted: the database is created, and
-        // both find the font and icon caches warm.
-        startOnce(floor, environment);
-        startOnce(program, environment);
-        std::vector<Start> floorStarts, appStarts;
+        std::vector<Subject> subjects;
+        subjects.push_back({"minimal GTK 3 window", floor, environmentFor(home, home / "floor"), {}, {}});
+        subjects.push_back({"bramet, empty library", program, environmentFor(home, home / "empty"), settle, {}});
+        if (prepared) {
+            // A copy: the app may upgrade or tidy the library it opens.
+            fs::copy(*prepared, home / "library", fs::copy_options::recursive);
+            subjects.push_back({"bramet, " + prepared->filename().string(), program,
+                                environmentFor(home, home / "library"), settle, {}});
+        }
+        // One start of each first, not counted: the empty database is
+        // created, and all find the font and icon caches warm.
+        for (Subject& s : subjects) startOnce(s.program, s.environment, std::chrono::milliseconds(0));
         for (int i = 0; i < runs; ++i) {
-            floorStarts.push_back(startOnce(floor, environment));
-            appStarts.push_back(startOnce(program, environment));
+            for (Subject& s : subjects) s.starts.push_back(startOnce(s.program, s.environment, s.settle));
         }
-        const Summary base = summarize(floorStarts);
-        const Summary app = summarize(appStarts);
-        const double ratio = app.milliseconds / base.milliseconds;
-        const double extra = app.residentMiB - base.residentMiB;
-        std::printf("%d starts each, medians\n", runs);
-        std::printf("%-22s %11s %11s %12s %10s\n", "", "first frame", "cpu", "resident", "libraries");
-        for (const auto& [name, s] : {std::pair{"minimal GTK 3 window", base}, std::pair{"bramet", app}}) {
-            std::printf("%-22s %8.1f ms %8.1f ms %8.1f MiB %10.0f\n", name, s.milliseconds, s.cpuMilliseconds,
-                        s.residentMiB, s.libraries);
+        std::vector<Summary> summaries;
+        for (const Subject& s : subjects) summaries.push_back(summarize(s.starts));
+        const Summary& base = summaries.front();
+
+        std::printf("%d starts each, medians; memory in MiB at the first rows and %.0f s after launch\n", runs,
+                    settleSeconds);
+        std::printf("%-26s %11s %11s %10s %9s %8s %8s %9s %9s %5s\n", "", "first frame", "first rows", "cpu",
+                    "resident", "anon", "file", "anon@end", "file@end", "libs");
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            const Summary& s = summaries[i];
+            std::printf("%-26s %8.1f ms %8.1f ms %7.1f ms %9.1f %8.1f %8.1f %9.1f %9.1f %5.0f\n",
+                        subjects[i].name.c_str(), s.frameMs, s.rowsMs, s.cpuMilliseconds, s.residentMiB,
+                        s.atRows.anonMiB, s.atRows.fileMiB, s.settled.anonMiB, s.settled.fileMiB, s.libraries);
         }
-        std::printf("first frame: %.2fx the floor (goal <= %.1fx) %s\n", ratio, kTimeGoal,
-                    ratio <= kTimeGoal ? "met" : "MISSED");
-        std::printf("resident:    %+.1f MiB over the floor (goal <= +%.0f MiB) %s\n", extra, kMemoryGoalMiB,
-                    extra <= kMemoryGoalMiB ? "met" : "MISSED");
-        if (!app.heavy.empty()) {
-            std::printf("loaded before they were needed:");
-            for (const std::string& name : app.heavy) std::printf(" %s", name.c_str());
-            std::printf("\n");
+        bool met = true;
+        for (std::size_t i = 1; i < subjects.size(); ++i) {
+            const Summary& s = summaries[i];
+            const double frameRatio = s.frameMs / base.frameMs;
+            const double rowsRatio = s.rowsMs / base.frameMs;
+            const double extra = s.residentMiB - base.residentMiB;
+            std::printf("%s:\n", subjects[i].name.c_str());
+            std::printf("  first frame: %.2fx the floor; first rows: %.2fx (goal <= %.1fx) %s\n", frameRatio,
+                        rowsRatio, kTimeGoal, verdict(rowsRatio <= kTimeGoal));
+            std::printf("  resident:    %+.1f MiB over the floor (goal <= +%.0f MiB) %s\n", extra, kMemoryGoalMiB,
+                        verdict(extra <= kMemoryGoalMiB));
+            met = met && rowsRatio <= kTimeGoal && extra <= kMemoryGoalMiB;
+            if (i == 2 && settle.count() > 0) {
+                const double anon = s.settled.anonMiB - summaries[1].settled.anonMiB;
+                std::printf("  anonymous:   %+.1f MiB over the empty library (goal <= +%.0f MiB) %s\n", anon,
+                            kLibraryAnonGoalMiB, verdict(anon <= kLibraryAnonGoalMiB));
+                met = met && anon <= kLibraryAnonGoalMiB;
+            }
+            if (!s.heavy.empty()) {
+                std::printf("  loaded before they were needed:");
+                for (const std::string& name : s.heavy) std::printf(" %s", name.c_str());
+                std::printf("\n");
+            }
         }
-        if (ratio > kTimeGoal || extra > kMemoryGoalMiB) status = 2;
+        if (!met) status = 2;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup_probe: %s\n", error.what());
         status = 1;

@@ -1,5 +1,7 @@
 #include "core/platform/headless_web_page.hpp"
 
+#include "core/platform/web_process_environment.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -9,6 +11,7 @@ HeadlessWebPage::HeadlessWebPage(const HeadlessWebPageOptions& options) {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     // An invalid certificate always ends the load: no exception is ever granted.
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    prepareWebProcessEnvironment();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     _content = webkit_user_content_manager_new();
     _view = WEBKIT_WEB_VIEW(

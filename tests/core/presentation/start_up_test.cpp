@@ -6,8 +6,13 @@
 
 #include <fstream>
 
+#include "core/platform/web_process_environment.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/database_error_screen.hpp"
+#include "core/presentation/first_rows_notice.hpp"
+#include "core/providers/app_providers.hpp"
+#include "features/scores/data/score_repository.hpp"
+#include "features/scores/presentation/home/homepage.hpp"
 
 #include <sqlite3.h>
 #include "core/router/app_router_provider.hpp"
@@ -73,6 +78,7 @@ protected:
 
 TEST_F(StartUpTest, AGoodFolderShowsTheLibraryTab) {
     test::LogCapture logs;
+    unsetenv(kSoftwareGlVariable);
     start(true);
     ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
     ASSERT_NE(startUp->scope(), nullptr);
@@ -83,6 +89,8 @@ TEST_F(StartUpTest, AGoodFolderShowsTheLibraryTab) {
     // The housekeeping runs after the root shows, without holding it back.
     EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return maintenanceDone; }));
     EXPECT_TRUE(errorLines(logs).empty());
+    // Software GL is for the web view's processes: a start that shows none sets nothing.
+    EXPECT_EQ(getenv(kSoftwareGlVariable), nullptr);
 }
 
 // The root goes in a window whose size is known beforehand: a wide window gets
@@ -115,6 +123,49 @@ TEST_F(StartUpTest, TheFirstPageIsBuiltOnceInTheFormOfTheWindowSize) {
         start(false, std::move(options));
         ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
         EXPECT_EQ(locations, c.locations);
+        window->remove();
+        startUp.reset();
+    }
+}
+
+// The library screen says once, in an idle turn after the frame that draws
+// it, that its first content is on screen: the welcome of an empty library,
+// the rows of one with songs; never the progress circle shown before them.
+TEST_F(StartUpTest, TheLibraryScreenTellsOnceWhenItsFirstContentIsDrawn) {
+    struct Case {
+        const char* library;
+        bool addSong;  // saved in the run before this one
+        const char* panel;
+    };
+    const Case cases[] = {{"empty", false, "welcome"}, {"one song", true, "list"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        if (c.addSong) {
+            start();
+            ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+            const auto t = std::chrono::system_clock::time_point{};
+            Score song({.uuid = "11111111-1111-4111-8111-111111111111", .title = "Song", .artist = "A",
+                        .content = TextContent{"{title: Song}\n[G]La\n"}, .createdAt = t, .updatedAt = t});
+            bool saved = false;
+            startUp->scope()->get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
+            ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return saved; }));
+            window->remove();
+            startUp.reset();
+        }
+        std::vector<std::string> panels;  // the home panel's state at each notice
+        auto notice = std::make_shared<FirstRowsNotice>();
+        notice->shown = [&] {
+            auto* home = test::findNamedWidget<Homepage>(*window, "homepage");
+            panels.push_back(home ? home->panelState() : "no home page");
+        };
+        StartUpOptions options;
+        options.overrides.push_back(firstRowsNoticeProvider.overrideWithValue(notice));
+        start(false, std::move(options));
+        ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return !panels.empty(); }));
+        window->queue_draw();
+        for (int i = 0; i < 5; ++i) test::pumpIdle();
+        EXPECT_EQ(panels, std::vector<std::string>{c.panel});
         window->remove();
         startUp.reset();
     }

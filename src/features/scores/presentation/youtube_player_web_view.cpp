@@ -1,6 +1,7 @@
 #include "features/scores/presentation/youtube_player_web_view.hpp"
 
 #include "core/logging/app_logger.hpp"
+#include "core/platform/web_process_environment.hpp"
 #include "features/scores/data/youtube_web_view_security_policy.hpp"
 
 #include <fmt/format.h>
@@ -217,6 +218,7 @@ YoutubePlayerWebView::YoutubePlayerWebView(YoutubePlayerWebViewEvents events, Yo
     // Nothing the player sees is kept on disk: no cookies, no storage.
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    prepareWebProcessEnvironment();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     impl.content = webkit_user_content_manager_new();
     g_signal_connect(impl.content, (std::string("script-message-received::") + kMessageHandler).c_str(),

@@ -10,6 +10,8 @@
 #include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/layout/swipe_enabled.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/after_first_frame.hpp"
+#include "core/presentation/first_rows_notice.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
@@ -380,6 +382,11 @@ void Homepage::update() {
         _spinner.stop();
     }
     _panelStack.set_visible_child(state);
+    if (state != "loading" && !_firstContentFrame) {
+        _firstContentFrame = std::make_unique<AfterFirstFrame>(_panelStack, [this] {
+            if (const auto& shown = _scope.get(firstRowsNoticeProvider).shown) shown();
+        });
+    }
     _list.setInputs(std::move(in));
     const LibraryView* view = &_list.view();
 

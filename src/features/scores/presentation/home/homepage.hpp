@@ -34,6 +34,7 @@
 
 namespace bramet {
 
+class AfterFirstFrame;
 class CloudBackupHintBanner;
 class HomeCoverNotices;
 class HomeHeader;
@@ -133,6 +134,8 @@ private:
     std::unique_ptr<CloudBackupHintBanner> _backupHint;
     LibraryFilterBadgeButton* _filterButton = nullptr;
     std::unique_ptr<HomeCoverNotices> _coverNotices;
+    // Tells the first frame that shows the panel's content (not its progress circle).
+    std::unique_ptr<AfterFirstFrame> _firstContentFrame;
     Subscriptions _subscriptions;
 };
 

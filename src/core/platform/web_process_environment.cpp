@@ -1,10 +1,10 @@
-#include "web_view_environment.hpp"
+#include "core/platform/web_process_environment.hpp"
 
 #include <cstdlib>
 
-namespace bramet::runner {
+namespace bramet {
 
-std::vector<EnvironmentAssignment> webViewEnvironment(const EnvironmentLookup& lookup) {
+std::vector<EnvironmentAssignment> webProcessEnvironment(const EnvironmentLookup& lookup) {
     if (lookup(kWebViewGpuSwitch) == std::optional<std::string>("1")) return {};
     std::vector<EnvironmentAssignment> result;
     if (!lookup(kSoftwareGlVariable)) result.push_back({kSoftwareGlVariable, "1"});
@@ -12,15 +12,15 @@ std::vector<EnvironmentAssignment> webViewEnvironment(const EnvironmentLookup& l
     return result;
 }
 
-void prepareWebViewEnvironment() {
+void prepareWebProcessEnvironment() {
     auto lookup = [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
         if (!value) return std::nullopt;
         return std::string(value);
     };
-    for (const EnvironmentAssignment& a : webViewEnvironment(lookup)) {
+    for (const EnvironmentAssignment& a : webProcessEnvironment(lookup)) {
         setenv(a.name.c_str(), a.value.c_str(), 0);
     }
 }
 
-}  // namespace bramet::runner
+}  // namespace bramet

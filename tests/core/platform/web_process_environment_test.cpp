@@ -1,12 +1,15 @@
-#include "web_view_environment.hpp"
+#include "core/platform/web_process_environment.hpp"
+
+#include "core/platform/headless_web_page.hpp"
+#include "support/gtk_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-using namespace bramet::runner;
+using namespace bramet;
 
-TEST(WebViewEnvironment, SetsOnlyWhatTheUserLeftUnsetUnlessTheGpuIsChosen) {
+TEST(WebProcessEnvironment, SetsOnlyWhatTheUserLeftUnsetUnlessTheGpuIsChosen) {
     using Env = std::map<std::string, std::string>;
     const EnvironmentAssignment gl{kSoftwareGlVariable, "1"};
     const EnvironmentAssignment rank{kGstRankVariable, kGstRankValue};
@@ -34,16 +37,34 @@ TEST(WebViewEnvironment, SetsOnlyWhatTheUserLeftUnsetUnlessTheGpuIsChosen) {
             if (it == c.env.end()) return std::nullopt;
             return it->second;
         };
-        EXPECT_EQ(webViewEnvironment(lookup), c.expected) << c.name;
+        EXPECT_EQ(webProcessEnvironment(lookup), c.expected) << c.name;
     }
 }
 
-TEST(WebViewEnvironment, PreparingTheProcessKeepsTheUsersValue) {
+TEST(WebProcessEnvironment, PreparingTheProcessKeepsTheUsersValue) {
     unsetenv(kWebViewGpuSwitch);
     setenv(kSoftwareGlVariable, "0", 1);
     unsetenv(kGstRankVariable);
-    prepareWebViewEnvironment();
+    prepareWebProcessEnvironment();
     EXPECT_STREQ(getenv(kSoftwareGlVariable), "0");
     ASSERT_NE(getenv(kGstRankVariable), nullptr);
     EXPECT_STREQ(getenv(kGstRankVariable), kGstRankValue);
+}
+
+// Nothing is set for the web view before one is made; making one sets it,
+// so the engine's processes, started after, inherit it.
+TEST(WebProcessEnvironment, AWebViewBringsSoftwareGlWithIt) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    unsetenv(kWebViewGpuSwitch);
+    unsetenv(kSoftwareGlVariable);
+    unsetenv(kGstRankVariable);
+    {
+        HeadlessWebPage page;
+        ASSERT_NE(getenv(kSoftwareGlVariable), nullptr);
+        EXPECT_STREQ(getenv(kSoftwareGlVariable), "1");
+        ASSERT_NE(getenv(kGstRankVariable), nullptr);
+        EXPECT_STREQ(getenv(kGstRankVariable), kGstRankValue);
+    }
+    unsetenv(kSoftwareGlVariable);
+    unsetenv(kGstRankVariable);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include <glibmm/main.h>
 #include <gtkmm/stylecontext.h>
@@ -12,6 +14,48 @@
 #include "core/router/wide_form.hpp"
 
 namespace bramet {
+
+namespace {
+
+// The background CSS gives `widget` in its current state (transparent when none).
+Gdk::RGBA cssBackground(Gtk::Widget& widget) {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget.gobj());
+    GdkRGBA* colour = nullptr;
+    gtk_style_context_get(context, gtk_style_context_get_state(context), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &colour,
+                          nullptr);
+    Gdk::RGBA result;
+    result.set_rgba(0, 0, 0, 0);
+    if (colour) {
+        result.set_rgba(colour->red, colour->green, colour->blue, colour->alpha);
+        gdk_rgba_free(colour);
+    }
+    return result;
+}
+
+// The opaque background painted topmost at (x, y) of `root` (its own
+// coordinates) by a widget at least `minWidth` wide: small pieces (a
+// button, a chip) never stand for what lies under a band across the page.
+std::optional<Gdk::RGBA> backgroundAt(Gtk::Widget& root, int x, int y, int minWidth) {
+    std::optional<Gdk::RGBA> found;
+    std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& widget) {
+        if (!widget.get_mapped() || !widget.get_child_visible() || widget.get_opacity() < 0.99) return;
+        int wx = 0, wy = 0;
+        if (!root.translate_coordinates(widget, x, y, wx, wy)) return;
+        if (wx < 0 || wy < 0 || wx >= widget.get_allocated_width() || wy >= widget.get_allocated_height()) return;
+        if (widget.get_allocated_width() >= minWidth) {
+            Gdk::RGBA bg = cssBackground(widget);
+            if (bg.get_alpha() > 0.99) found = bg;
+        }
+        // Children are painted in this order: a later one lies over an earlier one.
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (Gtk::Widget* child : container->get_children()) visit(*child);
+        }
+    };
+    visit(root);
+    return found;
+}
+
+}  // namespace
 
 void BarRevealer::get_preferred_width_vfunc(int& minimum, int& natural) const {
     Gtk::Revealer::get_preferred_width_vfunc(minimum, natural);
@@ -251,12 +295,25 @@ void ScaffoldWithNavBar::updateBar() {
     _fade.set_opacity(visible ? 1 : 0);
 }
 
-bool ScaffoldWithNavBar::drawFade(const Cairo::RefPtr<Cairo::Context>& cr) {
+Gdk::RGBA ScaffoldWithNavBar::fadeColor() {
+    // What the page shows at the bottom left of the fade (clear of the
+    // letter rail and the bar's items), in the page's own colours: the
+    // home panel goes down to the window's bottom under it.
+    int x = 0, y = 0;
+    const int width = _fade.get_allocated_width();
+    if (_fade.translate_coordinates(_branches, 2, _fade.get_allocated_height() - 2, x, y)) {
+        if (auto under = backgroundAt(_branches, x, y, width / 2)) return *under;
+    }
     Gdk::RGBA surface;
     if (!_fade.get_style_context()->lookup_color("surface", surface) &&
         !_fade.get_style_context()->lookup_color("theme_bg_color", surface)) {
         surface.set_rgba(1, 1, 1, 1);
     }
+    return surface;
+}
+
+bool ScaffoldWithNavBar::drawFade(const Cairo::RefPtr<Cairo::Context>& cr) {
+    const Gdk::RGBA surface = fadeColor();
     double h = _fade.get_allocated_height();
     auto gradient = Cairo::LinearGradient::create(0, 0, 0, h);
     const double stops[][2] = {{0.0, 0.0}, {0.4, 0.5}, {0.6, 0.8}, {1.0, 1.0}};

@@ -1,8 +1,8 @@
 #pragma once
 
 // The tab shell's page: the two branch navigators (library, setlists) in a
-// stack, the surface fade at the bottom and the floating bottom bar over
-// them. Ctrl+F opens the search while the shell's page is in front.
+// stack, a fade at the bottom (to the colour of the page under it) and the
+// floating bottom bar over them. Ctrl+F opens the search while the shell's page is in front.
 // - Narrow: the branches slide side by side (a tap, a touch drag or a
 //   touchpad swipe); the bar slides away while a list's selection is active.
 // - Wide: only the current branch shows; a tab switch slides the new tab's
@@ -78,6 +78,8 @@ private:
     void startTabSlide(int from, int to);
     void updateBar();
     bool isWide() const;
+    // The colour the fade under the bar goes to: that of the page under it.
+    Gdk::RGBA fadeColor();
     bool drawFade(const Cairo::RefPtr<Cairo::Context>& cr);
     bool onScroll(GdkEventScroll* event);
 

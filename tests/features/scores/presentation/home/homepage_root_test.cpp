@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/layout/swipe_enabled.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
@@ -357,6 +358,65 @@ TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {
         if (c.band) EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return band->get_allocated_height() == 32; }));
         EXPECT_EQ(home.list().inputs().railAllowed, c.flat);
         EXPECT_EQ(home.visibleHeader().greeting().empty(), !c.greeting);
+    }
+}
+
+// The pixel (x, y) of a picture of the window, as 0xRRGGBB.
+std::uint32_t pixelOf(Gtk::OffscreenWindow& window, int x, int y) {
+    window.check_resize();
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window.get_allocated_width(), window.get_allocated_height());
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+    cairo_surface_destroy(surface);
+    return pixel;
+}
+
+bool near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
+    }
+    return true;
+}
+
+// The panel reaches the window's bottom: the fade under the bar goes to
+// the panel's colour, not to the page's surface around the panel.
+TEST(HomeOnTheRoot, TheFadeUnderTheBarGoesToThePanelsColour) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Look {
+        const char* name;
+        int width, height;
+        AppThemeMode mode;
+    };
+    const Look looks[] = {
+        {"fade_narrow_dark", 420, 820, AppThemeMode::dark},
+        {"fade_narrow_light", 420, 820, AppThemeMode::light},
+        {"fade_wide_dark", 1280, 800, AppThemeMode::dark},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        HomeOnRoot app;
+        app.addSongs(40);
+        app.show(look.width, look.height);
+        app.look(look.mode, AppColorPalette::bramet, "en");
+        Homepage& home = app.waitForHome("list");
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.visibleHeader().resumeUuid().has_value(); }));
+        app.settle();
+        const auto theme = app.scope.get(themeDataProvider).get();
+        ASSERT_TRUE(theme);
+        const std::uint32_t panel = (*theme)[color::ColorRole::surfaceContainerLow] & 0xFFFFFF;
+        const std::uint32_t surface = (*theme)[color::ColorRole::surface] & 0xFFFFFF;
+        ASSERT_FALSE(near(panel, surface)) << "the two colours must differ for the test to tell them apart";
+        // The panel's left edge: above the fade, inside it and at the window's bottom.
+        const int h = look.height;
+        EXPECT_TRUE(near(pixelOf(app.window, 2, h - ScaffoldWithNavBar::kFadeHeight - 4), panel));
+        EXPECT_TRUE(near(pixelOf(app.window, 2, h - ScaffoldWithNavBar::kFadeHeight / 2), panel));
+        EXPECT_TRUE(near(pixelOf(app.window, 2, h - 2), panel)) << std::hex << pixelOf(app.window, 2, h - 2);
+        writeWindowPng(app.window, "home", look.name);
     }
 }
 

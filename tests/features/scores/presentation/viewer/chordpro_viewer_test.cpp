@@ -11,6 +11,7 @@
 #include <gtkmm/offscreenwindow.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "core/data/database_test_support.hpp"
@@ -520,6 +521,67 @@ TEST(ChordProViewerTest, ATranspositionStaysWithItsSong) {
     route.scope->get(appRouterProvider).go("/score/v1");
     EXPECT_TRUE(badge("Bm"));
     EXPECT_EQ(route.scope->get(viewerSettingsProvider).value().transposeOffset, 0);
+    route.close();
+}
+
+// Where `text` is drawn from (its line's left edge when it opens the line).
+std::optional<double> textX(const DisplayList& list, const std::string& text) {
+    for (const auto& e : list.entries()) {
+        for (const auto& p : e.items) {
+            if (const auto* t = std::get_if<TextPrim>(&p); t && t->text == text) return t->x;
+        }
+    }
+    return std::nullopt;
+}
+
+// Two columns stand 40 px apart from a window 600 px wide, 24 below: the
+// window decides, not the pane the sheet has in the wide form (a 900 px
+// window gives the song a pane under 600 px).
+TEST(ChordProViewerTest, TheColumnGapFollowsTheWindowNotThePane) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    ChordProViewer::resetTooLongHintForTest();
+    Route route;
+    // Two verses alike: the columns split between them.
+    route.store(R"({title: Two Verses}
+{c: Verse 1}
+[G]Morning comes, the [C]river [D]wide
+[G]Carry me down to the [C]other [D]side
+[Em]Morning comes, the [C]river [D]wide [G]
+
+{c: Verse 2}
+[G]Evening falls, the [C]river [D]wide
+[G]Carry me home from the [C]other [D]side
+[Em]Evening falls, the [C]river [D]wide [G]
+)",
+                ScoreSettings{.fontSize = 28.0, .fitToScreen = true});
+    auto* viewer = route.open(900, 700);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(PaneScope::maybeOf(*viewer), nullptr) << "the song shows in the library's pane";
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return viewer->fitResult().has_value() && !viewer->searchPending() &&
+               route.scope->get(viewerSettingsProvider).value().fittedFontSize.has_value();
+    }));
+    pumpIdle();
+    ASSERT_EQ(viewer->fitResult()->layout.columns, 2);
+    const auto& list = viewer->sheet().canvas().displayList();
+    auto left = textX(list, "Morning ");
+    auto right = textX(list, "Evening ");
+    ASSERT_TRUE(left && right);
+    // The right column starts at the left one's width plus the gap; the
+    // left width is a share (0.5, 0.45 or 0.55) of the width less the gap.
+    const double inner = list.width() - 2 * *left;
+    EXPECT_LT(list.width(), 600) << "the sheet is narrower than the window";
+    auto fits = [&](double gap) {
+        for (double r : {0.5, 0.45, 0.55}) {
+            const double leftWidth = std::round(r * (inner - gap) * 10) / 10;
+            if (std::abs(*left + leftWidth + gap - *right) < 0.15) return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(fits(24));
+    EXPECT_TRUE(fits(40)) << "left " << *left << " right " << *right << " inner " << inner;
+    writeWindowPng(*route.window, "viewer", "gap_900x700_wide_pane");
     route.close();
 }
 

@@ -6,7 +6,9 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/switch.h>
 
+#include "core/data/database/app_database.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "features/scores/data/sqlite_score_repository.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/cloud/application/cloud_providers.hpp"
@@ -210,6 +212,107 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     EXPECT_FALSE(keyring->value);
     EXPECT_EQ(google.revoked().size(), 1u);
     EXPECT_FALSE(settings().state().get().value()->cloudBackupProvider);
+}
+
+// An archive another device left in the Drive folder restores only after
+// asking, and what was deleted here after it stays deleted; one that names no
+// device restores without asking, everything in it.
+TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere) {
+    startWithDrive();
+    look(false, "en");
+    auto& db = scope().get(appDatabaseProvider);
+    Score song = Score::create(TextContent{"[C]La"}, "Autumn");
+    db.run([song](DatabaseSession& s) { SqliteScoreRepository::saveIn(s, song, &DateTime::nowLocal); }).get();
+    auto liveSongs = [&db] {
+        return db.run([](DatabaseSession& s) {
+                     return s.select("SELECT COUNT(*) AS n FROM scores WHERE deleted_at IS NULL").front().readInt("n");
+                 })
+            .get();
+    };
+    openDriveSheet();
+    named<Gtk::Button>("cloud_connect").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
+    named<ImportToggleTile>("cloud_wifi_only").toggle().set_active(false);
+    scope().get(sheetHostProvider).handleEscape();
+    ASSERT_TRUE(waitFor([&] { return !has("cloud_backup_sheet"); }));
+    auto& page = named<BackupRestoreView>("backup_restore_view");
+    backUpNow(page);
+    ASSERT_TRUE(waitFor([&] { return cloud().value().entries.size() == 1 && !cloud().value().uploadingName; }));
+    const auto folder = google.folderNamed("Bramet")->id;
+    const auto uploaded = google.filesIn(folder).front();
+    auto copy = [&](const std::string& id, const std::string& name, std::map<std::string, std::string> properties) {
+        google.addFile(fake::FakeDriveFile{.id = id,
+                                           .name = name,
+                                           .parents = {folder},
+                                           .content = uploaded.content,
+                                           .createdTime = "2026-01-02T10:10:10.000Z",
+                                           .modifiedTime = "2026-01-02T10:10:10.000Z",
+                                           .appProperties = std::move(properties)});
+    };
+    copy("studio-1", "Bramet_backup_2026-01-02_101010.bramet",
+         {{"deviceId", "studio"}, {"deviceName", "Studio laptop"}, {"scores", "1"}, {"setlists", "0"},
+          {"appVersion", "1.0.0"}});
+    copy("nameless-1", "Bramet_backup_2026-01-01_101010.bramet", {});
+    auto loading = cloud().load();
+    ASSERT_TRUE(waitFor([&] { return cloud().value().entries.size() == 3 && !cloud().value().busy; }));
+    auto entry = [&](const std::string& id) {
+        for (const auto& e : cloud().value().entries) {
+            if (e.id == id) return e;
+        }
+        throw std::runtime_error("no entry " + id);
+    };
+    // Deleted here after both archives were made.
+    db.run([](DatabaseSession& s) {
+        s.execute("UPDATE scores SET deleted_at = '2099-01-01T00:00:00.000Z', updated_at = '2099-01-01T00:00:00.000Z'");
+        s.execute("UPDATE songs SET deleted_at = '2099-01-01T00:00:00.000Z', updated_at = '2099-01-01T00:00:00.000Z'");
+    }).get();
+    ASSERT_EQ(liveSongs(), 0);
+    auto shows = [&](const std::string& text) {
+        bool found = false;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(&w); label && label->get_text() == text) found = true;
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+                for (auto* child : c->get_children()) walk(*child);
+        };
+        settle();
+        walk(root());
+        return found;
+    };
+    auto restoreAll = [&] {
+        ASSERT_TRUE(waitFor([&] { return has("restore_start"); }));
+        named<Gtk::Button>("restore_start").clicked();
+        ASSERT_TRUE(waitFor([&] { return has("restore_continue"); }));
+        named<Gtk::Button>("restore_continue").clicked();
+        ASSERT_TRUE(waitFor([&] { return snack() == "Data has been restored successfully."; })) << snack();
+        scope().get(snackBarHostProvider).swipeCurrent();
+        ASSERT_TRUE(waitFor([&] { return snack().empty() && !page.busy(); }));
+    };
+
+    // Cancelled: nothing is fetched.
+    const auto fetches = google.countOf("GET", "/drive/v3/files/studio-1");
+    page.onPointAction(pointNamed(page, entry("studio-1")), BackupPointAction::restore);
+    ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
+    EXPECT_TRUE(shows("Catch up to this device"));
+    EXPECT_TRUE(shows("This backup comes from Studio laptop. Songs you deleted here after it was made will not come "
+                      "back."));
+    shoot("drive_catch_up_confirm_light_narrow");
+    named<Gtk::Button>("confirm_cancel").clicked();
+    ASSERT_TRUE(waitFor([&] { return !has("confirm_ok"); }));
+    settle();
+    EXPECT_EQ(google.countOf("GET", "/drive/v3/files/studio-1"), fetches);
+    EXPECT_FALSE(has("restore_sheet"));
+
+    page.onPointAction(pointNamed(page, entry("studio-1")), BackupPointAction::restore);
+    ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
+    named<Gtk::Button>("confirm_ok").clicked();
+    restoreAll();
+    EXPECT_EQ(liveSongs(), 0) << "the song deleted here stays deleted";
+
+    page.onPointAction(pointNamed(page, entry("nameless-1")), BackupPointAction::restore);
+    ASSERT_TRUE(waitFor([&] { return has("restore_start"); }));
+    EXPECT_FALSE(has("confirm_ok")) << "no device to catch up to";
+    restoreAll();
+    EXPECT_EQ(liveSongs(), 1) << "the archive's song is back";
 }
 
 TEST_F(CloudSheetTest, SpanishDarkWideWithAnError) {

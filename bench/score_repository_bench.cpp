@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "bench_await.hpp"
 #include "core/data/database/app_database.hpp"
+#include "core/data/database/database_connection.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 #include "support/test_paths.hpp"
@@ -78,6 +80,52 @@ void BM_LibraryReadGrouped(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LibraryReadGrouped)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The floor of the grouped read: the same three statements (versions with
+// their songs, tag links, media links) stepped through with the plain SQLite
+// C API, every column read once and nothing kept.
+void BM_LibraryReadPlainSqliteFloor(benchmark::State& state) {
+    auto& lib = library();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databaseFile(lib.dir.path()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the library file");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    const char* statements[] = {
+        "SELECT s.uuid, s.song_id, s.version_label, s.instrument, s.musical_key, s.bpm, s.duration_sec,"
+        " s.time_signature, s.notes, s.source_url, s.content_type, s.pdf_local_path, s.pdf_remote_url,"
+        " s.created_at, s.updated_at, s.last_accessed_at, s.has_tab, so.uuid, so.title, so.artist,"
+        " so.cover_art_path, so.booklet_number, so.rights_society, so.ccli, c.uuid"
+        " FROM scores s JOIN songs so ON so.id = s.song_id LEFT JOIN collections c ON c.id = so.collection_id"
+        " WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL",
+        "SELECT st.song_id, t.uuid FROM song_tags st JOIN tags t ON t.id = st.tag_id ORDER BY st.song_id, st.tag_id",
+        "SELECT song_id, kind, url, label, position FROM song_media_links ORDER BY song_id, position, id",
+    };
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (const char* sql : statements) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            const int columns = sqlite3_column_count(statement);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int i = 0; i < columns; ++i) {
+                    if (sqlite3_column_type(statement, i) == SQLITE_INTEGER) {
+                        bytes += static_cast<std::size_t>(sqlite3_column_int64(statement, i) & 1);
+                    } else {
+                        benchmark::DoNotOptimize(sqlite3_column_text(statement, i));
+                        bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
+                    }
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_LibraryReadPlainSqliteFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_SearchCommonWord(benchmark::State& state) {
     auto& lib = library();

@@ -1,6 +1,7 @@
 #include "features/scores/data/duration_backfill.hpp"
 
 #include "core/text/text.hpp"
+#include "core/utils/freed_memory.hpp"
 
 #include <map>
 #include <unordered_set>
@@ -22,23 +23,29 @@ Task<int> DurationBackfill::run(std::function<bool()> mayContinue) {
     };
     std::vector<std::string> order;
     std::map<std::string, Group> groups;
-    Task<std::vector<Score>> reading = _repository.getScoresWithoutDuration();
-    std::vector<Score> scores = co_await reading;
-    for (const auto& score : scores) {
-        std::string title = text::trim(score.title());
-        std::string artist = text::trim(score.artist().value_or(""));
-        if (title.empty() || artist.empty()) continue;
-        std::string key = text::toLower(artist);
-        key.push_back('\0');
-        key += text::toLower(title);
-        if (triedSet.count(key) != 0) continue;
-        auto [it, added] = groups.try_emplace(key);
-        if (added) order.push_back(key);
-        // The last version of a song names it.
-        it->second.artist = artist;
-        it->second.title = title;
-        it->second.uuids.push_back(score.uuid());
+    // The records (and the read holding them) go as soon as they are grouped:
+    // the lookups below can take minutes, and a large library's records
+    // would be held all that time.
+    {
+        Task<std::vector<Score>> reading = _repository.getScoresWithoutDuration();
+        std::vector<Score> scores = co_await reading;
+        for (const auto& score : scores) {
+            std::string title = text::trim(score.title());
+            std::string artist = text::trim(score.artist().value_or(""));
+            if (title.empty() || artist.empty()) continue;
+            std::string key = text::toLower(artist);
+            key.push_back('\0');
+            key += text::toLower(title);
+            if (triedSet.count(key) != 0) continue;
+            auto [it, added] = groups.try_emplace(key);
+            if (added) order.push_back(key);
+            // The last version of a song names it.
+            it->second.artist = artist;
+            it->second.title = title;
+            it->second.uuids.push_back(score.uuid());
+        }
     }
+    releaseFreedMemorySoon();
 
     int filled = 0;
     for (std::size_t i = 0; i < order.size() && i < maxSongsPerRun; ++i) {

@@ -81,7 +81,7 @@ bool isMoreRecent(const std::optional<Score::TimePoint>& accessedA, Score::TimeP
 
 namespace {
 
-// Per-song accumulation shared by both groupings; `Item` is a row or a record.
+// Per-song accumulation of the grouping of records.
 template <typename Item>
 struct SongGroup {
     Item* representative;
@@ -92,38 +92,6 @@ struct SongGroup {
 };
 
 }  // namespace
-
-std::vector<Score> libraryPerSong(std::vector<LibraryRow> rows) {
-    std::vector<SongGroup<LibraryRow>> groups;
-    std::unordered_map<std::string, std::size_t> bySong;
-    for (auto& row : rows) {
-        auto [it, fresh] = bySong.try_emplace(row.songUuid, groups.size());
-        if (fresh) {
-            groups.push_back({.representative = &row, .earliest = row.createdAt});
-        } else {
-            auto& group = groups[it->second];
-            const LibraryRow& holder = *group.representative;
-            if (isMoreRecent(row.lastAccessedAt, row.createdAt, holder.lastAccessedAt, holder.createdAt)) {
-                group.representative = &row;
-            }
-            group.earliest = std::min(group.earliest, row.createdAt);
-        }
-        auto& group = groups[it->second];
-        ++group.count;
-        addKey(group.keys, row.musicalKey);
-        group.facets.push_back(row.facet());
-    }
-    std::vector<Score> out;
-    out.reserve(groups.size());
-    for (auto& group : groups) {
-        // Each row represents at most one song, so its fields can move.
-        out.push_back(std::move(*group.representative).toScore({.songCreatedAt = group.earliest,
-                                                     .versionCount = group.count,
-                                                     .versionFacets = std::move(group.facets),
-                                                     .versionKeys = std::move(group.keys)}));
-    }
-    return out;
-}
 
 void sortByLowerTitle(std::vector<Score>& scores) {
     std::vector<std::pair<std::string, std::size_t>> keys;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The lean rows the library list is built from (every live version with its
-// song's fields, never the version text or search text), and the two
-// groupings that turn versions into one record per song. Pure; any thread.
+// song's fields, never the version text or search text), the rule that picks
+// the version standing for its song, and the grouping of full records into
+// one per song. Pure; any thread.
 
 #include <cstdint>
 #include <optional>
@@ -63,10 +64,6 @@ struct LibraryRow {
 // same instant) the strictly older one; an exact tie keeps B.
 bool isMoreRecent(const std::optional<Score::TimePoint>& accessedA, Score::TimePoint createdA,
                   const std::optional<Score::TimePoint>& accessedB, Score::TimePoint createdB);
-
-// One record per song in order of first appearance: the representative with
-// the song's version count (its rows), keys, facets and earliest creation.
-std::vector<Score> libraryPerSong(std::vector<LibraryRow> rows);
 
 // Sorts records by title lower-cased as SQLite's lower() does (ASCII letters
 // only), byte order; equal titles keep their order.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/data/database/column_codec.hpp"
+#include "features/scores/data/library_reads.hpp"
 #include "features/scores/data/library_rows.hpp"
 #include "features/scores/data/score_reads.hpp"
 #include "features/scores/data/score_row_mapper.hpp"
@@ -38,100 +39,10 @@ constexpr std::string_view kWithoutDuration =
     "AND s.duration_sec IS NULL AND length(trim(coalesce(so.artist, ''))) > 0 AND length(trim(so.title)) > 0";
 
 
-// The lean library read: three flat statements (versions, tag links, media
-// links), assembled per song. `where` and `songs` are fixed texts of this
-// file. An unreadable version row is skipped with a warning.
-std::vector<LibraryRow> readLibraryRows(DatabaseSession& session,
-                                        std::optional<std::string_view> songs = std::nullopt,
-                                        std::string_view where = {}) {
-    std::string versions =
-        "SELECT s.uuid AS uuid, s.song_id AS song_id, s.version_label AS version_label, s.instrument AS instrument,"
-        " s.musical_key AS musical_key, s.bpm AS bpm, s.duration_sec AS duration_sec,"
-        " s.time_signature AS time_signature, s.notes AS notes, s.source_url AS source_url,"
-        " s.content_type AS content_type, s.pdf_local_path AS pdf_local_path, s.pdf_remote_url AS pdf_remote_url,"
-        " s.created_at AS created_at, s.updated_at AS updated_at, s.last_accessed_at AS last_accessed_at,"
-        " s.has_tab AS has_tab, so.uuid AS song_uuid, so.title AS title, so.artist AS artist,"
-        " so.cover_art_path AS cover_art_path, so.booklet_number AS booklet_number,"
-        " so.rights_society AS rights_society, so.ccli AS ccli, c.uuid AS collection_uuid"
-        " FROM scores s JOIN songs so ON so.id = s.song_id LEFT JOIN collections c ON c.id = so.collection_id"
-        " WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL";
-    if (!where.empty()) versions += " " + std::string(where);
-    if (songs) versions += " AND so.id IN (" + std::string(*songs) + ")";
-
-    std::string tagLinks = "SELECT st.song_id AS song_id, t.uuid AS uuid FROM song_tags st JOIN tags t ON t.id = st.tag_id";
-    if (songs) tagLinks += " WHERE st.song_id IN (" + std::string(*songs) + ")";
-    tagLinks += " ORDER BY st.song_id, st.tag_id";
-
-    std::string links = "SELECT song_id, kind, url, label, position FROM song_media_links";
-    if (songs) links += " WHERE song_id IN (" + std::string(*songs) + ")";
-    links += " ORDER BY song_id, position, id";
-
-    std::unordered_map<std::int64_t, std::vector<std::string>> tags;
-    session.forEachRow(tagLinks, {}, [&](const RowView& row) {
-        tags[row.required<std::int64_t>(0, "song_tags", "song_id")].push_back(
-            row.required<std::string>(1, "tags", "uuid"));
-    });
-    std::unordered_map<std::int64_t, std::vector<ScoreMediaLink>> media;
-    session.forEachRow(links, {}, [&](const RowView& row) {
-        media[row.required<std::int64_t>(0, "song_media_links", "song_id")].push_back(ScoreMediaLink{
-            .kind = row.requiredEnum<ScoreMediaKind>(1, "song_media_links", "kind"),
-            .url = row.required<std::string>(2, "song_media_links", "url"),
-            .label = row.optional<std::string>(3, "song_media_links", "label"),
-            .position = static_cast<int>(row.required<std::int64_t>(4, "song_media_links", "position"))});
-    });
-
-    std::vector<LibraryRow> out;
-    // Columns by their place in the statement above.
-    session.forEachRow(versions, {}, [&](const RowView& row) {
-        auto text = [&](int i, std::string_view column) { return row.optional<std::string>(i, "scores", column); };
-        auto number = [&](int i, std::string_view column) -> std::optional<int> {
-            auto value = row.optional<std::int64_t>(i, "scores", column);
-            if (!value) return std::nullopt;
-            return static_cast<int>(*value);
-        };
-        try {
-            LibraryRow lib{
-                .uuid = row.required<std::string>(0, "scores", "uuid"),
-                .songId = row.required<std::int64_t>(1, "scores", "song_id"),
-                .versionLabel = text(2, "version_label"),
-                .instrument = text(3, "instrument"),
-                .musicalKey = text(4, "musical_key"),
-                .bpm = number(5, "bpm"),
-                .durationSec = number(6, "duration_sec"),
-                .timeSignature = text(7, "time_signature"),
-                .notes = text(8, "notes"),
-                .sourceUrl = text(9, "source_url"),
-                .contentType = row.requiredEnum<ScoreContentType>(10, "scores", "content_type"),
-                .pdfLocalPath = text(11, "pdf_local_path"),
-                .pdfRemoteUrl = text(12, "pdf_remote_url"),
-                .createdAt = toTimePoint(row.required<DateTime>(13, "scores", "created_at")),
-                .updatedAt = toTimePoint(row.required<DateTime>(14, "scores", "updated_at")),
-                .lastAccessedAt = toTimePoint(row.optional<DateTime>(15, "scores", "last_accessed_at")),
-                .hasTab = row.optional<std::int64_t>(16, "scores", "has_tab"),
-                .songUuid = row.required<std::string>(17, "songs", "uuid"),
-                .title = row.required<std::string>(18, "songs", "title"),
-                .artist = row.optional<std::string>(19, "songs", "artist"),
-                .coverArtPath = row.optional<std::string>(20, "songs", "cover_art_path"),
-                .bookletNumber = row.optional<std::string>(21, "songs", "booklet_number"),
-                .rightsSociety = row.optional<std::string>(22, "songs", "rights_society"),
-                .ccli = row.optional<std::string>(23, "songs", "ccli"),
-                .collectionUuid = row.optional<std::string>(24, "collections", "uuid"),
-            };
-            if (auto it = tags.find(lib.songId); it != tags.end()) lib.tagUuids = it->second;
-            if (auto it = media.find(lib.songId); it != media.end()) lib.mediaLinks = it->second;
-            out.push_back(std::move(lib));
-        } catch (const std::exception& e) {
-            // One unreadable row must not empty the library list.
-            AppLogger::warning(std::string("Riga della libreria saltata: ") + e.what(), "Database");
-        }
-    });
-    return out;
-}
-
 // The library lists in title order; the sort runs after the grouping, over
 // one record per song, instead of in SQLite over every version row.
 std::vector<Score> librarySortedByTitle(DatabaseSession& session, std::optional<std::string_view> songs) {
-    auto scores = libraryPerSong(readLibraryRows(session, songs));
+    auto scores = library_reads::readPerSong(session, songs);
     sortByLowerTitle(scores);
     return scores;
 }
@@ -429,11 +340,7 @@ void SqliteScoreRepository::getLibraryFirstPage(RepositoryDone<std::vector<Score
 void SqliteScoreRepository::getScoresWithoutDuration(RepositoryDone<std::vector<Score>> done) {
     _database.runThen(
         [](DatabaseSession& session) {
-            std::vector<Score> out;
-            for (const auto& row : readLibraryRows(session, std::nullopt, kWithoutDuration)) {
-                out.push_back(row.toScore());
-            }
-            return out;
+            return library_reads::readVersions(session, kWithoutDuration);
         },
         std::move(done), _options.context);
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/text/text.hpp"
+#include "features/scores/data/library_reads.hpp"
 #include "features/scores/data/library_rows.hpp"
 #include "features/scores/data/score_reads.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
@@ -52,14 +53,27 @@ struct Ranked {
 // form. SQLite's own lower() (built without ICU) changes ASCII letters only,
 // so the ranking lowers titles, artists and labels the same way. Best weight first, then the most recently opened (never opened
 // last), then the oldest row.
-std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, const std::string& normalized) {
+// `to` becomes `text` with ASCII capitals lowered; its buffer is reused row after row.
+void lowerInto(std::string& to, std::string_view text) {
+    to.assign(text);
+    for (char& c : to) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+// `live`: the number of live versions looked at.
+std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, const std::string& normalized,
+                         std::size_t& live) {
     std::vector<Ranked> ranked;
+    std::string lt, la, ll;
+    live = 0;
     session.forEachRow(kRankingFields, {}, [&](const RowView& row) {
-        auto lt = text::asciiLower(row.textView(3).value_or(""));
+        ++live;
+        lowerInto(lt, row.textView(3).value_or(""));
         std::size_t tp = placeOf(lt, match);
-        auto la = text::asciiLower(row.textView(4).value_or(""));
+        lowerInto(la, row.textView(4).value_or(""));
         std::size_t ap = placeOf(la, match);
-        auto ll = text::asciiLower(row.textView(5).value_or(""));
+        lowerInto(ll, row.textView(5).value_or(""));
         std::size_t lp = placeOf(ll, match);
         std::size_t sp = containsLowered(row.textView(6).value_or(""), normalized) ? 1 : 0;
         if (tp == 0 && ap == 0 && lp == 0 && sp == 0) return;
@@ -98,7 +112,8 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
     std::vector<std::optional<Score>> placed;
     std::unordered_map<std::int64_t, std::size_t> rank;
     std::unordered_set<std::int64_t> songs;
-    for (auto& candidate : bramet::rank(session, match, normalized)) {
+    std::size_t live = 0;
+    for (auto& candidate : bramet::rank(session, match, normalized, live)) {
         if (!songs.insert(candidate.songId).second) continue;
         if (auto at = byUuid.find(candidate.uuid); at != byUuid.end()) {
             placed.emplace_back(*at->second);
@@ -108,21 +123,12 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
         winners.push_back(candidate.id);
         placed.emplace_back();
     }
-    score_reads::forEachChunk(winners, [&](const std::vector<std::int64_t>& slice) {
-        auto rows = session.select(
-            score_reads::liveVersionsWithoutTextsSql("scores.id IN (" + score_reads::placeholders(slice.size()) + ")"),
-            score_reads::idArgs(slice));
-        auto scores = score_reads::hydrate(session, rows);
-        // A skipped unreadable row shifts nothing: match records back by uuid.
-        std::unordered_map<std::string, std::int64_t> idOfUuid;
-        for (const auto& row : rows) idOfUuid.emplace(row.readText("scores.uuid"), row.readInt("scores.id"));
-        for (auto& score : scores) {
-            auto id = idOfUuid.find(score.uuid());
-            if (id == idOfUuid.end()) continue;
-            auto at = rank.find(id->second);
-            if (at != rank.end()) placed[at->second] = std::move(score);
-        }
-    });
+    // A common word finds much of the library: one pass over it then beats
+    // thousands of lookups by id.
+    const bool manyOfAll = winners.size() * 4 >= live;
+    for (auto& [id, score] : library_reads::readVersionsById(session, winners, manyOfAll)) {
+        if (auto at = rank.find(id); at != rank.end()) placed[at->second] = std::move(score);
+    }
     std::vector<Score> out;
     out.reserve(placed.size());
     for (auto& score : placed) {

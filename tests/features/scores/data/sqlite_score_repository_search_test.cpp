@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "features/scores/data/score_library_fixture.hpp"
 
 namespace bramet {
@@ -109,6 +111,52 @@ TEST(ScoreSearch, WinnersAtHandComeFromTheLibraryListTheOthersAreRead) {
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(live[0].title(), "Ballad") << "a version the list does not hold is read";
     EXPECT_EQ(live[0].content(), ScoreContent(UnloadedContent{}));
+}
+
+// A found record is the version as getScoreById reads it, text left unread,
+// whether the search found a few songs (looked up by id) or most of the
+// library (read in one pass over it).
+TEST(ScoreSearch, FoundRecordsCarryTheirSongsTagsLinksAndLiveVersionCount) {
+    ScoreLibrary lib;
+    auto red = lib.addTag("t-red", "Red");
+    auto blue = lib.addTag("t-blue", "Blue");
+    auto river = lib.addSong({.uuid = "s-river", .title = "River song", .artist = "Ann", .cover = "/c/r.png"});
+    lib.addVersion(river, {.uuid = "river-a", .label = "Live", .key = "G", .text = "[G]water", .sourceUrl = "https://x",
+                           .instrument = "guitar", .durationSec = 200, .accessedMs = 5'000, .hasTab = true});
+    lib.addVersion(river, {.uuid = "river-b", .type = "pdf", .pdfPath = "/p/r.pdf", .pdfUrl = "https://p"});
+    lib.addVersion(river, {.uuid = "river-gone", .deleted = true});
+    lib.linkTag(river, blue);
+    lib.linkTag(river, red);
+    lib.addLink(river, "https://youtu.be/2", 1);
+    lib.addLink(river, "https://youtu.be/1", 0, "spotify");
+    auto sheet = lib.addSong({.uuid = "s-sheet", .title = "Sheet song", .collectionId = 1});
+    lib.addVersion(sheet, {.uuid = "sheet-pdf", .type = "pdf", .pdfPath = "/p/s.pdf"});
+    lib.addVersion(lib.addSong({.uuid = "s-plain", .title = "Plain song"}), {.uuid = "plain"});
+    for (int i = 0; i < 12; ++i) {
+        lib.addVersion(lib.addSong({.uuid = "s-other" + std::to_string(i), .title = "Other " + std::to_string(i)}),
+                       {.uuid = "other" + std::to_string(i)});
+    }
+    auto expected = [&](const std::string& uuid) {
+        auto score = lib.await<std::optional<Score>>([&](auto d) { lib.repo->getScoreById(uuid, d); });
+        if (std::holds_alternative<TextContent>(score->content())) return score->copyWith({.content = UnloadedContent{}});
+        return *score;
+    };
+    struct Case {
+        const char* query;
+        std::vector<std::string> uuids;
+    };
+    for (const Case& c : {Case{"river", {"river-a"}},                            // a few of the library
+                          Case{"song", {"river-a", "sheet-pdf", "plain"}},       // a few again
+                          Case{"o", {"river-a", "plain", "other0", "other1"}}}) {  // most of it
+        auto found = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores(c.query, d); });
+        for (const auto& uuid : c.uuids) {
+            auto at = std::find_if(found.begin(), found.end(), [&](const Score& s) { return s.uuid() == uuid; });
+            ASSERT_NE(at, found.end()) << c.query << ": " << uuid;
+            EXPECT_EQ(*at, expected(uuid)) << c.query << ": " << uuid << "\n" << at->toString();
+        }
+    }
+    auto all = lib.await<std::vector<Score>>([&](auto d) { lib.repo->searchScores("o", d); });
+    EXPECT_EQ(all.size(), 15u) << "every song with an o once";
 }
 
 TEST(ScoreLookups, UsedLabelsSourceAddressesCoversAndCounts) {

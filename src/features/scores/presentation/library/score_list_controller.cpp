@@ -1,6 +1,7 @@
 #include "features/scores/presentation/library/score_list_controller.hpp"
 
 #include "core/data/database/main_loop_post.hpp"
+#include "core/utils/freed_memory.hpp"
 
 namespace bramet {
 
@@ -40,6 +41,10 @@ void ScoreListController::onLibrary(Outcome<std::vector<Score>> outcome) {
         if (*alive) refreshing->_state.set(false);
     });
     _state.set(AsyncValue<LibraryList>::data(std::move(list)));
+    // The read's transient rows and the list this one replaced are freed by
+    // now or soon after (by the holders that follow this list): their pages
+    // go back, or a large library would keep them resident.
+    releaseFreedMemorySoon();
 }
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/switch.h>
 
 #include "core/data/database/app_database.hpp"
@@ -190,6 +191,22 @@ protected:
         };
         walk(GTK_WIDGET(window->gobj()));
         return hit;
+    }
+    // The open menu as drawn (menus are not in the window's picture).
+    void shootMenu(Gtk::Widget& item, const std::string& name) {
+        settle();
+        Gtk::Widget* menu = &item;
+        while (menu->get_parent() && !dynamic_cast<Gtk::Popover*>(menu)) menu = menu->get_parent();
+        ASSERT_TRUE(waitFor([&] { return menu->get_allocated_width() > 1 && menu->get_mapped(); }));
+        const auto folder = std::filesystem::path(std::getenv("BRAMET_BINARY_DIR") ? std::getenv("BRAMET_BINARY_DIR")
+                                                                                   : ".") /
+                            "screenshots";
+        std::filesystem::create_directories(folder);
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, menu->get_allocated_width(),
+                                                   menu->get_allocated_height());
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(menu->gobj(), cr->cobj());
+        surface->write_to_png((folder / ("settings_" + name + ".png")).string());
     }
     OtherBackupsView& archivePage() { return named<OtherBackupsView>("other_backups_view"); }
     void addSong(const std::string& title) {
@@ -599,6 +616,7 @@ TEST_F(BackupPageTest, WithTheLibrarySyncedTheArchivesMoveToTheirOwnPage) {
     named<Gtk::Button>("backup-point-menu").clicked();
     auto* remove = menuItem("backup-point-delete");
     ASSERT_NE(remove, nullptr);
+    shootMenu(*remove, "backup_point_menu_light");
     remove->clicked();
     settle();
     ASSERT_TRUE(has("confirm_ok"));

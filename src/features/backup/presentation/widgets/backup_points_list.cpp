@@ -124,13 +124,13 @@ Gtk::Widget* BackupPointsList::pointRow(const BackupPoint& point) {
                                                                    : "backup-point-delete");
                 rows.push_back(row);
             };
-            item("document-revert-symbolic", pick(l, {"Restore from this", "Restaurar desde aquí", "Ripristina da qui"}),
+            item("settings_backup_restore", pick(l, {"Restore from this", "Restaurar desde aquí", "Ripristina da qui"}),
                  BackupPointAction::restore, AccessibleMenuItem::Tone::normal);
             if (point.local) {
-                item("document-save-as-symbolic", pick(l, {"Share", "Compartir", "Condividi"}), BackupPointAction::share,
+                item("share", pick(l, {"Share", "Compartir", "Condividi"}), BackupPointAction::share,
                      AccessibleMenuItem::Tone::normal);
             }
-            item("user-trash-symbolic", pick(l, {"Delete", "Eliminar", "Elimina"}), BackupPointAction::remove,
+            item("delete", pick(l, {"Delete", "Eliminar", "Elimina"}), BackupPointAction::remove,
                  AccessibleMenuItem::Tone::destructive);
             showAppMenu(*menuButton, rows);
         };

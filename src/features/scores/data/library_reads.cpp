@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <deque>
 #include <string>
-#include <unordered_set>
 
 #include "core/data/database/row_view.hpp"
 #include "core/data/database/sql_lists.hpp"
@@ -212,59 +211,45 @@ std::vector<Score> readPerSong(DatabaseSession& session, std::optional<std::stri
     return out;
 }
 
-std::unordered_map<std::int64_t, Score> readVersionsById(DatabaseSession& session,
-                                                         const std::vector<std::int64_t>& versionIds,
-                                                         bool manyOfAll) {
-    std::unordered_map<std::int64_t, Score> out;
-    if (versionIds.empty()) return out;
-    std::unordered_set<std::int64_t> wanted(versionIds.begin(), versionIds.end());
-    std::deque<std::pair<std::int64_t, LibraryRow>> rows;
-    std::unordered_map<std::int64_t, int> counts;  // live versions by song id
-    auto keep = [&](const RowView& row) {
-        try {
-            auto id = row.required<std::int64_t>(kId, "scores", "id");
-            if (wanted.contains(id)) rows.emplace_back(id, rowOf(row));
-        } catch (const std::exception& e) {
-            warnSkipped(e);
-        }
-    };
+static_assert(column::uuid == kUuid && column::songId == kSongId && column::versionLabel == kVersionLabel &&
+              column::lastAccessedAt == kLastAccessedAt && column::title == kTitle && column::artist == kArtist &&
+              column::id == kId && column::searchText == kId + 1);
+
+const std::string& searchableVersionsSql() {
+    static const std::string sql = [] {
+        std::string out(kVersions);
+        const auto from = out.find(" FROM ");
+        out.insert(from, ", s.search_text");
+        return out;
+    }();
+    return sql;
+}
+
+LibraryRow libraryRowOf(const RowView& row) { return rowOf(row); }
+
+std::vector<Score> recordsOf(DatabaseSession& session, std::deque<LibraryRow> rows,
+                             const std::unordered_map<std::int64_t, int>& versionCounts, bool manyOfAll) {
     Relations relations;
     if (manyOfAll) {
-        session.forEachRow(kVersions, {}, [&](const RowView& row) {
-            if (auto songId = row.optional<std::int64_t>(kSongId, "scores", "song_id")) ++counts[*songId];
-            keep(row);
-        });
         readRelations(session, relations);
     } else {
-        std::vector<std::int64_t> ids(wanted.begin(), wanted.end());
-        sql::forEachChunk(ids, [&](const std::vector<std::int64_t>& slice) {
-            session.forEachRow(std::string(kVersions) + " AND s.id IN (" + sql::placeholders(slice.size()) + ")",
-                               sql::idArgs(slice), keep);
-        });
         std::vector<std::int64_t> songIds;
-        for (const auto& [id, row] : rows) songIds.push_back(row.songId);
-        songIds = sql::withoutDuplicates(songIds);
-        sql::forEachChunk(songIds, [&](const std::vector<std::int64_t>& slice) {
-            const std::string in = "IN (" + sql::placeholders(slice.size()) + ")";
-            const auto args = sql::idArgs(slice);
-            session.forEachRow("SELECT song_id, COUNT(id) FROM scores WHERE deleted_at IS NULL AND song_id " + in +
-                                   " GROUP BY song_id",
-                               args, [&](const RowView& row) {
-                                   counts[row.required<std::int64_t>(0, "scores", "song_id")] =
-                                       static_cast<int>(row.required<std::int64_t>(1, "scores", "count"));
-                               });
-            readRelations(session, relations, in, args);
+        songIds.reserve(rows.size());
+        for (const auto& row : rows) songIds.push_back(row.songId);
+        sql::forEachChunk(sql::withoutDuplicates(songIds), [&](const std::vector<std::int64_t>& slice) {
+            readRelations(session, relations, "IN (" + sql::placeholders(slice.size()) + ")", sql::idArgs(slice));
         });
     }
+    std::vector<Score> out;
     out.reserve(rows.size());
     while (!rows.empty()) {
-        auto& [id, row] = rows.front();
-        // Several winners may share a song: its relations are copied.
+        LibraryRow& row = rows.front();
+        // Several rows may share a song: its relations are copied.
         row.tagUuids = relationOf(relations.tags, row.songId, false);
         row.mediaLinks = relationOf(relations.media, row.songId, false);
-        auto count = counts.find(row.songId);
-        int versionCount = count == counts.end() ? 1 : count->second;
-        out.emplace(id, std::move(row).toScore({.versionCount = versionCount}));
+        auto count = versionCounts.find(row.songId);
+        int versionCount = count == versionCounts.end() ? 1 : count->second;
+        out.push_back(std::move(row).toScore({.versionCount = versionCount}));
         rows.pop_front();
     }
     return out;

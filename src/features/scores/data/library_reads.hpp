@@ -7,12 +7,15 @@
 // thread only.
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/data/database/database_session.hpp"
+#include "core/data/database/row_view.hpp"
 #include "features/scores/data/library_rows.hpp"
 
 namespace bramet::library_reads {
@@ -30,12 +33,24 @@ std::vector<Score> readVersions(DatabaseSession& session, std::string_view where
 // that version is read whole; the others give their facet, key and creation.
 std::vector<Score> readPerSong(DatabaseSession& session, std::optional<std::string_view> songs = std::nullopt);
 
-// The live versions of these ids, each with its song's tags, media links
-// and live version count, by id; ids of versions that are gone or unreadable
-// are missing. Text versions carry unloaded content. `manyOfAll`: the ids are
-// a good part of the library, read in one pass over it instead of looked up.
-std::unordered_map<std::int64_t, Score> readVersionsById(DatabaseSession& session,
-                                                         const std::vector<std::int64_t>& versionIds,
-                                                         bool manyOfAll);
+// The live versions with the columns libraryRowOf reads and, after them, the
+// stored search text (never the version text), for a search that ranks and
+// reads in one pass.
+const std::string& searchableVersionsSql();
+namespace column {
+inline constexpr int uuid = 0, songId = 1, versionLabel = 2, lastAccessedAt = 15, title = 18, artist = 19, id = 25,
+                     searchText = 26;
+}
+// The row of searchableVersionsSql as a lean row without tags and links.
+// Throws StorageError for an unreadable row.
+LibraryRow libraryRowOf(const RowView& row);
+
+// Records of these rows in their order, with their songs' tags and media
+// links and the live version count in `versionCounts` (1 when missing); text
+// versions carry unloaded content. `manyOfAll`: the rows are a good part of
+// the library, whose tags and links are then read in one pass instead of
+// looked up by song.
+std::vector<Score> recordsOf(DatabaseSession& session, std::deque<LibraryRow> rows,
+                             const std::unordered_map<std::int64_t, int>& versionCounts, bool manyOfAll);
 
 }  // namespace bramet::library_reads

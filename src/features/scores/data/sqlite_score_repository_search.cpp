@@ -2,9 +2,11 @@
 // SqliteScoreRepository. All of them read the main connection.
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/data/library_reads.hpp"
 #include "features/scores/data/library_rows.hpp"
@@ -15,14 +17,6 @@
 namespace bramet {
 
 namespace {
-
-// The fields the ranking needs of every live version; the version texts are
-// never read here.
-constexpr std::string_view kRankingFields =
-    "SELECT scores.id, scores.song_id, scores.last_accessed_at, songs.title, songs.artist,"
-    " scores.version_label, scores.search_text, scores.uuid"
-    " FROM scores INNER JOIN songs ON songs.id = scores.song_id"
-    " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL";
 
 // 1-based place of `needle` in `text` as SQL's instr gives it: 0 when absent,
 // 1 at the start (also for an empty needle). Only "at the start" and
@@ -40,19 +34,23 @@ bool containsLowered(std::string_view text, std::string_view needle) {
     return capitals && text::asciiLower(text).find(needle) != std::string::npos;
 }
 
-struct Ranked {
+// Where a version stands in the results: best weight first, then the most
+// recently opened (never opened last), then the oldest row.
+struct Rank {
     std::int64_t id;
-    std::int64_t songId;
-    std::string uuid;
     int weight;
     std::optional<DateTime> accessed;
+
+    bool before(const Rank& other) const {
+        if (weight != other.weight) return weight > other.weight;
+        if (accessed.has_value() != other.accessed.has_value()) return accessed.has_value();
+        if (accessed && other.accessed && accessed->instant() != other.accessed->instant()) {
+            return accessed->instant() > other.accessed->instant();
+        }
+        return id < other.id;
+    }
 };
 
-// Title, artist and version label are matched with the trimmed lower-case
-// query, the stored search text (already folded) with the query's normal
-// form. SQLite's own lower() (built without ICU) changes ASCII letters only,
-// so the ranking lowers titles, artists and labels the same way. Best weight first, then the most recently opened (never opened
-// last), then the oldest row.
 // `to` becomes `text` with ASCII capitals lowered; its buffer is reused row after row.
 void lowerInto(std::string& to, std::string_view text) {
     to.assign(text);
@@ -61,46 +59,33 @@ void lowerInto(std::string& to, std::string_view text) {
     }
 }
 
-// `live`: the number of live versions looked at.
-std::vector<Ranked> rank(DatabaseSession& session, const std::string& match, const std::string& normalized,
-                         std::size_t& live) {
-    std::vector<Ranked> ranked;
-    std::string lt, la, ll;
-    live = 0;
-    session.forEachRow(kRankingFields, {}, [&](const RowView& row) {
-        ++live;
-        lowerInto(lt, row.textView(3).value_or(""));
-        std::size_t tp = placeOf(lt, match);
-        lowerInto(la, row.textView(4).value_or(""));
-        std::size_t ap = placeOf(la, match);
-        lowerInto(ll, row.textView(5).value_or(""));
-        std::size_t lp = placeOf(ll, match);
-        std::size_t sp = containsLowered(row.textView(6).value_or(""), normalized) ? 1 : 0;
-        if (tp == 0 && ap == 0 && lp == 0 && sp == 0) return;
-        int weight = (lt == match) * 100 + (tp == 1) * 50 + (tp > 0) * 20 + (la == match) * 40 + (ap == 1) * 20 +
-                     (ap > 0) * 10 + (ll == match) * 30 + (lp > 0) * 15 + (sp > 0) * 5;
-        ranked.push_back({.id = row.required<std::int64_t>(0, "scores", "id"),
-                          .songId = row.required<std::int64_t>(1, "scores", "song_id"),
-                          .uuid = std::string(row.textView(7).value_or("")),
-                          .weight = weight,
-                          .accessed = row.optional<DateTime>(2, "scores", "last_accessed_at")});
-    });
-    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.weight != b.weight) return a.weight > b.weight;
-        if (a.accessed.has_value() != b.accessed.has_value()) return a.accessed.has_value();
-        if (a.accessed && b.accessed && a.accessed->instant() != b.accessed->instant()) {
-            return a.accessed->instant() > b.accessed->instant();
-        }
-        return a.id < b.id;
-    });
-    return ranked;
+// The weight of a version, 0 when nothing matches. Title, artist and version
+// label are matched with the trimmed lower-case query, the stored search text
+// (already folded) with the query's normal form. SQLite's own lower() (built
+// without ICU) changes ASCII letters only, so titles, artists and labels are
+// lowered the same way. `lowered`: three buffers reused row after row.
+int weightOf(const RowView& row, const std::string& match, const std::string& normalized,
+             std::array<std::string, 3>& lowered) {
+    auto& [lt, la, ll] = lowered;
+    lowerInto(lt, row.textView(library_reads::column::title).value_or(""));
+    std::size_t tp = placeOf(lt, match);
+    lowerInto(la, row.textView(library_reads::column::artist).value_or(""));
+    std::size_t ap = placeOf(la, match);
+    lowerInto(ll, row.textView(library_reads::column::versionLabel).value_or(""));
+    std::size_t lp = placeOf(ll, match);
+    std::size_t sp = containsLowered(row.textView(library_reads::column::searchText).value_or(""), normalized) ? 1 : 0;
+    return (lt == match) * 100 + (tp == 1) * 50 + (tp > 0) * 20 + (la == match) * 40 + (ap == 1) * 20 +
+           (ap > 0) * 10 + (ll == match) * 30 + (lp > 0) * 15 + (sp > 0) * 5;
 }
 
-// Every matching song once, by its best-weighted version, in rank order.
-// Text versions come without their text: a long result list would otherwise
-// hold every song's text, though only a screenful is shown.
+// Every matching song once, by its best-ranked version, in rank order. One
+// pass over the live versions ranks them and reads, of each song, only the
+// version that leads it so far (never a version text): a common word finding
+// most of the library costs one read of it, not a ranking and then thousands
+// of lookups. Text versions come without their text: only a screenful of a
+// long result list is shown.
 // `known`: records already at hand by version uuid (the library list); a
-// winner found there is not read again.
+// winner found there is not read.
 std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized,
                             const std::vector<Score>* known = nullptr) {
     std::unordered_map<std::string_view, const Score*> byUuid;
@@ -108,31 +93,77 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
         byUuid.reserve(known->size());
         for (const auto& score : *known) byUuid.emplace(score.uuid(), &score);
     }
-    std::vector<std::int64_t> winners;
-    std::vector<std::optional<Score>> placed;
-    std::unordered_map<std::int64_t, std::size_t> rank;
-    std::unordered_set<std::int64_t> songs;
+    struct Leader {
+        Rank rank;
+        const Score* known = nullptr;
+        std::optional<LibraryRow> row;  // read unless known
+    };
+    std::deque<Leader> leaders;
+    std::unordered_map<std::int64_t, std::size_t> leaderOfSong;
+    std::unordered_map<std::int64_t, int> versionCounts;  // live versions by song id
     std::size_t live = 0;
-    for (auto& candidate : bramet::rank(session, match, normalized, live)) {
-        if (!songs.insert(candidate.songId).second) continue;
-        if (auto at = byUuid.find(candidate.uuid); at != byUuid.end()) {
-            placed.emplace_back(*at->second);
-            continue;
+    std::array<std::string, 3> lowered;
+    session.forEachRow(library_reads::searchableVersionsSql(), {}, [&](const RowView& row) {
+        ++live;
+        auto songId = row.optional<std::int64_t>(library_reads::column::songId, "scores", "song_id");
+        if (!songId) return;
+        ++versionCounts[*songId];
+        int weight = weightOf(row, match, normalized, lowered);
+        if (weight == 0) return;
+        try {
+            Rank rank{.id = row.required<std::int64_t>(library_reads::column::id, "scores", "id"),
+                      .weight = weight,
+                      .accessed = row.optional<DateTime>(library_reads::column::lastAccessedAt, "scores",
+                                                         "last_accessed_at")};
+            auto at = leaderOfSong.find(*songId);
+            if (at != leaderOfSong.end() && !rank.before(leaders[at->second].rank)) return;
+            Leader leader{.rank = rank};
+            auto uuid = row.textView(library_reads::column::uuid).value_or("");
+            if (auto found = byUuid.find(uuid); found != byUuid.end()) {
+                leader.known = found->second;
+            } else {
+                leader.row = library_reads::libraryRowOf(row);
+            }
+            if (at == leaderOfSong.end()) {
+                leaderOfSong.emplace(*songId, leaders.size());
+                leaders.push_back(std::move(leader));
+            } else {
+                leaders[at->second] = std::move(leader);
+            }
+        } catch (const std::exception& e) {
+            // One unreadable version must not take the others with it.
+            AppLogger::warning(std::string("Riga della ricerca saltata: ") + e.what(), "Database");
         }
-        rank.emplace(candidate.id, placed.size());
-        winners.push_back(candidate.id);
-        placed.emplace_back();
+    });
+    leaderOfSong = {};
+    // The rows stay where they are; only their places are sorted.
+    std::vector<Leader*> order;
+    order.reserve(leaders.size());
+    for (auto& leader : leaders) order.push_back(&leader);
+    std::sort(order.begin(), order.end(), [](const Leader* a, const Leader* b) { return a->rank.before(b->rank); });
+
+    // A common word finds much of the library: its tags and links are then
+    // read in one pass instead of looked up song by song.
+    const bool manyOfAll = leaders.size() * 4 >= live;
+    std::deque<LibraryRow> rows;
+    std::vector<const Score*> knownInOrder;  // none where the row was read
+    knownInOrder.reserve(order.size());
+    for (Leader* leader : order) {
+        knownInOrder.push_back(leader->known);
+        if (leader->row) rows.push_back(std::move(*leader->row));
     }
-    // A common word finds much of the library: one pass over it then beats
-    // thousands of lookups by id.
-    const bool manyOfAll = winners.size() * 4 >= live;
-    for (auto& [id, score] : library_reads::readVersionsById(session, winners, manyOfAll)) {
-        if (auto at = rank.find(id); at != rank.end()) placed[at->second] = std::move(score);
-    }
+    order = {};
+    leaders.clear();
+    auto read = library_reads::recordsOf(session, std::move(rows), versionCounts, manyOfAll);
     std::vector<Score> out;
-    out.reserve(placed.size());
-    for (auto& score : placed) {
-        if (score) out.push_back(std::move(*score));
+    out.reserve(knownInOrder.size());
+    std::size_t next = 0;
+    for (const Score* score : knownInOrder) {
+        if (score) {
+            out.push_back(*score);
+        } else {
+            out.push_back(std::move(read[next++]));
+        }
     }
     return out;
 }

@@ -77,8 +77,17 @@ GroupedTile::GroupedTile(Parts parts) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
         box->add(*look);
         box->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
         auto onTap = parts.onTap;
-        box->signal_button_release_event().connect([onTap](GdkEventButton* event) {
+        GtkWidget* trailing = GTK_WIDGET(parts.trailing->gobj());
+        box->signal_button_release_event().connect([onTap, trailing](GdkEventButton* event) {
             if (event->button != 1) return false;
+            // A release over the control is the control's: a button lets it
+            // go on to the row, which then opened its own action as well.
+            if (event->window) {
+                gpointer owner = nullptr;
+                gdk_window_get_user_data(event->window, &owner);
+                auto* over = static_cast<GtkWidget*>(owner);
+                if (over && (over == trailing || gtk_widget_is_ancestor(over, trailing))) return false;
+            }
             onTap();
             return true;
         });

@@ -1,7 +1,9 @@
 #include "core/presentation/widgets/grouped_tile.hpp"
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/window.h>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 
@@ -49,6 +51,36 @@ TEST(GroupedTileTest, ChevronOnlyOnPressableRowsWithoutTrailingControl) {
         GroupedTile tile(parts);
         EXPECT_EQ(tile.hasChevron(), c.chevron) << c.name;
     }
+}
+
+// A click on a row's trailing button is the button's alone: its release
+// reached the row too, so a backup row's menu button opened the restore.
+TEST(GroupedTileTest, AClickOnTheTrailingButtonDoesNotPressTheRow) {
+    BRAMET_REQUIRE_GTK();
+    Gtk::Window window;
+    int rowTaps = 0;
+    int buttonClicks = 0;
+    auto* more = Gtk::make_managed<Gtk::Button>("More");
+    more->signal_clicked().connect([&] { ++buttonClicks; });
+    auto* tile = Gtk::make_managed<GroupedTile>(
+        GroupedTile::Parts{.title = "Today at 09:05", .trailing = more, .onTap = [&] { ++rowTaps; }});
+    window.add(*tile);
+    window.set_default_size(400, 80);
+    window.show_all();
+    test::settle();
+
+    test::click(*more, 5, 5);
+    test::settle();
+    EXPECT_EQ(buttonClicks, 1);
+    EXPECT_EQ(rowTaps, 0) << "the row stays put";
+
+    // The rest of the row presses it.
+    auto* row = test::findByName(*tile, "tile");
+    ASSERT_NE(row, nullptr);
+    test::click(*row, 20, 20, 1, 400);
+    test::settle();
+    EXPECT_EQ(rowTaps, 1);
+    EXPECT_EQ(buttonClicks, 1);
 }
 
 TEST(TileGroupTest, GivesEachTileItsPlace) {

@@ -61,6 +61,9 @@ struct BenchLibrary {
                   }
               }
           }).get();
+        // As a library opened again after its last session: every page in the
+        // file (read through the memory map), none left in the write-ahead log.
+        db->run([](DatabaseSession& s) { return s.select("PRAGMA wal_checkpoint(TRUNCATE)").size(); }).get();
     }
     // The folder goes last, after the repository and the database let go of it.
 };
@@ -92,7 +95,8 @@ void BM_LibraryReadPlainSqliteFloor(benchmark::State& state) {
         sqlite3_close(db);
         return;
     }
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    // The app's read tuning.
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     const char* statements[] = {
         "SELECT s.uuid, s.song_id, s.version_label, s.instrument, s.musical_key, s.bpm, s.duration_sec,"
         " s.time_signature, s.notes, s.source_url, s.content_type, s.pdf_local_path, s.pdf_remote_url,"
@@ -135,6 +139,22 @@ void BM_SearchCommonWord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The same search as the search screen runs it: the library list is at hand,
+// so the winners it holds are taken from it instead of read.
+void BM_SearchCommonWordWithinList(benchmark::State& state) {
+    auto& lib = library();
+    std::optional<Outcome<std::vector<Score>>> listed;
+    auto sub = lib.repo->watchScores([&](Outcome<std::vector<Score>> o) { listed.emplace(std::move(o)); });
+    while (!listed) g_main_context_iteration(nullptr, TRUE);
+    auto list = std::make_shared<const std::vector<Score>>(listed->value());
+    for (auto _ : state) {
+        auto found = bench::awaitOutcome<std::vector<Score>>(
+            [&](auto d) { lib.repo->searchScoresWithin("love", list, d); });
+        benchmark::DoNotOptimize(found.size());
+    }
+}
+BENCHMARK(BM_SearchCommonWordWithinList)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace bramet

@@ -1,8 +1,10 @@
 #include "features/scores/presentation/song/score_detail_view.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/layout/pane_scope.hpp"
@@ -151,6 +153,18 @@ ScoreDetailView::ScoreDetailView(std::string scoreId, ScoreDetailServices servic
     g_signal_connect(_tapGesture, "released", G_CALLBACK(scoreDetailReleased), this);
 
     buildTopBar();
+    // The sheet keeps clear of the bar: a new height (the audio player opened
+    // or closed under its row) moves the content at rest.
+    _topBar->signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (_barSyncQueued) return;
+        _barSyncQueued = true;
+        // Not inside the allocation: the sheet's new insets ask for a layout.
+        Glib::signal_idle().connect_once([this, alive = _alive] {
+            if (!*alive) return;
+            _barSyncQueued = false;
+            syncViewer();
+        });
+    });
     auto* scaffold = Gtk::make_managed<FloatingScaffold>(_body, _topBar);
     // Clicks between the islands reach the sheet.
     scaffold->set_overlay_pass_through(*_topBar, true);
@@ -239,13 +253,26 @@ void ScoreDetailView::syncViewer() {
     // taps, scrolling, focus and peek like the other controls.
     const bool normal = _ui->state() == LiveUiState::normal;
     const bool shown = normal ? _ui->controlsVisible() : _ui->state() == LiveUiState::peek;
+    const double barBottom = topBarBottom();
     const auto& now = _viewer->inputs();
-    if (now.showControls == shown && now.normalUi == normal) return;
+    if (now.showControls == shown && now.normalUi == normal && now.topBarBottom == barBottom) return;
     auto inputs = now;
     inputs.showControls = shown;
     inputs.normalUi = normal;
+    inputs.topBarBottom = barBottom;
     _viewer->setInputs(std::move(inputs));
     watchSurface();
+}
+
+double ScoreDetailView::topBarBottom() const {
+    // Where the bar's own place ends (its row slides inside it): with the
+    // audio player open under the row it reaches further down.
+    int x = 0, y = 0;
+    if (_topBar && _topBar->get_realized() && _viewer->get_realized() &&
+        _topBar->translate_coordinates(*_viewer, 0, _topBar->get_allocated_height(), x, y)) {
+        return std::max(0, y);
+    }
+    return _viewer->inputs().topBarBottom;
 }
 
 ScoreDetailView::~ScoreDetailView() {

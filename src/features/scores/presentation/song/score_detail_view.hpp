@@ -151,6 +151,8 @@ private:
     void sheetBuilt(ChordProViewer& sheet);
     void watchSurface();
     void syncViewer();
+    // How far down the top bar reaches over the viewer (px).
+    double topBarBottom() const;
     void onPaneMuted(bool muted);
     void onLifecycle(AppLifecycleState state);
     void relabel();
@@ -181,6 +183,7 @@ private:
     StreamSubscription _versionsWatch;
     SheetScope _scope;
     double _lastOffset = 0;
+    bool _barSyncQueued = false;
     bool _mappedBefore = false;
     std::unique_ptr<ScreenAwakeWhileShown> _awake;
     ScrubMenuButton* _versionPill = nullptr;

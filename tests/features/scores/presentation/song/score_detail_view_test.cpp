@@ -357,6 +357,99 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
     writeWindowPng(app.window, "song", "narrow_pdf_light");
 }
 
+// Where the top bar's place ends, in the sheet's view coordinates.
+int barBottomOver(ScoreDetailView& view, Gtk::Widget& sheet) {
+    int x = 0, y = 0;
+    view.topBar().translate_coordinates(sheet, 0, view.topBar().get_allocated_height(), x, y);
+    return y;
+}
+
+// Nothing of the song is under the floating top bar while it shows at
+// rest: the title and the chord strip's title row start below it in the
+// normal state, in a peek and with a taller bar (the audio player under
+// its row); a pinned strip scrolled past its place stays below the bar.
+TEST(ScoreDetailViewTest, TheTopBarCoversNothingAtRest) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    enum class Bars { normal, peek, taller, pinnedScrolled };
+    const struct {
+        const char* name;
+        Bars bars;
+    } cases[] = {
+        {"bars_normal", Bars::normal},
+        {"bars_peek", Bars::peek},
+        {"bars_taller", Bars::taller},
+        {"bars_pinned_scrolled", Bars::pinnedScrolled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongScreen app(360, 480);
+        ScoreDetailView& view = app.openFirstRow();
+        if (view.scoreId() != "v1") view.switchVersion("v1");
+        ASSERT_TRUE(app.pump([&] { return view.score() && view.score()->uuid() == "v1"; }));
+        auto region = [&](const char* name) -> std::optional<double> {
+            auto* sheet = app.find<SheetCanvas>("sheet_canvas");
+            const auto* r = sheet ? sheet->displayList().region(name) : nullptr;
+            if (!r) return std::nullopt;
+            return r->rect.y - sheet->offset();
+        };
+        ASSERT_TRUE(app.pump([&] { return region("title") && region("chord_strip"); }));
+        Gtk::Box tallPlayer;
+        tallPlayer.set_size_request(-1, 120);
+        switch (c.bars) {
+            case Bars::normal: break;
+            case Bars::peek:
+                view.uiState().enterFocusMode();
+                app.wait(std::chrono::milliseconds(400));
+                view.sheetTapped();
+                ASSERT_EQ(view.uiState().state(), LiveUiState::peek);
+                break;
+            case Bars::taller: view.topBar().setAudioPlayer(&tallPlayer); break;
+            case Bars::pinnedScrolled: {
+                app.scope->get(viewerSettingsProvider).togglePinChordDiagrams();
+                app.wait(std::chrono::milliseconds(50));
+                auto* sheet = app.find<SheetCanvas>("sheet_canvas");
+                ASSERT_TRUE(app.pump([&] { return sheet->pinnedBand().has_value() && sheet->maxOffset() > 0; }));
+                sheet->jumpTo(sheet->maxOffset());
+                app.wait(std::chrono::milliseconds(400));
+                // The scroll down hid the bars; a tap brings them back.
+                if (!view.topBar().shown()) {
+                    view.sheetTapped();
+                    app.wait(std::chrono::milliseconds(300));
+                }
+                ASSERT_TRUE(view.topBar().shown());
+                break;
+            }
+        }
+        app.wait(std::chrono::milliseconds(400));
+        auto* sheet = app.find<SheetCanvas>("sheet_canvas");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(view.topBar().shown());
+        const int barBottom = barBottomOver(view, *sheet);
+        EXPECT_GT(barBottom, 40);
+        if (c.bars == Bars::pinnedScrolled) {
+            // Scrolled past its place, the band is painted from the bar's bottom down.
+            ASSERT_TRUE(sheet->pinnedBandShift().has_value());
+            EXPECT_GE(sheet->pinnedTop(), barBottom);
+            // Its buttons come along, inside the band.
+            auto* pin = app.find("chord_strip_pin");
+            ASSERT_NE(pin, nullptr);
+            int x = 0, y = 0;
+            // Once the layer has laid the moved button out.
+            EXPECT_TRUE(app.pump([&] {
+                pin->translate_coordinates(*sheet, 0, 0, x, y);
+                return pin->get_visible() && y >= barBottom && y < sheet->pinnedTop() + sheet->pinnedBand()->height;
+            })) << "pin button at " << y << ", bar to " << barBottom;
+        } else {
+            ASSERT_TRUE(app.pump([&] { return region("title") && *region("title") >= barBottom; }))
+                << "title at " << region("title").value_or(-1) << ", bar to " << barBottom;
+            EXPECT_GE(region("chord_strip").value_or(-1), barBottom);
+        }
+        writePng(app.window, c.name);
+        if (c.bars == Bars::taller) view.topBar().setAudioPlayer(nullptr);
+    }
+}
+
 // A click on a chord chip is the chip's: it opens the chord and neither
 // hides the controls nor counts towards a double tap; a click on the
 // words around it is the page's and hides them.

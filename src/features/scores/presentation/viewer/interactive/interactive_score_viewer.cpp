@@ -6,6 +6,7 @@
 #include <gtkmm/gesturezoom.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/logging/app_logger.hpp"
@@ -206,8 +207,16 @@ InteractiveScoreViewer::~InteractiveScoreViewer() {
     _surfaces->current.reset();
 }
 
+double InteractiveScoreViewer::barsRoom() const {
+    // The bars are there at rest in the normal state (a scroll hides them
+    // for a while) and in a peek.
+    if (!_in.normalUi && !_in.showControls) return 0;
+    return std::max(80.0, _in.topBarBottom + 16);
+}
+
 ChordProViewerOptions InteractiveScoreViewer::chordProOptions() {
-    const SheetPadding insets = _in.normalUi ? SheetPadding{16, 80, 16, 100} : SheetPadding{16, 16, 16, 16};
+    const double room = barsRoom();
+    const SheetPadding insets = room > 0 ? SheetPadding{16, room, 16, 100} : SheetPadding{16, 16, 16, 16};
     return ChordProViewerOptions{
         .transposeDelta = _in.transposeDelta,
         .capoOverride = _in.capoOverride,
@@ -403,7 +412,7 @@ void InteractiveScoreViewer::buildContent() {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(score->updatedAt().time_since_epoch());
         key = "pdf:" + *pdf->localFilePath + "#" + std::to_string(ms.count());
     } else if (text) {
-        key = std::string("text:") + (_in.normalUi ? "normal" : "edge") + (_in.playbackClock ? ":cues" : "");
+        key = "text:" + std::to_string(static_cast<int>(barsRoom())) + (_in.playbackClock ? ":cues" : "");
     } else {
         // A message follows the language.
         key = std::string(pdf ? "missing:" : "unloaded:") + l10n.localeName();
@@ -411,11 +420,14 @@ void InteractiveScoreViewer::buildContent() {
     if (key == _contentKey && text && _chordPro) {
         _chordPro->setOptions(chordProOptions());
         _chordPro->setScore(_in.score);
+        _taps->setDoubleTapEnabled(_in.normalUi);
+        _chordPro->sheet().setPinnedTop(_in.showControls ? barsRoom() : 0);
         return;
     }
     if (key == _contentKey) return;
     _contentKey = key;
     double keepOffset = _chordPro ? _chordPro->sheet().canvas().offset() : 0;
+    const double keptTopInset = _shownTopInset;
     for (auto& c : _dragConnections) c.disconnect();
     _dragConnections.clear();
     _drag.reset();
@@ -469,7 +481,9 @@ void InteractiveScoreViewer::buildContent() {
     } else if (pdf) {
         showMessage(pick(l10n, interactive_texts::fileNotFound));
     } else if (text) {
-        _chordPro = std::make_unique<ChordProViewer>(_services.viewer, chordProOptions());
+        const ChordProViewerOptions options = chordProOptions();
+        _chordPro = std::make_unique<ChordProViewer>(_services.viewer, options);
+        _shownTopInset = options.insets.top;
         add(*_chordPro);
         _chordPro->show_all();
         if (_palette) _chordPro->sheet().canvas().setPalette(*_palette);
@@ -479,7 +493,11 @@ void InteractiveScoreViewer::buildContent() {
         _chordPro->setScore(_in.score);
         _surfaces->current = std::make_unique<SheetSurface>(*_chordPro);
         _taps->setDoubleTapEnabled(_in.normalUi);
-        if (keepOffset > 0) _chordPro->sheet().canvas().jumpTo(keepOffset);
+        _chordPro->sheet().setPinnedTop(_in.showControls ? barsRoom() : 0);
+        // Scrolled into the song, the lines stay where they were when the
+        // room for the bars changes; at the top the song moves with it, so
+        // nothing is under the bars at rest.
+        if (keepOffset > 0) _chordPro->sheet().canvas().jumpTo(std::max(0.0, keepOffset + _shownTopInset - keptTopInset));
         if (_services.pinching && _services.pinching->value()) holdScroll(true);
         watchDrags();
         placeTextInk();

@@ -69,9 +69,13 @@ struct InteractiveViewerInputs {
     // The host's floating controls are on screen: the island shows, and text
     // turns keep 72 px free at the bottom.
     bool showControls = true;
-    // The host's control state is normal (not focus or peek): the sheet is
-    // padded for the host's bars and a double tap counts.
+    // The host's control state is normal (not focus or peek): a double tap
+    // counts. The sheet is padded for the host's bars then, and in a peek.
     bool normalUi = true;
+    // How far down the host's floating top bar reaches over the viewer (px)
+    // while it shows: content at rest starts below it, and a pinned chord
+    // strip stays below it while it is on screen.
+    double topBarBottom = 64;
     std::function<void()> onDoubleTap;
     std::function<void()> onSingleTap;
     std::function<void()> onInteraction;
@@ -189,6 +193,8 @@ private:
     bool turnPdfPageOnPage(bool forward);
     ViewerSettings settingsInEffect() const;
     ChordProViewerOptions chordProOptions();
+    // The room kept at the top for the host's bars (0 in focus).
+    double barsRoom() const;
     bool fitsWithoutScrolling() const;
     int bpm() const;
     std::optional<std::string> timeSignature() const;
@@ -234,6 +240,7 @@ private:
     std::optional<PagePoint> _pendingPagedTarget;
     std::unique_ptr<TimerHandle> _pendingClear;
     std::string _contentKey;  // what the content was built for
+    double _shownTopInset = 0;  // of the sheet built last
     std::optional<SheetScope> _scope;
     std::vector<HeaderTag> _tags;
     std::optional<SheetPalette> _palette;

@@ -55,8 +55,9 @@ bool InteractiveScoreViewer::turnTextPage(bool forward) {
     // its place: a turn puts the next unread line under it, not behind it.
     TextPageView view{.viewportHeight = canvas.viewportHeight(), .minOffset = 0, .maxOffset = canvas.maxOffset()};
     if (const auto& band = canvas.pinnedBand()) {
-        view.obstruction = band->height;
-        view.pinnedFrom = band->y + canvas.insets().top;
+        // Stuck under the host's bars while they show: they cover its room too.
+        view.obstruction = canvas.pinnedTop() + band->height;
+        view.pinnedFrom = band->y + canvas.insets().top - canvas.pinnedTop();
     }
     const double target = textPageTarget(view, blocks, forward, reserve, current);
     if (std::abs(target - current) < 1) return false;

@@ -315,7 +315,7 @@ void ChordProSheetView::placeChips(const DisplayList& list, double offset) {
             bool inBand = band && hit.rect.y >= band->y && hit.rect.bottom() <= band->bottom() + 0.5;
             if (shift && inBand) {
                 y += *shift;
-            } else if (shift && y < band->height) {
+            } else if (shift && y < _canvas.pinnedTop() + band->height) {
                 continue;  // under the pinned strip
             }
             if (y + hit.rect.height < 0 || y > height) continue;
@@ -388,6 +388,12 @@ void ChordProSheetView::showCover() {
     _cover->setCover(*_content.score, _content.coverInteractive, std::move(state));
 }
 
+void ChordProSheetView::setPinnedTop(double top) {
+    if (top == _canvas.pinnedTop()) return;
+    _canvas.setPinnedTop(top);
+    placeControls();
+}
+
 void ChordProSheetView::placeControls() {
     const auto& list = _canvas.displayList();
     double offset = _canvas.offset();
@@ -407,7 +413,7 @@ void ChordProSheetView::placeControls() {
             const auto* region = list.region("chord_strip");
             _canvas.setPinnedBand(pinned && region ? std::optional<Rect>(region->rect) : std::nullopt);
             double top = slot.rect.y - offset;
-            if (pinned) top = std::max(top, 0.0);
+            if (pinned) top = std::max(top, _canvas.pinnedTop());
             double x = slot.rect.right() + 12 - 44.0 * static_cast<double>(_stripButtons.size());
             for (auto* b : _stripButtons) {
                 _controls.move(*b, static_cast<int>(x), static_cast<int>(top + (slot.rect.height - 44) / 2));
@@ -432,6 +438,13 @@ void ChordProSheetView::placeControls() {
             shown[static_cast<std::size_t>(slot.index)] = true;
         }
         if (!widget) continue;
+        // The cover scrolls under a pinned strip, as the lines do.
+        const auto& band = _canvas.pinnedBand();
+        if (widget == _cover.get() && band && _canvas.pinnedBandShift() &&
+            slot.rect.y - offset < _canvas.pinnedTop() + band->height) {
+            widget->hide();
+            continue;
+        }
         widget->set_size_request(static_cast<int>(slot.rect.width), static_cast<int>(slot.rect.height));
         _controls.move(*widget, static_cast<int>(slot.rect.x), static_cast<int>(slot.rect.y - offset));
         widget->show();

@@ -69,6 +69,9 @@ public:
     // Density, reading style and language of the lines.
     void setScope(const SheetScope& scope);
     SheetCanvas& canvas() { return _canvas; }
+    // Where a pinned chord strip stays once scrolled past (below the host's
+    // bars while they show); its buttons follow.
+    void setPinnedTop(double top);
     const SheetComposition* composition() const { return _composition.get(); }
 
     // The height of the sheet laid out for the fit probe: at `fontSize`, in

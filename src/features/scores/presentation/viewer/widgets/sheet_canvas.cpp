@@ -99,9 +99,15 @@ void SheetCanvas::setPinnedBand(std::optional<Rect> band) {
     queue_draw();
 }
 
+void SheetCanvas::setPinnedTop(double top) {
+    if (top == _pinnedTop) return;
+    _pinnedTop = top;
+    queue_draw();
+}
+
 std::optional<double> SheetCanvas::pinnedBandShift() const {
     if (!_pinnedBand) return std::nullopt;
-    double top = _pinnedBand->y + _insets.top;
+    double top = _pinnedBand->y + _insets.top - _pinnedTop;
     if (offset() <= top) return std::nullopt;
     return offset() - top;
 }
@@ -109,8 +115,8 @@ std::optional<double> SheetCanvas::pinnedBandShift() const {
 const ChordHit* SheetCanvas::chordAtView(double x, double y) const {
     double sx = x - _insets.left;
     double sy = y + offset() - _insets.top;
-    if (auto shift = pinnedBandShift(); shift && y < _pinnedBand->height) {
-        return _list.hitAt(sx, _pinnedBand->y + y);
+    if (auto shift = pinnedBandShift(); shift && y >= _pinnedTop && y < _pinnedTop + _pinnedBand->height) {
+        return _list.hitAt(sx, _pinnedBand->y + y - _pinnedTop);
     }
     return _list.hitAt(sx, sy);
 }
@@ -122,7 +128,7 @@ void SheetCanvas::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Cl
     const auto& bg = _palette[ColorRole::surface];
     cr->save();
     cr->set_source_rgb(bg.r, bg.g, bg.b);
-    cr->rectangle(clip.x, offset(), clip.width, band.height);
+    cr->rectangle(clip.x, offset() + _pinnedTop, clip.width, band.height);
     cr->fill();
     cr->translate(_insets.left, _insets.top + *shift);
     cr->rectangle(band.x - _insets.left, band.y, clip.width, band.height);

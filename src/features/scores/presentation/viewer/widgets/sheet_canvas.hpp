@@ -75,6 +75,10 @@ public:
     // view once scrolled past; none: nothing pinned.
     void setPinnedBand(std::optional<Rect> band);
     const std::optional<Rect>& pinnedBand() const { return _pinnedBand; }
+    // How far below the view's top the band stays once scrolled past: the
+    // room of the host's floating bars while they show, 0 otherwise.
+    void setPinnedTop(double top);
+    double pinnedTop() const { return _pinnedTop; }
     // Where the pinned band shows now (sheet coordinates), if it is pinned out of place.
     std::optional<double> pinnedBandShift() const;
     // The chord under a point of the view (a tap), pinned band first.
@@ -122,6 +126,7 @@ private:
     AnnotationController* _annotations = nullptr;
     sigc::connection _annotationsConnection;
     std::optional<Rect> _pinnedBand;
+    double _pinnedTop = 0;
     sigc::signal<void(ChordHit)> _chordTapped;
     Glib::RefPtr<Gtk::GestureMultiPress> _tap;
     double _pressX = 0, _pressY = 0;

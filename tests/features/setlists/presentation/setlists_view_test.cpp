@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/calendar.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/stack.h>
 
 #include "core/layout/swipe_enabled.hpp"
+#include "core/presentation/widgets/selection_bar.hpp"
+#include "core/theme/app_icon.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/views/edit_setlist_sheet.hpp"
@@ -18,6 +22,27 @@
 
 namespace bramet::test {
 namespace {
+
+// The first text label under `root` (icons are glyph labels: skipped).
+Gtk::Label* findFirstLabel(Gtk::Widget& root) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && !dynamic_cast<AppIcon*>(label)) return label;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = findFirstLabel(*child)) return found;
+        }
+    }
+    return nullptr;
+}
+
+Gtk::Label* findLabelWithText(Gtk::Widget& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_text() == text) return label;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = findLabelWithText(*child, text)) return found;
+        }
+    }
+    return nullptr;
+}
 
 class SetlistsViewTest : public ::testing::Test {
 protected:
@@ -261,6 +286,37 @@ TEST_F(SetlistsViewTest, SelectionActions) {
     EXPECT_EQ(app->setlists().size(), 2u);
 }
 
+TEST_F(SetlistsViewTest, DeletingThreeSelectedSetlistsAsksOnceAndLeavesSelection) {
+    app->show();
+    const std::vector<std::string> uuids = {app->create("One").uuid, app->create("Two").uuid, app->create("Three").uuid};
+    const auto kept = app->create("Kept");
+    auto& view = app->openTab();
+    waitForRows(4);
+    for (const auto& uuid : uuids) row(uuid)->longPress();
+    EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get());
+
+    // Cancel first: nothing changes and the selection stays.
+    view.deleteSelection();
+    auto* question = app->sheets().topSheet();
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(findLabelWithText(*question, "Delete 3 items?"), nullptr);
+    app->pressInSheet("confirm_cancel");
+    app->waitForNoSheet();
+    EXPECT_EQ(view.selected().size(), 3u);
+    EXPECT_EQ(app->setlists().size(), 4u);
+
+    view.deleteSelection();
+    app->pressInSheet("confirm_ok");
+    waitForRows(1);
+    EXPECT_EQ(view.rows().front()->setlist().uuid, kept.uuid);
+    EXPECT_TRUE(view.selected().empty());
+    auto* bars = dynamic_cast<Gtk::Stack*>(findNamedWidget<SelectionAppBar>(app->window, "setlists_selection_bar")->get_parent());
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->get_visible_child_name(), "normal") << "the selection bar closed";
+    EXPECT_TRUE(app->scope.get(isSwipeEnabledProvider).get());
+    ASSERT_EQ(app->setlists().size(), 1u);
+}
+
 TEST_F(SetlistsViewTest, TheWideListColumnInItalian) {
     app->show(1280, 800, "it", false);
     auto gig = app->create("Concerto d'estate", {.venue = "Arena"});
@@ -275,6 +331,88 @@ TEST_F(SetlistsViewTest, TheWideListColumnInItalian) {
     app->shoot("setlists_wide_en_dark");
     row(gig.uuid)->tap();
     app->waitFor([&] { return app->location().find(gig.uuid) != std::string::npos; });
+}
+
+// The list, the row menu and both sheets in each window shape, brightness
+// and language: what a person sees, and that the texts follow the language.
+TEST_F(SetlistsViewTest, TheMenuAndBothSheetsInEachShapeBrightnessAndLanguage) {
+    struct Look {
+        std::string name;
+        int width;
+        int height;
+        const char* locale;
+        bool dark;
+        std::string edit;      // the menu's first entry
+        std::string tooShort;  // the start of the generator's warning
+    };
+    const std::vector<Look> looks = {
+        {"en_light_narrow", 480, 860, "en", false, "Edit", "You need 2 h 15 min of music"},
+        {"en_dark_wide", 1280, 800, "en", true, "Edit", "You need 2 h 15 min of music"},
+        {"it_dark_narrow", 480, 860, "it", true, "Modifica", "Servono 2 h 15 min di musica"},
+        {"es_light_wide", 1280, 800, "es", false, "Editar", "Hacen falta 2 h 15 min de m\u00fasica"},
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        app = std::make_unique<SetlistsRoot>();
+        // 100 minutes of music: short for three sets of 45 minutes.
+        std::vector<std::string> songs;
+        for (int i = 0; i < 20; ++i) songs.push_back(app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 300));
+        app->show(look.width, look.height, look.locale, look.dark);
+        auto gig = app->create("Summer gig", {.venue = "Arena", .tags = {"Jazz"}});
+        app->run([&](auto done) { app->store().addScoresToSetlist(gig.uuid, {songs[0], songs[1], songs[2], songs[3]}, done); });
+        app->create("Winter gig");
+        const bool wide = look.width > 1000;
+        if (wide) {
+            app->scope.get(appRouterProvider).go("/wide/setlists");
+            app->waitFor([&] {
+                auto* v = findNamedWidget<SetlistsView>(app->window, "setlists_view");
+                return v && v->get_mapped() && v->bodyState() != "loading";
+            });
+        } else {
+            app->openTab();
+        }
+        auto& view = app->view();
+        waitForRows(2);
+
+        auto& menu = row(gig.uuid)->openMenu();
+        app->waitFor([&] { return menu.get_mapped(); });
+        auto* edit = findNamedWidget<Gtk::Button>(menu, "setlist_menu_edit");
+        ASSERT_NE(edit, nullptr);
+        auto* label = findFirstLabel(*edit);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->get_text(), look.edit);
+        menu.popdown();
+        pumpIdle();
+
+        row(gig.uuid)->longPress();
+        EXPECT_EQ(view.selected().size(), 1u);
+        app->shoot("setlists_selection_" + look.name);
+        view.clearSelection();
+
+        app->press(view, "setlists_create");
+        auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+        app->typeInSheet("create_setlist_name", "Autumn gig");
+        app->pressInSheet("create_setlist_generate");
+        auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+        ASSERT_NE(section, nullptr);
+        app->waitFor([&] { return section->overview().usableCount == 20; });
+        EXPECT_EQ(section->infoLines().front().rfind(look.tooShort, 0), 0u) << section->infoLines().front();
+        EXPECT_EQ(sheet.choice().sets, 3);
+        app->shoot("setlists_generator_short_" + look.name);
+        app->sheets().handleEscape();
+        app->waitForNoSheet();
+        EXPECT_EQ(app->setlists().size(), 2u) << "a dismissed sheet creates nothing";
+
+        row(gig.uuid)->run(SetlistListItem::Action::rename);
+        app->waitForSheet<EditSetlistSheet>("edit_setlist_sheet");
+        auto* venue = app->topSheet<Gtk::Entry>("setlist_venue");
+        ASSERT_NE(venue, nullptr) << "a venue opens shown";
+        EXPECT_EQ(venue->get_text(), "Arena");
+        app->shoot("setlists_edit_sheet_" + look.name);
+        app->sheets().handleEscape();
+        app->waitForNoSheet();
+        app.reset();
+    }
 }
 
 }  // namespace

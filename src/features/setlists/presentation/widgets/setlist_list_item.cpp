@@ -225,7 +225,7 @@ std::vector<SetlistListItem::Action> SetlistListItem::menuActions() const {
     return out;
 }
 
-void SetlistListItem::openMenu() {
+Gtk::Popover& SetlistListItem::openMenu() {
     const AppLocalizations& l = l10nOf(_scope);
     std::vector<Gtk::Widget*> rows;
     for (Action action : menuActions()) {
@@ -266,7 +266,7 @@ void SetlistListItem::openMenu() {
         item->set_name(key);
         rows.push_back(item);
     }
-    showAppMenu(_menuButton ? static_cast<Gtk::Widget&>(*_menuButton) : static_cast<Gtk::Widget&>(*this), rows);
+    return showAppMenu(_menuButton ? static_cast<Gtk::Widget&>(*_menuButton) : static_cast<Gtk::Widget&>(*this), rows);
 }
 
 void SetlistListItem::run(Action action) {

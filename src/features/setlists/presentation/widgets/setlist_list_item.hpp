@@ -21,6 +21,7 @@ namespace Gtk {
 class Box;
 class Button;
 class Label;
+class Popover;
 }  // namespace Gtk
 
 namespace bramet {
@@ -56,7 +57,8 @@ public:
     void longPress();
     // The menu's entries for the current filter, in order.
     std::vector<Action> menuActions() const;
-    void openMenu();
+    // Opens the menu at the row's menu button; the menu goes away when closed.
+    Gtk::Popover& openMenu();
     void run(Action action);
     std::string summaryText() const;
 

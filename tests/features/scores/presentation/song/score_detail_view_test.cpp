@@ -43,6 +43,8 @@
 #include "features/scores/presentation/song/score_detail_top_bar.hpp"
 #include "features/scores/presentation/song/song_clock.hpp"
 #include "support/memory_preferences_store.hpp"
+#include "support/score_pdf.hpp"
+#include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/app_lifecycle.hpp"
@@ -447,6 +449,48 @@ TEST(ScoreDetailViewTest, TheTopBarCoversNothingAtRest) {
         }
         writePng(app.window, c.name);
         if (c.bars == Bars::taller) view.topBar().setAudioPlayer(nullptr);
+    }
+}
+
+// A PDF at rest shows the top of its first page below the top bar, page by
+// page (the default) as well as in one strip.
+TEST(ScoreDetailViewTest, ThePagesOfAPdfStartBelowTheTopBar) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    const struct {
+        const char* name;
+        bool continuous;
+    } cases[] = {{"bars_pdf_paged", false}, {"bars_pdf_continuous", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Tall enough for a page by page view to fit the page's height.
+        SongScreen app(420, 560);
+        const auto path = writeScorePdf(std::filesystem::path(::testing::TempDir()) / (std::string(c.name) + ".pdf"), 2);
+        auto t = std::chrono::system_clock::time_point{};
+        Score pdf({.uuid = "p1", .title = "Paper Song", .content = PdfContent{.localFilePath = path.string()},
+                   .createdAt = t, .updatedAt = t});
+        int pending = 2;
+        app.scope->get(scoreRepositoryProvider).saveScore(pdf, [&](auto) { --pending; });
+        app.scope->get(scoreSettingsRepositoryProvider)
+            .save(ScoreSettings{.scoreId = "p1", .pdfContinuous = c.continuous}, [&](auto) { --pending; });
+        ASSERT_TRUE(app.pump([&] { return pending == 0; }));
+        ASSERT_TRUE(app.pump([&] { return app.find("library_songs") != nullptr; }));
+        app.router().go("/score/p1");
+        PdfView* pages = nullptr;
+        ASSERT_TRUE(app.pump([&] {
+            pages = app.find<PdfView>("pdf_view");
+            return pages && pages->ready() && !pages->layout().pages.empty() &&
+                   (pages->mode() == PdfLayoutMode::continuous) == c.continuous;
+        }));
+        app.wait(std::chrono::milliseconds(400));
+        auto* view = app.find<ScoreDetailView>("score_detail_view");
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->topBar().shown());
+        const int barBottom = barBottomOver(*view, *pages);
+        EXPECT_GT(barBottom, 40);
+        EXPECT_GE(pages->layout().pages[0].top - pages->offset(), barBottom);
+        app.pump([&] { return !pages->rendering(); });
+        writePng(app.window, c.name);
     }
 }
 

@@ -424,6 +424,8 @@ void InteractiveScoreViewer::buildContent() {
         _chordPro->sheet().setPinnedTop(_in.showControls ? barsRoom() : 0);
         return;
     }
+    // The pages keep clear of the host's bars as the text does.
+    if (key == _contentKey && _pdf) _pdf->setRoom(barsRoom() > 0 ? barsRoom() : kPdfPageGap, kPdfPageGap);
     if (key == _contentKey) return;
     _contentKey = key;
     double keepOffset = _chordPro ? _chordPro->sheet().canvas().offset() : 0;
@@ -475,6 +477,7 @@ void InteractiveScoreViewer::buildContent() {
                 updateIsland();
             });
         });
+        _pdf->setRoom(barsRoom() > 0 ? barsRoom() : kPdfPageGap, kPdfPageGap);
         _pdf->signalReady().connect([this] { updateIsland(); });
         watchDrags();
         placeInkOverlay();

@@ -99,6 +99,16 @@ void PdfView::setZoom(double zoom) {
     moveCentreTo(fraction * extent());
 }
 
+void PdfView::setRoom(double top, double bottom) {
+    if (top == _roomTop && bottom == _roomBottom) return;
+    const double moved = std::max(kPdfPageGap, top) - std::max(kPdfPageGap, _roomTop);
+    const double was = offset();
+    _roomTop = top;
+    _roomBottom = bottom;
+    relayout();
+    if (_mode == PdfLayoutMode::continuous && was > 0) jumpTo(std::max(0.0, was + moved));
+}
+
 void PdfView::setDark(bool dark) {
     _dark = dark;
     queue_draw();
@@ -117,7 +127,7 @@ void PdfView::setInk(bool ink) {
 
 void PdfView::relayout() {
     if (_sizes.empty() || viewportWidth() <= 0) return;
-    _layout = layoutPdfPages(_sizes, _mode, viewportWidth(), viewportHeight(), _zoom);
+    _layout = layoutPdfPages(_sizes, _mode, viewportWidth(), viewportHeight(), _zoom, _roomTop, _roomBottom);
     _panX = std::clamp(_panX, 0.0, std::max(0.0, _layout.width - viewportWidth()));
     setExtent(_layout.height);
     requestVisible();

@@ -41,6 +41,10 @@ public:
     void moveCentreTo(double y, std::optional<std::chrono::milliseconds> animation = std::nullopt,
                       std::optional<double> x = std::nullopt);
     double zoom() const { return _zoom; }
+    // Room kept free at the top (the host's floating bars) and the bottom of
+    // the view: the first page, and in paged mode every page, starts below
+    // it. Scrolled into the pages, what is on screen stays in place.
+    void setRoom(double top, double bottom);
     void setZoom(double zoom);
     void setDark(bool dark);
     // The ink look: no grey or shadow, pages outlined on the plain background.
@@ -76,6 +80,7 @@ private:
 
     TimerSource& _timers;
     PdfLayoutMode _mode;
+    double _roomTop = kPdfPageGap, _roomBottom = kPdfPageGap;
     std::unique_ptr<PdfPageRenderer> _renderer;
     std::optional<PdfPageRenderer::Opened> _opened;
     std::vector<std::pair<double, double>> _sizes;

@@ -105,7 +105,10 @@ bool InteractiveScoreViewer::turnPdfPageOnPage(bool forward) {
                                      _pdf->viewportHeight());
     if (!target) return false;
     _pendingPagedTarget = *target;
-    _pdf->moveCentreTo(target->y, kTurnAnimation, target->x);
+    // The page stands in the middle of the room the bars leave, not of the view.
+    const auto& layout = _pdf->layout();
+    const double shift = (layout.bottom - layout.top) / 2;
+    _pdf->moveCentreTo(target->y + shift, kTurnAnimation, target->x);
     std::weak_ptr<bool> alive = _alive;
     const PagePoint value = *target;
     _pendingClear = _services.timers.startOneShot(kTurnAnimation, [this, alive, value] {

@@ -456,14 +456,16 @@ TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
     }));
     EXPECT_EQ(view->layout().pages.size(), 3u);
     // Paged by default (the app's default paging is off): a page per screen,
-    // no autoscroll, a turn lands on the next page's centre.
+    // no autoscroll, a turn puts the next page where the first one stood
+    // (in the middle of the room the host's bars leave).
     ASSERT_TRUE(viewer->pagedPdf());
     EXPECT_FALSE(viewer->island().values().autoscrollPossible);
     writePng(*route.window, "pdf_paged_1280x720_light");
+    const double firstOnScreen = view->layout().pages[0].top - view->offset();
     EXPECT_TRUE(route.key(GDK_KEY_Page_Down));
     pumpIdle();
     const auto& second = view->layout().pages[1];
-    EXPECT_NEAR(view->centreY(), second.top + second.height / 2, 1);
+    EXPECT_NEAR(second.top - view->offset(), firstOnScreen, 1);
     route.timers->advance(std::chrono::milliseconds(500));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view->pageSharp(1); }));
 

@@ -240,6 +240,25 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
     const auto stored = await<std::optional<Score>>([&](auto done) { app.lib.repo->getScoreById("v-2", done); });
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(std::get<TextContent>(stored->content()).rawChordPro, "[D][C]Two\n");
+
+    // Saving the version on screen: the screen has the saved text as soon as
+    // the editor is gone, not once its own read of the version comes back.
+    ASSERT_NO_FATAL_FAILURE(pressEdit());
+    editor = &app.waitForEditor();
+    buffer = editor->activeSession()->controller->buffer();
+    buffer->begin_user_action();
+    buffer->insert_interactive_at_cursor("[A]", true);
+    buffer->end_user_action();
+    pumpIdle();
+    sendKey(*editor->activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    std::string shownOnReturn;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        if (app.router().location() != "/score/v-1") return false;
+        const auto score = screen->score();
+        shownOnReturn = score ? std::get<TextContent>(score->content()).rawChordPro : "";
+        return true;
+    })) << app.router().location();
+    EXPECT_EQ(shownOnReturn, "[A][D][C]Two\n");
 }
 
 TEST(ScoreEditorOnTheRoot, Pictures) {

@@ -260,6 +260,7 @@ Gtk::Widget* buildScoreEditorRoutePage(const RouteState& state, ProviderScope& s
         }
     };
     if (cache) deps.forgetVersions = [cache](const std::vector<std::string>& uuids) { cache->removeAll(uuids); };
+    if (cache) deps.written = [cache](const Score& record) { cache->put(std::make_shared<const Score>(record)); };
     deps.files = maybe(importFileServiceProvider);
     if (setlistFlow) {
         deps.addToWaitingSetlist = [setlistFlow](const std::string& uuid, SetlistNewSong::Added done) {

@@ -286,6 +286,7 @@ void ScoreEditorView::persistNext(std::vector<std::string> queue, std::string ac
         EditorVersionSession& session = *found->second;
         const bool wasNew = session.isNew;
         const Score record = result.value();
+        if (_deps.written) _deps.written(record);
         // The editor goes on from its own record: the next save tells the
         // user's changes from this one, not from what others stored meanwhile.
         session.score = edited;

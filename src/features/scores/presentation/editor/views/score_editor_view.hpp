@@ -86,6 +86,9 @@ struct ScoreEditorDeps {
     std::function<void()> deleted;
     // After a save: the stored version's uuid (the page goes to the song or closes).
     std::function<void(const std::string&)> saved;
+    // Each version as written, at once: the song screen under the editor
+    // shows it without waiting for its own read of the library.
+    std::function<void(const Score&)> written;
 
     // The song's tags as chips; none: no tag chips.
     TagListController* tags = nullptr;

@@ -1,4 +1,5 @@
 #include "features/import/presentation/widgets/import_source_card.hpp"
+#include "features/import/presentation/widgets/import_sheet_components.hpp"
 
 #include <cstdio>
 
@@ -25,6 +26,9 @@ std::string css(std::uint32_t argb) {
 ImportSourceCard::ImportSourceCard(ImportSourceCardSpec spec) : _spec(std::move(spec)) {
     set_name(_spec.name);
     set_relief(Gtk::RELIEF_NONE);
+    // Its own styles: shown outside an import sheet (the home's welcome), it
+    // was flat until the first sheet brought them.
+    addImportStyles(*this);
     get_style_context()->add_class("import-card");
     get_style_context()->add_class("ink-outline");
     set_sensitive(_spec.enabled);
@@ -63,7 +67,9 @@ ImportSourceCard::ImportSourceCard(ImportSourceCardSpec spec) : _spec(std::move(
     texts->pack_start(*title, Gtk::PACK_SHRINK);
     auto* subtitle = Gtk::manage(new Gtk::Label(_spec.subtitle));
     subtitle->set_xalign(0);
-    subtitle->set_ellipsize(Pango::ELLIPSIZE_END);
+    // Said in full: a narrow card takes it over more lines.
+    subtitle->set_line_wrap(true);
+    subtitle->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     subtitle->get_style_context()->add_class("import-secondary");
     subtitle->get_style_context()->add_class("body-small");
     texts->pack_start(*subtitle, Gtk::PACK_SHRINK);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 #include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/layout/swipe_enabled.hpp"
@@ -195,6 +197,39 @@ TEST(HomeOnTheRoot, AnEmptyLibraryWelcomesAndTheExampleLeavesTheLibraryAlone) {
     app.router().back();
     pumpIdle();
     EXPECT_TRUE(memory.expired());
+}
+
+// The welcome's cards are rounded cards from the first frame (before any
+// sheet brought their styles) and say their whole text, wrapped.
+TEST(HomeOnTheRoot, TheWelcomeCardsAreCardsFromTheFirstFrameAndSayAllTheirText) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.show(1280, 800);
+    app.look(AppThemeMode::dark, AppColorPalette::bramet, "es");
+    Homepage& home = app.waitForHome("welcome");
+    app.settle();
+    for (const char* name : {"home_welcome_bring", "home_welcome_add", "home_welcome_example"}) {
+        SCOPED_TRACE(name);
+        auto* card = findNamedWidget<Gtk::Button>(home, name);
+        ASSERT_NE(card, nullptr);
+        auto context = card->get_style_context();
+        GdkRGBA* fill = nullptr;
+        gtk_style_context_get(context->gobj(), gtk_style_context_get_state(context->gobj()),
+                              GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &fill, nullptr);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_GT(fill->alpha, 0.5) << "a filled card";
+        gdk_rgba_free(fill);
+        std::function<void(Gtk::Widget&)> check = [&](Gtk::Widget& w) {
+            if (auto* label = dynamic_cast<Gtk::Label*>(&w)) {
+                EXPECT_FALSE(label->get_layout()->is_ellipsized()) << label->get_text();
+            }
+            if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
+                for (auto* child : container->get_children()) check(*child);
+            }
+        };
+        check(*card);
+    }
+    writeWindowPng(app.window, "home", "welcome_cards_es_dark_wide");
 }
 
 TEST(HomeOnTheRoot, GreetingResumeCardFoldingHeaderAndSelection) {

@@ -43,8 +43,10 @@ namespace bramet {
 
 namespace {
 
-// About two screens of rows; more come as the list nears its end.
+// About two screens of rows come as the list nears its end; the first frame
+// builds only the rows its screen shows (a row is at least this tall).
 constexpr std::size_t kRowsPerPage = 16;
+constexpr int kRowHeight = 72;
 
 const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
@@ -101,7 +103,7 @@ SetlistsView::SetlistsView(ProviderScope& scope)
     _scroller->add(*_list);
     _scroller->get_vadjustment()->signal_value_changed().connect([this] {
         auto adjustment = _scroller->get_vadjustment();
-        if (adjustment->get_value() + adjustment->get_page_size() > adjustment->get_upper() - 600) buildMoreRows();
+        if (adjustment->get_value() + adjustment->get_page_size() > adjustment->get_upper() - 600) buildMoreRows(kRowsPerPage);
     });
     _body->add(*_scroller, "list");
     pack_start(*_body, Gtk::PACK_EXPAND_WIDGET);
@@ -256,17 +258,18 @@ void SetlistsView::showRows(const std::vector<Setlist>& setlists) {
     _shown = setlists;
     _built = 0;
     for (auto* child : _list->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    buildMoreRows();
+    const int height = _scroller->get_allocated_height();
+    buildMoreRows(height > 1 ? std::min(kRowsPerPage, static_cast<std::size_t>(height / kRowHeight + 1)) : kRowsPerPage);
 }
 
-void SetlistsView::buildMoreRows() {
+void SetlistsView::buildMoreRows(std::size_t count) {
     if (_built >= _shown.size()) return;
     // The bottom space goes last: take it off while rows are added.
     auto children = _list->get_children();
     if (!children.empty() && children.back()->get_name() == "setlists_list_end") {
         gtk_widget_destroy(GTK_WIDGET(children.back()->gobj()));
     }
-    const std::size_t end = std::min(_shown.size(), _built + kRowsPerPage);
+    const std::size_t end = std::min(_shown.size(), _built + count);
     for (; _built < end; ++_built) {
         const Setlist& setlist = _shown[_built];
         const std::string uuid = setlist.uuid;
@@ -289,7 +292,7 @@ void SetlistsView::buildMoreRows() {
 }
 
 void SetlistsView::buildAllRows() {
-    while (_built < _shown.size()) buildMoreRows();
+    buildMoreRows(_shown.size());
 }
 
 std::vector<SetlistListItem*> SetlistsView::rows() const {

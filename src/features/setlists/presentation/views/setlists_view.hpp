@@ -54,7 +54,7 @@ private:
     void refresh();
     void refreshBars();
     void showRows(const std::vector<Setlist>& setlists);
-    void buildMoreRows();
+    void buildMoreRows(std::size_t count);
     void setSwipe();
     std::optional<std::string> collectionLine() const;
     void failed(const std::string& error);

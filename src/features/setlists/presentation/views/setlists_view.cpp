@@ -258,7 +258,8 @@ void SetlistsView::showRows(const std::vector<Setlist>& setlists) {
     _shown = setlists;
     _built = 0;
     for (auto* child : _list->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    const int height = _scroller->get_allocated_height();
+    // The list itself has no size yet when it first shows: the page's height stands for it.
+    const int height = get_allocated_height();
     buildMoreRows(height > 1 ? std::min(kRowsPerPage, static_cast<std::size_t>(height / kRowHeight + 1)) : kRowsPerPage);
 }
 

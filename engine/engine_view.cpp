@@ -75,6 +75,14 @@ void EngineView::startApp() {
     entry(this, static_cast<int>(argv.size() - 1), argv.data());
 }
 
+bool EngineView::on_focus(Gtk::DirectionType direction) {
+    // A focusable container takes the focus itself and never passes it on to
+    // its children, so Tab would only ever reach the view. With content the
+    // walk goes through it; past its last control the window wraps round.
+    if (Gtk::Widget* content = get_child(); content && content->get_visible()) return content->child_focus(direction);
+    return Gtk::EventBox::on_focus(direction);
+}
+
 bool EngineView::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->save();
     cr->set_source_rgba(_background.get_red(), _background.get_green(), _background.get_blue(),

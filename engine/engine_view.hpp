@@ -58,6 +58,9 @@ protected:
     explicit EngineView(std::shared_ptr<const EngineProject> project);
     void on_realize() override;
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    // Tab and Shift+Tab walk the app's controls: the view holds the focus
+    // only until the app's content shows.
+    bool on_focus(Gtk::DirectionType direction) override;
 
 private:
     void startApp();

@@ -4,14 +4,19 @@
 #include "support/test_paths.hpp"
 
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <cairo.h>
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using bramet::engine::EngineProject;
 using bramet::engine::EngineView;
@@ -107,6 +112,76 @@ TEST_F(EngineViewTest, ALibraryWithoutTheEntryRoutineIsRefused) {
     ASSERT_TRUE(runUntilFirstFrame(*view));
     ASSERT_TRUE(view->startError().has_value());
     EXPECT_NE(view->startError()->find("no entry routine"), std::string::npos);
+}
+
+
+// A key as the display gives it to the window: bindings such as Tab's focus
+// move look up its hardware key.
+void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        event->key.send_event = TRUE;
+        event->key.keyval = keyval;
+        event->key.state = state;
+        if (count > 0) {
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            event->key.group = static_cast<guint8>(keys[0].group);
+        }
+        gdk_event_set_device(event, keyboard);
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
+    g_free(keys);
+}
+
+// The view starts with the focus (so the window's keys reach the app), yet
+// Tab must walk the app's own controls, in order and round again, not stop
+// at the view: a focusable container never hands the focus to its children.
+TEST_F(EngineViewTest, TabWalksTheAppsControlsAndWrapsRound) {
+    auto project = std::make_shared<EngineProject>("/nonexistent/libno_app.so");
+    Gtk::Window window;
+    window.set_default_size(200, 200);
+    EngineView* view = EngineView::create(project);
+    window.add(*view);
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    std::vector<Gtk::Button*> buttons;
+    for (const char* name : {"first", "second", "third"}) {
+        buttons.push_back(Gtk::make_managed<Gtk::Button>(name));
+        buttons.back()->set_name(name);
+        box->pack_start(*buttons.back());
+    }
+    view->setContent(*box);
+    window.show_all();
+    ASSERT_TRUE(runUntilFirstFrame(*view));
+    // Xvfb has no window manager to make the window active; the display says so instead.
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    focusIn->focus_change.send_event = TRUE;
+    focusIn->focus_change.in = TRUE;
+    gdk_event_set_device(focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(focusIn);
+    gdk_event_free(focusIn);
+    view->grab_focus();
+    ASSERT_TRUE(view->has_focus());
+
+    const auto focused = [&] {
+        Gtk::Widget* w = window.get_focus();
+        return w ? std::string(w->get_name()) : std::string("nothing");
+    };
+    std::vector<std::string> forward;
+    for (int i = 0; i < 4; ++i) {
+        pressKey(window, GDK_KEY_Tab);
+        forward.push_back(focused());
+    }
+    EXPECT_EQ(forward, (std::vector<std::string>{"first", "second", "third", "first"}));
+    pressKey(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    EXPECT_EQ(focused(), "third") << "Shift+Tab walks back round";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/recording_analytics_service.hpp"
 
 #include "core/theme/theme_providers.hpp"
+#include "engine/engine_view.hpp"
 #include "support/fake_timer_source.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/settings/presentation/settings_test_fixture.hpp"
@@ -350,6 +351,16 @@ void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
         event->key.send_event = TRUE;
         event->key.keyval = keyval;
         event->key.state = state;
+        // Key bindings (Tab's focus move, a button's Enter) look up the hardware key.
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
+                                              &count) &&
+            count > 0) {
+            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            event->key.group = static_cast<guint8>(keys[0].group);
+        }
+        g_free(keys);
         gdk_event_set_device(event, keyboard);
         gtk_main_do_event(event);
         gdk_event_free(event);
@@ -602,6 +613,104 @@ TEST_F(SettingsScreensTest, AnOpenSongKeepsItsOwnSettings) {
     EXPECT_EQ(stored->transposeOffset, 2);
     EXPECT_EQ(stored->showChords, true);
     shoot("customization_over_open_song_dark_wide");
+}
+
+// The settings row holding the keyboard focus, or "" when the focus is in none.
+std::string focusedRow(Gtk::Window& window) {
+    for (Gtk::Widget* w = window.get_focus(); w; w = w->get_parent())
+        if (dynamic_cast<GroupedTile*>(w)) return w->get_name();
+    return "";
+}
+
+// The rows of the screen on top, in the order they stand.
+std::vector<std::string> rowsOf(Gtk::Widget& screen) {
+    std::vector<std::string> rows;
+    std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+        if (!w.get_mapped()) return;
+        if (dynamic_cast<GroupedTile*>(&w)) {
+            rows.push_back(w.get_name());
+            return;
+        }
+        if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+            for (auto* child : c->get_children()) walk(*child);
+    };
+    walk(screen);
+    return rows;
+}
+
+// Tab walks every row of a settings screen once, top to bottom (a switch
+// row is one stop: Space on it flips the switch), and Enter opens the
+// focused row's screen or picker.
+TEST_F(SettingsScreensTest, TabWalksTheRowsAndSpaceOrEnterActsOnTheFocusedOne) {
+    start();
+    window->resize(420, 2400);  // every row in view: the walk is about order, not scrolling
+    openHubFromHome();
+    const auto walkRows = [&](const std::string& screenName) {
+        auto& screen = named(screenName);
+        const auto expected = rowsOf(screen);
+        EXPECT_GE(expected.size(), 5u) << screenName;
+        std::vector<std::string> visited;  // a screen may open with its first row focused
+        if (const std::string first = focusedRow(*window); !first.empty()) visited.push_back(first);
+        for (int i = 0; i < 60 && visited.size() < expected.size(); ++i) {
+            pressKey(*window, GDK_KEY_Tab);
+            settle();
+            const std::string row = focusedRow(*window);
+            if (row.empty()) continue;  // the back button and other controls
+            if (visited.empty() || visited.back() != row) visited.push_back(row);
+        }
+        EXPECT_EQ(visited, expected) << screenName;
+    };
+
+    // As the program shows it: inside the engine's view, in an active window
+    // (Xvfb has no window manager to make it active: the display says so).
+    Gtk::Widget& app = root();
+    window->remove();
+    auto* host = engine::EngineView::create(std::make_shared<engine::EngineProject>(""));
+    host->setContent(app);
+    window->add(*host);
+    window->show_all();
+    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+    focusIn->focus_change.send_event = TRUE;
+    focusIn->focus_change.in = TRUE;
+    gdk_event_set_device(focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(focusIn);
+    gdk_event_free(focusIn);
+    host->grab_focus();
+    walkRows("settings_view");
+    // Back to the General row, and Enter opens it.
+    for (int i = 0; i < 60 && focusedRow(*window) != "settings-general"; ++i) {
+        pressKey(*window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+        settle();
+    }
+    ASSERT_EQ(focusedRow(*window), "settings-general");
+    pressKey(*window, GDK_KEY_Return);
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/appearance"; })) << router().location();
+    ASSERT_TRUE(has("settings_appearance_view"));
+
+    walkRows("settings_appearance_view");
+    const struct {
+        const char* row;
+        guint key;
+    } presses[] = {{"settings_greeting", GDK_KEY_space}, {"settings_greeting", GDK_KEY_Return}};
+    for (const auto& press : presses) {
+        for (int i = 0; i < 60 && focusedRow(*window) != press.row; ++i) {
+            pressKey(*window, GDK_KEY_Tab);
+            settle();
+        }
+        const bool before = settings().state().get().value()->showHomeGreeting;
+        pressKey(*window, press.key);
+        settle();
+        EXPECT_EQ(settings().state().get().value()->showHomeGreeting, !before) << gdk_keyval_name(press.key);
+        EXPECT_EQ(focusedRow(*window), press.row) << "the focus stays on the row it flipped";
+    }
+    for (int i = 0; i < 60 && focusedRow(*window) != "settings_theme"; ++i) {
+        pressKey(*window, GDK_KEY_Tab);
+        settle();
+    }
+    pressKey(*window, GDK_KEY_Return);
+    settle();
+    EXPECT_TRUE(scope().get(sheetHostProvider).hasOpenSheet()) << "Enter opens the theme picker";
 }
 
 }  // namespace

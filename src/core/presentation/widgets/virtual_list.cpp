@@ -7,24 +7,10 @@
 
 #include <algorithm>
 
+#include "core/presentation/widgets/focus_ring.hpp"
 #include "core/presentation/widgets/style_colors.hpp"
 
 namespace bramet {
-
-namespace {
-constexpr double kRingWidth = 2.0;
-constexpr double kRingRadius = 8.0;
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
-}
-}  // namespace
 
 VirtualList::VirtualList() : Glib::ObjectBase("BrametVirtualList") {
     set_can_focus(true);
@@ -336,15 +322,8 @@ void VirtualList::paintRows(const Cairo::RefPtr<Cairo::Context>& cr, const Clip&
 void VirtualList::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Clip&) {
     const auto ring = focusRingRow();
     if (!ring) return;
-    const auto color = styleColor(*this, "primary");
-    cr->save();
-    cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
-    cr->set_line_width(kRingWidth);
-    const double inset = kRingWidth / 2 + 1;
-    roundedRect(cr, inset, _geometry.rowTop(*ring) + inset, viewportWidth() - 2 * inset,
-                _geometry.rowExtent - 2 * inset, kRingRadius);
-    cr->stroke();
-    cr->restore();
+    paintFocusRing(cr, styleColor(*this, "primary"), 0, _geometry.rowTop(*ring), viewportWidth(),
+                   _geometry.rowExtent);
 }
 
 }  // namespace bramet

@@ -1,6 +1,8 @@
 #include "features/search/presentation/search_providers.hpp"
 
+#include "core/logging/app_logger.hpp"
 #include "core/providers/score_memory_cache.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/presentation/library/score_list_controller.hpp"
 #include "features/setlists/data/setlist_repository.hpp"
@@ -93,7 +95,7 @@ void SearchResultsController::run(int generation) {
     struct Pending {
         std::optional<std::vector<Score>> scores;
         std::optional<std::vector<Setlist>> setlists;
-        std::string error;
+        std::exception_ptr error;
         int left = 2;
     };
     auto pending = std::make_shared<Pending>();
@@ -106,8 +108,8 @@ void SearchResultsController::run(int generation) {
             _rerun = false;
             libraryChanged();
         }
-        if (!pending->error.empty()) {
-            _state.set(AsyncValue<SearchResults>::error(pending->error, _state.get().value()));
+        if (pending->error) {
+            fail(pending->error);
             return;
         }
         finish(generation, std::move(*pending->scores), std::move(*pending->setlists));
@@ -117,22 +119,29 @@ void SearchResultsController::run(int generation) {
     if (const auto& library = _parts.library.value(); library.value()) known = *library.value();
     _parts.scores.searchScoresWithin(query, known, [pending, done](Outcome<std::vector<Score>> outcome) {
         if (outcome.ok()) pending->scores = std::move(outcome.value());
-        else if (pending->error.empty()) pending->error = outcome.errorMessage();
+        else if (!pending->error) pending->error = outcome.error();
         done();
     });
     _parts.setlists.searchSetlists(query, [pending, done](Outcome<std::vector<Setlist>> outcome) {
         if (outcome.ok()) pending->setlists = std::move(outcome.value());
-        else if (pending->error.empty()) pending->error = outcome.errorMessage();
+        else if (!pending->error) pending->error = outcome.error();
         done();
     });
 }
 
+void SearchResultsController::fail(std::exception_ptr error) {
+    // The whole text, statement included, is for the log; the screen says it plainly.
+    const std::string text = errorText(error);
+    AppLogger::warning("search failed: " + text, "Search");
+    _failure = std::move(error);
+    _state.set(AsyncValue<SearchResults>::error(text, _state.get().value()));
+}
+
 void SearchResultsController::finish(int generation, std::vector<Score> scores, std::vector<Setlist> setlists) {
     const auto& library = _parts.library.value();
-    if (library.hasError()) {
-        _state.set(AsyncValue<SearchResults>::error(library.errorMessage(), _state.get().value()));
-        return;
-    }
+    // The library list only adds the artists: without it the songs and
+    // setlists found are still shown (the home screen says why it is missing).
+    if (library.hasError()) AppLogger::warning("search without artists: " + library.errorMessage(), "Search");
     SearchResults results;
     results.query = _parts.query.get();
     if (library.value() && *library.value()) results.artists = artistsMatching(**library.value(), results.query);

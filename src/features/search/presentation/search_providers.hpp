@@ -6,6 +6,7 @@
 // the wait reaches the database, and only the newest answer is shown.
 // Main thread only.
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,6 +85,8 @@ public:
 
     // Empty results for a blank query; loading keeps the earlier results.
     Observable<AsyncValue<SearchResults>>& state() { return _state; }
+    // What made the shown error state, for a plain text in the user's language.
+    const std::exception_ptr& failure() const { return _failure; }
     // Searches that reached the database (for tests and the benchmark).
     int searchesRun() const { return _searchesRun; }
 
@@ -92,6 +95,7 @@ private:
     void libraryChanged();
     void run(int generation);
     void finish(int generation, std::vector<Score> scores, std::vector<Setlist> setlists);
+    void fail(std::exception_ptr error);
 
     Parts _parts;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
@@ -101,6 +105,7 @@ private:
     bool _rerun = false;
     std::unique_ptr<TimerHandle> _timer;
     std::unique_ptr<TimerHandle> _warm;
+    std::exception_ptr _failure;
     Observable<AsyncValue<SearchResults>> _state{AsyncValue<SearchResults>::data({})};
     Subscriptions _subscriptions;
 };

@@ -24,7 +24,10 @@
 #include <pangomm/layout.h>
 
 #include "core/domain/analytics/analytics_shortcuts.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
+#include "core/presentation/widgets/focus_ring.hpp"
+#include "core/presentation/widgets/style_colors.hpp"
 #include "core/theme/app_icon.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/analytics_providers.hpp"
@@ -97,6 +100,8 @@ protected:
         if (_theme)
             ScoreRowPainter::paintArtist(cr, get_allocated_width(), get_allocated_height(), _content, *_theme,
                                          has_focus(), _cache);
+        if (is_focus())
+            paintFocusRing(cr, styleColor(*this, "primary"), 0, 0, get_allocated_width(), get_allocated_height());
         return true;
     }
     bool on_key_press_event(GdkEventKey* e) override {
@@ -513,7 +518,10 @@ private:
         }
         const auto& state = _search->state().get();
         if (state.hasError()) {
-            _error.set_text(t("Error: ", "Error: ", "Errore: ") + state.errorMessage());
+            // A plain sentence for a known trouble, SQLite's words without the statement otherwise.
+            const auto& failure = _search->failure();
+            _error.set_text(t("Error: ", "Error: ", "Errore: ") +
+                            (failure ? userErrorText(failure, locale(), "") : state.errorMessage()));
             _stack.set_visible_child("error");
             return;
         }

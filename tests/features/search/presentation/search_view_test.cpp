@@ -369,6 +369,57 @@ TEST(SearchViewTest, CardsAndSongsScrollAndStepAsOneList) {
     EXPECT_EQ(app.router().location(), "/search");
 }
 
+// Where the keyboard is shows on every kind of row: the artist and setlist
+// rows draw the song rows' ring, in the theme's primary colour, around the
+// focused row only.
+TEST(SearchViewTest, ArtistAndSetlistRowsShowTheSongRowsFocusRing) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        SCOPED_TRACE(mode == AppThemeMode::light ? "light" : "dark");
+        SearchOnRoot app(420, 820, "en", mode);
+        app.show();
+        seedLibrary(app);
+        app.saveSetlist("North Pier nights");
+        app.router().push("/search");
+        ASSERT_TRUE(app.showing("empty"));
+        app.type("north pier");
+        ASSERT_TRUE(app.showing("results"));
+        ASSERT_TRUE(app.pump([&] { return app.find("search_artist_0") && app.find("search_setlist_0"); }));
+        auto* artist = app.find("search_artist_0");
+        auto* setlist = app.find("search_setlist_0");
+        const auto theme = app.scope->get(themeDataProvider).get();
+        ASSERT_TRUE(theme);
+        const color::Argb primary = (*theme)[color::ColorRole::primary] | 0xFF000000u;
+        // The colour on the ring's line: the row's left edge, half way down.
+        const auto ringPixel = [&](Gtk::Widget& row) {
+            app.pump([] { return true; });
+            app.window.check_resize();  // a pending layout would draw nothing
+            const int w = row.get_allocated_width(), h = row.get_allocated_height();
+            auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+            auto cr = Cairo::Context::create(surface);
+            gtk_widget_draw(row.gobj(), cr->cobj());
+            surface->flush();
+            const auto* line = surface->get_data() + (h / 2) * surface->get_stride();
+            return reinterpret_cast<const std::uint32_t*>(line)[2] | 0xFF000000u;
+        };
+        EXPECT_NE(ringPixel(*artist), primary) << "no ring before the keyboard comes";
+        EXPECT_NE(ringPixel(*setlist), primary);
+
+        auto* field = app.find<Gtk::Entry>("search_field");
+        field->grab_focus();
+        app.key(GDK_KEY_Down);
+        ASSERT_EQ(app.focus(), artist);
+        EXPECT_EQ(ringPixel(*artist), primary) << "the focused artist row";
+        EXPECT_NE(ringPixel(*setlist), primary);
+        app.key(GDK_KEY_Down);
+        ASSERT_EQ(app.focus(), setlist);
+        EXPECT_EQ(ringPixel(*setlist), primary) << "the focused setlist row";
+        EXPECT_NE(ringPixel(*artist), primary) << "the ring left the artist row";
+        writeWindowPng(app.window, "search",
+                       std::string("setlist_focus_ring_en_") + (mode == AppThemeMode::light ? "light" : "dark"));
+    }
+}
+
 // "Scores" holds the current collection's songs (a song stored without a
 // collection belongs to the default one) and "In other collections" the
 // rest, each named after its collection.
@@ -432,8 +483,8 @@ TEST(SearchViewTest, SongsOfOtherCollectionsStandApartWithTheirCollectionName) {
     }
 }
 
-// A failing search says so in the user's language; the field keeps the
-// query, and the next keystroke tries again.
+// A failing search says so in the user's language, without the SQL it ran;
+// the field keeps the query, and the next keystroke tries again.
 TEST(SearchViewTest, AFailureSaysErrorAndTheNextKeystrokeTriesAgain) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     const struct {
@@ -457,8 +508,8 @@ TEST(SearchViewTest, AFailureSaysErrorAndTheNextKeystrokeTriesAgain) {
         app.type("harbour");
         ASSERT_TRUE(app.showing("error"));
         const std::string text = app.find<Gtk::Label>("search_error")->get_text();
-        EXPECT_EQ(text.rfind(look.prefix, 0), 0u) << text;
-        EXPECT_NE(text.find("setlists"), std::string::npos) << text;
+        // SQLite's words only: the statement and its code stay in the log.
+        EXPECT_EQ(text, std::string(look.prefix) + "no such table: setlists");
         EXPECT_EQ(app.find<Gtk::Entry>("search_field")->get_text(), "harbour");
         writeWindowPng(app.window, "search", look.shot);
 

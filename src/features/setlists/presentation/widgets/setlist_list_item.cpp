@@ -12,6 +12,7 @@
 
 #include "core/presentation/widgets/app_menu.hpp"
 #include "core/presentation/widgets/confirm_sheet.hpp"
+#include "core/presentation/widgets/focus_ring.hpp"
 #include "core/presentation/widgets/highlighted_text.hpp"
 #include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -73,6 +74,7 @@ SetlistListItem::SetlistListItem(ProviderScope& scope, Parts parts) : _scope(sco
     set_can_focus(true);
     set_visible_window(true);
     get_style_context()->add_class("setlist-row-host");
+    showFocusRing(*this);
     const AppLocalizations& l = l10nOf(scope);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     _tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);

@@ -18,7 +18,7 @@ void runLibraryStartupMaintenance(SqliteScoreRepository& repository, TombstonePu
                                "Database");
         }
         // Copies a draft made and a crash left behind; the sweep logs what it removed.
-        scores->removeUnnamedPdfCopies(kUnnamedCopyGrace, [](Outcome<int> swept) {
+        scores->removeUnnamedCopies(kUnnamedCopyGrace, [](Outcome<int> swept) {
             if (!swept.ok()) {
                 AppLogger::warning(fmt::format("Unnamed copies cleanup failed: {}", swept.errorMessage()), "Database");
             }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The library housekeeping of every start: first the deletions an earlier
-// run stamped but never committed are finished, then PDF copies no row names
+// run stamped but never committed are finished, then PDF and audio copies no row names
 // (older than a day) are removed, then expired tombstones are purged and the
 // texts of deleted versions emptied. Each stage logs its own
 // outcome with the tag "Database"; a failure is a warning and the next

@@ -86,12 +86,12 @@ public:
     // have links, settings or setlist entries, or still name a file); run at
     // start-up.
     void commitAbandonedDeletions(RepositoryDone<std::monostate> done);
-    // Copies in the app's "pdfs" folder that no version row names (live,
-    // pending or committed) and that were last written more than `grace`
-    // ago: a draft's copy left by a crash. A copy younger than that may
-    // belong to an editor open right now. Gives how many were removed; run
-    // at start-up.
-    void removeUnnamedPdfCopies(std::chrono::seconds grace, RepositoryDone<int> done);
+    // Copies in the app's "pdfs" and "audio" folders that no row names (a
+    // version's PDF, a song's audio link; live, pending or committed) and
+    // that were last written more than `grace` ago: a draft's copy left by a
+    // crash. A copy younger than that may belong to an editor open right
+    // now. Gives how many were removed; run at start-up.
+    void removeUnnamedCopies(std::chrono::seconds grace, RepositoryDone<int> done);
     // Gives back the copy a draft made when no version row names it (the
     // editor was left without a save; the same file chosen again shares the
     // copy of a stored version, which stays). True when it was removed.

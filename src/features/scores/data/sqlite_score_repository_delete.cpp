@@ -601,38 +601,48 @@ void SqliteScoreRepository::commitAbandonedDeletions(RepositoryDone<std::monosta
         std::move(done), _options.context);
 }
 
-void SqliteScoreRepository::removeUnnamedPdfCopies(std::chrono::seconds grace, RepositoryDone<int> done) {
+void SqliteScoreRepository::removeUnnamedCopies(std::chrono::seconds grace, RepositoryDone<int> done) {
     _database.runThen(
         [grace, options = _options](DatabaseSession& session) {
             namespace fs = std::filesystem;
             if (!options.fileCleanup) return 0;
-            const fs::path folder = options.fileCleanup->appDataFolder() / "pdfs";
-            // Named by file name: a library moved to another folder still
-            // names its copies by their old paths, and they must stay.
-            std::set<std::string> named;
-            for (const auto& row : session.select("SELECT DISTINCT pdf_local_path AS p FROM scores WHERE "
-                                                  "pdf_local_path IS NOT NULL AND pdf_local_path <> ''")) {
-                named.insert(fs::path(row.readText("p")).filename().string());
-            }
             const auto now = std::chrono::system_clock::time_point(
                 std::chrono::duration_cast<std::chrono::system_clock::duration>(
                     options.clock().instant().time_since_epoch()));
-            int removed = 0;
-            std::error_code error;
-            for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-                const auto name = it->path().filename().string();
-                if (named.contains(name)) continue;
-                struct stat st {};
-                if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-                const auto written = std::chrono::system_clock::from_time_t(st.st_mtime);
-                if (now - written < grace) continue;
-                try {
-                    if (options.fileCleanup->deleteFileIfOwned(it->path().string(), AppFileKind::pdf)) ++removed;
-                } catch (const std::exception& e) {
-                    AppLogger::warning(fmt::format("Could not remove an unnamed PDF copy: {}", e.what()), "Database");
+            // Named by file name: a library moved to another folder still
+            // names its copies by their old paths, and they must stay.
+            auto namesIn = [&](const char* sql) {
+                std::set<std::string> named;
+                for (const auto& row : session.select(sql)) {
+                    named.insert(fs::path(row.readText("p")).filename().string());
                 }
-            }
-            if (removed > 0) AppLogger::info(fmt::format("Removed {} unnamed PDF copies", removed), "Database");
+                return named;
+            };
+            int removed = 0;
+            auto sweep = [&](const char* folderName, const std::set<std::string>& named, AppFileKind kind) {
+                const fs::path folder = options.fileCleanup->appDataFolder() / folderName;
+                std::error_code error;
+                for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+                    if (named.contains(it->path().filename().string())) continue;
+                    struct stat st {};
+                    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+                    const auto written = std::chrono::system_clock::from_time_t(st.st_mtime);
+                    if (now - written < grace) continue;
+                    try {
+                        if (options.fileCleanup->deleteFileIfOwned(it->path().string(), kind)) ++removed;
+                    } catch (const std::exception& e) {
+                        AppLogger::warning(fmt::format("Could not remove an unnamed copy: {}", e.what()), "Database");
+                    }
+                }
+            };
+            sweep("pdfs",
+                  namesIn("SELECT DISTINCT pdf_local_path AS p FROM scores WHERE "
+                          "pdf_local_path IS NOT NULL AND pdf_local_path <> ''"),
+                  AppFileKind::pdf);
+            sweep("audio",
+                  namesIn("SELECT DISTINCT url AS p FROM song_media_links WHERE url IS NOT NULL AND url <> ''"),
+                  AppFileKind::audio);
+            if (removed > 0) AppLogger::info(fmt::format("Removed {} unnamed copies", removed), "Database");
             return removed;
         },
         std::move(done), _options.context);

@@ -755,10 +755,12 @@ TEST_F(ScoreDeletion, StartUpFinishesAbandonedDeletionsBeforePurgingAndEmptyingT
     }
 }
 
-// "From PDF" copies the file before the editor saves; a crash (or a way out
-// that did not give the copy back) left "Score (2).pdf", "Score (3).pdf" …
-// for ever. A start removes copies no row names once they are a day old.
-TEST_F(ScoreDeletion, AStartRemovesPdfCopiesNoRowNamesOnceTheyAreOldEnough) {
+// "From PDF" copies the file before the editor saves, and an audio file is
+// copied when it is picked for a link; a crash (or a way out that did not
+// give the copy back) left "Score (2).pdf", "Score (3).pdf" … or an unlinked
+// recording for ever. A start removes copies no row names once they are a
+// day old.
+TEST_F(ScoreDeletion, AStartRemovesCopiesNoRowNamesOnceTheyAreOldEnough) {
     auto aged = [&](const std::string& relative, std::int64_t ageMs) {
         const auto path = file(relative);
         const auto when = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
@@ -771,20 +773,29 @@ TEST_F(ScoreDeletion, AStartRemovesPdfCopiesNoRowNamesOnceTheyAreOldEnough) {
     const auto live = aged("pdfs/live.pdf", 2 * kDayMs);
     const auto pending = aged("pdfs/pending.pdf", 2 * kDayMs);
     const auto moved = aged("pdfs/moved.pdf", 2 * kDayMs);
-    const auto cover = aged("covers/unnamed.jpg", 2 * kDayMs);  // not a PDF copy: not this sweep's
+    const auto cover = aged("covers/unnamed.jpg", 2 * kDayMs);  // not a copy a draft makes: not this sweep's
+    const auto audioOrphan = aged("audio/take.mp3", 2 * kDayMs);
+    const auto audioYoung = aged("audio/just-picked.mp3", 60'000);
+    const auto audioLinked = aged("audio/linked.mp3", 2 * kDayMs);
+    const auto audioMoved = aged("audio/moved.m4a", 2 * kDayMs);
     auto song = lib.addSong({.uuid = "s"});
     lib.addVersion(song, {.uuid = "live", .type = "pdf", .pdfPath = live});
     lib.addVersion(song, {.uuid = "pending", .type = "pdf", .pdfPath = pending});
     // A library moved from another folder still names its copies by the old paths.
     lib.addVersion(song, {.uuid = "moved", .type = "pdf", .pdfPath = "/old/home/bramet/pdfs/moved.pdf"});
+    lib.addLink(song, audioLinked, 0, "localAudio");
+    lib.addLink(song, "/old/home/bramet/audio/moved.m4a", 1, "localAudio");
     (void)deleteVersion("pending");
 
     const int removed =
-        lib.await<int>([&](auto done) { lib.repo->removeUnnamedPdfCopies(std::chrono::hours(24), done); });
+        lib.await<int>([&](auto done) { lib.repo->removeUnnamedCopies(std::chrono::hours(24), done); });
 
-    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(removed, 2);
     EXPECT_FALSE(exists(orphan));
-    for (const auto& kept : {young, live, pending, moved, cover}) EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_FALSE(exists(audioOrphan));
+    for (const auto& kept : {young, live, pending, moved, cover, audioYoung, audioLinked, audioMoved}) {
+        EXPECT_TRUE(exists(kept)) << kept;
+    }
 }
 
 // The repository the app builds with the database alone: deleted songs, a

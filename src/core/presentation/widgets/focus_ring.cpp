@@ -2,10 +2,8 @@
 
 #include <gtkmm/widget.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/presentation/widgets/style_colors.hpp"
+#include "core/theme/cairo_color.hpp"
 
 namespace bramet {
 
@@ -17,16 +15,10 @@ void paintFocusRing(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::RGBA& co
     if (w <= 0 || h <= 0) return;
     x += inset;
     y += inset;
-    const double r = std::min({kFocusRingRadius, w / 2, h / 2});
     cr->save();
     cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
     cr->set_line_width(kFocusRingWidth);
-    cr->begin_new_sub_path();
-    cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-    cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-    cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-    cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cr->close_path();
+    roundedRectPath(cr->cobj(), x, y, w, h, kFocusRingRadius);
     cr->stroke();
     cr->restore();
 }

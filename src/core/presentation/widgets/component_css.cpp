@@ -160,6 +160,104 @@ constexpr const char* kCss = R"css(
 .bramet-dropdown:checked { background-color: @surface_container_highest; color: @on_surface; }
 )css";
 
+// GTK's own pieces (buttons, toggles, switches, combo boxes, check marks and
+// the focus ring) inside a sheet, in the app's colours and shapes instead of
+// the desktop theme's bevels and dotted boxes. A provider of its own, below
+// the component and screen rules: any rule that styles a piece by its class
+// wins over these, whatever the selectors' weights.
+constexpr const char* kStockPiecesCss = R"css(
+.bramet-sheet *:focus {
+  outline-style: solid;
+  outline-width: 2px;
+  outline-offset: -2px;
+  outline-color: @primary;
+  -gtk-outline-radius: 8px;
+}
+.bramet-sheet button:focus, .bramet-sheet switch:focus { -gtk-outline-radius: 999px; }
+
+.bramet-sheet button {
+  background-image: none;
+  background-color: @surface_container_highest;
+  color: @on_surface;
+  border-style: none;
+  border-radius: 999px;
+  box-shadow: none;
+  text-shadow: none;
+  -gtk-icon-shadow: none;
+}
+.bramet-sheet button:hover { background-color: mix(@surface_container_highest, @on_surface, 0.08); }
+.bramet-sheet button:active { background-color: mix(@surface_container_highest, @on_surface, 0.14); }
+.bramet-sheet button:checked { background-color: @secondary_container; color: @on_secondary_container; }
+.bramet-sheet button:disabled { background-color: alpha(@on_surface, 0.08); color: alpha(@on_surface, 0.38); }
+.bramet-sheet button.flat { background-color: transparent; }
+.bramet-sheet button.flat:hover { background-color: alpha(@on_surface, 0.08); }
+.bramet-sheet button.flat:active { background-color: alpha(@on_surface, 0.14); }
+.bramet-sheet button.flat:disabled { background-color: transparent; }
+
+.bramet-sheet .linked:not(.vertical) > button {
+  background-color: transparent;
+  border: 1px solid @outline_variant;
+  border-radius: 0;
+}
+.bramet-sheet .linked:not(.vertical) > button:hover { background-color: alpha(@on_surface, 0.08); }
+.bramet-sheet .linked:not(.vertical) > button:checked {
+  background-color: @secondary_container;
+  color: @on_secondary_container;
+}
+.bramet-sheet .linked:not(.vertical) > button:not(:first-child) { border-left-width: 0; }
+.bramet-sheet .linked:not(.vertical) > button:first-child { border-radius: 999px 0 0 999px; }
+.bramet-sheet .linked:not(.vertical) > button:last-child { border-radius: 0 999px 999px 0; }
+.bramet-sheet .linked:not(.vertical) > button:only-child { border-radius: 999px; }
+
+.bramet-sheet combobox button { border-radius: 12px; padding: 8px 12px; }
+
+.bramet-sheet switch {
+  background-image: none;
+  background-color: @surface_container_highest;
+  border: 2px solid @outline;
+  border-radius: 999px;
+  box-shadow: none;
+  color: transparent;
+}
+.bramet-sheet switch:checked { background-color: @primary; border-color: @primary; }
+.bramet-sheet switch:disabled { opacity: 0.38; }
+.bramet-sheet switch slider {
+  background-image: none;
+  background-color: @outline;
+  border: 4px solid transparent;
+  background-clip: content-box;
+  border-radius: 999px;
+  box-shadow: none;
+  -gtk-outline-radius: 999px;
+}
+.bramet-sheet switch:checked slider { background-color: @on_primary; border-width: 2px; }
+
+.bramet-sheet check, .bramet-sheet radio {
+  background-image: none;
+  background-color: transparent;
+  border: 2px solid @on_surface_variant;
+  box-shadow: none;
+  -gtk-icon-shadow: none;
+}
+.bramet-sheet check { border-radius: 4px; }
+.bramet-sheet check:checked, .bramet-sheet radio:checked,
+.bramet-sheet check:indeterminate, .bramet-sheet radio:indeterminate {
+  background-color: @primary;
+  border-color: @primary;
+  color: @on_primary;
+}
+)css";
+
+bool loadInto(const Glib::RefPtr<Gtk::CssProvider>& provider, const char* css, const char* what) {
+    try {
+        provider->load_from_data(css);
+        return true;
+    } catch (const Glib::Error& e) {
+        AppLogger::error(std::string(what) + " did not load: " + std::string(e.what()), "UI");
+        return false;
+    }
+}
+
 }  // namespace
 
 void installComponentCss(Gtk::Widget& anyWidget) {
@@ -168,14 +266,13 @@ void installComponentCss(Gtk::Widget& anyWidget) {
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-component-css")) return;
     g_object_set_data(G_OBJECT(screen->gobj()), "bramet-component-css", GINT_TO_POINTER(1));
     auto provider = Gtk::CssProvider::create();
-    try {
-        provider->load_from_data(kCss);
-    } catch (const Glib::Error& e) {
-        AppLogger::error("Component styles did not load: " + std::string(e.what()), "UI");
-        return;
-    }
+    if (!loadInto(provider, kCss, "Component styles")) return;
     // Just under the theme's provider (APPLICATION): its colours and rules win.
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+    auto stock = Gtk::CssProvider::create();
+    if (loadInto(stock, kStockPiecesCss, "Styles of stock pieces")) {
+        Gtk::StyleContext::add_provider_for_screen(screen, stock, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 2);
+    }
 }
 
 }  // namespace bramet

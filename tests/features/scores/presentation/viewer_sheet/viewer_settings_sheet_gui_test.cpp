@@ -10,8 +10,10 @@
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/printunixdialog.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/togglebutton.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,7 @@
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_controller.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_repository.hpp"
@@ -224,6 +227,83 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     EXPECT_EQ(row->instrumentMode, InstrumentMode::guitar);
     EXPECT_EQ(row->showChordDiagrams, false);
     EXPECT_EQ(row->fitToScreen, true);
+}
+
+// What GTK would paint a widget with: its background colour and border widths
+// in its current state.
+struct PaintedLook {
+    color::Argb background = 0;
+    Gtk::Border border;
+    GtkBorderStyle outline = GTK_BORDER_STYLE_NONE;
+};
+
+PaintedLook paintedLook(Gtk::Widget& widget) {
+    GtkStyleContext* context = widget.get_style_context()->gobj();
+    const GtkStateFlags state = gtk_style_context_get_state(context);
+    GdkRGBA* rgba = nullptr;
+    GtkBorderStyle outline = GTK_BORDER_STYLE_NONE;
+    gtk_style_context_get(context, state, "background-color", &rgba, "outline-style", &outline, nullptr);
+    PaintedLook look;
+    auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+    look.background = (channel(rgba->alpha) << 24) | (channel(rgba->red) << 16) | (channel(rgba->green) << 8) |
+                      channel(rgba->blue);
+    gdk_rgba_free(rgba);
+    look.border = widget.get_style_context()->get_border(widget.get_style_context()->get_state());
+    look.outline = outline;
+    return look;
+}
+
+bool noBorder(const Gtk::Border& b) { return b.get_left() == 0 && b.get_right() == 0 && b.get_top() == 0 && b.get_bottom() == 0; }
+
+// GTK's own buttons, switches and segmented toggles in the sheet wear the
+// theme's colours, flat, in both themes; the focused control has a solid ring.
+TEST_F(ViewerSheetGuiTest, StockPiecesWearTheThemeInBothModes) {
+    for (const auto mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        const bool dark = mode == AppThemeMode::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        showWindow(360, 720, mode, AppColorPalette::bramet, "en");
+        openSongSettings();
+        const auto theme = scope->get(themeControllerProvider).themeData().get();
+        ASSERT_EQ(theme->isDark(), dark);
+        const auto& scheme = theme->colorScheme;
+        click("viewer_look_toggle");
+
+        auto* step = find("viewer_transpose_up");
+        ASSERT_NE(step, nullptr);
+        auto look = paintedLook(*step);
+        EXPECT_EQ(look.background, scheme[color::ColorRole::surfaceContainerHighest]);
+        EXPECT_TRUE(noBorder(look.border)) << "a bevelled stock button";
+
+        auto* on = find<Gtk::Switch>("viewer_show_chords");
+        ASSERT_NE(on, nullptr);
+        ASSERT_TRUE(on->get_active());
+        EXPECT_EQ(paintedLook(*on).background, scheme[color::ColorRole::primary]);
+        auto* off = find<Gtk::Switch>("viewer_chord_diagrams");
+        ASSERT_NE(off, nullptr);
+        off->set_active(false);
+        pumpIdle();
+        EXPECT_EQ(paintedLook(*off).background, scheme[color::ColorRole::surfaceContainerHighest]);
+
+        auto* chosen = find<Gtk::ToggleButton>("viewer_degrees_letters");
+        auto* other = find<Gtk::ToggleButton>("viewer_degrees_roman");
+        ASSERT_TRUE(chosen && other);
+        ASSERT_TRUE(chosen->get_active());
+        EXPECT_EQ(paintedLook(*chosen).background, scheme[color::ColorRole::secondaryContainer]);
+        EXPECT_EQ(paintedLook(*other).background, 0u) << "an unchosen segment shows the sheet through";
+
+        // An offscreen window never holds the keyboard: the control is marked focused as the
+        // active window would mark it.
+        step->grab_focus();
+        step->set_state_flags(Gtk::STATE_FLAG_FOCUSED, false);
+        pumpIdle();
+        EXPECT_EQ(paintedLook(*step).outline, GTK_BORDER_STYLE_SOLID) << "a dotted focus box";
+        shot(std::string("stock_pieces_360x720_") + (dark ? "dark" : "light"));
+
+        EXPECT_TRUE(sheets().handleEscape());
+        pumpIdle();
+        window->remove();
+        window.reset();
+    }
 }
 
 TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {

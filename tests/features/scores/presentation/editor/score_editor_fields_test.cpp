@@ -319,6 +319,33 @@ TEST(ScoreEditorFields, ArtistSuggestionsChosenWithTheKeyboard) {
     EXPECT_EQ(suggestions.shown()[0].name, "Café Lumen");
 }
 
+// A set value and its clearing mark are one outlined chip, in both themes: the outline is
+// the chip's, the value and the mark inside it have none of their own.
+TEST(ScoreEditorFields, AValueAndItsClearMarkShareOneOutline) {
+    BRAMET_REQUIRE_GTK();
+    for (const auto look : {test::Look::light, test::Look::dark}) {
+        EditorOnFields e("en", 420);
+        e.w.setLook(look);
+        const std::string uuid = e.store("[Em]Hello", {.musicalKey = "Em", .durationSec = 245, .timeSignature = "6/8"});
+        e.open({.scoreId = uuid});
+        for (const char* name : {"editor_key_chip", "editor_duration_chip", "editor_time_signature_chip"}) {
+            SCOPED_TRACE(std::string(name) + (look == test::Look::dark ? " dark" : " light"));
+            Gtk::Widget& open = e.w.find(name);
+            Gtk::Widget& mark = e.w.find(std::string(name) + "_clear");
+            ASSERT_EQ(open.get_parent(), mark.get_parent());
+            Gtk::Widget& chip = *open.get_parent();
+            const auto border = [](Gtk::Widget& w) {
+                auto context = w.get_style_context();
+                const Gtk::Border b = context->get_border(context->get_state());
+                return b.get_left() + b.get_right() + b.get_top() + b.get_bottom();
+            };
+            EXPECT_EQ(border(chip), 4) << "the chip's own outline";
+            EXPECT_EQ(border(open), 0) << "the value in a box of its own";
+            EXPECT_EQ(border(mark), 0) << "the clearing mark in a box of its own";
+        }
+    }
+}
+
 TEST(ScoreEditorFields, Pictures) {
     BRAMET_REQUIRE_GTK();
     struct Shot {

@@ -194,8 +194,10 @@ void ScoreEditorView::refreshChips() {
         const int pitch = ChordTransposer::getPitchClass(key).value_or(0);
         const auto colors = AppColors::getPaletteColors(pitch, brightness, theme && theme->ink.enabled,
                                                         TagColorStyle::highContrast);
+        // The key's colours on the chip's one outline; its value and mark show it through.
+        paintWidget(*chip, colors.first, colors.second, 0.3, 1, 8);
         if (auto* box = dynamic_cast<Gtk::Box*>(chip)) {
-            for (auto* part : box->get_children()) paintWidget(*part, colors.first, colors.second, 0.3, 1, 8);
+            for (auto* part : box->get_children()) paintWidget(*part, 0, colors.second, 0, 0, 7);
         }
         chips.push_back(chip);
     }

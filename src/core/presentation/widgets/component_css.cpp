@@ -20,6 +20,7 @@ constexpr const char* kCss = R"css(
 @define-color secondary_container mix(@theme_selected_bg_color, @theme_base_color, 0.85);
 @define-color on_secondary_container @theme_text_color;
 @define-color error @error_color;
+@define-color on_error @theme_selected_fg_color;
 @define-color surface @theme_base_color;
 @define-color on_surface @theme_text_color;
 @define-color surface_container_lowest @theme_base_color;
@@ -189,6 +190,15 @@ constexpr const char* kStockPiecesCss = R"css(
 .bramet-sheet button:active { background-color: mix(@surface_container_highest, @on_surface, 0.14); }
 .bramet-sheet button:checked { background-color: @secondary_container; color: @on_secondary_container; }
 .bramet-sheet button:disabled { background-color: alpha(@on_surface, 0.08); color: alpha(@on_surface, 0.38); }
+.bramet-sheet button.suggested-action { background-color: @primary; color: @on_primary; }
+.bramet-sheet button.suggested-action:hover { background-color: mix(@primary, @on_primary, 0.08); }
+.bramet-sheet button.suggested-action:active { background-color: mix(@primary, @on_primary, 0.14); }
+.bramet-sheet button.destructive-action { background-color: @error; color: @on_error; }
+.bramet-sheet button.destructive-action:hover { background-color: mix(@error, @on_error, 0.08); }
+.bramet-sheet button.suggested-action:disabled, .bramet-sheet button.destructive-action:disabled {
+  background-color: alpha(@on_surface, 0.12);
+  color: alpha(@on_surface, 0.38);
+}
 .bramet-sheet button.flat { background-color: transparent; }
 .bramet-sheet button.flat:hover { background-color: alpha(@on_surface, 0.08); }
 .bramet-sheet button.flat:active { background-color: alpha(@on_surface, 0.14); }

@@ -20,6 +20,8 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
 #include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_controller.hpp"
+#include "core/theme/theme_css.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_repository.hpp"
@@ -188,6 +190,18 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     editor->tapGrid(s.leftMargin() + 5 * ChordShapeEditorState::stringSpacing(),
                     ChordShapeEditorState::topMargin() + 2.5 * ChordShapeEditorState::rowHeight());
     writeWindowPng(f.window, "chords", "editor_420_light");
+    {
+        // Save stays the sheet's one filled button in the theme's primary colour.
+        auto* save = f.waitInSheet<Gtk::Button>("chord_editor_save");
+        ASSERT_NE(save, nullptr);
+        GdkRGBA* rgba = nullptr;
+        auto* context = save->get_style_context()->gobj();
+        gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &rgba, nullptr);
+        const auto primary = Gdk::RGBA(ThemeCss::cssColor(
+            f.scope->get(themeControllerProvider).themeData().get()->colorScheme[color::ColorRole::primary]));
+        EXPECT_TRUE(gdk_rgba_equal(rgba, primary.gobj())) << gdk_rgba_to_string(rgba);
+        gdk_rgba_free(rgba);
+    }
     std::string drawn = s.fretsText();
     f.click("chord_editor_save");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {

@@ -5,6 +5,7 @@
 #include <gtkmm/gesturemultipress.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/theme/app_icon.hpp"
@@ -32,8 +33,24 @@ public:
         });
     }
 
+    // The keyboard cursor's ring around a cell (row -1: the line above the strings), in the
+    // widget's pixels: left, top, right, bottom, line included.
+    std::array<double, 4> ringBounds(int string, int row) const {
+        const double s = ChordShapeEditorState::stringSpacing(), f = ChordShapeEditorState::rowHeight();
+        const double x = originX() + _state.leftMargin() + string * s;
+        const double y = originY() + (row < 0 ? ChordShapeEditorState::topMargin() - 0.62 * f
+                                              : ChordShapeEditorState::topMargin() + (row + 0.5) * f);
+        const double reach = kRingRadius * s + kRingLine / 2;
+        return {x - reach, y - reach, x + reach, y + reach};
+    }
+
     void refresh() {
         setBox(fretboardBox(_state.voicing(), 0, _state.stringCount(), ChordShapeEditorState::kScale, _state.rows()));
+        // The diagram's side margins are narrower than the ring around an outer string:
+        // room on every side keeps the whole ring on screen.
+        const int room = static_cast<int>(std::ceil(kRingRadius * ChordShapeEditorState::stringSpacing() + kRingLine));
+        set_size_request(static_cast<int>(std::ceil(box().width)) + 2 * room,
+                         static_cast<int>(std::ceil(box().height)) + 2 * room);
         _cursorRow = std::min(_cursorRow, _state.rows() - 1);
         get_accessible()->set_name(_state.fretsText());
         queue_draw();
@@ -67,18 +84,19 @@ protected:
         auto theme = _theme.get();
         auto palette = theme ? sheetPaletteOf(*theme) : SheetPalette::light();
         const auto& c = palette[ColorRole::primary];
-        double s = ChordShapeEditorState::stringSpacing(), f = ChordShapeEditorState::rowHeight();
-        double x = originX() + _state.leftMargin() + _cursorString * s;
-        double y = originY() + (_cursorRow < 0 ? ChordShapeEditorState::topMargin() - 0.62 * f
-                                               : ChordShapeEditorState::topMargin() + (_cursorRow + 0.5) * f);
+        const auto ring = ringBounds(_cursorString, _cursorRow);
         cr->set_source_rgb(c.r, c.g, c.b);
-        cr->set_line_width(2);
-        cr->arc(x, y, 0.62 * s, 0, 2 * M_PI);
+        cr->set_line_width(kRingLine);
+        cr->arc((ring[0] + ring[2]) / 2, (ring[1] + ring[3]) / 2, kRingRadius * ChordShapeEditorState::stringSpacing(), 0,
+                2 * M_PI);
         cr->stroke();
         return true;
     }
 
 private:
+    static constexpr double kRingRadius = 0.62;  // of the string spacing
+    static constexpr double kRingLine = 2;
+
     // The drawing is centred in the allocation.
     double originX() const { return std::max(0.0, (get_allocated_width() - box().width) / 2); }
     double originY() const { return std::max(0.0, (get_allocated_height() - box().height) / 2); }
@@ -104,6 +122,10 @@ Gtk::Button* iconButton(Gtk::Button& button, const std::string& name, const std:
 }
 
 }  // namespace
+
+std::array<double, 4> ChordShapeEditor::cursorRingBounds(int string, int row) const {
+    return _grid->ringBounds(string, row);
+}
 
 ChordShapeEditor::ChordShapeEditor(ThemeDataHolder& theme, const AppLocalizations& l10n, const ChordVoicing& start,
                                    int stringCount, Actions actions)

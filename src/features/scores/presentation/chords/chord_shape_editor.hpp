@@ -40,6 +40,9 @@ public:
 
     const ChordShapeEditorState& state() const { return _state; }
     ShapeEditorGrid& grid() { return *_grid; }
+    // Where the grid's keyboard cursor rings a cell (row -1: above the strings), in the
+    // grid's pixels: left, top, right, bottom.
+    std::array<double, 4> cursorRingBounds(int string, int row) const;
     // Gives the keyboard to the grid.
     void focusGrid();
     // A tap at a point of the grid, in its pixels.

@@ -191,6 +191,20 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
                     ChordShapeEditorState::topMargin() + 2.5 * ChordShapeEditorState::rowHeight());
     writeWindowPng(f.window, "chords", "editor_420_light");
     {
+        // The keyboard cursor's ring stays whole on the outer strings and the end rows.
+        auto* grid = findNamedWidget<Gtk::Widget>(*editor, "chord_editor_grid");
+        ASSERT_NE(grid, nullptr);
+        const double width = grid->get_allocated_width(), height = grid->get_allocated_height();
+        for (int string : {0, s.stringCount() - 1}) {
+            for (int row : {-1, s.rows() - 1}) {
+                const auto ring = editor->cursorRingBounds(string, row);
+                EXPECT_TRUE(ring[0] >= 0 && ring[1] >= 0 && ring[2] <= width && ring[3] <= height)
+                    << "string " << string << " row " << row << ": " << ring[0] << "," << ring[1] << " – "
+                    << ring[2] << "," << ring[3] << " in " << width << "x" << height;
+            }
+        }
+    }
+    {
         // Save stays the sheet's one filled button in the theme's primary colour.
         auto* save = f.waitInSheet<Gtk::Button>("chord_editor_save");
         ASSERT_NE(save, nullptr);

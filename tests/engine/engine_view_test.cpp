@@ -1,5 +1,6 @@
 #include "engine/engine_view.hpp"
 
+#include "core/presentation/widgets/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 
@@ -115,29 +116,9 @@ TEST_F(EngineViewTest, ALibraryWithoutTheEntryRoutineIsRefused) {
 }
 
 
-// A key as the display gives it to the window: bindings such as Tab's focus
-// move look up its hardware key.
+// A key as the window gets it from the display: to the focused widget, then up its parents.
 void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-        event->key.send_event = TRUE;
-        event->key.keyval = keyval;
-        event->key.state = state;
-        if (count > 0) {
-            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            event->key.group = static_cast<guint8>(keys[0].group);
-        }
-        gdk_event_set_device(event, keyboard);
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
-    g_free(keys);
+    bramet::test::sendKey(window, keyval, GdkModifierType(state));
 }
 
 // The view starts with the focus (so the window's keys reach the app), yet

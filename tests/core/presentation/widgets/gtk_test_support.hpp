@@ -86,6 +86,7 @@ inline void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = G
                                               &count) &&
             count > 0) {
             event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+            event->key.group = static_cast<guint8>(keys[0].group);
         }
         g_free(keys);
         gdk_event_set_device(event, keyboardDevice());

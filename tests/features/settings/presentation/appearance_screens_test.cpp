@@ -15,6 +15,7 @@
 
 #include "core/theme/theme_providers.hpp"
 #include "engine/engine_view.hpp"
+#include "core/presentation/widgets/gtk_test_support.hpp"
 #include "support/fake_timer_source.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/settings/presentation/settings_test_fixture.hpp"
@@ -344,27 +345,7 @@ public:
 
 // A key as the window gets it from the display: to the focused widget, then up its parents.
 void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
-    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default()));
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-        event->key.send_event = TRUE;
-        event->key.keyval = keyval;
-        event->key.state = state;
-        // Key bindings (Tab's focus move, a button's Enter) look up the hardware key.
-        GdkKeymapKey* keys = nullptr;
-        gint count = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
-                                              &count) &&
-            count > 0) {
-            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            event->key.group = static_cast<guint8>(keys[0].group);
-        }
-        g_free(keys);
-        gdk_event_set_device(event, keyboard);
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
+    test::sendKey(window, keyval, GdkModifierType(state));
 }
 
 TEST_F(SettingsScreensTest, MissingCoversRowFollowsTheBatchAndTheCoversSwitch) {

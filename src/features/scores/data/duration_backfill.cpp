@@ -37,8 +37,14 @@ Task<int> DurationBackfill::run(std::function<bool()> mayContinue) {
             key.push_back('\0');
             key += text::toLower(title);
             if (triedSet.count(key) != 0) continue;
-            auto [it, added] = groups.try_emplace(key);
-            if (added) order.push_back(key);
+            // Only the songs this run can ask about are kept (a large library
+            // has thousands without a duration); their later versions still join.
+            auto it = groups.find(key);
+            if (it == groups.end()) {
+                if (order.size() >= maxSongsPerRun) continue;
+                it = groups.try_emplace(key).first;
+                order.push_back(key);
+            }
             // The last version of a song names it.
             it->second.artist = artist;
             it->second.title = title;
@@ -71,6 +77,9 @@ Task<int> DurationBackfill::run(std::function<bool()> mayContinue) {
         tried.push_back(order[i]);
         _preferences->setStringList(triedKey, tried);
     }
+    order.clear();
+    groups.clear();
+    releaseFreedMemorySoon();
     co_return filled;
 }
 

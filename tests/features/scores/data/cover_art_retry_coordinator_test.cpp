@@ -336,5 +336,14 @@ TEST_F(DurationBackfillTest, HandlesAtMostFortySongsARun) {
     EXPECT_EQ(result(backfill.run([] { return true; })), 5);
 }
 
+TEST_F(DurationBackfillTest, AVersionReadAfterTheRunIsFullStillJoinsItsSong) {
+    for (int i = 0; i < 45; ++i) repository.add(makeScore("s" + std::to_string(i), "Song " + std::to_string(i), "Band"));
+    repository.add(makeScore("s0-live", "song 0", "band"));
+    EXPECT_EQ(result(backfill.run([] { return true; })), 41);
+    EXPECT_EQ(service.durationCalls.size(), 40u);
+    EXPECT_EQ(repository.scores.at("s0-live").durationSec(), 200);
+    EXPECT_FALSE(repository.scores.at("s44").durationSec().has_value());
+}
+
 }  // namespace
 }  // namespace bramet

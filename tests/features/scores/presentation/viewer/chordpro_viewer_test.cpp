@@ -26,6 +26,7 @@
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_settings_repository.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/song/score_detail_view.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
@@ -215,6 +216,50 @@ TEST(ChordProViewerTest, FitSongShowsWholeAtTwoWindowSizes) {
         writeWindowPng(*route.window, "viewer", shot.name);
         route.close();
     }
+}
+
+// The room the song screen's bars take counts in a fit: in focus, with the
+// bars gone, the same song in the same window fits larger, and back under
+// the bars it fits smaller again, whole both times (a fit remembered for
+// one room was shown in the other).
+TEST(ChordProViewerTest, AFitIsMadeForTheRoomTheBarsLeave) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    ChordProViewer::resetTooLongHintForTest();
+    FitResultCache::shared().clear();
+    Route route;
+    route.store(kSong, ScoreSettings{.fontSize = 48.0, .fitToScreen = true});
+    ASSERT_NE(route.open(360, 640), nullptr);
+    auto& settings = route.scope->get(viewerSettingsProvider);
+    // The screen builds a new sheet when the room changes: the one on screen is looked up each time.
+    auto fitted = [&]() -> std::optional<FitResult> {
+        std::optional<FitResult> shown;
+        pumpMainContextUntil(nullptr, [&] {
+            auto* viewer = findWidget<ChordProViewer>(route.root->widget(), "chordpro_viewer");
+            if (!viewer || !viewer->get_mapped() || !viewer->fitResult() || viewer->searchPending()) return false;
+            if (settings.value().fittedFontSize != viewer->fitResult()->size / 2.0) return false;
+            if (viewer->sheet().canvas().maxOffset() > 0.5) return false;
+            shown = viewer->fitResult();
+            return true;
+        });
+        return shown;
+    };
+    const auto underBars = fitted();
+    ASSERT_TRUE(underBars.has_value()) << "the song never showed whole under the bars";
+    ASSERT_FALSE(underBars->overflows);
+    auto* screen = findWidget<ScoreDetailView>(route.root->widget(), "score_detail_view");
+    ASSERT_NE(screen, nullptr);
+
+    screen->uiState().enterFocusMode();
+    const auto inFocus = fitted();
+    ASSERT_TRUE(inFocus.has_value()) << "the song never showed whole in focus";
+    EXPECT_GT(inFocus->size, underBars->size) << "the room the bars left is not used";
+
+    screen->uiState().exitFocusMode();
+    const auto backUnder = fitted();
+    ASSERT_TRUE(backUnder.has_value()) << "the song overflows under the bars again";
+    EXPECT_EQ(backUnder->size, underBars->size);
+    route.close();
 }
 
 // A cover service whose lookups wait until the test answers them.

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "features/scores/domain/utils/reading/fit_plan.hpp"
+#include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_settings.hpp"
 
 namespace bramet {
@@ -24,6 +25,9 @@ struct FitKey {
     std::string text;
     double width = 0;
     double height = 0;
+    // The room the sheet leaves around the song (the host's bars): the same
+    // view fits a song smaller under bars than without them.
+    SheetPadding padding;
     std::optional<int> transposeDelta;
     std::optional<int> capoOverride;
     bool stageNote = false;

@@ -229,7 +229,7 @@ void ChordProViewer::update() {
     }
     int minimum = minimumFitFontSize(app.fontFamily == AppFontFamily::openDyslexic,
                                      app.contrastMode == AppContrastMode::highContrast);
-    FitKey key{_score->uuid(), text, width, height, _options.transposeDelta, _options.capoOverride,
+    FitKey key{_score->uuid(), text, width, height, _options.insets, _options.transposeDelta, _options.capoOverride,
                _options.stageNote, FitKey::keyed(settings), minimum, app.chordLabelFill};
     bool hidden = hiddenPane();
     if (key != _key && !hidden) {

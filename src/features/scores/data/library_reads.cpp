@@ -211,48 +211,62 @@ std::vector<Score> readPerSong(DatabaseSession& session, std::optional<std::stri
     return out;
 }
 
-static_assert(column::uuid == kUuid && column::songId == kSongId && column::versionLabel == kVersionLabel &&
-              column::lastAccessedAt == kLastAccessedAt && column::title == kTitle && column::artist == kArtist &&
-              column::id == kId && column::searchText == kId + 1);
-
-const std::string& searchableVersionsSql() {
-    static const std::string sql = [] {
-        std::string out(kVersions);
-        const auto from = out.find(" FROM ");
-        out.insert(from, ", s.search_text");
-        return out;
-    }();
-    return sql;
-}
-
-LibraryRow libraryRowOf(const RowView& row) { return rowOf(row); }
-
-std::vector<Score> recordsOf(DatabaseSession& session, std::deque<LibraryRow> rows,
-                             const std::unordered_map<std::int64_t, int>& versionCounts, bool manyOfAll) {
-    Relations relations;
-    if (manyOfAll) {
+void readRecordsAt(DatabaseSession& session, const std::unordered_map<std::int64_t, std::size_t>& placeOf,
+                   const std::unordered_map<std::int64_t, int>& versionCounts, bool wholeLibrary,
+                   const std::function<void(std::size_t, Score)>& put) {
+    if (placeOf.empty()) return;
+    auto countOf = [&](std::int64_t songId) {
+        auto count = versionCounts.find(songId);
+        return count == versionCounts.end() ? 1 : count->second;
+    };
+    if (wholeLibrary) {
+        // Each record is made as its row goes by: no row is held.
+        Relations relations;
         readRelations(session, relations);
-    } else {
-        std::vector<std::int64_t> songIds;
-        songIds.reserve(rows.size());
-        for (const auto& row : rows) songIds.push_back(row.songId);
-        sql::forEachChunk(sql::withoutDuplicates(songIds), [&](const std::vector<std::int64_t>& slice) {
-            readRelations(session, relations, "IN (" + sql::placeholders(slice.size()) + ")", sql::idArgs(slice));
+        session.forEachRow(kVersions, {}, [&](const RowView& row) {
+            try {
+                auto at = placeOf.find(row.required<std::int64_t>(kId, "scores", "id"));
+                if (at == placeOf.end()) return;
+                LibraryRow lib = rowOf(row);
+                lib.tagUuids = relationOf(relations.tags, lib.songId, true);
+                lib.mediaLinks = relationOf(relations.media, lib.songId, true);
+                const int count = countOf(lib.songId);
+                put(at->second, std::move(lib).toScore({.versionCount = count}));
+            } catch (const std::exception& e) {
+                warnSkipped(e);
+            }
         });
+        return;
     }
-    std::vector<Score> out;
-    out.reserve(rows.size());
-    while (!rows.empty()) {
-        LibraryRow& row = rows.front();
-        // Several rows may share a song: its relations are copied.
-        row.tagUuids = relationOf(relations.tags, row.songId, false);
-        row.mediaLinks = relationOf(relations.media, row.songId, false);
-        auto count = versionCounts.find(row.songId);
-        int versionCount = count == versionCounts.end() ? 1 : count->second;
-        out.push_back(std::move(row).toScore({.versionCount = versionCount}));
-        rows.pop_front();
+    std::vector<std::int64_t> ids;
+    ids.reserve(placeOf.size());
+    for (const auto& [id, place] : placeOf) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::pair<std::size_t, LibraryRow>> rows;
+    sql::forEachChunk(ids, [&](const std::vector<std::int64_t>& slice) {
+        session.forEachRow(std::string(kVersions) + " AND s.id IN (" + sql::placeholders(slice.size()) + ")",
+                           sql::idArgs(slice), [&](const RowView& row) {
+                               try {
+                                   auto at = placeOf.find(row.required<std::int64_t>(kId, "scores", "id"));
+                                   if (at != placeOf.end()) rows.emplace_back(at->second, rowOf(row));
+                               } catch (const std::exception& e) {
+                                   warnSkipped(e);
+                               }
+                           });
+    });
+    Relations relations;
+    std::vector<std::int64_t> songIds;
+    songIds.reserve(rows.size());
+    for (const auto& [place, row] : rows) songIds.push_back(row.songId);
+    sql::forEachChunk(sql::withoutDuplicates(songIds), [&](const std::vector<std::int64_t>& slice) {
+        readRelations(session, relations, "IN (" + sql::placeholders(slice.size()) + ")", sql::idArgs(slice));
+    });
+    for (auto& [place, row] : rows) {
+        row.tagUuids = relationOf(relations.tags, row.songId, true);
+        row.mediaLinks = relationOf(relations.media, row.songId, true);
+        const int count = countOf(row.songId);
+        put(place, std::move(row).toScore({.versionCount = count}));
     }
-    return out;
 }
 
 }  // namespace bramet::library_reads

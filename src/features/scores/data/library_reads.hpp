@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <optional>
 #include <string_view>
@@ -33,24 +34,16 @@ std::vector<Score> readVersions(DatabaseSession& session, std::string_view where
 // that version is read whole; the others give their facet, key and creation.
 std::vector<Score> readPerSong(DatabaseSession& session, std::optional<std::string_view> songs = std::nullopt);
 
-// The live versions with the columns libraryRowOf reads and, after them, the
-// stored search text (never the version text), for a search that ranks and
-// reads in one pass.
-const std::string& searchableVersionsSql();
-namespace column {
-inline constexpr int uuid = 0, songId = 1, versionLabel = 2, lastAccessedAt = 15, title = 18, artist = 19, id = 25,
-                     searchText = 26;
-}
-// The row of searchableVersionsSql as a lean row without tags and links.
-// Throws StorageError for an unreadable row.
-LibraryRow libraryRowOf(const RowView& row);
-
-// Records of these rows in their order, with their songs' tags and media
-// links and the live version count in `versionCounts` (1 when missing); text
-// versions carry unloaded content. `manyOfAll`: the rows are a good part of
-// the library, whose tags and links are then read in one pass instead of
-// looked up by song.
-std::vector<Score> recordsOf(DatabaseSession& session, std::deque<LibraryRow> rows,
-                             const std::unordered_map<std::int64_t, int>& versionCounts, bool manyOfAll);
+// The records of the live versions whose ids `placeOf` maps to a place,
+// each handed with its place to `put` (in no particular order), with their
+// songs' tags and media links and the live version count in `versionCounts`
+// (1 when missing); text versions carry unloaded content. Each song must
+// have one version at most among them. `wholeLibrary`: they are a good part
+// of the library, which is then read in one pass (versions, tags, links)
+// instead of looked up by id. An unreadable version is skipped with a
+// warning.
+void readRecordsAt(DatabaseSession& session, const std::unordered_map<std::int64_t, std::size_t>& placeOf,
+                   const std::unordered_map<std::int64_t, int>& versionCounts, bool wholeLibrary,
+                   const std::function<void(std::size_t, Score)>& put);
 
 }  // namespace bramet::library_reads

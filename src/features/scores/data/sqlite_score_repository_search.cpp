@@ -3,13 +3,11 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <unordered_map>
 
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/data/library_reads.hpp"
-#include "features/scores/data/library_rows.hpp"
 #include "features/scores/data/score_reads.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 #include "features/scores/domain/utils/library/score_search_text.hpp"
@@ -59,6 +57,14 @@ void lowerInto(std::string& to, std::string_view text) {
     }
 }
 
+// What the ranking reads of each live version: its ids, the four matched
+// texts and the last access; nothing else, so that no later column of the
+// version row is decoded for the versions that lose.
+constexpr std::string_view kRanked =
+    "SELECT s.id, s.song_id, s.uuid, s.version_label, s.last_accessed_at, so.title, so.artist, s.search_text"
+    " FROM scores s JOIN songs so ON so.id = s.song_id WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL";
+enum RankedColumn : int { kId = 0, kSongId, kUuid, kLabel, kAccessed, kTitle, kArtist, kSearchText };
+
 // The weight of a version, 0 when nothing matches. Title, artist and version
 // label are matched with the trimmed lower-case query, the stored search text
 // (already folded) with the query's normal form. SQLite's own lower() (built
@@ -67,23 +73,24 @@ void lowerInto(std::string& to, std::string_view text) {
 int weightOf(const RowView& row, const std::string& match, const std::string& normalized,
              std::array<std::string, 3>& lowered) {
     auto& [lt, la, ll] = lowered;
-    lowerInto(lt, row.textView(library_reads::column::title).value_or(""));
+    lowerInto(lt, row.textView(kTitle).value_or(""));
     std::size_t tp = placeOf(lt, match);
-    lowerInto(la, row.textView(library_reads::column::artist).value_or(""));
+    lowerInto(la, row.textView(kArtist).value_or(""));
     std::size_t ap = placeOf(la, match);
-    lowerInto(ll, row.textView(library_reads::column::versionLabel).value_or(""));
+    lowerInto(ll, row.textView(kLabel).value_or(""));
     std::size_t lp = placeOf(ll, match);
-    std::size_t sp = containsLowered(row.textView(library_reads::column::searchText).value_or(""), normalized) ? 1 : 0;
+    std::size_t sp = containsLowered(row.textView(kSearchText).value_or(""), normalized) ? 1 : 0;
     return (lt == match) * 100 + (tp == 1) * 50 + (tp > 0) * 20 + (la == match) * 40 + (ap == 1) * 20 +
            (ap > 0) * 10 + (ll == match) * 30 + (lp > 0) * 15 + (sp > 0) * 5;
 }
 
-// Every matching song once, by its best-ranked version, in rank order. One
-// pass over the live versions ranks them and reads, of each song, only the
-// version that leads it so far (never a version text): a common word finding
-// most of the library costs one read of it, not a ranking and then thousands
-// of lookups. Text versions come without their text: only a screenful of a
-// long result list is shown.
+// Every matching song once, by its best-ranked version, in rank order.
+// First one pass over the live versions ranks them, keeping of each song only
+// the rank of the version that leads it so far; then only the winners are
+// read (never a version text): a common word finding most of the library
+// costs one ranking pass and one lean read of it, and nothing is built for a
+// version that loses. Text versions come without their text: only a
+// screenful of a long result list is shown.
 // `known`: records already at hand by version uuid (the library list); a
 // winner found there is not read.
 std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized,
@@ -96,39 +103,35 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
     struct Leader {
         Rank rank;
         const Score* known = nullptr;
-        std::optional<LibraryRow> row;  // read unless known
     };
-    std::deque<Leader> leaders;
+    std::vector<Leader> leaders;
     std::unordered_map<std::int64_t, std::size_t> leaderOfSong;
     std::unordered_map<std::int64_t, int> versionCounts;  // live versions by song id
     std::size_t live = 0;
     std::array<std::string, 3> lowered;
-    session.forEachRow(library_reads::searchableVersionsSql(), {}, [&](const RowView& row) {
+    session.forEachRow(kRanked, {}, [&](const RowView& row) {
         ++live;
-        auto songId = row.optional<std::int64_t>(library_reads::column::songId, "scores", "song_id");
+        auto songId = row.optional<std::int64_t>(kSongId, "scores", "song_id");
         if (!songId) return;
         ++versionCounts[*songId];
         int weight = weightOf(row, match, normalized, lowered);
         if (weight == 0) return;
         try {
-            Rank rank{.id = row.required<std::int64_t>(library_reads::column::id, "scores", "id"),
+            Rank rank{.id = row.required<std::int64_t>(kId, "scores", "id"),
                       .weight = weight,
-                      .accessed = row.optional<DateTime>(library_reads::column::lastAccessedAt, "scores",
-                                                         "last_accessed_at")};
+                      .accessed = row.optional<DateTime>(kAccessed, "scores", "last_accessed_at")};
             auto at = leaderOfSong.find(*songId);
             if (at != leaderOfSong.end() && !rank.before(leaders[at->second].rank)) return;
             Leader leader{.rank = rank};
-            auto uuid = row.textView(library_reads::column::uuid).value_or("");
-            if (auto found = byUuid.find(uuid); found != byUuid.end()) {
-                leader.known = found->second;
-            } else {
-                leader.row = library_reads::libraryRowOf(row);
+            if (!byUuid.empty()) {
+                auto found = byUuid.find(row.textView(kUuid).value_or(""));
+                if (found != byUuid.end()) leader.known = found->second;
             }
             if (at == leaderOfSong.end()) {
                 leaderOfSong.emplace(*songId, leaders.size());
-                leaders.push_back(std::move(leader));
+                leaders.push_back(leader);
             } else {
-                leaders[at->second] = std::move(leader);
+                leaders[at->second] = leader;
             }
         } catch (const std::exception& e) {
             // One unreadable version must not take the others with it.
@@ -136,34 +139,31 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
         }
     });
     leaderOfSong = {};
-    // The rows stay where they are; only their places are sorted.
-    std::vector<Leader*> order;
-    order.reserve(leaders.size());
-    for (auto& leader : leaders) order.push_back(&leader);
-    std::sort(order.begin(), order.end(), [](const Leader* a, const Leader* b) { return a->rank.before(b->rank); });
+    byUuid = {};
+    std::sort(leaders.begin(), leaders.end(), [](const Leader& a, const Leader& b) { return a.rank.before(b.rank); });
 
-    // A common word finds much of the library: its tags and links are then
-    // read in one pass instead of looked up song by song.
-    const bool manyOfAll = leaders.size() * 4 >= live;
-    std::deque<LibraryRow> rows;
-    std::vector<const Score*> knownInOrder;  // none where the row was read
-    knownInOrder.reserve(order.size());
-    for (Leader* leader : order) {
-        knownInOrder.push_back(leader->known);
-        if (leader->row) rows.push_back(std::move(*leader->row));
+    // The winners not at hand, read by id: the place of each among them, in rank order.
+    std::unordered_map<std::int64_t, std::size_t> placeOfId;
+    for (const auto& leader : leaders) {
+        if (!leader.known) placeOfId.emplace(leader.rank.id, placeOfId.size());
     }
-    order = {};
-    leaders.clear();
-    auto read = library_reads::recordsOf(session, std::move(rows), versionCounts, manyOfAll);
+    // A common word finds much of the library: it is then read in one pass
+    // instead of looked up song by song.
+    std::vector<std::optional<Score>> read(placeOfId.size());
+    library_reads::readRecordsAt(session, placeOfId, versionCounts, placeOfId.size() * 4 >= live,
+                                 [&](std::size_t place, Score score) { read[place].emplace(std::move(score)); });
+    placeOfId = {};
+
     std::vector<Score> out;
-    out.reserve(knownInOrder.size());
-    std::size_t next = 0;
-    for (const Score* score : knownInOrder) {
-        if (score) {
-            out.push_back(*score);
-        } else {
-            out.push_back(std::move(read[next++]));
+    out.reserve(leaders.size());
+    std::size_t place = 0;
+    for (const auto& leader : leaders) {
+        if (leader.known) {
+            out.push_back(*leader.known);
+            continue;
         }
+        // A winner whose row could not be read is left out (a warning was logged).
+        if (auto& score = read[place++]) out.push_back(std::move(*score));
     }
     return out;
 }

@@ -159,6 +159,25 @@ TEST(ScoreSearch, FoundRecordsCarryTheirSongsTagsLinksAndLiveVersionCount) {
     EXPECT_EQ(all.size(), 15u) << "every song with an o once";
 }
 
+// A version whose stored row cannot be read (a broken date) is left out of
+// the answer; every other match is still answered, whether the winners are
+// looked up by id (a few) or read in one pass over the library (most of it).
+TEST(ScoreSearch, AnUnreadableWinnerIsLeftOutTheOthersStay) {
+    ScoreLibrary lib;
+    lib.addVersion(lib.addSong({.uuid = "s-broken", .title = "Broken river"}), {.uuid = "broken"});
+    lib.addVersion(lib.addSong({.uuid = "s-fine", .title = "Fine river"}), {.uuid = "fine"});
+    lib.addVersion(lib.addSong({.uuid = "s-calm", .title = "Calm lake"}), {.uuid = "calm"});
+    for (int i = 0; i < 6; ++i) {
+        lib.addVersion(lib.addSong({.uuid = "s-x" + std::to_string(i), .title = "Stone " + std::to_string(i)}),
+                       {.uuid = "x" + std::to_string(i)});
+    }
+    lib.execute("UPDATE scores SET created_at = 'not a date' WHERE uuid = 'broken'");
+    EXPECT_EQ(search(lib, "river"), std::vector<std::string>{"fine"}) << "a few, looked up";
+    auto most = search(lib, "e");
+    EXPECT_EQ(most.size(), 8u) << "most of the library, read in one pass";
+    EXPECT_EQ(std::count(most.begin(), most.end(), "broken"), 0);
+}
+
 TEST(ScoreLookups, UsedLabelsSourceAddressesCoversAndCounts) {
     ScoreLibrary lib;
     auto one = lib.addSong({.uuid = "one", .title = "One", .cover = ""});

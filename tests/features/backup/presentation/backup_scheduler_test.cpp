@@ -49,6 +49,12 @@ protected:
         return records.size();
     }
     static bool looked(const test::LogCapture& log) { return lookLine(log) < log.records().size(); }
+    // How many wakes reached their end.
+    static int looks(const test::LogCapture& log) {
+        int n = 0;
+        for (const auto& record : log.records()) n += record.line.find("cloud_hint_skipped cloud=false") != std::string::npos;
+        return n;
+    }
 };
 
 TEST_F(BackupSchedulerTest, AReturnToTheAppBacksUpWhenAutomaticBackupIsOnAndDue) {
@@ -62,7 +68,7 @@ TEST_F(BackupSchedulerTest, AReturnToTheAppBacksUpWhenAutomaticBackupIsOnAndDue)
     // Off at start: nothing was made.
     auto& controller = scope().get(backupProvider);
     auto listed = [&] { return scanBackupFolder(folder / "backups").size(); };
-    // The wake at start runs to its end first: a return during it would be dropped.
+    // The wake at start runs to its end first, so that it is not the one that backs up.
     ASSERT_TRUE(waitFor([&] { return looked(log); }));
     EXPECT_EQ(listed(), 0u);
 
@@ -104,6 +110,75 @@ TEST_F(BackupSchedulerTest, EveryWakeRunsTheWeeklyCopyAndThenLooksForANewerBacku
     lifecycle.iconifiedChanged(false);
     lifecycle.focusChanged(true);
     EXPECT_TRUE(waitFor([&] { return copyAsked->size() == 2u; }));
+}
+
+TEST_F(BackupSchedulerTest, AReturnDuringAWakeIsFollowedByOneMoreWake) {
+    // The start's wake waits in the copy's first question until the test answers it.
+    auto log = std::make_shared<test::LogCapture>();
+    auto copyAsked = std::make_shared<int>(0);
+    Completer<bool> firstAnswer;
+    start({publicLibraryCopyServiceProvider.overrideWith([copyAsked, firstAnswer](ProviderScope&) {
+        PublicLibraryCopyService::Parts parts;
+        parts.libraryOnline = [copyAsked, firstAnswer] {
+            return ++*copyAsked == 1 ? firstAnswer.task() : readyTask(false);
+        };
+        return std::make_shared<PublicLibraryCopyService>(std::move(parts));
+    })});
+    ASSERT_TRUE(waitFor([&] { return *copyAsked == 1; }));
+
+    // Two returns while it waits: one more wake after it, not two, not none.
+    auto& lifecycle = scope().get(appLifecycleProvider);
+    for (int i = 0; i < 2; ++i) {
+        lifecycle.iconifiedChanged(true);
+        lifecycle.iconifiedChanged(false);
+        lifecycle.focusChanged(true);
+    }
+    settle();
+    EXPECT_EQ(*copyAsked, 1);
+    firstAnswer.complete(false);
+    ASSERT_TRUE(waitFor([&] { return looks(*log) == 2; }));
+    settle();
+    EXPECT_EQ(*copyAsked, 2);
+    EXPECT_EQ(looks(*log), 2);
+}
+
+TEST_F(BackupSchedulerTest, OnlyComingBackToTheFrontFromIconifiedWakes) {
+    auto log = std::make_shared<test::LogCapture>();
+    start();
+    ASSERT_TRUE(waitFor([&] { return looks(*log) == 1; }));
+
+    // Each sequence of window events, from the front; whether it wakes.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char, bool>> events;  // 'f' focus, 'i' iconified
+        bool wakes;
+    };
+    const Case cases[] = {
+        // A restore as the desktop reports it: the focus goes with the
+        // iconify and comes back only after the window shows again.
+        {"restored, focus after", {{'f', false}, {'i', true}, {'i', false}, {'f', true}}, true},
+        {"restored, focus kept", {{'i', true}, {'i', false}}, true},
+        {"another window had the focus", {{'f', false}, {'f', true}}, false},
+        {"shown again, never in front", {{'f', false}, {'i', true}, {'i', false}}, false},
+        // The return left pending by the case before.
+        {"then brought to the front", {{'f', true}}, true},
+    };
+    auto& lifecycle = scope().get(appLifecycleProvider);
+    for (const auto& c : cases) {
+        const int expected = looks(*log) + (c.wakes ? 1 : 0);
+        for (const auto& [kind, on] : c.events) {
+            if (kind == 'f') {
+                lifecycle.focusChanged(on);
+            } else {
+                lifecycle.iconifiedChanged(on);
+            }
+        }
+        if (c.wakes) {
+            EXPECT_TRUE(waitFor([&] { return looks(*log) >= expected; })) << c.what;
+        }
+        settle();
+        EXPECT_EQ(looks(*log), expected) << c.what;
+    }
 }
 
 }  // namespace

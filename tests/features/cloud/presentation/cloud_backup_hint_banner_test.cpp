@@ -69,23 +69,14 @@ protected:
     }
     // Back from being iconified: the scheduler wakes and the hint looks. The
     // look is done once it is recorded at the fake clock's time (the start's
-    // own wake may be the one that made it, when it came after the connection).
+    // own wake may be the one that made it, when it came after the connection;
+    // a return while a wake still runs is followed by one more).
     void returnToApp() {
         auto& lifecycle = scope().get(appLifecycleProvider);
-        auto comeBack = [&] {
-            lifecycle.iconifiedChanged(true);
-            lifecycle.iconifiedChanged(false);
-            lifecycle.focusChanged(true);
-        };
-        comeBack();
-        // A return while an earlier wake still runs is dropped by the
-        // scheduler (a loaded machine): come back again until one looks.
-        int turns = 0;
-        ASSERT_TRUE(waitFor([&] {
-            if (settings().state().get().value()->cloudBackupLastCheck == now) return true;
-            if (++turns % 200 == 0) comeBack();
-            return false;
-        }));
+        lifecycle.iconifiedChanged(true);
+        lifecycle.iconifiedChanged(false);
+        lifecycle.focusChanged(true);
+        ASSERT_TRUE(waitFor([&] { return settings().state().get().value()->cloudBackupLastCheck == now; }));
         settle();
     }
     void look(bool dark, const char* language) {

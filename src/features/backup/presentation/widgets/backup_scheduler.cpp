@@ -70,7 +70,8 @@ BackupScheduler::BackupScheduler(ProviderScope& scope)
               if (hint) co_await hint->checkIfDue();
           }}) {}
 
-BackupScheduler::BackupScheduler(Deps deps) : _deps(std::move(deps)), _lastLifecycle(_deps.lifecycle.state().get()) {
+BackupScheduler::BackupScheduler(Deps deps)
+    : _deps(std::move(deps)), _hiddenSinceFront(_deps.lifecycle.state().get() == AppLifecycleState::hidden) {
     if (_deps.cloud) {
         // Failures from before this run are not announced.
         _lastFailureCount = _deps.cloud->value().uploadFailureCount;
@@ -91,15 +92,24 @@ bool BackupScheduler::isDue(int intervalDays, const DateTime& lastRun, const Dat
 }
 
 void BackupScheduler::onLifecycle(AppLifecycleState state) {
-    const auto previous = _lastLifecycle;
-    _lastLifecycle = state;
-    // Back from being iconified: the app counts as resumed.
-    if (state == AppLifecycleState::resumed && previous == AppLifecycleState::hidden) wake("ripresa");
+    // Back in front after being iconified. The window usually shows again
+    // before it gets the focus back, so the way back may pass through
+    // inactive: what counts is having been hidden since the last time in front.
+    if (state == AppLifecycleState::hidden) _hiddenSinceFront = true;
+    if (state == AppLifecycleState::resumed && _hiddenSinceFront) {
+        _hiddenSinceFront = false;
+        wake("ripresa");
+    }
 }
 
 void BackupScheduler::wake(const std::string& origin) {
     AppLogger::debug("backup_scheduler_wake origin=" + origin + " running=" + (_running ? "true" : "false"), kTag);
-    if (_running) return;
+    if (_running) {
+        // The running wake may be past the step this one is for (its look at
+        // Drive may have begun before the return): one more follows it.
+        _wakeAgain = true;
+        return;
+    }
     _running = true;
     auto alive = _alive;
     auto task = runWake();
@@ -111,7 +121,12 @@ void BackupScheduler::wake(const std::string& origin) {
                 AppLogger::error("Automatic backup wake failed", e, kTag);
             }
         }
-        if (*alive) _running = false;
+        if (!*alive) return;
+        _running = false;
+        if (_wakeAgain) {
+            _wakeAgain = false;
+            wake("di nuovo");
+        }
     });
 }
 

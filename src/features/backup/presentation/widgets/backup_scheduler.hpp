@@ -9,7 +9,9 @@
 // show (not in live mode or on a song). There is no timer: an interval that
 // passes while the app stays in front is acted on at the next wake. Every
 // wake then runs the weekly public library copy when due and looks for a
-// newer backup of another device. One wake at a time. Main thread only.
+// newer backup of another device. One wake at a time: one asked for while
+// another runs follows it (every step checks whether it is due, so the
+// second one only does what became due meanwhile). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -61,7 +63,8 @@ public:
     // run in the future is never due.
     static bool isDue(int intervalDays, const DateTime& lastRun, const DateTime& now);
 
-    // A wake ("avvio" at start, "ripresa" on return); public for tests.
+    // A wake ("avvio" at start, "ripresa" on return, "di nuovo" for one
+    // asked during another); public for tests.
     void wake(const std::string& origin);
     bool running() const { return _running; }
     const std::optional<CloudBackupError>& pendingUploadFailure() const { return _pendingFailure; }
@@ -77,7 +80,8 @@ private:
 
     Deps _deps;
     bool _running = false;
-    AppLifecycleState _lastLifecycle;
+    bool _hiddenSinceFront = false;
+    bool _wakeAgain = false;  // asked while one ran
     int _lastFailureCount = 0;
     std::optional<CloudBackupError> _pendingFailure;
     Subscriptions _subscriptions;

@@ -15,6 +15,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/component_css.hpp"
+#include "core/presentation/widgets/focus_in_place.hpp"
 #include "core/presentation/widgets/scroll_motion.hpp"
 
 namespace bramet {
@@ -223,9 +224,11 @@ void SheetHost::closeEntry(Entry* entry) {
     entry->sheet->set_sensitive(false);
     // Tell the content's owner first: a dismissal completes with none.
     if (auto h = entry->handle.lock(); h && h->isOpen()) h->dismiss();
-    // Focus goes back under the sheet before the sheet leaves.
+    // Focus goes back under the sheet before the sheet leaves, and the page
+    // stays where it was: its focused row may have been built again while
+    // the sheet was up and not be placed yet.
     if (entry->previousFocus && gtk_widget_get_mapped(entry->previousFocus)) {
-        gtk_widget_grab_focus(entry->previousFocus);
+        grabFocusInPlace(entry->previousFocus);
     }
     if (animationsOn(*this)) {
         entry->motion = ScrollMotion::glide(entry->progress, 0, kFallUs * static_cast<std::int64_t>(std::ceil(entry->progress * 100)) / 100);

@@ -9,6 +9,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include <string>
+
 #include "core/presentation/widgets/gtk_test_support.hpp"
 
 namespace bramet {
@@ -75,6 +77,71 @@ TEST(SheetHostTest, ContentClosesWithAValueAndFocusComesBack) {
     EXPECT_FALSE(f.host.hasOpenSheet());
     EXPECT_FALSE(f.host.get_visible()) << "an empty host lets clicks through to the page";
     EXPECT_EQ(f.focus(), &f.pageButton);
+}
+
+// The focus goes back to the row it came from without moving the list under
+// the sheet: neither to a row just built again (no frame has placed it yet,
+// as when a choice rebuilt the rows a moment before) nor to a row scrolled
+// out of sight.
+TEST(SheetHostTest, FocusComingBackLeavesTheListUnderTheSheetWhereItWas) {
+    BRAMET_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        int row;
+        bool builtAgain;
+    };
+    for (const Case c : {Case{"a row built again, not placed yet", 28, true}, Case{"a row out of sight", 0, false}}) {
+        Gtk::Window window;
+        Gtk::Overlay overlay;
+        Gtk::ScrolledWindow list;
+        Gtk::Box rows(Gtk::ORIENTATION_VERTICAL);
+        SheetHost host;
+        auto makeRow = [&rows](int i) {
+            auto* row = Gtk::make_managed<Gtk::Button>("Row " + std::to_string(i));
+            row->set_size_request(-1, 60);
+            rows.pack_start(*row, Gtk::PACK_SHRINK);
+            return row;
+        };
+        for (int i = 0; i < 30; ++i) makeRow(i);
+        list.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        list.add(rows);
+        overlay.add(list);
+        overlay.add_overlay(host);
+        window.set_default_size(400, 500);
+        window.add(overlay);
+        window.show_all();
+        host.hide();
+        test::settle();
+        test::activateWindow(list);
+        auto adjustment = list.get_vadjustment();
+        const double bottom = adjustment->get_upper() - adjustment->get_page_size();
+        ASSERT_GT(bottom, 1000) << c.name;
+        Gtk::Widget* focused = rows.get_children()[static_cast<std::size_t>(c.row)];
+        if (c.builtAgain) {
+            rows.remove(*focused);
+            focused = makeRow(c.row);
+            rows.reorder_child(*focused, c.row);
+            focused->show();
+        }
+        focused->grab_focus();
+        adjustment->set_value(bottom);
+
+        Gtk::Button* choice = nullptr;
+        showBrametBottomSheet<int>(host, [&choice](SheetRef<int> sheet) -> Gtk::Widget& {
+            choice = Gtk::make_managed<Gtk::Button>("Choice");
+            choice->signal_clicked().connect([sheet] { sheet->close(1); });
+            return *choice;
+        });
+        ASSERT_NE(choice, nullptr);
+        choice->clicked();
+        EXPECT_EQ(window.get_focus(), focused) << c.name;
+        EXPECT_DOUBLE_EQ(adjustment->get_value(), bottom) << c.name;
+        test::settle();
+        EXPECT_FALSE(host.hasOpenSheet()) << c.name;
+        EXPECT_DOUBLE_EQ(adjustment->get_value(), bottom) << c.name << ", once the rows are placed";
+        rows.get_children()[2]->grab_focus();
+        EXPECT_LE(adjustment->get_value(), 120) << c.name << ": the list still follows the keyboard's focus";
+    }
 }
 
 // A sheet whose field takes the focus as it shows (a link to paste, a name

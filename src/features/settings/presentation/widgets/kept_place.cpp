@@ -9,6 +9,8 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
+#include "core/presentation/widgets/focus_in_place.hpp"
+
 namespace bramet {
 
 namespace {
@@ -100,8 +102,8 @@ KeptPlace KeptPlace::of(Gtk::Widget& body) {
 }
 
 void KeptPlace::restore(Gtk::Widget& body) const {
-    // The focus first: a list scrolls to its focused row, which is not placed
-    // yet and stands at the top; the offsets are put back after that.
+    // The focus goes to a row that is not placed yet: it must not scroll its
+    // list; the offsets are put back once the rows have their sizes.
     restoreFocus(body);
     const auto lists = scrollers(body);
     for (std::size_t i = 0; i < lists.size() && i < _scrolls.size(); ++i) {
@@ -130,7 +132,7 @@ void KeptPlace::restoreFocus(Gtk::Widget& body) const {
             if (!at && w.get_can_focus() && w.is_sensitive()) at = &w;
         });
     }
-    if (at) at->grab_focus();
+    if (at) grabFocusInPlace(*at);
 }
 
 }  // namespace bramet

@@ -6,6 +6,7 @@
 
 #include "core/presentation/app_lifecycle.hpp"
 #include "core/presentation/main_app.hpp"
+#include "core/presentation/widgets/component_css.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -31,6 +32,8 @@ AppRoot::AppRoot(ProviderScope& scope)
       // the scope destroys it last. The look and language come before any page.
       _overlay((scope.get(windowKeysProvider), scope.get(mainAppProvider), scope.get(rootOverlayProvider))) {
     installPageStyle();
+    // The shared components' look (GTK's own buttons among them) from the first frame on.
+    installComponentCss(_overlay);
     _chain = std::make_unique<RootChain>(scope);
     _settingsNotices = std::make_unique<SettingsFailureNotices>(scope);
     _hierarchy = _overlay.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AppRoot::onHierarchyChanged));

@@ -258,6 +258,54 @@ constexpr const char* kStockPiecesCss = R"css(
 }
 )css";
 
+// GTK's own buttons on the app's screens, outside the sheets: no bevel, no
+// gradient and no shadow. An icon button is a round flat button tinted on
+// hover; a labelled one is a tonal pill; the focused one wears a solid ring.
+// Below every other provider of the app (some widgets carry their own at
+// APPLICATION - 10): the sheets' rules and every rule that styles a button
+// by its class win over these; the desktop theme's do not.
+constexpr const char* kScreenButtonsCss = R"css(
+button {
+  background-image: none;
+  background-color: transparent;
+  color: @on_surface;
+  border-color: transparent;
+  border-radius: 12px;
+  box-shadow: none;
+  text-shadow: none;
+  -gtk-icon-shadow: none;
+}
+button:focus {
+  outline-style: solid;
+  outline-width: 2px;
+  outline-offset: -2px;
+  outline-color: @primary;
+  -gtk-outline-radius: 12px;
+}
+button:hover { background-color: alpha(@on_surface, 0.08); }
+button:active, button:checked { background-color: alpha(@on_surface, 0.14); }
+button:disabled { background-color: transparent; color: alpha(@on_surface, 0.38); }
+button.image-button, button.text-button { border-radius: 999px; }
+button.image-button:focus, button.text-button:focus { -gtk-outline-radius: 999px; }
+button.text-button { background-color: @surface_container_highest; }
+button.text-button:hover { background-color: mix(@surface_container_highest, @on_surface, 0.08); }
+button.text-button:active { background-color: mix(@surface_container_highest, @on_surface, 0.14); }
+button.text-button:checked { background-color: @secondary_container; color: @on_secondary_container; }
+button.text-button:disabled { background-color: alpha(@on_surface, 0.08); }
+button.suggested-action { background-color: @primary; color: @on_primary; }
+button.suggested-action:hover { background-color: mix(@primary, @on_primary, 0.08); }
+button.suggested-action:active { background-color: mix(@primary, @on_primary, 0.14); }
+button.destructive-action { background-color: @error; color: @on_error; }
+button.destructive-action:hover { background-color: mix(@error, @on_error, 0.08); }
+button.suggested-action:disabled, button.destructive-action:disabled {
+  background-color: alpha(@on_surface, 0.12);
+  color: alpha(@on_surface, 0.38);
+}
+button.flat, button.text-button.flat { background-color: transparent; }
+button.flat:hover { background-color: alpha(@on_surface, 0.08); }
+combobox button { background-color: @surface_container_highest; border-radius: 12px; }
+)css";
+
 bool loadInto(const Glib::RefPtr<Gtk::CssProvider>& provider, const char* css, const char* what) {
     try {
         provider->load_from_data(css);
@@ -282,6 +330,10 @@ void installComponentCss(Gtk::Widget& anyWidget) {
     auto stock = Gtk::CssProvider::create();
     if (loadInto(stock, kStockPiecesCss, "Styles of stock pieces")) {
         Gtk::StyleContext::add_provider_for_screen(screen, stock, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 2);
+    }
+    auto buttons = Gtk::CssProvider::create();
+    if (loadInto(buttons, kScreenButtonsCss, "Styles of the screens' buttons")) {
+        Gtk::StyleContext::add_provider_for_screen(screen, buttons, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 20);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "features/scores/data/sqlite_tag_repository.hpp"
 #include "features/scores/domain/models/score_draft.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/song/score_detail_view.hpp"
 #include "features/scores/presentation/tags/tag_filter_chip.hpp"
@@ -259,6 +260,75 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
         return true;
     })) << app.router().location();
     EXPECT_EQ(shownOnReturn, "[A][D][C]Two\n");
+}
+
+// The window as drawn, to read back what a person sees.
+struct Drawn {
+    cairo_surface_t* surface = nullptr;
+    explicit Drawn(Gtk::OffscreenWindow& window) {
+        pumpIdle();
+        window.check_resize();
+        surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window.get_allocated_width(),
+                                             window.get_allocated_height());
+        cairo_t* cr = cairo_create(surface);
+        gtk_widget_draw(GTK_WIDGET(window.gobj()), cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+    }
+    ~Drawn() { cairo_surface_destroy(surface); }
+    std::uint32_t at(int x, int y) const {
+        const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xffffff;
+    }
+};
+
+std::uint32_t opaqueRgb(color::Argb argb) { return argb & 0xffffff; }
+
+// GTK's own buttons on the editor's top bar and its mode switch wear no
+// bevel in either theme: at rest the page shows through them from edge to
+// middle (a bevel, a gradient or a border would not), while Save keeps its
+// filled primary colour.
+TEST(ScoreEditorOnTheRoot, TheTopBarsStockButtonsAreFlatInBothThemes) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    for (const auto mode : {AppThemeMode::light, AppThemeMode::dark}) {
+        const bool dark = mode == AppThemeMode::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        RootOnEditor app;
+        app.scope.get(preferencesStoreProvider).setBool(EditorModesIntroSheet::kShownKey, true);
+        app.show(420, 800);
+        AppearanceInputs look;
+        look.mode = mode;
+        app.scope.get(themeControllerProvider).apply(look);
+        const auto theme = app.scope.get(themeControllerProvider).themeData().get();
+        ASSERT_EQ(theme->isDark(), dark);
+        Score fresh = Score::create(TextContent{"[G]On the [C]road\n"}, "Road Song", {.musicalKey = "G"});
+        app.router().push("/score/new", ScoreDraft::of(fresh));
+        ScoreEditorView& editor = app.waitForEditor();
+        const Drawn drawn(app.window);
+        const std::uint32_t page = opaqueRgb(theme->colorScheme[color::ColorRole::surface]);
+        for (const char* name : {"editor_back", "editor_undo", "editor_redo", "editor_delete", "editor_mode_button"}) {
+            SCOPED_TRACE(name);
+            auto* button = findNamedWidget<Gtk::Button>(editor, name);
+            ASSERT_NE(button, nullptr);
+            if (!button->get_mapped()) continue;  // the delete button of a new song's only version
+            int x = 0, y = 0;
+            ASSERT_TRUE(button->translate_coordinates(app.window, 0, 0, x, y));
+            const int w = button->get_allocated_width(), h = button->get_allocated_height();
+            // Along the middle row, from the left edge inwards, up to the icon.
+            for (int dx : {0, 1, 2, 4}) {
+                EXPECT_EQ(drawn.at(x + dx, y + h / 2), page) << "at " << dx << " px from the left edge";
+            }
+            EXPECT_EQ(drawn.at(x + w / 2, y + 1), page) << "at the top edge";
+            EXPECT_EQ(drawn.at(x + w / 2, y + h - 2), page) << "at the bottom edge";
+        }
+        auto* save = findNamedWidget<Gtk::Button>(editor, "editor_save");
+        ASSERT_NE(save, nullptr);
+        int x = 0, y = 0;
+        ASSERT_TRUE(save->translate_coordinates(app.window, 0, 0, x, y));
+        EXPECT_EQ(drawn.at(x + save->get_allocated_width() / 2, y + 3),
+                  opaqueRgb(theme->colorScheme[color::ColorRole::primary]));
+        writeWindowPng(app.window, "editor", std::string("root_top_bar_") + (dark ? "dark" : "light"));
+    }
 }
 
 TEST(ScoreEditorOnTheRoot, Pictures) {

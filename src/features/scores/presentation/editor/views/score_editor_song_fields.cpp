@@ -133,8 +133,10 @@ void ScoreEditorView::refreshSongChips() {
                                    });
             const auto colors = AppColors::getPaletteColors(tag.colorIndex, brightness, theme && theme->ink.enabled,
                                                             TagColorStyle::highContrast);
+            // The tag's colours on the chip's one outline, as the key chip has them.
+            paintWidget(*chip, colors.first, colors.second, 0.3, 1, 8);
             if (auto* box = dynamic_cast<Gtk::Box*>(chip)) {
-                for (auto* part : box->get_children()) paintWidget(*part, colors.first, colors.second, 0.3, 1, 8);
+                for (auto* part : box->get_children()) paintWidget(*part, 0, colors.second, 0, 0, 7);
             }
             chips.push_back(chip);
         }

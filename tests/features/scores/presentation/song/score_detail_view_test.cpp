@@ -370,6 +370,45 @@ int barBottomOver(ScoreDetailView& view, Gtk::Widget& sheet) {
 // rest: the title and the chord strip's title row start below it in the
 // normal state, in a peek and with a taller bar (the audio player under
 // its row); a pinned strip scrolled past its place stays below the bar.
+// The tab staff's string names are sized with the lyrics: a larger text
+// size on the song screen makes them larger in the same measure, and they
+// stay readable beside the lyrics.
+TEST(ScoreDetailViewTest, TheTabsStringNamesGrowWithTheText) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    SongScreen app(360, 640);
+    ScoreDetailView& view = app.openFirstRow();
+    if (view.scoreId() != "v1") view.switchVersion("v1");
+    ASSERT_TRUE(app.pump([&] { return view.score() && view.score()->uuid() == "v1"; }));
+    auto& settings = app.scope->get(viewerSettingsProvider);
+    struct Sizes {
+        double lyric = 0, name = 0;
+    };
+    auto shownAt = [&](double fontSize) -> std::optional<Sizes> {
+        settings.setFontSize(fontSize);
+        std::optional<Sizes> shown;
+        app.pump([&] {
+            auto* sheet = app.find<SheetCanvas>("sheet_canvas");
+            if (!sheet) return false;
+            const auto* lyric = textOf(sheet->displayList(), "Sing ");
+            const auto* name = textOf(sheet->displayList(), "B");
+            if (!lyric || !name || lyric->style.size != fontSize) return false;
+            shown = Sizes{lyric->style.size, name->style.size};
+            return true;
+        });
+        return shown;
+    };
+    const auto small = shownAt(16);
+    ASSERT_TRUE(small.has_value()) << "no string name at 16";
+    writeWindowPng(app.window, "song", "tab_names_16");
+    const auto large = shownAt(32);
+    ASSERT_TRUE(large.has_value()) << "no string name at 32";
+    writeWindowPng(app.window, "song", "tab_names_32");
+    EXPECT_DOUBLE_EQ(large->name / large->lyric, small->name / small->lyric);
+    EXPECT_DOUBLE_EQ(large->name, 2 * small->name);
+    EXPECT_GE(small->name, 0.5 * small->lyric) << "string names too small beside the lyrics";
+}
+
 TEST(ScoreDetailViewTest, TheTopBarCoversNothingAtRest) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "core/data/network/main_loop_wait.hpp"
 #include "core/data/network/soup_http_client.hpp"
@@ -55,6 +56,20 @@ public:
         if (request.url.find("broken") != std::string::npos) throw std::runtime_error("client broke");
         return _real.get(std::move(request));
     }
+
+private:
+    SoupHttpClient _real;
+};
+
+// The real client, noting the time limit each path was asked with.
+class NotingClient final : public HttpClient {
+public:
+    Task<HttpResponse> get(HttpRequest request) override {
+        const auto path = request.url.substr(request.url.find('/', request.url.find("//") + 2));
+        limits[path] = request.timeout;
+        return _real.get(std::move(request));
+    }
+    std::map<std::string, std::chrono::milliseconds> limits;
 
 private:
     SoupHttpClient _real;
@@ -218,6 +233,20 @@ TEST_F(ClassicCountryIndexStoreTest, AFailingSitemapChangesNothingAndIsOnlyLogge
     // The next search tries again.
     wait(store->refreshIfStale());
     EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), 2);
+}
+
+TEST_F(ClassicCountryIndexStoreTest, ASitemapAsLargeAsAllowedHasTimeToArriveOnASlowLine) {
+    serve({"good_lyrics"});
+    server.script("/good_lyrics.html", {songPage("Good Morning", "Early Band")});
+    auto client = std::make_shared<NotingClient>();
+    auto store = makeStore(client);
+    ASSERT_FALSE(wait(store->refresh()).failed());
+
+    // At 1 Mbit/s the largest sitemap read takes over two minutes; a page keeps its own limit.
+    const auto atOneMegabit = std::chrono::seconds(ClassicCountryIndexStore::kSitemapMaxBytes * 8 / 1'000'000);
+    ASSERT_TRUE(client->limits.contains("/V5nxhVw7.xml"));
+    EXPECT_GE(client->limits["/V5nxhVw7.xml"], atOneMegabit);
+    EXPECT_EQ(client->limits["/good_lyrics.html"], SitePageOptions{}.timeout);
 }
 
 TEST_F(ClassicCountryIndexStoreTest, AnUnreadableAdditionsFileIsLoggedAndTheShippedIndexServes) {

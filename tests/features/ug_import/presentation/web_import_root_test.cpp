@@ -174,6 +174,15 @@ protected:
         click("ug_disclaimer_accept");
         ASSERT_TRUE(waitFor([&] { return !has("ug_disclaimer_sheet"); }));
     }
+    // A site picked in the sheet is taken once its notice is written, off the
+    // main loop: until the button names it, a search still goes to the old one.
+    void waitForSite(SongSite chosen) {
+        const std::string named = ": " + std::string(chosen.displayName());
+        ASSERT_TRUE(waitFor([&] {
+            auto* button = find<Gtk::Button>("song_site_button");
+            return button && std::string(button->get_accessible()->get_name()).ends_with(named);
+        })) << chosen.id();
+    }
     void type(const std::string& text) {
         auto* field = find<Gtk::Entry>("search_entry");
         ASSERT_NE(field, nullptr);
@@ -620,6 +629,9 @@ protected:
         options.assets = assets;
         options.dataFolder = [folder = dir.path() / "cc"] { return folder; };
         options.endpoints = endpoints;
+        // The sitemap that never comes must not give up while the test looks
+        // at the running refresh, however slow the machine.
+        options.pageOptions.timeout = std::chrono::hours(1);
         countryIndex = std::make_shared<ClassicCountryIndexStore>(std::move(options));
 
         auto registry = std::make_shared<SongSiteRegistry>();
@@ -661,9 +673,11 @@ TEST_F(ChordieClassicCountryRootTest, AChordieHitOpensStraightInTheEditor) {
     EXPECT_TRUE(waitFor([&] {
         return preferences->getBool("site_disclaimer_accepted_chordie") == std::optional<bool>(true);
     }));
+    waitForSite(SongSite::chordie);
 
     searchFor("river");
     ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));
+    ASSERT_FALSE(chordie.requests().empty());
     EXPECT_EQ(chordie.requests().front().queryValue("from"), "0");
     ASSERT_EQ(rows().size(), 3u);
     shoot("chordie_results_en_light_narrow");
@@ -713,6 +727,7 @@ TEST_F(ChordieClassicCountryRootTest, ClassicCountryAnswersFromItsIndexWhileTheR
     click("song_site_classic_country");
     ASSERT_TRUE(waitFor([&] { return has("ug_disclaimer_sheet"); }));
     acceptNotice();
+    waitForSite(SongSite::classicCountry);
 
     searchFor("river");
     ASSERT_TRUE(waitFor([&] { return body() == "ug_results_list"; }, 50ms));

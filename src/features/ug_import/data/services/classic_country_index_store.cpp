@@ -216,6 +216,7 @@ Task<int> ClassicCountryIndexStore::runRefresh(std::shared_ptr<State> state) {
     // more than the cap of a song page.
     SitePageOptions sitemapOptions = options.pageOptions;
     sitemapOptions.maxBodyBytes = std::max<std::size_t>(sitemapOptions.maxBodyBytes, kSitemapMaxBytes);
+    sitemapOptions.timeout = std::max<std::chrono::milliseconds>(sitemapOptions.timeout, kSitemapTimeout);
     auto fetchingSitemap = fetchSitePage(*client, sitemapUrl, "la sitemap", sitemapOptions);
     auto sitemap = std::make_shared<const std::string>(co_await fetchingSitemap);
     auto reading = parseOnWorker([sitemap] { return ClassicCountryIndex::sitemapPages(*sitemap); });

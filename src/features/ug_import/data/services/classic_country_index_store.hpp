@@ -9,6 +9,7 @@
 // screen that started it. Files, parses and page heads are read off the main
 // loop. Main loop only.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ public:
     static constexpr const char* kSitemapPath = "/V5nxhVw7.xml";
     static constexpr std::size_t kPagesPerRun = 40;
     static constexpr std::size_t kSitemapMaxBytes = 16 * 1024 * 1024;
+    // The whole sitemap must arrive within this (a page's own limit if
+    // longer): its megabytes take a slow line far longer than a page, and
+    // nobody waits on the refresh.
+    static constexpr std::chrono::minutes kSitemapTimeout{3};
     static constexpr std::chrono::hours kCheckEvery{24 * 7};
 
     struct Options {

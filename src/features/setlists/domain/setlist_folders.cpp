@@ -13,8 +13,19 @@ std::map<std::string, int> activeSetlistsPerFolder(const std::vector<Setlist>& s
     return counts;
 }
 
+std::set<std::string> foldersInUse(const std::vector<Setlist>& setlists) {
+    std::set<std::string> used;
+    for (const auto& setlist : setlists) used.insert(setlist.tags.begin(), setlist.tags.end());
+    return used;
+}
+
 FolderBarModel folderBarModel(const SetlistFilter& filter, const std::vector<Setlist>* counted,
                               const std::vector<Setlist>& latest, const std::vector<SetlistTag>& folders) {
+    return folderBarModel(filter, counted, foldersInUse(latest), folders);
+}
+
+FolderBarModel folderBarModel(const SetlistFilter& filter, const std::vector<Setlist>* counted,
+                              const std::set<std::string>& used, const std::vector<SetlistTag>& folders) {
     FolderBarModel model;
     std::map<std::string, int> perFolder;
     if (counted) {
@@ -25,8 +36,6 @@ FolderBarModel folderBarModel(const SetlistFilter& filter, const std::vector<Set
     }
     // A folder shows while the collection has a setlist in it, archived or
     // not, so one holding only archived setlists still has its chip.
-    std::set<std::string> used;
-    for (const auto& setlist : latest) used.insert(setlist.tags.begin(), setlist.tags.end());
     const bool byFolder = filter.kind == SetlistFilter::Kind::folder;
     for (const auto& folder : folders) {
         const bool isFilter = byFolder && filter.folder == folder.name;

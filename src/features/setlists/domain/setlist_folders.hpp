@@ -5,6 +5,7 @@
 // folder moved in the order. Pure; any thread.
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,13 @@ struct FolderBarModel {
 // that came, which decides the folders shown. `folders`: live, in order.
 FolderBarModel folderBarModel(const SetlistFilter& filter, const std::vector<Setlist>* counted,
                               const std::vector<Setlist>& latest, const std::vector<SetlistTag>& folders);
+// The same with the folder names `latest` uses (foldersInUse), so a caller
+// keeps those names instead of a copy of every setlist.
+FolderBarModel folderBarModel(const SetlistFilter& filter, const std::vector<Setlist>* counted,
+                              const std::set<std::string>& usedFolders, const std::vector<SetlistTag>& folders);
+
+// Every folder name some setlist of the list is in.
+std::set<std::string> foldersInUse(const std::vector<Setlist>& setlists);
 
 // Setlists that are not archived, per folder name.
 std::map<std::string, int> activeSetlistsPerFolder(const std::vector<Setlist>& setlists);

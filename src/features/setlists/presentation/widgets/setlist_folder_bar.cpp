@@ -47,9 +47,9 @@ SetlistFolderBar::SetlistFolderBar(ProviderScope& scope) : _scope(scope) {
 
 void SetlistFolderBar::refresh() {
     const auto& current = _scope.get(currentCollectionSetlistsProvider).value();
-    if (current.value()) _latest = *current.value();
+    if (current.value()) _usedFolders = foldersInUse(*current.value());
     auto model = folderBarModel(_scope.get(setlistFilterProvider).state().get(), current.value() ? &*current.value() : nullptr,
-                                _latest, _scope.get(allSetlistTagsProvider).state().get());
+                                _usedFolders, _scope.get(allSetlistTagsProvider).state().get());
     const std::string language = l10nOf(_scope).localeName();
     if (_built && model == _model && language == _language) return;
     _model = std::move(model);

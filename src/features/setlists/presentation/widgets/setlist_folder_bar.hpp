@@ -8,6 +8,7 @@
 // the folders, delete. It keeps no state of its own. Main thread only.
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ private:
     ProviderScope& _scope;
     Gtk::Box* _row = nullptr;
     FolderBarModel _model;
-    std::vector<Setlist> _latest;
+    std::set<std::string> _usedFolders;  // by the last list that came
     std::string _language;
     bool _built = false;
     bool _syncing = false;

@@ -7,10 +7,10 @@
 #include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 
 #include "core/presentation/widgets/app_menu.hpp"
+#include "core/presentation/widgets/clipped_strip.hpp"
 #include "core/presentation/widgets/confirm_sheet.hpp"
 #include "core/presentation/widgets/focus_ring.hpp"
 #include "core/presentation/widgets/highlighted_text.hpp"
@@ -119,10 +119,8 @@ SetlistListItem::SetlistListItem(ProviderScope& scope, Parts parts) : _scope(sco
         chips->set_name("setlist_row_chips");
         if (_parts.setlist.isArchived) chips->pack_start(*chip(pick(l, {"Archived", "Archivada", "Archiviata"}), "archive", true), Gtk::PACK_SHRINK);
         for (const auto& tag : _parts.setlist.tags) chips->pack_start(*chip(tag, "", false), Gtk::PACK_SHRINK);
-        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-        scroller->set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
-        scroller->add(*chips);
-        texts->pack_start(*scroller, Gtk::PACK_SHRINK);
+        // Chips past the row's width are cut and faded; a sideways scroll shows them.
+        texts->pack_start(*Gtk::make_managed<ClippedStrip>(*chips), Gtk::PACK_SHRINK);
     }
     _tile->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
 

@@ -515,13 +515,19 @@ TEST(ChordProViewerTest, TwoQuickAnswersLandAboveTheirOwnLines) {
     yes = namedButtons(route.root->widget(), "key_change_yes");
     ASSERT_EQ(yes.size(), 2u);
     yes[1]->clicked();
+    // Read again until both answers are stored; one read at a time, so the
+    // reads do not queue up ahead of the second answer's write.
     std::optional<std::string> text;
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
-        route.scope->get(scoreRepositoryProvider).getScoreById("v1", [&](Outcome<std::optional<Score>> s) {
+        auto found = std::make_shared<std::optional<std::string>>();
+        auto read = std::make_shared<bool>(false);
+        route.scope->get(scoreRepositoryProvider).getScoreById("v1", [found, read](Outcome<std::optional<Score>> s) {
             const auto& stored = std::get<TextContent>(s.value()->content()).rawChordPro;
-            if (stored.find("{key: C}") != std::string::npos) text = stored;
+            if (stored.find("{key: C}") != std::string::npos) *found = stored;
+            *read = true;
         });
-        pumpIdle();
+        if (!pumpMainContextUntil(nullptr, [&] { return *read; })) return false;
+        text = *found;
         return text.has_value();
     }));
     const auto lines = text::splitLines(*text);

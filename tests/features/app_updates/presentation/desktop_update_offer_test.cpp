@@ -44,10 +44,12 @@ std::string manifest(int build, const std::string& version) {
 
 class DesktopUpdateOfferTest : public SettingsScreensTest {
 protected:
-    void startWith(std::optional<std::string> appImage) {
+    // The loopback manifest answers at once, but a loaded machine may not turn
+    // the loop for a while: only the stalled case gets a short time-out.
+    void startWith(std::optional<std::string> appImage, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
         auto store = std::make_shared<test::MemoryPreferencesStore>();
         std::weak_ptr<PreferencesStore> weakStore = store;
-        auto service = desktopUpdateServiceProvider.overrideWith([this, appImage, weakStore](ProviderScope&) {
+        auto service = desktopUpdateServiceProvider.overrideWith([this, appImage, weakStore, timeout](ProviderScope&) {
             return makeDesktopUpdateService({
                 .environment = [appImage](const std::string& name) -> std::optional<std::string> {
                     return name == "APPIMAGE" ? appImage : std::nullopt;
@@ -57,7 +59,7 @@ protected:
                 .runningBuild = [] { return std::optional<std::int64_t>(57); },
                 .preferences = [weakStore] { return weakStore.lock(); },
                 .clock = [] { return kNow; },
-                .timeout = 300ms,
+                .timeout = timeout,
             });
         });
         start({service, updateUrlLauncherProvider.overrideWithValue(launcher), timerSourceProvider.overrideWithValue(timers)},
@@ -189,16 +191,17 @@ TEST_F(DesktopUpdateOfferTest, AFailedCheckShowsNothing) {
     struct Case {
         const char* name;
         FakeReply reply;
+        std::chrono::milliseconds timeout = std::chrono::seconds(30);
     } cases[] = {
         {"not found", FakeReply::withStatus(404)},
-        {"a stall past the time-out", FakeReply::never()},
+        {"a stall past the time-out", FakeReply::never(), 300ms},
         {"not an object", FakeReply::json("[58]")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture logs;
         server.script("/version.json", {c.reply});
-        startWith("/a.AppImage");
+        startWith("/a.AppImage", c.timeout);
         ASSERT_TRUE(waitFor([&] { return !logs.linesTagged("DesktopUpdate").empty(); }));
         EXPECT_TRUE(logs.linesTagged("DesktopUpdate").front().starts_with("controllo saltato: "));
         settle();

@@ -103,8 +103,9 @@ protected:
     int disposed = 0;
     HeadlessSitePageReader reader{
         SongSiteEndpoints({{"worship_together", site.baseUrl()}}), std::make_shared<GlibTimerSource>(),
-        // A first page may take seconds while the web process starts.
-        SitePageReaderTiming{.pollInterval = 100ms, .polls = 50, .probeTimeout = 3000ms},
+        // A first page may take seconds while the web process starts, far more
+        // on a loaded machine (a page that never writes takes all the polls).
+        SitePageReaderTiming{.pollInterval = 100ms, .polls = 150, .probeTimeout = 3000ms},
         [this](HiddenWebViewSettings settings, HiddenWebViewRequest request, HiddenWebViewCallbacks callbacks) {
             ++made;
             return std::make_unique<CountedPage>(

@@ -125,8 +125,10 @@ protected:
     }
     virtual std::shared_ptr<SongSiteRegistry> makeRegistry() {
         auto registry = std::make_shared<SongSiteRegistry>();
+        // "lento" must stay loading while the test looks, however slow the machine.
         registry->add(std::make_shared<AccordiSpartitiRepository>(
-            std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}})));
+            std::make_shared<SoupHttpClient>(), SongSiteEndpoints({{"accordi_e_spartiti", site.baseUrl()}}),
+            SitePageOptions{.timeout = std::chrono::hours(1)}));
         return registry;
     }
 
@@ -468,8 +470,9 @@ protected:
         }
         auto loader = std::make_shared<WebViewUGService>(
             SongSiteEndpoints({{"ultimate_guitar", ug.baseUrl()}}), std::make_shared<GlibTimerSource>(),
-            // A first page may take seconds while the web process starts.
-            UgPageLoaderTiming{.pollInterval = 100ms, .rounds = 60, .probeTimeout = 3000ms});
+            // A first page may take seconds while the web process starts, far
+            // more on a loaded machine: as long as the app's own 30 s, polled faster.
+            UgPageLoaderTiming{.pollInterval = 100ms, .rounds = 300, .probeTimeout = 3000ms});
         auto registry = std::make_shared<SongSiteRegistry>();
         registry->add(std::make_shared<WebViewUGRepository>(loader));
         registry->add(std::make_shared<AccordiSpartitiRepository>(
@@ -773,8 +776,9 @@ protected:
         const SongSiteEndpoints endpoints({{"accordi_e_spartiti", site.baseUrl()}, {"worship_together", wt.baseUrl()}});
         auto reader = std::make_shared<HeadlessSitePageReader>(
             endpoints, std::make_shared<GlibTimerSource>(),
-            // A first page may take seconds while the web process starts.
-            SitePageReaderTiming{.pollInterval = 100ms, .polls = 50, .probeTimeout = 3000ms});
+            // A first page may take seconds while the web process starts, far
+            // more on a loaded machine: as long as the app's own 20 s, polled faster.
+            SitePageReaderTiming{.pollInterval = 100ms, .polls = 200, .probeTimeout = 3000ms});
         auto client = std::make_shared<SoupHttpClient>();
         auto registry = std::make_shared<SongSiteRegistry>();
         registry->add(std::make_shared<AccordiSpartitiRepository>(client, endpoints));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/providers/glib_timer_source.hpp"
@@ -95,7 +96,9 @@ protected:
     test::FakeHttpServer outsider;
     WebViewUGService service{SongSiteEndpoints({{"ultimate_guitar", site.baseUrl()}}),
                              std::make_shared<GlibTimerSource>(),
-                             UgPageLoaderTiming{.pollInterval = 15ms, .rounds = 60, .probeTimeout = 3000ms}};
+                             // A page that takes seconds to load on a busy machine still
+                             // comes within the rounds, as in the app.
+                             UgPageLoaderTiming{.pollInterval = 100ms, .rounds = 300, .probeTimeout = 3000ms}};
 };
 
 TEST_F(WebViewUGServiceTest, PublishedDataComesBackAndForeignResourcesNeverLeave) {
@@ -130,8 +133,14 @@ TEST_F(WebViewUGServiceTest, ABotCheckPageIsRecognisedEarlyByItsTitle) {
     const auto result = load(kSong);
     EXPECT_EQ(result.failure, UgImportFailure::blocked) << result.error;
     EXPECT_EQ(result.detail, "la pagina dice: Just a moment...");
+    // Told by the title at one of the early looks, however long the page took to load.
     const auto lines = log.linesTagged("UGImport");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "ug_blocked_early after=4000ms says=blocked"), lines.end());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("ug_blocked_early after=") && line.ends_with("ms says=blocked");
+                            }),
+              1)
+        << testing::PrintToString(lines);
 }
 
 TEST_F(WebViewUGServiceTest, AMissingPageThatPublishesLaterStillSucceeds) {

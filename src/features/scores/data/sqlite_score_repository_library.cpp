@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/data/database/column_codec.hpp"
+#include "core/text/text.hpp"
 #include "features/scores/data/library_reads.hpp"
 #include "features/scores/data/library_rows.hpp"
 #include "features/scores/data/score_reads.hpp"
@@ -119,6 +120,10 @@ template <typename T>
 struct PatchedRun : std::enable_shared_from_this<PatchedRun<T>> {
     std::function<void(RepositoryDone<T>)> load;
     std::function<PatchStep<T>(const T&, const MetadataPatch&)> patch;
+    // Given the latest value and a saved song, the value with that song read
+    // again, or none when only a whole load will do. Unset: saves are met by
+    // their change notices.
+    std::function<void(const T&, const std::string&, RepositoryDone<std::optional<T>>)> loadSong;
     StreamListener<T> listener;
 
     std::optional<T> latest;
@@ -149,6 +154,36 @@ struct PatchedRun : std::enable_shared_from_this<PatchedRun<T>> {
             latest = std::move(step.value);
             listener(Outcome<T>(*latest));
         }
+    }
+
+    // A song saved (its change notice was not taken): read that song alone
+    // when the latest value stands; a load in flight may have begun before
+    // the save, so it runs again.
+    void onSongSaved(const std::string& songUuid) {
+        if (cancelled) return;
+        if (loading) {
+            dirty = true;
+            return;
+        }
+        if (!latest) {
+            refresh();
+            return;
+        }
+        loading = true;
+        dirty = false;
+        pending.clear();
+        auto self = this->shared_from_this();
+        loadSong(*latest, songUuid, [self](Outcome<std::optional<T>> outcome) {
+            if (self->cancelled) {
+                self->loading = false;
+                return;
+            }
+            if (!outcome.ok() || !outcome.value()) {
+                self->runOnce();
+                return;
+            }
+            self->loaded(Outcome<T>(std::move(*outcome.value())));
+        });
     }
 
     void refresh() {
@@ -208,7 +243,9 @@ struct PatchedRun : std::enable_shared_from_this<PatchedRun<T>> {
         cancelled = true;
         notices.cancel();
         sink.reset();
+        songSink.reset();
     }
+    std::shared_ptr<std::function<void(const std::string&)>> songSink;
 };
 
 }  // namespace
@@ -216,19 +253,27 @@ struct PatchedRun : std::enable_shared_from_this<PatchedRun<T>> {
 
 namespace {
 
+// `songSaves` (with run->loadSong set by the caller): the stream reads a
+// saved song alone and ignores the change notices of such saves.
 template <typename T>
 StreamSubscription watchPatchedImpl(AppDatabase& database, GMainContext* context,
-                                    std::vector<std::weak_ptr<std::function<void(const MetadataPatch&)>>>& sinks,
+                                    std::vector<std::weak_ptr<std::function<void(const MetadataPatch&)>>>& patchSinks,
+                                    std::vector<std::weak_ptr<std::function<void(const std::string&)>>>& songSinks,
                                     std::function<void(RepositoryDone<T>)> load,
                                     std::function<PatchStep<T>(const T&, const MetadataPatch&)> patch,
-                                    StreamListener<T> listener) {
+                                    StreamListener<T> listener,
+                                    std::function<void(const T&, const std::string&, RepositoryDone<std::optional<T>>)>
+                                        loadSong = nullptr) {
     auto run = std::make_shared<PatchedRun<T>>();
     run->load = std::move(load);
     run->patch = std::move(patch);
+    run->loadSong = std::move(loadSong);
     run->listener = std::move(listener);
     std::weak_ptr<PatchedRun<T>> weak = run;
+    const bool songSaves = static_cast<bool>(run->loadSong);
     run->notices = database.updates()->listen(
-        [weak](const TableSet& notice) {
+        [weak, songSaves](const TableSet& notice) {
+            if (songSaves && notice.contains(kSongSavedMarker)) return;
             auto live = weak.lock();
             if (live && SqliteScoreRepository::touches(notice, libraryTableNames())) live->refresh();
         },
@@ -236,10 +281,41 @@ StreamSubscription watchPatchedImpl(AppDatabase& database, GMainContext* context
     run->sink = std::make_shared<std::function<void(const MetadataPatch&)>>([weak](const MetadataPatch& p) {
         if (auto live = weak.lock()) live->onPatch(p);
     });
-    std::erase_if(sinks, [](const auto& w) { return w.expired(); });
-    sinks.push_back(run->sink);
+    std::erase_if(patchSinks, [](const auto& w) { return w.expired(); });
+    patchSinks.push_back(run->sink);
+    if (songSaves) {
+        run->songSink = std::make_shared<std::function<void(const std::string&)>>([weak](const std::string& song) {
+            if (auto live = weak.lock()) live->onSongSaved(song);
+        });
+        std::erase_if(songSinks, [](const auto& w) { return w.expired(); });
+        songSinks.push_back(run->songSink);
+    }
     run->refresh();
     return StreamSubscription([run] { run->cancel(); });
+}
+
+// The library list with one song read again and put back in title order;
+// none when that order is not certain (another song of the same title, whose
+// order among equals a whole read decides). Worker thread.
+std::optional<std::vector<Score>> withSongReadAgain(DatabaseSession& session, const std::vector<Score>& list,
+                                                    const std::string& songUuid) {
+    auto ids = session.select("SELECT id FROM songs WHERE uuid = ?", {songUuid});
+    std::vector<Score> fresh;
+    if (!ids.empty()) fresh = librarySortedByTitle(session, std::to_string(ids.front().readInt("id")));
+    if (fresh.size() > 1) return std::nullopt;
+    std::vector<Score> out;
+    out.reserve(list.size() + fresh.size());
+    for (const auto& score : list) {
+        if (score.songUuid() != songUuid) out.push_back(score);
+    }
+    if (fresh.empty()) return out;
+    const std::string title = text::asciiLower(fresh.front().title());
+    auto at = std::lower_bound(out.begin(), out.end(), title, [](const Score& score, const std::string& key) {
+        return text::asciiLower(score.title()) < key;
+    });
+    if (at != out.end() && text::asciiLower(at->title()) == title) return std::nullopt;
+    out.insert(at, std::move(fresh.front()));
+    return out;
 }
 
 // The patch step of a per-song list; `reloadOnAccess` for lists ordered by
@@ -261,20 +337,26 @@ StreamSubscription SqliteScoreRepository::watchScores(StreamListener<std::vector
     AppDatabase* db = &_database;
     GMainContext* context = _options.context;
     return watchPatchedImpl<std::vector<Score>>(
-        _database, context, _shared->patchSinks,
+        _database, context, _shared->patchSinks, _shared->songSavedSinks,
         [db, context](RepositoryDone<std::vector<Score>> done) {
             db->runThen(
                 [](DatabaseSession& session) { return librarySortedByTitle(session, std::nullopt); },
                 std::move(done), context);
         },
-        songListPatch(false),
-        std::move(listener));
+        songListPatch(false), std::move(listener),
+        [db, context](const std::vector<Score>& latest, const std::string& songUuid,
+                      RepositoryDone<std::optional<std::vector<Score>>> done) {
+            // The records are immutable and shared: the copy is a list of handles.
+            db->runThen(
+                [list = latest, songUuid](DatabaseSession& session) { return withSongReadAgain(session, list, songUuid); },
+                std::move(done), context);
+        });
 }
 
 StreamSubscription SqliteScoreRepository::watchScoreById(std::string uuid,
                                                         StreamListener<std::optional<Score>> listener) {
     return watchPatchedImpl<std::optional<Score>>(
-        _database, _options.context, _shared->patchSinks,
+        _database, _options.context, _shared->patchSinks, _shared->songSavedSinks,
         [this, uuid](RepositoryDone<std::optional<Score>> done) { viewerLoadScore(uuid, std::move(done)); },
         [](const std::optional<Score>& value, const MetadataPatch& p) {
             if (!value) return PatchStep<std::optional<Score>>::same();
@@ -289,7 +371,7 @@ StreamSubscription SqliteScoreRepository::watchVersions(std::string songUuid,
                                                        StreamListener<std::vector<ScoreVersionSummary>> listener) {
     using List = std::vector<ScoreVersionSummary>;
     return watchPatchedImpl<List>(
-        _database, _options.context, _shared->patchSinks,
+        _database, _options.context, _shared->patchSinks, _shared->songSavedSinks,
         [this, songUuid](RepositoryDone<List> done) {
             viewerRead<List>(
                 [songUuid](DatabaseSession& session) { return score_reads::loadVersions(session, songUuid); },
@@ -307,7 +389,7 @@ StreamSubscription SqliteScoreRepository::watchRecentlyAccessedScores(int limit,
         "ORDER BY julianday(scores.last_accessed_at) DESC, scores.uuid ASC"));
     std::size_t wanted = static_cast<std::size_t>(std::max(limit, 0));
     return watchPatchedImpl<std::vector<Score>>(
-        _database, context, _shared->patchSinks,
+        _database, context, _shared->patchSinks, _shared->songSavedSinks,
         [db, context, sql, wanted](RepositoryDone<std::vector<Score>> done) {
             db->runThen(
                 [sql, wanted](DatabaseSession& session) {

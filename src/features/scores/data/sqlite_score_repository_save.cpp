@@ -197,37 +197,88 @@ std::vector<std::string> SqliteScoreRepository::saveIn(DatabaseSession& session,
     });
 }
 
+namespace {
+
+// Whether saving `score` changes its song alone: the version is new or
+// already belongs to the song it names (a version moved to another song
+// changes the song it leaves too).
+bool staysInItsSong(DatabaseSession& session, const Score& score) {
+    auto rows = session.select(
+        "SELECT songs.uuid AS song FROM scores INNER JOIN songs ON songs.id = scores.song_id WHERE scores.uuid = ?",
+        {score.uuid()});
+    return rows.empty() || rows.front().readText("song") == score.songUuid();
+}
+
+// saveIn, telling the library lists of a save that changes one song (see
+// kSongSavedMarker); true when it does. Inside the caller's transaction.
+bool saveOneSongIn(DatabaseSession& session, const Score& score, const SqliteScoreRepository::Clock& clock,
+                   std::vector<std::string>& orphans) {
+    const bool oneSong = staysInItsSong(session, score);
+    orphans = SqliteScoreRepository::saveIn(session, score, clock);
+    if (oneSong) session.notifyUpdates(TableSet{std::string(kSongSavedMarker)});
+    return oneSong;
+}
+
+}  // namespace
+
 void SqliteScoreRepository::saveScore(Score score, RepositoryDone<std::monostate> done) {
     auto cleanup = _options.fileCleanup;
     // Read on the worker, once per stamp (song update, retirement, links).
     Clock clock = _options.clock;
+    std::string songUuid = score.songUuid();
+    std::weak_ptr<Shared> shared = _shared;
     _database.runThen(
         [score = std::move(score), cleanup, clock](DatabaseSession& session) {
-            auto orphans = saveIn(session, score, clock);
+            std::vector<std::string> orphans;
+            const bool oneSong =
+                session.transaction([&] { return saveOneSongIn(session, score, clock, orphans); });
             if (cleanup && !orphans.empty()) deleteOrphanedAudio(session, *cleanup, orphans);
+            return oneSong;
         },
-        std::move(done), _options.context);
+        [shared, songUuid = std::move(songUuid), done = std::move(done)](Outcome<bool> saved) {
+            // The lists hear of the song before the caller goes on (and queues its next work).
+            if (saved.ok() && saved.value()) {
+                if (auto live = shared.lock()) live->songSaved(songUuid);
+            }
+            if (!done) return;
+            done(saved.ok() ? Outcome<std::monostate>(std::monostate{}) : Outcome<std::monostate>(saved.error()));
+        },
+        _options.context);
 }
 
 void SqliteScoreRepository::updateScore(std::string uuid, ScoreChange change,
                                         RepositoryDone<std::optional<Score>> done) {
     auto cleanup = _options.fileCleanup;
     Clock clock = _options.clock;
+    std::weak_ptr<Shared> shared = _shared;
+    struct Stored {
+        std::optional<Score> score;
+        bool oneSong = false;
+    };
     _database.runThen(
         [uuid = std::move(uuid), change = std::move(change), cleanup, clock](DatabaseSession& session) {
             std::vector<std::string> orphans;
-            auto stored = session.transaction([&]() -> std::optional<Score> {
+            auto stored = session.transaction([&]() -> Stored {
                 auto current = score_reads::loadScoreById(session, uuid);
-                if (!current) return std::nullopt;
+                if (!current) return {};
                 auto next = change(*current);
-                if (!next) return std::nullopt;
-                orphans = saveIn(session, *next, clock);
-                return next;
+                if (!next) return {};
+                const bool oneSong = saveOneSongIn(session, *next, clock, orphans);
+                return {std::move(next), oneSong};
             });
             if (cleanup && !orphans.empty()) deleteOrphanedAudio(session, *cleanup, orphans);
             return stored;
         },
-        std::move(done), _options.context);
+        [shared, done = std::move(done)](Outcome<Stored> stored) {
+            // The lists hear of the song before the caller goes on (and queues its next work).
+            if (stored.ok() && stored.value().oneSong && stored.value().score) {
+                if (auto live = shared.lock()) live->songSaved(stored.value().score->songUuid());
+            }
+            if (!done) return;
+            done(stored.ok() ? Outcome<std::optional<Score>>(std::move(stored.value().score))
+                             : Outcome<std::optional<Score>>(stored.error()));
+        },
+        _options.context);
 }
 
 void SqliteScoreRepository::discardAudioCopy(std::string path, RepositoryDone<bool> done) {

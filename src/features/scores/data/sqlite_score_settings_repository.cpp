@@ -196,4 +196,15 @@ void SqliteScoreSettingsRepository::save(ScoreSettings settings, Done<std::monos
         std::move(done), _context);
 }
 
+void SqliteScoreSettingsRepository::update(std::string key,
+                                           std::function<ScoreSettings(std::optional<ScoreSettings>)> change,
+                                           Done<std::monostate> done) {
+    auto now = _clock();
+    _database.runThen(
+        [key = std::move(key), change = std::move(change), now](DatabaseSession& session) {
+            session.transaction([&] { saveIn(session, change(getIn(session, key, now)), now); });
+        },
+        std::move(done), _context);
+}
+
 }  // namespace bramet

@@ -30,6 +30,8 @@ public:
 
     void getByScoreId(std::string key, Done<std::optional<ScoreSettings>> done) override;
     void save(ScoreSettings settings, Done<std::monostate> done) override;
+    void update(std::string key, std::function<ScoreSettings(std::optional<ScoreSettings>)> change,
+                Done<std::monostate> done) override;
     // The same save inside the caller's work on the worker, stamped `now`.
     static void saveIn(DatabaseSession& session, const ScoreSettings& settings, const DateTime& now);
     // getByScoreId inside the caller's work on the worker.

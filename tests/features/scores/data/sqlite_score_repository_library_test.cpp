@@ -238,6 +238,76 @@ TEST(ScoreLibraryStreams, WhichWritesReloadTheLibrary) {
     EXPECT_EQ(writes.size(), 1u);
 }
 
+std::vector<std::string> titlesOf(const std::vector<Score>& list) {
+    std::vector<std::string> titles;
+    for (const auto& score : list) titles.push_back(score.title());
+    return titles;
+}
+
+// A song saved through the repository is read again alone and put back in
+// title order, as a whole read would give it: one emission per save, and
+// the rest of the list as it was (a change the list could not hear about
+// stays unseen). Where the order among equal titles or a second song is at
+// stake, the whole library is read again.
+TEST(ScoreLibraryStreams, ASavedSongIsReadAgainAloneAndPutBackInTitleOrder) {
+    ScoreLibrary lib;
+    for (const char* title : {"Alpha", "Bravo", "Charlie", "Delta"}) {
+        lib.addVersion(lib.addSong({.uuid = std::string("s-") + title, .title = title}),
+                       {.uuid = std::string("v-") + title, .key = "G", .text = "[G]la"});
+    }
+    Emissions<std::vector<Score>> seen;
+    auto sub = lib.repo->watchScores(seen.listener());
+    ASSERT_TRUE(seen.waitFor(1));
+    silentTitle(lib, "s-Delta", "Unheard");
+    auto read = [&](const std::string& uuid) {
+        return *lib.await<std::optional<Score>>([&](auto d) { lib.repo->getScoreById(uuid, d); });
+    };
+    auto retitle = [&](const std::string& uuid, const std::string& title) {
+        lib.await<std::optional<Score>>([&](auto d) {
+            lib.repo->updateScore(uuid, [title](const Score& s) { return s.copyWith({.title = title}); }, d);
+        });
+        settle(lib);
+    };
+    // What a whole read gives for one song, taken from a second listener.
+    auto wholeReadOf = [&](const std::string& songUuid) {
+        Emissions<std::vector<Score>> fresh;
+        auto once = lib.repo->watchScores(fresh.listener());
+        EXPECT_TRUE(fresh.waitFor(1));
+        for (const auto& score : fresh.last()) {
+            if (score.songUuid() == songUuid) return score;
+        }
+        ADD_FAILURE() << "no record of " << songUuid;
+        return fresh.last().front();
+    };
+
+    retitle("v-Bravo", "Yankee");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(titlesOf(seen.last()), (std::vector<std::string>{"Alpha", "Charlie", "Delta", "Yankee"}));
+    EXPECT_EQ(seen.last()[3], wholeReadOf("s-Bravo"));
+
+    // A new version of a song: its record counts it, keys and facets included.
+    const Score alpha = read("v-Alpha");
+    lib.await<std::monostate>([&](auto d) {
+        lib.repo->saveScore(Score::versionOf(alpha, TextContent{"[D]la"}, {.versionLabel = "Live", .musicalKey = "D"}), d);
+    });
+    settle(lib);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(titlesOf(seen.last()), (std::vector<std::string>{"Alpha", "Charlie", "Delta", "Yankee"}));
+    EXPECT_EQ(seen.last()[0].versionCount(), 2);
+    EXPECT_EQ(seen.last()[0], wholeReadOf("s-Alpha"));
+
+    // A new song goes in its place.
+    lib.await<std::monostate>([&](auto d) { lib.repo->saveScore(Score::create(TextContent{"x"}, "Bolero"), d); });
+    settle(lib);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(titlesOf(seen.last()), (std::vector<std::string>{"Alpha", "Bolero", "Charlie", "Delta", "Yankee"}));
+
+    // Another song of the same title (letter case aside): read whole.
+    retitle("v-Charlie", "alpha");
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(titlesOf(seen.last()), (std::vector<std::string>{"Alpha", "alpha", "Bolero", "Unheard", "Yankee"}));
+}
+
 TEST(ScoreLibraryStreams, NoticesDuringALoadGiveExactlyOneMoreLoad) {
     ScoreLibrary lib;
     lib.addVersion(lib.addSong({.uuid = "s", .title = "Before"}), {.uuid = "v"});

@@ -76,6 +76,53 @@ TEST(SqliteScoreSettingsRepository, SecondSaveReplacesEveryColumn) {
     EXPECT_EQ(read->updatedAt, std::chrono::time_point_cast<std::chrono::system_clock::duration>(kNow.instant()));
 }
 
+// An update changes what is stored and keeps the rest; with nothing stored
+// it starts from none. The store's one-step update and the read-then-save
+// every other store gets by default answer the same.
+TEST(SqliteScoreSettingsRepository, UpdateChangesWhatIsStoredAndKeepsTheRest) {
+    Fixture f;
+    test::addSong(*f.db, "s", "v");
+    test::addSong(*f.db, "s2", "w");
+    auto stored = settingsFor("v");
+    stored.fontSize = 20.0;
+    stored.transposeOffset = 2;
+    f.save(stored);
+    struct ReadThenSave : ScoreSettingsRepository {
+        ScoreSettingsRepository& inner;
+        explicit ReadThenSave(ScoreSettingsRepository& r) : inner(r) {}
+        void getByScoreId(std::string key, Done<std::optional<ScoreSettings>> done) override {
+            inner.getByScoreId(std::move(key), std::move(done));
+        }
+        void save(ScoreSettings settings, Done<std::monostate> done) override {
+            inner.save(std::move(settings), std::move(done));
+        }
+    } byDefault(f.repo);
+    for (ScoreSettingsRepository* repo : {static_cast<ScoreSettingsRepository*>(&f.repo),
+                                          static_cast<ScoreSettingsRepository*>(&byDefault)}) {
+        for (const char* key : {"v", "w"}) {
+            await<std::monostate>([&](auto done) {
+                repo->update(
+                    key,
+                    [key](std::optional<ScoreSettings> was) {
+                        ScoreSettings next = was ? *was : settingsFor(key);
+                        return next.copyWith({.capo = 4});
+                    },
+                    std::move(done));
+            });
+        }
+        auto v = f.get("v");
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->capo, 4);
+        EXPECT_EQ(v->fontSize, 20.0) << "the rest stays";
+        EXPECT_EQ(v->transposeOffset, 2);
+        auto w = f.get("w");
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->capo, 4);
+        EXPECT_EQ(w->fontSize, std::nullopt);
+        f.execute("DELETE FROM score_settings WHERE score_id = (SELECT id FROM scores WHERE uuid = 'w')");
+    }
+}
+
 TEST(SqliteScoreSettingsRepository, UnknownVersionsStoreNothingAndTombstonesStillWork) {
     Fixture f;
     f.save(settingsFor("nobody"));

@@ -369,17 +369,18 @@ void ScoreEditorView::saveCapo(EditorVersionSession& session, std::function<void
     const int capo = *session.pendingCapo;
     session.pendingCapo.reset();
     const std::string uuid = session.score.uuid();
-    ScoreSettingsRepository& repository = *_deps.scoreSettings;
-    repository.getByScoreId(uuid, [&repository, uuid, capo, next = std::move(next)](
-                                      Outcome<std::optional<ScoreSettings>> read) mutable {
-        ScoreSettings settings = read.ok() && read.value()
-                                     ? *read.value()
-                                     : ScoreSettings{.scoreId = uuid, .updatedAt = std::chrono::system_clock::now()};
-        repository.save(settings.copyWith({.capo = capo}), [next = std::move(next)](Outcome<std::monostate> saved) {
+    // One step on the database: the song screen's settings follow the save at once.
+    _deps.scoreSettings->update(
+        uuid,
+        [uuid, capo](std::optional<ScoreSettings> stored) {
+            ScoreSettings settings =
+                stored ? *stored : ScoreSettings{.scoreId = uuid, .updatedAt = std::chrono::system_clock::now()};
+            return settings.copyWith({.capo = capo});
+        },
+        [next = std::move(next)](Outcome<std::monostate> saved) {
             if (!saved.ok()) AppLogger::warning("could not store the capo: " + saved.errorMessage(), "Editor");
             next();
         });
-    });
 }
 
 }  // namespace bramet

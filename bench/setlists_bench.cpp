@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "features/setlists/domain/generator_choice.hpp"
 #include "features/setlists/domain/setlist_generator.hpp"
+#include "features/setlists/presentation/utils/generation_job.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -133,6 +136,45 @@ void BM_GenerateThreeSetsFrom10000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GenerateThreeSetsFrom10000)->Unit(benchmark::kMillisecond);
+
+// The sheet's road from Generate to the sets back on the main loop over
+// 10,000 songs, 3 x 45 min: the time, and the longest the main loop went
+// without running while the generator worked (a 1 ms ticker tells).
+void BM_GenerateOffTheMainLoopLongestGap(benchmark::State& state) {
+    auto& lib = library();
+    using Clock = std::chrono::steady_clock;
+    double longestMs = 0;
+    double longestPrepMs = 0;
+    for (auto _ : state) {
+        Clock::time_point last = Clock::now();
+        double longest = 0;
+        const guint ticker = g_timeout_add(1, +[](gpointer data) -> gboolean {
+            auto* last = static_cast<Clock::time_point*>(data);
+            *last = Clock::now();
+            return G_SOURCE_CONTINUE;
+        }, &last);
+        bool done = false;
+        // What the sheet does on the main loop before the worker takes over.
+        GeneratorChoice choice = GeneratorChoice{}.copyWith({.sets = 3, .minutes = 45});
+        auto pool = choice.generatorInput(lib.scores);
+        longest = std::chrono::duration<double, std::milli>(Clock::now() - last).count();
+        longestPrepMs = std::max(longestPrepMs, longest);
+        generateSetsOffMainLoop(std::move(pool), choice.sets, choice.minutes * 60,
+                                [&done](Outcome<GeneratorResult> result) {
+                                    benchmark::DoNotOptimize(result);
+                                    done = true;
+                                });
+        while (!done) {
+            g_main_context_iteration(nullptr, TRUE);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - last).count());
+        }
+        g_source_remove(ticker);
+        longestMs = std::max(longestMs, longest);
+    }
+    state.counters["longest_main_loop_gap_ms"] = longestMs;
+    state.counters["of_it_before_the_worker_ms"] = longestPrepMs;
+}
+BENCHMARK(BM_GenerateOffTheMainLoopLongestGap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GeneratorPanelSums(benchmark::State& state) {
     auto& lib = library();

@@ -1,5 +1,7 @@
 #include "features/setlists/domain/generator_choice.hpp"
 
+#include <algorithm>
+
 namespace bramet {
 
 std::vector<Score> GeneratorChoice::pool(const std::vector<Score>& scores) const {
@@ -20,6 +22,21 @@ std::vector<Score> GeneratorChoice::usable(const std::vector<Score>& scores) con
     std::vector<Score> out;
     for (auto& s : pool(scores)) {
         if (s.durationSec() && *s.durationSec() > 0) out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<GeneratorSong> GeneratorChoice::generatorInput(const std::vector<Score>& scores) const {
+    std::vector<GeneratorSong> out;
+    out.reserve(scores.size());
+    for (const auto& s : scores) {
+        const auto duration = s.durationSec();
+        if (!duration || *duration <= 0) continue;
+        if (!tagIds.empty()) {
+            const auto& tags = s.tagIds();
+            if (std::none_of(tags.begin(), tags.end(), [&](const std::string& t) { return tagIds.contains(t); })) continue;
+        }
+        out.push_back({s.uuid(), *duration});
     }
     return out;
 }

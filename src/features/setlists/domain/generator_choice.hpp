@@ -10,6 +10,7 @@
 
 #include "core/utils/given.hpp"
 #include "features/scores/domain/models/score.hpp"
+#include "features/setlists/domain/setlist_generator.hpp"
 
 namespace bramet {
 
@@ -30,6 +31,9 @@ struct GeneratorChoice {
     std::vector<Score> pool(const std::vector<Score>& scores) const;
     // The pool's versions with a duration above 0, in order.
     std::vector<Score> usable(const std::vector<Score>& scores) const;
+    // The same as the generator's input (uuid and duration), in one pass
+    // without copying a version: what a whole library is handed over as.
+    std::vector<GeneratorSong> generatorInput(const std::vector<Score>& scores) const;
     bool operator==(const GeneratorChoice&) const = default;
 };
 

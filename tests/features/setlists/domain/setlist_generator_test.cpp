@@ -123,6 +123,36 @@ TEST(GeneratorChoiceTest, PoolUsableAndOverview) {
     EXPECT_FALSE(overviewOf(all, {}).isShort) << "nothing usable is no plan at all";
 }
 
+TEST(GeneratorChoiceTest, TheGeneratorInputIsTheUsableVersionsInOrder) {
+    auto score = [](const char* uuid, std::optional<int> sec, std::vector<std::string> tags) {
+        return Score(Score::Fields{.uuid = uuid, .title = uuid, .durationSec = sec, .tagIds = std::move(tags)});
+    };
+    const std::vector<Score> library{score("a", 300, {"t1"}),          score("b", 200, {"t2"}),
+                                     score("c", std::nullopt, {"t1"}), score("d", 0, {"t1"}),
+                                     score("e", -5, {}),               score("f", 250, {"t2", "t1"})};
+    auto ids = [](const std::vector<GeneratorSong>& songs) {
+        std::vector<std::pair<std::string, int>> out;
+        for (const auto& s : songs) out.emplace_back(s.id, s.durationSec);
+        return out;
+    };
+    struct Case {
+        std::set<std::string> tags;
+        std::vector<std::pair<std::string, int>> expected;
+    };
+    const Case cases[] = {
+        {{}, {{"a", 300}, {"b", 200}, {"f", 250}}},
+        {{"t1"}, {{"a", 300}, {"f", 250}}},
+        {{"t2"}, {{"b", 200}, {"f", 250}}},
+        {{"none"}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto choice = GeneratorChoice{}.copyWith({.tagIds = c.tags});
+        EXPECT_EQ(ids(choice.generatorInput(library)), c.expected) << c.tags.size();
+        // The same versions the panel counts as usable.
+        EXPECT_EQ(choice.generatorInput(library).size(), choice.usable(library).size());
+    }
+}
+
 TEST(GeneratorChoiceTest, SpansRoundToWholeMinutes) {
     const std::vector<std::pair<int, std::string>> cases = {
         {90, "2 min"}, {89, "1 min"}, {7200, "2 h 0 min"}, {9900, "2 h 45 min"}, {8100, "2 h 15 min"}};

@@ -1,6 +1,5 @@
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 
-#include <thread>
 
 #include <gtkmm/button.h>
 #include <sigc++/adaptors/track_obj.h>
@@ -12,7 +11,6 @@
 #include "core/presentation/widgets/labeled_text_field.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/analytics_providers.hpp"
-#include "core/providers/post_back.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
 #include "core/text/text.hpp"
@@ -26,6 +24,7 @@
 #include "features/setlists/domain/setlist_dates.hpp"
 #include "features/setlists/domain/setlist_generator.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/utils/generation_job.hpp"
 #include "features/setlists/presentation/utils/generator_texts.hpp"
 #include "features/setlists/presentation/utils/setlist_feedback.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
@@ -162,12 +161,6 @@ CreateSetlistSheet::CreateSetlistSheet(ProviderScope& scope, Generator generator
 
 CreateSetlistSheet::~CreateSetlistSheet() { *_alive = false; }
 
-std::vector<Score> CreateSetlistSheet::usable() const {
-    const auto& library = _scope.get(scoreListControllerProvider).value();
-    if (!library.value() || !*library.value()) return {};
-    return _choice.usable(**library.value());
-}
-
 void CreateSetlistSheet::follow() {
     if (!_generate) return;
     const bool valid = isValidSetlistName(_name->text());
@@ -238,45 +231,42 @@ void CreateSetlistSheet::create() {
 void CreateSetlistSheet::generate() {
     const std::string name = text::trim(_name->text());
     if (name.empty() || _generating) return;
-    auto songs = usable();
-    if (songs.empty()) return;
+    const auto& library = _scope.get(scoreListControllerProvider).value();
+    if (!library.value() || !*library.value()) return;
+    auto input = _choice.generatorInput(**library.value());
+    if (input.empty()) return;
     auto* scope = &_scope;
+    // The scope may go (the window closed) while the generator runs: every
+    // step after it checks first, and lets the hold go either way.
+    std::weak_ptr<const void> life = _scope.lifetime();
     auto hold = std::make_shared<SyncHold>(_scope.get(syncHoldsProvider).hold("generazione scaletta"));
     _generating = true;
     follow();
-    std::vector<GeneratorSong> input;
-    input.reserve(songs.size());
-    for (const auto& s : songs) input.push_back({s.uuid(), *s.durationSec()});
     const int sets = _choice.sets;
     const int target = _choice.minutes * 60;
-    const auto opts = options();
     auto alive = _alive;
-    auto sheet = _sheet;
-    auto failed = [this, scope, alive, hold](const std::string& why) {
+    auto failed = [this, scope, life, alive, hold](const std::string& why) {
+        hold->release();
+        if (life.expired()) return;
         if (*alive) {
             _generating = false;
             follow();
         }
-        hold->release();
         showSetlistError(*scope, why);
     };
-    // A whole library costs |set| x |pool| per pass: off the main loop.
-    std::thread([input = std::move(input), sets, target, scope, name, opts, alive, sheet, hold, failed]() {
-        GeneratorResult result;
-        std::string error;
-        try {
-            result = generateSets(input, sets, target);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        postToMainLoop([result = std::move(result), error, scope, name, opts, alive, sheet, hold, failed]() {
-            if (!error.empty()) return failed(error);
+    generateSetsOffMainLoop(
+        std::move(input), sets, target,
+        [scope, life, name, opts = options(), sheet = _sheet, hold, failed](Outcome<GeneratorResult> generated) {
+            if (life.expired()) return hold->release();
+            if (!generated.ok()) return failed(generated.errorMessage());
+            const GeneratorResult result = generated.value();
             std::vector<std::vector<std::string>> songIds;
             for (const auto& set : result.sets) songIds.push_back(set.songIds);
             scope->get(setlistRepositoryProvider)
                 .createSetlistWithSets(
                     name, opts, std::move(songIds), 900,
-                    [scope, result, sheet, hold, failed](Outcome<Setlist> created) {
+                    [scope, life, result, sheet, hold, failed](Outcome<Setlist> created) {
+                        if (life.expired()) return hold->release();
                         if (!created.ok()) return failed(created.errorMessage());
                         hold->release();
                         analyticsOf(scope)->track(AnalyticsEvent::setlistCreated);
@@ -287,7 +277,6 @@ void CreateSetlistSheet::generate() {
                         if (notice) showSetlistMessage(*scope, *notice, std::chrono::seconds(6));
                     });
         });
-    }).detach();
 }
 
 void CreateSetlistSheet::pickDate() {

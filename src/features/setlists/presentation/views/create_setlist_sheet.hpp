@@ -54,7 +54,6 @@ private:
     void follow();
     void refreshGenerator();
     CreateSetlistOptions options() const;
-    std::vector<Score> usable() const;
 
     ProviderScope& _scope;
     Generator _generator;

@@ -64,14 +64,16 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
     auto alive = _alive;
     PlatformAudioPlayer::Events events;
     events.duration = [this, alive](std::chrono::milliseconds d) {
+        if (!*alive) return;
         _clock.update({.duration = std::chrono::duration_cast<PlaybackDuration>(d)});
-        if (!*alive || _durationReported) return;
+        if (_durationReported) return;
         if (auto seconds = wholeSecondsToReport(d)) {
             _durationReported = true;
             if (_inputs.onDuration) _inputs.onDuration(*seconds);
         }
     };
-    events.position = [this](std::chrono::milliseconds p) {
+    events.position = [this, alive](std::chrono::milliseconds p) {
+        if (!*alive) return;
         _position = p;
         _clock.update({.position = std::chrono::duration_cast<PlaybackDuration>(p)});
         // The sound moves: only now does the clock play (and follow mode scroll).
@@ -82,6 +84,7 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
         }
     };
     events.playing = [this, alive](bool playing) {
+        if (!*alive) return;
         showPlaying(playing);
         if (!playing) {
             _moving = false;
@@ -105,7 +108,8 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
             });
         }
     };
-    events.completed = [this] {
+    events.completed = [this, alive] {
+        if (!*alive) return;
         // Reaching the end proves the sound moved, even when the recording was
         // too short for a position report to show it.
         if (_toldPlaying && !_moving) _clock.update({.playing = true});
@@ -158,11 +162,16 @@ AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLoca
 }
 
 AudioMiniPlayer::~AudioMiniPlayer() {
+    retire();
+    // Dropping the platform player disposes it: the sound stops now.
+    _player.reset();
+}
+
+void AudioMiniPlayer::retire() {
+    if (!*_alive) return;
     *_alive = false;
     _startCheck.reset();
     _clock.detachSeek(_seek);
-    // Dropping the platform player disposes it: the sound stops now.
-    _player.reset();
 }
 
 void AudioMiniPlayer::start() {

@@ -56,6 +56,10 @@ public:
     void start();
     void toggle();
     void restart();
+    // Taken off the screen, to be destroyed later: from now on the player
+    // leaves the clock alone (what the platform still reports is no longer the
+    // song's, and the clock may go before the player does).
+    void retire();
 
 private:
     void showPlaying(bool playing);

@@ -311,6 +311,9 @@ void ScoreListening::removeAudio() {
     if (!_audioPlayer) return;
     _audioSlot.remove(*_audioPlayer);
     _audioSlot.hide();
+    // Destroyed later (this may be its own close button's click), but cut
+    // from the clock now: the clock goes with this object, maybe first.
+    _audioPlayer->retire();
     destroyLater(std::move(_audioPlayer));
 }
 
@@ -323,6 +326,7 @@ void ScoreListening::removeVideo() {
         _videoLayer.remove(*_videoPanel);
         _videoPanel = nullptr;
     }
+    if (_videoPlayer) _videoPlayer->retire();
     destroyLater(std::move(_videoPlayer));
 }
 

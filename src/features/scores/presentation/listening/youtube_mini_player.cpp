@@ -50,8 +50,12 @@ YoutubeMiniPlayer::YoutubeMiniPlayer(const AppLocalizations& l10n, Services serv
     options.extraAllowedOrigins = settings.extraAllowedOrigins;
     if (!settings.contentFilterFolder.empty()) options.contentFilterFolder = settings.contentFilterFolder;
     YoutubePlayerWebViewEvents webEvents;
-    webEvents.message = [this](const YoutubePlayerMessage& message) { _session->onMessage(message); };
-    webEvents.failed = [this](const std::string&) { _session->onPageFailed(); };
+    webEvents.message = [this](const YoutubePlayerMessage& message) {
+        if (_session) _session->onMessage(message);
+    };
+    webEvents.failed = [this](const std::string&) {
+        if (_session) _session->onPageFailed();
+    };
     _web = std::make_unique<YoutubePlayerWebView>(std::move(webEvents), std::move(options));
 
     _video.set_size_request(-1, kVideoHeight);
@@ -87,9 +91,9 @@ YoutubeMiniPlayer::YoutubeMiniPlayer(const AppLocalizations& l10n, Services serv
 
     _controls = Gtk::make_managed<PlayerControlsBar>(
         l10n, PlayerControls{.side = _inputs.side,
-                             .onToggle = [this] { _session->togglePlay(); },
-                             .onBack = [this] { _session->back10(); },
-                             .onRate = [this] { _session->cycleRate(); },
+                             .onToggle = [this] { if (_session) _session->togglePlay(); },
+                             .onBack = [this] { if (_session) _session->back10(); },
+                             .onRate = [this] { if (_session) _session->cycleRate(); },
                              .onClose = [this] {
                                  if (_inputs.onClose) _inputs.onClose();
                              }});
@@ -97,14 +101,18 @@ YoutubeMiniPlayer::YoutubeMiniPlayer(const AppLocalizations& l10n, Services serv
 
     if (services.lifecycle) {
         _lifecycle = services.lifecycle->state().signalChanged().connect(
-            [this](const AppLifecycleState& state) { _session->onLifecycle(state); });
+            [this](const AppLifecycleState& state) {
+                if (_session) _session->onLifecycle(state);
+            });
     }
     show_all();
     refresh();
     _web->load(_inputs.videoId);
 }
 
-YoutubeMiniPlayer::~YoutubeMiniPlayer() {
+YoutubeMiniPlayer::~YoutubeMiniPlayer() { retire(); }
+
+void YoutubeMiniPlayer::retire() {
     _lifecycle.disconnect();
     // The page goes first: nothing it still sends may reach the session.
     _web.reset();

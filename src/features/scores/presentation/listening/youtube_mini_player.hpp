@@ -63,6 +63,10 @@ public:
     // The panel tucked or out, and its side: the panel builds its content
     // again on each change and gets this same player back.
     void setPlacement(bool peeking, PanelSide side);
+    // Taken off the screen, to be destroyed later: the page and the session go
+    // now, so nothing the page still sends reaches the clock, which may go
+    // before this player does.
+    void retire();
 
 private:
     void refresh();

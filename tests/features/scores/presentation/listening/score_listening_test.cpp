@@ -301,6 +301,43 @@ TEST_F(ScoreListeningTest, StopListeningClosesAnOpenPlayerOnly) {
     close();
 }
 
+// A closed player is destroyed on the next turn of the loop (its own close button may
+// have asked): until then what it still hears from the platform is no longer the song's,
+// and the song may go first, its clock with it.
+TEST_F(ScoreListeningTest, AClosedPlayerLeavesTheClockAloneEvenWhenTheSongGoesFirst) {
+    open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0)});
+    auto* view = find<ScoreDetailView>("score_detail_view");
+    ASSERT_NE(view, nullptr);
+    ScoreListening& listening = *view->listening();
+    listen->clicked();
+    ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") != nullptr && platform.calls.size() >= 2; }));
+    const int closed = platform.audioId();
+    platform.emit(closed, {{"type", "state"}, {"state", "playing"}});
+    platform.emit(closed, {{"type", "position"}, {"positionMs", 42000}});
+    ASSERT_TRUE(waitFor([&] { return listening.clock().playing(); }));
+    ASSERT_TRUE(listening.clock().hasSeek());
+
+    listening.stopListening();
+    for (const json& late : {json{{"type", "duration"}, {"durationMs", 180000}}, json{{"type", "completed"}},
+                             json{{"type", "position"}, {"positionMs", 43000}},
+                             json{{"type", "state"}, {"state", "playing"}}}) {
+        platform.emit(closed, late);
+    }
+    EXPECT_FALSE(listening.clock().playing());
+    EXPECT_EQ(listening.clock().position(), PlaybackDuration::zero());
+    EXPECT_EQ(listening.clock().duration(), std::nullopt);
+    EXPECT_FALSE(listening.clock().hasSeek()) << "a seek on the song would still move the closed player";
+
+    // The song screen goes before the closed player is destroyed.
+    window.remove();
+    root.reset();
+    platform.emit(closed, {{"type", "position"}, {"positionMs", 44000}});
+    pumpIdle();
+    EXPECT_TRUE(platform.players.empty()) << "the closed player is disposed all the same";
+    scope.reset();
+    pumpIdle();
+}
+
 TEST_F(ScoreListeningTest, AFileThatDoesNotPlayClosesThePlayerWithAMessage) {
     platform.failingSource = audioFile;
     open({linkOf(ScoreMediaKind::localAudio, audioFile, "Broken", 0)}, AppThemeMode::dark, "it");

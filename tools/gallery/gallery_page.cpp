@@ -10,7 +10,6 @@
 
 #include <fstream>
 
-#include "core/presentation/widgets/accessible_tap.hpp"
 #include "core/presentation/widgets/app_dropdown_menu.hpp"
 #include "core/presentation/widgets/app_menu.hpp"
 #include "core/presentation/widgets/bottom_sheet_action_card.hpp"
@@ -193,14 +192,6 @@ Gtk::Widget* buildGalleryPage(GalleryContext& c) {
     selectionBar->update(3, false);
     floating->pack_start(*selectionBar, Gtk::PACK_SHRINK);
 
-    auto* badges = row(4);
-    for (std::optional<std::size_t> position : {std::optional<std::size_t>(), std::optional<std::size_t>(0),
-                                                std::optional<std::size_t>(11)}) {
-        auto* badge = Gtk::make_managed<SelectionBadge>(c.l10n, true, [] {});
-        badge->update(position);
-        badges->pack_start(*badge, Gtk::PACK_SHRINK);
-    }
-    floating->pack_start(*badges, Gtk::PACK_SHRINK);
 
     auto* forms = section(*page, "Forms");
     forms->pack_start(*Gtk::make_managed<BrametSearchField>(c.l10n, BrametSearchField::Parts{.hint = "Search songs"}),
@@ -249,11 +240,6 @@ Gtk::Widget* buildGalleryPage(GalleryContext& c) {
 
     auto* taps = section(*page, "Taps and progress");
     auto* tapRow = row(16);
-    auto* disc = Gtk::make_managed<Gtk::Label>("Tap me");
-    disc->set_size_request(96, 40);
-    tapRow->pack_start(*Gtk::make_managed<AccessibleTap>(*disc, [&c] { snack(c, "Tapped"); },
-                                                         AccessibleTap::Semantics{"Tap me", "", false}),
-                       Gtk::PACK_SHRINK);
     auto* menuAnchor = Gtk::make_managed<Gtk::Button>("Right click or press for the menu");
     menuAnchor->set_name("open_menu");
     auto openMenu = [menuAnchor] {

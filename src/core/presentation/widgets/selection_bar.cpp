@@ -78,35 +78,6 @@ void SelectionAppBar::update(int count, bool allSelected) {
 
 std::string SelectionAppBar::countText() const { return _count->get_text(); }
 
-SelectionBadge::SelectionBadge(const AppLocalizations& l10n, bool showNumber, std::function<void()> onTap)
-    : _l10n(l10n), _showNumber(showNumber) {
-    set_name("selection_badge");
-    set_relief(Gtk::RELIEF_NONE);
-    set_size_request(48, 48);
-    _disc = Gtk::make_managed<Gtk::DrawingArea>();
-    _disc->set_size_request(32, 32);
-    _disc->signal_draw().connect(sigc::mem_fun(*this, &SelectionBadge::drawDisc));
-    add(*_disc);
-    if (onTap) signal_clicked().connect(onTap);
-    update(std::nullopt);
-    show_all();
-}
-
-void SelectionBadge::update(std::optional<std::size_t> position) {
-    _position = position;
-    auto accessible = get_accessible();
-    accessible->set_name(position ? selection_texts::selected(_l10n) : selection_texts::unselected(_l10n));
-    accessible->set_description(position && _showNumber ? std::to_string(*position + 1) : "");
-    _disc->queue_draw();
-}
-
-bool SelectionBadge::drawDisc(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double w = _disc->get_allocated_width();
-    const double h = _disc->get_allocated_height();
-    paintSelectionDisc(cr, *this, w / 2, h / 2, std::min(w, h) / 2, _position, _showNumber);
-    return true;
-}
-
 void paintSelectionDisc(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& styleSource, double cx, double cy,
                         double radius, std::optional<std::size_t> position, bool showNumber) {
     cr->save();

@@ -6,8 +6,6 @@
 // selected: close, "N selected", an optional select-all toggle, and the
 // caller's action buttons at the other end. It keeps no selection: update()
 // it from the caller's state.
-// SelectionBadge: the round tick target at the start of a selectable row,
-// with the order number; a button for the keyboard and screen readers.
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -47,21 +45,8 @@ private:
     AppIcon* _toggleIcon = nullptr;
 };
 
-class SelectionBadge : public Gtk::Button {
-public:
-    SelectionBadge(const AppLocalizations& l10n, bool showNumber, std::function<void()> onTap);
-    // `position`: 0-based place in the selection order; none when not ticked.
-    void update(std::optional<std::size_t> position);
-
-private:
-    bool drawDisc(const Cairo::RefPtr<Cairo::Context>& cr);
-    const AppLocalizations& _l10n;
-    bool _showNumber;
-    std::optional<std::size_t> _position;
-    Gtk::DrawingArea* _disc = nullptr;
-};
-
-// The badge's disc of `radius` centred at (cx, cy), coloured from
+// The round tick of a selected row (with its order number when
+// `showNumber`), of `radius` centred at (cx, cy), coloured from
 // `styleSource`'s theme: for rows painted on a canvas (the picker's list).
 void paintSelectionDisc(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& styleSource, double cx, double cy,
                         double radius, std::optional<std::size_t> position, bool showNumber);

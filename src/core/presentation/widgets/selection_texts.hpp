@@ -29,11 +29,5 @@ inline std::string selectAllResults(const AppLocalizations& l, int count) {
     return pick(l, {"Select all ", "Seleccionar los ", "Seleziona tutti e "}) + n +
            pick(l, {" results", " resultados", ""});
 }
-inline std::string selected(const AppLocalizations& l) {
-    return pick(l, {"Selected", "Seleccionado", "Selezionato"});
-}
-inline std::string unselected(const AppLocalizations& l) {
-    return pick(l, {"Unselected", "No seleccionado", "Non selezionato"});
-}
 
 }  // namespace bramet::selection_texts

@@ -51,18 +51,5 @@ TEST(SelectionAppBarTest, ToggleFollowsEverythingSelected) {
     EXPECT_EQ(test::findByName(plain, "selection_toggle_all"), nullptr);
 }
 
-TEST(SelectionBadgeTest, AnnouncesItsStateAndOrder) {
-    BRAMET_REQUIRE_GTK();
-    AppMessages messages("es");
-    int taps = 0;
-    SelectionBadge badge(messages.current(), true, [&] { ++taps; });
-    EXPECT_EQ(badge.get_accessible()->get_name(), "No seleccionado");
-    badge.update(2);
-    EXPECT_EQ(badge.get_accessible()->get_name(), "Seleccionado");
-    EXPECT_EQ(badge.get_accessible()->get_description(), "3");
-    badge.clicked();
-    EXPECT_EQ(taps, 1);
-}
-
 }  // namespace
 }  // namespace bramet

@@ -10,6 +10,8 @@
 
 #include "core/layout/swipe_enabled.hpp"
 #include "core/presentation/widgets/selection_bar.hpp"
+#include "core/presentation/widgets/selection_picker_view.hpp"
+#include "core/providers/analytics_providers.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
@@ -19,6 +21,7 @@
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "features/setlists/presentation/widgets/setlists_empty_placeholder.hpp"
 #include "setlists_root_fixture.hpp"
+#include "support/recording_analytics_service.hpp"
 
 namespace bramet::test {
 namespace {
@@ -413,6 +416,154 @@ TEST_F(SetlistsViewTest, TheMenuAndBothSheetsInEachShapeBrightnessAndLanguage) {
         app->waitForNoSheet();
         app.reset();
     }
+}
+
+TEST_F(SetlistsViewTest, ACreatedSetlistIsCountedOnceAndAFailedGenerationKeepsTheSheetAndStoresNothing) {
+    auto analytics = std::make_shared<RecordingAnalyticsService>();
+    app = std::make_unique<SetlistsRoot>(ProviderScope::Overrides{analyticsServiceProvider.overrideWithValue(analytics)});
+    for (int i = 0; i < 40; ++i) app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 240 + (i % 7) * 10);
+    app->show();
+    auto countCreated = [&] {
+        int n = 0;
+        for (const auto& e : analytics->events) n += e.event == AnalyticsEvent::setlistCreated ? 1 : 0;
+        return n;
+    };
+    auto& view = app->openTab();
+
+    // A plain setlist: one count.
+    app->press(view, "setlists_create");
+    app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+    app->typeInSheet("create_setlist_name", "Plain");
+    app->pressInSheet("create_setlist_create");
+    app->waitForNoSheet();
+    waitForRows(1);
+    EXPECT_EQ(countCreated(), 1);
+
+    // The store refuses the entries: the setlist, its breaks and songs are
+    // one write, so nothing of it stays; the sheet says why and stays open.
+    app->db->run([](DatabaseSession& s) {
+           s.execute("CREATE TRIGGER refuse_entries BEFORE INSERT ON setlist_items BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+           return 0;
+       }).get();
+    app->press(view, "setlists_create");
+    auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+    app->typeInSheet("create_setlist_name", "Wedding");
+    app->pressInSheet("create_setlist_generate");
+    auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+    ASSERT_NE(section, nullptr);
+    app->waitFor([&] { return section->overview().usableCount == 40; });
+    app->pressInSheet("gen_button");
+    app->waitFor([&] { return !sheet.generating(); });
+    EXPECT_NE(app->snackBars().currentText().find("disk says no"), std::string::npos) << app->snackBars().currentText();
+    EXPECT_EQ(app->snackBars().currentText().rfind("Error: ", 0), 0u);
+    EXPECT_EQ(app->topSheet<CreateSetlistSheet>("create_setlist_sheet"), &sheet) << "the sheet stays for another try";
+    EXPECT_TRUE(app->topSheet<Gtk::Button>("gen_button")->is_sensitive());
+    EXPECT_TRUE(app->scope.get(syncHoldsProvider).openReasons().empty()) << "the hold is released";
+    EXPECT_EQ(app->setlists().size(), 1u) << "no half-made setlist";
+    EXPECT_EQ(countCreated(), 1) << "a failure is not counted";
+
+    // The store accepts again: the same sheet generates, counted once.
+    app->db->run([](DatabaseSession& s) {
+           s.execute("DROP TRIGGER refuse_entries");
+           return 0;
+       }).get();
+    app->pressInSheet("gen_button");
+    app->waitFor([&] { return app->location().rfind("/setlists/", 0) == 0; });
+    app->waitForNoSheet();
+    EXPECT_EQ(app->setlists().size(), 2u);
+    EXPECT_EQ(countCreated(), 2);
+}
+
+TEST_F(SetlistsViewTest, SelectAllActsOnTheShownSetlistsAndKeepsOnesSelectedElsewhere) {
+    app->show();
+    auto one = app->create("One");
+    auto two = app->create("Two");
+    auto old = app->create("Old");
+    app->run([&](auto done) { app->store().updateSetlist(old.copyWith({.isArchived = true}), done); });
+    auto& view = app->openTab();
+    waitForRows(2);
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::archived());
+    waitForRows(1);
+    view.toggleSelection(old.uuid);
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::all());
+    waitForRows(2);
+    auto* bar = findNamedWidget<SelectionAppBar>(app->window, "setlists_selection_bar");
+    ASSERT_NE(bar, nullptr);
+
+    view.toggleSelection(one.uuid);
+    view.selectAll();  // one of the two shown was selected: all of them now
+    EXPECT_EQ(view.selected(), (std::vector<std::string>{old.uuid, one.uuid, two.uuid}));
+    view.selectAll();  // now "Deselect all": only the shown ones go
+    EXPECT_EQ(view.selected(), (std::vector<std::string>{old.uuid}));
+    EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get()) << "still selecting";
+}
+
+TEST_F(SetlistsViewTest, AddingTheSelectionToTwoFoldersAddsOnlyWhatEachLacks) {
+    app->show();
+    app->run([&](auto done) { app->store().createTag("Beach", "sunny", done); });
+    app->run([&](auto done) { app->store().createTag("Autumn", "eco", done); });
+    auto one = app->create("One", {.tags = {"Beach"}});
+    auto two = app->create("Two");
+    auto three = app->create("Three");
+    auto& view = app->openTab();
+    waitForRows(3);
+    row(one.uuid)->longPress();
+    row(two.uuid)->tap();
+    view.addSelectionToFolders();
+    auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
+    ASSERT_EQ(picker.source().visibleCount(), 2u);
+    // Rows by name: Autumn, Beach. Chosen Beach first, then Autumn.
+    picker.toggleRow(1);
+    picker.toggleRow(0);
+    picker.confirm();
+    app->waitForNoSheet();
+    auto tagsOf = [&](const std::string& uuid) {
+        for (const auto& s : app->setlists()) {
+            if (s.uuid == uuid) return s.tags;
+        }
+        return std::vector<std::string>{"missing"};
+    };
+    app->waitFor([&] { return tagsOf(two.uuid).size() == 2; });
+    EXPECT_EQ(tagsOf(one.uuid), (std::vector<std::string>{"Beach", "Autumn"})) << "Beach kept once";
+    EXPECT_EQ(tagsOf(two.uuid), (std::vector<std::string>{"Beach", "Autumn"}));
+    EXPECT_TRUE(tagsOf(three.uuid).empty()) << "not selected";
+    EXPECT_TRUE(view.selected().empty());
+    EXPECT_EQ(app->snackBars().currentText(), "Folders updated successfully");
+}
+
+TEST_F(SetlistsViewTest, WithTwoCollectionsAnEmptyCurrentOneIsNamedAndOneAllArchivedIsWaiting) {
+    app->show();
+    auto& collections = app->scope.get(collectionRepositoryProvider);
+    const Collection other = app->lib.await<Collection>([&](auto d) { collections.createCollection("Other", false, d); });
+    app->create("Away gig", {.collectionUuid = other.uuid()});
+    auto& view = app->openTab();
+    // Found anew each time: a language switch builds the top bar again.
+    auto line = [&] { return findNamedWidget<Gtk::Label>(view, "setlists_collection_line"); };
+    app->waitFor([&] { return view.bodyState() == "placeholder" && line() && line()->get_visible(); });
+    struct Case {
+        const char* locale;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {{"en", "No setlists in \u201c", "\u201d"},
+                          {"es", "Ninguna setlist en \u00ab", "\u00bb"},
+                          {"it", "Nessuna scaletta in \u00ab", "\u00bb"}};
+    for (const auto& c : cases) {
+        app->setLook(c.locale, false);
+        // The name as the top bar's line gives it (the default collection's follows the language).
+        ASSERT_NE(line(), nullptr);
+        const std::string name = line()->get_text();
+        ASSERT_FALSE(name.empty()) << c.locale;
+        EXPECT_EQ(placeholderTitle(), c.before + name + c.after) << c.locale;
+    }
+    app->setLook("en", false);
+
+    // Its only setlist archived: the filtered list is what is empty, so no name.
+    auto home = app->create("Home gig");
+    waitForRows(1);
+    app->run([&](auto done) { app->store().updateSetlist(home.copyWith({.isArchived = true}), done); });
+    app->waitFor([&] { return view.bodyState() == "placeholder"; });
+    EXPECT_EQ(placeholderTitle(), "Your setlists are waiting");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtkmm/calendar.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/stack.h>
+#include <gtkmm/togglebutton.h>
 
 #include "core/layout/swipe_enabled.hpp"
 #include "core/presentation/widgets/selection_bar.hpp"
@@ -564,6 +565,46 @@ TEST_F(SetlistsViewTest, WithTwoCollectionsAnEmptyCurrentOneIsNamedAndOneAllArch
     app->run([&](auto done) { app->store().updateSetlist(home.copyWith({.isArchived = true}), done); });
     app->waitFor([&] { return view.bodyState() == "placeholder"; });
     EXPECT_EQ(placeholderTitle(), "Your setlists are waiting");
+}
+
+TEST_F(SetlistsViewTest, TheEditSheetsFolderChipsChooseStoredAndNewFolders) {
+    app->show();
+    app->run([&](auto done) { app->store().createTag("Rock", "mic", done); });
+    auto gig = app->create("Gig", {.tags = {"Jazz"}});
+    app->openTab();
+    waitForRows(1);
+    row(gig.uuid)->run(SetlistListItem::Action::rename);
+    app->waitForSheet<EditSetlistSheet>("edit_setlist_sheet");
+    auto chip = [&](const std::string& name) { return app->topSheet<Gtk::ToggleButton>("setlist_folder_chip_" + name); };
+    // Chips are built again after each change: found anew every time.
+    app->waitFor([&] { return chip("Jazz") && chip("Rock"); });
+    EXPECT_TRUE(chip("Jazz")->get_active()) << "its own folder is chosen";
+    EXPECT_FALSE(chip("Rock")->get_active());
+
+    chip("Rock")->clicked();
+    app->waitFor([&] { return chip("Rock") && chip("Rock")->get_active(); });
+    chip("Jazz")->clicked();
+    app->waitFor([&] { return chip("Jazz") && !chip("Jazz")->get_active(); });
+    app->pressInSheet("setlist_folder_new");
+    EXPECT_EQ(app->topSheet<Gtk::Button>("setlist_folder_new"), nullptr) << "New gives way to the field";
+    app->typeInSheet("setlist_new_folder", "  Weddings ");
+    app->topSheet<Gtk::Entry>("setlist_new_folder")->activate();
+    app->waitFor([&] { return chip("Weddings") != nullptr; });
+    EXPECT_TRUE(chip("Weddings")->get_active()) << "a typed folder shows chosen before it is stored";
+    ASSERT_NE(app->topSheet<Gtk::Button>("setlist_folder_new"), nullptr) << "New is back";
+    // The same name again adds nothing.
+    app->pressInSheet("setlist_folder_new");
+    app->typeInSheet("setlist_new_folder", "Weddings");
+    app->topSheet<Gtk::Entry>("setlist_new_folder")->activate();
+    pumpIdle();
+
+    app->pressInSheet("edit_setlist_save");
+    app->waitForNoSheet();
+    app->waitFor([&] { return app->setlists().front().tags.size() == 2; });
+    EXPECT_EQ(app->setlists().front().tags, (std::vector<std::string>{"Rock", "Weddings"}));
+    const auto folders = app->db->run([](DatabaseSession& s) { return SqliteSetlistRepository::readTags(s); }).get();
+    EXPECT_TRUE(std::any_of(folders.begin(), folders.end(), [](const SetlistTag& t) { return t.name == "Weddings"; }))
+        << "the store made the new folder";
 }
 
 }  // namespace

@@ -192,7 +192,9 @@ void PrintPreviewPages::showPdf(std::shared_ptr<const std::string> bytes, double
         for (int i = 0; i < count && latest->load() == generation; ++i) {
             const double points = document->pages()[i].width;
             auto image = document->render(i, kMaxWidth * scale / points);
-            postToMainLoop([this, alive, generation, i, image] {
+            // Moved, not copied: the picture's reference count is not
+            // thread-safe, so the worker keeps no handle once it is posted.
+            postToMainLoop([this, alive, generation, i, image = std::move(image)] {
                 if (!*alive || generation != _generation || i >= static_cast<int>(_pages.size())) return;
                 _pages[i]->setImage(image);
             });

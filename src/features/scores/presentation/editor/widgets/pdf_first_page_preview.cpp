@@ -32,7 +32,9 @@ PdfFirstPagePreview::PdfFirstPagePreview(std::string path) {
         } catch (const std::exception& e) {
             AppLogger::warning(std::string("no preview of the PDF: ") + e.what(), "Editor");
         }
-        postToMainLoop([alive, self, page] {
+        // Moved, not copied: the picture's reference count is not
+        // thread-safe, so the worker keeps no handle once it is posted.
+        postToMainLoop([alive, self, page = std::move(page)] {
             if (!*alive) return;
             self->_page = page;
             self->_done = true;

@@ -39,6 +39,7 @@ public:
     }
     Task<nlohmann::json> evaluate(std::string) override {
         ++polls;
+        if (duringEvaluate) duringEvaluate(*this);
         if (results) co_return nlohmann::json(*results);
         co_return nlohmann::json("");
     }
@@ -46,6 +47,8 @@ public:
 
     HiddenWebViewRequest request;
     HiddenWebViewCallbacks callbacks;
+    // What the page reports while its script runs.
+    std::function<void(ScriptedPage&)> duringEvaluate;
     std::optional<std::string> results;
     bool cookiesRefuse = false;
     bool disposed = false;
@@ -157,6 +160,13 @@ TEST_F(SitePageReaderRoundsTest, TheMainDocumentsFailuresByWhenTheyCount) {
          UgImportFailure::siteUnavailable, "la pagina principale ha risposto 503"},
         {"a load error ends at the next poll", [](ScriptedPage& p) { p.callbacks.onError("x", "refused"); }, -1, 1,
          UgImportFailure::siteUnavailable, "la pagina principale non si è caricata"},
+        // An error page may write results too: they are not the site's answer.
+        {"a 503 told while the results are read",
+         [](ScriptedPage& p) {
+             p.results = "[]";
+             p.duringEvaluate = [](ScriptedPage& q) { q.callbacks.onMainFrameHttpError(503); };
+         },
+         -1, 1, UgImportFailure::siteUnavailable, "la pagina principale ha risposto 503"},
         {"no results at all", [](ScriptedPage&) {}, -1, 50, UgImportFailure::structureChanged,
          "la pagina non ha scritto i risultati"},
     };
@@ -175,7 +185,9 @@ TEST_F(SitePageReaderRoundsTest, TheMainDocumentsFailuresByWhenTheyCount) {
         const Outcome outcome = outcomeOf(task);
         EXPECT_EQ(polls, c.polls) << c.name;
         EXPECT_EQ(outcome.failure, c.failure) << c.name << " " << outcome.error;
-        if (c.failure) EXPECT_EQ(outcome.detail, c.detail) << c.name;
+        if (c.failure) {
+            EXPECT_EQ(outcome.detail, c.detail) << c.name;
+        }
         EXPECT_EQ(log, kEnded) << c.name;
     }
 }

@@ -136,7 +136,8 @@ TEST_F(HeadlessSitePageReaderTest, HitsWrittenAfterLoadingAreReadAndNothingLeave
 
 TEST_F(HeadlessSitePageReaderTest, TwoReadsInARowAndNoCookieOrStorageCarriesOver) {
     auto older = reader.read(searchFor("silenzio"));
-    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return site.countFor("/search-results/") >= 1; }));
+    // The first page's web process may take as long to start as a whole read.
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return site.countFor("/search-results/") >= 1; }, 60));
     auto newer = reader.read(searchFor("river"));
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return older.done() && newer.done(); }, 60));
     EXPECT_EQ(outcomeOf(older).error, "Cancelled");

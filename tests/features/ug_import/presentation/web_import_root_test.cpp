@@ -572,7 +572,8 @@ TEST_F(UltimateGuitarRootTest, TheTabChipAsksTheSiteForTabsOnlyAndAFailedSearchS
     look(AppThemeMode::dark, "it", 420);
     controller().reset();
     searchFor("errore");
-    ASSERT_TRUE(waitFor([&] { return body() == "ug_error"; }, 50ms));
+    ASSERT_TRUE(waitFor([&] { return body() == "ug_error"; }, 50ms))
+        << "shown: " << body() << ", searches asked: " << ug.countFor("/search.php");
     shoot("ug_error_it_dark_narrow");
     look(AppThemeMode::light, "en", 1280);
     shoot("ug_error_en_light_wide");

@@ -43,6 +43,7 @@ public:
     }
     Task<nlohmann::json> evaluate(std::string script) override {
         ++evaluations;
+        if (duringEvaluate) duringEvaluate(*this);
         if (script == "window.__ug_raw_js_store" && published) co_return nlohmann::json(kData);
         co_return nlohmann::json(nullptr);
     }
@@ -50,6 +51,8 @@ public:
     Task<void> addUserScript(std::string) override { co_return; }
 
     HiddenWebViewCallbacks callbacks;
+    // What the page reports while a script runs.
+    std::function<void(ScriptedPage&)> duringEvaluate;
     bool published = false;
     bool disposed = false;
     int evaluations = 0;
@@ -118,6 +121,24 @@ TEST_F(WebViewUGServiceRoundsTest, AMissingPageGetsTenMoreRoundsThenFails) {
     } catch (const UgImportException& e) {
         EXPECT_EQ(e.failure(), UgImportFailure::structureChanged);
         EXPECT_EQ(e.detail(), "la pagina principale ha risposto 404");
+    }
+    EXPECT_EQ(log, kEnded);
+}
+
+// An error page may carry data too: its status, told while the page is
+// being read, fails the load instead of the page's data coming back.
+TEST_F(WebViewUGServiceRoundsTest, AnErrorStatusToldWhileTheDataIsReadFailsTheLoad) {
+    auto task = start();
+    pages[0]->published = true;
+    pages[0]->duringEvaluate = [](ScriptedPage& page) { page.callbacks.onMainFrameHttpError(503); };
+    timers->advance(500ms);
+    ASSERT_TRUE(task.done());
+    try {
+        task.result();
+        ADD_FAILURE() << "the error page's data came back";
+    } catch (const UgImportException& e) {
+        EXPECT_EQ(e.failure(), UgImportFailure::siteUnavailable);
+        EXPECT_EQ(e.detail(), "la pagina principale ha risposto 503");
     }
     EXPECT_EQ(log, kEnded);
 }

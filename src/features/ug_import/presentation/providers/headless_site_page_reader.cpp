@@ -77,6 +77,8 @@ Task<std::string> poll(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
             } catch (const std::exception&) {
                 // A page between documents cannot answer: ask again at the next poll.
             }
+            // The main document's error may have come in during the evaluation.
+            if (!text.empty() && showsFailure()) throw outcome.toException();
             if (!text.empty()) co_return text;
 
         }

@@ -265,6 +265,26 @@ Task<UgImportException> failureFor(HiddenPageLoader::Read read) {
     co_return read.outcome().toException();
 }
 
+// The data of a page that has it, from the first place that holds it.
+Task<std::string> extractPageData(HiddenPageLoader::Read read) {
+    auto raw = read.evaluate("window.__ug_raw_js_store");
+    const nlohmann::json rawValue = co_await raw;
+    std::string data = textForm(rawValue);
+    if (!data.empty()) co_return data;
+    auto check = read.evaluate(std::string(kCheckScript));
+    const nlohmann::json checked = co_await check;
+    if (checked == true) {
+        auto extracting = read.evaluate(std::string(kExtractScript));
+        const nlohmann::json extracted = co_await extracting;
+        if (extracted.is_null()) throw std::runtime_error("JS extraction returned null");
+        co_return textForm(extracted);
+    }
+    auto capturing = extractFromApiResponses(read);
+    std::optional<std::string> captured = co_await capturing;
+    if (!captured) throw std::runtime_error("Dati trovati ma non estratti correttamente");
+    co_return std::move(*captured);
+}
+
 Task<std::string> readPageData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
     auto waiting = waitForData(s, read);
     const bool hasData = co_await waiting;
@@ -287,22 +307,13 @@ Task<std::string> readPageData(std::shared_ptr<State> s, HiddenPageLoader::Read 
         co_return std::move(*captured);
     }
     if (read.current()) view.webViewController()->stopLoading();
-    auto raw = read.evaluate("window.__ug_raw_js_store");
-    const nlohmann::json rawValue = co_await raw;
-    std::string data = textForm(rawValue);
-    if (!data.empty()) co_return data;
-    auto check = read.evaluate(std::string(kCheckScript));
-    const nlohmann::json checked = co_await check;
-    if (checked == true) {
-        auto extracting = read.evaluate(std::string(kExtractScript));
-        const nlohmann::json extracted = co_await extracting;
-        if (extracted.is_null()) throw std::runtime_error("JS extraction returned null");
-        co_return textForm(extracted);
-    }
-    auto capturing = extractFromApiResponses(read);
-    std::optional<std::string> captured = co_await capturing;
-    if (!captured) throw std::runtime_error("Dati trovati ma non estratti correttamente");
-    co_return std::move(*captured);
+    auto extracting = extractPageData(read);
+    std::string data = co_await extracting;
+    // The main document's error status may come in while the page is asked
+    // for its data: an error page's data is never taken for the site's answer.
+    const MainFrameOutcome& outcome = read.outcome();
+    if ((outcome.httpStatus && *outcome.httpStatus != 404) || outcome.loadFailed) throw outcome.toException();
+    co_return data;
 }
 
 Task<std::string> load(std::shared_ptr<State> s, std::string url) {

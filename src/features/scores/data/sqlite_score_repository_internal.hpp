@@ -18,8 +18,10 @@
 namespace bramet {
 
 // The change notice of a song saved by SqliteScoreRepository::saveScore or
-// updateScore carries this table name too (see Shared::songSavedSinks).
-inline constexpr std::string_view kSongSavedMarker = "bramet_song_saved";
+// updateScore carries, besides the tables written, this prefix followed by
+// the song's uuid: the library lists read that song alone instead of the
+// whole library, whichever repository of the database saved it.
+inline constexpr std::string_view kSongSavedMarker = "bramet_song_saved:";
 
 struct SqliteScoreRepository::Shared {
     // A viewer load in flight: every caller that asked meanwhile gets its value.
@@ -31,18 +33,6 @@ struct SqliteScoreRepository::Shared {
     // Listeners of the patch channel (one per listen of a patched stream).
     using PatchSink = std::function<void(const MetadataPatch&)>;
     std::vector<std::weak_ptr<PatchSink>> patchSinks;
-
-    // Listeners of saved songs (one per listen of the library list): a save
-    // by this repository names its song here, and the library list reads
-    // that song alone instead of the whole library. The save's change
-    // notice carries kSongSavedMarker, which the library list ignores.
-    using SongSavedSink = std::function<void(const std::string& songUuid)>;
-    std::vector<std::weak_ptr<SongSavedSink>> songSavedSinks;
-    void songSaved(const std::string& songUuid) const {
-        for (const auto& weak : songSavedSinks) {
-            if (auto sink = weak.lock()) (*sink)(songUuid);
-        }
-    }
 
     // Deletions handed out and neither undone nor committed yet: their rows
     // keep their files.

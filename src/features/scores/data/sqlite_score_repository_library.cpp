@@ -243,9 +243,7 @@ struct PatchedRun : std::enable_shared_from_this<PatchedRun<T>> {
         cancelled = true;
         notices.cancel();
         sink.reset();
-        songSink.reset();
     }
-    std::shared_ptr<std::function<void(const std::string&)>> songSink;
 };
 
 }  // namespace
@@ -253,12 +251,11 @@ struct PatchedRun : std::enable_shared_from_this<PatchedRun<T>> {
 
 namespace {
 
-// `songSaves` (with run->loadSong set by the caller): the stream reads a
-// saved song alone and ignores the change notices of such saves.
+// With `loadSong`, the stream reads a song saved alone (a notice naming it
+// with kSongSavedMarker) instead of loading again.
 template <typename T>
 StreamSubscription watchPatchedImpl(AppDatabase& database, GMainContext* context,
                                     std::vector<std::weak_ptr<std::function<void(const MetadataPatch&)>>>& patchSinks,
-                                    std::vector<std::weak_ptr<std::function<void(const std::string&)>>>& songSinks,
                                     std::function<void(RepositoryDone<T>)> load,
                                     std::function<PatchStep<T>(const T&, const MetadataPatch&)> patch,
                                     StreamListener<T> listener,
@@ -273,9 +270,20 @@ StreamSubscription watchPatchedImpl(AppDatabase& database, GMainContext* context
     const bool songSaves = static_cast<bool>(run->loadSong);
     run->notices = database.updates()->listen(
         [weak, songSaves](const TableSet& notice) {
-            if (songSaves && notice.contains(kSongSavedMarker)) return;
             auto live = weak.lock();
-            if (live && SqliteScoreRepository::touches(notice, libraryTableNames())) live->refresh();
+            if (!live) return;
+            if (songSaves) {
+                // A save of one song (see kSongSavedMarker): that song is read alone.
+                std::vector<std::string> saved;
+                for (const auto& name : notice) {
+                    if (name.starts_with(kSongSavedMarker)) saved.push_back(name.substr(kSongSavedMarker.size()));
+                }
+                if (saved.size() == 1) {
+                    live->onSongSaved(saved.front());
+                    return;
+                }
+            }
+            if (SqliteScoreRepository::touches(notice, libraryTableNames())) live->refresh();
         },
         context);
     run->sink = std::make_shared<std::function<void(const MetadataPatch&)>>([weak](const MetadataPatch& p) {
@@ -283,13 +291,6 @@ StreamSubscription watchPatchedImpl(AppDatabase& database, GMainContext* context
     });
     std::erase_if(patchSinks, [](const auto& w) { return w.expired(); });
     patchSinks.push_back(run->sink);
-    if (songSaves) {
-        run->songSink = std::make_shared<std::function<void(const std::string&)>>([weak](const std::string& song) {
-            if (auto live = weak.lock()) live->onSongSaved(song);
-        });
-        std::erase_if(songSinks, [](const auto& w) { return w.expired(); });
-        songSinks.push_back(run->songSink);
-    }
     run->refresh();
     return StreamSubscription([run] { run->cancel(); });
 }
@@ -337,7 +338,7 @@ StreamSubscription SqliteScoreRepository::watchScores(StreamListener<std::vector
     AppDatabase* db = &_database;
     GMainContext* context = _options.context;
     return watchPatchedImpl<std::vector<Score>>(
-        _database, context, _shared->patchSinks, _shared->songSavedSinks,
+        _database, context, _shared->patchSinks,
         [db, context](RepositoryDone<std::vector<Score>> done) {
             db->runThen(
                 [](DatabaseSession& session) { return librarySortedByTitle(session, std::nullopt); },
@@ -356,7 +357,7 @@ StreamSubscription SqliteScoreRepository::watchScores(StreamListener<std::vector
 StreamSubscription SqliteScoreRepository::watchScoreById(std::string uuid,
                                                         StreamListener<std::optional<Score>> listener) {
     return watchPatchedImpl<std::optional<Score>>(
-        _database, _options.context, _shared->patchSinks, _shared->songSavedSinks,
+        _database, _options.context, _shared->patchSinks,
         [this, uuid](RepositoryDone<std::optional<Score>> done) { viewerLoadScore(uuid, std::move(done)); },
         [](const std::optional<Score>& value, const MetadataPatch& p) {
             if (!value) return PatchStep<std::optional<Score>>::same();
@@ -371,7 +372,7 @@ StreamSubscription SqliteScoreRepository::watchVersions(std::string songUuid,
                                                        StreamListener<std::vector<ScoreVersionSummary>> listener) {
     using List = std::vector<ScoreVersionSummary>;
     return watchPatchedImpl<List>(
-        _database, _options.context, _shared->patchSinks, _shared->songSavedSinks,
+        _database, _options.context, _shared->patchSinks,
         [this, songUuid](RepositoryDone<List> done) {
             viewerRead<List>(
                 [songUuid](DatabaseSession& session) { return score_reads::loadVersions(session, songUuid); },
@@ -389,7 +390,7 @@ StreamSubscription SqliteScoreRepository::watchRecentlyAccessedScores(int limit,
         "ORDER BY julianday(scores.last_accessed_at) DESC, scores.uuid ASC"));
     std::size_t wanted = static_cast<std::size_t>(std::max(limit, 0));
     return watchPatchedImpl<std::vector<Score>>(
-        _database, context, _shared->patchSinks, _shared->songSavedSinks,
+        _database, context, _shared->patchSinks,
         [db, context, sql, wanted](RepositoryDone<std::vector<Score>> done) {
             db->runThen(
                 [sql, wanted](DatabaseSession& session) {

@@ -210,13 +210,12 @@ bool staysInItsSong(DatabaseSession& session, const Score& score) {
 }
 
 // saveIn, telling the library lists of a save that changes one song (see
-// kSongSavedMarker); true when it does. Inside the caller's transaction.
-bool saveOneSongIn(DatabaseSession& session, const Score& score, const SqliteScoreRepository::Clock& clock,
+// kSongSavedMarker). Inside the caller's transaction.
+void saveOneSongIn(DatabaseSession& session, const Score& score, const SqliteScoreRepository::Clock& clock,
                    std::vector<std::string>& orphans) {
     const bool oneSong = staysInItsSong(session, score);
     orphans = SqliteScoreRepository::saveIn(session, score, clock);
-    if (oneSong) session.notifyUpdates(TableSet{std::string(kSongSavedMarker)});
-    return oneSong;
+    if (oneSong) session.notifyUpdates(TableSet{std::string(kSongSavedMarker) + score.songUuid()});
 }
 
 }  // namespace
@@ -225,60 +224,34 @@ void SqliteScoreRepository::saveScore(Score score, RepositoryDone<std::monostate
     auto cleanup = _options.fileCleanup;
     // Read on the worker, once per stamp (song update, retirement, links).
     Clock clock = _options.clock;
-    std::string songUuid = score.songUuid();
-    std::weak_ptr<Shared> shared = _shared;
     _database.runThen(
         [score = std::move(score), cleanup, clock](DatabaseSession& session) {
             std::vector<std::string> orphans;
-            const bool oneSong =
-                session.transaction([&] { return saveOneSongIn(session, score, clock, orphans); });
+            session.transaction([&] { saveOneSongIn(session, score, clock, orphans); });
             if (cleanup && !orphans.empty()) deleteOrphanedAudio(session, *cleanup, orphans);
-            return oneSong;
         },
-        [shared, songUuid = std::move(songUuid), done = std::move(done)](Outcome<bool> saved) {
-            // The lists hear of the song before the caller goes on (and queues its next work).
-            if (saved.ok() && saved.value()) {
-                if (auto live = shared.lock()) live->songSaved(songUuid);
-            }
-            if (!done) return;
-            done(saved.ok() ? Outcome<std::monostate>(std::monostate{}) : Outcome<std::monostate>(saved.error()));
-        },
-        _options.context);
+        std::move(done), _options.context);
 }
 
 void SqliteScoreRepository::updateScore(std::string uuid, ScoreChange change,
                                         RepositoryDone<std::optional<Score>> done) {
     auto cleanup = _options.fileCleanup;
     Clock clock = _options.clock;
-    std::weak_ptr<Shared> shared = _shared;
-    struct Stored {
-        std::optional<Score> score;
-        bool oneSong = false;
-    };
     _database.runThen(
         [uuid = std::move(uuid), change = std::move(change), cleanup, clock](DatabaseSession& session) {
             std::vector<std::string> orphans;
-            auto stored = session.transaction([&]() -> Stored {
+            auto stored = session.transaction([&]() -> std::optional<Score> {
                 auto current = score_reads::loadScoreById(session, uuid);
-                if (!current) return {};
+                if (!current) return std::nullopt;
                 auto next = change(*current);
-                if (!next) return {};
-                const bool oneSong = saveOneSongIn(session, *next, clock, orphans);
-                return {std::move(next), oneSong};
+                if (!next) return std::nullopt;
+                saveOneSongIn(session, *next, clock, orphans);
+                return next;
             });
             if (cleanup && !orphans.empty()) deleteOrphanedAudio(session, *cleanup, orphans);
             return stored;
         },
-        [shared, done = std::move(done)](Outcome<Stored> stored) {
-            // The lists hear of the song before the caller goes on (and queues its next work).
-            if (stored.ok() && stored.value().oneSong && stored.value().score) {
-                if (auto live = shared.lock()) live->songSaved(stored.value().score->songUuid());
-            }
-            if (!done) return;
-            done(stored.ok() ? Outcome<std::optional<Score>>(std::move(stored.value().score))
-                             : Outcome<std::optional<Score>>(stored.error()));
-        },
-        _options.context);
+        std::move(done), _options.context);
 }
 
 void SqliteScoreRepository::discardAudioCopy(std::string path, RepositoryDone<bool> done) {

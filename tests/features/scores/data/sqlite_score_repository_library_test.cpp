@@ -302,10 +302,20 @@ TEST(ScoreLibraryStreams, ASavedSongIsReadAgainAloneAndPutBackInTitleOrder) {
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(titlesOf(seen.last()), (std::vector<std::string>{"Alpha", "Bolero", "Charlie", "Delta", "Yankee"}));
 
+    // Saved through another repository of the same database (as the
+    // example song is): the list hears of it all the same.
+    SqliteScoreRepository other(*lib.db);
+    lib.await<std::monostate>([&](auto d) { other.saveScore(Score::create(TextContent{"y"}, "Calypso"), d); });
+    settle(lib);
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(titlesOf(seen.last()),
+              (std::vector<std::string>{"Alpha", "Bolero", "Calypso", "Charlie", "Delta", "Yankee"}));
+
     // Another song of the same title (letter case aside): read whole.
     retitle("v-Charlie", "alpha");
-    ASSERT_EQ(seen.size(), 5u);
-    EXPECT_EQ(titlesOf(seen.last()), (std::vector<std::string>{"Alpha", "alpha", "Bolero", "Unheard", "Yankee"}));
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(titlesOf(seen.last()),
+              (std::vector<std::string>{"Alpha", "alpha", "Bolero", "Calypso", "Unheard", "Yankee"}));
 }
 
 TEST(ScoreLibraryStreams, NoticesDuringALoadGiveExactlyOneMoreLoad) {

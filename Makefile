@@ -40,8 +40,10 @@ bench: deps
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer
 SANITIZE_JOBS ?= 3
 # Leaks are not looked for: GTK, fontconfig and GLib keep their caches to the
-# end on purpose. Any other report fails the test that shows it.
-SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# end on purpose. Any other report fails the test that shows it, except the few
+# from other libraries listed (each with its reason) in the suppressions file.
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=0 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$(CURDIR)/scripts/ubsan_suppressions.txt
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

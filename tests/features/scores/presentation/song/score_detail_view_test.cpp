@@ -132,11 +132,14 @@ TEST(ScoreDetailViewTest, RouterOpensTheSongWithItsStoredSettings) {
         songs->signalActivated().emit(0);
         scope.get(appMessagesProvider).setLocale(shot.locale);
         SheetCanvas* sheet = nullptr;
-        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        const auto laidOut = [&] {
             sheet = findNamedWidget<SheetCanvas>(root.widget(), "sheet_canvas");
             return sheet && !sheet->displayList().entries().empty() && textOf(sheet->displayList(), "be");
-        }));
+        };
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, laidOut));
         pumpIdle();
+        // The language change may build the viewer again: read the sheet that stays.
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, laidOut));
         EXPECT_EQ(scope.get(viewerSettingsProvider).value().fontSize, 20.0);
         const auto& list = sheet->displayList();
         // Chords over their syllables.

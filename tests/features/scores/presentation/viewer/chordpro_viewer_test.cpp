@@ -110,11 +110,14 @@ struct Route {
         window->show_all();
         scope->get(appRouterProvider).go("/score/v1");
         ChordProViewer* viewer = nullptr;
-        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        const auto shown = [&] {
             viewer = findWidget<ChordProViewer>(root->widget(), "chordpro_viewer");
             return viewer && viewer->sheet().canvas().displayList().region("title");
-        }));
+        };
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, shown));
         pumpIdle();
+        // The screen may have built its viewer again meanwhile: hand back the one on screen.
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, shown));
         return viewer;
     }
 
@@ -199,11 +202,15 @@ TEST(ChordProViewerTest, FitSongShowsWholeAtTwoWindowSizes) {
         route.store(kSong, ScoreSettings{.fontSize = 28.0, .fitToScreen = true});
         auto* viewer = route.open(shot.width, shot.height, shot.mode, shot.palette, shot.locale);
         ASSERT_NE(viewer, nullptr);
-        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
-            return viewer->fitResult().has_value() && !viewer->searchPending() &&
+        // The screen builds a new viewer when its room changes: look up the one on screen each time.
+        const auto fitted = [&] {
+            viewer = findWidget<ChordProViewer>(route.root->widget(), "chordpro_viewer");
+            return viewer && viewer->fitResult().has_value() && !viewer->searchPending() &&
                    route.scope->get(viewerSettingsProvider).value().fittedFontSize.has_value();
-        }));
+        };
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, fitted));
         pumpIdle();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, fitted));
         const auto& canvas = viewer->sheet().canvas();
         auto result = *viewer->fitResult();
         EXPECT_FALSE(result.overflows);

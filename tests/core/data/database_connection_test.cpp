@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
 #include "legacy_library.hpp"
@@ -12,8 +9,6 @@ namespace {
 
 using test::LibraryFile;
 using test::utcTime;
-using test::count;
-using test::execute;
 
 std::string errorOf(std::future<std::int64_t> future) {
     try {
@@ -26,54 +21,6 @@ std::string errorOf(std::future<std::int64_t> future) {
 
 std::future<std::int64_t> userVersion(AppDatabase& db) {
     return db.run([](DatabaseSession& s) { return s.select("PRAGMA user_version").front().readInt("user_version"); });
-}
-
-// Kilobytes of `file` resident in this process through its memory maps.
-std::int64_t residentKilobytesOf(const std::filesystem::path& file) {
-    std::ifstream smaps("/proc/self/smaps");
-    const std::string name = std::filesystem::canonical(file).string();
-    std::string line;
-    bool inFile = false;
-    std::int64_t total = 0;
-    while (std::getline(smaps, line)) {
-        const std::string first = line.substr(0, line.find(' '));
-        const bool header = first.find('-') != std::string::npos &&
-                            first.find_first_not_of("0123456789abcdef-") == std::string::npos;
-        if (header) {
-            inFile = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
-        } else if (inFile && line.rfind("Rss:", 0) == 0) {
-            std::istringstream(line.substr(4)) >> std::ws >> total;
-        }
-    }
-    return total;
-}
-
-TEST(DatabaseConnectionTest, AReadThroughTheMemoryMapLeavesNoPagesResidentAfterItsJob) {
-    LibraryFile file;
-    auto db = file.openMain();
-    execute(*db, "CREATE TABLE filler (b BLOB)");
-    execute(*db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
-                 "INSERT INTO filler SELECT randomblob(2000) FROM n");
-    // The rows go into the file itself, where reads take them from the map.
-    execute(*db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    const auto scan = [&] {
-        return db->run([](DatabaseSession& s) {
-                     const std::int64_t bytes = s.select("SELECT sum(length(b)) AS n FROM filler").front().readInt("n");
-                     return std::make_pair(bytes, residentKilobytesOf(s.select("PRAGMA database_list")
-                                                                          .front()
-                                                                          .readText("file")));
-                 })
-            .get();
-    };
-    const auto [bytes, duringKb] = scan();
-    EXPECT_EQ(bytes, 4'000'000);
-    EXPECT_GT(duringKb, 2'000) << "the read went through the map";
-    const std::int64_t afterKb =
-        db->run([&](DatabaseSession&) { return residentKilobytesOf(file.folder() / "bramet.sqlite"); }).get();
-    EXPECT_LT(afterKb, 256);
-    // The map is there again for the next read.
-    EXPECT_EQ(scan().first, 4'000'000);
-    EXPECT_EQ(count(*db, "PRAGMA mmap_size"), 268435456);
 }
 
 TEST(DatabaseConnectionTest, ConstructingOpensNothing) {

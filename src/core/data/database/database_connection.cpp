@@ -83,30 +83,6 @@ void DatabaseConnection::open() {
     }
 }
 
-namespace {
-
-// Every page a read touches through the memory map stays resident in this
-// process until the map goes: a library read scans nearly the whole file, and
-// the process would keep the file's size in memory after it. Mapping the file
-// again after each job keeps the fast reads and gives those pages back (the
-// system's file cache still holds them, so the next read maps them at once).
-// A job that left a statement holding pages keeps the map as it is.
-void releaseMappedPages(DatabaseSession& session, const std::vector<std::string>& setupStatements) {
-    constexpr std::string_view kMapSizePragma = "PRAGMA mmap_size =";
-    for (const auto& statement : setupStatements) {
-        if (statement.rfind(kMapSizePragma, 0) != 0) continue;
-        try {
-            session.select("PRAGMA mmap_size = 0");
-            session.select(statement);
-        } catch (const std::exception& e) {
-            AppLogger::warning(std::string("The database memory map was not renewed: ") + e.what(), "Database");
-        }
-        return;
-    }
-}
-
-}  // namespace
-
 void DatabaseConnection::workerLoop() {
     for (;;) {
         Job job;
@@ -123,7 +99,6 @@ void DatabaseConnection::workerLoop() {
         } catch (const std::exception& e) {
             AppLogger::error(std::string("Unhandled error in a database job: ") + e.what(), "Database");
         }
-        if (_session && !_failure) releaseMappedPages(*_session, _options.setupStatements);
     }
 }
 

@@ -33,6 +33,9 @@ constexpr const char* kCss = R"css(
   box-shadow: none;
   color: @on_surface_variant;
 }
+/* A narrow window: less room around the labels, so the longer Spanish and
+   Italian ones are whole beside the search button. */
+.bramet-nav-item.compact { padding: 12px 12px; }
 .bramet-nav-item:hover { background-color: alpha(@on_surface_variant, 0.06); }
 .bramet-nav-item.selected { color: @on_primary_container; }
 .bramet-nav-item .bramet-nav-label { font-size: 16px; font-weight: 600; }
@@ -211,7 +214,16 @@ bool CustomBottomNavBar::drawPill(const Cairo::RefPtr<Cairo::Context>& cr) {
 }
 
 void CustomBottomNavBar::setMediaWidth(int width) {
-    set_halign(width >= kCentredFromWidth ? Gtk::ALIGN_CENTER : Gtk::ALIGN_FILL);
+    const bool centred = width >= kCentredFromWidth;
+    set_halign(centred ? Gtk::ALIGN_CENTER : Gtk::ALIGN_FILL);
+    set_spacing(centred ? 24 : 12);
+    for (Gtk::Button* button : {&_library, &_setlists}) {
+        if (centred) {
+            button->get_style_context()->remove_class("compact");
+        } else {
+            button->get_style_context()->add_class("compact");
+        }
+    }
 }
 
 }  // namespace bramet

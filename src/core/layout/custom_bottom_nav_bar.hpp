@@ -3,7 +3,8 @@
 // The floating bottom bar: a pill with the library and setlists items (the
 // selected one on the primary-container indicator, its icon opening beside
 // its label) and the round search button. The row is centred from a width of
-// 600 pixels; below that the pill and the button go to the two ends.
+// 600 pixels; below that the pill and the button go to the two ends, closer
+// together and with less room around the labels.
 // Main thread only.
 
 #include <functional>

@@ -49,6 +49,8 @@
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/app_lifecycle.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
+#include "features/scores/presentation/editor/views/score_editor_view.hpp"
+#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 
 namespace bramet::test {
 namespace {
@@ -410,6 +412,88 @@ TEST(ScoreDetailViewTest, TheTabsStringNamesGrowWithTheText) {
     EXPECT_DOUBLE_EQ(large->name / large->lyric, small->name / small->lyric);
     EXPECT_DOUBLE_EQ(large->name, 2 * small->name);
     EXPECT_GE(small->name, 0.5 * small->lyric) << "string names too small beside the lyrics";
+}
+
+// The texts of shown labels that are cut with an ellipsis.
+void collectCutTexts(Gtk::Widget& widget, std::vector<std::string>& out) {
+    if (!widget.get_mapped()) return;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+        if (label->get_ellipsize() != Pango::ELLIPSIZE_NONE && pango_layout_is_ellipsized(label->get_layout()->gobj())) {
+            out.push_back(label->get_text());
+        }
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (auto* child : container->get_children()) collectCutTexts(*child, out);
+    }
+}
+
+// The longer Spanish and Italian words fit the home, the song screen, its
+// settings sheet and the editor, narrow and wide, light and dark: no label
+// of theirs is cut. Pictures go to <build>/screenshots/song/looks_*.
+TEST(ScoreDetailViewTest, SpanishAndItalianTextsFitEveryScreen) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
+    const struct {
+        const char* locale;
+        AppThemeMode mode;
+        int width, height;
+    } cases[] = {
+        {"es", AppThemeMode::light, 360, 640},
+        {"it", AppThemeMode::dark, 360, 640},
+        {"es", AppThemeMode::dark, 1280, 800},
+        {"it", AppThemeMode::light, 1280, 800},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.locale) + (c.mode == AppThemeMode::dark ? "_dark_" : "_light_") +
+                                 (c.width < 600 ? "narrow" : "wide");
+        SCOPED_TRACE(name);
+        SongScreen app(c.width, c.height, c.locale, c.mode);
+        app.preferences->flags[EditorModesIntroSheet::kShownKey] = true;
+        auto noCutText = [&](const std::string& screen) {
+            // The layout first settles (the bar takes its narrow form on an idle after a new
+            // width); the picture is taken then, and the labels are read as drawn there.
+            for (int i = 0; i < 3; ++i) {
+                app.window.check_resize();
+                app.wait(std::chrono::milliseconds(20));
+            }
+            writeWindowPng(app.window, "song", "looks_" + screen + "_" + name);
+            std::vector<std::string> cut;
+            collectCutTexts(app.root->widget(), cut);
+            EXPECT_TRUE(cut.empty()) << screen << ": " << ::testing::PrintToString(cut);
+        };
+        ASSERT_TRUE(app.pump([&] { return app.find("library_songs") != nullptr; }));
+        app.wait(std::chrono::milliseconds(400));
+        noCutText("home");
+
+        ScoreDetailView& view = app.openFirstRow();
+        if (view.scoreId() != "v1") view.switchVersion("v1");
+        ASSERT_TRUE(app.pump([&] { return view.score() && view.score()->uuid() == "v1"; }));
+        app.wait(std::chrono::milliseconds(400));
+        noCutText("song");
+
+        auto* more = app.find<Gtk::Button>("score_detail_more");
+        ASSERT_NE(more, nullptr);
+        more->clicked();
+        ASSERT_TRUE(app.pump([&] { return app.find("viewer_settings_sheet") != nullptr; }));
+        auto* look = app.find<Gtk::Button>("viewer_look_toggle");
+        ASSERT_NE(look, nullptr);
+        look->clicked();
+        app.wait(std::chrono::milliseconds(400));
+        noCutText("settings");
+        app.scope->get(sheetHostProvider).handleEscape();
+        ASSERT_TRUE(app.pump([&] { return !app.scope->get(sheetHostProvider).hasOpenSheet(); }));
+        app.wait(std::chrono::milliseconds(400));
+
+        auto* edit = app.find<Gtk::Button>("score_detail_edit");
+        ASSERT_NE(edit, nullptr);
+        edit->clicked();
+        ASSERT_TRUE(app.pump([&] {
+            auto* editor = app.find<ScoreEditorView>("score_editor_view");
+            return editor && editor->get_mapped() && editor->activeSession();
+        }));
+        app.wait(std::chrono::milliseconds(400));
+        noCutText("editor");
+    }
 }
 
 TEST(ScoreDetailViewTest, TheTopBarCoversNothingAtRest) {

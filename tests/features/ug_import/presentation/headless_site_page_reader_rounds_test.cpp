@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/presentation/providers/headless_site_page_reader.hpp"
 #include "support/fake_timer_source.hpp"
@@ -22,8 +24,9 @@ constexpr const char* kSearch =
 // A page whose results script answers what the test says.
 class ScriptedPage final : public HiddenWebView, public HiddenWebViewController {
 public:
-    ScriptedPage(HiddenWebViewRequest request, HiddenWebViewCallbacks callbacks, std::vector<std::string>& log)
-        : request(std::move(request)), callbacks(std::move(callbacks)), _log(log) {}
+    ScriptedPage(HiddenWebViewRequest request, HiddenWebViewCallbacks callbacks, std::vector<std::string>& log,
+                 int& pollsSeen)
+        : request(std::move(request)), callbacks(std::move(callbacks)), _log(log), _pollsSeen(pollsSeen) {}
 
     Task<void> run() override { co_return; }
     HiddenWebViewController* webViewController() override { return disposed ? nullptr : this; }
@@ -39,6 +42,7 @@ public:
     }
     Task<nlohmann::json> evaluate(std::string) override {
         ++polls;
+        ++_pollsSeen;
         if (duringEvaluate) duringEvaluate(*this);
         if (results) co_return nlohmann::json(*results);
         co_return nlohmann::json("");
@@ -56,6 +60,7 @@ public:
 
 private:
     std::vector<std::string>& _log;
+    int& _pollsSeen;  // outlives the page, which the reader frees when its read ends
 };
 
 struct Outcome {
@@ -84,6 +89,7 @@ protected:
     std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();
     std::vector<std::string> log;
     std::vector<ScriptedPage*> pages;  // a page is gone once its read has ended
+    std::deque<int> pollsOf;           // each page's polls, still there after the page is gone
     bool cookiesRefuse = false;
     std::optional<std::string> firstResults;
     HeadlessSitePageReader reader{
@@ -91,7 +97,8 @@ protected:
         SitePageReaderTiming{.pollInterval = 400ms, .polls = 50, .probeTimeout = 3000ms},
         [this](HiddenWebViewSettings settings, HiddenWebViewRequest request, HiddenWebViewCallbacks callbacks) {
             EXPECT_TRUE(settings.javaScript && settings.domStorage && !settings.loadImages);
-            auto page = std::make_unique<ScriptedPage>(std::move(request), std::move(callbacks), log);
+            auto page = std::make_unique<ScriptedPage>(std::move(request), std::move(callbacks), log,
+                                                       pollsOf.emplace_back(0));
             page->cookiesRefuse = cookiesRefuse;
             page->results = firstResults;
             pages.push_back(page.get());
@@ -126,7 +133,7 @@ TEST_F(SitePageReaderRoundsTest, ResultsOnTheFirstPollComeBackWithoutAWait) {
     auto ready = start();
     // The next page has its results at the first poll: no clock move at all.
     ASSERT_TRUE(ready.done());
-    EXPECT_EQ(pages[1]->polls, 1);
+    EXPECT_EQ(pollsOf[1], 1);
     EXPECT_EQ(outcomeOf(ready).json, R"([{"url":"x"}])");
     EXPECT_EQ(log, kEnded);
 }

@@ -451,14 +451,15 @@ TEST(ScoreDetailViewTest, SpanishAndItalianTextsFitEveryScreen) {
         app.preferences->flags[EditorModesIntroSheet::kShownKey] = true;
         auto noCutText = [&](const std::string& screen) {
             // The layout first settles (the bar takes its narrow form on an idle after a new
-            // width); the picture is taken then, and the labels are read as drawn there.
-            for (int i = 0; i < 3; ++i) {
-                app.window.check_resize();
-                app.wait(std::chrono::milliseconds(20));
-            }
-            writeWindowPng(app.window, "song", "looks_" + screen + "_" + name);
+            // width, later on a loaded machine): a label still cut once it has settled fails.
             std::vector<std::string> cut;
-            collectCutTexts(app.root->widget(), cut);
+            app.pump([&] {
+                app.window.check_resize();
+                cut.clear();
+                collectCutTexts(app.root->widget(), cut);
+                return cut.empty();
+            });
+            writeWindowPng(app.window, "song", "looks_" + screen + "_" + name);
             EXPECT_TRUE(cut.empty()) << screen << ": " << ::testing::PrintToString(cut);
         };
         ASSERT_TRUE(app.pump([&] { return app.find("library_songs") != nullptr; }));

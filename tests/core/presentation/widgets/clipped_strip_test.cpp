@@ -45,24 +45,6 @@ double alphaAt(Gtk::Widget& widget, int x, int y) {
     return p[3] / 255.0;
 }
 
-// A wheel or touchpad scroll at (x, y) of `widget`, delivered as the window would.
-void sendScroll(Gtk::Widget& widget, double x, double y, GdkScrollDirection direction, double dx = 0, double dy = 0,
-                GdkModifierType state = GdkModifierType(0)) {
-    GdkWindow* window = test::pointerTarget(widget, x, y);
-    GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(window));
-    event->scroll.send_event = TRUE;
-    event->scroll.x = x;
-    event->scroll.y = y;
-    event->scroll.direction = direction;
-    event->scroll.delta_x = dx;
-    event->scroll.delta_y = dy;
-    event->scroll.state = state;
-    gdk_event_set_device(event, test::pointerDevice());
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
-
 // A 200-pixel page scrolling down a column: a strip of 600 pixels of content
 // over a tall body, inside a row that takes clicks.
 struct Page {
@@ -128,7 +110,7 @@ TEST(ClippedStripTest, SidewaysScrollsSlideTheStripAndPlainOnesScrollThePage) {
         page.strip->scrollTo(0);
         page.scroller.get_vadjustment()->set_value(0);
         test::settle();
-        sendScroll(*page.strip, 20, 15, c.direction, c.dx, c.dy, c.state);
+        test::sendScroll(*page.strip, 20, 15, c.direction, c.dx, c.dy, c.state);
         test::settle();
         if (c.slides) {
             EXPECT_GT(page.strip->offset(), 0) << c.what;

@@ -151,6 +151,26 @@ inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double 
     sendButtonTo(window, type, x, y, button, time);
 }
 
+// A wheel or touchpad scroll at (x, y) of `widget`, delivered as the window would.
+// `isStop` marks the touchpad's last event, when the fingers lift.
+inline void sendScroll(Gtk::Widget& widget, double x, double y, GdkScrollDirection direction, double dx = 0,
+                       double dy = 0, GdkModifierType state = GdkModifierType(0), bool isStop = false) {
+    GdkWindow* window = pointerTarget(widget, x, y);
+    GdkEvent* event = gdk_event_new(GDK_SCROLL);
+    event->scroll.window = GDK_WINDOW(g_object_ref(window));
+    event->scroll.send_event = TRUE;
+    event->scroll.x = x;
+    event->scroll.y = y;
+    event->scroll.direction = direction;
+    event->scroll.delta_x = dx;
+    event->scroll.delta_y = dy;
+    event->scroll.state = state;
+    event->scroll.is_stop = isStop;
+    gdk_event_set_device(event, pointerDevice());
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
 // A pointer motion with the first button held, at (x, y) in `widget`'s coordinates.
 inline void sendDragMotion(Gtk::Widget& widget, double x, double y, guint32 time) {
     GdkWindow* window = pointerTarget(widget, x, y);

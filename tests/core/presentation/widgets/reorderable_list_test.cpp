@@ -111,20 +111,10 @@ struct Fixture {
         auto* frame = list->frameAt(index);
         double x = 20;
         double y = 20;
-        GdkWindow* window = test::pointerTarget(*frame, x, y);
         deltas.push_back(0);  // the fingers lift
         for (std::size_t i = 0; i < deltas.size(); ++i) {
-            GdkEvent* event = gdk_event_new(GDK_SCROLL);
-            event->scroll.window = GDK_WINDOW(g_object_ref(window));
-            event->scroll.send_event = TRUE;
-            event->scroll.x = x;
-            event->scroll.y = y;
-            event->scroll.direction = GDK_SCROLL_SMOOTH;
-            event->scroll.delta_x = deltas[i];
-            event->scroll.is_stop = i + 1 == deltas.size();
-            gdk_event_set_device(event, test::pointerDevice());
-            gtk_main_do_event(event);
-            gdk_event_free(event);
+            test::sendScroll(*frame, x, y, GDK_SCROLL_SMOOTH, deltas[i], 0, GdkModifierType(0),
+                             i + 1 == deltas.size());
         }
         test::settle();
     }

@@ -121,19 +121,7 @@ TEST(LibraryOnTheRoot, RowsOpenSongsSelectAndTheAddButtonOpensTheSheet) {
         nullptr, [&] { return findNamedWidget<Gtk::Widget>(app.root->widget(), "add_new_score_sheet") != nullptr; }));
 }
 
-void scrollDown(Gtk::Widget& widget) {
-    double x = 100, y = 300;
-    GdkWindow* window = test::pointerTarget(widget, x, y);
-    GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(window));
-    event->scroll.send_event = TRUE;
-    event->scroll.x = x;
-    event->scroll.y = y;
-    event->scroll.direction = GDK_SCROLL_DOWN;
-    gdk_event_set_device(event, test::pointerDevice());
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-}
+void scrollDown(Gtk::Widget& widget) { test::sendScroll(widget, 100, 300, GDK_SCROLL_DOWN); }
 
 TEST(LibraryOnTheRoot, TheListScrollsAndADragAlongTheRailJumpsWithItsBubble) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";

@@ -55,6 +55,24 @@ protected:
         app = std::make_unique<SetlistsRoot>();
     }
     void TearDown() override { app.reset(); }
+
+    // The create sheet named `name` with its generator open, once the
+    // generator counts `usable` songs it can place.
+    struct Generator {
+        CreateSetlistSheet& sheet;
+        SetlistGeneratorSection* section;
+    };
+    Generator openGenerator(SetlistsView& view, const std::string& name, std::size_t usable) {
+        app->press(view, "setlists_create");
+        auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+        app->typeInSheet("create_setlist_name", name);
+        app->pressInSheet("create_setlist_generate");
+        auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+        EXPECT_NE(section, nullptr);
+        if (section) app->waitFor([&] { return section->overview().usableCount == usable; });
+        return {sheet, section};
+    }
+
     std::unique_ptr<SetlistsRoot> app;
 
     SetlistListItem* row(const std::string& uuid) {
@@ -123,13 +141,10 @@ TEST_F(SetlistsViewTest, GeneratingThreeSetsOfFortyFiveMinutesOpensTheNewSetlist
     app->addSong("nod2", "No length either", std::nullopt);
     app->show();
     auto& view = app->openTab();
-    app->press(view, "setlists_create");
-    auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
-    app->typeInSheet("create_setlist_name", "Wedding");
-    app->pressInSheet("create_setlist_generate");
-    auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+    auto generator = openGenerator(view, "Wedding", 40);
+    auto& sheet = generator.sheet;
+    auto* section = generator.section;
     ASSERT_NE(section, nullptr);
-    app->waitFor([&] { return section->overview().usableCount == 40; });
     EXPECT_EQ(section->infoLines(),
               (std::vector<std::string>{"3 sets of 45 min, with 2 breaks of 15 min: 2 h 45 min in all",
                                         "40 songs have a duration \u00b7 2 without one won't be used"}));
@@ -393,13 +408,10 @@ TEST_F(SetlistsViewTest, TheMenuAndBothSheetsInEachShapeBrightnessAndLanguage) {
         app->shoot("setlists_selection_" + look.name);
         view.clearSelection();
 
-        app->press(view, "setlists_create");
-        auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
-        app->typeInSheet("create_setlist_name", "Autumn gig");
-        app->pressInSheet("create_setlist_generate");
-        auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+        auto generator = openGenerator(view, "Autumn gig", 20);
+        auto& sheet = generator.sheet;
+        auto* section = generator.section;
         ASSERT_NE(section, nullptr);
-        app->waitFor([&] { return section->overview().usableCount == 20; });
         EXPECT_EQ(section->infoLines().front().rfind(look.tooShort, 0), 0u) << section->infoLines().front();
         EXPECT_EQ(sheet.choice().sets, 3);
         app->shoot("setlists_generator_short_" + look.name);
@@ -446,13 +458,10 @@ TEST_F(SetlistsViewTest, ACreatedSetlistIsCountedOnceAndAFailedGenerationKeepsTh
            s.execute("CREATE TRIGGER refuse_entries BEFORE INSERT ON setlist_items BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
            return 0;
        }).get();
-    app->press(view, "setlists_create");
-    auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
-    app->typeInSheet("create_setlist_name", "Wedding");
-    app->pressInSheet("create_setlist_generate");
-    auto* section = app->topSheet<SetlistGeneratorSection>("setlist_generator_section");
+    auto generator = openGenerator(view, "Wedding", 40);
+    auto& sheet = generator.sheet;
+    auto* section = generator.section;
     ASSERT_NE(section, nullptr);
-    app->waitFor([&] { return section->overview().usableCount == 40; });
     app->pressInSheet("gen_button");
     app->waitFor([&] { return !sheet.generating(); });
     EXPECT_NE(app->snackBars().currentText().find("disk says no"), std::string::npos) << app->snackBars().currentText();

@@ -35,16 +35,6 @@ Gtk::DrawingArea* filledArea(int width, int height) {
     return area;
 }
 
-double alphaAt(Gtk::Widget& widget, int x, int y) {
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
-                                               std::max(1, widget.get_allocated_height()));
-    auto cr = Cairo::Context::create(surface);
-    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
-    surface->flush();
-    const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
-    return p[3] / 255.0;
-}
-
 // A 200-pixel page scrolling down a column: a strip of 600 pixels of content
 // over a tall body, inside a row that takes clicks.
 struct Page {
@@ -78,14 +68,14 @@ TEST(ClippedStripTest, WideContentKeepsTheRowToThePageAndFadesWhereItIsCut) {
     EXPECT_LE(page.strip->get_allocated_width(), 200) << "the content did not widen the page";
     EXPECT_EQ(page.strip->range(), 600 - page.strip->get_allocated_width());
     const int w = page.strip->get_allocated_width();
-    EXPECT_GT(alphaAt(*page.strip, 2, 15), 0.95) << "the start is not cut";
-    EXPECT_GT(alphaAt(*page.strip, w / 2, 15), 0.95);
-    EXPECT_LT(alphaAt(*page.strip, w - 1, 15), 0.1) << "the cut end fades out";
+    EXPECT_GT(test::alphaAt(*page.strip, 2, 15), 0.95) << "the start is not cut";
+    EXPECT_GT(test::alphaAt(*page.strip, w / 2, 15), 0.95);
+    EXPECT_LT(test::alphaAt(*page.strip, w - 1, 15), 0.1) << "the cut end fades out";
 
     page.strip->scrollTo(page.strip->range());
     test::settle();
-    EXPECT_LT(alphaAt(*page.strip, 0, 15), 0.1) << "slid to the end, the cut start fades";
-    EXPECT_GT(alphaAt(*page.strip, w - 1, 15), 0.95) << "and the end is whole";
+    EXPECT_LT(test::alphaAt(*page.strip, 0, 15), 0.1) << "slid to the end, the cut start fades";
+    EXPECT_GT(test::alphaAt(*page.strip, w - 1, 15), 0.95) << "and the end is whole";
 }
 
 TEST(ClippedStripTest, SidewaysScrollsSlideTheStripAndPlainOnesScrollThePage) {

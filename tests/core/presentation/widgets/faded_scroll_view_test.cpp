@@ -26,17 +26,6 @@ TEST(FadedScrollViewTest, MaskTurnsOpaqueAtTheFadeHeight) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(fadeStop(c.fade, c.height), c.stop) << c.fade << "/" << c.height;
 }
 
-// The pixel's alpha at (x, y) of the view drawn on a clear surface.
-double alphaAt(Gtk::Widget& widget, int x, int y) {
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
-                                               std::max(1, widget.get_allocated_height()));
-    auto cr = Cairo::Context::create(surface);
-    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
-    surface->flush();
-    const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
-    return p[3] / 255.0;
-}
-
 TEST(FadedScrollViewTest, RowsUnderTheBarFadeOut) {
     BRAMET_REQUIRE_GTK();
     Gtk::Window window;
@@ -57,10 +46,10 @@ TEST(FadedScrollViewTest, RowsUnderTheBarFadeOut) {
     // Scrolled so the body fills the area from its top edge.
     view.scrolled().get_vadjustment()->set_value(200);
     test::settle();
-    EXPECT_LT(alphaAt(view, 100, 0), 0.05) << "clear at the top edge";
-    EXPECT_GT(alphaAt(view, 100, 12), 0.3);
-    EXPECT_LT(alphaAt(view, 100, 12), 0.7);
-    EXPECT_GT(alphaAt(view, 100, 30), 0.95) << "opaque below the fade";
+    EXPECT_LT(test::alphaAt(view, 100, 0), 0.05) << "clear at the top edge";
+    EXPECT_GT(test::alphaAt(view, 100, 12), 0.3);
+    EXPECT_LT(test::alphaAt(view, 100, 12), 0.7);
+    EXPECT_GT(test::alphaAt(view, 100, 30), 0.95) << "opaque below the fade";
 }
 
 TEST(FadedScrollViewTest, ZeroHeightDrawsWithoutFailing) {
@@ -72,7 +61,7 @@ TEST(FadedScrollViewTest, ZeroHeightDrawsWithoutFailing) {
     window.add(view);
     window.show_all();
     test::settle();
-    EXPECT_NO_THROW(alphaAt(view, 0, 0));
+    EXPECT_NO_THROW(test::alphaAt(view, 0, 0));
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <gtkmm/main.h>
 #include <gtkmm/container.h>
 #include <gtkmm/widget.h>
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 
+#include <algorithm>
 #include <string>
 
 namespace bramet::test {
@@ -149,6 +152,17 @@ inline void sendButton(Gtk::Widget& widget, GdkEventType type, double x, double 
                        guint32 time = 0) {
     GdkWindow* window = pointerTarget(widget, x, y);
     sendButtonTo(window, type, x, y, button, time);
+}
+
+// The alpha of the pixel at (x, y) of `widget` drawn alone on a clear surface.
+inline double alphaAt(Gtk::Widget& widget, int x, int y) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                               std::max(1, widget.get_allocated_height()));
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+    surface->flush();
+    const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+    return p[3] / 255.0;
 }
 
 // A wheel or touchpad scroll at (x, y) of `widget`, delivered as the window would.

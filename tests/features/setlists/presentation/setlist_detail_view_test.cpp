@@ -15,6 +15,7 @@
 #include "core/presentation/widgets/search_field.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
+#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/setlists/presentation/views/setlist_add_songs_sheet.hpp"
@@ -309,6 +310,8 @@ TEST_F(SetlistDetailViewTest, TheSwipeHintPlaysOnTheFirstOpeningOnly) {
 }
 
 TEST_F(SetlistDetailViewTest, ANewSongMadeForTheSetlistComesBackWithItsSheetOpenOnce) {
+    // The editor's first-time intro is another sheet: seen before here.
+    EditorModesIntroSheet::markShown(app->scope.get(preferencesStoreProvider));
     const auto setlist = app->create("New songs");
     add(setlist.uuid, {"a"});
     app->show();

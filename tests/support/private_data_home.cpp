@@ -1,0 +1,37 @@
+// Every test binary keeps the app's data (the preferences file above all) in a
+// folder of its own, made fresh when the binary starts and removed when it
+// ends, instead of the user's ~/.local/share. Binaries run side by side under
+// ctest: a one-time hint one of them marks as seen, or a key it writes, must
+// not change what another binary's tests see, nor what the next run sees.
+// Built into each test binary (not the support library), so the folder is set
+// before any test or test environment runs.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+struct PrivateDataHome {
+    std::filesystem::path folder;
+
+    PrivateDataHome() {
+        std::error_code ec;
+        auto base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string name = (base / "bramet-test-data-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) return;
+        folder = name;
+        ::setenv("XDG_DATA_HOME", name.c_str(), 1);
+    }
+    ~PrivateDataHome() {
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+};
+
+const PrivateDataHome kPrivateDataHome;
+
+}  // namespace

@@ -1,7 +1,5 @@
 #include "core/presentation/start_up.hpp"
 
-#include <thread>
-
 #include <glib.h>
 
 #include "core/data/analytics/create_analytics_service.hpp"
@@ -30,6 +28,7 @@
 #include "features/scores/data/library_startup_maintenance.hpp"
 #include "l10n/app_localizations.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
@@ -97,7 +96,7 @@ void AppStartUp::startApp() {
     unsigned attempt = ++_attempt;
     setPhase(Phase::opening);
     // The folder lookup may create the folder: file work, off the main thread.
-    std::thread([lookup = _options.appDataFolder, alive = _alive, attempt, this] {
+    runDetached([lookup = _options.appDataFolder, alive = _alive, attempt, this] {
         std::filesystem::path folder;
         std::exception_ptr error;
         try {
@@ -114,7 +113,7 @@ void AppStartUp::startApp() {
             if (error) return fail(error);
             onFolder(attempt, folder);
         });
-    }).detach();
+    });
 }
 
 void AppStartUp::onFolder(unsigned attempt, std::filesystem::path folder) {
@@ -145,12 +144,12 @@ void AppStartUp::onDatabaseOpened(unsigned attempt, std::filesystem::path folder
     } catch (...) {
         return fail(std::current_exception());
     }
-    std::thread([alive = _alive, attempt, this, folder] {
+    runDetached([alive = _alive, attempt, this, folder] {
         removeLegacyDatabaseFiles(folder);
         postToMainLoop([alive, attempt, this] {
             if (*alive && attempt == _attempt) onLegacyRemoved(attempt);
         });
-    }).detach();
+    });
 }
 
 void AppStartUp::onLegacyRemoved(unsigned) {

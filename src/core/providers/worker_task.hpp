@@ -1,23 +1,23 @@
 #pragma once
 
 // Runs a piece of blocking work (a file test, a copy, a preferences write) on
-// a short-lived thread; the task finishes on the main loop with its value or
+// the app's worker pool; the task finishes on the main loop with its value or
 // its error. The work must own what it touches: nothing it captures may die
 // while it runs. Start on the main thread; await there.
 
 #include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/utils/task.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
-// Runs `work` through `post` (a serial worker's queue, a new thread) and
+// Runs `work` through `post` (a serial worker's queue, the worker pool) and
 // finishes the task on the main loop with its value or its error.
 template <typename Work, typename Post>
 Task<std::invoke_result_t<Work&>> runThrough(Post&& post, Work work) {
@@ -51,7 +51,7 @@ Task<std::invoke_result_t<Work&>> runThrough(Post&& post, Work work) {
 
 template <typename Work>
 Task<std::invoke_result_t<Work&>> runOnWorkerThread(Work work) {
-    return runThrough([](auto job) { std::thread(std::move(job)).detach(); }, std::move(work));
+    return runThrough([](auto job) { runDetached(std::move(job)); }, std::move(work));
 }
 
 }  // namespace bramet

@@ -16,6 +16,7 @@
 #include "core/providers/post_back.hpp"
 #include "core/theme/theme_css.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
@@ -175,7 +176,7 @@ Cairo::RefPtr<Cairo::ImageSurface> LogoPictures::rendered(bool dark, color::Argb
     if (ready) rendering.waiting.push_back(std::move(ready));
     if (rendering.waiting.size() > 1) return {};  // already under way
     std::weak_ptr<std::map<RenderKey, Rendering>> renderings = _rendered;
-    std::thread([renderings, key, dark, accent, pixels, keptIn = _keptIn] {
+    runDetached([renderings, key, dark, accent, pixels, keptIn = _keptIn] {
         std::string problem;
         cairo_surface_t* surface = renderLogo(dark, accent, pixels, keptIn, problem);
         postToMainLoop([renderings, key, surface, problem] {
@@ -191,7 +192,7 @@ Cairo::RefPtr<Cairo::ImageSurface> LogoPictures::rendered(bool dark, color::Argb
             auto waiting = std::move(done.waiting);
             for (auto& callback : waiting) callback();
         });
-    }).detach();
+    });
     return {};
 }
 

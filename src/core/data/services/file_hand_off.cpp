@@ -9,12 +9,12 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/utils/file_descriptor.hpp"
 #include "core/utils/main_thread_io.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
@@ -83,7 +83,7 @@ Task<> handOffFile(FileChooser& chooser, std::filesystem::path path, std::string
 
     Completer<void> copied;
     auto copying = copied.task();
-    std::thread([source = path, target = std::filesystem::path(*target), copied]() mutable {
+    runDetached([source = path, target = std::filesystem::path(*target), copied]() mutable {
         std::exception_ptr error;
         try {
             copyFileReplacing(source, target);
@@ -97,7 +97,7 @@ Task<> handOffFile(FileChooser& chooser, std::filesystem::path path, std::string
                 copied.complete();
             }
         });
-    }).detach();
+    });
     co_await copying;
 }
 

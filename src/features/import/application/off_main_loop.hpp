@@ -5,21 +5,21 @@
 // objects that may die meanwhile). Main thread.
 
 #include <memory>
-#include <thread>
 #include <type_traits>
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/data/database/outcome.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
 template <typename Work, typename Done>
 void runOffMainLoop(Work work, Done done, GMainContext* context = nullptr) {
     using R = OutcomeValue<std::invoke_result_t<Work&>>;
-    std::thread([work = std::move(work), done = std::move(done), context]() mutable {
+    runDetached([work = std::move(work), done = std::move(done), context]() mutable {
         auto outcome = std::make_shared<Outcome<R>>(outcomeOf(nullptr, work));
         postToMainContext(context, [done = std::move(done), outcome]() mutable { done(std::move(*outcome)); });
-    }).detach();
+    });
 }
 
 }  // namespace bramet

@@ -1,7 +1,6 @@
 #include "features/print/presentation/widgets/print_preview_pages.hpp"
 
 #include <cmath>
-#include <thread>
 
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
@@ -11,6 +10,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/providers/post_back.hpp"
 #include "features/scores/presentation/viewer/interactive/pdf_document.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
@@ -168,7 +168,7 @@ void PrintPreviewPages::showPdf(std::shared_ptr<const std::string> bytes, double
     const int scale = std::max(1, get_scale_factor());
     // One worker per document renders its pages in order: the first page, the
     // one in view, arrives first; a newer document's pages replace these.
-    std::thread([this, alive = _alive, latest = _latest, generation, bytes, scale, pageWidth, pageHeight] {
+    runDetached([this, alive = _alive, latest = _latest, generation, bytes, scale, pageWidth, pageHeight] {
         std::shared_ptr<PdfDocument> document;
         try {
             document = PdfDocument::openBytes(*bytes);
@@ -199,7 +199,7 @@ void PrintPreviewPages::showPdf(std::shared_ptr<const std::string> bytes, double
                 _pages[i]->setImage(image);
             });
         }
-    }).detach();
+    });
 }
 
 }  // namespace bramet

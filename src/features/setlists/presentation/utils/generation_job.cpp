@@ -1,14 +1,13 @@
 #include "features/setlists/presentation/utils/generation_job.hpp"
 
-#include <thread>
-
 #include "core/providers/post_back.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
 void generateSetsOffMainLoop(std::vector<GeneratorSong> pool, int sets, int targetSec,
                              std::function<void(Outcome<GeneratorResult>)> done) {
-    std::thread([pool = std::move(pool), sets, targetSec, done = std::move(done)]() mutable {
+    runDetached([pool = std::move(pool), sets, targetSec, done = std::move(done)]() mutable {
         Outcome<GeneratorResult> outcome{std::exception_ptr()};
         try {
             outcome = Outcome<GeneratorResult>(generateSets(pool, sets, targetSec));
@@ -17,7 +16,7 @@ void generateSetsOffMainLoop(std::vector<GeneratorSong> pool, int sets, int targ
         }
         // Moved, not copied: once posted, the thread holds nothing of `done`.
         postToMainLoop([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
-    }).detach();
+    });
 }
 
 }  // namespace bramet

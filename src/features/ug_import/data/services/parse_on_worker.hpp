@@ -8,12 +8,12 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/utils/task.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
@@ -22,7 +22,7 @@ Task<std::invoke_result_t<Work&>> parseOnWorker(Work work) {
     using R = std::invoke_result_t<Work&>;
     static_assert(!std::is_void_v<R>, "a parse gives a value");
     Completer<R> done;
-    std::thread([done, work = std::move(work)]() mutable {
+    runDetached([done, work = std::move(work)]() mutable {
         std::optional<R> value;
         std::exception_ptr failure;
         try {
@@ -37,7 +37,7 @@ Task<std::invoke_result_t<Work&>> parseOnWorker(Work work) {
                 done.complete(std::move(*value));
             }
         });
-    }).detach();
+    });
     return done.task();
 }
 

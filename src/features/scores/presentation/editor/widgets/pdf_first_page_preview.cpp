@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/post_back.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
@@ -25,7 +25,7 @@ PdfFirstPagePreview::PdfFirstPagePreview(std::string path) {
     _spinner.start();
     add_overlay(_spinner);
     _scale = std::max(1, get_scale_factor());
-    std::thread([path = std::move(path), alive = _alive, self = this, height = kHeight * _scale] {
+    runDetached([path = std::move(path), alive = _alive, self = this, height = kHeight * _scale] {
         Cairo::RefPtr<Cairo::ImageSurface> page;
         try {
             page = renderFirstPage(path, height);
@@ -42,7 +42,7 @@ PdfFirstPagePreview::PdfFirstPagePreview(std::string path) {
             self->_spinner.hide();
             self->_area.queue_draw();
         });
-    }).detach();
+    });
 }
 
 PdfFirstPagePreview::~PdfFirstPagePreview() { *_alive = false; }

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <thread>
 
 #include "core/data/database/main_loop_post.hpp"
 #include "core/utils/uuid.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 namespace {
@@ -106,7 +106,7 @@ void CoverImageUtils::processNow(const std::filesystem::path& source, const std:
 Task<void> CoverImageUtils::processAndSaveCover(std::filesystem::path source, std::filesystem::path target,
                                                 CoverImageLimits limits) {
     Completer<void> done;
-    std::thread([done, source = std::move(source), target = std::move(target), limits]() mutable {
+    runDetached([done, source = std::move(source), target = std::move(target), limits]() mutable {
         std::exception_ptr failure;
         try {
             processNow(source, target, limits);
@@ -120,7 +120,7 @@ Task<void> CoverImageUtils::processAndSaveCover(std::filesystem::path source, st
                 done.complete();
             }
         });
-    }).detach();
+    });
     return done.task();
 }
 

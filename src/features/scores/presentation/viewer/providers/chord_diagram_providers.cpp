@@ -1,6 +1,5 @@
 #include "features/scores/presentation/viewer/providers/chord_diagram_providers.hpp"
 
-#include <thread>
 #include <tuple>
 
 #include "core/logging/app_logger.hpp"
@@ -9,6 +8,7 @@
 #include "core/utils/asset_bundle.hpp"
 #include "core/utils/enum_names.hpp"
 #include "features/scores/domain/utils/chords/chord_parser.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 
@@ -26,7 +26,7 @@ const ChordDiagramRepository* LoadedChordDiagrams::ready(FrettedInstrument instr
     if (_loading.contains(instrument) || _failed.contains(instrument)) return nullptr;
     _loading.insert(instrument);
     // The asset is a file and JSON: read it away from the main loop.
-    std::thread([repository = _repository, instrument, alive = _alive, this] {
+    runDetached([repository = _repository, instrument, alive = _alive, this] {
         std::string error;
         try {
             repository->load(instrument);
@@ -42,7 +42,7 @@ const ChordDiagramRepository* LoadedChordDiagrams::ready(FrettedInstrument instr
             }
             _loaded.emit(instrument);
         });
-    }).detach();
+    });
     return nullptr;
 }
 

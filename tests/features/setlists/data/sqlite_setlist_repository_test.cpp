@@ -483,6 +483,45 @@ TEST_F(SetlistStoreTest, AddingSeveralSongsIsAllOrNothing) {
     EXPECT_EQ(orders(s.uuid), (std::vector<int>{0, 1, 2}));
 }
 
+TEST_F(SetlistStoreTest, ASetlistMadeOfSetsHasABreakBetweenThemAndAFailureLeavesNoTrace) {
+    const auto a = addVersion("a", 200);
+    const auto b = addVersion("b", 300);
+    const auto c = addVersion("c", 400);
+    // An empty last set still has its break before it, as any other set.
+    auto s = await<Setlist>([&](auto done) {
+        repository->createSetlistWithSets("Wedding", {.venue = "Hall", .tags = {"Weddings"}}, {{a, b}, {c}, {}}, 900,
+                                          done);
+    });
+    EXPECT_EQ(s.name, "Wedding");
+    EXPECT_EQ(s.tags, std::vector<std::string>{"Weddings"});
+    std::vector<std::string> shape;
+    for (const auto& item : items(s.uuid)) {
+        if (item.kind == SetlistItemKind::pause) {
+            shape.push_back("break " + std::to_string(item.durationSec.value_or(-1)));
+        } else {
+            shape.push_back(item.scoreUuid.value_or("?"));
+        }
+    }
+    EXPECT_EQ(shape, (std::vector<std::string>{"a", "b", "break 900", "c", "break 900"}));
+    EXPECT_EQ(orders(s.uuid), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    // A version gone in the second set: nothing of the setlist is kept, not
+    // even a tombstone that sync would carry to other devices.
+    const auto before = test::count(*db, "SELECT COUNT(*) FROM setlists");
+    const auto linksBefore = test::count(*db, "SELECT COUNT(*) FROM setlist_tag_links");
+    std::optional<Outcome<Setlist>> failed;
+    repository->createSetlistWithSets("Broken", {.tags = {"Brand new"}}, {{a}, {"missing"}}, 900,
+                                      [&](Outcome<Setlist> o) { failed.emplace(std::move(o)); });
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return failed.has_value(); }));
+    EXPECT_FALSE(failed->ok());
+    EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM setlists"), before);
+    EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM setlist_tag_links"), linksBefore);
+    EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM setlist_items"), 5);
+    auto tombstones = await<std::map<std::string, DateTime>>([&](auto done) { repository->getSetlistTombstones(done); });
+    EXPECT_TRUE(tombstones.empty());
+    for (const auto& t : tags()) EXPECT_NE(t.name, "Brand new") << "its new folder is not made either";
+}
+
 TEST_F(SetlistStoreTest, EntriesOfDeletedOrMissingVersions) {
     auto s = create("Gig");
     const auto v = addVersion("v");

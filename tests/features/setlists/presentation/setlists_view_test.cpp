@@ -9,6 +9,10 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/data/services/app_file_cleanup_service.hpp"
 #include "core/layout/swipe_enabled.hpp"
 #include "core/presentation/widgets/selection_bar.hpp"
 #include "core/presentation/widgets/selection_picker_view.hpp"
@@ -46,6 +50,30 @@ Gtk::Label* findLabelWithText(Gtk::Widget& root, const std::string& text) {
         }
     }
     return nullptr;
+}
+
+// A key pressed and released on the window, as the keyboard sends it: the
+// window's own handlers first, then the focused widget.
+void sendKey(Gtk::Window& window, guint keyval, guint state = 0) {
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* key = gdk_event_new(type);
+        key->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        key->key.keyval = keyval;
+        key->key.state = state;
+        key->key.hardware_keycode = static_cast<guint16>(keyval & 0xff);
+        gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(GTK_WIDGET(window.gobj()), key);
+        gdk_event_free(key);
+    }
+    pumpIdle();
+}
+
+// Runs `sql` on the test's database (triggers that make the store refuse a write).
+void execute(SetlistsRoot& app, const std::string& sql) {
+    app.db->run([sql](DatabaseSession& s) {
+           s.execute(sql);
+           return 0;
+       }).get();
 }
 
 class SetlistsViewTest : public ::testing::Test {
@@ -338,12 +366,15 @@ TEST_F(SetlistsViewTest, DeletingThreeSelectedSetlistsAsksOnceAndLeavesSelection
 
 TEST_F(SetlistsViewTest, TheWideListColumnInItalian) {
     app->show(1280, 800, "it", false);
-    auto gig = app->create("Concerto d'estate", {.venue = "Arena"});
     app->scope.get(appRouterProvider).go("/wide/setlists");
     app->waitFor([&] {
         auto* v = findNamedWidget<SetlistsView>(app->window, "setlists_view");
-        return v && v->get_mapped() && v->bodyState() == "list";
+        return v && v->get_mapped() && v->bodyState() == "placeholder";
     });
+    EXPECT_EQ(placeholderTitle(), "Le tue scalette ti aspettano");
+    app->shoot("setlists_empty_it_light_wide");
+    auto gig = app->create("Concerto d'estate", {.venue = "Arena"});
+    app->waitFor([&] { return app->view().bodyState() == "list"; });
     EXPECT_NE(findNamedWidget<Gtk::Widget>(app->window, "wide_setlists_shell"), nullptr);
     app->shoot("setlists_wide_it_light");
     app->setLook("en", true);
@@ -614,6 +645,196 @@ TEST_F(SetlistsViewTest, TheEditSheetsFolderChipsChooseStoredAndNewFolders) {
     const auto folders = app->db->run([](DatabaseSession& s) { return SqliteSetlistRepository::readTags(s); }).get();
     EXPECT_TRUE(std::any_of(folders.begin(), folders.end(), [](const SetlistTag& t) { return t.name == "Weddings"; }))
         << "the store made the new folder";
+}
+
+TEST_F(SetlistsViewTest, TheKeyboardOpensAndSelectsRowsAndEscClearsTheSelectionBeforeLeaving) {
+    app->show();
+    auto one = app->create("One");
+    auto two = app->create("Two");
+    auto& view = app->openTab();
+    waitForRows(2);
+    const std::string tab = app->location();
+    ASSERT_TRUE(row(one.uuid)->get_can_focus());
+
+    // The menu key selects the focused row, Shift+F10 another one.
+    row(one.uuid)->grab_focus();
+    sendKey(app->window, GDK_KEY_Menu);
+    EXPECT_EQ(view.selected(), std::vector<std::string>{one.uuid});
+    row(two.uuid)->grab_focus();
+    sendKey(app->window, GDK_KEY_F10, GDK_SHIFT_MASK);
+    EXPECT_EQ(view.selected(), (std::vector<std::string>{one.uuid, two.uuid}));
+
+    // Esc clears the selection first and stays on the tab.
+    sendKey(app->window, GDK_KEY_Escape);
+    EXPECT_TRUE(view.selected().empty());
+    EXPECT_EQ(app->location(), tab);
+    EXPECT_TRUE(app->scope.get(isSwipeEnabledProvider).get());
+
+    // Enter on a focused row opens the setlist.
+    row(two.uuid)->grab_focus();
+    sendKey(app->window, GDK_KEY_Return);
+    app->waitFor([&] { return app->location() == "/setlists/" + two.uuid; });
+}
+
+TEST_F(SetlistsViewTest, ABulkDeleteGoesPastALeftCoverAndStopsAtARealFailureKeepingTheSelection) {
+    // A cleanup that cannot find the app's folder: a cover is left behind
+    // after its setlist's deletion is committed.
+    auto cleanup = std::make_shared<AppFileCleanupService>(
+        []() -> std::filesystem::path {
+            throw std::filesystem::filesystem_error("no app folder", std::make_error_code(std::errc::io_error));
+        },
+        [] { return std::filesystem::temp_directory_path(); });
+    app = std::make_unique<SetlistsRoot>(ProviderScope::Overrides{appFileCleanupServiceProvider.overrideWithValue(cleanup)});
+    app->show();
+    auto covered = app->create("Covered");
+    app->run([&](auto done) {
+        app->store().updateSetlist(covered.copyWith({.coverPath = std::string("/somewhere/cover.jpg")}), done);
+    });
+    auto locked = app->create("Locked");
+    auto third = app->create("Third");
+    execute(*app, "CREATE TRIGGER refuse_locked BEFORE UPDATE ON setlists WHEN OLD.uuid = '" + locked.uuid +
+                      "' BEGIN SELECT RAISE(ABORT, 'setlist is locked'); END");
+    auto& view = app->openTab();
+    waitForRows(3);
+    for (const auto& uuid : {covered.uuid, locked.uuid, third.uuid}) view.toggleSelection(uuid);
+
+    view.deleteSelection();
+    app->pressInSheet("confirm_ok");
+    app->waitFor([&] { return app->snackBars().currentText().find("setlist is locked") != std::string::npos; });
+    EXPECT_EQ(app->snackBars().currentText().rfind("Error: ", 0), 0u) << app->snackBars().currentText();
+    EXPECT_EQ(view.selected().size(), 3u) << "the selection stays for another try";
+    std::vector<std::string> left;
+    for (const auto& s : app->setlists()) left.push_back(s.name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Locked", "Third"})) << "past the left cover, stopped at the failure";
+
+    execute(*app, "DROP TRIGGER refuse_locked");
+    view.deleteSelection();
+    app->pressInSheet("confirm_ok");
+    app->waitFor([&] { return view.bodyState() == "placeholder"; });
+    EXPECT_TRUE(view.selected().empty());
+    EXPECT_TRUE(app->setlists().empty());
+}
+
+// Every row or bulk action the store refuses says so with "Error: " and
+// the store's text, and leaves the setlists as they were.
+TEST_F(SetlistsViewTest, EveryFailedRowOrBulkActionSaysWhy) {
+    app->show();
+    app->run([&](auto done) { app->store().createTag("Rock", "mic", done); });
+    auto gig = app->create("Gig", {.tags = {"Jazz"}});
+    auto& view = app->openTab();
+    waitForRows(1);
+    execute(*app, "CREATE TRIGGER refuse_updates BEFORE UPDATE ON setlists BEGIN SELECT RAISE(ABORT, 'read-only disk'); END");
+    execute(*app, "CREATE TRIGGER refuse_inserts BEFORE INSERT ON setlists BEGIN SELECT RAISE(ABORT, 'read-only disk'); END");
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool keepsSelection = false;
+    };
+    const std::vector<Case> cases = {
+        {"duplicate", [&] { row(gig.uuid)->run(SetlistListItem::Action::duplicate); }},
+        {"archive", [&] { row(gig.uuid)->run(SetlistListItem::Action::archiveToggle); }},
+        {"add to folder",
+         [&] {
+             row(gig.uuid)->run(SetlistListItem::Action::addToFolder);
+             auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
+             picker.toggleRow(1);  // Rock (Jazz, its own, is chosen already)
+             picker.confirm();
+         }},
+        {"delete",
+         [&] {
+             row(gig.uuid)->run(SetlistListItem::Action::remove);
+             app->pressInSheet("confirm_ok");
+         }},
+        {"edit",
+         [&] {
+             row(gig.uuid)->run(SetlistListItem::Action::rename);
+             app->waitForSheet<EditSetlistSheet>("edit_setlist_sheet");
+             app->typeInSheet("edit_setlist_name", "Renamed");
+             app->pressInSheet("edit_setlist_save");
+         }},
+        {"bulk archive",
+         [&] {
+             view.toggleSelection(gig.uuid);
+             view.archiveToggleSelection();
+         },
+         true},
+        {"bulk add to folder",
+         [&] {
+             view.toggleSelection(gig.uuid);
+             view.addSelectionToFolders();
+             auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
+             picker.toggleRow(1);
+             picker.confirm();
+         },
+         true},
+        {"bulk delete",
+         [&] {
+             view.toggleSelection(gig.uuid);
+             view.deleteSelection();
+             app->pressInSheet("confirm_ok");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->snackBars().removeAll();
+        c.act();
+        app->waitFor([&] { return app->snackBars().currentText().find("read-only disk") != std::string::npos; });
+        EXPECT_EQ(app->snackBars().currentText().rfind("Error: ", 0), 0u) << app->snackBars().currentText();
+        if (c.keepsSelection) {
+            EXPECT_EQ(view.selected(), std::vector<std::string>{gig.uuid});
+            view.clearSelection();
+        }
+        // Whatever sheet the action left open goes before the next one.
+        while (app->sheets().hasOpenSheet()) {
+            app->sheets().handleEscape();
+            pumpIdle();
+        }
+        const auto stored = app->setlists();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].name, "Gig");
+        EXPECT_FALSE(stored[0].isArchived);
+        EXPECT_EQ(stored[0].tags, std::vector<std::string>{"Jazz"});
+    }
+}
+
+TEST_F(SetlistsViewTest, AShortGenerationOpensTheSetlistAndSaysSoForSixSeconds) {
+    // 100 minutes of music for 3 x 45: the last set is what is left.
+    for (int i = 0; i < 20; ++i) app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 300);
+    app->show();
+    auto& view = app->openTab();
+    openGenerator(view, "Short night", 20);
+    app->pressInSheet("gen_button");
+    app->waitFor([&] { return app->location().rfind("/setlists/", 0) == 0; });
+    app->waitForNoSheet();
+    EXPECT_EQ(app->snackBars().currentText(),
+              "Not enough songs with a duration: 3 sets generated, the last one is shorter");
+    auto notice = app->snackBars().current();
+    ASSERT_NE(notice, nullptr);
+    app->timers.advance(std::chrono::milliseconds(5999));
+    EXPECT_FALSE(notice->isClosed()) << "still shown just before 6 s";
+    app->timers.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(notice->isClosed()) << "gone at 6 s";
+}
+
+TEST_F(SetlistsViewTest, AGenerationEndingAfterItsSheetWasDismissedClosesNoOtherSheet) {
+    for (int i = 0; i < 40; ++i) app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 240 + (i % 7) * 10);
+    app->show();
+    auto gig = app->create("Gig");
+    auto& view = app->openTab();
+    waitForRows(1);
+    auto generator = openGenerator(view, "Wedding", 40);
+    ASSERT_NE(generator.section, nullptr);
+    // Generate, then at once (before the loop turns) dismiss the sheet and
+    // open the edit sheet of another setlist.
+    app->topSheet<Gtk::Button>("gen_button")->clicked();
+    app->sheets().handleEscape();
+    row(gig.uuid)->run(SetlistListItem::Action::rename);
+    app->waitFor([&] { return app->setlists().size() == 2 && app->location().rfind("/setlists/", 0) == 0; });
+    for (int i = 0; i < 5; ++i) pumpIdle();
+    EXPECT_NE(app->topSheet<EditSetlistSheet>("edit_setlist_sheet"), nullptr) << "the sheet opened since stays";
+    EXPECT_TRUE(app->scope.get(syncHoldsProvider).openReasons().empty()) << "the hold is released";
 }
 
 }  // namespace

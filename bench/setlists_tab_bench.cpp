@@ -1,6 +1,7 @@
 // The Setlists tab over 1,000 setlists of 30 entries: from building the tab
-// to its first painted frame, and one scroll frame of its rows. Needs a
-// display (run under xvfb-run); skipped without one.
+// to its first painted frame, and one scroll frame of its rows; and the
+// create sheet's generator panel over 10,000 songs redone for one control
+// change. Needs a display (run under xvfb-run); skipped without one.
 
 #include <benchmark/benchmark.h>
 #include <gtkmm/adjustment.h>
@@ -17,7 +18,9 @@
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"
+#include "features/setlists/presentation/widgets/setlist_generator_section.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
+#include "l10n/app_localizations.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -140,6 +143,49 @@ void BM_SetlistsTabScrollFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetlistsTabScrollFrame)->Unit(benchmark::kMillisecond);
+
+// The panel redone as the sheet does for a control change (a stepper: the
+// sums and the info box; a tag chip: the chips too) over 10,000 songs with
+// durations, in 20 tags, a tenth without a duration.
+void BM_GeneratorPanelControlChangeOver10000Songs(benchmark::State& state) {
+    if (!gtkReady()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    const bool tagChange = state.range(0) == 1;
+    auto tags = std::make_shared<std::vector<Tag>>();
+    for (int t = 0; t < 20; ++t) tags->push_back(Tag{.uuid = "tag" + std::to_string(t), .name = "Tag " + std::to_string(t)});
+    auto scores = std::make_shared<std::vector<Score>>();
+    std::mt19937 rng(5);
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string n = std::to_string(i);
+        Score::Fields f{.uuid = std::string("v").append(n), .title = std::string("Song ").append(n)};
+        if (i % 10 != 0) f.durationSec = 150 + static_cast<int>(rng() % 211);
+        f.tagIds = {"tag" + std::to_string(i % 20)};
+        scores->push_back(Score(std::move(f)));
+    }
+    const auto l10n = lookupAppLocalizations("en");
+    Gtk::OffscreenWindow window;
+    auto* section = Gtk::make_managed<SetlistGeneratorSection>(*l10n, nullptr, [](GeneratorChoice) {});
+    window.add(*section);
+    GeneratorChoice choice;
+    section->update(choice, scores, tags);
+    window.show_all();
+    bench::drainMainLoop();
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        if (tagChange) {
+            choice = choice.copyWith({.tagIds = std::set<std::string>{"tag" + std::to_string(step % 20)}});
+        } else {
+            choice = choice.copyWith({.minutes = 10 + (step % 20) * 5});
+        }
+        section->update(choice, scores, tags);
+        window.check_resize();
+    }
+    window.remove();
+}
+BENCHMARK(BM_GeneratorPanelControlChangeOver10000Songs)->Arg(0)->Arg(1)->ArgNames({"tag_chip"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bramet

@@ -837,5 +837,69 @@ TEST_F(SetlistsViewTest, AGenerationEndingAfterItsSheetWasDismissedClosesNoOther
     EXPECT_TRUE(app->scope.get(syncHoldsProvider).openReasons().empty()) << "the hold is released";
 }
 
+TEST_F(SetlistsViewTest, TheGeneratorsSourceChipsAndStepperBounds) {
+    const auto rock = app->lib.addTag("t-rock", "Rock");
+    const auto jazz = app->lib.addTag("t-jazz", "Jazz");
+    app->lib.addTag("t-unused", "Unused");
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i);
+        const auto song = app->lib.addSong({.uuid = "s" + n, .title = "Song " + n});
+        VersionSpec v{.uuid = "s" + n, .text = std::string("{title: Song ") + n + "}"};
+        v.durationSec = 300;
+        app->lib.addVersion(song, v);
+        app->lib.linkTag(song, i < 4 ? rock : jazz);
+    }
+    app->show();
+    auto& view = app->openTab();
+    auto generator = openGenerator(view, "Mix", 6);
+    auto& sheet = generator.sheet;
+    auto* section = generator.section;
+    ASSERT_NE(section, nullptr);
+    auto chip = [&](const std::string& key) { return app->topSheet<Gtk::ToggleButton>("gen_source_" + key); };
+    ASSERT_NE(chip("t-rock"), nullptr);
+    ASSERT_NE(chip("t-jazz"), nullptr);
+    EXPECT_EQ(chip("t-unused"), nullptr) << "a tag no song carries has no chip";
+    EXPECT_TRUE(chip("all")->get_active());
+
+    // Each tap: the chosen tags, the chips marked, the songs counted.
+    struct Tap {
+        const char* chip;
+        std::set<std::string> tags;
+        std::size_t usable;
+    };
+    const Tap taps[] = {{"t-rock", {"t-rock"}, 4},
+                        {"t-jazz", {"t-rock", "t-jazz"}, 6},
+                        {"t-rock", {"t-jazz"}, 2},
+                        {"all", {}, 6}};
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.chip);
+        chip(tap.chip)->clicked();
+        app->waitFor([&] { return sheet.choice().tagIds == tap.tags; });
+        EXPECT_EQ(section->overview().usableCount, tap.usable);
+        EXPECT_EQ(chip("all")->get_active(), tap.tags.empty());
+        EXPECT_EQ(chip("t-rock")->get_active(), tap.tags.contains("t-rock"));
+        EXPECT_EQ(chip("t-jazz")->get_active(), tap.tags.contains("t-jazz"));
+    }
+
+    // Each stepper button goes as far as its bound and no further.
+    struct Bound {
+        const char* button;
+        int GeneratorChoice::*field;
+        int end;
+    };
+    const Bound bounds[] = {{"gen_sets_minus", &GeneratorChoice::sets, 1},
+                            {"gen_sets_plus", &GeneratorChoice::sets, 5},
+                            {"gen_minutes_minus", &GeneratorChoice::minutes, 10},
+                            {"gen_minutes_plus", &GeneratorChoice::minutes, 120}};
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(bound.button);
+        for (int presses = 0; presses < 40 && app->topSheet<Gtk::Button>(bound.button)->is_sensitive(); ++presses) {
+            app->pressInSheet(bound.button);
+        }
+        EXPECT_EQ(sheet.choice().*bound.field, bound.end);
+        EXPECT_FALSE(app->topSheet<Gtk::Button>(bound.button)->is_sensitive());
+    }
+}
+
 }  // namespace
 }  // namespace bramet::test

@@ -53,7 +53,9 @@ SetlistGeneratorSection::SetlistGeneratorSection(const AppLocalizations& l10n, c
 }
 
 void SetlistGeneratorSection::update(const GeneratorChoice& choice, Scores scores, Tags tags) {
-    const bool chipsChanged = scores != _scores || tags != _tags || choice.tagIds != _choice.tagIds || _chipKeys.empty();
+    // The chips offered follow the library and its tags only: a choice
+    // changes which are marked, so a tap on a chip does not build them anew.
+    const bool chipsChanged = scores != _scores || tags != _tags || !_allChip;
     _choice = choice;
     _scores = std::move(scores);
     _tags = std::move(tags);
@@ -73,24 +75,30 @@ void SetlistGeneratorSection::update(const GeneratorChoice& choice, Scores score
                      c.minutes < 120 ? std::function<void()>([c, change] { change(c.copyWith({.minutes = c.minutes + 5})); })
                                      : nullptr);
     if (chipsChanged) rebuildChips();
+    markChips();
     rebuildInfo();
+}
+
+void SetlistGeneratorSection::changeLater(GeneratorChoice next) {
+    // After the tap's own handling: the owner's update() may rebuild the chips.
+    auto onChanged = _onChanged;
+    Glib::signal_idle().connect_once([onChanged, next = std::move(next)] {
+        if (onChanged) onChanged(next);
+    });
 }
 
 void SetlistGeneratorSection::rebuildChips() {
     for (auto* child : _chips->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
     _chipKeys.clear();
-    const GeneratorChoice c = _choice;
-    auto* all = Gtk::make_managed<Gtk::ToggleButton>(pick(_l10n, {"Whole library", "Toda la biblioteca", "Tutta la libreria"}));
-    all->set_name("gen_source_all");
-    all->get_style_context()->add_class("setlist-chip-toggle");
-    all->set_active(c.tagIds.empty());
-    all->signal_clicked().connect([this, c] {
-        auto onChanged = _onChanged;
-        Glib::signal_idle().connect_once([onChanged, c] {
-            if (onChanged) onChanged(c.copyWith({.tagIds = std::set<std::string>{}}));
-        });
+    _tagChips.clear();
+    _allChip = Gtk::make_managed<Gtk::ToggleButton>(pick(_l10n, {"Whole library", "Toda la biblioteca", "Tutta la libreria"}));
+    _allChip->set_name("gen_source_all");
+    _allChip->get_style_context()->add_class("setlist-chip-toggle");
+    _allChip->signal_clicked().connect([this] {
+        if (_markingChips) return;
+        changeLater(_choice.copyWith({.tagIds = std::set<std::string>{}}));
     });
-    _chips->add(*all);
+    _chips->add(*_allChip);
     _chipKeys.push_back("gen_source_all");
     std::set<std::string> carried;
     if (_scores) {
@@ -99,25 +107,30 @@ void SetlistGeneratorSection::rebuildChips() {
     if (_tags) {
         for (const auto& tag : *_tags) {
             if (!carried.contains(tag.uuid)) continue;
-            auto* chip = Gtk::make_managed<TagFilterChip>(_theme, tag, c.tagIds.contains(tag.uuid),
-                                                          [this, c, uuid = tag.uuid](bool on) {
-                                                              auto ids = c.tagIds;
-                                                              if (on) {
-                                                                  ids.insert(uuid);
-                                                              } else {
-                                                                  ids.erase(uuid);
-                                                              }
-                                                              auto onChanged = _onChanged;
-                                                              Glib::signal_idle().connect_once([onChanged, c, ids] {
-                                                                  if (onChanged) onChanged(c.copyWith({.tagIds = ids}));
-                                                              });
-                                                          });
+            auto* chip = Gtk::make_managed<TagFilterChip>(_theme, tag, false, [this, uuid = tag.uuid](bool on) {
+                auto ids = _choice.tagIds;
+                if (on) {
+                    ids.insert(uuid);
+                } else {
+                    ids.erase(uuid);
+                }
+                changeLater(_choice.copyWith({.tagIds = ids}));
+            });
             chip->set_name("gen_source_" + tag.uuid);
             _chips->add(*chip);
             _chipKeys.push_back("gen_source_" + tag.uuid);
+            _tagChips.emplace_back(tag.uuid, chip);
         }
     }
     _chips->show_all();
+}
+
+void SetlistGeneratorSection::markChips() {
+    // Setting a toggle's state clicks it in GTK: not a person's tap.
+    _markingChips = true;
+    _allChip->set_active(_choice.tagIds.empty());
+    _markingChips = false;
+    for (auto& [uuid, chip] : _tagChips) chip->setSelected(_choice.tagIds.contains(uuid));
 }
 
 std::vector<std::string> SetlistGeneratorSection::infoLines() const {

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -19,12 +21,14 @@ namespace Gtk {
 class Button;
 class FlowBox;
 class Label;
+class ToggleButton;
 }  // namespace Gtk
 
 namespace bramet {
 
 class AppLocalizations;
 class DurationStepper;
+class TagFilterChip;
 struct ThemeData;
 
 class SetlistGeneratorSection : public Gtk::Box {
@@ -41,7 +45,9 @@ public:
 
 private:
     void rebuildChips();
+    void markChips();
     void rebuildInfo();
+    void changeLater(GeneratorChoice next);
 
     const AppLocalizations& _l10n;
     const ThemeData* _theme;
@@ -55,6 +61,9 @@ private:
     Gtk::FlowBox* _chips = nullptr;
     Gtk::Box* _info = nullptr;
     std::vector<std::string> _chipKeys;
+    Gtk::ToggleButton* _allChip = nullptr;
+    std::vector<std::pair<std::string, TagFilterChip*>> _tagChips;
+    bool _markingChips = false;
 };
 
 }  // namespace bramet

@@ -117,6 +117,14 @@ Gtk::Popover& showAppMenu(Gtk::Widget& anchor, const std::vector<Gtk::Widget*>& 
         // Not inside its own signal: delete once the close has run.
         Glib::signal_idle().connect_once([popover] { delete popover; });
     });
+    // The anchor's tooltip would show over the menu's first row while the
+    // pointer rests on the button that opened it: off until the menu closes.
+    if (anchor.get_has_tooltip()) {
+        anchor.set_has_tooltip(false);
+        popover->signal_closed().connect([popover] {
+            if (auto* opener = popover->get_relative_to()) opener->set_has_tooltip(true);
+        });
+    }
     popover->popup();
     return *popover;
 }

@@ -135,5 +135,23 @@ TEST(AccessibleMenuItemTest, RunningAnItemClosesItsMenu) {
     EXPECT_EQ(deletes, 0);
 }
 
+TEST(AppMenuTest, TheOpenersTooltipIsOffWhileItsMenuIsOpen) {
+    BRAMET_REQUIRE_GTK();
+    Gtk::Window window;
+    Gtk::Button anchor("More");
+    anchor.set_tooltip_text("More");
+    window.add(anchor);
+    window.show_all();
+    test::settle();
+    Gtk::Popover& menu = showAppMenu(anchor, {Gtk::make_managed<AccessibleMenuItem>("edit", "Edit", [] {})});
+    test::settle();
+    ASSERT_TRUE(menu.get_visible());
+    EXPECT_FALSE(anchor.get_has_tooltip()) << "it would cover the first row";
+    menu.popdown();
+    test::settle();
+    EXPECT_TRUE(anchor.get_has_tooltip());
+    EXPECT_EQ(anchor.get_tooltip_text(), "More");
+}
+
 }  // namespace
 }  // namespace bramet

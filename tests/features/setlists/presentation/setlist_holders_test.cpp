@@ -171,6 +171,57 @@ TEST(SetlistTextsTest, SummaryBreakAndGeneratorTextsInThreeLanguages) {
     EXPECT_EQ(formatPauseLength(90), "1:30");
 }
 
+// The generator's info box over a library's overview: its lines and its fit button.
+TEST(SetlistTextsTest, TheGeneratorsInfoBoxAndFitButton) {
+    const auto en = lookupAppLocalizations("en");
+    auto score = [](int i, std::optional<int> sec) {
+        return Score(Score::Fields{.uuid = "v" + std::to_string(i), .title = "S", .durationSec = sec});
+    };
+    // `songs` songs of `each` seconds, and `without` more with no duration.
+    auto library = [&](int songs, int each, int without) {
+        std::vector<Score> out;
+        for (int i = 0; i < songs; ++i) out.push_back(score(i, each));
+        for (int i = 0; i < without; ++i) out.push_back(score(1000 + i, std::nullopt));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        GeneratorChoice choice;
+        std::vector<Score> scores;
+        std::vector<std::string> lines;
+        std::optional<std::string> fit;
+    };
+    const GeneratorChoice threeOf45;
+    const std::vector<Case> cases = {
+        {"no duration anywhere", threeOf45, library(0, 0, 3),
+         {"No song here has a duration yet. Add it in the song editor to use the generator."}, std::nullopt},
+        {"one set", threeOf45.copyWith({.sets = 1}), library(10, 300, 0),
+         {"1 set of 45 min", "10 songs have a duration"}, std::nullopt},
+        {"enough, one without", threeOf45, library(30, 300, 1),
+         {"3 sets of 45 min, with 2 breaks of 15 min: 2 h 45 min in all",
+          "30 songs have a duration \u00b7 1 without one won't be used"},
+         std::nullopt},
+        {"two sets' worth", threeOf45, library(20, 300, 0),
+         {"You need 2 h 15 min of music, the chosen songs add up to 1 h 40 min", "20 songs have a duration"},
+         "Make 2 sets"},
+        {"one set's worth", threeOf45, library(1, 3000, 2),
+         {"You need 2 h 15 min of music, the chosen songs add up to 50 min",
+          "1 song has a duration \u00b7 2 without one won't be used"},
+         "Make 1 set"},
+        {"less than a set", threeOf45, library(5, 300, 0),
+         {"You need 2 h 15 min of music, the chosen songs add up to 25 min", "5 songs have a duration"},
+         std::nullopt},
+        {"two sets and one break", threeOf45.copyWith({.sets = 2, .minutes = 60}), library(30, 300, 0),
+         {"2 sets of 60 min, with 1 break of 15 min: 2 h 15 min in all", "30 songs have a duration"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto overview = overviewOf(c.choice, c.scores);
+        EXPECT_EQ(generatorInfoLines(*en, c.choice, overview), c.lines);
+        EXPECT_EQ(generatorFitLabel(*en, c.choice, overview), c.fit);
+    }
+}
+
 }  // namespace
 }  // namespace bramet::test
 

@@ -21,6 +21,7 @@
 #include "features/sync/presentation/sync_holds_provider.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/views/edit_setlist_sheet.hpp"
+#include "features/setlists/domain/setlist_dates.hpp"
 #include "features/setlists/presentation/widgets/setlist_date_picker.hpp"
 #include "features/setlists/presentation/widgets/setlist_generator_section.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
@@ -40,6 +41,17 @@ Gtk::Label* findFirstLabel(Gtk::Widget& root) {
         }
     }
     return nullptr;
+}
+
+// The texts of the labels under `root` in order (icons skipped).
+void collectTexts(Gtk::Widget& root, std::vector<std::string>& out) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && !dynamic_cast<AppIcon*>(label)) {
+        out.push_back(label->get_text());
+        return;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+        for (auto* child : container->get_children()) collectTexts(*child, out);
+    }
 }
 
 Gtk::Label* findLabelWithText(Gtk::Widget& root, const std::string& text) {
@@ -899,6 +911,175 @@ TEST_F(SetlistsViewTest, TheGeneratorsSourceChipsAndStepperBounds) {
         EXPECT_EQ(sheet.choice().*bound.field, bound.end);
         EXPECT_FALSE(app->topSheet<Gtk::Button>(bound.button)->is_sensitive());
     }
+}
+
+TEST_F(SetlistsViewTest, TheRowsMenuFollowsTheFilterAndItsChipsAndQuestionNameTheSetlist) {
+    app->show();
+    auto plain = app->create("Plain");
+    auto& view = app->openTab();
+    waitForRows(1);
+    EXPECT_EQ(row(plain.uuid)->summaryText(), "No songs") << "no date: the summary alone";
+
+    // No folder yet: Add to folder says so, opens nothing, keeps a selection.
+    row(plain.uuid)->run(SetlistListItem::Action::addToFolder);
+    EXPECT_EQ(app->snackBars().currentText(), "No folders created");
+    EXPECT_FALSE(app->sheets().hasOpenSheet());
+    app->snackBars().removeAll();
+    view.toggleSelection(plain.uuid);
+    view.addSelectionToFolders();
+    EXPECT_EQ(app->snackBars().currentText(), "No folders created");
+    EXPECT_FALSE(app->sheets().hasOpenSheet());
+    EXPECT_EQ(view.selected(), std::vector<std::string>{plain.uuid});
+    view.clearSelection();
+
+    auto jazzy = app->create("Jazzy", {.tags = {"Jazz"}});
+    auto old = app->create("Old gig", {.tags = {"Jazz", "Blues"}});
+    app->run([&](auto done) { app->store().updateSetlist(old.copyWith({.isArchived = true}), done); });
+    waitForRows(2);
+
+    using A = SetlistListItem::Action;
+    struct Case {
+        SetlistFilter filter;
+        std::string uuid;
+        std::size_t rows;
+        std::vector<A> actions;
+    };
+    const std::vector<Case> cases = {
+        {SetlistFilter::all(), jazzy.uuid, 2, {A::rename, A::duplicate, A::archiveToggle, A::addToFolder, A::remove}},
+        {SetlistFilter::inFolder("Jazz"), jazzy.uuid, 1,
+         {A::rename, A::duplicate, A::archiveToggle, A::removeFromFolder, A::remove}},
+        {SetlistFilter::archived(), old.uuid, 1, {A::rename, A::duplicate, A::archiveToggle, A::remove}},
+    };
+    for (const auto& c : cases) {
+        app->scope.get(setlistFilterProvider).set(c.filter);
+        waitForRows(c.rows);
+        ASSERT_NE(row(c.uuid), nullptr);
+        EXPECT_EQ(row(c.uuid)->menuActions(), c.actions) << row(c.uuid)->setlist().name;
+    }
+    // The archived row: its chip first, then its folders in their order.
+    auto* chips = findNamedWidget<Gtk::Box>(*row(old.uuid), "setlist_row_chips");
+    ASSERT_NE(chips, nullptr);
+    std::vector<std::string> texts;
+    collectTexts(*chips, texts);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Archived", "Jazz", "Blues"}));
+    // An archived setlist shown without a filter (a search result) offers no folder entry.
+    app->scope.get(setlistFilterProvider).set(SetlistFilter::all());
+    waitForRows(2);
+    const auto stored = app->setlists();
+    const auto archived = std::find_if(stored.begin(), stored.end(), [&](const Setlist& s) { return s.uuid == old.uuid; });
+    ASSERT_NE(archived, stored.end());
+    SetlistListItem found(app->scope, SetlistListItem::Parts{.setlist = *archived});
+    EXPECT_EQ(found.menuActions(), (std::vector<A>{A::rename, A::duplicate, A::archiveToggle, A::remove}));
+
+    // Delete asks by name; Cancel changes nothing.
+    row(plain.uuid)->run(A::remove);
+    auto* question = app->sheets().topSheet();
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(findLabelWithText(*question, "Delete \"Plain\"?"), nullptr);
+    app->pressInSheet("confirm_cancel");
+    app->waitForNoSheet();
+    EXPECT_EQ(app->setlists().size(), 3u);
+}
+
+TEST_F(SetlistsViewTest, TheEditSheetTrimsClearsAndChoosesAFolderByItsName) {
+    app->show();
+    app->run([&](auto done) { app->store().createTag("Weddings", "favorite", done); });
+    auto gig = app->create("Gig", {.description = "Acoustic",
+                                   .date = localMidnight(std::chrono::year_month_day(
+                                       std::chrono::year(2026), std::chrono::June, std::chrono::day(6))),
+                                   .venue = "Arena",
+                                   .tags = {"Jazz"}});
+    app->openTab();
+    waitForRows(1);
+    row(gig.uuid)->run(SetlistListItem::Action::rename);
+    app->waitForSheet<EditSetlistSheet>("edit_setlist_sheet");
+    auto shown = [&](const std::string& name) {
+        auto* w = app->topSheet<Gtk::Widget>(name);
+        return w && w->get_mapped();
+    };
+    EXPECT_FALSE(shown("editor_collection_pill")) << "one collection: no pill";
+    EXPECT_TRUE(shown("setlist_description")) << "a description opens shown";
+    EXPECT_FALSE(shown("setlist_description_add"));
+
+    app->typeInSheet("edit_setlist_name", "   ");
+    EXPECT_FALSE(app->topSheet<Gtk::Button>("edit_setlist_save")->is_sensitive()) << "a blank name";
+    app->typeInSheet("edit_setlist_name", "  Gig two  ");
+    app->pressInSheet("setlist_description_remove");
+    EXPECT_FALSE(shown("setlist_description"));
+    EXPECT_TRUE(shown("setlist_description_add"));
+    app->typeInSheet("setlist_venue", "   ");
+    app->pressInSheet("setlist_date_remove");
+    EXPECT_TRUE(shown("setlist_date_add"));
+
+    // A typed name that an unchosen folder has chooses that folder's chip.
+    app->pressInSheet("setlist_folder_new");
+    app->typeInSheet("setlist_new_folder", "Weddings");
+    app->topSheet<Gtk::Entry>("setlist_new_folder")->activate();
+    app->waitFor([&] {
+        auto* chip = app->topSheet<Gtk::ToggleButton>("setlist_folder_chip_Weddings");
+        return chip && chip->get_active();
+    });
+    std::vector<std::string> chips;
+    collectTexts(*app->topSheet<Gtk::Widget>("setlist_tags_horizontal_scroll"), chips);
+    EXPECT_EQ(std::count(chips.begin(), chips.end(), "Weddings"), 1) << "no second chip";
+
+    // The date picker reads "Create" here too, and offers 730 days ahead and no more.
+    app->pressInSheet("setlist_date_add");
+    auto& picker = app->waitForSheet<SetlistDatePicker>("setlist_date_picker");
+    std::vector<std::string> confirm;
+    collectTexts(*app->topSheet<Gtk::Widget>("setlist_date_create"), confirm);
+    EXPECT_EQ(confirm, std::vector<std::string>{"Create"});
+    const auto today = std::chrono::sys_days(localDayOf(DateTime::nowLocal()));
+    picker.select(std::chrono::year_month_day(today + std::chrono::days(731)));
+    EXPECT_FALSE(picker.canConfirm());
+    picker.select(std::chrono::year_month_day(today + std::chrono::days(730)));
+    EXPECT_TRUE(picker.canConfirm());
+    app->pressInSheet("setlist_date_cancel");
+    app->waitFor([&] { return app->topSheet<EditSetlistSheet>("edit_setlist_sheet") != nullptr; });
+    EXPECT_TRUE(shown("setlist_date_add")) << "cancelling keeps no date";
+
+    app->pressInSheet("edit_setlist_save");
+    app->waitForNoSheet();
+    app->waitFor([&] { return app->setlists().front().name == "Gig two"; });
+    const auto stored = app->setlists().front();
+    EXPECT_EQ(stored.description, std::nullopt);
+    EXPECT_EQ(stored.venue, std::nullopt);
+    EXPECT_EQ(stored.date, std::nullopt);
+    EXPECT_EQ(stored.tags, (std::vector<std::string>{"Jazz", "Weddings"}));
+}
+
+TEST_F(SetlistsViewTest, TheCreateSheetStoresBlankFieldsAsNoneAndGeneratesNothingFromSongsWithoutLengths) {
+    const auto live = app->lib.addTag("t-live", "Live");
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        const auto song = app->lib.addSong({.uuid = "n" + n, .title = "Untimed " + n});
+        app->lib.addVersion(song, VersionSpec{.uuid = "n" + n, .text = std::string("{title: Untimed ") + n + "}"});
+        app->lib.linkTag(song, live);
+    }
+    for (int i = 0; i < 10; ++i) app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 300);
+    app->show();
+    auto& view = app->openTab();
+    auto generator = openGenerator(view, "Gig", 10);
+    auto& sheet = generator.sheet;
+    ASSERT_NE(generator.section, nullptr);
+    app->topSheet<Gtk::ToggleButton>("gen_source_t-live")->clicked();
+    app->waitFor([&] { return sheet.choice().tagIds == std::set<std::string>{"t-live"}; });
+    EXPECT_EQ(generator.section->overview().usableCount, 0u);
+    EXPECT_FALSE(app->topSheet<Gtk::Button>("gen_button")->is_sensitive()) << "nothing with a length to place";
+
+    app->pressInSheet("create_setlist_generate");
+    app->pressInSheet("setlist_description_add");
+    app->typeInSheet("setlist_description", "   ");
+    app->pressInSheet("setlist_venue_add");
+    app->typeInSheet("setlist_venue", " \t ");
+    app->pressInSheet("create_setlist_create");
+    app->waitForNoSheet();
+    waitForRows(1);
+    const auto stored = app->setlists().front();
+    EXPECT_EQ(stored.name, "Gig");
+    EXPECT_EQ(stored.description, std::nullopt);
+    EXPECT_EQ(stored.venue, std::nullopt);
+    EXPECT_TRUE(app->items(stored.uuid).empty());
 }
 
 }  // namespace

@@ -100,6 +100,43 @@ TEST(SetGeneratorTest, ALongSongNeverEntersAGreedySetButMayBeMovedIn) {
     const auto r = generateSets(songs({5000, 100}), 2, 1000, seeded(7));
     EXPECT_FALSE(r.isShort);
     ASSERT_EQ(r.sets.size(), 2u);
+    EXPECT_EQ(r.sets[0].songIds, std::vector<std::string>{"s1"});
+    EXPECT_TRUE(r.sets[1].songIds.empty()) << "5000 s is past twice the target: it stays out";
+    EXPECT_EQ(r.sets[1].totalSec, 0);
+    // 1500 s is past 1000 + 180, so the greedy start leaves it out; the
+    // search then moves it in, where it is nearer the target than nothing.
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+        const auto moved = generateSets(songs({1500, 100}), 2, 1000, seeded(seed));
+        ASSERT_EQ(moved.sets.size(), 2u);
+        EXPECT_EQ(moved.sets[0].songIds, std::vector<std::string>{"s0"}) << seed;
+        EXPECT_EQ(moved.sets[1].songIds, std::vector<std::string>{"s1"}) << seed;
+    }
+}
+
+TEST(SetGeneratorTest, APlanOfCostZeroEndsTheSearchAtOnce) {
+    // Counted by the random draws: one shuffle of n songs draws n - 1 times.
+    struct Case {
+        const char* name;
+        std::vector<int> seconds;
+        int sets;
+        int target;
+    };
+    const Case cases[] = {
+        {"every set on target", std::vector<int>(18, 300), 2, 2700},
+        {"short to one set", std::vector<int>(6, 300), 3, 2700},
+    };
+    for (const auto& c : cases) {
+        int draws = 0;
+        auto sources = seeded(11);  // a clock that never moves: only the cost ends the search
+        auto below = sources.below;
+        sources.below = [&draws, below](std::size_t bound) {
+            ++draws;
+            return below(bound);
+        };
+        const auto r = generateSets(songs(c.seconds), c.sets, c.target, sources);
+        EXPECT_EQ(draws, static_cast<int>(c.seconds.size()) - 1) << c.name;
+        EXPECT_EQ(songCount(r), c.seconds.size()) << c.name;
+    }
 }
 
 TEST(GeneratorChoiceTest, PoolUsableAndOverview) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/calendar.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
 
@@ -1080,6 +1081,26 @@ TEST_F(SetlistsViewTest, TheCreateSheetStoresBlankFieldsAsNoneAndGeneratesNothin
     EXPECT_EQ(stored.description, std::nullopt);
     EXPECT_EQ(stored.venue, std::nullopt);
     EXPECT_TRUE(app->items(stored.uuid).empty());
+}
+
+TEST_F(SetlistsViewTest, TheGenerateTogglesSymbolTurnsUnlessAnimationsAreOff) {
+    app->show();
+    auto& view = app->openTab();
+    app->press(view, "setlists_create");
+    auto& sheet = app->waitForSheet<CreateSetlistSheet>("create_setlist_sheet");
+    EXPECT_EQ(sheet.toggleIcon(), "auto_awesome");
+    auto settings = Gtk::Settings::get_default();
+    const bool before = settings->property_gtk_enable_animations();
+    // Clicked without turning the loop: the turn has just begun, or is over.
+    settings->property_gtk_enable_animations() = true;
+    app->topSheet<Gtk::Button>("create_setlist_generate")->clicked();
+    EXPECT_EQ(sheet.toggleIcon(), "close");
+    EXPECT_LT(sheet.toggleTurn(), 1.0) << "it turns into place";
+    settings->property_gtk_enable_animations() = false;
+    app->topSheet<Gtk::Button>("create_setlist_generate")->clicked();
+    EXPECT_EQ(sheet.toggleIcon(), "auto_awesome");
+    EXPECT_EQ(sheet.toggleTurn(), 1.0) << "reduced motion: no turn";
+    settings->property_gtk_enable_animations() = before;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 
 #include <gtkmm/button.h>
+#include <gtkmm/eventbox.h>
 #include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
@@ -50,6 +51,44 @@ const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessa
 
 }  // namespace
 
+// The Generate toggle's symbol: a new one fades in while it turns from
+// three quarters of a turn to a full one; with animations off it just shows.
+class CreateSetlistSheet::TurningIcon : public Gtk::EventBox {
+public:
+    explicit TurningIcon(const std::string& icon) {
+        set_visible_window(false);
+        _icon = Gtk::make_managed<AppIcon>(icon, 18);
+        add(*_icon);
+    }
+    void turnTo(const std::string& icon) {
+        _icon->setIcon(icon);
+        _turn.start(*this, [this](double) { queue_draw(); });
+    }
+    std::string icon() const { return _icon->icon(); }
+    double progress() const { return _turn.running() ? _turn.value() : 1.0; }
+
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        const double t = progress();
+        if (t >= 1.0) return Gtk::EventBox::on_draw(cr);
+        const double w = get_allocated_width(), h = get_allocated_height();
+        cr->save();
+        cr->translate(w / 2, h / 2);
+        cr->rotate(2 * G_PI * (0.75 + 0.25 * t));
+        cr->translate(-w / 2, -h / 2);
+        cr->push_group();
+        Gtk::EventBox::on_draw(cr);
+        cr->pop_group_to_source();
+        cr->paint_with_alpha(t);
+        cr->restore();
+        return false;
+    }
+
+private:
+    AppIcon* _icon = nullptr;
+    Animator _turn{std::chrono::milliseconds(250), curves::linear};
+};
+
 Pending<std::optional<Setlist>> CreateSetlistSheet::show(ProviderScope& scope, Generator generator) {
     return showBrametBottomSheet<Setlist>(scope.get(sheetHostProvider), [&](SheetRef<Setlist> sheet) -> Gtk::Widget& {
         return *Gtk::make_managed<CreateSetlistSheet>(scope, generator, sheet);
@@ -68,7 +107,7 @@ CreateSetlistSheet::CreateSetlistSheet(ProviderScope& scope, Generator generator
         _toggle = Gtk::make_managed<Gtk::Button>();
         _toggle->set_name("create_setlist_generate");
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-        _toggleIcon = Gtk::make_managed<AppIcon>("auto_awesome", 18);
+        _toggleIcon = Gtk::make_managed<TurningIcon>("auto_awesome");
         box->pack_start(*_toggleIcon, Gtk::PACK_SHRINK);
         box->pack_start(*Gtk::make_managed<Gtk::Label>(pick(l, {"Generate", "Generar", "Genera"})), Gtk::PACK_SHRINK);
         _toggle->add(*box);
@@ -161,6 +200,10 @@ CreateSetlistSheet::CreateSetlistSheet(ProviderScope& scope, Generator generator
 
 CreateSetlistSheet::~CreateSetlistSheet() { *_alive = false; }
 
+std::string CreateSetlistSheet::toggleIcon() const { return _toggleIcon ? _toggleIcon->icon() : std::string(); }
+
+double CreateSetlistSheet::toggleTurn() const { return _toggleIcon ? _toggleIcon->progress() : 1.0; }
+
 void CreateSetlistSheet::follow() {
     if (!_generate) return;
     const bool valid = isValidSetlistName(_name->text());
@@ -172,7 +215,7 @@ void CreateSetlistSheet::follow() {
 
 void CreateSetlistSheet::toggleGenerator() {
     _generatorOpen = !_generatorOpen;
-    if (_toggleIcon) _toggleIcon->setIcon(_generatorOpen ? "close" : "auto_awesome");
+    if (_toggleIcon) _toggleIcon->turnTo(_generatorOpen ? "close" : "auto_awesome");
     if (_generatorOpen) {
         // The library is watched only while the generator shows.
         auto& library = _scope.get(scoreListControllerProvider);

@@ -42,6 +42,9 @@ public:
 
     void toggleGenerator();
     bool generatorOpen() const { return _generatorOpen; }
+    // The toggle's symbol and how far its turn has come (1: at rest).
+    std::string toggleIcon() const;
+    double toggleTurn() const;
     bool generating() const { return _generating; }
     const GeneratorChoice& choice() const { return _choice; }
     void setChoice(GeneratorChoice choice);
@@ -51,6 +54,7 @@ public:
     LabeledTextField& nameField() { return *_name; }
 
 private:
+    class TurningIcon;
     void follow();
     void refreshGenerator();
     CreateSetlistOptions options() const;
@@ -68,7 +72,7 @@ private:
     SetlistOptionalFields* _optional = nullptr;
     SetlistTagsEditor* _tagsEditor = nullptr;
     Gtk::Button* _toggle = nullptr;
-    AppIcon* _toggleIcon = nullptr;
+    TurningIcon* _toggleIcon = nullptr;
     Gtk::Revealer* _generatorArea = nullptr;
     SetlistGeneratorSection* _section = nullptr;
     Gtk::Button* _create = nullptr;

@@ -70,6 +70,9 @@ std::string ThemeCss::render(const ThemeData& theme) {
     // here (cairo painters draw the exact width from ThemeData).
     if (theme.ink.enabled) {
         css += ".ink-outline {\n  border: 2px solid @on_surface;\n  box-shadow: none;\n}\n";
+        // Containers are the surface in ink, so a tonal fill would not show
+        // which segment is chosen: it is filled with the primary colour.
+        css += ".bramet-segmented > button:checked {\n  background-color: @primary;\n  color: @on_primary;\n}\n";
     } else {
         css += ".ink-outline {\n  border-width: 0;\n}\n";
     }

@@ -22,6 +22,7 @@ TEST(ThemeCss, NamesEveryRoleAndTheTypeScale) {
     EXPECT_NE(css.find("font-family: \"AtkinsonHyperlegibleNext\""), std::string::npos);
     EXPECT_NE(css.find("@define-color divider "), std::string::npos);
     EXPECT_NE(css.find(".ink-outline {\n  border-width: 0;"), std::string::npos);
+    EXPECT_EQ(css.find(".bramet-segmented > button:checked"), std::string::npos) << "a tonal fill shows outside ink";
 }
 
 TEST(ThemeCss, SystemFontHighContrastAndInk) {
@@ -30,6 +31,7 @@ TEST(ThemeCss, SystemFontHighContrastAndInk) {
     EXPECT_EQ(css.find("font-family"), std::string::npos);
     EXPECT_NE(css.find(".body-medium {\n  font-size: 14px;\n  font-weight: 500;"), std::string::npos);
     EXPECT_NE(css.find(".ink-outline {\n  border: 2px solid @on_surface;"), std::string::npos);
+    EXPECT_NE(css.find(".bramet-segmented > button:checked {\n  background-color: @primary;"), std::string::npos);
     EXPECT_NE(css.find("@define-color shadow rgba(0,0,0,0.000);"), std::string::npos);
     EXPECT_NE(css.find("@define-color surface #000000;"), std::string::npos);
 }

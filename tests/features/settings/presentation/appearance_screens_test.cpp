@@ -3,6 +3,7 @@
 #include <list>
 
 #include <gtkmm/scale.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/switch.h>
 
@@ -13,6 +14,7 @@
 #include "features/scores/domain/models/score_settings.hpp"
 #include "support/recording_analytics_service.hpp"
 
+#include "core/theme/theme_css.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "engine/engine_view.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
@@ -25,6 +27,18 @@
 
 namespace bramet::settings_test {
 namespace {
+
+// The "settings_changed" events recorded, as "key=value".
+std::vector<std::string> settingChanges(const test::RecordingAnalyticsService& analytics) {
+    std::vector<std::string> out;
+    for (const auto& e : analytics.events) {
+        if (e.event != AnalyticsEvent::settingsChanged) continue;
+        std::string text;
+        for (const auto& [key, value] : e.properties) text += (text.empty() ? "" : "=") + value;
+        out.push_back(text);
+    }
+    return out;
+}
 
 TEST(AppearanceTextsTest, ColorsSubtitleAndPaletteGrid) {
     AppLocalizationsEn en;
@@ -72,13 +86,18 @@ TEST(CustomizationTextsTest, NotationSizeAndInstrumentLabels) {
 }
 
 TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
-    start();
+    auto analytics = std::make_shared<test::RecordingAnalyticsService>();
+    start({analyticsServiceProvider.overrideWithValue(analytics)});
     settings().updateThemeMode(AppThemeMode::light);
     openHubFromHome();
     tapRow("settings-general");
     ASSERT_TRUE(has("settings_appearance_view"));
     EXPECT_EQ(title(), "General");
     shoot("appearance_light_narrow");
+    // The page's margin beside the rows, as the window draws it.
+    Gtk::Widget* page = &named("settings_appearance_view");
+    EXPECT_GT(luminance(colourAt(*page, 0.01, 0.5)), 0.8) << "light";
+    analytics->events.clear();
 
     // A picker closed without a choice writes nothing.
     tapRow("settings_theme");
@@ -91,6 +110,9 @@ TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
     ASSERT_TRUE(pickOption("Dark"));
     EXPECT_EQ(settings().state().get().value()->themeMode, AppThemeMode::dark);
     ASSERT_TRUE(waitFor([&] { return scope().get(themeDataProvider).get()->isDark(); }));
+    ASSERT_TRUE(waitFor([&] { return !scope().get(sheetHostProvider).hasOpenSheet(); }));
+    EXPECT_LT(luminance(colourAt(*page, 0.01, 0.5)), 0.2) << "the window turned dark";
+    EXPECT_EQ(&named("settings_appearance_view"), page) << "re-themed, not built again";
     EXPECT_EQ(rowText("settings_theme", "tile_subtitle"), "Dark");
 
     tapRow("settings_colors");
@@ -113,6 +135,8 @@ TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
     named<Gtk::Button>("palette_sage").clicked();  // the chosen one again: the sheet stays
     settle();
     EXPECT_TRUE(has("color_palette_sheet"));
+    EXPECT_EQ(findType<ColorPaletteSheet>(root()), sheet) << "the sheet re-themed in place";
+    EXPECT_EQ(&named("settings_appearance_view"), page);
     shoot("palette_sheet_dark_narrow");
     scope().get(sheetHostProvider).handleEscape();
     settle();
@@ -139,6 +163,8 @@ TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
     surface->event(reinterpret_cast<GdkEvent*>(&release));
     settle();
     EXPECT_TRUE(settings().state().get().value()->usageTrackingEnabled);
+    EXPECT_EQ(settingChanges(*analytics),
+              (std::vector<std::string>{"theme=dark", "palette=sage", "palette=sage"}));
 
     // Covers off hides both cover rows at once.
     EXPECT_TRUE(has("settings_auto_covers"));
@@ -152,6 +178,7 @@ TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
 TEST_F(SettingsScreensTest, AppearanceInInkItalianWide) {
     start();
     wide();
+    settings().updateThemeMode(AppThemeMode::dark);
     settings().updateLocaleCode("it");
     settings().updateColorPalette(AppColorPalette::mono);
     settings().updateContrastMode(AppContrastMode::highContrast);
@@ -162,6 +189,30 @@ TEST_F(SettingsScreensTest, AppearanceInInkItalianWide) {
     shoot("appearance_ink_it_wide");
     tapRow("settings_colors");
     shoot("palette_sheet_ink_it_wide");
+    // Containers are the surface in ink: the chosen segment must still stand out.
+    const auto chosen = colourAt(named("contrast_high"), 0.2, 0.5);
+    const auto other = colourAt(named("contrast_medium"), 0.2, 0.5);
+    EXPECT_GT(std::abs(luminance(chosen) - luminance(other)), 0.3) << std::hex << chosen << " vs " << other;
+}
+
+TEST_F(SettingsScreensTest, AppearanceAndPaletteInSpanishDarkNarrow) {
+    start();
+    settings().updateLocaleCode("es");
+    settings().updateThemeMode(AppThemeMode::dark);
+    settings().updateColorPalette(AppColorPalette::coral);
+    settings().updateContrastMode(AppContrastMode::medium);
+    openHubFromHome();
+    tapRow("settings-general");
+    EXPECT_EQ(title(), "General");
+    EXPECT_EQ(rowText("settings_theme", "tile_subtitle"), "Oscuro");
+    EXPECT_EQ(rowText("settings_colors", "tile_subtitle"), "Coral · contraste medio");
+    EXPECT_EQ(rowText("settings_font", "tile_subtitle"), "Atkinson Hyperlegible");
+    shoot("appearance_dark_es_narrow");
+    tapRow("settings_colors");
+    ASSERT_TRUE(has("color_palette_sheet"));
+    EXPECT_EQ(named<Gtk::ToggleButton>("contrast_medium").get_label(), "Medio");
+    EXPECT_TRUE(named<Gtk::ToggleButton>("contrast_medium").get_active());
+    shoot("palette_sheet_dark_es_narrow");
 }
 
 TEST_F(SettingsScreensTest, CustomizationAndPaletteInInkItalianAndLight) {
@@ -235,7 +286,8 @@ TEST_F(SettingsScreensTest, CustomizationSizeBoundsAndDisplayRows) {
 }
 
 TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
-    start();
+    auto analytics = std::make_shared<test::RecordingAnalyticsService>();
+    start({analyticsServiceProvider.overrideWithValue(analytics)});
     openHubFromHome();
     tapRow("settings-customization");
     struct Step {
@@ -249,6 +301,7 @@ TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
         {"Latin", ChordNotation::latin, std::nullopt, "Latin"},
         {"German", ChordNotation::german, std::nullopt, "German"},
         {"Nashville numbers", ChordNotation::german, ChordNotation::nashville, "Nashville numbers"},
+        {"English", ChordNotation::angloSaxon, std::nullopt, "English"},
     };
     for (const auto& step : steps) {
         tapRow("settings_notation");
@@ -258,6 +311,8 @@ TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
         EXPECT_EQ(s.defaultDegrees, step.degrees) << step.option;
         EXPECT_EQ(rowText("settings_notation", "tile_subtitle"), step.subtitle);
     }
+    EXPECT_EQ(settingChanges(*analytics), (std::vector<std::string>{"notation=roman", "notation=latin", "notation=german",
+                                                                    "notation=nashville", "notation=anglo_saxon"}));
     tapRow("settings_instrument");
     scope().get(sheetHostProvider).handleEscape();  // closed without a choice
     settle();
@@ -265,6 +320,7 @@ TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
     tapRow("settings_instrument");
     ASSERT_TRUE(pickOption("Guitar"));
     EXPECT_EQ(settings().state().get().value()->defaultInstrumentMode, InstrumentMode::guitar);
+    EXPECT_EQ(settingChanges(*analytics).back(), "instrument=guitar");
     tapRow("settings_pdf_reading");
     ASSERT_TRUE(pickOption("Continuous scrolling"));
     EXPECT_TRUE(settings().state().get().value()->defaultPdfContinuous);
@@ -369,6 +425,10 @@ TEST_F(SettingsScreensTest, MissingCoversRowFollowsTheBatchAndTheCoversSwitch) {
     tapRow("settings_find_covers");
     ASSERT_TRUE(waitFor([&] { return fetch.value().status == BatchFetchStatus::running && has("settings_find_covers_stop"); }));
     EXPECT_EQ(rowText("settings_find_covers", "tile_subtitle"), "");
+    if (auto* list = findType<Gtk::ScrolledWindow>(named("appearance_list"))) {
+        auto adjustment = list->get_vadjustment();
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    }
     shoot("appearance_covers_running_light_narrow");
 
     // Covers off hides both rows at once; the fetch goes on, and shows again.
@@ -527,6 +587,40 @@ TEST_F(SettingsScreensTest, SizeSliderStoresAfterRestOrOnReleaseAndTheSheetMoves
     slider.event(reinterpret_cast<GdkEvent*>(&release));
     settle();
     EXPECT_EQ(stored(), 30) << "letting go stores at once";
+
+    // A switch changes the preview at once and the stored row after the rest.
+    auto storedChords = [&] {
+        std::optional<bool> chords;
+        scope().get(appSettingsRepositoryProvider).get([&chords](std::optional<AppSettings> s, std::exception_ptr) {
+            chords = s && s->defaultShowChords;
+        });
+        EXPECT_TRUE(waitFor([&] { return chords.has_value(); }));
+        return chords.value_or(true);
+    };
+    named<Gtk::Switch>("settings_show_chords_switch").set_active(false);
+    settle();
+    EXPECT_FALSE(view->previewSettings()->value().showChords);
+    timers->advance(std::chrono::milliseconds(200));
+    settle();
+    EXPECT_TRUE(storedChords());
+    timers->advance(std::chrono::milliseconds(100));
+    settle();
+    EXPECT_FALSE(storedChords());
+
+    // On the slider the arrows step by 1, Page Up and Down by 5.
+    slider.set_value(20);
+    slider.grab_focus();
+    struct Press {
+        guint key;
+        double size;
+    };
+    for (const Press& p : {Press{GDK_KEY_Right, 21}, Press{GDK_KEY_Up, 22}, Press{GDK_KEY_Page_Up, 27},
+                           Press{GDK_KEY_Page_Down, 22}, Press{GDK_KEY_Left, 21}, Press{GDK_KEY_Down, 20}}) {
+        pressKey(*window, p.key);
+        settle();
+        EXPECT_EQ(settings().state().get().value()->defaultFontSize, p.size) << gdk_keyval_name(p.key);
+    }
+    EXPECT_TRUE(slider.is_focus()) << "the slider is not built again under the keys";
 
     // Alt+Up/Down grow and shrink the sheet within its bounds.
     DraggableSheetLayout& layout = *view->layout();
@@ -692,6 +786,144 @@ TEST_F(SettingsScreensTest, TabWalksTheRowsAndSpaceOrEnterActsOnTheFocusedOne) {
     pressKey(*window, GDK_KEY_Return);
     settle();
     EXPECT_TRUE(scope().get(sheetHostProvider).hasOpenSheet()) << "Enter opens the theme picker";
+}
+
+}  // namespace
+}  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+// Every picker of both screens, closed without a choice, writes nothing and
+// reports nothing.
+TEST_F(SettingsScreensTest, AClosedPickerWritesNothing) {
+    auto analytics = std::make_shared<test::RecordingAnalyticsService>();
+    start({analyticsServiceProvider.overrideWithValue(analytics)});
+    openHubFromHome();
+    struct Picker {
+        const char* screen;
+        const char* row;
+    };
+    const Picker pickers[] = {{"settings-general", "settings_theme"},         {"settings-general", "settings_font"},
+                              {"settings-customization", "settings_instrument"}, {"settings-customization", "settings_notation"},
+                              {"settings-customization", "settings_pdf_reading"}};
+    for (const Picker& p : pickers) {
+        if (router().location() != "/settings") {
+            router().back();
+            settle();
+        }
+        tapRow(p.screen);
+        const AppSettings before = *settings().state().get().value();
+        analytics->events.clear();
+        tapRow(p.row);
+        ASSERT_TRUE(scope().get(sheetHostProvider).hasOpenSheet()) << p.row;
+        pressKey(*window, GDK_KEY_Escape);
+        ASSERT_TRUE(waitFor([&] { return !scope().get(sheetHostProvider).hasOpenSheet(); })) << p.row;
+        EXPECT_NE(router().location(), "/settings") << "Esc closed the picker, not the screen: " << p.row;
+        EXPECT_EQ(*settings().state().get().value(), before) << p.row;
+        EXPECT_TRUE(settingChanges(*analytics).empty()) << p.row;
+        router().back();
+        settle();
+    }
+}
+
+// Esc closes the open sheet first, then the screen.
+TEST_F(SettingsScreensTest, EscapeClosesTheSheetThenTheScreen) {
+    start();
+    openHubFromHome();
+    tapRow("settings-general");
+    tapRow("settings_colors");
+    ASSERT_TRUE(has("color_palette_sheet"));
+    pressKey(*window, GDK_KEY_Escape);
+    ASSERT_TRUE(waitFor([&] { return !scope().get(sheetHostProvider).hasOpenSheet(); }));
+    EXPECT_EQ(router().location(), "/settings/appearance");
+    pressKey(*window, GDK_KEY_Escape);
+    EXPECT_TRUE(waitFor([&] { return router().location() == "/settings"; })) << router().location();
+}
+
+// With the desktop's text scaled by 1.5 the number beside the title is the
+// size as read (24), while the slider keeps the stored size (16).
+TEST_F(SettingsScreensTest, TheSizeNumberFollowsTheTextScaleAndTheSliderDoesNot) {
+    auto gtk = Gtk::Settings::get_default();
+    const int dpi = gtk->property_gtk_xft_dpi();
+    struct Restore {
+        Glib::RefPtr<Gtk::Settings> gtk;
+        int dpi;
+        ~Restore() { gtk->property_gtk_xft_dpi() = dpi; }
+    } restore{gtk, dpi};
+    gtk->property_gtk_xft_dpi() = static_cast<int>(1.5 * 96 * 1024);
+    start();
+    openHubFromHome();
+    tapRow("settings-customization");
+    auto& slider = named<Gtk::Scale>("font_size_slider");
+    EXPECT_EQ(named<Gtk::Label>("font_size_value").get_text(), "24");
+    EXPECT_EQ(slider.get_value(), 16);
+    ASSERT_TRUE(slider.get_draw_value());
+    ASSERT_TRUE(slider.get_layout());
+    EXPECT_EQ(slider.get_layout()->get_text(), "16");
+}
+
+// As a new user: Dark and Lavender re-colour the app at once; size 22 and
+// the Latin notation are what a song opened afterwards reads in.
+TEST_F(SettingsScreensTest, ANewUsersChoicesColourTheAppAndReachASongOpenedAfterwards) {
+    start();
+    bool saved = false;
+    const auto t = std::chrono::system_clock::time_point{};
+    scope().get(scoreRepositoryProvider).saveScore(
+        Score({.uuid = "n1", .title = "Open Road", .artist = std::string("The Tides"), .musicalKey = std::string("C"),
+               .content = TextContent{"{title: Open Road}\n{key: C}\n[C]Open road, [G]open [Am]sky\n[F]Take me [C]home\n"},
+               .createdAt = t, .updatedAt = t}),
+        [&](auto) { saved = true; });
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    openHubFromHome();
+    tapRow("settings-general");
+    Gtk::Widget& page = named("settings_appearance_view");
+    auto primary = [&] {
+        Gdk::RGBA colour;
+        EXPECT_TRUE(page.get_style_context()->lookup_color("primary", colour));
+        return colour.to_string();
+    };
+    const std::string bramet = primary();
+
+    tapRow("settings_theme");
+    ASSERT_TRUE(pickOption("Dark"));
+    ASSERT_TRUE(waitFor([&] { return !scope().get(sheetHostProvider).hasOpenSheet(); }));
+    EXPECT_LT(luminance(colourAt(page, 0.01, 0.5)), 0.2) << "dark at once";
+    const std::string darkBramet = primary();
+    tapRow("settings_colors");
+    named<Gtk::Button>("palette_lavender").clicked();
+    settle();
+    const std::string lavender = primary();
+    EXPECT_NE(lavender, darkBramet) << "the window's colours changed at once";
+    EXPECT_NE(darkBramet, bramet);
+    EXPECT_EQ(lavender, Gdk::RGBA(ThemeCss::cssColor(scope().get(themeDataProvider).get()->colorScheme[color::ColorRole::primary])).to_string());
+    shoot("new_user_lavender_dark_narrow");
+    scope().get(sheetHostProvider).handleEscape();
+    settle();
+    router().back();
+    settle();
+
+    tapRow("settings-customization");
+    auto& slider = named<Gtk::Scale>("font_size_slider");
+    slider.set_value(22);
+    GdkEventButton release{};
+    release.type = GDK_BUTTON_RELEASE;
+    release.button = 1;
+    slider.event(reinterpret_cast<GdkEvent*>(&release));
+    tapRow("settings_notation");
+    ASSERT_TRUE(pickOption("Latin"));
+    EXPECT_EQ(rowText("settings_notation", "tile_subtitle"), "Latin");
+    router().back();
+    settle();
+    router().back();
+    settle();
+
+    router().go("/score/n1");
+    auto& song = scope().get(viewerSettingsProvider);
+    ASSERT_TRUE(waitFor([&] { return song.value().fontSize == 22; })) << song.value().fontSize;
+    EXPECT_EQ(song.value().chordNotation, ChordNotation::latin);
+    EXPECT_FALSE(song.value().degrees.has_value());
+    shoot("new_user_song_latin_22_dark_narrow");
 }
 
 }  // namespace

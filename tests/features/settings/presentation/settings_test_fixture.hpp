@@ -10,10 +10,13 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -121,6 +124,10 @@ protected:
         unsetenv("BRAMET_FEEDBACK_BASE_URL");
     }
     void start(ProviderScope::Overrides overrides = {}, std::shared_ptr<PreferencesStore> store = nullptr) {
+        // The app sets GTK's dark flag for its dark themes, and the desktop's
+        // appearance is read from it at start: a desktop with no dark
+        // preference for every test, whatever the one before chose.
+        if (auto gtk = Gtk::Settings::get_default()) gtk->property_gtk_application_prefer_dark_theme() = false;
         preferences = store ? store : std::make_shared<test::MemoryPreferencesStore>();
         for (const char* key : kHintKeys) preferences->setBool(key, true);
         window = std::make_unique<Gtk::Window>();
@@ -221,6 +228,27 @@ protected:
         auto cr = Cairo::Context::create(surface);
         gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
         surface->write_to_png((folder / ("settings_" + name + ".png")).string());
+    }
+    // The colour the window shows at a point of `widget` (x and y as
+    // fractions of its size), as 0xRRGGBB.
+    std::uint32_t colourAt(Gtk::Widget& widget, double fx, double fy) {
+        settle();
+        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
+        int x = 0, y = 0;
+        widget.translate_coordinates(*window, static_cast<int>(widget.get_allocated_width() * fx),
+                                     static_cast<int>(widget.get_allocated_height() * fy), x, y);
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window->get_allocated_width(),
+                                                   window->get_allocated_height());
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
+        surface->flush();
+        x = std::clamp(x, 0, surface->get_width() - 1);
+        y = std::clamp(y, 0, surface->get_height() - 1);
+        const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;  // B, G, R, A
+        return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    }
+    static double luminance(std::uint32_t rgb) {
+        return (0.2126 * ((rgb >> 16) & 0xFF) + 0.7152 * ((rgb >> 8) & 0xFF) + 0.0722 * (rgb & 0xFF)) / 255.0;
     }
     FeedbackSheet& sheet() { return named<FeedbackSheet>("feedback_sheet"); }
     void type(const std::string& text) {

@@ -329,6 +329,23 @@ Gtk::Widget* SettingsCustomizationView::fontSizeTile(const AppSettings& settings
         if (_syncingSlider) return;
         setSize(_slider->get_value());
     });
+    // GTK's horizontal slider takes Up and Page Up towards its start: here
+    // they make the text larger, as Right does.
+    _slider->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+            if (event->state & gtk_accelerator_get_default_mod_mask()) return false;
+            double step = 0;
+            switch (event->keyval) {
+                case GDK_KEY_Up: case GDK_KEY_KP_Up: step = 1; break;
+                case GDK_KEY_Down: case GDK_KEY_KP_Down: step = -1; break;
+                case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: step = 5; break;
+                case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: step = -5; break;
+                default: return false;
+            }
+            setSize(_deps.settings.state().get().value()->defaultFontSize + step);
+            return true;
+        },
+        false);
     // Letting go stores the size at once; while it moves the holder waits for rest.
     _slider->signal_button_release_event().connect(
         [this](GdkEventButton*) {

@@ -11,6 +11,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "features/scores/presentation/library/cover_art/batch_cover_fetch_notifier.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/library/score_library_list.hpp"
 #include "features/scores/domain/models/score_settings.hpp"
 #include "support/recording_analytics_service.hpp"
 
@@ -924,6 +925,52 @@ TEST_F(SettingsScreensTest, ANewUsersChoicesColourTheAppAndReachASongOpenedAfter
     EXPECT_EQ(song.value().chordNotation, ChordNotation::latin);
     EXPECT_FALSE(song.value().degrees.has_value());
     shoot("new_user_song_latin_22_dark_narrow");
+}
+
+}  // namespace
+}  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+// The pixels of `widget` drawn alone.
+std::vector<unsigned char> pixelsOf(Gtk::Widget& widget) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, std::max(1, widget.get_allocated_width()),
+                                               std::max(1, widget.get_allocated_height()));
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    return {data, data + surface->get_stride() * surface->get_height()};
+}
+
+// OpenDyslexic chosen in General is the font the library's rows are drawn in
+// when the person is back on the first window.
+TEST_F(SettingsScreensTest, TheChosenFontReachesTheLibraryRows) {
+    start();
+    settings().updateThemeMode(AppThemeMode::light);
+    bool saved = false;
+    scope().get(scoreRepositoryProvider).saveScore(
+        Score({.uuid = "f1", .title = "Harvest Moon", .artist = std::string("Field Notes"), .content = TextContent{"[G]la"}}),
+        [&saved](auto) { saved = true; });
+    ASSERT_TRUE(waitFor([&] { return saved; }));
+    auto* library = findType<ScoreLibraryList>(root());
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(waitFor([&] { return library->view().rowCount() == 1; }));
+    auto& rows = named("library_songs");
+    const auto before = pixelsOf(rows);
+
+    openHubFromHome();
+    tapRow("settings-general");
+    tapRow("settings_font");
+    ASSERT_TRUE(pickOption("OpenDyslexic"));
+    router().back();
+    settle();
+    router().back();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/"; })) << router().location();
+    ASSERT_EQ(findType<ScoreLibraryList>(root()), library);
+    EXPECT_TRUE(waitFor([&] { return pixelsOf(rows) != before; })) << "the rows kept the old font";
+    shoot("library_rows_open_dyslexic_light_narrow");
 }
 
 }  // namespace

@@ -975,3 +975,40 @@ TEST_F(SettingsScreensTest, TheChosenFontReachesTheLibraryRows) {
 
 }  // namespace
 }  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+// A new palette re-colours the screen without building its rows again (only
+// the row's subtitle changes); the hub under it is not built again while it
+// is covered, and shows the change once it is uncovered.
+TEST_F(SettingsScreensTest, APaletteChangeKeepsTheRowsAndCoveredPagesWaitUntilShown) {
+    start();
+    openHubFromHome();
+    auto* hubRow = &named<GroupedTile>("settings-general");
+    tapRow("settings-general");
+    auto* colors = &named<GroupedTile>("settings_colors");
+    auto* font = &named<GroupedTile>("settings_font");
+    tapRow("settings_colors");
+    named<Gtk::Button>("palette_amber").clicked();
+    named<Gtk::ToggleButton>("contrast_medium").clicked();
+    settle();
+    scope().get(sheetHostProvider).handleEscape();
+    settle();
+    EXPECT_EQ(&named<GroupedTile>("settings_colors"), colors) << "the row was built again";
+    EXPECT_EQ(&named<GroupedTile>("settings_font"), font);
+    EXPECT_EQ(rowText("settings_colors", "tile_subtitle"), "Amber · medium contrast");
+    EXPECT_EQ(&named<GroupedTile>("settings-general"), hubRow) << "the covered hub was built again";
+
+    settings().updateLocaleCode("it");
+    settle();
+    EXPECT_EQ(title(), "Generale");
+    router().back();
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/settings"; }));
+    settle();
+    EXPECT_EQ(title(), "Impostazioni");
+    EXPECT_EQ(rowText("settings-general", "tile_title"), "Generale") << "uncovered, the hub shows the change";
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/views/settings_appearance_view.hpp"
 
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 
 #include "core/presentation/widgets/faded_scroll_view.hpp"
 #include "core/presentation/widgets/option_picker_sheet.hpp"
@@ -159,7 +160,47 @@ Gtk::Widget* SettingsAppearanceView::missingCoversTile(const AppLocalizations& l
     return tile;
 }
 
+namespace {
+
+Gtk::Label* subtitleOf(Gtk::Widget& widget, const std::string& row, bool inRow = false) {
+    inRow = inRow || widget.get_name() == row;
+    if (inRow && widget.get_name() == "tile_subtitle") return dynamic_cast<Gtk::Label*>(&widget);
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (auto* child : container->get_children()) {
+            if (auto* found = subtitleOf(*child, row, inRow)) return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool SettingsAppearanceView::refreshInPlace(const AppSettings& settings) {
+    if (!_shown || !content()) return false;
+    AppSettings rest = settings;
+    rest.themeMode = _shown->themeMode;
+    rest.colorPalette = _shown->colorPalette;
+    rest.contrastMode = _shown->contrastMode;
+    rest.fontFamily = _shown->fontFamily;
+    rest.updatedAt = _shown->updatedAt;
+    if (!(rest == *_shown)) return false;
+    const AppLocalizations& l10n = _deps.messages.current();
+    const std::pair<const char*, std::string> subtitles[] = {
+        {"settings_theme", themeModeLabel(l10n, settings.themeMode)},
+        {"settings_colors", colorsRowSubtitle(l10n, settings.colorPalette, settings.contrastMode)},
+        {"settings_font", fontFamilyLabel(l10n, settings.fontFamily)},
+    };
+    for (const auto& [row, text] : subtitles) {
+        Gtk::Label* label = subtitleOf(*content(), row);
+        if (!label) return false;
+        if (label->get_text() != text) label->set_text(text);
+    }
+    _shown = settings;
+    return true;
+}
+
 Gtk::Widget* SettingsAppearanceView::buildContent(const AppSettings& settings, const AppLocalizations& l10n) {
+    _shown = settings;
     AppSettingsNotifier& notifier = _deps.settings;
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     column->set_name("appearance_content");

@@ -6,6 +6,7 @@
 // the settings holder, so the whole app changes look at once. Main thread only.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/presentation/widgets/sheet_host.hpp"
@@ -42,11 +43,14 @@ public:
 
 protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;
+    // A new theme, palette, contrast or font changes only a subtitle: the rows stay.
+    bool refreshInPlace(const AppSettings& settings) override;
 
 private:
     Gtk::Widget* missingCoversTile(const AppLocalizations& l10n);
 
     Deps _appearance;
+    std::optional<AppSettings> _shown;
 };
 
 }  // namespace bramet

@@ -25,6 +25,14 @@ SettingsPage::SettingsPage(SettingsPageDeps deps, std::string name, Title title,
         _subscriptions += _deps.theme.signalChanged().connect(
             sigc::hide(sigc::mem_fun(*this, &SettingsPage::scheduleRebuild)));
     }
+    // Before the children are mapped, so the page never shows its old body.
+    signal_map().connect(
+        [this] {
+            if (!_rebuildWhenShown) return;
+            _rebuildWhenShown = false;
+            rebuildNow();
+        },
+        false);
 }
 
 SettingsPage::~SettingsPage() {
@@ -38,6 +46,12 @@ void SettingsPage::onSettingsChanged() {
 }
 
 void SettingsPage::scheduleRebuild() {
+    // Under another page nobody sees the body: building it now would only slow
+    // the page on top (a palette change would rebuild every page of the stack).
+    if (_scaffold && !get_mapped()) {
+        _rebuildWhenShown = true;
+        return;
+    }
     if (_rebuildQueued) return;
     _rebuildQueued = true;
     // Not now: the change may come from a press on a row this rebuild replaces.
@@ -46,6 +60,7 @@ void SettingsPage::scheduleRebuild() {
 
 void SettingsPage::rebuildNow() {
     _rebuildQueued = false;
+    _rebuildWhenShown = false;
     const AppLocalizations& l10n = _deps.messages.current();
     const auto& state = _deps.settings.state().get();
     Gtk::Widget* body = nullptr;

@@ -67,6 +67,8 @@ private:
     Gtk::Widget* _scaffold = nullptr;
     Gtk::Widget* _content = nullptr;
     bool _rebuildQueued = false;
+    // A change came while another page covered this one: built again when shown.
+    bool _rebuildWhenShown = false;
     void onSettingsChanged();
 };
 

@@ -689,6 +689,14 @@ TEST_F(SettingsScreensTest, AnOpenSongKeepsItsOwnSettings) {
     EXPECT_EQ(stored->transposeOffset, 2);
     EXPECT_EQ(stored->showChords, true);
     shoot("customization_over_open_song_dark_wide");
+
+    // Leaving the screen lets go of the preview's holder; the song's stays.
+    const auto preview = view->previewSettingsHolder();
+    ASSERT_FALSE(preview.expired());
+    router().back();
+    EXPECT_TRUE(waitFor([&] { return preview.expired(); })) << "the preview's holder outlived its screen";
+    EXPECT_EQ(&scope().get(viewerSettingsProvider), &song);
+    EXPECT_EQ(song.value().transposeOffset, 2);
 }
 
 // The settings row holding the keyboard focus, or "" when the focus is in none.

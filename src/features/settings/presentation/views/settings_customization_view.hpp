@@ -77,6 +77,8 @@ public:
     ~SettingsCustomizationView() override;
 
     ViewerSettingsNotifier* previewSettings() { return _previewSettings.get(); }
+    // The preview's holder, to tell when it is gone (tests).
+    std::weak_ptr<ViewerSettingsNotifier> previewSettingsHolder() const { return _previewSettings; }
     DraggableSheetLayout* layout() { return _layout; }
     void openInstrumentPicker();
     void openNotationPicker();

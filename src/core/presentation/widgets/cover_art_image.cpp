@@ -171,20 +171,4 @@ bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
     return true;
 }
 
-PlaceholderAvatar::PlaceholderAvatar(ThemeDataHolder& theme, Argb background, Argb iconColor, double radius)
-    : _theme(theme), _background(background), _iconColor(iconColor), _radius(radius) {
-    set_size_request(56, 56);
-    _theme.signalChanged().connect(sigc::track_obj([this](const auto&) { queue_draw(); }, *this));
-}
-
-bool PlaceholderAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
-    cairo_t* cr = context->cobj();
-    roundedSquare(cr, 0, 0, 56, _radius);
-    setSourceArgb(cr, _background);
-    cairo_fill(cr);
-    outline(cr, 56, _radius, (*_theme.get())[ColorRole::outlineVariant], kFaintBorder);
-    paintAppIcon(cr, "add", 14, 14, 28, _iconColor);
-    return true;
-}
-
 }  // namespace bramet

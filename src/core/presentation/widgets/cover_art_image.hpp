@@ -65,19 +65,4 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-// The 56-pixel "add" tile of the new-setlist row.
-class PlaceholderAvatar : public Gtk::DrawingArea {
-public:
-    PlaceholderAvatar(ThemeDataHolder& theme, color::Argb background, color::Argb iconColor, double radius = 16);
-
-protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
-private:
-    ThemeDataHolder& _theme;
-    color::Argb _background;
-    color::Argb _iconColor;
-    double _radius;
-};
-
 }  // namespace bramet

@@ -230,28 +230,4 @@ void paintGeneratedCover(cairo_t* cr, double s, std::uint32_t hash, GeneratedCov
     cairo_restore(cr);
 }
 
-GeneratedCover::GeneratedCover(std::string seed, double size, bool dark)
-    : _seed(std::move(seed)), _size(size), _dark(dark), _hash(coverFnv1a(_seed)) {
-    set_size_request(static_cast<int>(std::ceil(size)), static_cast<int>(std::ceil(size)));
-}
-
-void GeneratedCover::setSeed(std::string seed) {
-    const std::uint32_t hash = coverFnv1a(seed);
-    _seed = std::move(seed);
-    if (hash == _hash) return;
-    _hash = hash;
-    queue_draw();
-}
-
-void GeneratedCover::setDark(bool dark) {
-    if (dark == _dark) return;
-    _dark = dark;
-    queue_draw();
-}
-
-bool GeneratedCover::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    paintGeneratedCover(cr->cobj(), _size, _hash, coverStyleFor(_hash), _dark);
-    return true;
-}
-
 }  // namespace bramet

@@ -3,8 +3,7 @@
 // A picture made from a song title where the song has no cover: the same
 // title always gives the same picture (one of seven styles over a palette
 // colour), in light and dark. Painting is a plain function on a cairo
-// context; the widget only holds seed and size. Main thread for the widget,
-// any thread for the functions.
+// context, safe on any thread.
 
 #include <array>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <string_view>
 
 #include <cairo.h>
-#include <gtkmm/drawingarea.h>
 
 #include "core/theme/color/color_utils.hpp"
 #include "core/utils/enum_names.hpp"
@@ -47,25 +45,5 @@ inline void paintGeneratedCover(cairo_t* cr, double size, std::string_view seed,
     const std::uint32_t hash = coverFnv1a(seed);
     paintGeneratedCover(cr, size, hash, coverStyleFor(hash), dark);
 }
-
-// The widget: hidden from accessibility (a picture without meaning).
-class GeneratedCover : public Gtk::DrawingArea {
-public:
-    GeneratedCover(std::string seed, double size, bool dark);
-    static std::uint32_t fnv1a(std::string_view seed) { return coverFnv1a(seed); }
-    static GeneratedCoverStyle styleFor(std::uint32_t hash) { return coverStyleFor(hash); }
-
-    void setSeed(std::string seed);
-    void setDark(bool dark);
-
-protected:
-    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
-private:
-    std::string _seed;
-    double _size;
-    bool _dark;
-    std::uint32_t _hash;
-};
 
 }  // namespace bramet

@@ -28,7 +28,7 @@ TEST(GeneratedCover, HashesAndStyles) {
         EXPECT_EQ(coverPalette()[c.hash % 12], c.base);
     }
     EXPECT_EQ((0x811C9DC5u >> 8) % 19, 9u);
-    EXPECT_EQ(GeneratedCover::fnv1a("abc"), 0x1A47E90Bu);
+    EXPECT_EQ(coverFnv1a(std::string_view("abc")), 0x1A47E90Bu);
 }
 
 TEST(GeneratedCover, CodeUnitsAreHashedWhole) {

@@ -5,6 +5,7 @@
 
 #include "features/scores/presentation/listening/score_listening.hpp"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,8 +30,10 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "features/scores/presentation/metronome/metronome_controller.hpp"
 #include "features/scores/presentation/viewer/autoscroll/autoscroll_controller.hpp"
 #include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/scores/presentation/viewer/interactive/live_control_island.hpp"
 #include "features/scores/presentation/listening/audio_mini_player.hpp"
 #include "features/scores/presentation/listening/listening_providers.hpp"
 #include "features/scores/presentation/listening/youtube_mini_player.hpp"
@@ -61,6 +64,7 @@ struct FakePlatform {
     std::string failingSource;  // setSource of this path fails
     std::map<int, Player> players;
     std::set<int> clicks;
+    std::vector<std::string> clickCalls;  // the metronome click's, from its source on
     int lastId = 0;
     // The song's player: the last one made that is no click.
     int audioId() const { return players.empty() ? 0 : players.rbegin()->first; }
@@ -89,7 +93,10 @@ struct FakePlatform {
             players.erase(id);
             clicks.insert(id);
         }
-        if (clicks.contains(id)) return reply(MethodResponse::success());
+        if (clicks.contains(id)) {
+            clickCalls.push_back(call.method);
+            return reply(MethodResponse::success());
+        }
         std::string line = call.method;
         if (call.arguments.contains("path")) line += " " + call.arguments["path"].get<std::string>();
         if (call.arguments.contains("positionMs")) line += " " + std::to_string(call.arguments["positionMs"].get<long long>());
@@ -394,6 +401,37 @@ TEST_F(ScoreListeningTest, APlayerWhoseSoundMovesPlaysTheClock) {
     timers->advance(std::chrono::seconds(5));
     pumpIdle();
     EXPECT_NE(find("audio_mini_player"), nullptr);
+    close();
+}
+
+// The metronome's click is made and loaded when the song opens: the first
+// switch to sound plays the very first beat instead of waiting for a player
+// still being made.
+TEST_F(ScoreListeningTest, TheMetronomesFirstBeatWithSoundIsHeard) {
+    open({});
+    EXPECT_TRUE(waitFor([&] { return platform.clicks.size() == 1; })) << "the click loads with the song";
+    EXPECT_EQ(platform.clickCalls, (std::vector<std::string>{"setSource"}));
+    auto* viewer = find<InteractiveScoreViewer>("interactive_score_viewer");
+    ASSERT_NE(viewer, nullptr);
+    auto& island = viewer->island();
+    // The Menu key on the stage button is the keyboard's hold: it opens the metronome panel.
+    auto* metronome = findNamedWidget<Gtk::Button>(island, "live_metronome_button");
+    ASSERT_NE(metronome, nullptr);
+    GdkEvent* menu = gdk_event_new(GDK_KEY_PRESS);
+    menu->key.keyval = GDK_KEY_Menu;
+    menu->key.window = static_cast<GdkWindow*>(g_object_ref(metronome->get_window()->gobj()));
+    gtk_widget_event(GTK_WIDGET(metronome->gobj()), menu);
+    gdk_event_free(menu);
+    ASSERT_EQ(island.contentKey(), "expandedMetronome");
+    auto* feedback = findNamedWidget<Gtk::Button>(island, "live_feedback");
+    ASSERT_NE(feedback, nullptr);
+    for (int i = 0; i < 3 && viewer->metronome().feedback() != MetronomeFeedback::sound; ++i) feedback->clicked();
+    ASSERT_EQ(viewer->metronome().feedback(), MetronomeFeedback::sound);
+    findNamedWidget<Gtk::Button>(island, "live_panel_metronome")->clicked();
+    ASSERT_TRUE(viewer->metronome().running());
+    // The first beat, at once: its accent volume and the click from the start.
+    EXPECT_EQ(platform.clickCalls, (std::vector<std::string>{"setSource", "setVolume", "seek", "play"}));
+    viewer->metronome().stop();
     close();
 }
 

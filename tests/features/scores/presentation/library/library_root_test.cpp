@@ -12,6 +12,9 @@
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
@@ -349,6 +352,72 @@ TEST(LibraryOnTheRoot, KeyPillsGroupTheVersionsWithTheirIcons) {
         })) << (row ? std::string(row->get_accessible()->get_name()) : std::string("no row"));
         writeWindowPng(app.window, "library", std::string("artist_") + shot.name);
     }
+}
+
+// Pixels of the window's picture within a widget's rectangle that are near
+// the colour (a cover's plain fill, scaled and rounded at its edges).
+int pixelsNear(Gtk::OffscreenWindow& window, Gtk::Widget& within, std::uint32_t rgb) {
+    auto picture = window.get_pixbuf();
+    if (!picture || !within.get_mapped()) return 0;
+    int x0 = 0, y0 = 0;
+    within.translate_coordinates(*window.get_child(), 0, 0, x0, y0);
+    const int x1 = std::min(picture->get_width(), x0 + within.get_allocated_width());
+    const int y1 = std::min(picture->get_height(), y0 + within.get_allocated_height());
+    const int channels = picture->get_n_channels(), stride = picture->get_rowstride();
+    const guint8* pixels = picture->get_pixels();
+    int near = 0;
+    for (int y = std::max(0, y0); y < y1; ++y) {
+        for (int x = std::max(0, x0); x < x1; ++x) {
+            const guint8* p = pixels + y * stride + x * channels;
+            const int want[] = {static_cast<int>(rgb >> 16 & 0xff), static_cast<int>(rgb >> 8 & 0xff),
+                                static_cast<int>(rgb & 0xff)};
+            if (std::abs(p[0] - want[0]) < 12 && std::abs(p[1] - want[1]) < 12 && std::abs(p[2] - want[2]) < 12) ++near;
+        }
+    }
+    return near;
+}
+
+// An artist's row in the list grouped by artist wears the picture of its
+// songs' covers, and on the artist screen each song row shows its own cover.
+TEST(LibraryOnTheRoot, AnArtistsCoversShowOnItsRowAndOnItsScreen) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "artist_covers";
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* uuid;
+        std::uint32_t rgb;
+    } covers[] = {{"zed-1", 0x20C040}, {"zed-2", 0xC820B4}};
+    RootOnLibrary app;
+    for (const auto& c : covers) {
+        auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 300, 300);
+        picture->fill(c.rgb << 8 | 0xff);
+        const std::string path = (dir / (std::string(c.uuid) + ".png")).string();
+        picture->save(path, "png");
+        auto id = app.lib.addSong(
+            {.uuid = c.uuid, .title = std::string("Zed song ") + c.uuid, .artist = "Zed Ray", .cover = path});
+        app.lib.addVersion(id, {.uuid = std::string(c.uuid) + "-v", .key = "E"});
+    }
+    app.show(420, 800);
+    app.waitForList(123);
+    findNamedWidget<Homepage>(app.root->widget(), "homepage")->onFiltersChanged({.sortBy = "artist"});
+    ScoreLibraryList& list = app.waitForList(6);  // five artist rows and the footer
+    // Only the artist rows are listed: a cover's colour on screen is Zed Ray's picture.
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return pixelsNear(app.window, list, covers[0].rgb) + pixelsNear(app.window, list, covers[1].rgb) > 400;
+    })) << "the artist row shows no cover";
+    writeWindowPng(app.window, "library", "root_artist_rows_with_covers");
+
+    app.router().push("/artist", ArtistRouteArgs{.name = "Zed Ray"});
+    for (const auto& c : covers) {
+        SCOPED_TRACE(c.uuid);
+        Gtk::Widget* row = nullptr;
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            row = findNamedWidget<Gtk::Widget>(app.root->widget(), std::string("artist_song_") + c.uuid + "-v");
+            return row && row->get_mapped() && pixelsNear(app.window, *row, c.rgb) > 400;
+        })) << "the song row shows no cover of its own";
+        if (row) EXPECT_EQ(pixelsNear(app.window, *row, covers[0].rgb == c.rgb ? covers[1].rgb : covers[0].rgb), 0);
+    }
+    writeWindowPng(app.window, "library", "root_artist_screen_with_covers");
 }
 
 }  // namespace

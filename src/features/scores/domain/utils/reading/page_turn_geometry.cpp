@@ -64,6 +64,10 @@ double textPageTarget(const TextPageView& view, const std::vector<PageTurnBlock>
     const double h = std::max(0.0, view.viewportHeight);
     const double r = std::clamp(reserve, 0.0, h / 2);
     const auto cover = [&](double offset) { return offset > view.pinnedFrom + kTolerance ? view.obstruction : 0.0; };
+    // Where the band will stand once the view has moved.
+    const double obstructionAfter = view.obstructionAfter.value_or(view.obstruction);
+    const double pinnedFromAfter = view.pinnedFromAfter.value_or(view.pinnedFrom);
+    const auto coverAfter = [&](double offset) { return offset > pinnedFromAfter + kTolerance ? obstructionAfter : 0.0; };
     // What can be read now: from under the band to above the reserve.
     const double top = current + cover(current);
     const double bottom = current + h - r;
@@ -72,14 +76,14 @@ double textPageTarget(const TextPageView& view, const std::vector<PageTurnBlock>
     if (!blocks.empty()) snapped = snapPageTarget(blocks, forward, bottom, top);
     if (snapped && forward) {
         // The break goes right under the band, where the band will then be pinned.
-        double t = *snapped - view.obstruction;
-        if (t <= view.pinnedFrom + kTolerance) t = std::min(*snapped, std::max(view.pinnedFrom, current));
+        double t = *snapped - obstructionAfter;
+        if (t <= pinnedFromAfter + kTolerance) t = std::min(*snapped, std::max(pinnedFromAfter, current));
         if (t > current + kTolerance) target = t;
     } else if (snapped) {
         // The line cut by the readable top ends at the new readable bottom; the
         // new readable top starts on a whole line.
         const double t = *snapped - (h - r);
-        const double band = cover(t);
+        const double band = coverAfter(t);
         const double whole = wholeLineTop(blocks, t + band, top) - band;
         if (whole < current - kTolerance) target = whole;
     }

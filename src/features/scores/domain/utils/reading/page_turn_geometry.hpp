@@ -38,11 +38,16 @@ struct TextPageView {
     // `pinnedFrom` (where the band leaves its place and pins).
     double obstruction = 0;
     double pinnedFrom = -std::numeric_limits<double>::infinity();
+    // The same once the turn has moved the view, where they differ from now
+    // (the band stays under the host's bars, which the turn's own scroll may
+    // hide or bring back); unset: as now.
+    std::optional<double> obstructionAfter;
+    std::optional<double> pinnedFromAfter;
 };
 
 // The new offset of a text turn from `current`, keeping `reserve` free at the
 // bottom: forward, the first line not wholly readable now comes right under
-// the pinned band (or at the top); back, the line cut by the readable top
+// the pinned band as it stands after the turn (or at the top); back, the line cut by the readable top
 // ends at the readable bottom. Without blocks (or no break), 85 % of the
 // free height.
 double textPageTarget(const TextPageView& view, const std::vector<PageTurnBlock>& blocks, bool forward, double reserve,

@@ -58,6 +58,14 @@ bool InteractiveScoreViewer::turnTextPage(bool forward) {
         // Stuck under the host's bars while they show: they cover its room too.
         view.obstruction = canvas.pinnedTop() + band->height;
         view.pinnedFrom = band->y + canvas.insets().top - canvas.pinnedTop();
+        // In the normal state the turn's own scroll hides the bars going down
+        // and brings them back going up (never while autoscrolling): the next
+        // line goes where the band stands once the turn is over.
+        if (_in.normalUi) {
+            const double after = forward || _autoscroll->autoscrolling() ? 0 : barsRoom();
+            view.obstructionAfter = after + band->height;
+            view.pinnedFromAfter = band->y + canvas.insets().top - after;
+        }
     }
     const double target = textPageTarget(view, blocks, forward, reserve, current);
     if (std::abs(target - current) < 1) return false;

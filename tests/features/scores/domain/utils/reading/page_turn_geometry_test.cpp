@@ -63,6 +63,17 @@ TEST(TextPageTarget, TurnsByWholeLinesWithReserveAndObstruction) {
     EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), true, 0, 0), 130);
     // Back from there: the line cut by the readable top (under the band) ends at the bottom.
     EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), false, 0, 145), 10);
+    // The band stands 30 px lower now, under bars that the turn's scroll hides:
+    // the line goes right under the band as it will stand, not 30 px below it.
+    view.obstruction = 80;
+    view.obstructionAfter = 50;
+    EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), true, 0, 0), 130);
+    // Back, bars of 15 px come back over the band: the new readable top, under
+    // both, starts on a whole line (90 - 65).
+    view.obstruction = 50;
+    view.obstructionAfter = 65;
+    EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), false, 0, 145), 25);
+    view.obstructionAfter.reset();
     // A band that pins only past 150 covers nothing there: the turn stops at 150.
     view.pinnedFrom = 150;
     EXPECT_DOUBLE_EQ(textPageTarget(view, lines(), true, 0, 0), 150);

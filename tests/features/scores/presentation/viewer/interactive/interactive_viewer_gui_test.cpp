@@ -524,8 +524,10 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
     EXPECT_GT(band, 100);
     const auto blocks = canvas.displayList().pageBlocks();
     std::vector<bool> seen(blocks.size(), false);
+    // The band stands under the top bar while the bar shows.
+    const auto bandBottom = [&] { return canvas.pinnedTop() + band; };
     auto look = [&] {
-        const double top = canvas.offset() + (canvas.pinnedBandShift() ? band : 0);
+        const double top = canvas.offset() + (canvas.pinnedBandShift() ? bandBottom() : 0);
         const double bottom =
             canvas.offset() + canvas.viewportHeight() - (viewer->island().values().visible ? 72 : 0);
         for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -544,6 +546,16 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
         pumpIdle();
         look();
         if (turns == 2) writePng(*route.window, "pinned_strip_turned_360x640_light");
+        // The turn's next line starts right under the band: none stands half hidden
+        // by it (the song's end may stop a turn short of that).
+        if (canvas.offset() < canvas.maxOffset() - 1) {
+            for (const auto& block : blocks) {
+                const double top = canvas.insets().top + block.top - canvas.offset();
+                EXPECT_FALSE(top < bandBottom() - 0.5 && top + block.height > bandBottom() + 0.5)
+                    << "turn " << turns << ": a line from " << top << " to " << top + block.height
+                    << " under the band to " << bandBottom();
+            }
+        }
     }
     EXPECT_GT(turns, 3);
     EXPECT_NEAR(canvas.offset(), canvas.maxOffset(), 1);

@@ -30,6 +30,8 @@ CollectionPill::CollectionPill(ProviderScope& scope) : _scope(scope) {
     _current = scope.get(currentCollectionUuidProvider).state().signalChanged().connect([this](const auto&) {
         refresh();
     });
+    // The default collection's name is said in the app's language.
+    _locale = scope.get(appMessagesProvider).signalChanged().connect([this](const auto&) { refresh(); });
     refresh();
     show_all();
 }
@@ -37,6 +39,7 @@ CollectionPill::CollectionPill(ProviderScope& scope) : _scope(scope) {
 CollectionPill::~CollectionPill() {
     _collections.disconnect();
     _current.disconnect();
+    _locale.disconnect();
 }
 
 std::string CollectionPill::nameText() const { return _name->get_text(); }

@@ -34,6 +34,7 @@ private:
     Gtk::Label* _name = nullptr;
     sigc::connection _collections;
     sigc::connection _current;
+    sigc::connection _locale;
 };
 
 }  // namespace bramet

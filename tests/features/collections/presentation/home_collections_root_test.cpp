@@ -149,5 +149,30 @@ TEST(HomeCollections, AfterMoveDeleteAndUndoTheFocusIsOnTheList) {
     app.shoot("home_focus_after_undo_en_light_narrow");
 }
 
+// The default collection has no name of its own: the pill on the home screen
+// says it in the language chosen while the app runs, not the one it started in.
+TEST(HomeCollections, TheDefaultCollectionsPillFollowsTheLanguage) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    CollectionsRoot app;
+    auto id = app.lib.addSong({.uuid = "s0", .title = "Song 0"});
+    app.lib.addVersion(id, {.uuid = "v0", .text = "[G]la"});
+    app.show(480, 820);
+    CollectionPill* pill = nullptr;
+    app.waitFor([&] {
+        pill = findNamedWidget<CollectionPill>(app.root->widget(), "collection_pill");
+        return pill && pill->get_mapped();
+    });
+    const struct {
+        const char* locale;
+        const char* name;
+    } cases[] = {{"en", "MY SCORES"}, {"es", "MIS PARTITURAS"}, {"it", "I MIEI SPARTITI"}, {"en", "MY SCORES"}};
+    for (const auto& c : cases) {
+        app.scope.get(appMessagesProvider).setLocale(c.locale);
+        app.waitFor([&] { return pill->nameText() == c.name; });
+        EXPECT_EQ(pill->nameText(), c.name) << c.locale;
+    }
+    app.shoot("home_default_collection_pill_en_light_narrow");
+}
+
 }  // namespace
 }  // namespace bramet::test

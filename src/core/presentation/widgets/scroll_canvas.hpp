@@ -109,6 +109,8 @@ protected:
 
     // Called with the offset it will paint at; subclasses draw over the content here.
     virtual void paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Clip& clip) {}
+    // The offset the view is painted from: offset() rounded to whole device pixels.
+    double paintedOffset() const;
 
 private:
     void adoptAdjustment();
@@ -121,7 +123,6 @@ private:
     void onDragBegin(double x, double y);
     void onDragUpdate(double dx, double dy);
     void onDragEnd(double dx, double dy);
-    double paintedOffset() const;
 
     Painter _painter;
     double _extent = 0;

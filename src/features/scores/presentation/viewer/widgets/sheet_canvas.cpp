@@ -126,11 +126,15 @@ void SheetCanvas::paintOverlay(const Cairo::RefPtr<Cairo::Context>& cr, const Cl
     if (!shift) return;
     const auto& band = *_pinnedBand;
     const auto& bg = _palette[ColorRole::surface];
+    // The view is painted from a whole device pixel: the band stands on that
+    // too, so none of the lines behind it shows through its edge rows.
+    const double painted = paintedOffset();
+    const double bandShift = *shift + painted - offset();
     cr->save();
     cr->set_source_rgb(bg.r, bg.g, bg.b);
-    cr->rectangle(clip.x, offset() + _pinnedTop, clip.width, band.height);
+    cr->rectangle(clip.x, painted + _pinnedTop, clip.width, band.height);
     cr->fill();
-    cr->translate(_insets.left, _insets.top + *shift);
+    cr->translate(_insets.left, _insets.top + bandShift);
     cr->rectangle(band.x - _insets.left, band.y, clip.width, band.height);
     cr->clip();
     paintSheet(_list, cr->cobj(), _palette, band, &_texts);

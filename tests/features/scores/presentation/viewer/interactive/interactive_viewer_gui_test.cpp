@@ -504,6 +504,22 @@ TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
 namespace bramet::test {
 namespace {
 
+// Whether the canvas's top row, as the window shows it, is one plain colour
+// (its left 300 pixels, past the margin).
+bool topRowIsPlain(Gtk::OffscreenWindow& window, Gtk::Widget& canvas) {
+    int left = 0, top = 0;
+    canvas.translate_coordinates(*window.get_child(), 0, 0, left, top);
+    auto picture = window.get_pixbuf();
+    const int channels = picture->get_n_channels();
+    const guint8* row = picture->get_pixels() + top * picture->get_rowstride();
+    const guint8* first = row + (left + 8) * channels;
+    for (int x = left + 8; x < left + 300; ++x) {
+        const guint8* p = row + x * channels;
+        if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2]) return false;
+    }
+    return true;
+}
+
 // Forward turns with the guitar strip pinned over the top of the view: every
 // line of the song is wholly readable on some page, none is turned past
 // under the strip.
@@ -546,6 +562,10 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
         pumpIdle();
         look();
         if (turns == 2) writePng(*route.window, "pinned_strip_turned_360x640_light");
+        // Whole offset or not, nothing of the lines behind the band shows through its top row.
+        if (canvas.pinnedBandShift() && canvas.pinnedTop() == 0) {
+            EXPECT_TRUE(topRowIsPlain(*route.window, canvas)) << "turn " << turns << " at " << canvas.offset();
+        }
         // The turn's next line starts right under the band: none stands half hidden
         // by it (the song's end may stop a turn short of that).
         if (canvas.offset() < canvas.maxOffset() - 1) {

@@ -278,6 +278,22 @@ TEST(ViewerSettingsNotifierTest, NoSaveOverSettingsThatCouldNotBeRead) {
     EXPECT_EQ(h.repo->rows["v"].fontSize, 12.0);
 }
 
+TEST(ViewerSettingsNotifierTest, AFieldWriteStartedBeforeTheHolderGoesStillLands) {
+    auto repo = std::make_shared<FakeSettingsRepository>();
+    repo->holdReads = true;
+    auto notifier = std::make_unique<ViewerSettingsNotifier>(ViewerSettingsNotifier::Dependencies{.settings = repo});
+    std::exception_ptr error = std::make_exception_ptr(std::runtime_error("not answered"));
+    notifier->setPdfContinuous("v", true, [&](std::exception_ptr e) { error = e; });
+    ASSERT_EQ(repo->held.size(), 1u);
+    notifier.reset();  // the song's screen closed while its read was out
+    auto held = repo->held;
+    repo->holdReads = false;
+    for (auto& answer : held) answer();
+    EXPECT_FALSE(error);
+    ASSERT_EQ(repo->saved.size(), 1u);
+    EXPECT_EQ(repo->saved[0].pdfContinuous, std::optional<bool>(true));
+}
+
 // On a library file: the repository of the app, answers on the main loop.
 struct DatabaseHolder {
     LibraryFile file;

@@ -328,17 +328,22 @@ void ViewerSettingsNotifier::writeField(const std::string& scoreUuid,
                                         std::function<ScoreSettings(ScoreSettings)> change, Done done) {
     auto alive = _alive;
     enqueueWrite(scoreUuid, [this, alive, scoreUuid, change, done](std::function<void()> finished) {
-        _deps.settings->getByScoreId(scoreUuid, [this, alive, scoreUuid, change, done, finished](Outcome<Stored> o) {
+        // The read may come back after the song's screen (and this holder) went:
+        // the write still lands, through what it holds itself.
+        auto settings = _deps.settings;
+        auto clock = _deps.clock;
+        settings->getByScoreId(scoreUuid, [this, alive, settings, clock, scoreUuid, change, done,
+                                           finished](Outcome<Stored> o) {
             if (!o.ok()) {
                 if (done) done(o.error());
                 finished();
                 return;
             }
             if (*alive) _unreadable.erase(scoreUuid);
-            auto now = _deps.clock();
+            auto now = clock();
             ScoreSettings base = o.value() ? *o.value() : ScoreSettings{.scoreId = scoreUuid, .updatedAt = now};
             ScoreSettings next = change(base).copyWith({.updatedAt = now});
-            _deps.settings->save(next, [done, finished](Outcome<std::monostate> saved) {
+            settings->save(next, [done, finished](Outcome<std::monostate> saved) {
                 if (done) done(saved.error());
                 finished();
             });

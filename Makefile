@@ -23,9 +23,9 @@ build: configure
 run: build
 	./$(BUILD)/runner/bramet
 
-# A test binary that fails is run once more: two GUI tests are known to fail
-# now and then under load (the newer-backup banner's wait, a rare crash in the
-# song screen tests) and are being chased; a second failure fails the run.
+# A test binary that fails is run once more: one GUI test is known to fail now
+# and then under load (the newer-backup banner's wait) and is being chased; a
+# second failure fails the run.
 test: build
 	cd $(BUILD) && dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2

@@ -32,12 +32,16 @@ TEST(DatabaseConnectionTest, ConstructingOpensNothing) {
     EXPECT_FALSE(std::filesystem::exists(file.file()));
 }
 
-TEST(DatabaseConnectionTest, MainConnectionCreatesTheFileInWalMode) {
+TEST(DatabaseConnectionTest, MainConnectionCreatesTheFileInWalModeWaitingForTheDiskOnlyAtCheckpoints) {
     LibraryFile file;
     auto db = file.openMain();
     auto mode = db->run([](DatabaseSession& s) { return s.select("PRAGMA journal_mode").front().readText("journal_mode"); })
                     .get();
     EXPECT_EQ(mode, "wal");
+    // 1 = NORMAL: a commit does not wait for the disk (2, FULL, did at every save).
+    EXPECT_EQ(db->run([](DatabaseSession& s) { return s.select("PRAGMA synchronous").front().readInt("synchronous"); })
+                  .get(),
+              1);
     EXPECT_TRUE(std::filesystem::exists(file.folder() / "bramet.sqlite"));
 }
 

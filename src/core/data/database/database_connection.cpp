@@ -115,9 +115,16 @@ std::vector<std::string> readTuning(std::string first) {
 }  // namespace
 
 std::shared_ptr<DatabaseConnection> openDatabaseConnection(const std::filesystem::path& appDataFolder) {
+    auto setup = readTuning("PRAGMA journal_mode = WAL");
+    // Under the write-ahead log, NORMAL waits for the disk only at checkpoints,
+    // not at every commit: a committed save survives the app crashing or being
+    // killed, and the file stays whole after a power cut, which may only take
+    // the last saves with it. Waiting for the disk at each commit (FULL) made
+    // every save wait tens of milliseconds on a busy disk before the song came back.
+    setup.push_back("PRAGMA synchronous = NORMAL");
     return std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
         .file = [appDataFolder] { return databaseFile(appDataFolder); },
-        .setupStatements = readTuning("PRAGMA journal_mode = WAL"),
+        .setupStatements = std::move(setup),
     });
 }
 

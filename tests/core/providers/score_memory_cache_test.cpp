@@ -38,6 +38,38 @@ TEST(ScoreMemoryCache, EveryChangeIsANewMapAndReplacesByUuid) {
     EXPECT_EQ(cache.find("a").get(), first.get());
 }
 
+TEST(ScoreMemoryCache, AChangeNobodyWatchesKeepsEveryEntryAndAPutOfHeldEntriesChangesNothing) {
+    ScoreMemoryCache cache;
+    int changes = 0;
+    cache.state().signalChanged().connect([&](const ScoreMemoryCache::Value&) { ++changes; });
+    ScoreMemoryCache::Map library;
+    for (int i = 0; i < 100; ++i) library.emplace("v" + std::to_string(i), score("v" + std::to_string(i)));
+    cache.putAll(library);
+    // No watcher keeps a value here: each change goes on from the last map's entries.
+    auto saved = score("v7", "Saved");
+    cache.put(saved);
+    cache.put(score("new"));
+    cache.removeAll({"v3"});
+    EXPECT_EQ(cache.map().size(), 100u);
+    EXPECT_EQ(cache.find("v7"), saved);
+    EXPECT_EQ(cache.find("v8"), library.at("v8"));
+    EXPECT_NE(cache.find("new"), nullptr);
+    EXPECT_EQ(cache.find("v3"), nullptr);
+    EXPECT_EQ(changes, 4);
+    // The same records again (a stream repeating what it said): no new map, no watcher woken.
+    ScoreMemoryCache::Value before = cache.state().get();
+    cache.put(saved);
+    cache.putAll({{"v8", library.at("v8")}, {"v9", library.at("v9")}});
+    EXPECT_EQ(cache.state().get(), before);
+    EXPECT_EQ(changes, 4);
+    // A map handed in whole is the cache's value, and a later change leaves it as it was.
+    auto given = std::make_shared<const ScoreMemoryCache::Map>(ScoreMemoryCache::Map{{"g", score("g")}});
+    cache.set(given);
+    cache.put(score("h"));
+    EXPECT_EQ(given->size(), 1u);
+    EXPECT_EQ(cache.map().size(), 2u);
+}
+
 TEST(PrefetchScoreForViewer, AScopeWithoutADatabaseReadsNothingAndDoesNotFail) {
     ProviderScope scope;
     prefetchScoreForViewer(scope, "a");

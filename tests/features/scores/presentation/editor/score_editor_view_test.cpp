@@ -196,6 +196,27 @@ TEST_F(ScoreEditorViewTest, PastedChordSheetBecomesInlineChordProAndOneUndoTakes
     EXPECT_EQ(h.controller().text(), "Intro\n");
 }
 
+TEST_F(ScoreEditorViewTest, WhileThePaletteIsHiddenTypingRebuildsNothingAndTheFocusBringsItBackCurrent) {
+    Harness h;
+    h.open({.initialScore = Score::create(TextContent{"[G]Hello"}, "New", {.musicalKey = "G"})});
+    waitFrames(h.window);
+    ASSERT_TRUE(h.view->toolbar().get_reveal_child());  // the text has the focus on opening
+    Gtk::Widget* shown = findNamed(h.view->toolbar(), "palette_chord_G");
+    ASSERT_NE(shown, nullptr);
+    // The focus leaves the text: the palette hides and keeps the buttons it slides away with.
+    h.view->artistEntry()->grab_focus();
+    pump();
+    ASSERT_FALSE(h.view->toolbar().get_reveal_child());
+    h.controller().setValue(TextEditValue::withCaret(u"[G]Hello [Bb]there", 0));
+    waitFrames(h.window);
+    EXPECT_EQ(findNamed(h.view->toolbar(), "palette_chord_G"), shown);
+    EXPECT_EQ(findNamed(h.view->toolbar(), "palette_chord_Bb"), nullptr);
+    // Back in the text: shown at once with the chords typed meanwhile, before any frame has run.
+    h.view->activeTextView()->grab_focus();
+    EXPECT_TRUE(h.view->toolbar().get_reveal_child());
+    EXPECT_NE(findNamed(h.view->toolbar(), "palette_chord_Bb"), nullptr);
+}
+
 TEST_F(ScoreEditorViewTest, PaletteInsertsAndEditsInBothModes) {
     Harness h;
     h.open({.initialScore = Score::create(TextContent{"Hello world"}, "New", {.musicalKey = "G"})});

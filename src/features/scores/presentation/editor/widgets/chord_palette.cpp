@@ -64,11 +64,13 @@ bool animationsEnabled(Gtk::Widget& widget) {
 
 }  // namespace
 
-ChordPalette::ChordPalette(AppMessages& messages, Observable<std::string>& songText, ChordPaletteCallbacks callbacks)
+ChordPalette::ChordPalette(AppMessages& messages, Observable<std::string>& songText, ChordPaletteCallbacks callbacks,
+                           bool awake)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6),
       _messages(messages),
       _songText(songText),
-      _callbacks(std::move(callbacks)) {
+      _callbacks(std::move(callbacks)),
+      _awake(awake) {
     installPaletteStyle();
     set_name("chord_palette");
     get_style_context()->add_class("chord-palette");
@@ -98,7 +100,7 @@ ChordPalette::ChordPalette(AppMessages& messages, Observable<std::string>& songT
     _textConnection = _songText.signalChanged().connect([this](const std::string&) { scheduleRebuild(); });
     _messagesConnection = _messages.signalChanged().connect(
         [this](const std::shared_ptr<const AppLocalizations>&) { scheduleRebuild(); });
-    rebuild();
+    scheduleRebuild();
 }
 
 ChordPalette::~ChordPalette() {
@@ -127,7 +129,23 @@ ChordPalette::Face ChordPalette::face() const {
     return Face::chords;
 }
 
+void ChordPalette::setAwake(bool awake) {
+    if (awake == _awake) return;
+    _awake = awake;
+    if (!_awake || !_stale) return;
+    _stale = false;
+    if (_tick != 0) {
+        remove_tick_callback(_tick);
+        _tick = 0;
+    }
+    rebuild();
+}
+
 void ChordPalette::scheduleRebuild() {
+    if (!_awake) {
+        _stale = true;
+        return;
+    }
     if (_tick != 0) return;
     if (!get_realized()) {
         rebuild();

@@ -45,10 +45,16 @@ struct ChordPaletteInputs {
 
 class ChordPalette : public Gtk::Box {
 public:
-    ChordPalette(AppMessages& messages, Observable<std::string>& songText, ChordPaletteCallbacks callbacks);
+    // `awake` false: nothing is built until setAwake(true) (a palette that
+    // starts hidden, as the editor's does until the text has the focus).
+    ChordPalette(AppMessages& messages, Observable<std::string>& songText, ChordPaletteCallbacks callbacks,
+                 bool awake = true);
     ~ChordPalette() override;
 
     void setInputs(ChordPaletteInputs inputs);
+    // Asleep, changes only mark the buttons out of date; waking builds them
+    // at once when they are, so the first frame that shows the palette has them.
+    void setAwake(bool awake);
 
 private:
     enum class Face { chords, sections, editing };
@@ -89,6 +95,8 @@ private:
     std::optional<Shown> _shown;
     std::set<std::string> _chordKeys;  // chords already on screen: only new ones animate
     guint _tick = 0;
+    bool _awake = true;
+    bool _stale = false;  // asleep, something changed that the buttons do not show yet
     sigc::connection _textConnection;
     sigc::connection _messagesConnection;
 };

@@ -20,7 +20,8 @@ EditorToolbar::EditorToolbar(AppMessages& messages, EditorStateNotifier& editorS
                    .onRemove = [this] { removeChord(); },
                    .onSection = [this](const std::string& name) { insertSection(name); },
                    .onComment = [this] { insertComment(); },
-               }) {
+               },
+               /*awake=*/false) {
     set_name("editor_toolbar");
     set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_UP);
     set_transition_duration(250);
@@ -31,6 +32,14 @@ EditorToolbar::EditorToolbar(AppMessages& messages, EditorStateNotifier& editorS
     _palette.set_margin_bottom(12);
     add(_palette);
     _palette.show();
+}
+
+void EditorToolbar::setShown(bool shown) {
+    // Built before the reveal starts, so the sliding palette shows its chords.
+    if (shown) _palette.setAwake(true);
+    set_reveal_child(shown);
+    // Hidden (the slide out keeps what it shows), typing rebuilds nothing.
+    if (!shown) _palette.setAwake(false);
 }
 
 void EditorToolbar::setController(ChordProHighlightController* controller) {

@@ -31,7 +31,8 @@ public:
     // The text the toolbar edits (none: nothing to edit).
     void setController(ChordProHighlightController* controller);
     void setInputs(EditorToolbarInputs inputs);
-    void setShown(bool shown) { set_reveal_child(shown); }
+    // The palette's buttons are built while it is shown, not behind the bottom edge.
+    void setShown(bool shown);
 
     // Alt+Left and Alt+Right move the chord under the caret, Alt+Backspace removes it.
     bool handleKey(const GdkEventKey* event);

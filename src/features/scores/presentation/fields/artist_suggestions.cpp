@@ -44,15 +44,23 @@ ArtistSuggestions::ArtistSuggestions(Deps deps, Gtk::Entry& entry, Gtk::Widget& 
     show_all();
 }
 
-void ArtistSuggestions::onLibrary(const AsyncValue<LibraryList>& library) {
-    // An empty list while the library loads.
-    _index = library.value() && *library.value() ? ArtistSuggestionIndex(**library.value()) : ArtistSuggestionIndex();
+void ArtistSuggestions::onLibrary(const AsyncValue<LibraryList>&) {
+    // Made again when next asked for: the editor opens without going through the library's artists.
+    _index.reset();
     recompute();
 }
 
 void ArtistSuggestions::recompute() {
     std::vector<LibraryArtist> next;
-    if (_hasFocus) next = _index.suggest(_entry.get_text().raw());
+    if (_hasFocus) {
+        if (!_index) {
+            // An empty list while the library loads.
+            const AsyncValue<LibraryList>* library = _deps.library ? &_deps.library->get() : nullptr;
+            _index = library && library->value() && *library->value() ? ArtistSuggestionIndex(**library->value())
+                                                                      : ArtistSuggestionIndex();
+        }
+        next = _index->suggest(_entry.get_text().raw());
+    }
     if (next == _shown) return;
     _shown = std::move(next);
     _highlighted = -1;

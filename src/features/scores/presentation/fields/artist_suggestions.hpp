@@ -7,6 +7,7 @@
 // not per keystroke. Main thread only.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ private:
     Deps _deps;
     Gtk::Entry& _entry;
     bool _hasFocus = false;
-    ArtistSuggestionIndex _index;
+    std::optional<ArtistSuggestionIndex> _index;  // made on the first suggestion asked for
     std::vector<LibraryArtist> _shown;
     int _highlighted = -1;
     Gtk::Revealer _area;

@@ -1,7 +1,10 @@
 #include "features/scores/domain/models/score.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 #include "core/text/text.hpp"
 #include "core/utils/record_ops.hpp"
@@ -29,12 +32,123 @@ std::string setText(const std::vector<std::string>& values) {
     return "{" + text::join(values, ", ") + "}";
 }
 
+
+// One shared copy of each text that many records hold (artists, keys,
+// instruments, collections); a copy goes when the last record holding it
+// does, and its entry in the pool at the next sweep.
+std::shared_ptr<const std::optional<std::string>> interned(std::optional<std::string>&& value) {
+    if (!value) return nullptr;
+    using Entry = std::weak_ptr<const std::optional<std::string>>;
+    static std::mutex mutex;
+    static auto* pool = new std::unordered_map<std::string, Entry>();  // outlives every static record
+    static std::size_t sweepAt = 256;
+    std::lock_guard lock(mutex);
+    auto [it, added] = pool->try_emplace(*value);
+    if (!added) {
+        if (auto held = it->second.lock()) return held;
+    }
+    auto made = std::make_shared<const std::optional<std::string>>(std::move(value));
+    it->second = made;
+    if (pool->size() >= sweepAt) {
+        std::erase_if(*pool, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt = std::max<std::size_t>(256, pool->size() * 2);
+    }
+    return made;
+}
+
 }  // namespace
 
-Score::Score(Fields fields) {
-    if (!fields.songUuid) fields.songUuid = fields.uuid;
-    fields.versionKeys = distinct(std::move(fields.versionKeys));
-    _fields = std::make_shared<const Fields>(std::move(fields));
+const std::optional<std::string> Score::kNone;
+const ScoreContent Score::kUnloaded = UnloadedContent{};
+
+const std::optional<std::string>& Score::Record::text(Text which) const {
+    for (const auto& [name, value] : texts) {
+        if (name == which) return value;
+    }
+    return kNone;
+}
+
+bool Score::Record::operator==(const Record& o) const {
+    auto sameShared = [](const SharedText& a, const SharedText& b) { return a == b || shared(a) == shared(b); };
+    auto contentOf = [](const Record& r) -> const ScoreContent& { return r.content ? *r.content : kUnloaded; };
+    return uuid == o.uuid && songUuid == o.songUuid && title == o.title && sameShared(artist, o.artist) &&
+           sameShared(musicalKey, o.musicalKey) && sameShared(instrument, o.instrument) &&
+           sameShared(collectionUuid, o.collectionUuid) && bpm == o.bpm && durationSec == o.durationSec &&
+           versionCount == o.versionCount && versionKeys == o.versionKeys && versionFacets == o.versionFacets &&
+           tagIds == o.tagIds && mediaLinks == o.mediaLinks && contentOf(*this) == contentOf(o) &&
+           texts == o.texts && createdAt == o.createdAt && updatedAt == o.updatedAt &&
+           songCreatedAt == o.songCreatedAt && lastAccessedAt == o.lastAccessedAt;
+}
+
+Score::Score(Fields f) {
+    auto r = std::make_shared<Record>();
+    r->uuid = std::move(f.uuid);
+    r->songUuid = f.songUuid ? std::move(*f.songUuid) : r->uuid;
+    r->title = std::move(f.title);
+    r->artist = interned(std::move(f.artist));
+    r->musicalKey = interned(std::move(f.musicalKey));
+    r->instrument = interned(std::move(f.instrument));
+    r->collectionUuid = interned(std::move(f.collectionUuid));
+    r->bpm = f.bpm;
+    r->durationSec = f.durationSec;
+    r->versionCount = f.versionCount;
+    r->versionKeys = distinct(std::move(f.versionKeys));
+    r->versionKeys.shrink_to_fit();
+    r->versionFacets = std::move(f.versionFacets);
+    r->versionFacets.shrink_to_fit();
+    r->tagIds = std::move(f.tagIds);
+    r->tagIds.shrink_to_fit();
+    r->mediaLinks = std::move(f.mediaLinks);
+    r->mediaLinks.shrink_to_fit();
+    if (!std::holds_alternative<UnloadedContent>(f.content)) {
+        r->content = std::make_unique<const ScoreContent>(std::move(f.content));
+    }
+    std::optional<std::string>* texts[] = {&f.versionLabel,  &f.timeSignature, &f.notes,
+                                           &f.sourceUrl,     &f.coverArtPath,  &f.bookletNumber,
+                                           &f.rightsSociety, &f.ccli};
+    std::size_t count = 0;
+    for (auto* text : texts) count += text->has_value();
+    r->texts.reserve(count);
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        if (*texts[i]) r->texts.emplace_back(static_cast<Text>(i), std::move(*texts[i]));
+    }
+    r->createdAt = f.createdAt;
+    r->updatedAt = f.updatedAt;
+    r->songCreatedAt = f.songCreatedAt;
+    r->lastAccessedAt = f.lastAccessedAt;
+    _r = std::move(r);
+}
+
+Score::Fields Score::fields() const {
+    return Fields{
+        .uuid = uuid(),
+        .songUuid = songUuid(),
+        .versionLabel = versionLabel(),
+        .instrument = instrument(),
+        .versionCount = versionCount(),
+        .versionKeys = versionKeys(),
+        .versionFacets = versionFacets(),
+        .songCreatedAt = songCreatedAt(),
+        .title = title(),
+        .artist = artist(),
+        .musicalKey = musicalKey(),
+        .bpm = bpm(),
+        .durationSec = durationSec(),
+        .timeSignature = timeSignature(),
+        .notes = notes(),
+        .content = content(),
+        .sourceUrl = sourceUrl(),
+        .coverArtPath = coverArtPath(),
+        .tagIds = tagIds(),
+        .collectionUuid = collectionUuid(),
+        .bookletNumber = bookletNumber(),
+        .rightsSociety = rightsSociety(),
+        .ccli = ccli(),
+        .mediaLinks = mediaLinks(),
+        .createdAt = createdAt(),
+        .updatedAt = updatedAt(),
+        .lastAccessedAt = lastAccessedAt(),
+    };
 }
 
 Score Score::create(ScoreContent content, std::string title, CreateOptions options, std::optional<TimePoint> now) {
@@ -92,48 +206,48 @@ Score Score::versionOf(const Score& base, ScoreContent content, VersionOptions o
 
 Score Score::copyWith(const Changes& c) const {
     return Score(Fields{
-        .uuid = c.uuid.apply(_f().uuid),
-        .songUuid = c.songUuid.apply(_f().songUuid),
-        .versionLabel = c.versionLabel.apply(_f().versionLabel),
-        .instrument = c.instrument.apply(_f().instrument),
-        .versionCount = c.versionCount.apply(_f().versionCount),
-        .versionKeys = c.versionKeys.apply(_f().versionKeys),
-        .versionFacets = c.versionFacets.apply(_f().versionFacets),
-        .songCreatedAt = c.songCreatedAt.apply(_f().songCreatedAt),
-        .title = c.title.apply(_f().title),
-        .artist = c.artist.apply(_f().artist),
-        .musicalKey = c.musicalKey.apply(_f().musicalKey),
-        .bpm = c.bpm.apply(_f().bpm),
-        .durationSec = c.durationSec.apply(_f().durationSec),
-        .timeSignature = c.timeSignature.apply(_f().timeSignature),
-        .notes = c.notes.apply(_f().notes),
-        .content = c.content.apply(_f().content),
-        .sourceUrl = c.sourceUrl.apply(_f().sourceUrl),
-        .coverArtPath = c.coverArtPath.apply(_f().coverArtPath),
-        .tagIds = c.tagIds.apply(_f().tagIds),
-        .collectionUuid = c.collectionUuid.apply(_f().collectionUuid),
-        .bookletNumber = c.bookletNumber.apply(_f().bookletNumber),
-        .rightsSociety = c.rightsSociety.apply(_f().rightsSociety),
-        .ccli = c.ccli.apply(_f().ccli),
-        .mediaLinks = c.mediaLinks.apply(_f().mediaLinks),
-        .createdAt = c.createdAt.apply(_f().createdAt),
-        .updatedAt = c.updatedAt.apply(_f().updatedAt),
-        .lastAccessedAt = c.lastAccessedAt.apply(_f().lastAccessedAt),
+        .uuid = c.uuid.apply(uuid()),
+        .songUuid = c.songUuid.apply(std::optional<std::string>(songUuid())),
+        .versionLabel = c.versionLabel.apply(versionLabel()),
+        .instrument = c.instrument.apply(instrument()),
+        .versionCount = c.versionCount.apply(versionCount()),
+        .versionKeys = c.versionKeys.apply(versionKeys()),
+        .versionFacets = c.versionFacets.apply(versionFacets()),
+        .songCreatedAt = c.songCreatedAt.apply(songCreatedAt()),
+        .title = c.title.apply(title()),
+        .artist = c.artist.apply(artist()),
+        .musicalKey = c.musicalKey.apply(musicalKey()),
+        .bpm = c.bpm.apply(bpm()),
+        .durationSec = c.durationSec.apply(durationSec()),
+        .timeSignature = c.timeSignature.apply(timeSignature()),
+        .notes = c.notes.apply(notes()),
+        .content = c.content.apply(content()),
+        .sourceUrl = c.sourceUrl.apply(sourceUrl()),
+        .coverArtPath = c.coverArtPath.apply(coverArtPath()),
+        .tagIds = c.tagIds.apply(tagIds()),
+        .collectionUuid = c.collectionUuid.apply(collectionUuid()),
+        .bookletNumber = c.bookletNumber.apply(bookletNumber()),
+        .rightsSociety = c.rightsSociety.apply(rightsSociety()),
+        .ccli = c.ccli.apply(ccli()),
+        .mediaLinks = c.mediaLinks.apply(mediaLinks()),
+        .createdAt = c.createdAt.apply(createdAt()),
+        .updatedAt = c.updatedAt.apply(updatedAt()),
+        .lastAccessedAt = c.lastAccessedAt.apply(lastAccessedAt()),
     });
 }
 
 std::optional<std::string> Score::knownArtist() const {
-    if (!_f().artist) return std::nullopt;
-    std::string trimmed = text::trim(*_f().artist);
+    if (!artist()) return std::nullopt;
+    std::string trimmed = text::trim(*artist());
     if (trimmed.empty()) return std::nullopt;
     return trimmed;
 }
 
-std::size_t Score::hash() const { return fieldsHash(_f()); }
+std::size_t Score::hash() const { return fieldsHash(fields()); }
 
 std::string Score::toString() const {
     RecordText text("Score");
-    _f().forEachField([&](std::string_view name, const auto& value) {
+    fields().forEachField([&](std::string_view name, const auto& value) {
         // The version keys are a set: written in braces.
         if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::vector<std::string>>) {
             if (name == "versionKeys") {
@@ -146,6 +260,6 @@ std::string Score::toString() const {
     return text.str();
 }
 
-nlohmann::json Score::toJson() const { return fieldsJson(_f()); }
+nlohmann::json Score::toJson() const { return fieldsJson(fields()); }
 
 }  // namespace bramet

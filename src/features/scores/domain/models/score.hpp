@@ -10,10 +10,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -172,46 +174,88 @@ public:
     // The artist trimmed, or none when absent or blank.
     std::optional<std::string> knownArtist() const;
 
-    const Fields& fields() const { return *_fields; }
-    const std::string& uuid() const { return _f().uuid; }
-    const std::string& songUuid() const { return *_f().songUuid; }
-    const std::optional<std::string>& versionLabel() const { return _f().versionLabel; }
-    const std::optional<std::string>& instrument() const { return _f().instrument; }
-    int versionCount() const { return _f().versionCount; }
-    const std::vector<std::string>& versionKeys() const { return _f().versionKeys; }
-    const std::vector<VersionFacet>& versionFacets() const { return _f().versionFacets; }
-    const std::optional<TimePoint>& songCreatedAt() const { return _f().songCreatedAt; }
-    const std::string& title() const { return _f().title; }
-    const std::optional<std::string>& artist() const { return _f().artist; }
-    const std::optional<std::string>& musicalKey() const { return _f().musicalKey; }
-    std::optional<int> bpm() const { return _f().bpm; }
-    std::optional<int> durationSec() const { return _f().durationSec; }
-    const std::optional<std::string>& timeSignature() const { return _f().timeSignature; }
-    const std::optional<std::string>& notes() const { return _f().notes; }
-    const ScoreContent& content() const { return _f().content; }
-    const std::optional<std::string>& sourceUrl() const { return _f().sourceUrl; }
-    const std::optional<std::string>& coverArtPath() const { return _f().coverArtPath; }
-    const std::vector<std::string>& tagIds() const { return _f().tagIds; }
-    const std::optional<std::string>& collectionUuid() const { return _f().collectionUuid; }
-    const std::optional<std::string>& bookletNumber() const { return _f().bookletNumber; }
-    const std::optional<std::string>& rightsSociety() const { return _f().rightsSociety; }
-    const std::optional<std::string>& ccli() const { return _f().ccli; }
-    const std::vector<ScoreMediaLink>& mediaLinks() const { return _f().mediaLinks; }
-    TimePoint createdAt() const { return _f().createdAt; }
-    TimePoint updatedAt() const { return _f().updatedAt; }
-    const std::optional<TimePoint>& lastAccessedAt() const { return _f().lastAccessedAt; }
+    // The fields as given at construction (with songUuid filled in).
+    Fields fields() const;
 
-    bool operator==(const Score& other) const { return _fields == other._fields || *_fields == *other._fields; }
+    const std::string& uuid() const { return _r->uuid; }
+    const std::string& songUuid() const { return _r->songUuid; }
+    const std::optional<std::string>& versionLabel() const { return _r->text(Text::versionLabel); }
+    const std::optional<std::string>& instrument() const { return _r->shared(_r->instrument); }
+    int versionCount() const { return _r->versionCount; }
+    const std::vector<std::string>& versionKeys() const { return _r->versionKeys; }
+    const std::vector<VersionFacet>& versionFacets() const { return _r->versionFacets; }
+    const std::optional<TimePoint>& songCreatedAt() const { return _r->songCreatedAt; }
+    const std::string& title() const { return _r->title; }
+    const std::optional<std::string>& artist() const { return _r->shared(_r->artist); }
+    const std::optional<std::string>& musicalKey() const { return _r->shared(_r->musicalKey); }
+    std::optional<int> bpm() const { return _r->bpm; }
+    std::optional<int> durationSec() const { return _r->durationSec; }
+    const std::optional<std::string>& timeSignature() const { return _r->text(Text::timeSignature); }
+    const std::optional<std::string>& notes() const { return _r->text(Text::notes); }
+    const ScoreContent& content() const { return _r->content ? *_r->content : kUnloaded; }
+    const std::optional<std::string>& sourceUrl() const { return _r->text(Text::sourceUrl); }
+    const std::optional<std::string>& coverArtPath() const { return _r->text(Text::coverArtPath); }
+    const std::vector<std::string>& tagIds() const { return _r->tagIds; }
+    const std::optional<std::string>& collectionUuid() const { return _r->shared(_r->collectionUuid); }
+    const std::optional<std::string>& bookletNumber() const { return _r->text(Text::bookletNumber); }
+    const std::optional<std::string>& rightsSociety() const { return _r->text(Text::rightsSociety); }
+    const std::optional<std::string>& ccli() const { return _r->text(Text::ccli); }
+    const std::vector<ScoreMediaLink>& mediaLinks() const { return _r->mediaLinks; }
+    TimePoint createdAt() const { return _r->createdAt; }
+    TimePoint updatedAt() const { return _r->updatedAt; }
+    const std::optional<TimePoint>& lastAccessedAt() const { return _r->lastAccessedAt; }
+
+    bool operator==(const Score& other) const { return _r == other._r || *_r == *other._r; }
     std::size_t hash() const;
     std::string toString() const;
     nlohmann::json toJson() const;
 
 private:
-    const Fields& _f() const { return *_fields; }
+    // A library holds one record per song, so a record keeps only what it
+    // was given: the texts most songs leave empty sit in a short list of the
+    // ones that are set, texts shared by many songs (artist, key, instrument,
+    // collection) point into one interned copy, and content that is not
+    // loaded takes no room at all.
+    enum class Text : std::uint8_t {
+        versionLabel, timeSignature, notes, sourceUrl, coverArtPath, bookletNumber, rightsSociety, ccli,
+    };
+    using SharedText = std::shared_ptr<const std::optional<std::string>>;  // null: none
 
-    // Records are immutable, so copies share one set of fields: library lists
-    // of thousands of songs are copied for every patch and every listener.
-    std::shared_ptr<const Fields> _fields;
+    struct Record {
+        std::string uuid;
+        std::string songUuid;
+        std::string title;
+        SharedText artist;
+        SharedText musicalKey;
+        SharedText instrument;
+        SharedText collectionUuid;
+        std::optional<int> bpm;
+        std::optional<int> durationSec;
+        int versionCount = 1;
+        std::vector<std::string> versionKeys;
+        std::vector<VersionFacet> versionFacets;
+        std::vector<std::string> tagIds;
+        std::vector<ScoreMediaLink> mediaLinks;
+        std::unique_ptr<const ScoreContent> content;  // null: not loaded
+        std::vector<std::pair<Text, std::optional<std::string>>> texts;  // the set ones, in Text order
+        TimePoint createdAt;
+        TimePoint updatedAt;
+        std::optional<TimePoint> songCreatedAt;
+        std::optional<TimePoint> lastAccessedAt;
+
+        const std::optional<std::string>& text(Text which) const;
+        static const std::optional<std::string>& shared(const SharedText& value) {
+            return value ? *value : kNone;
+        }
+        bool operator==(const Record& other) const;
+    };
+
+    static const std::optional<std::string> kNone;
+    static const ScoreContent kUnloaded;
+
+    // Records are immutable, so copies share one: library lists of thousands
+    // of songs are copied for every patch and every listener.
+    std::shared_ptr<const Record> _r;
 };
 
 }  // namespace bramet

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <unordered_set>
 
 namespace bramet {
@@ -185,6 +190,60 @@ TEST(ScoreTest, EqualityAndHashCoverEveryField) {
     }
     EXPECT_EQ(set.size(), 6u);
     EXPECT_EQ(set.count(sample()), 1u);
+}
+
+// A record keeps only the fields it was given, each in the place of its own
+// field: every field given alone comes back alone, and an empty text stays
+// an empty text rather than none.
+TEST(ScoreTest, EachFieldGivenAloneComesBackAsGiven) {
+    const Score::Fields bare{.uuid = "v", .songUuid = "s", .title = "T", .createdAt = kT0, .updatedAt = kT0};
+    const std::vector<std::pair<const char*, std::function<void(Score::Fields&, std::string)>>> cases = {
+        {"versionLabel", [](auto& f, auto v) { f.versionLabel = v; }},
+        {"instrument", [](auto& f, auto v) { f.instrument = v; }},
+        {"artist", [](auto& f, auto v) { f.artist = v; }},
+        {"musicalKey", [](auto& f, auto v) { f.musicalKey = v; }},
+        {"timeSignature", [](auto& f, auto v) { f.timeSignature = v; }},
+        {"notes", [](auto& f, auto v) { f.notes = v; }},
+        {"sourceUrl", [](auto& f, auto v) { f.sourceUrl = v; }},
+        {"coverArtPath", [](auto& f, auto v) { f.coverArtPath = v; }},
+        {"collectionUuid", [](auto& f, auto v) { f.collectionUuid = v; }},
+        {"bookletNumber", [](auto& f, auto v) { f.bookletNumber = v; }},
+        {"rightsSociety", [](auto& f, auto v) { f.rightsSociety = v; }},
+        {"ccli", [](auto& f, auto v) { f.ccli = v; }},
+        {"content", [](auto& f, auto v) { f.content = PdfContent{v, std::nullopt}; }},
+        {"unloaded content", [](auto& f, auto) { f.content = UnloadedContent{}; }},
+    };
+    for (const auto& [name, give] : cases) {
+        for (const std::string value : {"x", ""}) {
+            SCOPED_TRACE(std::string(name) + " = '" + value + "'");
+            Score::Fields fields = bare;
+            give(fields, value);
+            const Score score(fields);
+            EXPECT_EQ(score.fields(), fields);
+            EXPECT_NE(score, Score(bare));
+        }
+    }
+    EXPECT_EQ(Score(bare).fields(), bare);
+    EXPECT_EQ(sample().fields(), sample().fields());
+    EXPECT_EQ(Score(sample().fields()), sample());
+}
+
+// Songs of one artist share the artist's text; each still reads its own
+// after the others are gone, and a changed artist is the song's alone.
+TEST(ScoreTest, SharedTextsOutliveTheOtherHolders) {
+    auto song = [](std::string uuid, std::string artist) {
+        return Score({.uuid = std::move(uuid), .title = "T", .artist = std::move(artist), .musicalKey = "Am",
+                      .createdAt = kT0, .updatedAt = kT0});
+    };
+    std::optional<Score> first = song("a", "The Band");
+    const Score second = song("b", "The Band");
+    const Score renamed = second.copyWith({.artist = "Other Band"});
+    first.reset();
+    EXPECT_EQ(second.artist(), "The Band");
+    EXPECT_EQ(second.musicalKey(), "Am");
+    EXPECT_EQ(renamed.artist(), "Other Band");
+    EXPECT_EQ(song("c", "The Band").artist(), "The Band");
+    EXPECT_EQ(second.copyWith({.artist = std::nullopt}).artist(), std::nullopt);
 }
 
 TEST(ScoreTest, VersionKeysAreDistinct) {

@@ -243,7 +243,17 @@ std::optional<std::string> Score::knownArtist() const {
     return trimmed;
 }
 
-std::size_t Score::hash() const { return fieldsHash(fields()); }
+// Through the accessors, not fields(): a setlist row's state hashes its song
+// on every rebuild, and a copy of the fields would copy the song's whole text.
+std::size_t Score::hash() const {
+    HashBuilder hash;
+    hash.add(uuid()).add(songUuid()).add(versionLabel()).add(instrument()).add(versionCount());
+    hash.add(versionKeys()).add(versionFacets()).add(songCreatedAt()).add(title()).add(artist());
+    hash.add(musicalKey()).add(bpm()).add(durationSec()).add(timeSignature()).add(notes()).add(content());
+    hash.add(sourceUrl()).add(coverArtPath()).add(tagIds()).add(collectionUuid()).add(bookletNumber());
+    hash.add(rightsSociety()).add(ccli()).add(mediaLinks()).add(createdAt()).add(updatedAt()).add(lastAccessedAt());
+    return hash.value();
+}
 
 std::string Score::toString() const {
     RecordText text("Score");

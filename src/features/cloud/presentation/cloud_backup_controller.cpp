@@ -1,6 +1,12 @@
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/analytics_providers.hpp"
@@ -30,6 +36,26 @@ std::optional<AppSettings> currentSettings(ProviderScope& scope) {
     auto settings = scope.share(appSettingsProvider);
     if (!settings) return std::nullopt;
     return settings->state().get().value();
+}
+
+// Each download gets a fresh folder of its own under `parent`: another
+// instance of the app of this user (on another library) fetching an archive
+// of the same name at the same moment must not write over the file this one
+// is about to read. Folders of downloads older than a day, long read, go.
+std::filesystem::path freshDownloadFolder(const std::filesystem::path& parent) {
+    namespace fs = std::filesystem;
+    fs::create_directories(parent);
+    const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::error_code ignored;
+    for (fs::directory_iterator it(parent, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        std::error_code error;
+        if (it->is_directory(error) && it->last_write_time(error) < dayAgo && !error) fs::remove_all(it->path(), error);
+    }
+    std::string pattern = (parent / "XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw fs::filesystem_error("mkdtemp", parent, std::error_code(errno, std::generic_category()));
+    }
+    return pattern;
 }
 
 }  // namespace
@@ -257,8 +283,7 @@ Task<std::optional<std::string>> CloudBackupController::downloadForRestore(Cloud
     auto target = std::make_shared<std::optional<std::string>>();
     auto folderOf = _tempFolder;
     auto running = guarded<bool>("download", [this, entry, target, folderOf]() -> Task<bool> {
-        const auto folder = folderOf() / "cloud_restore";
-        std::filesystem::create_directories(folder);
+        const auto folder = freshDownloadFolder(folderOf() / "cloud_restore");
         auto storage = _scope.share(cloudBackupStorageProvider);
         auto downloading = storage->download(entry, (folder / restoreFileName(entry.name)).string());
         *target = co_await downloading;

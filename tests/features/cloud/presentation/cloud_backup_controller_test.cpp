@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "core/data/network/main_loop_wait.hpp"
 #include "core/data/network/soup_http_client.hpp"
@@ -223,13 +224,24 @@ TEST_F(ControllerFixture, DownloadDeleteAndUnexpectedFailures) {
     auto entries = await(scope->get(cloudBackupStorageProvider).list());
     ASSERT_EQ(entries.size(), 2u);
 
-    for (const auto& entry : entries) {
+    // Each download in a folder of its own under cloud_restore, by its own
+    // name: the same archive fetched twice (as by two instances at once)
+    // lands in two files, neither written over.
+    std::set<fs::path> downloaded;
+    const auto& evilEntry = entries[0].name == evil.name ? entries[0] : entries[1];
+    const auto& plainEntry = entries[0].name == evil.name ? entries[1] : entries[0];
+    for (const auto& [entry, name] : {std::pair{evilEntry, std::string("cloud_backup.bramet")},
+                                      std::pair{plainEntry, std::string("Bramet_backup.bramet")},
+                                      std::pair{plainEntry, std::string("Bramet_backup.bramet")}}) {
         auto path = await(controller().downloadForRestore(entry));
         ASSERT_TRUE(path);
-        EXPECT_EQ(fs::path(*path).parent_path(), dir.path() / "cloud_restore");
+        EXPECT_EQ(fs::path(*path).parent_path().parent_path(), dir.path() / "cloud_restore");
+        EXPECT_EQ(fs::path(*path).filename().string(), name);
+        EXPECT_TRUE(fs::exists(*path));
+        downloaded.insert(*path);
     }
-    EXPECT_TRUE(fs::exists(dir.path() / "cloud_restore" / "cloud_backup.bramet"));
-    EXPECT_TRUE(fs::exists(dir.path() / "cloud_restore" / "Bramet_backup.bramet"));
+    EXPECT_EQ(downloaded.size(), 3u);
+    for (const auto& path : downloaded) EXPECT_TRUE(fs::exists(path)) << path;
 
     await(controller().deleteEntry(entries[0]));
     EXPECT_EQ(state().entries.size(), 1u);

@@ -1,8 +1,10 @@
 // Every test binary keeps the app's data (the preferences file above all) in a
 // folder of its own, made fresh when the binary starts and removed when it
-// ends, instead of the user's ~/.local/share. Binaries run side by side under
-// ctest: a one-time hint one of them marks as seen, or a key it writes, must
-// not change what another binary's tests see, nor what the next run sees.
+// ends, instead of the user's ~/.local/share; its temporary files go below it
+// too, instead of the shared /tmp. Binaries run side by side under ctest: a
+// one-time hint one of them marks as seen, a key it writes, or a file the app
+// leaves under a fixed name in its temporary folder (an export, a download)
+// must not change what another binary's tests see, nor what the next run sees.
 // Built into each test binary (not the support library), so the folder is set
 // before any test or test environment runs.
 
@@ -25,6 +27,8 @@ struct PrivateDataHome {
         if (::mkdtemp(name.data()) == nullptr) return;
         folder = name;
         ::setenv("XDG_DATA_HOME", name.c_str(), 1);
+        auto temporary = folder / "tmp";
+        if (std::filesystem::create_directory(temporary, ec)) ::setenv("TMPDIR", temporary.c_str(), 1);
     }
     ~PrivateDataHome() {
         std::error_code ec;

@@ -3,7 +3,8 @@
 // writes them): the heap the list holds per song, and the pages of the
 // database file still resident in the process once the read is over (read
 // through the memory map, they would stay mapped). Both are counters; the
-// time is the read's.
+// time is the read's. The duration backfill's read of every version without
+// a duration is measured the same way.
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -119,6 +120,31 @@ void BM_LibraryListMemory(benchmark::State& state) {
     state.counters["file_kib_resident_after_read"] = double(mappedKb);
 }
 BENCHMARK(BM_LibraryListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the duration backfill's read of the versions without a duration holds
+// (every version of this library has none): the heap per version while the
+// answer is held.
+void BM_VersionsWithoutDurationMemory(benchmark::State& state) {
+    auto& lib = library();
+    double bytesPerVersion = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        releaseFreedMemory();
+        const std::size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        std::optional<Outcome<std::vector<Score>>> got;
+        lib.repo->getScoresWithoutDuration([&](Outcome<std::vector<Score>> o) { got.emplace(std::move(o)); });
+        while (!got) g_main_context_iteration(nullptr, TRUE);
+        state.PauseTiming();
+        const std::size_t after = mallinfo2().uordblks;
+        const std::size_t versions = got->value().size();
+        bytesPerVersion = versions == 0 ? 0 : double(after > before ? after - before : 0) / double(versions);
+        got.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_bytes_per_version"] = bytesPerVersion;
+}
+BENCHMARK(BM_VersionsWithoutDurationMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace bramet

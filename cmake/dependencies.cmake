@@ -27,3 +27,9 @@ find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
 find_library(MODEST_LIBRARY modest)
 find_path(MODEST_INCLUDE_DIR modest/modest.h)
+# modest ships no pkg-config file: a target and a list of its libraries in
+# the form pkg-config gives the others, so it loads on first use like them
+# (cmake/lazy_libraries.cmake).
+add_library(bramet_modest INTERFACE IMPORTED)
+set_target_properties(bramet_modest PROPERTIES INTERFACE_LINK_LIBRARIES "${MODEST_LIBRARY}")
+set(MODEST_LINK_LIBRARIES "${MODEST_LIBRARY}")

@@ -1,8 +1,9 @@
 # Heavy libraries loaded on first use instead of at start.
 #
-# bramet_lazy_library(<target> PACKAGE <pkg-config prefix> LIBRARIES <name>...
-#                     PREFIXES <function prefix>...)
-# makes <target>, to link instead of PkgConfig::<prefix>: the package's
+# bramet_lazy_library(<target> PACKAGE <pkg-config prefix> [TARGET <package target>]
+#                     LIBRARIES <name>... PREFIXES <function prefix>...)
+# makes <target>, to link instead of PkgConfig::<prefix> (or the TARGET given
+# for a package found without pkg-config, with <prefix>_LINK_LIBRARIES set): the package's
 # headers and flags, its other libraries linked as usual, and for each named
 # library (lib<name>.so) a stub of every exported function whose name starts
 # with one of the prefixes. A stub opens the real library at its first call
@@ -38,8 +39,12 @@ function(bramet_lazy_stub_source out library name)
 endfunction()
 
 function(bramet_lazy_library target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PACKAGE" "LIBRARIES;PREFIXES")
-  set(package PkgConfig::${arg_PACKAGE})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PACKAGE;TARGET" "LIBRARIES;PREFIXES")
+  if(arg_TARGET)
+    set(package ${arg_TARGET})
+  else()
+    set(package PkgConfig::${arg_PACKAGE})
+  endif()
   if(NOT _bramet_lazy_stubs)
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ${package})
@@ -85,7 +90,7 @@ endfunction()
 
 # What the first page never needs: the web view's engine, the PDF reader,
 # sound and the keyring; the editor's source view, SVG drawing, the network
-# zip archives and the digests of songs.
+# zip archives, the digests of songs and the HTML reader of web imports.
 bramet_lazy_library(bramet_lazy_webkit PACKAGE WEBKIT
   LIBRARIES webkit2gtk-4.1 javascriptcoregtk-4.1 PREFIXES webkit_ jsc_)
 bramet_lazy_library(bramet_lazy_poppler PACKAGE POPPLER LIBRARIES poppler-glib PREFIXES poppler_)
@@ -100,3 +105,5 @@ bramet_lazy_library(bramet_lazy_zip PACKAGE LIBZIP LIBRARIES zip PREFIXES zip_)
 # The booklet's page merging uses qpdf's C interface, so its stubs can be made like any C library's.
 bramet_lazy_library(bramet_lazy_qpdf PACKAGE QPDF LIBRARIES qpdf PREFIXES qpdf_)
 bramet_lazy_library(bramet_lazy_crypto PACKAGE CRYPTO LIBRARIES crypto PREFIXES EVP_ RAND_)
+bramet_lazy_library(bramet_lazy_modest PACKAGE MODEST TARGET bramet_modest LIBRARIES modest
+  PREFIXES modest_ myhtml_ mycss_)

@@ -247,8 +247,9 @@ TEST_F(RunnerProgram, WithoutItsAppLibraryTheProgramSaysWhyAndExitsWithOne) {
     }
 }
 
-// The web view's engine, the PDF reader, sound and the keyring load when a
-// page first needs them: the library page, drawn with its content, maps none of them.
+// The web view's engine, the PDF reader, sound, the keyring and the HTML
+// reader of web imports load when a page first needs them: the library page,
+// drawn with its content, maps none of them.
 TEST_F(RunnerProgram, TheFirstPageLoadsNoneOfTheLibrariesOnlyLaterPagesNeed) {
 #ifndef BRAMET_LAZY_STUBS
     GTEST_SKIP() << "this build links them (BRAMET_LAZY_LIBRARIES off, or no stubs for this processor)";
@@ -264,7 +265,8 @@ TEST_F(RunnerProgram, TheFirstPageLoadsNoneOfTheLibrariesOnlyLaterPagesNeed) {
     const std::string mapped = text.str();
     ASSERT_NE(mapped.find("libbramet_app.so"), std::string::npos) << "the app is running";
     for (const char* library : {"libwebkit2gtk-4.1.so", "libjavascriptcoregtk-4.1.so", "libpoppler-glib.so",
-                                "libpoppler.so", "libgstreamer-1.0.so", "libgstbase-1.0.so", "libsecret-1.so"}) {
+                                "libpoppler.so", "libgstreamer-1.0.so", "libgstbase-1.0.so", "libsecret-1.so",
+                                "libmodest.so"}) {
         EXPECT_EQ(mapped.find(library), std::string::npos) << library << " is loaded at start";
     }
 }

@@ -95,8 +95,8 @@ void BM_LibraryReadPlainSqliteFloor(benchmark::State& state) {
         sqlite3_close(db);
         return;
     }
-    // The app's read tuning.
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+    // The app's read tuning (openDatabaseConnection).
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
     const char* statements[] = {
         "SELECT s.uuid, s.song_id, s.version_label, s.instrument, s.musical_key, s.bpm, s.duration_sec,"
         " s.time_signature, s.notes, s.source_url, s.content_type, s.pdf_local_path, s.pdf_remote_url,"

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <tuple>
+
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
 #include "legacy_library.hpp"
@@ -43,6 +49,75 @@ TEST(DatabaseConnectionTest, MainConnectionCreatesTheFileInWalModeWaitingForTheD
                   .get(),
               1);
     EXPECT_TRUE(std::filesystem::exists(file.folder() / "bramet.sqlite"));
+}
+
+// Kilobytes of `file` resident in this process through memory maps.
+std::int64_t residentKilobytesOf(const std::filesystem::path& file) {
+    std::ifstream smaps("/proc/self/smaps");
+    const std::string name = std::filesystem::canonical(file).string();
+    std::string line;
+    bool inFile = false;
+    std::int64_t total = 0;
+    while (std::getline(smaps, line)) {
+        const std::string first = line.substr(0, line.find(' '));
+        const bool header = first.find('-') != std::string::npos &&
+                            first.find_first_not_of("0123456789abcdef-") == std::string::npos;
+        if (header) {
+            inFile = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+        } else if (inFile && line.rfind("Rss:", 0) == 0) {
+            std::int64_t kb = 0;
+            std::istringstream(line.substr(4)) >> kb;
+            total += kb;
+        }
+    }
+    return total;
+}
+
+// A library scan touches nearly every page of the file; what the process
+// keeps of it once the connection has nothing left to do must not grow with
+// the library: neither pages of the file mapped in, nor a page cache that
+// holds the file. The next scan reads the same rows again.
+TEST(DatabaseConnectionTest, AScanOfTheWholeFileLeavesNeitherItsPagesNorACopyOfThemInTheProcess) {
+    LibraryFile file;
+    auto main = file.openMain();
+    main->run([](DatabaseSession& s) {
+            s.execute("CREATE TABLE filler (b BLOB)");
+            // 8 MB of rows, well past any page cache the process may keep.
+            s.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                      "INSERT INTO filler SELECT randomblob(2000) FROM n");
+            // The rows go into the file itself, where reads take them from.
+            s.select("PRAGMA wal_checkpoint(TRUNCATE)");
+            return 0;
+        })
+        .get();
+    auto viewer = file.openViewer();
+    const auto database = file.folder() / "bramet.sqlite";
+    struct Case {
+        const char* name;
+        AppDatabase* db;
+    };
+    for (const Case& c : {Case{"main", main.get()}, Case{"viewer", viewer.get()}}) {
+        SCOPED_TRACE(c.name);
+        for (int scan = 0; scan < 2; ++scan) {
+            const auto [bytes, cachedKb] =
+                c.db->run([&](DatabaseSession& s) {
+                        const std::int64_t read =
+                            s.select("SELECT sum(length(b)) AS n FROM filler").front().readInt("n");
+                        const std::int64_t cacheSize = s.select("PRAGMA cache_size").front().readInt("cache_size");
+                        return std::make_pair(read, cacheSize < 0 ? -cacheSize : cacheSize * 4);
+                    })
+                    .get();
+            EXPECT_EQ(bytes, 8'000'000) << "scan " << scan;
+            EXPECT_LE(cachedKb, 4096) << "a page cache of this size would hold a good part of a large library";
+            // The worker lets go of the map right after the job that answered.
+            std::int64_t residentKb = residentKilobytesOf(database);
+            for (int i = 0; i < 200 && residentKb > 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                residentKb = residentKilobytesOf(database);
+            }
+            EXPECT_EQ(residentKb, 0) << "scan " << scan;
+        }
+    }
 }
 
 TEST(DatabaseConnectionTest, ViewerRefusesToCreateAndKeepsRefusing) {

@@ -83,6 +83,8 @@ public:
 private:
     void workerLoop();
     void open();
+    // Lets go of the pages of the file mapped in by the reads so far.
+    void releaseMappedPages();
 
     Options _options;
     std::mutex _mutex;

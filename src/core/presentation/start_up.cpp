@@ -1,6 +1,7 @@
 #include "core/presentation/start_up.hpp"
 
 #include <glib.h>
+#include <glibmm/main.h>
 
 #include "core/data/analytics/create_analytics_service.hpp"
 #include "core/data/database/app_database.hpp"
@@ -26,6 +27,9 @@
 #include "core/utils/asset_bundle.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/scores/data/library_startup_maintenance.hpp"
+#include "features/scores/presentation/library/library_first_page.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_localizations.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
 #include "core/utils/worker_pool.hpp"
@@ -77,6 +81,8 @@ AppStartUp::~AppStartUp() {
 }
 
 void AppStartUp::closeAttempt() {
+    _firstScreenWait.clear();
+    _firstPage.reset();
     _root.reset();
     _scope.reset();
     // The failed attempt's connections close here, before a new one opens.
@@ -152,7 +158,7 @@ void AppStartUp::onDatabaseOpened(unsigned attempt, std::filesystem::path folder
     });
 }
 
-void AppStartUp::onLegacyRemoved(unsigned) {
+void AppStartUp::onLegacyRemoved(unsigned attempt) {
     try {
         ProviderScope::Overrides overrides{appDatabaseProvider.overrideWithValue(_database),
                                            viewerReadDatabaseProvider.overrideWithValue(_viewerDatabase),
@@ -171,9 +177,49 @@ void AppStartUp::onLegacyRemoved(unsigned) {
         }
         for (const auto& o : _options.overrides) overrides.push_back(o);
         _scope = std::make_unique<ProviderScope>(std::move(overrides));
+        // What the first screen shows is asked for ahead of every other read
+        // and read while the root is built; the library screen takes the same
+        // page when it asks for one.
+        (void)_scope->get(appSettingsProvider);
+        _firstPage = _scope->get(libraryFirstPageProvider).watch();
         _root = std::make_unique<AppRoot>(*_scope);
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+    showRootWhenReady();
+}
+
+// The root goes in the window once the settings and the first page are in,
+// so its first frame has the chosen look and the library's rows, instead of
+// the default look and a progress circle that the whole window is laid out
+// and drawn again for a moment later. A slow read does not keep the window
+// empty: after kFirstScreenWaitMs the root shows without them.
+// The waits belong to this attempt: closing it disconnects them.
+void AppStartUp::showRootWhenReady() {
+    auto ready = [this] {
+        return !_scope->get(appSettingsProvider).state().get().isLoading() && !_firstPage->value().isLoading();
+    };
+    if (ready()) return showRoot();
+    auto check = [this, ready](const auto&) {
+        if (ready()) showRoot();
+    };
+    _firstScreenWait += _scope->get(appSettingsProvider).state().signalChanged().connect(check);
+    _firstScreenWait += _firstPage->state().signalChanged().connect(check);
+    _firstScreenWait += Glib::signal_timeout().connect(
+        [this] {
+            showRoot();
+            return false;
+        },
+        kFirstScreenWaitMs);
+}
+
+void AppStartUp::showRoot() {
+    _firstScreenWait.clear();
+    try {
         _errorScreen.reset();
         if (_options.show) _options.show(_root->widget());
+        // The library screen holds the page from here on, as long as it needs it.
+        _firstPage.reset();
         setPhase(Phase::running);
         if (_options.maintenance) {
             auto finished = _options.maintenanceFinished;

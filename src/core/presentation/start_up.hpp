@@ -25,6 +25,7 @@
 #include <sigc++/signal.h>
 
 #include "core/providers/provider_scope.hpp"
+#include "core/providers/subscriptions.hpp"
 #include "core/utils/task.hpp"
 
 namespace bramet {
@@ -36,6 +37,7 @@ class CrashReportingService;
 class LicenseRegistry;
 class AppRoot;
 class DatabaseErrorScreen;
+class LibraryFirstPage;
 
 // The two files an earlier storage engine left in the app-data folder,
 // data file first.
@@ -55,6 +57,10 @@ struct AppServices {
 // Starts crash reporting, installs its hooks, then makes the analytics
 // service (each finished before the next). Never fails.
 Task<AppServices> startAppServices();
+
+// How long a built root waits for the first screen's inputs (the settings
+// and the library's first page) before it shows without them.
+inline constexpr unsigned kFirstScreenWaitMs = 250;
 
 struct StartUpOptions {
     // Crash reporting and analytics (none: the scope's do-nothing ones).
@@ -103,6 +109,8 @@ private:
     void onFolder(unsigned attempt, std::filesystem::path folder);
     void onDatabaseOpened(unsigned attempt, std::filesystem::path folder);
     void onLegacyRemoved(unsigned attempt);
+    void showRootWhenReady();
+    void showRoot();
     void fail(std::exception_ptr error);
     void setPhase(Phase phase);
 
@@ -116,6 +124,9 @@ private:
     std::shared_ptr<AppDatabase> _viewerDatabase;
     std::unique_ptr<ProviderScope> _scope;
     std::unique_ptr<AppRoot> _root;
+    // Held from the root's build until it shows: the first screen's page.
+    std::shared_ptr<LibraryFirstPage> _firstPage;
+    Subscriptions _firstScreenWait;
     std::unique_ptr<DatabaseErrorScreen> _errorScreen;
     sigc::signal<void(Phase)> _phaseChanged;
 };

@@ -11,6 +11,8 @@
 #include "core/presentation/database_error_screen.hpp"
 #include "core/presentation/first_rows_notice.hpp"
 #include "core/providers/app_providers.hpp"
+#include "features/settings/data/app_settings_repository.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
 
@@ -169,6 +171,89 @@ TEST_F(StartUpTest, TheLibraryScreenTellsOnceWhenItsFirstContentIsDrawn) {
         window->remove();
         startUp.reset();
     }
+}
+
+// The root goes in the window with what its first frame shows already read:
+// the stored settings (not the default look) and, in a library with songs,
+// its first rows (not the progress circle that used to be laid out and drawn
+// a moment before them, the whole window again after).
+TEST_F(StartUpTest, TheRootShowsWithTheSettingsAndTheFirstRowsAlreadyRead) {
+    struct Case {
+        const char* library;
+        bool addSong;
+        const char* panel;  // the home panel's state as the root goes in
+    };
+    const Case cases[] = {{"empty", false, nullptr}, {"one song", true, "list"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        test::TempDir folder;
+        auto shows = [this, &folder](std::function<void(Gtk::Widget&)> seen) {
+            StartUpOptions options;
+            options.appDataFolder = [path = folder.path()] { return path; };
+            options.show = [this, seen](Gtk::Widget& root) {
+                if (seen) seen(root);
+                if (window->get_child()) window->remove();
+                window->add(root);
+                window->show_all();
+            };
+            options.maintenance = false;
+            startUp = std::make_unique<AppStartUp>(std::move(options));
+            startUp->startApp();
+            waitForOutcome();
+        };
+        // The run before this one stores a setting, and the song.
+        shows({});
+        ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+        startUp->scope()->get(appSettingsProvider).updateShowCovers(false);
+        if (c.addSong) {
+            const auto t = std::chrono::system_clock::time_point{};
+            Score song({.uuid = "11111111-1111-4111-8111-111111111111", .title = "Song", .artist = "A",
+                        .content = TextContent{"{title: Song}\n[G]La\n"}, .createdAt = t, .updatedAt = t});
+            bool saved = false;
+            startUp->scope()->get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
+            ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return saved; }));
+        }
+        window->remove();
+        startUp.reset();
+
+        std::optional<bool> showCovers;
+        std::string panel = "not shown";
+        shows([&](Gtk::Widget& root) {
+            const auto& settings = startUp->scope()->get(appSettingsProvider).state().get();
+            if (settings.value()) showCovers = settings.value()->showCovers;
+            auto* home = test::findNamedWidget<Homepage>(root, "homepage");
+            panel = home ? home->panelState() : "no home page";
+        });
+        ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+        EXPECT_EQ(showCovers, std::optional(false)) << "the stored settings, read before the root shows";
+        if (c.panel) EXPECT_EQ(panel, c.panel);
+        window->remove();
+        startUp.reset();
+    }
+}
+
+// Settings that never arrive (a stuck read) do not keep the window empty:
+// the root shows after its wait, in the default look, and takes the
+// settings whenever they come.
+TEST_F(StartUpTest, ASettingsReadThatDoesNotAnswerStillShowsTheRoot) {
+    struct SilentSettings final : AppSettingsRepository {
+        void get(GetDone done) override { waiting.push_back(std::move(done)); }
+        void save(AppSettings, Done done) override { done(nullptr); }
+        void saveDeviceIdentity(std::string, std::string, Done done) override { done(nullptr); }
+        std::vector<GetDone> waiting;
+    };
+    auto settings = std::make_shared<SilentSettings>();
+    StartUpOptions options;
+    options.overrides.push_back(appSettingsRepositoryProvider.overrideWithValue(settings));
+    start(false, std::move(options));
+    ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+    EXPECT_EQ(window->get_child(), &startUp->root()->widget());
+    EXPECT_TRUE(startUp->scope()->get(appSettingsProvider).state().get().isLoading());
+    ASSERT_FALSE(settings->waiting.empty());
+    AppSettings stored = AppSettings::defaults();
+    stored.showCovers = false;
+    settings->waiting.front()(stored, nullptr);
+    EXPECT_FALSE(startUp->scope()->get(appSettingsProvider).state().get().value()->showCovers);
 }
 
 TEST_F(StartUpTest, ADamagedFileShowsTheErrorScreenAndRetryRecovers) {

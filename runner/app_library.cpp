@@ -36,6 +36,18 @@ std::optional<std::string> appLibraryProblem(const std::filesystem::path& librar
     return problem;
 }
 
+AppLibraryPreload::AppLibraryPreload(std::filesystem::path library)
+    : _library(std::move(library)), _thread([this] { _problem = appLibraryProblem(_library); }) {}
+
+AppLibraryPreload::~AppLibraryPreload() {
+    if (_thread.joinable()) _thread.join();
+}
+
+const std::optional<std::string>& AppLibraryPreload::problem() {
+    if (_thread.joinable()) _thread.join();
+    return _problem;
+}
+
 std::string startFailureMessage(const std::filesystem::path& library, std::string_view reason,
                                 const char* const* languages) {
     std::string_view language = "en";

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace bramet::runner {
 
@@ -26,6 +27,29 @@ std::optional<std::filesystem::path> runningProgram();
 // None when the library opens and exports the app's entry routine; else the
 // reason, as the loader gives it.
 std::optional<std::string> appLibraryProblem(const std::filesystem::path& library);
+
+// Loads the library on a thread of its own: mapping it and binding its
+// relocations (some 100,000, most against gtkmm) then runs while GTK sets up
+// on the main thread instead of after it. problem() waits for the load and
+// gives what appLibraryProblem gives; a library that loads stays loaded, so
+// the engine's own open later finds it in place. The loader serialises
+// opens: one started while another is running waits for it.
+class AppLibraryPreload {
+public:
+    explicit AppLibraryPreload(std::filesystem::path library);
+    ~AppLibraryPreload();
+    AppLibraryPreload(const AppLibraryPreload&) = delete;
+    AppLibraryPreload& operator=(const AppLibraryPreload&) = delete;
+
+    const std::filesystem::path& library() const { return _library; }
+    // Waits for the load (once); then answers at once.
+    const std::optional<std::string>& problem();
+
+private:
+    std::filesystem::path _library;
+    std::optional<std::string> _problem;
+    std::thread _thread;
+};
 
 // The line printed when the program cannot start, in the language of the
 // first of `languages` (a list such as "it_IT", "es", "C") that the program

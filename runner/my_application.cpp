@@ -29,6 +29,11 @@ struct _MyApplication {
     bramet::runner::PendingShares* pending_shares;
     // The view while its window lives (a weak pointer).
     GtkWidget* view;
+    // The app library, loading on its own thread from the moment the display
+    // opens (none before, and in a start that hands over to another instance).
+    bramet::runner::AppLibraryPreload* preload;
+    std::filesystem::path* library;
+    gulong display_opened;
 };
 
 G_DEFINE_TYPE(MyApplication, my_application, GTK_TYPE_APPLICATION)
@@ -77,6 +82,19 @@ void forward_arguments_cb(GSimpleAction*, GVariant* parameter, gpointer data) {
     for (auto& text : bramet::runner::sharesInArguments(arguments)) {
         self->pending_shares->deliver(view ? &view->pluginRegistry() : nullptr, std::move(text));
     }
+}
+
+// The display is open: GTK has loaded its GL driver, which takes the loader
+// for a while, and goes on with its settings and theme. The app library loads
+// beside that.
+void display_opened_cb(GdkDisplayManager*, GdkDisplay*, gpointer data) {
+    MyApplication* self = MY_APPLICATION(data);
+    if (!self->preload && self->library) self->preload = new bramet::runner::AppLibraryPreload(*self->library);
+}
+
+void stop_waiting_for_display(MyApplication* self) {
+    if (self->display_opened) g_signal_handler_disconnect(gdk_display_manager_get(), self->display_opened);
+    self->display_opened = 0;
 }
 
 }  // namespace
@@ -152,8 +170,15 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     std::vector<std::string> kept;
     for (char** arg = self->kept_arguments; arg && *arg; ++arg) kept.emplace_back(*arg);
 
+    delete self->library;
+    self->library = new std::filesystem::path(findAppLibrary());
+    self->display_opened = g_signal_connect(gdk_display_manager_get(), "display-opened",
+                                            G_CALLBACK(display_opened_cb), self);
+
     g_autoptr(GError) error = nullptr;
-    if (!g_application_register(application, nullptr, &error)) {
+    const bool registered = g_application_register(application, nullptr, &error);
+    stop_waiting_for_display(self);
+    if (!registered) {
         g_warning("Failed to register: %s", error->message);
         *exit_status = 1;
         return TRUE;
@@ -172,8 +197,10 @@ static gboolean my_application_local_command_line(GApplication* application, gch
 
     // Without its app the program has nothing to show: say why and fail,
     // before any window opens.
-    const std::filesystem::path library = findAppLibrary();
-    if (auto problem = bramet::runner::appLibraryProblem(library)) {
+    const std::filesystem::path library = *self->library;
+    const auto problem =
+        self->preload ? self->preload->problem() : bramet::runner::appLibraryProblem(library);
+    if (problem) {
         const std::string message =
             bramet::runner::startFailureMessage(library, *problem, g_get_language_names());
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -204,6 +231,9 @@ static void my_application_dispose(GObject* object) {
 
 static void my_application_finalize(GObject* object) {
     MyApplication* self = MY_APPLICATION(object);
+    stop_waiting_for_display(self);
+    delete self->preload;
+    delete self->library;
     delete self->pending_shares;
     G_OBJECT_CLASS(my_application_parent_class)->finalize(object);
 }

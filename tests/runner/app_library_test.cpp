@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <fstream>
 
 using namespace bramet::runner;
@@ -28,16 +29,42 @@ TEST(AppLibrary, LiesInLibBesideTheProgramUnlessTheVariableNamesAnother) {
     EXPECT_TRUE(std::filesystem::exists(*runningProgram()));
 }
 
-TEST(AppLibrary, ProblemsAreNamedAndAWorkingLibraryHasNone) {
+// The load on a thread of its own answers as the load on the caller's thread
+// does, every time it is asked, and a library that loads stays in the
+// process, so the engine's own open finds it in place.
+TEST(AppLibrary, ProblemsAreNamedAndAWorkingLibraryHasNoneWhicheverThreadLoadsIt) {
     const char* fakeApp = std::getenv("BRAMET_FAKE_APP");
     ASSERT_TRUE(fakeApp && *fakeApp) << "BRAMET_FAKE_APP is set by ctest";
-    EXPECT_EQ(appLibraryProblem(fakeApp), std::nullopt);
+    ASSERT_EQ(dlopen(fakeApp, RTLD_NOW | RTLD_NOLOAD), nullptr) << "nothing in this test program loads it before";
 
     bramet::test::TempDir dir;
-    EXPECT_TRUE(appLibraryProblem(dir.path() / "missing.so").has_value());
     const auto text = dir.path() / "text.so";
     std::ofstream(text) << "not a library";
-    EXPECT_TRUE(appLibraryProblem(text).has_value());
+    struct Case {
+        const char* what;
+        std::filesystem::path library;
+        bool works;
+    };
+    const Case cases[] = {
+        {"the stand-in app", fakeApp, true},
+        {"a missing file", dir.path() / "missing.so", false},
+        {"a text file", text, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppLibraryPreload preload(c.library);
+        const std::optional<std::string> first = preload.problem();
+        EXPECT_EQ(first.has_value(), !c.works) << first.value_or("");
+        EXPECT_EQ(preload.problem(), first);
+        EXPECT_EQ(appLibraryProblem(c.library), first);
+        if (c.works) {
+            void* handle = dlopen(fakeApp, RTLD_NOW | RTLD_NOLOAD);
+            EXPECT_NE(handle, nullptr) << "the loaded library stays";
+            if (handle) dlclose(handle);
+        }
+    }
+    // Dropped without being asked: it still finishes before it goes.
+    { AppLibraryPreload unasked(dir.path() / "missing.so"); }
 }
 
 TEST(AppLibrary, TheStartFailureSpeaksTheFirstKnownLanguage) {

@@ -6,6 +6,7 @@
 
 #include "core/data/network/http_client.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/after_first_frame.hpp"
 #include "core/platform/platform_channels.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -32,7 +33,14 @@ constexpr const char* kShareChannel = "app.bramet/share";
 }  // namespace
 
 ShareReceiver::ShareReceiver(Deps deps) : _deps(std::move(deps)) {
-    if (_deps.dropTarget) attachDropTarget(*_deps.dropTarget);
+    // Setting up the link targets asks the desktop's document portal over
+    // the session bus, and waits for its answer: after the first frame, when
+    // nothing can have been dragged onto the window yet anyway.
+    if (_deps.dropTarget) {
+        _dropTargetLater = std::make_unique<AfterFirstFrame>(*_deps.dropTarget, [this] {
+            attachDropTarget(*_deps.dropTarget);
+        });
+    }
     listenToCommandLine();
 }
 

@@ -22,6 +22,7 @@
 
 namespace bramet {
 
+class AfterFirstFrame;
 class AppMessages;
 class AppSettingsNotifier;
 class PlatformChannels;
@@ -78,6 +79,8 @@ private:
     GdkDragContext* _probed = nullptr;
     bool _acceptable = false;
     bool _dropping = false;
+    // Until the window's first frame: the drop target is set up after it.
+    std::unique_ptr<AfterFirstFrame> _dropTargetLater;
     std::vector<sigc::connection> _connections;
 };
 

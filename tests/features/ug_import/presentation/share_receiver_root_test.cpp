@@ -19,6 +19,7 @@
 
 #include "core/data/network/soup_http_client.hpp"
 #include "core/platform/platform_channels.hpp"
+#include "core/presentation/root_overlay.hpp"
 #include "core/presentation/share_receiver.hpp"
 #include "core/presentation/start_up.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -200,6 +201,24 @@ protected:
     test::TempDir dir;
     std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
 };
+
+// Once the window has drawn, links and texts can be dropped on it: the root
+// takes URI lists and every form of plain text, and nothing else.
+TEST_F(ShareReceiverRootTest, TheDrawnWindowTakesDroppedLinksAndTexts) {
+    Gtk::Widget& target = scope().get(rootOverlayProvider);
+    ASSERT_TRUE(waitFor([&] { return gtk_drag_dest_get_target_list(target.gobj()) != nullptr; }));
+    GtkTargetList* list = gtk_drag_dest_get_target_list(target.gobj());
+    struct Case {
+        const char* target;
+        bool taken;
+    };
+    const Case cases[] = {{"text/uri-list", true}, {"UTF8_STRING", true},  {"text/plain;charset=utf-8", true},
+                          {"text/plain", true},    {"image/png", false}, {"application/x-rootwindow-drop", false}};
+    for (const Case& c : cases) {
+        guint info = 0;
+        EXPECT_EQ(gtk_target_list_find(list, gdk_atom_intern(c.target, FALSE), &info) != FALSE, c.taken) << c.target;
+    }
+}
 
 TEST_F(ShareReceiverRootTest, ADroppedSpotifyLinkSearchesItsSongAndTheSavedSongKeepsTheLink) {
     EXPECT_FALSE(receiver().dropped({"file:///home/me/song.cho"}, "")) << "files are not taken as shared text";

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "core/logging/app_logger.hpp"
 
 namespace bramet {
@@ -11,7 +13,20 @@ std::filesystem::path databaseFile(const std::filesystem::path& appDataFolder) {
     return appDataFolder / kDatabaseFileName;
 }
 
+namespace {
+
+// SQLite keeps memory counts, which the app never reads, under one lock that
+// every allocation of every connection takes; they can only be turned off
+// before SQLite starts, so before the first connection opens.
+void stopSqliteMemoryCounts() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 DatabaseConnection::DatabaseConnection(Options options) : _options(std::move(options)) {
+    stopSqliteMemoryCounts();
     _thread = std::thread([this] { workerLoop(); });
 }
 

@@ -23,30 +23,33 @@ class RowView {
 public:
     explicit RowView(const SqliteStatement& statement) : _statement(statement) {}
 
-    bool isNull(int i) const { return sqlite3_column_type(_statement.get(), i) == SQLITE_NULL; }
+    bool isNull(int i) const { return sqlite3_value_type(valueAt(i)) == SQLITE_NULL; }
 
     // The column as text in place (numbers in their SQL text form), none for
     // NULL. Valid until the callback returns.
     std::optional<std::string_view> textView(int i) const {
-        if (isNull(i)) return std::nullopt;
-        return textAt(i);
+        sqlite3_value* value = valueAt(i);
+        if (sqlite3_value_type(value) == SQLITE_NULL) return std::nullopt;
+        return textOf(value);
     }
 
     // The value of a nullable column; a value of the wrong kind fails the
     // read as the typed row reads do.
     template <typename T>
     std::optional<T> optional(int i, std::string_view table, std::string_view column) const {
-        int type = sqlite3_column_type(_statement.get(), i);
+        sqlite3_value* value = valueAt(i);
+        int type = sqlite3_value_type(value);
         if (type == SQLITE_NULL) return std::nullopt;
-        return read<T>(i, type, table, column);
+        return read<T>(i, value, type, table, column);
     }
 
     // The value of a NOT NULL column: NULL fails the read.
     template <typename T>
     T required(int i, std::string_view table, std::string_view column) const {
-        int type = sqlite3_column_type(_statement.get(), i);
+        sqlite3_value* value = valueAt(i);
+        int type = sqlite3_value_type(value);
         if (type == SQLITE_NULL) columns::failRead(table, column, "NULL in a NOT NULL column");
-        return read<T>(i, type, table, column);
+        return read<T>(i, value, type, table, column);
     }
 
     // Unknown stored names read as the enumeration's fallback member.
@@ -56,21 +59,29 @@ public:
     }
 
 private:
-    std::string_view textAt(int i) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_statement.get(), i));
-        return {text, static_cast<std::size_t>(sqlite3_column_bytes(_statement.get(), i))};
+    // The column's value in place. Reading it through the value instead of
+    // the sqlite3_column_* calls spares their per-call locking and error
+    // bookkeeping, a good part of a read of thousands of rows; it is safe
+    // because a session's connection is opened without SQLite's own mutex
+    // and only ever used on its worker thread.
+    sqlite3_value* valueAt(int i) const { return sqlite3_column_value(_statement.get(), i); }
+
+    static std::string_view textOf(sqlite3_value* value) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        if (!text) return {};
+        return {text, static_cast<std::size_t>(sqlite3_value_bytes(value))};
     }
 
     template <typename T>
-    T read(int i, int type, std::string_view table, std::string_view column) const {
+    T read(int i, sqlite3_value* value, int type, std::string_view table, std::string_view column) const {
         if constexpr (std::is_same_v<T, std::string>) {
-            if (type == SQLITE_TEXT) return std::string(textAt(i));
+            if (type == SQLITE_TEXT) return std::string(textOf(value));
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            if (type == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_column_int64(_statement.get(), i));
+            if (type == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_value_int64(value));
         } else if constexpr (std::is_same_v<T, DateTime>) {
             if (type == SQLITE_TEXT) {
-                auto text = textAt(i);
-                if (auto value = tryDateTimeFromSql(text)) return *value;
+                auto text = textOf(value);
+                if (auto parsed = tryDateTimeFromSql(text)) return *parsed;
                 columns::failRead(table, column, "not a date-time text: " + std::string(text));
             }
         }

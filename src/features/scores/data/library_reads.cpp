@@ -1,7 +1,6 @@
 #include "features/scores/data/library_reads.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 
 #include "core/data/database/row_view.hpp"
@@ -13,20 +12,19 @@ namespace bramet::library_reads {
 
 namespace {
 
-// Columns by their place; the readers below index them.
-constexpr std::string_view kVersions =
+// Columns by their place (VersionColumn).
+constexpr std::string_view kVersionColumns =
     "SELECT s.uuid, s.song_id, s.version_label, s.instrument, s.musical_key, s.bpm, s.duration_sec,"
     " s.time_signature, s.notes, s.source_url, s.content_type, s.pdf_local_path, s.pdf_remote_url,"
     " s.created_at, s.updated_at, s.last_accessed_at, s.has_tab, so.uuid, so.title, so.artist,"
-    " so.cover_art_path, so.booklet_number, so.rights_society, so.ccli, c.uuid, s.id"
+    " so.cover_art_path, so.booklet_number, so.rights_society, so.ccli, c.uuid, s.id";
+constexpr std::string_view kVersionsFrom =
     " FROM scores s JOIN songs so ON so.id = s.song_id LEFT JOIN collections c ON c.id = so.collection_id"
     " WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL";
-
-enum Column : int {
-    kUuid = 0, kSongId, kVersionLabel, kInstrument, kMusicalKey, kBpm, kDurationSec, kTimeSignature, kNotes,
-    kSourceUrl, kContentType, kPdfLocalPath, kPdfRemoteUrl, kCreatedAt, kUpdatedAt, kLastAccessedAt, kHasTab,
-    kSongUuid, kTitle, kArtist, kCoverArtPath, kBookletNumber, kRightsSociety, kCcli, kCollectionUuid, kId,
-};
+// The live versions are scanned through their index on the song id, which
+// already gives this order: asking for it costs no sort, and it lets a read
+// take each song whole, its versions together, without a map of songs.
+constexpr std::string_view kBySong = " ORDER BY s.song_id, s.id";
 
 std::optional<std::string> text(const RowView& row, int i, std::string_view column) {
     return row.optional<std::string>(i, "scores", column);
@@ -38,8 +36,17 @@ std::optional<int> number(const RowView& row, int i, std::string_view column) {
     return static_cast<int>(*value);
 }
 
-// The whole row, without tags and media links.
-LibraryRow rowOf(const RowView& row) {
+Score::TimePoint createdOf(const RowView& row) {
+    return toTimePoint(row.required<DateTime>(kCreatedAt, "scores", "created_at"));
+}
+
+std::optional<Score::TimePoint> accessedOf(const RowView& row) {
+    return toTimePoint(row.optional<DateTime>(kLastAccessedAt, "scores", "last_accessed_at"));
+}
+
+// The whole row, without tags and media links; the two times the caller
+// has already read are not read again.
+LibraryRow rowOf(const RowView& row, Score::TimePoint created, std::optional<Score::TimePoint> accessed) {
     return LibraryRow{
         .uuid = row.required<std::string>(kUuid, "scores", "uuid"),
         .songId = row.required<std::int64_t>(kSongId, "scores", "song_id"),
@@ -54,9 +61,9 @@ LibraryRow rowOf(const RowView& row) {
         .contentType = row.requiredEnum<ScoreContentType>(kContentType, "scores", "content_type"),
         .pdfLocalPath = text(row, kPdfLocalPath, "pdf_local_path"),
         .pdfRemoteUrl = text(row, kPdfRemoteUrl, "pdf_remote_url"),
-        .createdAt = toTimePoint(row.required<DateTime>(kCreatedAt, "scores", "created_at")),
+        .createdAt = created,
         .updatedAt = toTimePoint(row.required<DateTime>(kUpdatedAt, "scores", "updated_at")),
-        .lastAccessedAt = toTimePoint(row.optional<DateTime>(kLastAccessedAt, "scores", "last_accessed_at")),
+        .lastAccessedAt = accessed,
         .hasTab = row.optional<std::int64_t>(kHasTab, "scores", "has_tab"),
         .songUuid = row.required<std::string>(kSongUuid, "songs", "uuid"),
         .title = row.required<std::string>(kTitle, "songs", "title"),
@@ -74,43 +81,6 @@ void warnSkipped(const std::exception& e) {
     AppLogger::warning(std::string("Riga della libreria saltata: ") + e.what(), "Database");
 }
 
-// Tag uuids and media links by song id, of the songs `filter` selects (an
-// "IN (...)" text on the song id, or empty for every song).
-struct Relations {
-    std::unordered_map<std::int64_t, std::vector<std::string>> tags;
-    std::unordered_map<std::int64_t, std::vector<ScoreMediaLink>> media;
-};
-
-void readRelations(DatabaseSession& session, Relations& out, std::string_view filter = {},
-                   const std::vector<SqlValue>& args = {}) {
-    std::string tagLinks = "SELECT st.song_id, t.uuid FROM song_tags st JOIN tags t ON t.id = st.tag_id";
-    if (!filter.empty()) tagLinks += " WHERE st.song_id " + std::string(filter);
-    tagLinks += " ORDER BY st.song_id, st.tag_id";
-    std::string links = "SELECT song_id, kind, url, label, position FROM song_media_links";
-    if (!filter.empty()) links += " WHERE song_id " + std::string(filter);
-    links += " ORDER BY song_id, position, id";
-
-    session.forEachRow(tagLinks, args, [&](const RowView& row) {
-        out.tags[row.required<std::int64_t>(0, "song_tags", "song_id")].push_back(
-            row.required<std::string>(1, "tags", "uuid"));
-    });
-    session.forEachRow(links, args, [&](const RowView& row) {
-        out.media[row.required<std::int64_t>(0, "song_media_links", "song_id")].push_back(ScoreMediaLink{
-            .kind = row.requiredEnum<ScoreMediaKind>(1, "song_media_links", "kind"),
-            .url = row.required<std::string>(2, "song_media_links", "url"),
-            .label = row.optional<std::string>(3, "song_media_links", "label"),
-            .position = static_cast<int>(row.required<std::int64_t>(4, "song_media_links", "position"))});
-    });
-}
-
-// The song's relations, moved out when `take` (each song is asked once).
-template <typename T>
-std::vector<T> relationOf(std::unordered_map<std::int64_t, std::vector<T>>& map, std::int64_t songId, bool take) {
-    auto it = map.find(songId);
-    if (it == map.end()) return {};
-    return take ? std::move(it->second) : it->second;
-}
-
 // A version's facet from its columns, without reading the rest of the row.
 VersionFacet facetOf(const RowView& row) {
     auto type = row.requiredEnum<ScoreContentType>(kContentType, "scores", "content_type");
@@ -121,19 +91,141 @@ VersionFacet facetOf(const RowView& row) {
                         .instrument = text(row, kInstrument, "instrument")};
 }
 
+// Where the pairs of `songId` begin and end in `flat` (pairs in song id
+// order). `at` is where the previous song's pairs ended: songs asked in
+// ascending order start there, so a read that goes song after song walks
+// the list once; any other song is looked up.
+template <typename T>
+std::pair<std::size_t, std::size_t> rangeOf(const std::vector<std::pair<std::int64_t, T>>& flat,
+                                            std::int64_t songId, std::size_t& at) {
+    auto from = flat.begin();
+    if (at <= flat.size() && (at == 0 || flat[at - 1].first < songId)) from += static_cast<std::ptrdiff_t>(at);
+    for (int step = 0; step < 8 && from != flat.end() && from->first < songId; ++step) ++from;
+    if (from != flat.end() && from->first < songId) {
+        from = std::lower_bound(from, flat.end(), songId, [](const auto& pair, std::int64_t id) { return pair.first < id; });
+    }
+    auto to = from;
+    while (to != flat.end() && to->first == songId) ++to;
+    at = static_cast<std::size_t>(to - flat.begin());
+    return {static_cast<std::size_t>(from - flat.begin()), at};
+}
+
 }  // namespace
 
+std::string liveVersionsBySong(std::string_view extra) {
+    std::string sql(kVersionColumns);
+    if (!extra.empty()) sql.append(", ").append(extra);
+    sql.append(kVersionsFrom).append(kBySong);
+    return sql;
+}
+
+LibraryRow rowOf(const RowView& row) { return rowOf(row, createdOf(row), accessedOf(row)); }
+
+void forEachRowWithId(DatabaseSession& session, std::vector<std::int64_t> ids,
+                      const std::function<void(std::int64_t, LibraryRow)>& put) {
+    std::sort(ids.begin(), ids.end());
+    const std::string versions = std::string(kVersionColumns) + std::string(kVersionsFrom) + " AND s.id IN (";
+    sql::forEachChunk(ids, [&](const std::vector<std::int64_t>& slice) {
+        session.forEachRow(versions + sql::placeholders(slice.size()) + ")", sql::idArgs(slice),
+                           [&](const RowView& row) {
+                               try {
+                                   auto id = row.required<std::int64_t>(kId, "scores", "id");
+                                   put(id, rowOf(row));
+                               } catch (const std::exception& e) {
+                                   warnSkipped(e);
+                               }
+                           });
+    });
+}
+
+SongRelations SongRelations::ofEverySong(DatabaseSession& session) {
+    SongRelations out;
+    out.readTags(session);
+    out.read(session, {}, {});
+    return out;
+}
+
+SongRelations SongRelations::ofSongs(DatabaseSession& session, std::vector<std::int64_t> songIds) {
+    SongRelations out;
+    if (songIds.empty()) return out;
+    out.readTags(session);
+    // Slices in ascending ids, each read in song order: the whole stays in order.
+    std::sort(songIds.begin(), songIds.end());
+    sql::forEachChunk(songIds, [&](const std::vector<std::int64_t>& slice) {
+        out.read(session, "IN (" + sql::placeholders(slice.size()) + ")", sql::idArgs(slice));
+    });
+    return out;
+}
+
+SongRelations SongRelations::ofSongsSelectedBy(DatabaseSession& session, std::string_view songs) {
+    SongRelations out;
+    out.readTags(session);
+    out.read(session, "IN (" + std::string(songs) + ")", {});
+    return out;
+}
+
+// The tags are few and their links many: each link is read as two ids and
+// given its tag's uuid here, instead of joining every link to its tag.
+void SongRelations::readTags(DatabaseSession& session) {
+    session.forEachRow("SELECT id, uuid FROM tags ORDER BY id", {}, [&](const RowView& row) {
+        _tagUuids.emplace_back(row.required<std::int64_t>(0, "tags", "id"), row.required<std::string>(1, "tags", "uuid"));
+    });
+}
+
+void SongRelations::read(DatabaseSession& session, std::string_view filter, const std::vector<SqlValue>& args) {
+    std::string tagLinks = "SELECT song_id, tag_id FROM song_tags";
+    if (!filter.empty()) tagLinks += " WHERE song_id " + std::string(filter);
+    tagLinks += " ORDER BY song_id, tag_id";
+    std::string links = "SELECT song_id, kind, url, label, position FROM song_media_links";
+    if (!filter.empty()) links += " WHERE song_id " + std::string(filter);
+    links += " ORDER BY song_id, position, id";
+
+    session.forEachRow(tagLinks, args, [&](const RowView& row) {
+        _tags.emplace_back(row.required<std::int64_t>(0, "song_tags", "song_id"),
+                           row.required<std::int64_t>(1, "song_tags", "tag_id"));
+    });
+    session.forEachRow(links, args, [&](const RowView& row) {
+        _media.emplace_back(
+            row.required<std::int64_t>(0, "song_media_links", "song_id"),
+            ScoreMediaLink{.kind = row.requiredEnum<ScoreMediaKind>(1, "song_media_links", "kind"),
+                           .url = row.required<std::string>(2, "song_media_links", "url"),
+                           .label = row.optional<std::string>(3, "song_media_links", "label"),
+                           .position = static_cast<int>(row.required<std::int64_t>(4, "song_media_links", "position"))});
+    });
+}
+
+void SongRelations::attachTo(LibraryRow& row, bool take) {
+    auto [tagsFrom, tagsTo] = rangeOf(_tags, row.songId, _tagsAt);
+    row.tagUuids.clear();
+    row.tagUuids.reserve(tagsTo - tagsFrom);
+    for (std::size_t i = tagsFrom; i < tagsTo; ++i) {
+        const std::int64_t tagId = _tags[i].second;
+        auto tag = std::lower_bound(_tagUuids.begin(), _tagUuids.end(), tagId,
+                                    [](const auto& entry, std::int64_t id) { return entry.first < id; });
+        // A link to a tag that is gone is not the song's tag.
+        if (tag != _tagUuids.end() && tag->first == tagId) row.tagUuids.push_back(tag->second);
+    }
+    auto [mediaFrom, mediaTo] = rangeOf(_media, row.songId, _mediaAt);
+    row.mediaLinks.clear();
+    row.mediaLinks.reserve(mediaTo - mediaFrom);
+    for (std::size_t i = mediaFrom; i < mediaTo; ++i) {
+        if (take) {
+            row.mediaLinks.push_back(std::move(_media[i].second));
+        } else {
+            row.mediaLinks.push_back(_media[i].second);
+        }
+    }
+}
+
 std::vector<Score> readVersions(DatabaseSession& session, std::string_view where) {
-    Relations relations;
-    readRelations(session, relations);
-    std::string versions(kVersions);
+    auto relations = SongRelations::ofEverySong(session);
+    std::string versions = std::string(kVersionColumns) + std::string(kVersionsFrom);
     if (!where.empty()) versions += " " + std::string(where);
     std::vector<Score> out;
     session.forEachRow(versions, {}, [&](const RowView& row) {
         try {
             LibraryRow lib = rowOf(row);
-            lib.tagUuids = relationOf(relations.tags, lib.songId, false);
-            lib.mediaLinks = relationOf(relations.media, lib.songId, false);
+            relations.attachTo(lib, false);
             out.push_back(std::move(lib).toScore());
         } catch (const std::exception& e) {
             warnSkipped(e);
@@ -143,130 +235,60 @@ std::vector<Score> readVersions(DatabaseSession& session, std::string_view where
 }
 
 std::vector<Score> readPerSong(DatabaseSession& session, std::optional<std::string_view> songs) {
-    Relations relations;
-    if (songs) {
-        readRelations(session, relations, "IN (" + std::string(*songs) + ")");
-    } else {
-        readRelations(session, relations);
-    }
-    std::string versions(kVersions);
+    auto relations = songs ? SongRelations::ofSongsSelectedBy(session, *songs) : SongRelations::ofEverySong(session);
+    std::string versions = std::string(kVersionColumns) + std::string(kVersionsFrom);
     if (songs) versions += " AND so.id IN (" + std::string(*songs) + ")";
+    versions += kBySong;
 
+    // The song being read: its versions come together.
     struct Group {
+        std::int64_t songId = 0;
         LibraryRow representative;
         int count = 0;
         std::vector<std::string> keys;
         std::vector<VersionFacet> facets;
         Score::TimePoint earliest;
     };
-    // A deque: growing never moves (and briefly doubles) what is held, and
-    // each group goes as soon as its record is made.
-    std::deque<Group> groups;
-    std::unordered_map<std::int64_t, std::size_t> bySong;
+    std::optional<Group> group;
+    std::vector<Score> out;
+    auto close = [&] {
+        if (!group) return;
+        LibraryRow& row = group->representative;
+        relations.attachTo(row, true);
+        out.push_back(std::move(row).toScore({.songCreatedAt = group->earliest,
+                                              .versionCount = group->count,
+                                              .versionFacets = std::move(group->facets),
+                                              .versionKeys = std::move(group->keys)}));
+        group.reset();
+    };
     session.forEachRow(versions, {}, [&](const RowView& row) {
         try {
             auto songId = row.required<std::int64_t>(kSongId, "scores", "song_id");
-            auto created = toTimePoint(row.required<DateTime>(kCreatedAt, "scores", "created_at"));
-            auto accessed = toTimePoint(row.optional<DateTime>(kLastAccessedAt, "scores", "last_accessed_at"));
+            auto created = createdOf(row);
+            auto accessed = accessedOf(row);
             VersionFacet facet = facetOf(row);
-            auto key = row.textView(kMusicalKey);
-            auto found = bySong.find(songId);
-            if (found == bySong.end()) {
-                Group group{.representative = rowOf(row), .earliest = created};
-                found = bySong.emplace(songId, groups.size()).first;
-                groups.push_back(std::move(group));
+            if (!group || group->songId != songId) {
+                close();
+                group.emplace(Group{.songId = songId, .representative = rowOf(row, created, accessed), .earliest = created});
             } else {
-                Group& group = groups[found->second];
-                const LibraryRow& holder = group.representative;
+                const LibraryRow& holder = group->representative;
                 if (isMoreRecent(accessed, created, holder.lastAccessedAt, holder.createdAt)) {
-                    group.representative = rowOf(row);
+                    group->representative = rowOf(row, created, accessed);
                 }
-                group.earliest = std::min(group.earliest, created);
+                group->earliest = std::min(group->earliest, created);
             }
-            Group& group = groups[found->second];
-            ++group.count;
-            if (key && !key->empty() && std::find(group.keys.begin(), group.keys.end(), *key) == group.keys.end()) {
-                group.keys.emplace_back(*key);
+            ++group->count;
+            auto key = row.textView(kMusicalKey);
+            if (key && !key->empty() && std::find(group->keys.begin(), group->keys.end(), *key) == group->keys.end()) {
+                group->keys.emplace_back(*key);
             }
-            group.facets.push_back(std::move(facet));
+            group->facets.push_back(std::move(facet));
         } catch (const std::exception& e) {
             warnSkipped(e);
         }
     });
-
-    bySong = {};
-    std::vector<Score> out;
-    out.reserve(groups.size());
-    while (!groups.empty()) {
-        Group& group = groups.front();
-        LibraryRow& row = group.representative;
-        row.tagUuids = relationOf(relations.tags, row.songId, true);
-        row.mediaLinks = relationOf(relations.media, row.songId, true);
-        out.push_back(std::move(row).toScore({.songCreatedAt = group.earliest,
-                                              .versionCount = group.count,
-                                              .versionFacets = std::move(group.facets),
-                                              .versionKeys = std::move(group.keys)}));
-        groups.pop_front();
-    }
+    close();
     return out;
-}
-
-void readRecordsAt(DatabaseSession& session, const std::unordered_map<std::int64_t, std::size_t>& placeOf,
-                   const std::unordered_map<std::int64_t, int>& versionCounts, bool wholeLibrary,
-                   const std::function<void(std::size_t, Score)>& put) {
-    if (placeOf.empty()) return;
-    auto countOf = [&](std::int64_t songId) {
-        auto count = versionCounts.find(songId);
-        return count == versionCounts.end() ? 1 : count->second;
-    };
-    if (wholeLibrary) {
-        // Each record is made as its row goes by: no row is held.
-        Relations relations;
-        readRelations(session, relations);
-        session.forEachRow(kVersions, {}, [&](const RowView& row) {
-            try {
-                auto at = placeOf.find(row.required<std::int64_t>(kId, "scores", "id"));
-                if (at == placeOf.end()) return;
-                LibraryRow lib = rowOf(row);
-                lib.tagUuids = relationOf(relations.tags, lib.songId, true);
-                lib.mediaLinks = relationOf(relations.media, lib.songId, true);
-                const int count = countOf(lib.songId);
-                put(at->second, std::move(lib).toScore({.versionCount = count}));
-            } catch (const std::exception& e) {
-                warnSkipped(e);
-            }
-        });
-        return;
-    }
-    std::vector<std::int64_t> ids;
-    ids.reserve(placeOf.size());
-    for (const auto& [id, place] : placeOf) ids.push_back(id);
-    std::sort(ids.begin(), ids.end());
-    std::vector<std::pair<std::size_t, LibraryRow>> rows;
-    sql::forEachChunk(ids, [&](const std::vector<std::int64_t>& slice) {
-        session.forEachRow(std::string(kVersions) + " AND s.id IN (" + sql::placeholders(slice.size()) + ")",
-                           sql::idArgs(slice), [&](const RowView& row) {
-                               try {
-                                   auto at = placeOf.find(row.required<std::int64_t>(kId, "scores", "id"));
-                                   if (at != placeOf.end()) rows.emplace_back(at->second, rowOf(row));
-                               } catch (const std::exception& e) {
-                                   warnSkipped(e);
-                               }
-                           });
-    });
-    Relations relations;
-    std::vector<std::int64_t> songIds;
-    songIds.reserve(rows.size());
-    for (const auto& [place, row] : rows) songIds.push_back(row.songId);
-    sql::forEachChunk(sql::withoutDuplicates(songIds), [&](const std::vector<std::int64_t>& slice) {
-        readRelations(session, relations, "IN (" + sql::placeholders(slice.size()) + ")", sql::idArgs(slice));
-    });
-    for (auto& [place, row] : rows) {
-        row.tagUuids = relationOf(relations.tags, row.songId, true);
-        row.mediaLinks = relationOf(relations.media, row.songId, true);
-        const int count = countOf(row.songId);
-        put(place, std::move(row).toScore({.versionCount = count}));
-    }
 }
 
 }  // namespace bramet::library_reads

@@ -1,18 +1,16 @@
 #pragma once
 
 // The lean reads of the library: flat statements read column by column
-// (versions with their songs, tag links, media links), never a version text
-// or search text, assembled in memory. The library list, the first page,
-// the duration backfill and the search results read through them. Worker
-// thread only.
+// (versions with their songs, tag links, media links), never a version text,
+// assembled in memory. The library list, the first page, the duration
+// backfill and the search results read through them. Worker thread only.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/data/database/database_session.hpp"
@@ -28,22 +26,61 @@ namespace bramet::library_reads {
 std::vector<Score> readVersions(DatabaseSession& session, std::string_view where = {});
 
 // One record per song over the live songs whose ids `songs` selects (a fixed
-// statement of the repository; none: every song), in order of first
-// appearance: the version that stands for its song (isMoreRecent) with the
-// song's version count, distinct keys, facets and earliest creation. Only
-// that version is read whole; the others give their facet, key and creation.
+// statement of the repository; none: every song), in song id order: the
+// version that stands for its song (isMoreRecent) with the song's version
+// count, distinct keys, facets and earliest creation. Only that version is
+// read whole; the others give their facet, key and creation.
 std::vector<Score> readPerSong(DatabaseSession& session, std::optional<std::string_view> songs = std::nullopt);
 
-// The records of the live versions whose ids `placeOf` maps to a place,
-// each handed with its place to `put` (in no particular order), with their
-// songs' tags and media links and the live version count in `versionCounts`
-// (1 when missing); text versions carry unloaded content. Each song must
-// have one version at most among them. `wholeLibrary`: they are a good part
-// of the library, which is then read in one pass (versions, tags, links)
-// instead of looked up by id. An unreadable version is skipped with a
-// warning.
-void readRecordsAt(DatabaseSession& session, const std::unordered_map<std::int64_t, std::size_t>& placeOf,
-                   const std::unordered_map<std::int64_t, int>& versionCounts, bool wholeLibrary,
-                   const std::function<void(std::size_t, Score)>& put);
+// ---- the pieces, for reads that pick their own versions -------------------
+
+// The columns of the statement below, by place.
+enum VersionColumn : int {
+    kUuid = 0, kSongId, kVersionLabel, kInstrument, kMusicalKey, kBpm, kDurationSec, kTimeSignature, kNotes,
+    kSourceUrl, kContentType, kPdfLocalPath, kPdfRemoteUrl, kCreatedAt, kUpdatedAt, kLastAccessedAt, kHasTab,
+    kSongUuid, kTitle, kArtist, kCoverArtPath, kBookletNumber, kRightsSociety, kCcli, kCollectionUuid, kId,
+    kFirstExtra,  // the first of the caller's own columns
+};
+
+// Every live version with its song, song after song (the versions of a song
+// together, by row id), with `extra` (columns of "s" and "so") after the
+// record's own columns, from kFirstExtra on.
+std::string liveVersionsBySong(std::string_view extra);
+
+// The record's fields of one row of that statement, without tags and media
+// links; an unreadable value throws.
+LibraryRow rowOf(const RowView& row);
+
+// The rows of the live versions with these ids (any order), each handed
+// with its id to `put`, in no particular order; an unreadable row is skipped
+// with a warning.
+void forEachRowWithId(DatabaseSession& session, std::vector<std::int64_t> ids,
+                      const std::function<void(std::int64_t, LibraryRow)>& put);
+
+// The tag uuids and media links of songs, read by flat statements and held
+// in song id order. Asked for songs in ascending order, it walks its lists
+// once.
+class SongRelations {
+public:
+    static SongRelations ofEverySong(DatabaseSession& session);
+    // `songIds` in any order, each once.
+    static SongRelations ofSongs(DatabaseSession& session, std::vector<std::int64_t> songIds);
+    // The songs whose ids `songs` selects (a fixed statement of the repository).
+    static SongRelations ofSongsSelectedBy(DatabaseSession& session, std::string_view songs);
+
+    // Gives `row` its song's tags and links; `take` moves the links out, for
+    // a read that asks once per song.
+    void attachTo(LibraryRow& row, bool take);
+
+private:
+    void readTags(DatabaseSession& session);
+    void read(DatabaseSession& session, std::string_view filter, const std::vector<SqlValue>& args);
+
+    std::vector<std::pair<std::int64_t, std::string>> _tagUuids;  // by tag id
+    std::vector<std::pair<std::int64_t, std::int64_t>> _tags;     // song id, tag id
+    std::vector<std::pair<std::int64_t, ScoreMediaLink>> _media;  // song id, link
+    std::size_t _tagsAt = 0;                                      // where the last song asked ended
+    std::size_t _mediaAt = 0;
+};
 
 }  // namespace bramet::library_reads

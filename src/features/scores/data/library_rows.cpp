@@ -1,9 +1,9 @@
 #include "features/scores/data/library_rows.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
-#include "core/text/text.hpp"
 
 namespace bramet {
 
@@ -94,15 +94,28 @@ struct SongGroup {
 }  // namespace
 
 void sortByLowerTitle(std::vector<Score>& scores) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(scores.size());
-    for (std::size_t i = 0; i < scores.size(); ++i) {
-        keys.emplace_back(text::asciiLower(scores[i].title()), i);
+    // The lowered titles stand side by side in one buffer: one allocation
+    // for the whole list instead of one a title.
+    std::size_t total = 0;
+    for (const auto& score : scores) total += score.title().size();
+    std::string lowered;
+    lowered.reserve(total);
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // where each title's key stands
+    spans.reserve(scores.size());
+    for (const auto& score : scores) {
+        spans.emplace_back(lowered.size(), score.title().size());
+        for (char c : score.title()) lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
-    std::sort(keys.begin(), keys.end());  // the index breaks ties in the original order
+    auto keyOf = [&](std::size_t i) { return std::string_view(lowered).substr(spans[i].first, spans[i].second); };
+    std::vector<std::size_t> order(scores.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        int byKey = keyOf(a).compare(keyOf(b));
+        return byKey != 0 ? byKey < 0 : a < b;  // equal titles keep their order
+    });
     std::vector<Score> sorted;
     sorted.reserve(scores.size());
-    for (auto& key : keys) sorted.push_back(std::move(scores[key.second]));
+    for (std::size_t i : order) sorted.push_back(std::move(scores[i]));
     scores = std::move(sorted);
 }
 

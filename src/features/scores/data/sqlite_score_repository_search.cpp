@@ -35,8 +35,8 @@ bool containsLowered(std::string_view text, std::string_view needle) {
 // Where a version stands in the results: best weight first, then the most
 // recently opened (never opened last), then the oldest row.
 struct Rank {
-    std::int64_t id;
-    int weight;
+    std::int64_t id = 0;
+    int weight = 0;
     std::optional<DateTime> accessed;
 
     bool before(const Rank& other) const {
@@ -57,42 +57,71 @@ void lowerInto(std::string& to, std::string_view text) {
     }
 }
 
-// What the ranking reads of each live version: its ids, the four matched
-// texts and the last access; nothing else, so that no later column of the
-// version row is decoded for the versions that lose.
-constexpr std::string_view kRanked =
-    "SELECT s.id, s.song_id, s.uuid, s.version_label, s.last_accessed_at, so.title, so.artist, s.search_text"
-    " FROM scores s JOIN songs so ON so.id = s.song_id WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL";
-enum RankedColumn : int { kId = 0, kSongId, kUuid, kLabel, kAccessed, kTitle, kArtist, kSearchText };
+// Where the columns that rank a version stand in a statement of the pass.
+struct RankColumns {
+    int uuid, songId, id, title, artist, label, accessed, searchText;
+};
+
+// The whole library row of each version (the record a result needs) and,
+// after it, the stored search text.
+const std::string& wholeRows() {
+    static const std::string sql = library_reads::liveVersionsBySong("s.search_text");
+    return sql;
+}
+constexpr RankColumns kWholeRow{library_reads::kUuid,  library_reads::kSongId,  library_reads::kId,
+                                library_reads::kTitle, library_reads::kArtist,  library_reads::kVersionLabel,
+                                library_reads::kLastAccessedAt, library_reads::kFirstExtra};
+
+// Only what ranks a version, for a search whose winners are mostly at hand.
+constexpr std::string_view kRankOnly =
+    "SELECT s.uuid, s.song_id, s.id, so.title, so.artist, s.version_label, s.last_accessed_at, s.search_text"
+    " FROM scores s JOIN songs so ON so.id = s.song_id WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL"
+    " ORDER BY s.song_id, s.id";
+constexpr RankColumns kRankRow{0, 1, 2, 3, 4, 5, 6, 7};
 
 // The weight of a version, 0 when nothing matches. Title, artist and version
 // label are matched with the trimmed lower-case query, the stored search text
 // (already folded) with the query's normal form. SQLite's own lower() (built
 // without ICU) changes ASCII letters only, so titles, artists and labels are
 // lowered the same way. `lowered`: three buffers reused row after row.
-int weightOf(const RowView& row, const std::string& match, const std::string& normalized,
+int weightOf(const RowView& row, const RankColumns& at, const std::string& match, const std::string& normalized,
              std::array<std::string, 3>& lowered) {
     auto& [lt, la, ll] = lowered;
-    lowerInto(lt, row.textView(kTitle).value_or(""));
+    lowerInto(lt, row.textView(at.title).value_or(""));
     std::size_t tp = placeOf(lt, match);
-    lowerInto(la, row.textView(kArtist).value_or(""));
+    lowerInto(la, row.textView(at.artist).value_or(""));
     std::size_t ap = placeOf(la, match);
-    lowerInto(ll, row.textView(kLabel).value_or(""));
+    lowerInto(ll, row.textView(at.label).value_or(""));
     std::size_t lp = placeOf(ll, match);
-    std::size_t sp = containsLowered(row.textView(kSearchText).value_or(""), normalized) ? 1 : 0;
+    std::size_t sp = containsLowered(row.textView(at.searchText).value_or(""), normalized) ? 1 : 0;
     return (lt == match) * 100 + (tp == 1) * 50 + (tp > 0) * 20 + (la == match) * 40 + (ap == 1) * 20 +
            (ap > 0) * 10 + (ll == match) * 30 + (lp > 0) * 15 + (sp > 0) * 5;
 }
 
+// The version that answers for its song: its rank, and its record, either
+// the one at hand or its row as read.
+struct Answer {
+    enum class Record { atHand, read, toRead, unreadable };
+    Rank rank;
+    Record record = Record::toRead;
+    const Score* known = nullptr;
+    LibraryRow row;
+    std::int64_t songId = 0;
+    int versions = 0;  // the song's live versions
+};
+
 // Every matching song once, by its best-ranked version, in rank order.
-// First one pass over the live versions ranks them, keeping of each song only
-// the rank of the version that leads it so far; then only the winners are
-// read (never a version text): a common word finding most of the library
-// costs one ranking pass and one lean read of it, and nothing is built for a
-// version that loses. Text versions come without their text: only a
-// screenful of a long result list is shown.
+// One pass over the live versions, song after song, ranks each version and
+// keeps of each song only what its best version so far needs for a result:
+// nothing is built for a version that loses. Without a list at hand the
+// pass reads each version's whole row, so that a common word finding most
+// of the library costs that one pass; with the list at hand it reads only
+// what ranks a version, and the few winners the list lacks are read by id
+// afterwards. Text versions come without their text: only a screenful of a
+// long result list is shown. A song whose best version cannot be read is
+// left out (with a warning); the others stay.
 // `known`: records already at hand by version uuid (the library list); a
-// winner found there is not read.
+// winner found there is taken from it.
 std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, const std::string& normalized,
                             const std::vector<Score>* known = nullptr) {
     std::unordered_map<std::string_view, const Score*> byUuid;
@@ -100,70 +129,111 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
         byUuid.reserve(known->size());
         for (const auto& score : *known) byUuid.emplace(score.uuid(), &score);
     }
-    struct Leader {
-        Rank rank;
-        const Score* known = nullptr;
-    };
-    std::vector<Leader> leaders;
-    std::unordered_map<std::int64_t, std::size_t> leaderOfSong;
-    std::unordered_map<std::int64_t, int> versionCounts;  // live versions by song id
+    const bool rankOnly = !byUuid.empty();
+    const RankColumns& at = rankOnly ? kRankRow : kWholeRow;
+    std::vector<Answer> answers;
+    std::optional<Answer> leader;       // of the song being read
+    std::optional<std::int64_t> songId;  // the song being read
+    int versions = 0;                    // its live versions so far
     std::size_t live = 0;
+    auto closeSong = [&] {
+        if (leader) {
+            leader->versions = versions;
+            answers.push_back(std::move(*leader));
+            leader.reset();
+        }
+        versions = 0;
+    };
     std::array<std::string, 3> lowered;
-    session.forEachRow(kRanked, {}, [&](const RowView& row) {
+    session.forEachRow(rankOnly ? kRankOnly : std::string_view(wholeRows()), {}, [&](const RowView& row) {
         ++live;
-        auto songId = row.optional<std::int64_t>(kSongId, "scores", "song_id");
-        if (!songId) return;
-        ++versionCounts[*songId];
-        int weight = weightOf(row, match, normalized, lowered);
+        auto song = row.optional<std::int64_t>(at.songId, "scores", "song_id");
+        if (!song) return;
+        if (song != songId) {
+            closeSong();
+            songId = *song;
+        }
+        ++versions;
+        int weight = weightOf(row, at, match, normalized, lowered);
         if (weight == 0) return;
+        Rank rank;
         try {
-            Rank rank{.id = row.required<std::int64_t>(kId, "scores", "id"),
-                      .weight = weight,
-                      .accessed = row.optional<DateTime>(kAccessed, "scores", "last_accessed_at")};
-            auto at = leaderOfSong.find(*songId);
-            if (at != leaderOfSong.end() && !rank.before(leaders[at->second].rank)) return;
-            Leader leader{.rank = rank};
-            if (!byUuid.empty()) {
-                auto found = byUuid.find(row.textView(kUuid).value_or(""));
-                if (found != byUuid.end()) leader.known = found->second;
-            }
-            if (at == leaderOfSong.end()) {
-                leaderOfSong.emplace(*songId, leaders.size());
-                leaders.push_back(leader);
-            } else {
-                leaders[at->second] = leader;
-            }
+            rank = Rank{.id = row.required<std::int64_t>(at.id, "scores", "id"),
+                        .weight = weight,
+                        .accessed = row.optional<DateTime>(at.accessed, "scores", "last_accessed_at")};
         } catch (const std::exception& e) {
             // One unreadable version must not take the others with it.
             AppLogger::warning(std::string("Riga della ricerca saltata: ") + e.what(), "Database");
+            return;
+        }
+        if (leader && !rank.before(leader->rank)) return;
+        leader.emplace();
+        leader->rank = std::move(rank);
+        leader->songId = *song;
+        if (!byUuid.empty()) {
+            auto found = byUuid.find(row.textView(at.uuid).value_or(""));
+            if (found != byUuid.end()) {
+                leader->record = Answer::Record::atHand;
+                leader->known = found->second;
+                return;
+            }
+        }
+        if (rankOnly) return;  // read by id after the pass
+        try {
+            leader->row = library_reads::rowOf(row);
+            leader->record = Answer::Record::read;
+        } catch (const std::exception& e) {
+            leader->record = Answer::Record::unreadable;
+            AppLogger::warning(std::string("Riga della ricerca saltata: ") + e.what(), "Database");
         }
     });
-    leaderOfSong = {};
+    closeSong();
     byUuid = {};
-    std::sort(leaders.begin(), leaders.end(), [](const Leader& a, const Leader& b) { return a.rank.before(b.rank); });
 
-    // The winners not at hand, read by id: the place of each among them, in rank order.
-    std::unordered_map<std::int64_t, std::size_t> placeOfId;
-    for (const auto& leader : leaders) {
-        if (!leader.known) placeOfId.emplace(leader.rank.id, placeOfId.size());
+    // The winners neither at hand nor read in the pass, by id.
+    std::vector<std::pair<std::int64_t, Answer*>> toRead;
+    for (auto& answer : answers) {
+        if (answer.record == Answer::Record::toRead) toRead.emplace_back(answer.rank.id, &answer);
     }
-    // A common word finds much of the library: it is then read in one pass
-    // instead of looked up song by song.
-    std::vector<std::optional<Score>> read(placeOfId.size());
-    library_reads::readRecordsAt(session, placeOfId, versionCounts, placeOfId.size() * 4 >= live,
-                                 [&](std::size_t place, Score score) { read[place].emplace(std::move(score)); });
-    placeOfId = {};
+    if (!toRead.empty()) {
+        std::sort(toRead.begin(), toRead.end());
+        std::vector<std::int64_t> ids;
+        ids.reserve(toRead.size());
+        for (const auto& [id, answer] : toRead) ids.push_back(id);
+        library_reads::forEachRowWithId(session, std::move(ids), [&](std::int64_t id, LibraryRow row) {
+            auto it = std::lower_bound(toRead.begin(), toRead.end(), std::pair<std::int64_t, Answer*>(id, nullptr));
+            if (it == toRead.end() || it->first != id) return;
+            it->second->row = std::move(row);
+            it->second->record = Answer::Record::read;
+        });
+    }
 
-    std::vector<Score> out;
-    out.reserve(leaders.size());
-    std::size_t place = 0;
-    for (const auto& leader : leaders) {
-        if (leader.known) {
-            out.push_back(*leader.known);
-            continue;
-        }
+    // A common word finds much of the library: its links are then read in
+    // one pass instead of looked up song by song. The answers are still in
+    // song order, which the links are given in.
+    std::vector<std::int64_t> songsToRead;
+    for (const auto& answer : answers) {
+        if (answer.record == Answer::Record::read) songsToRead.push_back(answer.songId);
+    }
+    auto relations = songsToRead.size() * 4 >= live
+                         ? library_reads::SongRelations::ofEverySong(session)
+                         : library_reads::SongRelations::ofSongs(session, std::move(songsToRead));
+    std::vector<Answer*> order;
+    order.reserve(answers.size());
+    for (auto& answer : answers) {
+        if (answer.record == Answer::Record::read) relations.attachTo(answer.row, true);
         // A winner whose row could not be read is left out (a warning was logged).
-        if (auto& score = read[place++]) out.push_back(std::move(*score));
+        if (answer.record == Answer::Record::read || answer.record == Answer::Record::atHand) order.push_back(&answer);
+    }
+    std::sort(order.begin(), order.end(), [](const Answer* a, const Answer* b) { return a->rank.before(b->rank); });
+    std::vector<Score> out;
+    out.reserve(order.size());
+    for (Answer* answer : order) {
+        if (answer->record == Answer::Record::atHand) {
+            out.push_back(*answer->known);
+        } else {
+            out.push_back(std::move(answer->row).toScore({.versionCount = answer->versions}));
+        }
     }
     return out;
 }

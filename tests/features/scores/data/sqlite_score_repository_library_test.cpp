@@ -73,6 +73,61 @@ TEST(ScoreLibraryRows, RepresentativeIsTheLastOpenedElseTheOldest) {
     EXPECT_EQ(list[2].versionFacets()[0].kind, ScoreContentKind::pdf);
 }
 
+// A version added after other songs' rows still joins its own song, and
+// each song gets its own tags and links, also a song with none between two
+// songs that have some.
+TEST(ScoreLibraryRows, VersionsStoredApartJoinTheirSong) {
+    ScoreLibrary lib;
+    auto tag = lib.addTag("t", "T");
+    auto a = lib.addSong({.uuid = "a", .title = "A"});
+    auto b = lib.addSong({.uuid = "b", .title = "B"});
+    auto c = lib.addSong({.uuid = "c", .title = "C"});
+    auto d = lib.addSong({.uuid = "d", .title = "D"});
+    lib.addVersion(a, {.uuid = "a1", .key = "G", .createdMs = 3'000});
+    lib.addVersion(b, {.uuid = "b1"});
+    lib.addVersion(c, {.uuid = "c1"});
+    lib.addVersion(d, {.uuid = "d1"});
+    lib.addVersion(a, {.uuid = "a2", .key = "D", .createdMs = 2'000, .accessedMs = 50'000});
+    lib.addVersion(c, {.uuid = "c2", .createdMs = 500});
+    lib.addVersion(a, {.uuid = "a3", .key = "G", .createdMs = 4'000});
+    lib.linkTag(b, tag);
+    lib.linkTag(d, tag);
+    lib.addLink(a, "https://youtu.be/a", 0);
+    lib.addLink(d, "https://youtu.be/d", 0);
+
+    Emissions<std::vector<Score>> seen;
+    auto sub = lib.repo->watchScores(seen.listener());
+    ASSERT_TRUE(seen.waitFor(1));
+    const auto& list = seen.last();
+    struct Expected {
+        std::string uuid;
+        int versions;
+        std::vector<std::string> facets, keys, tags, links;
+        std::int64_t songCreatedMs;
+    };
+    const std::vector<Expected> want{
+        {"a2", 3, {"a1", "a2", "a3"}, {"G", "D"}, {}, {"https://youtu.be/a"}, 2'000},
+        {"b1", 1, {"b1"}, {}, {"t"}, {}, 1'000},
+        {"c2", 2, {"c1", "c2"}, {}, {}, {}, 500},  // never opened: the oldest
+        {"d1", 1, {"d1"}, {}, {"t"}, {"https://youtu.be/d"}, 1'000},
+    };
+    ASSERT_EQ(list.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const Score& got = list[i];
+        const Expected& w = want[i];
+        EXPECT_EQ(got.uuid(), w.uuid);
+        EXPECT_EQ(got.versionCount(), w.versions) << w.uuid;
+        std::vector<std::string> facets, links;
+        for (const auto& facet : got.versionFacets()) facets.push_back(facet.uuid);
+        for (const auto& link : got.mediaLinks()) links.push_back(link.url);
+        EXPECT_EQ(facets, w.facets) << w.uuid;
+        EXPECT_EQ(got.versionKeys(), w.keys) << w.uuid;
+        EXPECT_EQ(got.tagIds(), w.tags) << w.uuid;
+        EXPECT_EQ(links, w.links) << w.uuid;
+        EXPECT_EQ(got.songCreatedAt(), instant(w.songCreatedMs)) << w.uuid;
+    }
+}
+
 TEST(ScoreLibraryRows, TitleOrderLowersAsciiLettersOnlyAsTheDatabaseDoes) {
     ScoreLibrary lib;
     int n = 0;

@@ -178,6 +178,74 @@ TEST(ScoreSearch, AnUnreadableWinnerIsLeftOutTheOthersStay) {
     EXPECT_EQ(std::count(most.begin(), most.end(), "broken"), 0);
 }
 
+// The versions of a song need not stand together in the file: one added
+// later comes after other songs' rows. Each song is still answered once, by
+// its best version, as getScoreById reads that version (text left unread),
+// with or without the library list at hand, whether the winners are a few
+// or most of the library; a song whose best version cannot be read is left
+// out.
+TEST(ScoreSearch, VersionsStoredApartStillAnswerForTheirSong) {
+    ScoreLibrary lib;
+    auto red = lib.addTag("t-red", "Red");
+    auto blue = lib.addTag("t-blue", "Blue");
+    auto river = lib.addSong({.uuid = "s-river", .title = "Rain on the river"});
+    auto rain = lib.addSong({.uuid = "s-rain", .title = "Rain", .artist = "Ann"});
+    auto calm = lib.addSong({.uuid = "s-calm", .title = "Calm"});
+    auto dance = lib.addSong({.uuid = "s-dance", .title = "Rain dance"});
+    auto quiet = lib.addSong({.uuid = "s-quiet", .title = "Quiet"});
+    // Row order: no song's versions stand together.
+    lib.addVersion(river, {.uuid = "river-old", .accessedMs = 5'000});
+    lib.addVersion(rain, {.uuid = "rain", .key = "G"});
+    lib.addVersion(calm, {.uuid = "calm-lyric", .searchText = "rain falls"});
+    lib.addVersion(dance, {.uuid = "dance-plain"});
+    lib.addVersion(river, {.uuid = "river-new", .label = "Live", .accessedMs = 9'000});
+    lib.addVersion(calm, {.uuid = "calm-label", .label = "Rain live"});
+    lib.addVersion(dance, {.uuid = "dance-broken", .label = "Rain"});
+    lib.addVersion(quiet, {.uuid = "quiet"});
+    lib.addVersion(river, {.uuid = "river-gone", .label = "Rain", .deleted = true});
+    lib.linkTag(rain, blue);
+    lib.linkTag(rain, red);
+    lib.linkTag(calm, red);
+    lib.addLink(river, "https://youtu.be/2", 1);
+    lib.addLink(river, "https://youtu.be/1", 0, "spotify");
+    lib.addLink(calm, "https://youtu.be/c", 0);
+    lib.execute("UPDATE scores SET created_at = 'not a date' WHERE uuid = 'dance-broken'");
+
+    auto expected = [&](const std::string& uuid) {
+        auto score = lib.await<std::optional<Score>>([&](auto d) { lib.repo->getScoreById(uuid, d); });
+        return score->copyWith({.content = UnloadedContent{}});
+    };
+    // What the search screen holds: one record per song, here a winner and a loser.
+    auto list = std::make_shared<const std::vector<Score>>(std::vector<Score>{expected("rain"), expected("river-old")});
+    struct Case {
+        const char* query;
+        std::vector<std::string> uuids;
+    };
+    // rain 170; both river versions 70, the newer opened wins; calm's label
+    // 15 beats its lyrics 5; dance's best version (115) is unreadable.
+    for (const Case& c : {Case{"rain", {"rain", "river-new", "calm-label"}},  // most of the library
+                          Case{"live", {"river-new", "calm-label"}},
+                          Case{"falls", {"calm-lyric"}},  // a few: a song's other version wins
+                          Case{"quiet", {"quiet"}}}) {
+        for (bool within : {false, true}) {
+            auto found = lib.await<std::vector<Score>>([&](auto d) {
+                if (within) {
+                    lib.repo->searchScoresWithin(c.query, list, d);
+                } else {
+                    lib.repo->searchScores(c.query, d);
+                }
+            });
+            std::vector<std::string> got;
+            for (const auto& score : found) got.push_back(score.uuid());
+            EXPECT_EQ(got, c.uuids) << c.query << (within ? " with the list" : "");
+            for (const auto& score : found) {
+                EXPECT_EQ(score, expected(score.uuid())) << c.query << (within ? " with the list" : "") << "\n"
+                                                         << score.toString();
+            }
+        }
+    }
+}
+
 TEST(ScoreLookups, UsedLabelsSourceAddressesCoversAndCounts) {
     ScoreLibrary lib;
     auto one = lib.addSong({.uuid = "one", .title = "One", .cover = ""});

@@ -106,16 +106,15 @@ void sortByLowerTitle(std::vector<Score>& scores) {
         spans.emplace_back(lowered.size(), score.title().size());
         for (char c : score.title()) lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
-    auto keyOf = [&](std::size_t i) { return std::string_view(lowered).substr(spans[i].first, spans[i].second); };
-    std::vector<std::size_t> order(scores.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        int byKey = keyOf(a).compare(keyOf(b));
-        return byKey != 0 ? byKey < 0 : a < b;  // equal titles keep their order
-    });
+    std::vector<std::pair<std::string_view, std::size_t>> keys;
+    keys.reserve(scores.size());
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        keys.emplace_back(std::string_view(lowered).substr(spans[i].first, spans[i].second), i);
+    }
+    std::sort(keys.begin(), keys.end());  // the index breaks ties in the original order
     std::vector<Score> sorted;
     sorted.reserve(scores.size());
-    for (std::size_t i : order) sorted.push_back(std::move(scores[i]));
+    for (const auto& key : keys) sorted.push_back(std::move(scores[key.second]));
     scores = std::move(sorted);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <unordered_map>
 
 #include "core/logging/app_logger.hpp"
@@ -131,17 +132,15 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
     }
     const bool rankOnly = !byUuid.empty();
     const RankColumns& at = rankOnly ? kRankRow : kWholeRow;
-    std::vector<Answer> answers;
-    std::optional<Answer> leader;       // of the song being read
+    // A deque: a growing list never moves the answers it holds.
+    std::deque<Answer> answers;
+    Answer* leader = nullptr;            // of the song being read, the last answer
     std::optional<std::int64_t> songId;  // the song being read
     int versions = 0;                    // its live versions so far
     std::size_t live = 0;
     auto closeSong = [&] {
-        if (leader) {
-            leader->versions = versions;
-            answers.push_back(std::move(*leader));
-            leader.reset();
-        }
+        if (leader) leader->versions = versions;
+        leader = nullptr;
         versions = 0;
     };
     std::array<std::string, 3> lowered;
@@ -167,7 +166,11 @@ std::vector<Score> searchIn(DatabaseSession& session, const std::string& match, 
             return;
         }
         if (leader && !rank.before(leader->rank)) return;
-        leader.emplace();
+        if (leader) {
+            *leader = Answer{};
+        } else {
+            leader = &answers.emplace_back();
+        }
         leader->rank = std::move(rank);
         leader->songId = *song;
         if (!byUuid.empty()) {

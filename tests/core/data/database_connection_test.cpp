@@ -109,9 +109,9 @@ TEST(DatabaseConnectionTest, AScanOfTheWholeFileLeavesNeitherItsPagesNorACopyOfT
                     .get();
             EXPECT_EQ(bytes, 8'000'000) << "scan " << scan;
             EXPECT_LE(cachedKb, 4096) << "a page cache of this size would hold a good part of a large library";
-            // The worker lets go of the map right after the job that answered.
+            // The worker lets go of the map once it has had nothing to do for a while.
             std::int64_t residentKb = residentKilobytesOf(database);
-            for (int i = 0; i < 200 && residentKb > 0; ++i) {
+            for (int i = 0; i < 1000 && residentKb > 0; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 residentKb = residentKilobytesOf(database);
             }

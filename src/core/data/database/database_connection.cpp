@@ -99,11 +99,21 @@ void DatabaseConnection::open() {
 }
 
 void DatabaseConnection::workerLoop() {
+    // Whether a job ran since the map was last let go.
+    bool mapped = false;
     for (;;) {
         Job job;
         {
             std::unique_lock lock(_mutex);
-            _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+            auto ready = [&] { return _stopping || !_queue.empty(); };
+            if (mapped && !_wake.wait_for(lock, kMapIdleRelease, ready)) {
+                // Idle for a while: the pages the last reads mapped in go.
+                lock.unlock();
+                releaseMappedPages();
+                mapped = false;
+                continue;
+            }
+            _wake.wait(lock, ready);
             if (_queue.empty()) return;  // stopping, nothing left
             job = std::move(_queue.front());
             _queue.pop_front();
@@ -114,7 +124,7 @@ void DatabaseConnection::workerLoop() {
         } catch (const std::exception& e) {
             AppLogger::error(std::string("Unhandled error in a database job: ") + e.what(), "Database");
         }
-        releaseMappedPages();
+        mapped = true;
     }
 }
 
@@ -123,11 +133,14 @@ void DatabaseConnection::releaseMappedPages() {
     // Through the memory map every page a read touched (and, by the kernel's
     // fault-around, its neighbours) stays resident in the process until the
     // map goes: after a library read or a search of 10,000 songs, nearly the
-    // whole file, more with every song added. The map is dropped after each
-    // job and made again, untouched, for the next read, which faults in only
-    // what it reads (a scan of the whole file: well under a millisecond, a
-    // lookup a few microseconds). The file's pages stay in the system's cache
-    // either way. SQLite leaves the map alone while a page of it is in use.
+    // whole file, more with every song added. Once the connection has had
+    // nothing to do for kMapIdleRelease, the map is dropped and made again,
+    // untouched, for the next read, which faults in only what it reads.
+    // Letting it go after every job instead cost a quarter of each search and
+    // library read (faulting the file in again); a burst of searches, typed
+    // letter by letter, keeps the map. The file's pages stay in the system's
+    // cache either way. SQLite leaves the map alone while a page of it is in
+    // use.
     sqlite3_int64 limit = -1;  // asks for the limit without changing it
     if (sqlite3_file_control(_db.get(), "main", SQLITE_FCNTL_MMAP_SIZE, &limit) != SQLITE_OK || limit <= 0) return;
     sqlite3_int64 none = 0;
@@ -140,9 +153,9 @@ namespace {
 // Library reads and searches scan every version row, and a version's row
 // holds its text, so a scan touches nearly every page of the file. Pages are
 // read through a memory map, a third faster for a library read and half again
-// for a search than copying each page into a cache; the map is let go after
-// each job (see releaseMappedPages), so the touched pages do not stay
-// resident in the process. The page cache holds what the map cannot serve
+// for a search than copying each page into a cache; the map is let go when
+// the connection falls idle (see releaseMappedPages), so the touched pages do
+// not stay resident in the process. The page cache holds what the map cannot serve
 // (pages still in the write-ahead log) and stays small: a scan passes through
 // any cache smaller than the file. Sorts stay in memory instead of spilling
 // to temporary files.

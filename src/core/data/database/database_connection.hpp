@@ -6,6 +6,7 @@
 // opening sequence of the database object (create or upgrade, opening hook).
 // A failed opening is final: every later job gets the same error.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -85,6 +86,8 @@ private:
     void open();
     // Lets go of the pages of the file mapped in by the reads so far.
     void releaseMappedPages();
+    // How long the connection waits with nothing to do before it does so.
+    static constexpr std::chrono::milliseconds kMapIdleRelease{1500};
 
     Options _options;
     std::mutex _mutex;

@@ -11,10 +11,8 @@
 #include <malloc.h>
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "core/data/database/date_time_codec.hpp"
 #include "core/utils/freed_memory.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
+#include "support/resident_memory.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -71,26 +70,6 @@ MemoryLibrary& library() {
     return lib;
 }
 
-// Kilobytes of the file resident in this process through its memory maps.
-std::int64_t residentKilobytesOf(const std::filesystem::path& file) {
-    std::ifstream smaps("/proc/self/smaps");
-    const std::string name = std::filesystem::canonical(file).string();
-    std::string line;
-    bool inFile = false;
-    std::int64_t total = 0;
-    while (std::getline(smaps, line)) {
-        const std::string first = line.substr(0, line.find(' '));
-        if (first.find('-') != std::string::npos && first.find_first_not_of("0123456789abcdef-") == std::string::npos) {
-            inFile = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
-        } else if (inFile && line.rfind("Rss:", 0) == 0) {
-            std::int64_t kb = 0;
-            std::istringstream(line.substr(4)) >> kb;
-            total += kb;
-        }
-    }
-    return total;
-}
-
 std::vector<Score> readLibraryList(SqliteScoreRepository& repo) {
     std::optional<Outcome<std::vector<Score>>> got;
     auto sub = repo.watchScores([&](Outcome<std::vector<Score>> o) { got.emplace(std::move(o)); });
@@ -101,7 +80,6 @@ std::vector<Score> readLibraryList(SqliteScoreRepository& repo) {
 void BM_LibraryListMemory(benchmark::State& state) {
     auto& lib = library();
     double bytesPerSong = 0;
-    std::int64_t mappedKb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         releaseFreedMemory();
@@ -111,13 +89,19 @@ void BM_LibraryListMemory(benchmark::State& state) {
         state.PauseTiming();
         const std::size_t after = mallinfo2().uordblks;
         bytesPerSong = list.empty() ? 0 : double(after > before ? after - before : 0) / double(list.size());
-        mappedKb = lib.db->run([&](DatabaseSession&) { return residentKilobytesOf(lib.dir.path() / "bramet.sqlite"); })
-                       .get();
         list = {};
         state.ResumeTiming();
     }
+    // What stays of the file in the process once the database has fallen
+    // idle after the reads (waited for up to 5 s).
+    const auto file = lib.dir.path() / "bramet.sqlite";
+    std::int64_t mappedKb = test::residentKilobytesOf(file);
+    for (int i = 0; i < 500 && mappedKb > 0; ++i) {
+        g_usleep(10'000);
+        mappedKb = test::residentKilobytesOf(file);
+    }
     state.counters["heap_bytes_per_song"] = bytesPerSong;
-    state.counters["file_kib_resident_after_read"] = double(mappedKb);
+    state.counters["file_kib_resident_when_idle"] = double(mappedKb);
 }
 BENCHMARK(BM_LibraryListMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 

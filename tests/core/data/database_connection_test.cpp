@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <tuple>
 
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
 #include "legacy_library.hpp"
+#include "support/resident_memory.hpp"
 
 namespace bramet {
 namespace {
 
 using test::LibraryFile;
+using test::residentKilobytesOf;
 using test::utcTime;
 
 std::string errorOf(std::future<std::int64_t> future) {
@@ -49,28 +49,6 @@ TEST(DatabaseConnectionTest, MainConnectionCreatesTheFileInWalModeWaitingForTheD
                   .get(),
               1);
     EXPECT_TRUE(std::filesystem::exists(file.folder() / "bramet.sqlite"));
-}
-
-// Kilobytes of `file` resident in this process through memory maps.
-std::int64_t residentKilobytesOf(const std::filesystem::path& file) {
-    std::ifstream smaps("/proc/self/smaps");
-    const std::string name = std::filesystem::canonical(file).string();
-    std::string line;
-    bool inFile = false;
-    std::int64_t total = 0;
-    while (std::getline(smaps, line)) {
-        const std::string first = line.substr(0, line.find(' '));
-        const bool header = first.find('-') != std::string::npos &&
-                            first.find_first_not_of("0123456789abcdef-") == std::string::npos;
-        if (header) {
-            inFile = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
-        } else if (inFile && line.rfind("Rss:", 0) == 0) {
-            std::int64_t kb = 0;
-            std::istringstream(line.substr(4)) >> kb;
-            total += kb;
-        }
-    }
-    return total;
 }
 
 // A library scan touches nearly every page of the file; what the process

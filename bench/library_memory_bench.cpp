@@ -1,8 +1,9 @@
 // What the library list costs in memory, over a library of 10,000 songs with
 // two versions each (about 1.5 KB of chord text per version, as make_library
 // writes them): the heap the list holds per song, and the pages of the
-// database file still resident in the process once the read is over (read
-// through the memory map, they would stay mapped). Both are counters; the
+// database file still resident in the process once the database is idle
+// after the reads (read through the memory map, they stay mapped until the
+// connection lets the map go). Both are counters; the
 // time is the read's. The duration backfill's read of every version without
 // a duration is measured the same way.
 

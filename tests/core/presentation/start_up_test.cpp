@@ -71,6 +71,15 @@ protected:
         }));
         test::pumpIdle();
     }
+    // One small song stored through the running app's repository.
+    void saveOneSong() {
+        const auto t = std::chrono::system_clock::time_point{};
+        Score song({.uuid = "11111111-1111-4111-8111-111111111111", .title = "Song", .artist = "A",
+                    .content = TextContent{"{title: Song}\n[G]La\n"}, .createdAt = t, .updatedAt = t});
+        bool saved = false;
+        startUp->scope()->get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return saved; }));
+    }
 
     test::TempDir dir;
     std::unique_ptr<Gtk::Window> window;
@@ -145,12 +154,7 @@ TEST_F(StartUpTest, TheLibraryScreenTellsOnceWhenItsFirstContentIsDrawn) {
         if (c.addSong) {
             start();
             ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
-            const auto t = std::chrono::system_clock::time_point{};
-            Score song({.uuid = "11111111-1111-4111-8111-111111111111", .title = "Song", .artist = "A",
-                        .content = TextContent{"{title: Song}\n[G]La\n"}, .createdAt = t, .updatedAt = t});
-            bool saved = false;
-            startUp->scope()->get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
-            ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return saved; }));
+            ASSERT_NO_FATAL_FAILURE(saveOneSong());
             window->remove();
             startUp.reset();
         }
@@ -206,12 +210,7 @@ TEST_F(StartUpTest, TheRootShowsWithTheSettingsAndTheFirstRowsAlreadyRead) {
         ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
         startUp->scope()->get(appSettingsProvider).updateShowCovers(false);
         if (c.addSong) {
-            const auto t = std::chrono::system_clock::time_point{};
-            Score song({.uuid = "11111111-1111-4111-8111-111111111111", .title = "Song", .artist = "A",
-                        .content = TextContent{"{title: Song}\n[G]La\n"}, .createdAt = t, .updatedAt = t});
-            bool saved = false;
-            startUp->scope()->get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
-            ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return saved; }));
+            ASSERT_NO_FATAL_FAILURE(saveOneSong());
         }
         window->remove();
         startUp.reset();

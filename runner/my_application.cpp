@@ -4,6 +4,7 @@
 #include "library_instance.hpp"
 #include "engine/engine_project.hpp"
 #include "engine/engine_view.hpp"
+#include "gtk_gl_switch.hpp"
 #include "plugin_registrant.hpp"
 #include "ready_notice.hpp"
 #include "share_arguments.hpp"
@@ -84,11 +85,11 @@ void forward_arguments_cb(GSimpleAction*, GVariant* parameter, gpointer data) {
     }
 }
 
-// The display is open: GTK has loaded its GL driver, which takes the loader
-// for a while, and goes on with its settings and theme. The app library loads
-// beside that.
+// The display is open (GTK has read its GL switch) and GTK goes on with its
+// settings and theme. The app library loads beside that.
 void display_opened_cb(GdkDisplayManager*, GdkDisplay*, gpointer data) {
     MyApplication* self = MY_APPLICATION(data);
+    bramet::runner::forgetGtkGlSwitch();
     if (!self->preload && self->library) self->preload = new bramet::runner::AppLibraryPreload(*self->library);
 }
 

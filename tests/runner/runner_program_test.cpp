@@ -271,4 +271,45 @@ TEST_F(RunnerProgram, TheFirstPageLoadsNoneOfTheLibrariesOnlyLaterPagesNeed) {
     }
 }
 
+std::string mappedFilesOf(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str();
+}
+
+bool mapsGlDriver(const std::string& mapped) {
+    for (const char* library : {"libGLX_mesa.so", "libGL.so", "swrast_dri.so", "libLLVM"}) {
+        if (mapped.find(library) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// GTK would open the GL driver (and Mesa's LLVM) with its display only to
+// pick visuals; the app draws nothing with GL. It stays on when the user
+// set GTK's own switch or chose the GPU for the web view.
+TEST_F(RunnerProgram, TheStartOpensNoGlDriverUnlessTheUserAskedForGl) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> extra;
+        bool glExpected;
+    };
+    const Case cases[] = {
+        {"a plain start", {}, false},
+        {"the web view on the GPU", {{"BRAMET_WEBVIEW_GPU", "1"}}, true},
+        {"GTK's switch set by the user", {{"GDK_GL", "always"}}, true},
+    };
+    for (const Case& c : cases) {
+        TempDir home;
+        auto env = environment(home.path());
+        env.erase("GDK_GL");
+        for (const auto& [name, value] : c.extra) env[name] = value;
+        BrametProcess bramet({}, env);
+        ASSERT_TRUE(bramet.waitForFirstFrame(kStartLimitMs)) << c.what;
+        const std::string mapped = mappedFilesOf(bramet.pid());
+        ASSERT_NE(mapped.find("libgtk-3.so"), std::string::npos) << c.what;
+        EXPECT_EQ(mapsGlDriver(mapped), c.glExpected) << c.what;
+    }
+}
+
 }  // namespace

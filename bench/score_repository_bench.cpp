@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bench_await.hpp"
 #include "core/data/database/app_database.hpp"
@@ -139,6 +140,71 @@ void BM_SearchCommonWord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The floor of the common-word search: its one pass over the library (every
+// live version's library columns and stored search text, song after song)
+// and the links of every song, stepped through the plain SQLite C API on a
+// connection opened as the app opens its own (no per-call locking), each
+// column read once through its value and the search text looked through
+// for the word, nothing kept. What the search spends above this is its own
+// work: weights, records, links attached, order.
+void BM_SearchCommonWordPlainSqliteFloor(benchmark::State& state) {
+    auto& lib = library();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databaseFile(lib.dir.path()).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the library file");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+    const char* statements[] = {
+        "SELECT s.uuid, s.song_id, s.version_label, s.instrument, s.musical_key, s.bpm, s.duration_sec,"
+        " s.time_signature, s.notes, s.source_url, s.content_type, s.pdf_local_path, s.pdf_remote_url,"
+        " s.created_at, s.updated_at, s.last_accessed_at, s.has_tab, so.uuid, so.title, so.artist,"
+        " so.cover_art_path, so.booklet_number, so.rights_society, so.ccli, c.uuid, s.id, s.search_text"
+        " FROM scores s JOIN songs so ON so.id = s.song_id LEFT JOIN collections c ON c.id = so.collection_id"
+        " WHERE s.deleted_at IS NULL AND so.deleted_at IS NULL ORDER BY s.song_id, s.id",
+        "SELECT st.song_id, t.uuid FROM song_tags st JOIN tags t ON t.id = st.tag_id ORDER BY st.song_id, st.tag_id",
+        "SELECT song_id, kind, url, label, position FROM song_media_links ORDER BY song_id, position, id",
+    };
+    constexpr std::string_view word = "love";
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        std::size_t found = 0;
+        for (const char* sql : statements) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            const int columns = sqlite3_column_count(statement);
+            // The versions' statement ends with the search text.
+            const int searchText = sql == statements[0] ? columns - 1 : -1;
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                for (int i = 0; i < columns; ++i) {
+                    sqlite3_value* value = sqlite3_column_value(statement, i);
+                    if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+                        bytes += static_cast<std::size_t>(sqlite3_value_int64(value) & 1);
+                    } else {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                        std::size_t size = static_cast<std::size_t>(sqlite3_value_bytes(value));
+                        bytes += size;
+                        if (i == searchText && text &&
+                            std::string_view(text, size).find(word) != std::string_view::npos) {
+                            ++found;
+                        }
+                    }
+                }
+            }
+            sqlite3_finalize(statement);
+        }
+        benchmark::DoNotOptimize(bytes);
+        if (found == 0) {
+            state.SkipWithError("the word is in no search text");
+            break;
+        }
+    }
+    sqlite3_close(db);
+}
+BENCHMARK(BM_SearchCommonWordPlainSqliteFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The same search as the search screen runs it: the library list is at hand,
 // so the winners it holds are taken from it instead of read.

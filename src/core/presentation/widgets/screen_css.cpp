@@ -14,6 +14,10 @@ namespace bramet {
 void installScreenCss(Gtk::Widget& anyWidget, const char* mark, const char* css) {
     // The shared components' colour fallbacks come first: our rules use their names.
     installComponentCss(anyWidget);
+    installScreenCss(anyWidget, mark, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+}
+
+void installScreenCss(Gtk::Widget& anyWidget, const char* mark, const char* css, unsigned priority) {
     auto screen = anyWidget.get_screen();
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), mark)) return;
     g_object_set_data(G_OBJECT(screen->gobj()), mark, GINT_TO_POINTER(1));
@@ -24,7 +28,7 @@ void installScreenCss(Gtk::Widget& anyWidget, const char* mark, const char* css)
         AppLogger::error(std::string("Styles of ") + mark + " did not load: " + std::string(e.what()), "UI");
         return;
     }
-    Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
+    Gtk::StyleContext::add_provider_for_screen(screen, provider, priority);
 }
 
 }  // namespace bramet

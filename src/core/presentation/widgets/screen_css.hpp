@@ -12,4 +12,9 @@ namespace bramet {
 
 void installScreenCss(Gtk::Widget& anyWidget, const char* mark, const char* css);
 
+// The same at a priority of its own (GTK_STYLE_PROVIDER_PRIORITY_*). Every
+// addition of a provider restyles each widget of the screen, so a family is
+// never added twice.
+void installScreenCss(Gtk::Widget& anyWidget, const char* mark, const char* css, unsigned priority);
+
 }  // namespace bramet

@@ -8,6 +8,7 @@
 
 #include "core/data/network/soup_http_client.hpp"
 #include "core/presentation/widgets/keep_provider_scope.hpp"
+#include "core/presentation/widgets/screen_css.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/cloud/presentation/cloud_account_row.hpp"
 #include "features/cloud/presentation/cloud_backup_controller.hpp"
@@ -23,12 +24,8 @@ namespace bramet {
 namespace {
 
 void addSheetStyles(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    if (!provider) {
-        provider = Gtk::CssProvider::create();
-        provider->load_from_data(".cloud-error { color: @error; }\n");
-    }
-    Gtk::StyleContext::add_provider_for_screen(widget.get_screen(), provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    installScreenCss(widget, "bramet-cloud-sheet-css", ".cloud-error { color: @error; }\n",
+                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 Gtk::Button* outlinedButton(const std::string& name, const std::string& icon, const std::string& text) {

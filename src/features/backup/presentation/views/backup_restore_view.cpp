@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include "core/presentation/widgets/screen_css.hpp"
 #include "core/providers/post_back.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/services/database_maintenance_service.hpp"
@@ -67,15 +68,10 @@ std::string megabytes(const AppLocalizations& l, std::int64_t bytes) {
 }
 
 void addBackupStyles(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    if (!provider) {
-        provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            ".backup-scrim { background-color: rgba(0,0,0,0.26); }\n"
-            ".backup-danger label#tile_title, .backup-danger label#tile_subtitle { color: @error; }\n");
-    }
-    Gtk::StyleContext::add_provider_for_screen(widget.get_screen(), provider,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    installScreenCss(widget, "bramet-backup-css",
+                     ".backup-scrim { background-color: rgba(0,0,0,0.26); }\n"
+                     ".backup-danger label#tile_title, .backup-danger label#tile_subtitle { color: @error; }\n",
+                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 }  // namespace

@@ -4,31 +4,29 @@
 #include <gtkmm/image.h>
 #include <gtkmm/stylecontext.h>
 
+#include "core/presentation/widgets/screen_css.hpp"
+
 namespace bramet {
 
 void addImportStyles(Gtk::Widget& widget) {
-    static Glib::RefPtr<Gtk::CssProvider> provider;
-    if (!provider) {
-        provider = Gtk::CssProvider::create();
-        provider->load_from_data(
-            ".import-sheet { background-color: @surface_container_low; border-radius: 28px 28px 0 0; padding: 12px 20px 20px 20px; }\n"
-            ".import-handle { background-color: @outline_variant; border-radius: 2px; min-height: 4px; min-width: 32px; }\n"
-            ".import-secondary { color: @on_surface_variant; }\n"
-            ".import-card { background-color: @surface_container_high; border-radius: 16px; padding: 12px; }\n"
-            ".import-card:disabled { opacity: 0.55; }\n"
-            ".import-notice { border: 1px solid @outline_variant; border-radius: 16px; padding: 12px; }\n"
-            ".import-barrier { background-color: rgba(0,0,0,0.32); }\n"
-            ".import-dialog { background-color: @surface_container_high; color: @on_surface; border-radius: 28px; padding: 24px; }\n"
-            ".import-list-card { background-color: @surface_container_low; border-radius: 24px 24px 0 0; }\n"
-            ".import-row { padding: 6px 16px; }\n"
-            ".import-row-dim { opacity: 0.55; }\n"
-            ".import-section { color: @primary; padding: 16px 16px 4px 16px; }\n"
-            ".import-island { background-color: @surface_container_high; border-radius: 24px; padding: 4px; }\n"
-            ".import-filled { background-image: none; background-color: @primary; color: @on_primary; border-radius: 12px; min-height: 40px; padding: 0 16px; }\n"
-            ".import-filled:disabled { background-color: alpha(@on_surface, 0.12); color: alpha(@on_surface, 0.38); }\n"
-            ".import-outlined { background-image: none; background-color: transparent; border: 1px solid @outline; color: @primary; border-radius: 12px; min-height: 40px; padding: 0 16px; }\n");
-    }
-    Gtk::StyleContext::add_provider_for_screen(widget.get_screen(), provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    installScreenCss(widget, "bramet-import-css",
+                     ".import-sheet { background-color: @surface_container_low; border-radius: 28px 28px 0 0; padding: 12px 20px 20px 20px; }\n"
+                     ".import-handle { background-color: @outline_variant; border-radius: 2px; min-height: 4px; min-width: 32px; }\n"
+                     ".import-secondary { color: @on_surface_variant; }\n"
+                     ".import-card { background-color: @surface_container_high; border-radius: 16px; padding: 12px; }\n"
+                     ".import-card:disabled { opacity: 0.55; }\n"
+                     ".import-notice { border: 1px solid @outline_variant; border-radius: 16px; padding: 12px; }\n"
+                     ".import-barrier { background-color: rgba(0,0,0,0.32); }\n"
+                     ".import-dialog { background-color: @surface_container_high; color: @on_surface; border-radius: 28px; padding: 24px; }\n"
+                     ".import-list-card { background-color: @surface_container_low; border-radius: 24px 24px 0 0; }\n"
+                     ".import-row { padding: 6px 16px; }\n"
+                     ".import-row-dim { opacity: 0.55; }\n"
+                     ".import-section { color: @primary; padding: 16px 16px 4px 16px; }\n"
+                     ".import-island { background-color: @surface_container_high; border-radius: 24px; padding: 4px; }\n"
+                     ".import-filled { background-image: none; background-color: @primary; color: @on_primary; border-radius: 12px; min-height: 40px; padding: 0 16px; }\n"
+                     ".import-filled:disabled { background-color: alpha(@on_surface, 0.12); color: alpha(@on_surface, 0.38); }\n"
+                     ".import-outlined { background-image: none; background-color: transparent; border: 1px solid @outline; color: @primary; border-radius: 12px; min-height: 40px; padding: 0 16px; }\n",
+                     GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 ImportSheetFrame::ImportSheetFrame(Options options) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4) {

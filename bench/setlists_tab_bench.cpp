@@ -1,5 +1,7 @@
 // The Setlists tab over 1,000 setlists of 30 entries: from building the tab
-// to its first painted frame, and one scroll frame of its rows; and the
+// to its first painted frame, one scroll frame of its rows, and on the real
+// app root in a real window the first tap on its tab item to the first frame
+// that shows its rows (the start builds the tab after its first frame); and the
 // create sheet's generator panel over 10,000 songs redone for one control
 // change. Needs a display (run under xvfb-run); skipped without one.
 
@@ -7,11 +9,17 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+#include <optional>
 
 #include <memory>
 #include <random>
 
 #include "bench_gtk.hpp"
+#include "core/layout/scaffold_with_nav_bar.hpp"
+#include "core/presentation/app_root.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "core/providers/app_providers.hpp"
@@ -21,6 +29,9 @@
 #include "features/setlists/presentation/widgets/setlist_generator_section.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "l10n/app_localizations.hpp"
+#include "support/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/offline_cover_art.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -143,6 +154,92 @@ void BM_SetlistsTabScrollFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetlistsTabScrollFrame)->Unit(benchmark::kMillisecond);
+
+// The app root in a real window on the library tab, settled as a moment
+// after a start; the Setlists tab has not been shown yet. A tap on its item
+// is timed to the end of the first frame whose drawing found the tab's rows
+// mapped.
+struct FreshRoot {
+    std::shared_ptr<AppDatabase> db;
+    std::unique_ptr<ProviderScope> scope;
+    std::unique_ptr<AppRoot> root;
+    Gtk::Window window;
+    ScaffoldWithNavBar* shell = nullptr;
+    bool drawn = false;
+    std::optional<std::chrono::steady_clock::time_point> end;
+
+    FreshRoot(int width, int height) {
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
+        db = std::make_shared<AppDatabase>(openDatabaseConnection(setlistFolder().path()));
+        db->run([](DatabaseSession&) { return 0; }).get();
+        scope = std::make_unique<ProviderScope>(
+            ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
+        root = std::make_unique<AppRoot>(*scope);
+        window.set_default_size(width, height);
+        window.add(root->widget());
+        window.show_all();
+        window.signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>&) {
+                if (!drawn && tabShows()) drawn = true;
+                return false;
+            },
+            true);
+        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                         G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
+                             auto* root = static_cast<FreshRoot*>(self);
+                             if (root->drawn && !root->end) root->end = std::chrono::steady_clock::now();
+                         }),
+                         this);
+        test::pumpMainContextUntil(nullptr, [&] {
+            shell = test::findNamedWidget<ScaffoldWithNavBar>(root->widget(), "tab_shell");
+            return shell && shell->get_mapped();
+        });
+        // The reads and idles that follow a start end before the tap.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        test::pumpMainContextUntil(nullptr, [&] { return std::chrono::steady_clock::now() >= until; }, 2);
+        test::pumpIdle();
+    }
+    ~FreshRoot() {
+        window.remove();
+        root.reset();
+        test::pumpIdle();
+    }
+    bool tabShows() const {
+        auto* view = test::findNamedWidget<SetlistsView>(root->widget(), "setlists_view");
+        return view && view->get_mapped() && view->bodyState() == "list" && !view->rows().empty() &&
+               view->rows().front()->get_mapped();
+    }
+};
+
+void BM_TapOnSetlistsTabToFirstFrame(benchmark::State& state) {
+    if (!gtkReady()) return state.SkipWithError("needs a display");
+    setlistFolder();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<FreshRoot>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+        if (!fresh->shell) {
+            state.SkipWithError("the root did not show its tabs");
+            break;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        fresh->shell->bar().item(1).clicked();
+        const bool done = test::pumpMainContextUntil(nullptr, [&] { return fresh->end.has_value(); }, 5);
+        if (!done) {
+            state.SkipWithError("the tab's rows did not show");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*fresh->end - begin).count());
+        fresh.reset();
+        bench::drainMainLoop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TapOnSetlistsTabToFirstFrame)
+    ->Args({600, 800})
+    ->Args({1280, 720})
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 // The panel redone as the sheet does for a control change (a stepper: the
 // sums and the info box; a tag chip: the chips too) over 10,000 songs with

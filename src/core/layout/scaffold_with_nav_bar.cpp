@@ -80,8 +80,8 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
                                        SwipeEnabledNotifier& swipeEnabled, PaneExpandedNotifier& libraryExpanded,
                                        PaneExpandedNotifier& setlistsExpanded)
     : _router(router),
+      _factory(factory),
       _library(router, NavigatorId::home, factory),
-      _setlists(router, NavigatorId::play, factory),
       _tabAnimator(std::chrono::milliseconds(kTabSlideMs), curves::linear),
       _bar(
           messages, [this](int index) { onTap(index); }, [this] { _router.push("/search"); }),
@@ -96,7 +96,6 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
     _branches.set_vhomogeneous(false);
     // Each branch carries the slide its wide list column follows in a tab switch.
     _librarySlide.add(_library);
-    _setlistsSlide.add(_setlists);
     _branches.add(_librarySlide, "library");
     _branches.add(_setlistsSlide, "setlists");
     add(_branches);
@@ -159,6 +158,7 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
     show_all();
     _tabOverlay.hide();
     showCurrent();
+    _setlistsLater = std::make_unique<AfterFirstFrame>(*this, [this] { ensureSetlists(); });
 }
 
 ScaffoldWithNavBar::~ScaffoldWithNavBar() {
@@ -235,7 +235,15 @@ void ScaffoldWithNavBar::showCurrent() {
         _branches.set_transition_type(previous < 0 ? Gtk::STACK_TRANSITION_TYPE_NONE
                                                    : Gtk::STACK_TRANSITION_TYPE_SLIDE_LEFT_RIGHT);
     }
+    if (index == 1) ensureSetlists();
     _branches.set_visible_child(index == 0 ? "library" : "setlists");
+}
+
+void ScaffoldWithNavBar::ensureSetlists() {
+    if (_setlists) return;
+    _setlists = std::make_unique<NavigatorView>(_router, NavigatorId::play, _factory);
+    _setlistsSlide.add(*_setlists);
+    _setlistsSlide.show_all();
 }
 
 void ScaffoldWithNavBar::startTabSlide(int from, int to) {

@@ -11,6 +11,7 @@
 //   while the tab's pane is widened or live mode runs in it.
 // Main thread only.
 
+#include <memory>
 #include <vector>
 
 #include <gtkmm/gestureswipe.h>
@@ -24,6 +25,7 @@
 #include "core/layout/pane_tab_slide.hpp"
 #include "core/layout/snapshot_layer.hpp"
 #include "core/layout/swipe_enabled.hpp"
+#include "core/presentation/after_first_frame.hpp"
 #include "core/presentation/widgets/paint_layer.hpp"
 #include "core/router/navigator_view.hpp"
 #include "core/router/router.hpp"
@@ -75,6 +77,8 @@ public:
 
 private:
     void showCurrent();
+    // The setlists branch's navigator, built on the first call.
+    void ensureSetlists();
     void startTabSlide(int from, int to);
     void updateBar();
     bool isWide() const;
@@ -87,8 +91,12 @@ private:
     Gtk::Stack _branches;
     PaneTabSlide _librarySlide;
     PaneTabSlide _setlistsSlide;
+    NavigatorView::PageFactory _factory;
     NavigatorView _library;
-    NavigatorView _setlists;
+    // Built in an idle turn after the first frame, or when its tab shows
+    // before that: the start draws the library only.
+    std::unique_ptr<NavigatorView> _setlists;
+    std::unique_ptr<AfterFirstFrame> _setlistsLater;
     SnapshotLayer _tabOverlay;
     Animator _tabAnimator;
     int _tabDirection = 1;

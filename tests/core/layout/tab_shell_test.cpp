@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <cairo.h>
 
 #include "core/data/database_test_support.hpp"
@@ -10,6 +13,12 @@
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/views/setlists_view.hpp"
+#include "features/setlists/presentation/widgets/setlist_list_item.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/gtk_test_support.hpp"
 
 namespace bramet {
@@ -19,17 +28,34 @@ class TabShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+        // The bar's and the pages' symbols are drawn in the shipped icon font.
+        registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
         // The search page reads the library.
         db = file.openMain();
+        start(360, 560);
+    }
+    void TearDown() override { stop(); }
+    // A root of its own in a window of that size, as at a start.
+    void start(int width, int height) {
+        stop();
         scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{appDatabaseProvider.overrideWithValue(db)});
         root = std::make_unique<AppRoot>(*scope);
         window = std::make_unique<Gtk::Window>();
-        window->set_default_size(360, 560);
+        window->set_default_size(width, height);
         window->add(root->widget());
+        setlistsInFirstFrame.reset();
+        window->signal_draw().connect(
+            [this](const Cairo::RefPtr<Cairo::Context>&) {
+                if (!setlistsInFirstFrame) {
+                    setlistsInFirstFrame = test::findNamedWidget<SetlistsView>(root->widget(), "setlists_view") != nullptr;
+                }
+                return false;
+            },
+            false);
         window->show_all();
         test::pumpIdle();
     }
-    void TearDown() override {
+    void stop() {
         if (window) window->remove();
         root.reset();
         window.reset();
@@ -56,6 +82,8 @@ protected:
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::Window> window;
+    // Whether the window's first frame had a Setlists tab built (none before that frame).
+    std::optional<bool> setlistsInFirstFrame;
 };
 
 TEST_F(TabShellTest, TheBarSwitchesTabsAndTheCurrentItemGoesToItsFirstScreen) {
@@ -72,6 +100,60 @@ TEST_F(TabShellTest, TheBarSwitchesTabsAndTheCurrentItemGoesToItsFirstScreen) {
     router().go("/setlists");
     shell().bar().item(1).clicked();
     EXPECT_EQ(router().location(), "/setlists");
+}
+
+// The first frame builds the library tab only: the Setlists tab is built
+// after it, in either form, and its first tap shows the library's setlists.
+TEST_F(TabShellTest, TheSetlistsTabIsBuiltAfterTheFirstFrameAndItsTapListsTheSetlists) {
+    db->transaction([](DatabaseSession& s) {
+          SqliteSetlistRepository::createWithSetsIn(s, "Friday at the Blue Door", {}, {{}}, 0, DateTime::nowLocal());
+      }).get();
+    struct Form {
+        const char* name;
+        int width, height;
+        const char* location;
+    };
+    for (const Form& form : {Form{"narrow", 360, 560, "/setlists"}, Form{"wide", 1280, 720, "/wide/setlists"}}) {
+        SCOPED_TRACE(form.name);
+        start(form.width, form.height);
+        ScaffoldWithNavBar* tabs = nullptr;
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+            tabs = test::findNamedWidget<ScaffoldWithNavBar>(root->widget(), "tab_shell");
+            return tabs && tabs->get_mapped() && setlistsInFirstFrame.has_value();
+        }, 5));
+        EXPECT_FALSE(*setlistsInFirstFrame);
+        // Ready before the tap, so that the tap shows it in its next frame.
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+            return test::findNamedWidget<SetlistsView>(root->widget(), "setlists_view") != nullptr;
+        }, 5));
+
+        tabs->bar().item(1).clicked();
+        EXPECT_EQ(router().location(), form.location);
+        SetlistsView* view = nullptr;
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+            view = test::findNamedWidget<SetlistsView>(root->widget(), "setlists_view");
+            return view && view->get_mapped() && view->bodyState() == "list" && view->rows().size() == 1 &&
+                   view->rows().front()->get_mapped();
+        }, 5));
+        EXPECT_EQ(tabs->branches().get_visible_child_name(), "setlists");
+        test::pumpIdle();
+        window->check_resize();
+        const int w = window->get_allocated_width(), h = window->get_allocated_height();
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
+        auto cr = Cairo::Context::create(surface);
+        gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
+        const char* binary = std::getenv("BRAMET_BINARY_DIR");
+        const auto dir = std::filesystem::path(binary ? binary : ".") / "screenshots" / "tab_shell";
+        std::filesystem::create_directories(dir);
+        surface->write_to_png((dir / (std::string("setlists_first_tap_") + form.name + ".png")).string());
+
+        // Back and forth: the one tab built stays.
+        tabs->bar().item(0).clicked();
+        test::pumpIdle();
+        tabs->bar().item(1).clicked();
+        test::pumpIdle();
+        EXPECT_EQ(test::findNamedWidget<SetlistsView>(root->widget(), "setlists_view"), view);
+    }
 }
 
 TEST_F(TabShellTest, SearchOpensFromTheButtonAndFromCtrlFWhileTheShellIsInFront) {

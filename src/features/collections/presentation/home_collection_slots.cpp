@@ -8,11 +8,14 @@ namespace bramet {
 
 void placeCollectionPieces(ProviderScope& scope, Homepage& home) {
     home.setCollectionPill(*Gtk::make_managed<CollectionPill>(scope));
-    auto* bar = Gtk::make_managed<HomeSelectionAppBar>(scope, HomeSelectionAppBar::Inputs{});
-    // The app bar owns the bar and the update with it.
-    home.appBar().setSelectionBar(*bar, [bar](const HomeSelectionBarInputs& in) {
-        bar->update({.selection = in.selection, .onClear = in.clear, .onSelectAll = in.selectAll,
-                     .allSelected = in.allSelected});
+    // Built with the first selection; the app bar owns the bar and the update with it.
+    HomeAppBar& appBar = home.appBar();
+    appBar.placeSelectionBarLater([&scope, &appBar] {
+        auto* bar = Gtk::make_managed<HomeSelectionAppBar>(scope, HomeSelectionAppBar::Inputs{});
+        appBar.setSelectionBar(*bar, [bar](const HomeSelectionBarInputs& in) {
+            bar->update({.selection = in.selection, .onClear = in.clear, .onSelectAll = in.selectAll,
+                         .allSelected = in.allSelected});
+        });
     });
 }
 

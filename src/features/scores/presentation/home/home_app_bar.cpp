@@ -1,5 +1,7 @@
 #include "features/scores/presentation/home/home_app_bar.hpp"
 
+#include <utility>
+
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stylecontext.h>
@@ -72,15 +74,26 @@ HomeAppBar::HomeAppBar(ProviderScope& scope) {
     add(_bar, "bar");
 
     // The shared bar until a fuller one is placed.
-    auto* shared = Gtk::make_managed<SelectionAppBar>(
-        messages.current(), SelectionAppBar::Parts{.onCancel = [this] { if (_last.clear) _last.clear(); },
-                                                   .actions = {},
-                                                   .onToggleAll = [this] { if (_last.selectAll) _last.selectAll(); }});
-    setSelectionBar(*shared, [shared](const HomeSelectionBarInputs& in) {
-        shared->update(static_cast<int>(in.selection.size()), in.allSelected);
-    });
+    _placeSelection = [this, &messages] {
+        auto* shared = Gtk::make_managed<SelectionAppBar>(
+            messages.current(),
+            SelectionAppBar::Parts{.onCancel = [this] { if (_last.clear) _last.clear(); },
+                                   .actions = {},
+                                   .onToggleAll = [this] { if (_last.selectAll) _last.selectAll(); }});
+        setSelectionBar(*shared, [shared](const HomeSelectionBarInputs& in) {
+            shared->update(static_cast<int>(in.selection.size()), in.allSelected);
+        });
+    };
     set_visible_child("bar");
     show_all_children();
+    _selectionLater = std::make_unique<AfterFirstFrame>(*this, [this] {
+        if (_placeSelection) std::exchange(_placeSelection, nullptr)();
+    });
+}
+
+void HomeAppBar::placeSelectionBarLater(std::function<void()> place) {
+    _placeSelection = std::move(place);
+    if (_selection) std::exchange(_placeSelection, nullptr)();
 }
 
 void HomeAppBar::setSelectionBar(Gtk::Widget& bar, HomeSelectionBarUpdate update) {
@@ -97,6 +110,7 @@ void HomeAppBar::setSelectionBar(Gtk::Widget& bar, HomeSelectionBarUpdate update
 
 void HomeAppBar::showSelection(const HomeSelectionBarInputs& inputs) {
     _last = inputs;
+    if (!inputs.selection.empty() && _placeSelection) std::exchange(_placeSelection, nullptr)();
     if (_update && !inputs.selection.empty()) _update(inputs);
     set_visible_child(inputs.selection.empty() ? "bar" : "selection");
 }

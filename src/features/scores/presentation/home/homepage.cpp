@@ -102,7 +102,6 @@ Homepage::Homepage(ProviderScope& scope)
     // The panel fills the column whatever it shows: only the state shown is measured.
     _panelStack.set_hhomogeneous(false);
     _panelStack.set_vhomogeneous(false);
-    _panelStack.add(_list, "list");
     _panelStack.add(_spinner, "loading");
     _panelStack.add(_error, "error");
     _panelStack.add(_welcomeHost, "welcome");
@@ -169,44 +168,6 @@ Homepage::Homepage(ProviderScope& scope)
     _scroll.onSelectionClick = [this] { ++_scope.get(homeHapticsProvider).selectionClicks; };
     _scroll.onChanged = [this] { updateHeaderGeometry(); };
     _visibleClip.signal_scroll_event().connect([this](GdkEventScroll* e) { return onListScroll(e, false); }, false);
-    if (auto* scroller = _list.list().get_parent()) {
-        scroller->signal_scroll_event().connect([this](GdkEventScroll* e) { return onListScroll(e, true); }, false);
-    }
-    _list.signalLetterJump().connect([this] {
-        if (_scroll.offset() < _scroll.maximum()) _scroll.collapse();
-    });
-
-    // The filter button sits at the end of the list's first row.
-    _filterButton = buildLibraryFilterBadgeButton(scope, LibraryFiltersInputs{},
-                                                  [this](const LibrarySortAndFilters& v) { onFiltersChanged(v); });
-    _list.setFilterButton(*_filterButton);
-    _list.setCoverCache(&scope.get(coverCacheProvider));
-    _list.setVersionWatch([&repository = scope.get(scoreRepositoryProvider)](
-                              const std::string& songUuid, StreamListener<std::vector<ScoreVersionSummary>> listener) {
-        return repository.watchVersions(songUuid, std::move(listener));
-    });
-    _list.signalOpen().connect([this](const Score& song, const std::string& uuid) { openSong(song, uuid); });
-    _list.signalPressed().connect([this](const Score& song, const std::string& uuid) {
-        // On press, before the tap is known: the version and its cover ahead.
-        prefetchScoreForViewer(_scope, uuid);
-        const auto& path = song.coverArtPath();
-        if (!settingsOf(_scope.get(appSettingsProvider)).showCovers || !path || path->empty()) return;
-        precacheCovers(_scope.get(coverCacheProvider), _scope.get(timerSourceProvider), {*path}, 80,
-                       get_scale_factor(), [] {});
-    });
-    _list.signalOpenArtist().connect([this](const LibraryArtist& artist) {
-        _router.push("/artist", ArtistRouteArgs{artist.name, true});
-    });
-    _list.signalAdd().connect([this] {
-        AppLogger::debug("User opened Add New Score bottom sheet", "Homepage");
-        showAddSongSheet(_scope);
-    });
-    _list.signalToggle().connect([this](const std::string& uuid) { toggleSelection(uuid); });
-    _list.signalClearFilters().connect([this] {
-        AppLogger::info("Filters cleared via list reset", "Homepage");
-        _scope.get(libraryFiltersProvider).clear();
-    });
-
     // Back and Esc clear a selection; the screen stays.
     _backGuard = _router.addBackGuard([this] {
         if (_selection.empty() || !get_mapped()) return false;
@@ -240,7 +201,6 @@ Homepage::Homepage(ProviderScope& scope)
     });
     _currentUuid = scope.get(currentCollectionUuidProvider).value().value();
 
-    _list.show();
     _panelStack.show_all();
     update();
     show_all_children();
@@ -250,8 +210,65 @@ Homepage::Homepage(ProviderScope& scope)
 
 Homepage::~Homepage() {
     *_alive = false;
+    // A pill that never reached the list has no parent to take it.
+    if (!_list) delete _pendingPill;
     _windowFocus.disconnect();
     _router.removeBackGuard(_backGuard);
+}
+
+void Homepage::setCollectionPill(Gtk::Widget& pill) {
+    if (_list) return _list->setCollectionPill(pill);
+    if (_pendingPill) delete _pendingPill;
+    _pendingPill = &pill;
+}
+
+ScoreLibraryList& Homepage::list() { return ensureList(); }
+
+ScoreLibraryList& Homepage::ensureList() {
+    if (_list) return *_list;
+    _list = std::make_unique<ScoreLibraryList>();
+    _panelStack.add(*_list, "list");
+    if (auto* scroller = _list->list().get_parent()) {
+        scroller->signal_scroll_event().connect([this](GdkEventScroll* e) { return onListScroll(e, true); }, false);
+    }
+    _list->signalLetterJump().connect([this] {
+        if (_scroll.offset() < _scroll.maximum()) _scroll.collapse();
+    });
+
+    // The filter button sits at the end of the list's first row.
+    _filterButton = buildLibraryFilterBadgeButton(_scope, LibraryFiltersInputs{},
+                                                   [this](const LibrarySortAndFilters& v) { onFiltersChanged(v); });
+    _list->setFilterButton(*_filterButton);
+    _list->setCoverCache(&_scope.get(coverCacheProvider));
+    _list->setVersionWatch([&repository = _scope.get(scoreRepositoryProvider)](
+                               const std::string& songUuid, StreamListener<std::vector<ScoreVersionSummary>> listener) {
+        return repository.watchVersions(songUuid, std::move(listener));
+    });
+    _list->signalOpen().connect([this](const Score& song, const std::string& uuid) { openSong(song, uuid); });
+    _list->signalPressed().connect([this](const Score& song, const std::string& uuid) {
+        // On press, before the tap is known: the version and its cover ahead.
+        prefetchScoreForViewer(_scope, uuid);
+        const auto& path = song.coverArtPath();
+        if (!settingsOf(_scope.get(appSettingsProvider)).showCovers || !path || path->empty()) return;
+        precacheCovers(_scope.get(coverCacheProvider), _scope.get(timerSourceProvider), {*path}, 80,
+                       get_scale_factor(), [] {});
+    });
+    _list->signalOpenArtist().connect([this](const LibraryArtist& artist) {
+        _router.push("/artist", ArtistRouteArgs{artist.name, true});
+    });
+    _list->signalAdd().connect([this] {
+        AppLogger::debug("User opened Add New Score bottom sheet", "Homepage");
+        showAddSongSheet(_scope);
+    });
+    _list->signalToggle().connect([this](const std::string& uuid) { toggleSelection(uuid); });
+    _list->signalClearFilters().connect([this] {
+        AppLogger::info("Filters cleared via list reset", "Homepage");
+        _scope.get(libraryFiltersProvider).clear();
+    });
+
+    if (_pendingPill) _list->setCollectionPill(*std::exchange(_pendingPill, nullptr));
+    _list->show_all();
+    return *_list;
 }
 
 void Homepage::placeBackupHint() {
@@ -381,22 +398,25 @@ void Homepage::update() {
     } else {
         _spinner.stop();
     }
+    // The list, its header and its filter button are built when it first shows.
+    if (state == "list") ensureList();
     _panelStack.set_visible_child(state);
     if (state != "loading" && !_firstContentFrame) {
         _firstContentFrame = std::make_unique<AfterFirstFrame>(_panelStack, [this] {
             if (const auto& shown = _scope.get(firstRowsNoticeProvider).shown) shown();
         });
     }
-    _list.setInputs(std::move(in));
-    const LibraryView* view = &_list.view();
-
-    LibraryFiltersInputs filterInputs;
-    filterInputs.values = LibrarySortAndFilters{effectiveSortKey(_sortKey, numbered, _sortOverridden),
-                                                _sortAscending, filters.keys, filters.version, filters.tags};
-    filterInputs.versionFilters = view->offered;
-    filterInputs.usedTagIds = view->usedTags;
-    filterInputs.numbered = numbered;
-    _filterButton->setInputs(std::move(filterInputs));
+    if (_list) {
+        _list->setInputs(std::move(in));
+        const LibraryView& view = _list->view();
+        LibraryFiltersInputs filterInputs;
+        filterInputs.values = LibrarySortAndFilters{effectiveSortKey(_sortKey, numbered, _sortOverridden),
+                                                    _sortAscending, filters.keys, filters.version, filters.tags};
+        filterInputs.versionFilters = view.offered;
+        filterInputs.usedTagIds = view.usedTags;
+        filterInputs.numbered = numbered;
+        _filterButton->setInputs(std::move(filterInputs));
+    }
 
     const auto theme = _scope.get(themeDataProvider).get();
     _bleed.setBleeding(theme && AppSurfaces::isInk(*theme));
@@ -432,9 +452,11 @@ void Homepage::updateHeaderGeometry() {
 }
 
 bool Homepage::onListScroll(GdkEventScroll* event, bool overList) {
-    VirtualList& list = _list.list();
+    // Before the list is built (the welcome shows) only the header folds.
+    VirtualList* list = _list ? &_list->list() : nullptr;
     // GTK's own wheel step: the page height to the power 2/3.
-    const double page = std::max(1.0, list.viewportHeight() > 0 ? list.viewportHeight() : _body.get_allocated_height());
+    const double viewport = list ? list->viewportHeight() : 0;
+    const double page = std::max(1.0, viewport > 0 ? viewport : _body.get_allocated_height());
     const double step = std::pow(page, 2.0 / 3.0);
     double delta = 0;
     switch (event->direction) {
@@ -444,16 +466,16 @@ bool Homepage::onListScroll(GdkEventScroll* event, bool overList) {
         default: return false;
     }
     if (delta == 0) return false;
-    const double listPart = _scroll.scrollBy(delta, list.offset());
+    const double listPart = _scroll.scrollBy(delta, list ? list->offset() : 0);
     if (listPart == delta && overList) return false;  // GTK scrolls the list, with its own smoothing
-    if (listPart != 0) list.jumpTo(list.offset() + listPart);
+    if (listPart != 0 && list) list->jumpTo(list->offset() + listPart);
     return true;
 }
 
 void Homepage::scrollBy(double delta) {
-    VirtualList& list = _list.list();
-    const double listPart = _scroll.scrollBy(delta, list.offset());
-    if (listPart != 0) list.jumpTo(list.offset() + listPart);
+    VirtualList* list = _list ? &_list->list() : nullptr;
+    const double listPart = _scroll.scrollBy(delta, list ? list->offset() : 0);
+    if (listPart != 0 && list) list->jumpTo(list->offset() + listPart);
 }
 
 void Homepage::toggleSelection(const std::string& uuid) {
@@ -516,7 +538,8 @@ void Homepage::windowFocusMoved(Gtk::Widget* focus) {
         if (!held || !*held) return;
         auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
         if (!window || window->get_focus() || _scope.get(sheetHostProvider).hasOpenSheet()) return;
-        auto& list = _list.list();
+        if (!_list) return;
+        auto& list = _list->list();
         if (list.get_is_drawable()) list.grab_focus();
     });
 }
@@ -525,7 +548,8 @@ void Homepage::returnFocusToList() {
     auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
     Gtk::Widget* focus = window ? window->get_focus() : nullptr;
     if (!focus || !focus->is_ancestor(_appBar)) return;
-    auto& list = _list.list();
+    if (!_list) return;
+    auto& list = _list->list();
     // The list puts its cursor on the first row in view as it takes the focus.
     if (list.get_mapped()) list.grab_focus();
 }

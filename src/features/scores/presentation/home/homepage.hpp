@@ -55,18 +55,24 @@ public:
     explicit Homepage(ProviderScope& scope);
     ~Homepage() override;
 
-    void setCollectionPill(Gtk::Widget& pill) { _list.setCollectionPill(pill); }
+    // The pill (managed) goes in the list's header row once the list is built.
+    void setCollectionPill(Gtk::Widget& pill);
     HomeAppBar& appBar() { return _appBar; }
 
-    // For tests and the screen's own keys.
-    ScoreLibraryList& list() { return _list; }
+    // For tests and the screen's own keys. The list is built when the panel
+    // first shows it (a start on an empty library shows the welcome instead),
+    // or here.
+    ScoreLibraryList& list();
     NestedHeaderScroll& headerScroll() { return _scroll; }
     const HomeSelection& selection() const { return _selection; }
     std::string panelState() const { return _panelStack.get_visible_child_name(); }
     bool panelFlat() const { return _flat; }
     std::string effectiveSort() const;
     HomeHeader& visibleHeader() { return *_visibleHeader; }
-    LibraryFilterBadgeButton& filterButton() { return *_filterButton; }
+    LibraryFilterBadgeButton& filterButton() {
+        list();
+        return *_filterButton;
+    }
     CloudBackupHintBanner& backupHint() { return *_backupHint; }
 
     // What the filter sheet hands back: the sort (stored) and the run's filters.
@@ -82,6 +88,8 @@ protected:
 
 private:
     void update();
+    // Builds the library list and its filter button on the first call.
+    ScoreLibraryList& ensureList();
     void updatePanel();
     void updateHeaderGeometry();
     void placeBackupHint();
@@ -124,7 +132,9 @@ private:
     InkBleed _bleed;
     Gtk::Box _panel{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Stack _panelStack;
-    ScoreLibraryList _list;
+    std::unique_ptr<ScoreLibraryList> _list;
+    // The collection pill while the list is not built yet.
+    Gtk::Widget* _pendingPill = nullptr;
     ProgressRing _spinner;
     Gtk::Label _error;
     Gtk::Box _welcomeHost{Gtk::ORIENTATION_VERTICAL, 0};

@@ -17,6 +17,7 @@
 #include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/layout/swipe_enabled.hpp"
 #include "core/presentation/app_root.hpp"
+#include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
@@ -25,11 +26,13 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/scores/data/score_library_fixture.hpp"
+#include "features/scores/presentation/filters/library_filter_badge_button.hpp"
 #include "features/scores/presentation/home/example_song.hpp"
 #include "features/scores/presentation/home/example_song_view.hpp"
 #include "features/scores/presentation/home/home_header.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/library/score_library_list.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -197,6 +200,34 @@ TEST(HomeOnTheRoot, AnEmptyLibraryWelcomesAndTheExampleLeavesTheLibraryAlone) {
     app.router().back();
     pumpIdle();
     EXPECT_TRUE(memory.expired());
+}
+
+// A start on an empty library shows the welcome and builds no list; the
+// first song stored brings the list, with the collection pill and the filter
+// button in its header, and a tap on its row opens the song.
+TEST(HomeOnTheRoot, AnEmptyLibraryBuildsItsListWithTheFirstSong) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("welcome");
+    EXPECT_EQ(findNamedWidget<ScoreLibraryList>(home, "library_list"), nullptr);
+    EXPECT_EQ(findNamedWidget<Gtk::Widget>(home, "collection_pill"), nullptr);
+
+    app.addSongs(1);
+    app.waitForHome("list");
+    auto* list = findNamedWidget<ScoreLibraryList>(home, "library_list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return list->get_mapped() && list->view().sorted.size() == 1; }));
+    auto* pill = findNamedWidget<Gtk::Widget>(*list, "collection_pill");
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(pill->get_mapped());
+    EXPECT_TRUE(home.filterButton().get_mapped());
+    EXPECT_TRUE(home.filterButton().is_ancestor(*list));
+    writeWindowPng(app.window, "home", "first_song_en_light_narrow");
+
+    list->list().signalActivated().emit(0);
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location() == "/score/v0"; }))
+        << app.router().location();
 }
 
 // The welcome's cards are rounded cards from the first frame (before any

@@ -92,7 +92,8 @@ protected:
         banner().translate_coordinates(body, 0, banner().get_allocated_height(), x, y);
         return body.get_allocated_height() - y;
     }
-    bool shown() { return banner().get_visible() && banner().get_mapped(); }
+    // The home builds the banner with the first hint: none is not shown.
+    bool shown() { return has("home_backup_hint") && banner().get_visible() && banner().get_mapped(); }
     std::string text(const std::string& key) { return named<Gtk::Label>(key).get_text(); }
 };
 

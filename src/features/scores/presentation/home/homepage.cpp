@@ -137,17 +137,15 @@ Homepage::Homepage(ProviderScope& scope)
     });
     _body.add_overlay(_shadow);
     _body.set_overlay_pass_through(_shadow, true);
-    // The newer-backup hint floats over the list's bottom edge. Pass-through:
-    // only its card (an event box of its own) takes the pointer, never the
-    // margins around it, so the rows under them stay reachable.
-    _backupHint = std::make_unique<CloudBackupHintBanner>(
-        scope.get(cloudBackupHintProvider), scope.get(appMessagesProvider),
-        [this] { _router.push("/settings/backup"); });
-    _backupHint->set_name("home_backup_hint");
-    _backupHint->set_valign(Gtk::ALIGN_END);
-    placeBackupHint();
-    _body.add_overlay(*_backupHint);
-    _body.set_overlay_pass_through(*_backupHint, true);
+    // The newer-backup hint is built when there is one to show.
+    auto& backupHint = scope.get(cloudBackupHintProvider);
+    if (backupHint.value().entry) {
+        ensureBackupHint();
+    } else {
+        _subscriptions += backupHint.state().signalChanged().connect([this](const CloudBackupHint& hint) {
+            if (hint.entry) ensureBackupHint();
+        });
+    }
     _body.signal_get_child_position().connect(
         [this](Gtk::Widget* child, Gdk::Rectangle& rect) {
             if (child != &_shadow) return false;
@@ -163,7 +161,7 @@ Homepage::Homepage(ProviderScope& scope)
     pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
     // Tab goes from the app bar to the header (resume card), then the panel,
     // then the backup hint's buttons.
-    _body.set_focus_chain({&_visibleClip, &_nested, _backupHint.get()});
+    if (!_backupHint) _body.set_focus_chain({&_visibleClip, &_nested});
 
     _scroll.onSelectionClick = [this] { ++_scope.get(homeHapticsProvider).selectionClicks; };
     _scroll.onChanged = [this] { updateHeaderGeometry(); };
@@ -269,6 +267,22 @@ ScoreLibraryList& Homepage::ensureList() {
     if (_pendingPill) _list->setCollectionPill(*std::exchange(_pendingPill, nullptr));
     _list->show_all();
     return *_list;
+}
+
+void Homepage::ensureBackupHint() {
+    if (_backupHint) return;
+    // It floats over the list's bottom edge. Pass-through: only its card (an
+    // event box of its own) takes the pointer, never the margins around it,
+    // so the rows under them stay reachable.
+    _backupHint = std::make_unique<CloudBackupHintBanner>(
+        _scope.get(cloudBackupHintProvider), _scope.get(appMessagesProvider),
+        [this] { _router.push("/settings/backup"); });
+    _backupHint->set_name("home_backup_hint");
+    _backupHint->set_valign(Gtk::ALIGN_END);
+    placeBackupHint();
+    _body.add_overlay(*_backupHint);
+    _body.set_overlay_pass_through(*_backupHint, true);
+    _body.set_focus_chain({&_visibleClip, &_nested, _backupHint.get()});
 }
 
 void Homepage::placeBackupHint() {

@@ -73,7 +73,8 @@ public:
         list();
         return *_filterButton;
     }
-    CloudBackupHintBanner& backupHint() { return *_backupHint; }
+    // The newer-backup hint, built when the first one comes (none before).
+    CloudBackupHintBanner* backupHint() { return _backupHint.get(); }
 
     // What the filter sheet hands back: the sort (stored) and the run's filters.
     void onFiltersChanged(const LibrarySortAndFilters& values);
@@ -92,6 +93,7 @@ private:
     ScoreLibraryList& ensureList();
     void updatePanel();
     void updateHeaderGeometry();
+    void ensureBackupHint();
     void placeBackupHint();
     void loadSortOnce();
 

@@ -158,7 +158,8 @@ ScaffoldWithNavBar::ScaffoldWithNavBar(Router& router, NavigatorView::PageFactor
     show_all();
     _tabOverlay.hide();
     showCurrent();
-    _setlistsLater = std::make_unique<AfterFirstFrame>(*this, [this] { ensureSetlists(); });
+    // Behind the frame's own follow-ups (its notices, the reads it set off).
+    _setlistsLater = std::make_unique<AfterFirstFrame>(*this, [this] { ensureSetlists(); }, Glib::PRIORITY_LOW);
 }
 
 ScaffoldWithNavBar::~ScaffoldWithNavBar() {

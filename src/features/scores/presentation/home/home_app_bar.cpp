@@ -86,9 +86,12 @@ HomeAppBar::HomeAppBar(ProviderScope& scope) {
     };
     set_visible_child("bar");
     show_all_children();
-    _selectionLater = std::make_unique<AfterFirstFrame>(*this, [this] {
-        if (_placeSelection) std::exchange(_placeSelection, nullptr)();
-    });
+    _selectionLater = std::make_unique<AfterFirstFrame>(
+        *this,
+        [this] {
+            if (_placeSelection) std::exchange(_placeSelection, nullptr)();
+        },
+        Glib::PRIORITY_LOW);
 }
 
 void HomeAppBar::placeSelectionBarLater(std::function<void()> place) {

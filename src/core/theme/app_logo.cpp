@@ -205,6 +205,9 @@ void paintAppLogo(cairo_t* cr, RsvgHandle* picture, double size) {
 AppLogo::AppLogo(ThemeDataHolder& theme, LogoPictures& pictures, std::optional<double> size)
     : _theme(theme), _pictures(pictures), _size(size.value_or(kOwnSize)) {
     set_name("app_logo");
+    // A picture that takes no input: it paints into its parent's window
+    // instead of making and mapping one of its own.
+    set_has_window(false);
     set_size_request(static_cast<int>(_size), static_cast<int>(_size));
     set_halign(Gtk::ALIGN_CENTER);
     set_valign(Gtk::ALIGN_CENTER);

@@ -130,7 +130,8 @@ private:
     HomeAppBar _appBar;
     Gtk::Overlay _body;
     Gtk::Box _nested{Gtk::ORIENTATION_VERTICAL, 0};
-    Gtk::DrawingArea _ghost;
+    // Reserves the header's room only: no window of its own.
+    PaintLayer _ghost;
     InkBleed _bleed;
     Gtk::Box _panel{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Stack _panelStack;

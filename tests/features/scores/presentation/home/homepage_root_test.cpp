@@ -230,6 +230,29 @@ TEST(HomeOnTheRoot, AnEmptyLibraryBuildsItsListWithTheFirstSong) {
         << app.router().location();
 }
 
+// The app bar's logo, the header's reserved room and the wide form's empty
+// pane logo take no input: each paints into its parent's window instead of
+// mapping one of its own.
+TEST(HomeOnTheRoot, ThePicturesAndTheHeadersRoomHaveNoWindowOfTheirOwn) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.show(1280, 800);
+    Homepage& home = app.waitForHome("welcome");
+    auto* pane = findNamedWidget<Gtk::Widget>(app.root->widget(), "empty_pane");
+    ASSERT_NE(pane, nullptr);
+    const std::pair<Gtk::Widget*, const char*> pieces[] = {
+        {findNamedWidget<Gtk::Widget>(home, "home_logo"), "home_logo"},
+        {findNamedWidget<Gtk::Widget>(home, "home-ghost-header"), "home-ghost-header"},
+        {findNamedWidget<Gtk::Widget>(*pane, "app_logo"), "app_logo"},
+    };
+    for (const auto& [widget, name] : pieces) {
+        ASSERT_NE(widget, nullptr) << name;
+        ASSERT_TRUE(widget->get_mapped()) << name;
+        EXPECT_EQ(widget->get_window(), widget->get_parent()->get_window()) << name;
+    }
+    writeWindowPng(app.window, "home", "welcome_logos_en_light_wide");
+}
+
 // The welcome's cards are rounded cards from the first frame (before any
 // sheet brought their styles) and say their whole text, wrapped.
 TEST(HomeOnTheRoot, TheWelcomeCardsAreCardsFromTheFirstFrameAndSayAllTheirText) {

@@ -7,7 +7,9 @@
 // the floor's first frame is its rows), the resident memory at the first
 // frame, anonymous (RssAnon) and file-backed (RssFile) memory at the first
 // rows and again a few seconds after launch, once the rest of the library
-// is read, and the shared libraries mapped. Run on an X display, e.g.
+// is read, and the shared libraries mapped. The same window started with
+// GTK's GL probe off, as Bramet starts GTK, is measured beside them and shown
+// for comparison (the goals keep GTK's default window). Run on an X display, e.g.
 //   make_library --data-dir /tmp/lib10k --songs 10000 --versions 2
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/startup_probe --data-dir /tmp/lib10k --runs 11
 // Exit status: 0 when the goals hold (first rows within 1.4x the floor's
@@ -352,6 +354,14 @@ int main(int argc, char** argv) {
             subjects.push_back({"bramet, " + prepared->filename().string(), program,
                                 environmentFor(home, home / "library"), settle, {}});
         }
+        // Bramet starts GTK without its GL probe; the floor keeps GTK's
+        // default. The same window started as Bramet starts GTK shows what
+        // that switch alone is worth, beside the goals.
+        const std::size_t goalSubjects = subjects.size();
+        std::vector<std::string> withoutGl = environmentFor(home, home / "floor");
+        std::erase_if(withoutGl, [](const std::string& e) { return e.starts_with("GDK_GL="); });
+        withoutGl.push_back("GDK_GL=disable");
+        subjects.push_back({"minimal window, GL off", floor, withoutGl, {}, {}});
         // One start of each first, not counted: the empty database is
         // created, and all find the font and icon caches warm.
         for (Subject& s : subjects) startOnce(s.program, s.environment, std::chrono::milliseconds(0));
@@ -372,8 +382,9 @@ int main(int argc, char** argv) {
                         subjects[i].name.c_str(), s.frameMs, s.rowsMs, s.cpuMilliseconds, s.residentMiB,
                         s.atRows.anonMiB, s.atRows.fileMiB, s.settled.anonMiB, s.settled.fileMiB, s.libraries);
         }
+        const Summary& withoutGlBase = summaries.back();
         bool met = true;
-        for (std::size_t i = 1; i < subjects.size(); ++i) {
+        for (std::size_t i = 1; i < goalSubjects; ++i) {
             const Summary& s = summaries[i];
             const double frameRatio = s.frameMs / base.frameMs;
             const double rowsRatio = s.rowsMs / base.frameMs;
@@ -383,6 +394,8 @@ int main(int argc, char** argv) {
                         rowsRatio, kTimeGoal, verdict(rowsRatio <= kTimeGoal));
             std::printf("  resident:    %+.1f MiB over the floor (goal <= +%.0f MiB) %s\n", extra, kMemoryGoalMiB,
                         verdict(extra <= kMemoryGoalMiB));
+            std::printf("  beside the window with GL off: first rows %.2fx, resident %+.1f MiB\n",
+                        s.rowsMs / withoutGlBase.frameMs, s.residentMiB - withoutGlBase.residentMiB);
             met = met && rowsRatio <= kTimeGoal && extra <= kMemoryGoalMiB;
             if (i == 2 && settle.count() > 0) {
                 const double anon = s.settled.anonMiB - summaries[1].settled.anonMiB;

@@ -10,6 +10,7 @@
 #include "core/data/services/private_files.hpp"
 #include "core/data/services/tombstone_purge_service.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/after_first_frame.hpp"
 #include "core/presentation/app_root.hpp"
 #include "core/presentation/database_error_screen.hpp"
 #include "core/providers/analytics_providers.hpp"
@@ -82,6 +83,8 @@ AppStartUp::~AppStartUp() {
 
 void AppStartUp::closeAttempt() {
     _firstScreenWait.clear();
+    _afterFirstFrameWait.clear();
+    _afterFirstFrame.reset();
     _firstPage.reset();
     _root.reset();
     _scope.reset();
@@ -182,6 +185,9 @@ void AppStartUp::onLegacyRemoved(unsigned attempt) {
         // page when it asks for one.
         (void)_scope->get(appSettingsProvider);
         _firstPage = _scope->get(libraryFirstPageProvider).watch();
+        // The whole library is read once the first screen is painted (see
+        // showRoot), not beside that frame.
+        _scope->get(libraryReadStartProvider).hold();
         _root = std::make_unique<AppRoot>(*_scope);
     } catch (...) {
         return fail(std::current_exception());
@@ -221,6 +227,31 @@ void AppStartUp::showRoot() {
         // The library screen holds the page from here on, as long as it needs it.
         _firstPage.reset();
         setPhase(Phase::running);
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+    // The rest of the library and the housekeeping wait for the frame that
+    // shows the first page: neither the reads of every song (each touches
+    // the whole library file) nor the list's rebuild from them runs beside
+    // that frame. A window that is not drawn by then (hidden, or covered
+    // before it shows) gets them a moment later all the same.
+    auto afterFirstFrame = [this] {
+        _afterFirstFrameWait.clear();
+        _afterFirstFrame.reset();
+        startAfterFirstFrame();
+    };
+    _afterFirstFrame = std::make_unique<AfterFirstFrame>(_root->widget(), afterFirstFrame);
+    _afterFirstFrameWait += Glib::signal_timeout().connect(
+        [afterFirstFrame] {
+            afterFirstFrame();
+            return false;
+        },
+        kAfterFirstFrameWaitMs);
+}
+
+void AppStartUp::startAfterFirstFrame() {
+    try {
+        _scope->get(libraryReadStartProvider).release();
         if (_options.maintenance) {
             auto finished = _options.maintenanceFinished;
             runLibraryStartupMaintenance(_scope->get(sqliteScoreRepositoryProvider),

@@ -6,7 +6,8 @@
 // app-data folder, opens the library database (its first query creates or
 // upgrades the schema), makes the read-only viewer database, removes the
 // files of the earlier storage engine, then shows the root under a provider
-// scope with the databases given as overrides, and starts the library's
+// scope with the databases given as overrides; once the root's first frame
+// is drawn, reads the rest of the library and starts the library's
 // housekeeping without waiting for it. A failure anywhere shows the database
 // error screen; its "Retry" closes what the failed attempt made and starts
 // again. No file or SQL work runs on the main thread: the folder and the
@@ -35,6 +36,7 @@ class AnalyticsService;
 class AssetBundle;
 class CrashReportingService;
 class LicenseRegistry;
+class AfterFirstFrame;
 class AppRoot;
 class DatabaseErrorScreen;
 class LibraryFirstPage;
@@ -62,6 +64,10 @@ Task<AppServices> startAppServices();
 // and the library's first page) before it shows without them.
 inline constexpr unsigned kFirstScreenWaitMs = 250;
 
+// How long after the root shows the rest of the library and the housekeeping
+// start at the latest, when the root's first frame is not drawn by then.
+inline constexpr unsigned kAfterFirstFrameWaitMs = 1000;
+
 struct StartUpOptions {
     // Crash reporting and analytics (none: the scope's do-nothing ones).
     AppServices services{};
@@ -75,7 +81,7 @@ struct StartUpOptions {
     std::function<std::optional<std::pair<int, int>>()> windowSize{};
     // More values for the root scope (tests give fakes here).
     ProviderScope::Overrides overrides{};
-    // Runs the library's housekeeping after the root shows.
+    // Runs the library's housekeeping once the root's first frame is drawn.
     bool maintenance = true;
     // Called once the housekeeping has finished (tests).
     std::function<void()> maintenanceFinished{};
@@ -111,6 +117,7 @@ private:
     void onLegacyRemoved(unsigned attempt);
     void showRootWhenReady();
     void showRoot();
+    void startAfterFirstFrame();
     void fail(std::exception_ptr error);
     void setPhase(Phase phase);
 
@@ -127,6 +134,8 @@ private:
     // Held from the root's build until it shows: the first screen's page.
     std::shared_ptr<LibraryFirstPage> _firstPage;
     Subscriptions _firstScreenWait;
+    std::unique_ptr<AfterFirstFrame> _afterFirstFrame;
+    Subscriptions _afterFirstFrameWait;
     std::unique_ptr<DatabaseErrorScreen> _errorScreen;
     sigc::signal<void(Phase)> _phaseChanged;
 };

@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "core/platform/web_process_environment.hpp"
@@ -15,6 +16,7 @@
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
 
 #include <sqlite3.h>
 #include "core/router/app_router_provider.hpp"
@@ -229,6 +231,100 @@ TEST_F(StartUpTest, TheRootShowsWithTheSettingsAndTheFirstRowsAlreadyRead) {
         window->remove();
         startUp.reset();
     }
+}
+
+// The whole library and the housekeeping wait for the frame that shows the
+// first page: at the moment the first rows are on screen neither has run
+// (on a small library both used to be done before that frame was laid out;
+// on 10,000 songs the read and the list's rebuild landed inside it). A root
+// that is never drawn gets both after a wait all the same.
+TEST_F(StartUpTest, TheRestOfTheLibraryAndTheHousekeepingWaitForTheFirstFrame) {
+    start();
+    ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+    ASSERT_NO_FATAL_FAILURE(saveOneSong());
+    window->remove();
+    startUp.reset();
+
+    struct Case {
+        const char* what;
+        bool drawn;
+    };
+    for (const Case c : {Case{"drawn", true}, Case{"never drawn", false}}) {
+        SCOPED_TRACE(c.what);
+        maintenanceDone = false;
+        std::optional<bool> libraryReadAtRows;
+        std::optional<bool> housekeptAtRows;
+        std::string panelAtRows;
+        auto notice = std::make_shared<FirstRowsNotice>();
+        notice->shown = [&] {
+            libraryReadAtRows = !startUp->scope()->get(scoreListControllerProvider).value().isLoading();
+            housekeptAtRows = maintenanceDone;
+            auto* home = test::findNamedWidget<Homepage>(*window, "homepage");
+            panelAtRows = home ? home->panelState() : "no home page";
+        };
+        StartUpOptions options;
+        options.overrides.push_back(firstRowsNoticeProvider.overrideWithValue(notice));
+        options.appDataFolder = [folder = dir.path()] { return folder; };
+        options.show = [this, drawn = c.drawn](Gtk::Widget& root) {
+            window->add(root);
+            if (drawn) window->show_all();
+        };
+        options.maintenanceFinished = [this] { maintenanceDone = true; };
+        startUp = std::make_unique<AppStartUp>(std::move(options));
+        const auto started = std::chrono::steady_clock::now();
+        startUp->startApp();
+        waitForOutcome();
+        ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+        auto& library = startUp->scope()->get(scoreListControllerProvider);
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return !library.value().isLoading() && maintenanceDone; }));
+        ASSERT_TRUE(library.value().value() && *library.value().value());
+        EXPECT_EQ((*library.value().value())->size(), 1u);
+        if (c.drawn) {
+            ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return libraryReadAtRows.has_value(); }));
+            EXPECT_EQ(panelAtRows, "list") << "the first page's rows";
+            EXPECT_EQ(libraryReadAtRows, std::optional(false));
+            EXPECT_EQ(housekeptAtRows, std::optional(false));
+        } else {
+            EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kAfterFirstFrameWaitMs));
+        }
+        window->remove();
+        startUp.reset();
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(360, 560);
+    }
+}
+
+// A library whose rows cannot be read still gets its root, and the home
+// page says why instead of a progress circle that never ends: the first page
+// fails, and the whole library, which nothing holds back any more, fails too.
+TEST_F(StartUpTest, ALibraryThatCannotBeReadShowsTheRootAndTheError) {
+    start();
+    ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+    ASSERT_NO_FATAL_FAILURE(saveOneSong());
+    window->remove();
+    startUp.reset();
+    {
+        // The songs' tag links are gone (a damaged library): every read of the rows fails.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() / "bramet.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE song_tags; CREATE VIEW song_tags AS SELECT 1 AS lost",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    test::LogCapture logs;
+    start();
+    ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+    EXPECT_EQ(window->get_child(), &startUp->root()->widget());
+    Homepage* home = nullptr;
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+        home = test::findNamedWidget<Homepage>(*window, "homepage");
+        return home && home->panelState() == "error";
+    })) << (home ? home->panelState() : "no home page");
+    auto* error = test::findNamedWidget<Gtk::Label>(*home, "home_error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->get_mapped());
+    EXPECT_NE(error->get_text().raw().find("song_id"), std::string::npos) << error->get_text();
 }
 
 // Settings that never arrive (a stuck read) do not keep the window empty:

@@ -57,6 +57,11 @@ AppSettings settingsOf(AppSettingsNotifier& notifier) {
     return value.value() ? *value.value() : AppSettings{};
 }
 
+bool hasRows(const AsyncValue<LibraryList>& page) {
+    const auto& list = page.value();
+    return list && *list && !(*list)->empty();
+}
+
 std::vector<std::string> uuidsOf(const std::vector<Score>& songs) {
     std::vector<std::string> uuids;
     uuids.reserve(songs.size());
@@ -343,6 +348,12 @@ void Homepage::update() {
     } else if (!_loadedOnce && !_firstPage && firstPageFits(_sortKey, _sortAscending, filters.activeCount())) {
         _firstPage = _scope.get(libraryFirstPageProvider).watch();
         _subscriptions += _firstPage->state().signalChanged().connect([this](const auto&) { update(); });
+    }
+    // A start may hold the whole library back until the first page is on
+    // screen; with no first page to show (another order, filters, an empty
+    // or failed page) there is nothing to wait for.
+    if (!songs.value() && !(_firstPage && (_firstPage->value().isLoading() || hasRows(_firstPage->value())))) {
+        _scope.get(libraryReadStartProvider).release();
     }
 
     const bool numbered = isNumbered();

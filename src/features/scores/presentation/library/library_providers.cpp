@@ -10,6 +10,9 @@ namespace bramet {
 const Provider<LibraryRefreshing> libraryRefreshingProvider{
     "libraryRefreshing", [](ProviderScope&) { return std::make_shared<LibraryRefreshing>(); }};
 
+const Provider<LibraryReadStart> libraryReadStartProvider{
+    "libraryReadStart", [](ProviderScope&) { return std::make_shared<LibraryReadStart>(); }};
+
 const Provider<ScoreListController> scoreListControllerProvider{
     "scoreListController", [](ProviderScope& s) {
         // The library cache and the cover requests are changed only when
@@ -30,7 +33,8 @@ const Provider<ScoreListController> scoreListControllerProvider{
             if (auto requests = s.peek(coverArtAutoFetchRequestProvider)) requests->remove(uuids);
         };
         return std::make_shared<ScoreListController>(s.get(scoreRepositoryProvider), s.get(syncHoldsProvider),
-                                                     s.get(libraryRefreshingProvider), std::move(effects));
+                                                     s.get(libraryRefreshingProvider), std::move(effects),
+                                                     &s.get(libraryReadStartProvider));
     }};
 
 const Provider<TagListController> tagListControllerProvider{

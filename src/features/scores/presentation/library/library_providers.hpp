@@ -4,12 +4,15 @@
 
 #include "core/providers/provider_scope.hpp"
 #include "features/scores/presentation/library/library_first_page.hpp"
+#include "features/scores/presentation/library/library_read_start.hpp"
 #include "features/scores/presentation/library/score_list_controller.hpp"
 #include "features/scores/presentation/library/tag_list_controller.hpp"
 
 namespace bramet {
 
 extern const Provider<LibraryRefreshing> libraryRefreshingProvider;
+// Start-up holds it while the first screen paints from the first page.
+extern const Provider<LibraryReadStart> libraryReadStartProvider;
 extern const Provider<ScoreListController> scoreListControllerProvider;
 extern const Provider<TagListController> tagListControllerProvider;
 // watch() gives the first page of the current collection while it is held.

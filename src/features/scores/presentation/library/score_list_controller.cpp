@@ -14,12 +14,23 @@ std::vector<Score> loadedVersionsOf(const std::vector<Score>& library) {
 }
 
 ScoreListController::ScoreListController(ScoreRepository& repository, SyncHolds& holds,
-                                         LibraryRefreshing& refreshing, LibraryListSideEffects effects)
+                                         LibraryRefreshing& refreshing, LibraryListSideEffects effects,
+                                         LibraryReadStart* readStart)
     : _repository(repository), _holds(holds), _refreshing(refreshing), _effects(std::move(effects)) {
     _writes = _repository.watchLibraryWrites([this](Outcome<TableSet> notice) {
         if (notice.ok()) _refreshing._state.set(true);
     });
-    _library = _repository.watchScores([this](Outcome<std::vector<Score>> outcome) { onLibrary(std::move(outcome)); });
+    auto start = [this, alive = std::weak_ptr<bool>(_alive)] {
+        auto held = alive.lock();
+        if (!held || !*held) return;
+        _library =
+            _repository.watchScores([this](Outcome<std::vector<Score>> outcome) { onLibrary(std::move(outcome)); });
+    };
+    if (readStart) {
+        readStart->whenReleased(std::move(start));
+    } else {
+        start();
+    }
 }
 
 ScoreListController::~ScoreListController() { *_alive = false; }

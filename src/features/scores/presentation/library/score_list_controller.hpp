@@ -14,6 +14,7 @@
 #include "core/providers/async_value.hpp"
 #include "core/providers/observable.hpp"
 #include "features/scores/data/score_repository.hpp"
+#include "features/scores/presentation/library/library_read_start.hpp"
 #include "features/sync/presentation/sync_holds.hpp"
 
 namespace bramet {
@@ -46,8 +47,9 @@ struct LibraryListSideEffects {
 
 class ScoreListController {
 public:
+    // With `readStart`, the library is first read when it lets go.
     ScoreListController(ScoreRepository& repository, SyncHolds& holds, LibraryRefreshing& refreshing,
-                        LibraryListSideEffects effects = {});
+                        LibraryListSideEffects effects = {}, LibraryReadStart* readStart = nullptr);
     ~ScoreListController();
     ScoreListController(const ScoreListController&) = delete;
     ScoreListController& operator=(const ScoreListController&) = delete;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/data/database/column_codec.hpp"
+#include "core/data/database/row_view.hpp"
 #include "core/text/text.hpp"
 #include "features/scores/data/library_reads.hpp"
 #include "features/scores/data/library_rows.hpp"
@@ -46,6 +47,19 @@ std::vector<Score> librarySortedByTitle(DatabaseSession& session, std::optional<
     auto scores = library_reads::readPerSong(session, songs);
     sortByLowerTitle(scores);
     return scores;
+}
+
+// The first page. Choosing its songs scans every song in title order: it is
+// done once, and the reads of the page's versions, tags and links take the
+// songs by id instead of each choosing them again.
+std::vector<Score> firstPage(DatabaseSession& session) {
+    std::string ids;
+    session.forEachRow(kFirstPageSongs, {}, [&](const RowView& row) {
+        if (!ids.empty()) ids += ',';
+        ids += std::to_string(row.required<std::int64_t>(0, "songs", "id"));
+    });
+    if (ids.empty()) return {};
+    return librarySortedByTitle(session, ids);
 }
 
 }  // namespace
@@ -416,7 +430,7 @@ StreamSubscription SqliteScoreRepository::watchLibraryWrites(StreamListener<Tabl
 
 void SqliteScoreRepository::getLibraryFirstPage(RepositoryDone<std::vector<Score>> done) {
     _database.runThen(
-        [](DatabaseSession& session) { return librarySortedByTitle(session, kFirstPageSongs); },
+        [](DatabaseSession& session) { return firstPage(session); },
         std::move(done), _options.context);
 }
 

@@ -202,8 +202,16 @@ void AppStartUp::onLegacyRemoved(unsigned attempt) {
 // empty: after kFirstScreenWaitMs the root shows without them.
 // The waits belong to this attempt: closing it disconnects them.
 void AppStartUp::showRootWhenReady() {
-    auto ready = [this] {
-        return !_scope->get(appSettingsProvider).state().get().isLoading() && !_firstPage->value().isLoading();
+    // The library list the root reads, if it made one.
+    auto library = _scope->peek(scoreListControllerProvider);
+    auto ready = [this, library] {
+        if (_scope->get(appSettingsProvider).state().get().isLoading() || _firstPage->value().isLoading()) return false;
+        // A first page without rows paints nothing of the library: the home
+        // page has let the whole library go ahead of the first frame, which
+        // then shows what it holds (the welcome of an empty library, say).
+        const auto& page = _firstPage->value().value();
+        const bool rows = page && *page && !(*page)->empty();
+        return rows || !library || _scope->get(libraryReadStartProvider).held() || !library->value().isLoading();
     };
     if (ready()) return showRoot();
     auto check = [this, ready](const auto&) {
@@ -211,6 +219,7 @@ void AppStartUp::showRootWhenReady() {
     };
     _firstScreenWait += _scope->get(appSettingsProvider).state().signalChanged().connect(check);
     _firstScreenWait += _firstPage->state().signalChanged().connect(check);
+    if (library) _firstScreenWait += library->state().signalChanged().connect(check);
     _firstScreenWait += Glib::signal_timeout().connect(
         [this] {
             showRoot();

@@ -189,7 +189,7 @@ TEST_F(StartUpTest, TheRootShowsWithTheSettingsAndTheFirstRowsAlreadyRead) {
         bool addSong;
         const char* panel;  // the home panel's state as the root goes in
     };
-    const Case cases[] = {{"empty", false, nullptr}, {"one song", true, "list"}};
+    const Case cases[] = {{"empty", false, "welcome"}, {"one song", true, "list"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
         test::TempDir folder;

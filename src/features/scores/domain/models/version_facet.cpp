@@ -17,26 +17,26 @@ VersionFacet VersionFacet::of(const Score& score) {
 }
 
 std::size_t VersionFacet::hash() const {
-    return HashBuilder().add(uuid).add(label).add(kind).add(hasTab).add(instrument).value();
+    return HashBuilder().add(uuid.view()).add(label.get()).add(kind).add(hasTab).add(instrument.get()).value();
 }
 
 std::string VersionFacet::toString() const {
     return RecordText("VersionFacet")
-        .field("uuid", uuid)
-        .field("label", label)
+        .field("uuid", uuid.str())
+        .field("label", label.get())
         .field("kind", kind)
         .field("hasTab", hasTab)
-        .field("instrument", instrument)
+        .field("instrument", instrument.get())
         .str();
 }
 
 nlohmann::json VersionFacet::toJson() const {
     return RecordJson()
-        .field("uuid", uuid)
-        .field("label", label)
+        .field("uuid", uuid.str())
+        .field("label", label.get())
         .field("kind", kind)
         .field("hasTab", hasTab)
-        .field("instrument", instrument)
+        .field("instrument", instrument.get())
         .json();
 }
 

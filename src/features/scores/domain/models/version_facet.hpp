@@ -1,7 +1,9 @@
 #pragma once
 
 // The facts about one version that version menus and filters need. Library
-// lists carry one per version of a listed song. Plain value.
+// lists carry one per version of a listed song, so a facet is kept small:
+// the uuid inside it, the label and instrument as one shared copy each.
+// Plain value.
 
 #include <cstddef>
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/utils/compact_text.hpp"
 #include "features/scores/domain/models/score_enums.hpp"
 
 namespace bramet {
@@ -17,11 +20,11 @@ namespace bramet {
 class Score;
 
 struct VersionFacet {
-    std::string uuid;                       // the version's uuid
-    std::optional<std::string> label;       // version label as stored (normal form)
-    std::optional<ScoreContentKind> kind;   // from the form of the content
-    bool hasTab = false;                    // the ChordPro text holds a tab block
-    std::optional<std::string> instrument;  // stored VersionInstrument name
+    ShortText uuid;                        // the version's uuid
+    InternedText label;                    // version label as stored (normal form)
+    std::optional<ScoreContentKind> kind;  // from the form of the content
+    bool hasTab = false;                   // the ChordPro text holds a tab block
+    InternedText instrument;               // stored VersionInstrument name
 
     // The facet of one version: a version whose content is not loaded counts
     // as having no tab.

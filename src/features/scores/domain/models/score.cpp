@@ -56,9 +56,39 @@ std::shared_ptr<const std::optional<std::string>> interned(std::optional<std::st
     return made;
 }
 
+// One shared copy of each distinct key set (a song's keys come from a few
+// dozen names, so a library holds few sets); it goes with its last record.
+std::shared_ptr<const std::vector<std::string>> internedKeys(std::vector<std::string>&& keys) {
+    if (keys.empty()) return nullptr;
+    using Entry = std::weak_ptr<const std::vector<std::string>>;
+    std::string name;
+    for (const auto& key : keys) {
+        name += key;
+        name.push_back('\0');
+    }
+    static std::mutex mutex;
+    static auto* pool = new std::unordered_map<std::string, Entry>();  // outlives every static record
+    static std::size_t sweepAt = 256;
+    std::lock_guard lock(mutex);
+    auto [it, added] = pool->try_emplace(std::move(name));
+    if (!added) {
+        if (auto held = it->second.lock()) return held;
+    }
+    keys.shrink_to_fit();
+    auto made = std::make_shared<const std::vector<std::string>>(std::move(keys));
+    it->second = made;
+    if (pool->size() >= sweepAt) {
+        std::erase_if(*pool, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt = std::max<std::size_t>(256, pool->size() * 2);
+    }
+    return made;
+}
+
 }  // namespace
 
 const std::optional<std::string> Score::kNone;
+const std::vector<std::string> Score::kNoKeys;
+const Score::Links Score::kNoLinks;
 const ScoreContent Score::kUnloaded = UnloadedContent{};
 
 const std::optional<std::string>& Score::Record::text(Text which) const {
@@ -71,11 +101,14 @@ const std::optional<std::string>& Score::Record::text(Text which) const {
 bool Score::Record::operator==(const Record& o) const {
     auto sameShared = [](const SharedText& a, const SharedText& b) { return a == b || shared(a) == shared(b); };
     auto contentOf = [](const Record& r) -> const ScoreContent& { return r.content ? *r.content : kUnloaded; };
+    auto linksOf = [](const Record& r) -> const Links& { return r.links ? *r.links : kNoLinks; };
     return uuid == o.uuid && songUuid == o.songUuid && title == o.title && sameShared(artist, o.artist) &&
            sameShared(musicalKey, o.musicalKey) && sameShared(instrument, o.instrument) &&
-           sameShared(collectionUuid, o.collectionUuid) && bpm == o.bpm && durationSec == o.durationSec &&
-           versionCount == o.versionCount && versionKeys == o.versionKeys && versionFacets == o.versionFacets &&
-           tagIds == o.tagIds && mediaLinks == o.mediaLinks && contentOf(*this) == contentOf(o) &&
+           sameShared(collectionUuid, o.collectionUuid) && hasBpm == o.hasBpm && bpm == o.bpm && hasDuration == o.hasDuration &&
+           durationSec == o.durationSec &&
+           versionCount == o.versionCount && (versionKeys == o.versionKeys || (versionKeys ? *versionKeys : kNoKeys) == (o.versionKeys ? *o.versionKeys : kNoKeys)) && versionFacets == o.versionFacets &&
+           linksOf(*this).tagIds == linksOf(o).tagIds && linksOf(*this).mediaLinks == linksOf(o).mediaLinks &&
+           contentOf(*this) == contentOf(o) &&
            texts == o.texts && createdAt == o.createdAt && updatedAt == o.updatedAt &&
            songCreatedAt == o.songCreatedAt && lastAccessedAt == o.lastAccessedAt;
 }
@@ -89,17 +122,20 @@ Score::Score(Fields f) {
     r->musicalKey = interned(std::move(f.musicalKey));
     r->instrument = interned(std::move(f.instrument));
     r->collectionUuid = interned(std::move(f.collectionUuid));
-    r->bpm = f.bpm;
-    r->durationSec = f.durationSec;
+    r->hasBpm = f.bpm.has_value();
+    r->bpm = f.bpm.value_or(0);
+    r->hasDuration = f.durationSec.has_value();
+    r->durationSec = f.durationSec.value_or(0);
     r->versionCount = f.versionCount;
-    r->versionKeys = distinct(std::move(f.versionKeys));
-    r->versionKeys.shrink_to_fit();
+    r->versionKeys = internedKeys(distinct(std::move(f.versionKeys)));
     r->versionFacets = std::move(f.versionFacets);
     r->versionFacets.shrink_to_fit();
-    r->tagIds = std::move(f.tagIds);
-    r->tagIds.shrink_to_fit();
-    r->mediaLinks = std::move(f.mediaLinks);
-    r->mediaLinks.shrink_to_fit();
+    if (!f.tagIds.empty() || !f.mediaLinks.empty()) {
+        auto links = std::make_unique<Links>(Links{std::move(f.tagIds), std::move(f.mediaLinks)});
+        links->tagIds.shrink_to_fit();
+        links->mediaLinks.shrink_to_fit();
+        r->links = std::move(links);
+    }
     if (!std::holds_alternative<UnloadedContent>(f.content)) {
         r->content = std::make_unique<const ScoreContent>(std::move(f.content));
     }

@@ -182,25 +182,29 @@ public:
     const std::optional<std::string>& versionLabel() const { return _r->text(Text::versionLabel); }
     const std::optional<std::string>& instrument() const { return _r->shared(_r->instrument); }
     int versionCount() const { return _r->versionCount; }
-    const std::vector<std::string>& versionKeys() const { return _r->versionKeys; }
+    const std::vector<std::string>& versionKeys() const { return _r->versionKeys ? *_r->versionKeys : kNoKeys; }
     const std::vector<VersionFacet>& versionFacets() const { return _r->versionFacets; }
     const std::optional<TimePoint>& songCreatedAt() const { return _r->songCreatedAt; }
     const std::string& title() const { return _r->title; }
     const std::optional<std::string>& artist() const { return _r->shared(_r->artist); }
     const std::optional<std::string>& musicalKey() const { return _r->shared(_r->musicalKey); }
-    std::optional<int> bpm() const { return _r->bpm; }
-    std::optional<int> durationSec() const { return _r->durationSec; }
+    std::optional<int> bpm() const { return _r->hasBpm ? std::optional<int>(_r->bpm) : std::nullopt; }
+    std::optional<int> durationSec() const {
+        return _r->hasDuration ? std::optional<int>(_r->durationSec) : std::nullopt;
+    }
     const std::optional<std::string>& timeSignature() const { return _r->text(Text::timeSignature); }
     const std::optional<std::string>& notes() const { return _r->text(Text::notes); }
     const ScoreContent& content() const { return _r->content ? *_r->content : kUnloaded; }
     const std::optional<std::string>& sourceUrl() const { return _r->text(Text::sourceUrl); }
     const std::optional<std::string>& coverArtPath() const { return _r->text(Text::coverArtPath); }
-    const std::vector<std::string>& tagIds() const { return _r->tagIds; }
+    const std::vector<std::string>& tagIds() const { return _r->links ? _r->links->tagIds : kNoLinks.tagIds; }
     const std::optional<std::string>& collectionUuid() const { return _r->shared(_r->collectionUuid); }
     const std::optional<std::string>& bookletNumber() const { return _r->text(Text::bookletNumber); }
     const std::optional<std::string>& rightsSociety() const { return _r->text(Text::rightsSociety); }
     const std::optional<std::string>& ccli() const { return _r->text(Text::ccli); }
-    const std::vector<ScoreMediaLink>& mediaLinks() const { return _r->mediaLinks; }
+    const std::vector<ScoreMediaLink>& mediaLinks() const {
+        return _r->links ? _r->links->mediaLinks : kNoLinks.mediaLinks;
+    }
     TimePoint createdAt() const { return _r->createdAt; }
     TimePoint updatedAt() const { return _r->updatedAt; }
     const std::optional<TimePoint>& lastAccessedAt() const { return _r->lastAccessedAt; }
@@ -214,12 +218,18 @@ private:
     // A library holds one record per song, so a record keeps only what it
     // was given: the texts most songs leave empty sit in a short list of the
     // ones that are set, texts shared by many songs (artist, key, instrument,
-    // collection) point into one interned copy, and content that is not
-    // loaded takes no room at all.
+    // collection) and the key sets of songs point into one interned copy, and
+    // content that is not loaded, a song without tags or media links and a
+    // number that is not set take no room at all.
     enum class Text : std::uint8_t {
         versionLabel, timeSignature, notes, sourceUrl, coverArtPath, bookletNumber, rightsSociety, ccli,
     };
     using SharedText = std::shared_ptr<const std::optional<std::string>>;  // null: none
+    using SharedKeys = std::shared_ptr<const std::vector<std::string>>;    // null: none
+    struct Links {
+        std::vector<std::string> tagIds;
+        std::vector<ScoreMediaLink> mediaLinks;
+    };
 
     struct Record {
         std::string uuid;
@@ -229,13 +239,14 @@ private:
         SharedText musicalKey;
         SharedText instrument;
         SharedText collectionUuid;
-        std::optional<int> bpm;
-        std::optional<int> durationSec;
+        std::int32_t bpm = 0;
+        std::int32_t durationSec = 0;
         int versionCount = 1;
-        std::vector<std::string> versionKeys;
+        bool hasBpm = false;
+        bool hasDuration = false;
+        SharedKeys versionKeys;
         std::vector<VersionFacet> versionFacets;
-        std::vector<std::string> tagIds;
-        std::vector<ScoreMediaLink> mediaLinks;
+        std::unique_ptr<const Links> links;  // null: no tags and no media links
         std::unique_ptr<const ScoreContent> content;  // null: not loaded
         std::vector<std::pair<Text, std::optional<std::string>>> texts;  // the set ones, in Text order
         TimePoint createdAt;
@@ -251,6 +262,8 @@ private:
     };
 
     static const std::optional<std::string> kNone;
+    static const std::vector<std::string> kNoKeys;
+    static const Links kNoLinks;
     static const ScoreContent kUnloaded;
 
     // Records are immutable, so copies share one: library lists of thousands

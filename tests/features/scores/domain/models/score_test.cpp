@@ -228,6 +228,53 @@ TEST(ScoreTest, EachFieldGivenAloneComesBackAsGiven) {
     EXPECT_EQ(Score(sample().fields()), sample());
 }
 
+// The lists and numbers a record keeps out of its way when unset (tags and
+// media links, key sets shared between songs, numbers without their own
+// flag) come back as given, alone or together, and only equal values compare
+// equal.
+TEST(ScoreTest, ListsAndNumbersGivenAloneComeBackAsGiven) {
+    const Score::Fields bare{.uuid = "v", .songUuid = "s", .title = "T", .createdAt = kT0, .updatedAt = kT0};
+    const VersionFacet facet{.uuid = "7a1d9e3f-0000-4000-8000-200000000001", .label = "Live",
+                             .kind = ScoreContentKind::text, .hasTab = true, .instrument = "bass"};
+    const std::vector<std::pair<const char*, std::function<void(Score::Fields&)>>> cases = {
+        {"bpm 0", [](auto& f) { f.bpm = 0; }},
+        {"bpm negative", [](auto& f) { f.bpm = -40; }},
+        {"duration 0", [](auto& f) { f.durationSec = 0; }},
+        {"largest duration", [](auto& f) { f.durationSec = INT32_MAX; }},
+        {"smallest bpm", [](auto& f) { f.bpm = INT32_MIN; }},
+        {"tags only", [](auto& f) { f.tagIds = {"t1", "t2"}; }},
+        {"media links only", [](auto& f) { f.mediaLinks = {ScoreMediaLink{.kind = ScoreMediaKind::spotify, .url = "u"}}; }},
+        {"keys", [](auto& f) { f.versionKeys = {"G", "Em"}; }},
+        {"keys in the other order", [](auto& f) { f.versionKeys = {"Em", "G"}; }},
+        {"facets", [&](auto& f) { f.versionFacets = {facet, VersionFacet{.uuid = "v2"}}; }},
+        {"everything", [&](auto& f) {
+             f.bpm = 0;
+             f.durationSec = 1;
+             f.tagIds = {"t1"};
+             f.mediaLinks = {ScoreMediaLink{.kind = ScoreMediaKind::youtube, .url = "y"}};
+             f.versionKeys = {"G"};
+             f.versionFacets = {facet};
+         }},
+    };
+    std::unordered_set<Score> seen{Score(bare)};
+    for (const auto& [name, give] : cases) {
+        SCOPED_TRACE(name);
+        Score::Fields fields = bare;
+        give(fields);
+        const Score score(fields);
+        EXPECT_EQ(score.fields(), fields);
+        EXPECT_EQ(score, Score(fields));
+        EXPECT_EQ(score.hash(), Score(fields).hash());
+        EXPECT_TRUE(seen.insert(score).second) << "equal to another case";
+    }
+    const Score bareScore(bare);
+    EXPECT_EQ(bareScore.bpm(), std::nullopt);
+    EXPECT_EQ(bareScore.durationSec(), std::nullopt);
+    EXPECT_TRUE(bareScore.tagIds().empty());
+    EXPECT_TRUE(bareScore.mediaLinks().empty());
+    EXPECT_TRUE(bareScore.versionKeys().empty());
+}
+
 // Songs of one artist share the artist's text; each still reads its own
 // after the others are gone, and a changed artist is the song's alone.
 TEST(ScoreTest, SharedTextsOutliveTheOtherHolders) {

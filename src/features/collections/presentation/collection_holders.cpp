@@ -1,5 +1,7 @@
 #include "features/collections/presentation/collection_holders.hpp"
 
+#include <algorithm>
+
 namespace bramet {
 
 namespace {
@@ -41,11 +43,14 @@ std::unique_ptr<RecentScoresHolder> makeRecentScoresHolder(ScoreRepository& repo
 AsyncValue<LibraryList> currentCollectionScoresOf(const AsyncValue<LibraryList>& library,
                                                   const AsyncValue<std::string>& currentUuid) {
     return combine<LibraryList>(library, currentUuid, [](const LibraryList& all, const std::string& uuid) {
+        // A library in one collection is its own list: no second copy of
+        // every song's handle.
+        if (std::all_of(all->begin(), all->end(), [&](const Score& s) { return inCollection(s, uuid); })) return all;
         auto out = std::make_shared<std::vector<Score>>();
-        out->reserve(all->size());
         for (const Score& score : *all) {
             if (inCollection(score, uuid)) out->push_back(score);
         }
+        out->shrink_to_fit();
         return LibraryList(std::move(out));
     });
 }

@@ -31,6 +31,20 @@ TEST(CurrentCollectionScores, ANullCollectionCountsAsTheDefaultOne) {
               (std::vector<std::string>{"b", "d"}));
 }
 
+// A library wholly in the current collection is handed on as the very list
+// (the list view recomputes on a new list object only); a collection of part
+// of it is a list of its own.
+TEST(CurrentCollectionScores, AWholeLibraryIsItsOwnListAndAPartIsANewOne) {
+    const LibraryList all = listOf({song("a", std::nullopt), song("b", kDefault)});
+    const auto whole = currentCollectionScoresOf(AsyncValue<LibraryList>::data(all),
+                                                 AsyncValue<std::string>::data(kDefault));
+    EXPECT_EQ(*whole.value(), all);
+    const auto none = currentCollectionScoresOf(AsyncValue<LibraryList>::data(all),
+                                                AsyncValue<std::string>::data("other"));
+    EXPECT_NE(*none.value(), all);
+    EXPECT_TRUE((*none.value())->empty());
+}
+
 TEST(CurrentCollectionScores, LoadsAndFailsWithEitherInput) {
     const auto library = AsyncValue<LibraryList>::data(listOf({}));
     const auto uuid = AsyncValue<std::string>::data(kDefault);

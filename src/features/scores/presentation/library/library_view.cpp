@@ -130,7 +130,7 @@ std::vector<Score> sortSongs(std::vector<Score> songs, LibrarySortKey key, bool 
 }
 
 // First character of the trimmed, lower-cased name, when it is a to z.
-std::optional<char16_t> latinInitial(const std::string& name) {
+std::optional<char16_t> latinInitial(std::string_view name) {
     const auto letter = railLetterOf(name);
     if (!letter || *letter == '#') return std::nullopt;
     return static_cast<char16_t>(*letter - 'A' + u'a');
@@ -138,7 +138,7 @@ std::optional<char16_t> latinInitial(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::size_t> rowForLetter(const std::vector<std::string>& rowNames, char letter, bool ascending) {
+std::optional<std::size_t> rowForLetter(const std::vector<std::string_view>& rowNames, char letter, bool ascending) {
     if (rowNames.empty()) return std::nullopt;
     if (letter == '#') {
         for (std::size_t i = 0; i < rowNames.size(); ++i) {

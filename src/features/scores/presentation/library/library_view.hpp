@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/scores/domain/library_filters.hpp"
@@ -56,11 +57,19 @@ inline constexpr std::array<char, 27> kRailLetters = {'#', 'A', 'B', 'C', 'D', '
 std::size_t railIndexOf(char letter);
 
 struct LibraryView {
+    // Moved, never copied: the row names point into the rows it holds.
+    LibraryView() = default;
+    LibraryView(LibraryView&&) = default;
+    LibraryView& operator=(LibraryView&&) = default;
+    LibraryView(const LibraryView&) = delete;
+    LibraryView& operator=(const LibraryView&) = delete;
+
     std::vector<Score> sorted;
     std::map<std::string, std::string> versionMatches;
     std::vector<VersionFilter> offered;
     std::optional<std::vector<LibraryArtist>> artists;  // sorted by artist only
-    std::vector<std::string> rowNames;
+    // Each row's name, read in place from `sorted` or `artists`.
+    std::vector<std::string_view> rowNames;
     std::set<char> activeLetters;
     std::set<std::string> usedTags;
     std::size_t collectionSize = 0;
@@ -88,7 +97,7 @@ private:
 // blank name.
 std::optional<char> railLetterOf(std::string_view name);
 // The row a letter jumps to (see LibraryView::letterRows), found by scanning.
-std::optional<std::size_t> rowForLetter(const std::vector<std::string>& rowNames, char letter, bool ascending);
+std::optional<std::size_t> rowForLetter(const std::vector<std::string_view>& rowNames, char letter, bool ascending);
 // The list offset that shows row `index` of `rowTotal` rows.
 double letterJumpOffset(double maxExtent, double viewportHeight, std::size_t rowTotal, std::size_t index);
 

@@ -85,19 +85,26 @@ void BM_LibraryReadGrouped(benchmark::State& state) {
 }
 BENCHMARK(BM_LibraryReadGrouped)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// The bench library opened with the plain SQLite C API and the app's read
+// tuning (openDatabaseConnection); none, and the benchmark skipped, when the
+// file cannot be opened.
+sqlite3* openFloorReader(benchmark::State& state, int flags) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databaseFile(library().dir.path()).c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the library file");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+    return db;
+}
+
 // The floor of the grouped read: the same three statements (versions with
 // their songs, tag links, media links) stepped through with the plain SQLite
 // C API, every column read once and nothing kept.
 void BM_LibraryReadPlainSqliteFloor(benchmark::State& state) {
-    auto& lib = library();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databaseFile(lib.dir.path()).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError("cannot open the library file");
-        sqlite3_close(db);
-        return;
-    }
-    // The app's read tuning (openDatabaseConnection).
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+    sqlite3* db = openFloorReader(state, SQLITE_OPEN_READONLY);
+    if (!db) return;
     const char* statements[] = {
         "SELECT s.uuid, s.song_id, s.version_label, s.instrument, s.musical_key, s.bpm, s.duration_sec,"
         " s.time_signature, s.notes, s.source_url, s.content_type, s.pdf_local_path, s.pdf_remote_url,"
@@ -149,15 +156,8 @@ BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond)->MeasureProcessCPU
 // for the word, nothing kept. What the search spends above this is its own
 // work: weights, records, links attached, order.
 void BM_SearchCommonWordPlainSqliteFloor(benchmark::State& state) {
-    auto& lib = library();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databaseFile(lib.dir.path()).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        state.SkipWithError("cannot open the library file");
-        sqlite3_close(db);
-        return;
-    }
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -1024", nullptr, nullptr, nullptr);
+    sqlite3* db = openFloorReader(state, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!db) return;
     const char* statements[] = {
         "SELECT s.uuid, s.song_id, s.version_label, s.instrument, s.musical_key, s.bpm, s.duration_sec,"
         " s.time_signature, s.notes, s.source_url, s.content_type, s.pdf_local_path, s.pdf_remote_url,"

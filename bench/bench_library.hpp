@@ -1,7 +1,8 @@
 #pragma once
 
 // A library file at the size of a large songbook for the benchmarks: songs
-// with one text version each, written in one transaction.
+// with one text version each (or `versions`, the others labelled
+// "Version 2" and on, in another key), written in one transaction.
 
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace bramet::bench {
 
-inline void insertLibrary(AppDatabase& db, const std::string& text, int songs = 10'000) {
+inline void insertLibrary(AppDatabase& db, const std::string& text, int songs = 10'000, int versions = 1) {
     auto now = DateTime::nowLocal();
     db.transaction([&](DatabaseSession& s) {
           for (int i = 0; i < songs; ++i) {
@@ -21,6 +22,14 @@ inline void insertLibrary(AppDatabase& db, const std::string& text, int songs = 
                        ScoresTableCompanion::insert("version-" + n, songId, ScoreContentType::text, now, now,
                                                     {.musicalKey = std::string("G"), .bpm = std::int64_t{96}})
                            .copyWith({.textRawChordPro = text, .searchText = std::string("song ") + n}));
+              for (int v = 1; v < versions; ++v) {
+                  s.insert(db.scoresTable(),
+                           ScoresTableCompanion::insert("version-" + n + "-" + std::to_string(v + 1), songId,
+                                                        ScoreContentType::text, now, now,
+                                                        {.versionLabel = "Version " + std::to_string(v + 1),
+                                                         .musicalKey = std::string("D"), .bpm = std::int64_t{96}})
+                               .copyWith({.textRawChordPro = text, .searchText = std::string("song ") + n}));
+              }
           }
       }).get();
 }

@@ -1,4 +1,4 @@
-// The three roads a person waits on most, timed from the tap to the first
+// The roads a person waits on most, timed from the tap to the first
 // frame the window paints with what the tap asked for, on the real app root
 // in a real window over a library of 10,000 songs:
 //   - a tap on a row of the song list to the first frame that shows that
@@ -6,7 +6,10 @@
 //   - a tap on the song screen's Edit to the first frame of the editor with
 //     the version's text;
 //   - a tap on the editor's Save to the first frame of the song screen back
-//     on top, its sheet showing the saved text.
+//     on top, its sheet showing the saved text;
+//   - the whole library arriving on the main thread (as after the start's
+//     first page, or after any write) to the next frame of the home screen:
+//     what a scroll or a tap just then waits for.
 // Each road includes the route push or pop, the page build, the reads on the
 // database worker, the layout and the paint. Narrow (600 x 800: pages) and
 // wide (1280 x 720: the song beside the list). Animations are on, as a person
@@ -33,6 +36,7 @@
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "features/scores/presentation/library/library_providers.hpp"
 #include "features/scores/presentation/editor/editor_version_session.hpp"
 #include "features/scores/presentation/editor/views/score_editor_view.hpp"
 #include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
@@ -53,8 +57,8 @@ using Clock = std::chrono::steady_clock;
 struct Library {
     test::TempDir dir;
     std::shared_ptr<AppDatabase> db;
-    Library() : db(std::make_shared<AppDatabase>(openDatabaseConnection(dir.path()))) {
-        bench::insertLibrary(*db, bench::benchSongText());
+    explicit Library(int versions = 1) : db(std::make_shared<AppDatabase>(openDatabaseConnection(dir.path()))) {
+        bench::insertLibrary(*db, bench::benchSongText(), 10'000, versions);
     }
 };
 
@@ -63,10 +67,16 @@ Library& library() {
     return lib;
 }
 
+// 10,000 songs of two versions each (20,000 versions), as a grown songbook.
+Library& twoVersionLibrary() {
+    static Library lib(2);
+    return lib;
+}
+
 // The app root in a real window on its library list. A road is timed from
 // `start` to the end of the first frame whose drawing found `reached` true.
 struct Road {
-    Road(int width, int height) {
+    Road(int width, int height, Library& lib = library()) {
         g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
         auto preferences = std::make_shared<test::MemoryPreferencesStore>();
         // A musician who has seen the one-time tutorials and hints.
@@ -74,7 +84,7 @@ struct Road {
         preferences->flags[EditorModesIntroSheet::kShownKey] = true;
         preferences->flags[kListenHintPreference] = true;
         scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
-            appDatabaseProvider.overrideWithValue(library().db), test::offlineCoverArt(),
+            appDatabaseProvider.overrideWithValue(lib.db), test::offlineCoverArt(),
             preferencesStoreProvider.overrideWithValue(preferences)});
         root = std::make_unique<AppRoot>(*scope);
         window.set_default_size(width, height);
@@ -87,6 +97,8 @@ struct Road {
             },
             true);
         g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint", G_CALLBACK(onPaint),
+                         this);
+        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "update", G_CALLBACK(onFrameStart),
                          this);
         ready = test::pumpMainContextUntil(nullptr, [&] {
             list = test::findNamedWidget<VirtualList>(root->widget(), "library_songs");
@@ -107,6 +119,7 @@ struct Road {
         _reached = std::move(reached);
         _drawn = false;
         _end.reset();
+        frameStart.reset();
         const auto begin = Clock::now();
         tap();
         const bool done = test::pumpMainContextUntil(nullptr, [&] { return _end.has_value(); }, 5);
@@ -158,6 +171,10 @@ struct Road {
         return text && text->get_mapped() && !editor->activeSession()->controller->text().empty();
     }
 
+    static void onFrameStart(GdkFrameClock*, gpointer self) {
+        auto* road = static_cast<Road*>(self);
+        if (road->_reached && !road->frameStart) road->frameStart = Clock::now();
+    }
     static void onPaint(GdkFrameClock*, gpointer self) {
         auto* road = static_cast<Road*>(self);
         if (road->_drawn && !road->_end) road->_end = Clock::now();
@@ -169,6 +186,8 @@ struct Road {
     Gtk::Window window;
     VirtualList* list = nullptr;
     bool ready = false;
+    // When the first frame after the tap began (its update phase).
+    std::optional<Clock::time_point> frameStart;
 
 private:
     std::function<bool()> _reached;
@@ -308,6 +327,54 @@ void BM_TapOnSaveToSongFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TapOnSaveToSongFrame)
+    ->Args({600, 800})
+    ->Args({1280, 720})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LibraryArrivalToHomeFrame(benchmark::State& state) {
+    if (!bench::gtkReady()) return state.SkipWithError("no display");
+    Road road(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), twoVersionLibrary());
+    if (!road.ready) return state.SkipWithError("the library did not show");
+    auto& library = road.scope->get(scoreListControllerProvider).state();
+    // Beside the road: the part spent in the emission itself, before the
+    // main loop can take the next event (a scroll, a tap) or lay out.
+    double emission = 0;
+    // And until the frame began: what the emission left for idle turns, or the frame clock's wait.
+    double toFrame = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The same songs in a new list, as the database's thread hands over
+        // each read: everything made from the old list is made again.
+        const auto& current = library.get().value();
+        if (!current || !*current) {
+            state.SkipWithError("no library list");
+            break;
+        }
+        auto arrived = std::make_shared<const std::vector<Score>>(**current);
+        state.ResumeTiming();
+        Clock::time_point begin;
+        const double seconds = road.time(
+            [&] {
+                begin = Clock::now();
+                library.set(AsyncValue<LibraryList>::data(std::move(arrived)));
+                emission += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+            },
+            [] { return true; });
+        if (road.frameStart) toFrame += std::chrono::duration<double, std::milli>(*road.frameStart - begin).count();
+        state.PauseTiming();
+        if (seconds < 0) {
+            state.SkipWithError("no frame came after the library");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        road.settle();
+        state.ResumeTiming();
+    }
+    state.counters["emission_ms"] = benchmark::Counter(emission, benchmark::Counter::kAvgIterations);
+    state.counters["frame_start_ms"] = benchmark::Counter(toFrame, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LibraryArrivalToHomeFrame)
     ->Args({600, 800})
     ->Args({1280, 720})
     ->UseManualTime()

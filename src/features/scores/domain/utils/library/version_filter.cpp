@@ -50,28 +50,40 @@ std::vector<VersionFilter> availableVersionFilters(const std::vector<Score>& son
                                                    const std::map<std::string, std::string>& instrumentNames,
                                                    const std::string& pdfLabel, const std::string& tabLabel,
                                                    const std::string& textLabel) {
-    std::vector<VersionFacet> facets;
+    // The songs' own facets are looked at in place, in the songs' order: a
+    // library holds tens of thousands of them and this runs each time the
+    // list's songs change. Only a song without facets lends one, made here.
+    std::size_t bare = 0;
+    std::size_t total = 0;
+    for (const auto& song : songs) {
+        total += std::max<std::size_t>(1, song.versionFacets().size());
+        if (song.versionFacets().empty()) ++bare;
+    }
+    std::vector<VersionFacet> made;
+    made.reserve(bare);  // no reallocation: the pointers below stay valid
+    std::vector<const VersionFacet*> facets;
+    facets.reserve(total);
     for (const auto& song : songs) {
         if (song.versionFacets().empty()) {
-            facets.push_back(VersionFacet::of(song));
+            facets.push_back(&made.emplace_back(VersionFacet::of(song)));
         } else {
-            facets.insert(facets.end(), song.versionFacets().begin(), song.versionFacets().end());
+            for (const auto& facet : song.versionFacets()) facets.push_back(&facet);
         }
     }
     // Lower-case label to the form first seen; std::map keeps code-unit order
     // of UTF-8 keys, which matches UTF-16 order outside the surrogate range.
     std::map<std::string, std::string> labelNames;
-    for (const auto& facet : facets) {
-        if (facet.label) labelNames.try_emplace(text::toLower(*facet.label), *facet.label);
+    for (const VersionFacet* facet : facets) {
+        if (facet->label) labelNames.try_emplace(text::toLower(*facet->label), *facet->label);
     }
     std::map<std::string, std::set<std::string>> instrumentsByName;
-    for (const auto& facet : facets) {
-        if (facet.label || !facet.instrument) continue;
-        auto name = instrumentNames.find(*facet.instrument);
+    for (const VersionFacet* facet : facets) {
+        if (facet->label || !facet->instrument) continue;
+        auto name = instrumentNames.find(*facet->instrument);
         if (name == instrumentNames.end()) continue;
         std::string lower = text::toLower(name->second);
         labelNames.try_emplace(lower, name->second);
-        instrumentsByName[lower].insert(*facet.instrument);
+        instrumentsByName[lower].insert(*facet->instrument);
     }
     auto instrumentsOf = [&](const std::string& lower) {
         auto it = instrumentsByName.find(lower);
@@ -89,7 +101,9 @@ std::vector<VersionFilter> availableVersionFilters(const std::vector<Score>& son
         filter.instruments = instrumentsOf(lower);
         out.push_back(std::move(filter));
     };
-    auto any = [&](auto predicate) { return std::any_of(facets.begin(), facets.end(), predicate); };
+    auto any = [&](auto predicate) {
+        return std::any_of(facets.begin(), facets.end(), [&](const VersionFacet* f) { return predicate(*f); });
+    };
     addType("pdf", pdfLabel, any([](const VersionFacet& f) { return f.kind == ScoreContentKind::pdf; }),
             ScoreContentKind::pdf, false);
     addType("text", textLabel, any([](const VersionFacet& f) { return f.kind == ScoreContentKind::text; }),

@@ -116,6 +116,34 @@ TEST(VersionFilter, OfferedFilters) {
     EXPECT_TRUE(ukuleleChip.matches(facet("y", std::nullopt, ScoreContentKind::text, false, "ukulele")));
 }
 
+// A song listed without its versions' facets counts by its own version, in
+// its place among the songs: the form first seen names the chip.
+TEST(VersionFilter, ASongWithoutFacetsCountsInItsPlace) {
+    auto t = Score::TimePoint{};
+    auto bare = [&](std::string uuid, std::string label) {
+        return Score({.uuid = std::move(uuid), .versionLabel = std::move(label), .title = "T",
+                      .content = UnloadedContent{}, .createdAt = t, .updatedAt = t});
+    };
+    struct Case {
+        const char* what;
+        std::vector<Score> songs;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"bare song first", {bare("a", "LIVE"), listed("b", {facet("b", "Live", ScoreContentKind::text)})}, "LIVE"},
+        {"bare song last", {listed("b", {facet("b", "Live", ScoreContentKind::text)}), bare("a", "LIVE")}, "Live"},
+        {"between two", {listed("b", {facet("b", "live", ScoreContentKind::text)}), bare("a", "LIVE"),
+                         listed("c", {facet("c", "Live", ScoreContentKind::text)})}, "live"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto filters = availableVersionFilters(c.songs, kInstrumentNames, "PDF", "Tabs", "Text");
+        ASSERT_EQ(filters.size(), 2u);
+        EXPECT_EQ(filters[1].key, "label:live");
+        EXPECT_EQ(filters[1].label, c.shown);
+    }
+}
+
 TEST(VersionFilter, MatchingVersionsPutTheShownVersionFirst) {
     VersionFilter tabs{.key = "tab", .label = "Tabs", .tab = true};
     auto song = listed("c", {facet("a", std::nullopt, ScoreContentKind::text, true),

@@ -241,12 +241,10 @@ void ScoreLibraryList::rebuild() {
         return;
     }
     _body.set_visible_child("list");
-    if (_versions) {
-        std::set<std::string> listed;
-        for (const auto& song : _view->sorted) {
-            if (song.versionCount() > 1) listed.insert(song.songUuid());
-        }
-        _versions->keepOnly(listed);
+    // Only another list of rows can drop a watched song.
+    if (_versions && _cache.computations() != _keptFor) {
+        _keptFor = _cache.computations();
+        _versions->keepOnly(_view->sorted);
     }
     const std::size_t rows = _view->rowCount();
     const bool footer = footerShown();

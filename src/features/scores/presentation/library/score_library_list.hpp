@@ -114,6 +114,8 @@ private:
     std::map<std::string, Tag> _tagsById;
     CoverCache* _covers = nullptr;
     std::unique_ptr<SongVersionsWatch> _versions;
+    // The view (by its computation count) the versions watch was last trimmed to.
+    int _keptFor = -1;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     Gtk::Box _header{Gtk::ORIENTATION_HORIZONTAL, 8};

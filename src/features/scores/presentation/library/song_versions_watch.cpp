@@ -44,4 +44,14 @@ void SongVersionsWatch::keepOnly(const std::set<std::string>& songUuids) {
     }
 }
 
+void SongVersionsWatch::keepOnly(const std::vector<Score>& rows) {
+    if (_songs.empty()) return;
+    std::set<std::string> listed;
+    for (const Score& row : rows) {
+        if (row.versionCount() > 1 && _songs.contains(row.songUuid())) listed.insert(row.songUuid());
+        if (listed.size() == _songs.size()) return;
+    }
+    keepOnly(listed);
+}
+
 }  // namespace bramet

@@ -34,6 +34,9 @@ public:
     std::vector<ScoreVersionSummary> versionsOf(const Score& song);
     // Stops watching every song not among these.
     void keepOnly(const std::set<std::string>& songUuids);
+    // Stops watching every song none of these rows shows; looks the rows up
+    // in the few songs watched, so a long list costs no copy of its uuids.
+    void keepOnly(const std::vector<Score>& rows);
 
 private:
     struct Entry {

@@ -1,5 +1,6 @@
 #include "features/scores/presentation/home/homepage.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -186,7 +187,13 @@ Homepage::Homepage(ProviderScope& scope)
 
     const auto refresh = [this](const auto&) { update(); };
     _subscriptions += scope.get(currentCollectionScoresProvider).state().signalChanged().connect(refresh);
-    _subscriptions += scope.get(scoreListControllerProvider).state().signalChanged().connect(refresh);
+    // The whole library matters here only for the welcome (is it empty?):
+    // each of its lists also reaches the current collection's songs, whose
+    // change already updates the screen, so a second pass over the same
+    // songs would only make the window wait.
+    _subscriptions += scope.get(scoreListControllerProvider).state().signalChanged().connect([this](const auto&) {
+        if (libraryEmpty() != _libraryEmpty) update();
+    });
     _subscriptions += scope.get(collectionsProvider).state().signalChanged().connect(refresh);
     _subscriptions += scope.get(libraryRefreshingProvider).state().signalChanged().connect(refresh);
     _subscriptions += scope.get(tagListControllerProvider).state().signalChanged().connect(refresh);
@@ -311,6 +318,11 @@ bool Homepage::isNumbered() const {
 
 std::string Homepage::effectiveSort() const { return effectiveSortKey(_sortKey, isNumbered(), _sortOverridden); }
 
+bool Homepage::libraryEmpty() const {
+    const auto& library = _scope.get(scoreListControllerProvider).value();
+    return library.value() && (!*library.value() || (*library.value())->empty());
+}
+
 std::shared_ptr<const std::vector<Score>> Homepage::currentSongs() const {
     return _scope.get(currentCollectionScoresProvider).value().value().value_or(nullptr);
 }
@@ -384,8 +396,7 @@ void Homepage::update() {
 
     // The panel: the list, the first page, a progress circle, an error or the welcome.
     std::string state = "list";
-    const auto& library = _scope.get(scoreListControllerProvider).value();
-    const bool libraryEmpty = library.value() && (!*library.value() || (*library.value())->empty());
+    _libraryEmpty = libraryEmpty();
     const auto& collections = _scope.get(collectionsProvider).value().value();
     const bool singleCollection = !collections || collections->size() < 2;
     if (songs.hasError()) {
@@ -405,7 +416,7 @@ void Homepage::update() {
         }
     } else if ((!*songs.value() || (*songs.value())->empty()) && _scope.get(libraryRefreshingProvider).value()) {
         state = "loading";
-    } else if ((!*songs.value() || (*songs.value())->empty()) && libraryEmpty && singleCollection) {
+    } else if ((!*songs.value() || (*songs.value())->empty()) && _libraryEmpty && singleCollection) {
         state = "welcome";
     } else {
         in.songs = *songs.value();
@@ -532,7 +543,11 @@ void Homepage::selectionChanged() {
     const auto songs = currentSongs();
     if (songs && !songs->empty()) {
         in.selectAll = [this] { selectAll(); };
-        in.allSelected = _selection.allSelected(uuidsOf(*songs));
+        // Stops at the first song not selected: with nothing or a few
+        // selected, a look at one or two songs instead of a copy of all.
+        in.allSelected = !_selection.empty() && std::all_of(songs->begin(), songs->end(), [this](const Score& s) {
+            return _selection.contains(s.uuid());
+        });
     }
     // The bar that held the focus (Delete, Move, Cancel) goes: the focus goes
     // back to the list at the row in view, not to the next button in the bar

@@ -104,6 +104,8 @@ private:
     void windowFocusMoved(Gtk::Widget* focus);
     void openSong(const Score& song, const std::string& uuid);
     bool isNumbered() const;
+    // The whole library has a value and no song (false while it loads).
+    bool libraryEmpty() const;
     std::shared_ptr<const std::vector<Score>> currentSongs() const;
 
     ProviderScope& _scope;
@@ -115,6 +117,8 @@ private:
     bool _sortOverridden = false;
     bool _loadedOnce = false;
     bool _flat = false;
+    // Whether the library was empty at the last update.
+    bool _libraryEmpty = false;
     std::optional<std::string> _currentUuid;
     std::shared_ptr<LibraryFirstPage> _firstPage;
     NestedHeaderScroll _scroll;

@@ -32,6 +32,7 @@
 #include "features/scores/presentation/home/home_header.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/scores/presentation/library/library_view.hpp"
 #include "features/scores/presentation/library/score_library_list.hpp"
 #include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -407,6 +408,69 @@ TEST(HomeOnTheRoot, TheSelectAllToggleShowsItsSymbolBothWays) {
         app.settle();
     }
     app.look(AppThemeMode::light, AppColorPalette::bramet, "en");
+}
+
+// Each list the library sends redoes what depends on its songs, once: the
+// selection stays, "all selected" and the letter rail follow the new songs,
+// and the last song gone brings the welcome back.
+TEST(HomeOnTheRoot, ALibraryUpdateKeepsTheSelectionAndRedoesWhatFollowsTheSongs) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.addSongs(4);  // Asong 0 .. Dsong 3
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("list");
+    auto& list = home.list();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return list.view().sorted.size() == 4; }));
+    auto toggleIcon = [&] {
+        auto* toggle = findNamedWidget<Gtk::Button>(app.root->widget(), "selection_toggle_all");
+        auto* icon = toggle ? dynamic_cast<AppIcon*>(toggle->get_child()) : nullptr;
+        return icon ? icon->icon() : std::string("none");
+    };
+    auto letterActive = [&](char letter) { return list.rail().rail().isActive(railIndexOf(letter)); };
+
+    list.list().signalLongPressed().emit(1);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
+    home.selectAll();
+    ASSERT_EQ(home.selection().size(), 4u);
+    app.settle();
+    EXPECT_EQ(toggleIcon(), "deselect");
+    EXPECT_FALSE(letterActive('E'));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::size_t rows;
+        std::size_t selected;
+        const char* icon;
+        char letter;
+        bool letterShown;
+    };
+    const Step steps[] = {
+        {"a fifth song comes", [&] {
+             auto id = app.lib.addSong({.uuid = "s4", .title = "Esong 4", .artist = "Nina Holt"});
+             app.lib.addVersion(id, {.uuid = "v4", .key = "D", .text = "[D]La"});
+         }, 5, 4, "select_all", 'E', true},
+        {"it is selected too", [&] { home.toggleSelection("v4"); }, 5, 5, "deselect", 'E', true},
+        {"the first song goes", [&] { app.lib.execute("UPDATE songs SET deleted_at = updated_at WHERE uuid = 's0'"); },
+         4, 5, "deselect", 'A', false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return list.view().sorted.size() == step.rows; }))
+            << list.view().sorted.size();
+        app.settle();
+        EXPECT_EQ(home.panelState(), "list");
+        EXPECT_EQ(home.selection().size(), step.selected);
+        EXPECT_TRUE(home.appBar().selectionShown());
+        EXPECT_EQ(toggleIcon(), step.icon);
+        EXPECT_EQ(letterActive(step.letter), step.letterShown);
+        EXPECT_EQ(list.list().rowCount(), step.rows + 1) << "the rows and the count under them";
+    }
+
+    home.clearSelection();
+    app.lib.execute("UPDATE songs SET deleted_at = updated_at WHERE deleted_at IS NULL");
+    app.waitForHome("welcome");
 }
 
 TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {

@@ -1,6 +1,8 @@
 #include "features/scores/domain/utils/library/version_filter.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/text/text.hpp"
 #include "core/utils/record_ops.hpp"
@@ -73,8 +75,11 @@ std::vector<VersionFilter> availableVersionFilters(const std::vector<Score>& son
     // Lower-case label to the form first seen; std::map keeps code-unit order
     // of UTF-8 keys, which matches UTF-16 order outside the surrogate range.
     std::map<std::string, std::string> labelNames;
+    // Most versions share a few labels: each form is lowered once.
+    std::unordered_set<std::string_view> formsSeen;
     for (const VersionFacet* facet : facets) {
-        if (facet->label) labelNames.try_emplace(text::toLower(*facet->label), *facet->label);
+        if (!facet->label || !formsSeen.insert(*facet->label).second) continue;
+        labelNames.try_emplace(text::toLower(*facet->label), *facet->label);
     }
     std::map<std::string, std::set<std::string>> instrumentsByName;
     for (const VersionFacet* facet : facets) {

@@ -27,7 +27,7 @@ run: build
 # and then under load (the newer-backup banner's wait) and is being chased; a
 # second failure fails the run.
 test: build
-	cd $(BUILD) && dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+	cd $(BUILD) && dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
 
 bench: deps
@@ -50,7 +50,7 @@ sanitize: deps
 		-DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
 		-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1"
 	cmake --build $(BUILD)-sanitize -j $(SANITIZE_JOBS)
-	cd $(BUILD)-sanitize && $(SANITIZE_ENV) dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24" \
+	cd $(BUILD)-sanitize && $(SANITIZE_ENV) dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
 		ctest --output-on-failure -j $(SANITIZE_JOBS) --timeout 1800
 
 clean:

@@ -33,6 +33,11 @@ protected:
     void SetUp() override {
         const char* name = std::getenv("DISPLAY");
         if (!name || !*name) GTEST_SKIP() << "needs an X display (make test runs under Xvfb)";
+        // An X server resets when its last client leaves, and refuses
+        // connections meanwhile: one connection stays open for the whole
+        // binary, so a test's program never meets a server in its reset.
+        static Display* const keptOpen = XOpenDisplay(name);
+        if (!keptOpen) GTEST_SKIP() << "cannot open the X display";
         _display.reset(XOpenDisplay(name));
         if (!_display) GTEST_SKIP() << "cannot open the X display";
     }

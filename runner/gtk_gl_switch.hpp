@@ -7,12 +7,14 @@
 namespace bramet::runner {
 
 // GTK 3 on X11 opens the GL driver as soon as its display opens, only to pick
-// visuals that GL could draw in. Nothing in the app draws with GL (the web
-// view paints in software when GTK has no GL), and on a desktop that driver
-// (Mesa with its LLVM) is about 50 MiB of resident code and tens of
-// milliseconds of every start. So the program starts GTK with GL off, read
-// from "GDK_GL" when GTK initialises, and takes the variable out again once
-// the display is open, so programs the app starts keep their own GL.
+// visuals that GL could draw in, unless an earlier GTK program left its pick
+// on the X server's root window (GDK_VISUALS: not on a fresh server, nor for
+// the first GTK program of a session). Nothing in the app draws with GL (the
+// web view paints in software when GTK has no GL), and that driver (Mesa with
+// its LLVM) is about 50 MiB of resident code and tens of milliseconds of the
+// start. So the program starts GTK with GL off, read from "GDK_GL" when GTK
+// initialises, and takes the variable out again once the display is open, so
+// programs the app starts keep their own GL.
 inline constexpr const char* kGdkGlVariable = "GDK_GL";
 inline constexpr const char* kGdkGlOff = "disable";
 

@@ -292,7 +292,10 @@ bool mapsGlDriver(const std::string& mapped) {
 
 // GTK would open the GL driver (and Mesa's LLVM) with its display only to
 // pick visuals; the app draws nothing with GL. It stays on when the user
-// set GTK's own switch or chose the GPU for the web view.
+// set GTK's own switch or chose the GPU for the web view. GTK keeps the
+// visuals it picked on the root window (GDK_VISUALS) and later GTK programs
+// on that server take them from there without GL, so each case starts on a
+// server without them.
 TEST_F(RunnerProgram, TheStartOpensNoGlDriverUnlessTheUserAskedForGl) {
     struct Case {
         const char* what;
@@ -309,6 +312,9 @@ TEST_F(RunnerProgram, TheStartOpensNoGlDriverUnlessTheUserAskedForGl) {
         auto env = environment(home.path());
         env.erase("GDK_GL");
         for (const auto& [name, value] : c.extra) env[name] = value;
+        Display* d = _display.get();
+        XDeleteProperty(d, DefaultRootWindow(d), XInternAtom(d, "GDK_VISUALS", False));
+        XSync(d, False);
         BrametProcess bramet({}, env);
         ASSERT_TRUE(bramet.waitForFirstFrame(kStartLimitMs)) << c.what;
         const std::string mapped = mappedFilesOf(bramet.pid());

@@ -9,7 +9,11 @@
 // rows and again a few seconds after launch, once the rest of the library
 // is read, and the shared libraries mapped. The same window started with
 // GTK's GL probe off, as Bramet starts GTK, is measured beside them and shown
-// for comparison (the goals keep GTK's default window). Run on an X display, e.g.
+// for comparison (the goals keep GTK's default window). It is also the floor
+// of a desktop whose X server keeps running: GTK leaves the visuals it picked
+// with GL on the root window, and later GTK programs take them from there
+// without opening GL, while the server xvfb-run starts resets, and forgets
+// them, whenever its last client leaves. Run on an X display, e.g.
 //   make_library --data-dir /tmp/lib10k --songs 10000 --versions 2
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/startup_probe --data-dir /tmp/lib10k --runs 11
 // Exit status: 0 when the goals hold (first rows within 1.4x the floor's

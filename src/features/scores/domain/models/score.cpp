@@ -33,21 +33,20 @@ std::string setText(const std::vector<std::string>& values) {
 }
 
 
-// One shared copy of each text that many records hold (artists, keys,
-// instruments, collections); a copy goes when the last record holding it
-// does, and its entry in the pool at the next sweep.
-std::shared_ptr<const std::optional<std::string>> interned(std::optional<std::string>&& value) {
-    if (!value) return nullptr;
-    using Entry = std::weak_ptr<const std::optional<std::string>>;
+// One shared copy of each distinct value, found by its key; a copy goes
+// when the last record holding it does, and its entry in the pool at the
+// next sweep. A pool for each type of value.
+template <class T>
+std::shared_ptr<const T> sharedCopy(std::string key, T&& value) {
     static std::mutex mutex;
-    static auto* pool = new std::unordered_map<std::string, Entry>();  // outlives every static record
+    static auto* pool = new std::unordered_map<std::string, std::weak_ptr<const T>>();  // outlives every static record
     static std::size_t sweepAt = 256;
     std::lock_guard lock(mutex);
-    auto [it, added] = pool->try_emplace(*value);
+    auto [it, added] = pool->try_emplace(std::move(key));
     if (!added) {
         if (auto held = it->second.lock()) return held;
     }
-    auto made = std::make_shared<const std::optional<std::string>>(std::move(value));
+    auto made = std::make_shared<const T>(std::move(value));
     it->second = made;
     if (pool->size() >= sweepAt) {
         std::erase_if(*pool, [](const auto& entry) { return entry.second.expired(); });
@@ -56,32 +55,24 @@ std::shared_ptr<const std::optional<std::string>> interned(std::optional<std::st
     return made;
 }
 
-// One shared copy of each distinct key set (a song's keys come from a few
-// dozen names, so a library holds few sets); it goes with its last record.
+// The texts that many records hold (artists, keys, instruments, collections).
+std::shared_ptr<const std::optional<std::string>> interned(std::optional<std::string>&& value) {
+    if (!value) return nullptr;
+    std::string key = *value;
+    return sharedCopy(std::move(key), std::move(value));
+}
+
+// A song's key set: its keys come from a few dozen names, so a library holds
+// few sets.
 std::shared_ptr<const std::vector<std::string>> internedKeys(std::vector<std::string>&& keys) {
     if (keys.empty()) return nullptr;
-    using Entry = std::weak_ptr<const std::vector<std::string>>;
     std::string name;
     for (const auto& key : keys) {
         name += key;
         name.push_back('\0');
     }
-    static std::mutex mutex;
-    static auto* pool = new std::unordered_map<std::string, Entry>();  // outlives every static record
-    static std::size_t sweepAt = 256;
-    std::lock_guard lock(mutex);
-    auto [it, added] = pool->try_emplace(std::move(name));
-    if (!added) {
-        if (auto held = it->second.lock()) return held;
-    }
     keys.shrink_to_fit();
-    auto made = std::make_shared<const std::vector<std::string>>(std::move(keys));
-    it->second = made;
-    if (pool->size() >= sweepAt) {
-        std::erase_if(*pool, [](const auto& entry) { return entry.second.expired(); });
-        sweepAt = std::max<std::size_t>(256, pool->size() * 2);
-    }
-    return made;
+    return sharedCopy(std::move(name), std::move(keys));
 }
 
 }  // namespace

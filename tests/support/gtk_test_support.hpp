@@ -51,12 +51,21 @@ inline void pumpIdle() {
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 }
 
+// Runs what is pending, then the window's layout. GTK lays a window out on
+// its next frame clock tick, which may still be ahead when the loop has
+// nothing pending: a widget just shown keeps its 1x1 allocation until then,
+// and a click on it in the meantime is one no person could make.
+inline void settleLayout(Gtk::Window& window) {
+    pumpIdle();
+    window.check_resize();
+    pumpIdle();
+}
+
 // Draws an off-screen window at its device scale into
 // <build>/screenshots/<folder>/<name>[@<scale>x].png, for a person to look at.
 inline void writeWindowPng(Gtk::OffscreenWindow& window, const std::string& folder, const std::string& name) {
-    pumpIdle();
     // A theme switch leaves a layout pending: do it before drawing.
-    window.check_resize();
+    settleLayout(window);
     int w = window.get_allocated_width(), h = window.get_allocated_height();
     int scale = window.get_scale_factor();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);

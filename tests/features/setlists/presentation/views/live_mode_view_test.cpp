@@ -149,7 +149,8 @@ struct LiveRoot {
             return view && view->get_mapped() && view->bodyState() != "loading";
         })) << scope.get(appRouterProvider).location() << " view " << (view != nullptr) << " mapped "
             << (view && view->get_mapped()) << " state " << (view ? view->bodyState() : "");
-        pumpIdle();
+        // The loaded items show the counter and the pages: lay them out before a test taps them.
+        settleLayout(window);
         return *view;
     }
     LiveModeView* live() { return findNamedWidget<LiveModeView>(window, "live_mode_view"); }
@@ -515,6 +516,7 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
     };
     openSearch();
     auto* card = view.searchCard();
+    ASSERT_NE(card, nullptr);
     // The whole library by title; songs of the setlist show their place.
     ASSERT_EQ(card->rows().size(), 4u);
     EXPECT_EQ(card->rows()[0]->title(), "Blue Morning");
@@ -561,6 +563,7 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
     // Added: the setlist has it at the end, the player stays where he was.
     openSearch();
     card = view.searchCard();
+    ASSERT_NE(card, nullptr);
     card->field().set_text("Guest");
     r.timers.advance(std::chrono::milliseconds(250));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "rows" && card->rows().size() == 1; }));
@@ -575,6 +578,7 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
     // A song of the setlist found there is jumped to, at its later place.
     openSearch();
     card = view.searchCard();
+    ASSERT_NE(card, nullptr);
     card->field().set_text("Guest");
     r.timers.advance(std::chrono::milliseconds(250));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "rows" && card->rows().size() == 1; }));
@@ -940,7 +944,7 @@ TEST_F(LiveModeViewTest, TheSheetFollowsTheTheme) {
     ASSERT_NE(canvas, nullptr);
     // The sheet's own paint, near its bottom right corner, away from any text.
     auto luminance = [&] {
-        pumpIdle();
+        settleLayout(r.window);
         const int w = canvas->get_allocated_width(), h = canvas->get_allocated_height();
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
         auto cr = Cairo::Context::create(surface);

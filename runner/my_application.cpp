@@ -90,7 +90,15 @@ void forward_arguments_cb(GSimpleAction*, GVariant* parameter, gpointer data) {
 void display_opened_cb(GdkDisplayManager*, GdkDisplay*, gpointer data) {
     MyApplication* self = MY_APPLICATION(data);
     bramet::runner::forgetGtkGlSwitch();
-    if (!self->preload && self->library) self->preload = new bramet::runner::AppLibraryPreload(*self->library);
+    if (!self->preload && self->library) {
+        // GTK's theme is read through GIO, whose first file loads its modules.
+        // The loader opens one library at a time: loaded after the app's
+        // library started, those modules would hold the theme, and the main
+        // thread, until the app's whole library is bound. Loaded first, they
+        // leave the theme free to be read beside it.
+        g_vfs_get_default();
+        self->preload = new bramet::runner::AppLibraryPreload(*self->library);
+    }
 }
 
 void stop_waiting_for_display(MyApplication* self) {

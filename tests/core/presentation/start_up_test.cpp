@@ -16,6 +16,7 @@
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/scores/data/score_repository.hpp"
 #include "features/scores/presentation/home/homepage.hpp"
+#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/library_providers.hpp"
 
 #include <sqlite3.h>
@@ -254,11 +255,13 @@ TEST_F(StartUpTest, TheRestOfTheLibraryAndTheHousekeepingWaitForTheFirstFrame) {
         maintenanceDone = false;
         std::optional<bool> libraryReadAtRows;
         std::optional<bool> housekeptAtRows;
+        std::optional<bool> backfillAtRows;
         std::string panelAtRows;
         auto notice = std::make_shared<FirstRowsNotice>();
         notice->shown = [&] {
             libraryReadAtRows = !startUp->scope()->get(scoreListControllerProvider).value().isLoading();
             housekeptAtRows = maintenanceDone;
+            backfillAtRows = startUp->scope()->exists(durationBackfillProvider);
             auto* home = test::findNamedWidget<Homepage>(*window, "homepage");
             panelAtRows = home ? home->panelState() : "no home page";
         };
@@ -284,6 +287,11 @@ TEST_F(StartUpTest, TheRestOfTheLibraryAndTheHousekeepingWaitForTheFirstFrame) {
             EXPECT_EQ(panelAtRows, "list") << "the first page's rows";
             EXPECT_EQ(libraryReadAtRows, std::optional(false));
             EXPECT_EQ(housekeptAtRows, std::optional(false));
+            // The cover and duration checks (a read of every song without a
+            // duration, then the network) start after that frame too.
+            EXPECT_EQ(backfillAtRows, std::optional(false));
+            EXPECT_TRUE(test::pumpMainContextUntil(
+                nullptr, [&] { return startUp->scope()->exists(durationBackfillProvider); }));
         } else {
             EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kAfterFirstFrameWaitMs));
         }

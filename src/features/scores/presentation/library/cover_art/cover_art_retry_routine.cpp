@@ -3,7 +3,9 @@
 #include <glibmm/main.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/after_first_frame.hpp"
 #include "core/presentation/app_lifecycle.hpp"
+#include "core/presentation/root_overlay.hpp"
 
 #include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
 #include "features/scores/presentation/library/cover_art/cover_art_retry_scheduler.hpp"
@@ -34,15 +36,17 @@ public:
         _lifecycle = scope.get(appLifecycleProvider).state().signalChanged().connect([this](AppLifecycleState s) {
             if (s == AppLifecycleState::resumed) resumed();
         });
-        // The first frame is painted before the main loop falls idle; the
-        // holders are read only then, so building the root stays cheap.
-        _firstFrame = Glib::signal_idle().connect([this] {
-            start();
-            return false;
-        });
+        // After the first frame, behind what that frame set off: the
+        // duration backfill reads every song without a duration and opens
+        // the network (loading its library on a worker, which holds the
+        // loader and with it the main thread's first thread-locals). The
+        // main loop falls idle before the first frame too, between the
+        // root's construction and the frame clock's first tick.
+        _firstFrame = std::make_unique<AfterFirstFrame>(
+            scope.get(rootOverlayProvider), [this] { start(); }, Glib::PRIORITY_LOW);
     }
     ~CoverArtRetryRoutine() override {
-        _firstFrame.disconnect();
+        _firstFrame.reset();
         _lifecycle.disconnect();
     }
 
@@ -71,7 +75,7 @@ private:
 
     ProviderScope& _scope;
     std::unique_ptr<CoverArtRetryScheduler> _scheduler;
-    sigc::connection _firstFrame;
+    std::unique_ptr<AfterFirstFrame> _firstFrame;
     sigc::connection _lifecycle;
 };
 

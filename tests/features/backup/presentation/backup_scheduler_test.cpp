@@ -3,6 +3,13 @@
 
 #include "features/settings/presentation/settings_test_fixture.hpp"
 
+#include <gtkmm/label.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/providers/app_providers.hpp"
+#include "l10n/app_messages_provider.hpp"
+
 #include "core/presentation/app_lifecycle.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
@@ -178,6 +185,44 @@ TEST_F(BackupSchedulerTest, OnlyComingBackToTheFrontFromIconifiedWakes) {
         }
         settle();
         EXPECT_EQ(looks(*log), expected) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+// The wake at start waits for the first frame of the widget it is given:
+// a due backup reads and packs the whole library, which must not run beside
+// the first screen. Without a widget it runs at once.
+TEST_F(BackupSchedulerTest, TheWakeAtStartWaitsForTheFirstFrame) {
+    start();
+    settle();
+    for (const bool withFrame : {true, false}) {
+        SCOPED_TRACE(withFrame ? "after the first frame" : "at once");
+        int wakes = 0;
+        Gtk::OffscreenWindow window;
+        Gtk::Label first("first frame");
+        window.add(first);
+        BackupScheduler scheduler(BackupScheduler::Deps{
+            .settings = settings(),
+            .controller = scope().get(backupProvider),
+            .lifecycle = scope().get(appLifecycleProvider),
+            .snackBars = scope().get(snackBarHostProvider),
+            .timers = scope().get(timerSourceProvider),
+            .messages = scope().get(appMessagesProvider),
+            .publicCopy = [&wakes]() -> Task<> {
+                ++wakes;
+                co_return;
+            },
+            .firstFrameOf = withFrame ? &first : nullptr});
+        settle();
+        EXPECT_EQ(wakes, withFrame ? 0 : 1);
+        if (!withFrame) continue;
+        window.show_all();
+        EXPECT_TRUE(waitFor([&] { return wakes == 1; }));
     }
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/after_first_frame.hpp"
+#include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/app_providers.hpp"
@@ -68,7 +70,8 @@ BackupScheduler::BackupScheduler(ProviderScope& scope)
           },
           .checkNewerBackup = [hint = scope.share(cloudBackupHintProvider)]() -> Task<> {
               if (hint) co_await hint->checkIfDue();
-          }}) {}
+          },
+          .firstFrameOf = &scope.get(rootOverlayProvider)}) {}
 
 BackupScheduler::BackupScheduler(Deps deps)
     : _deps(std::move(deps)), _hiddenSinceFront(_deps.lifecycle.state().get() == AppLifecycleState::hidden) {
@@ -81,10 +84,21 @@ BackupScheduler::BackupScheduler(Deps deps)
     _subscriptions.add(
         _deps.lifecycle.state().signalChanged().connect([this](AppLifecycleState s) { onLifecycle(s); }));
     if (_deps.router) _subscriptions.add(_deps.router->signalChanged().connect([this] { onRouteChanged(); }));
-    wake("avvio");
+    if (_deps.firstFrameOf) {
+        // Behind what the first frame set off: a due backup reads and packs
+        // the whole library, and the copy and the look for a newer backup
+        // go to the network.
+        _firstFrame = std::make_unique<AfterFirstFrame>(
+            *_deps.firstFrameOf, [this] { wake("avvio"); }, Glib::PRIORITY_LOW);
+    } else {
+        wake("avvio");
+    }
 }
 
-BackupScheduler::~BackupScheduler() { *_alive = false; }
+BackupScheduler::~BackupScheduler() {
+    *_alive = false;
+    _firstFrame.reset();
+}
 
 bool BackupScheduler::isDue(int intervalDays, const DateTime& lastRun, const DateTime& now) {
     const auto hours = std::chrono::duration_cast<std::chrono::hours>(now.instant() - lastRun.instant()).count();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Automatic backups: at start and whenever the window comes back from being
+// Automatic backups: at start (once the first frame is drawn) and whenever the window comes back from being
 // iconified, the scheduler makes a backup when automatic backup is on and
 // its interval has passed (each day of the interval counts 23 hours, so a
 // backup made at about the same time each day is not a day late), then
@@ -25,8 +25,13 @@
 #include "core/utils/task.hpp"
 #include "features/cloud/domain/cloud_backup_error.hpp"
 
+namespace Gtk {
+class Widget;
+}
+
 namespace bramet {
 
+class AfterFirstFrame;
 class AppMessages;
 class AppSettingsNotifier;
 class BackupController;
@@ -53,6 +58,9 @@ public:
         // (may fail: logged) and the look for a newer backup of another device.
         std::function<Task<>()> publicCopy;
         std::function<Task<>()> checkNewerBackup;
+        // The wake at start waits for this widget's first frame (none: it
+        // runs at once): a due backup reads the whole library.
+        Gtk::Widget* firstFrameOf = nullptr;
     };
 
     explicit BackupScheduler(Deps deps);
@@ -85,6 +93,7 @@ private:
     int _lastFailureCount = 0;
     std::optional<CloudBackupError> _pendingFailure;
     Subscriptions _subscriptions;
+    std::unique_ptr<AfterFirstFrame> _firstFrame;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -34,8 +34,9 @@ std::string folded(const std::string& text) {
 
 }  // namespace
 
-LiveScoreSearch::LiveScoreSearch(std::shared_ptr<ScoreRepository> scores, ScoreMemoryCache* cache)
-    : _scores(std::move(scores)), _cache(cache) {}
+LiveScoreSearch::LiveScoreSearch(std::shared_ptr<ScoreRepository> scores, ScoreMemoryCache* cache,
+                                 ScoreListController* library)
+    : _scores(std::move(scores)), _cache(cache), _library(library) {}
 
 LiveScoreSearch::~LiveScoreSearch() { *_alive = false; }
 
@@ -46,8 +47,11 @@ void LiveScoreSearch::search(const std::string& query, Answer answer) {
         answer(Outcome<std::vector<Score>>(std::vector<Score>{}));
         return;
     }
-    _scores->searchScores(trimmed, [this, alive = _alive, generation, answer = std::move(answer)](
-                                       Outcome<std::vector<Score>> found) {
+    LibraryList known;
+    if (_library) {
+        if (const auto& list = _library->value(); list.value()) known = *list.value();
+    }
+    auto take = [this, alive = _alive, generation, answer = std::move(answer)](Outcome<std::vector<Score>> found) {
         if (!*alive || generation != _generation) return;
         // Opening a result is then instant: the viewer reads the cache first.
         if (found.ok() && _cache) {
@@ -56,14 +60,15 @@ void LiveScoreSearch::search(const std::string& query, Answer answer) {
             _cache->putAll(entries);
         }
         answer(std::move(found));
-    });
+    };
+    _scores->searchScoresWithin(trimmed, std::move(known), std::move(take));
 }
 
 LiveSearchCard::LiveSearchCard(Services services, Inputs inputs)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4),
       _services(std::move(services)),
       _in(std::move(inputs)),
-      _search(_services.scores, _services.cache) {
+      _search(_services.scores, _services.cache, _services.library) {
     set_name("live_search_card");
     get_style_context()->add_class("live-search-card");
     const auto& l10n = _services.messages.current();

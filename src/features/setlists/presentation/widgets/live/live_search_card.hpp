@@ -36,11 +36,14 @@ class ScoreListController;
 class VirtualList;
 
 // The library's answers to one query after another; only the newest
-// query's answer is passed on.
+// query's answer is passed on. With the library list at hand (`library`),
+// the search ranks the rows and takes the records it finds there instead of
+// reading every matching song's row again.
 class LiveScoreSearch {
 public:
     using Answer = std::function<void(Outcome<std::vector<Score>>)>;
-    LiveScoreSearch(std::shared_ptr<ScoreRepository> scores, ScoreMemoryCache* cache);
+    LiveScoreSearch(std::shared_ptr<ScoreRepository> scores, ScoreMemoryCache* cache,
+                    ScoreListController* library = nullptr);
     ~LiveScoreSearch();
     // An empty (trimmed) query answers an empty list at once.
     void search(const std::string& query, Answer answer);
@@ -49,6 +52,7 @@ public:
 private:
     std::shared_ptr<ScoreRepository> _scores;
     ScoreMemoryCache* _cache;
+    ScoreListController* _library;
     int _generation = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

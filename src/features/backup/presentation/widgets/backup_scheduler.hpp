@@ -1,10 +1,10 @@
 #pragma once
 
-// Automatic backups: at start (once the first frame is drawn) and whenever the window comes back from being
-// iconified, the scheduler makes a backup when automatic backup is on and
-// its interval has passed (each day of the interval counts 23 hours, so a
-// backup made at about the same time each day is not a day late), then
-// hands it to Drive. A failed backup is recorded in the settings and tried
+// Automatic backups: at start (once the first frame is drawn) and whenever
+// the window comes back from being iconified, the scheduler makes a backup
+// when automatic backup is on and its interval has passed (each day of the
+// interval counts 23 hours, so a backup made at about the same time each
+// day is not a day late), then hands it to Drive. A failed backup is recorded in the settings and tried
 // again at the next wake; a failed upload is announced once notices may
 // show (not in live mode or on a song). There is no timer: an interval that
 // passes while the app stays in front is acted on at the next wake. Every

@@ -13,7 +13,8 @@
 // of a desktop whose X server keeps running: GTK leaves the visuals it picked
 // with GL on the root window, and later GTK programs take them from there
 // without opening GL, while the server xvfb-run starts resets, and forgets
-// them, whenever its last client leaves. Run on an X display, e.g.
+// them, whenever its last client leaves. A run without a session bus gets
+// one of its own, as a desktop has. Run on an X display, e.g.
 //   make_library --data-dir /tmp/lib10k --songs 10000 --versions 2
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/tools/startup_probe --data-dir /tmp/lib10k --runs 11
 // Exit status: 0 when the goals hold (first rows within 1.4x the floor's
@@ -75,6 +76,37 @@ struct Start {
     Memory settled;
     int libraries = 0;
     std::set<std::string> heavy;
+};
+
+// A session bus of the probe's own, for a run that has none (xvfb-run alone):
+// a desktop always has one, and without it GLib starts one for the app on
+// every start (dbus-launch), which no desktop start pays. Ended with the
+// probe; none when one is set or dbus-daemon cannot start.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        if (const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS"); set && *set) return;
+        FILE* out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+        if (!out) return;
+        char address[512] = {};
+        char pid[32] = {};
+        const bool read = std::fgets(address, sizeof address, out) && std::fgets(pid, sizeof pid, out);
+        pclose(out);
+        if (!read) return;
+        address[std::strcspn(address, "\n")] = '\0';
+        _pid = static_cast<pid_t>(std::atol(pid));
+        if (_pid <= 0 || !*address) return;
+        setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
+    }
+    ~PrivateSessionBus() {
+        if (_pid > 0) kill(_pid, SIGTERM);
+    }
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+    bool started() const { return _pid > 0; }
+
+private:
+    pid_t _pid = 0;
 };
 
 std::vector<std::string> environmentFor(const fs::path& home, const fs::path& dataDir) {
@@ -342,6 +374,9 @@ int main(int argc, char** argv) {
                      prepared->c_str());
         return 1;
     }
+
+    const PrivateSessionBus bus;
+    if (bus.started()) std::printf("no session bus was set: the starts share one of the probe's own\n");
 
     char pattern[] = "/tmp/bramet-startup-XXXXXX";
     if (!mkdtemp(pattern)) return 1;

@@ -165,8 +165,7 @@ struct FreshRoot {
     std::unique_ptr<AppRoot> root;
     Gtk::Window window;
     ScaffoldWithNavBar* shell = nullptr;
-    bool drawn = false;
-    std::optional<std::chrono::steady_clock::time_point> end;
+    std::unique_ptr<bench::FrameWatch> frames;
 
     FreshRoot(int width, int height) {
         g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
@@ -178,18 +177,8 @@ struct FreshRoot {
         window.set_default_size(width, height);
         window.add(root->widget());
         window.show_all();
-        window.signal_draw().connect(
-            [this](const Cairo::RefPtr<Cairo::Context>&) {
-                if (!drawn && tabShows()) drawn = true;
-                return false;
-            },
-            true);
-        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
-                         G_CALLBACK(+[](GdkFrameClock*, gpointer self) {
-                             auto* root = static_cast<FreshRoot*>(self);
-                             if (root->drawn && !root->end) root->end = std::chrono::steady_clock::now();
-                         }),
-                         this);
+        frames = std::make_unique<bench::FrameWatch>(window);
+        frames->arm([this] { return tabShows(); });
         test::pumpMainContextUntil(nullptr, [&] {
             shell = test::findNamedWidget<ScaffoldWithNavBar>(root->widget(), "tab_shell");
             return shell && shell->get_mapped();
@@ -200,6 +189,7 @@ struct FreshRoot {
         test::pumpIdle();
     }
     ~FreshRoot() {
+        frames.reset();
         window.remove();
         root.reset();
         test::pumpIdle();
@@ -223,12 +213,12 @@ void BM_TapOnSetlistsTabToFirstFrame(benchmark::State& state) {
         }
         const auto begin = std::chrono::steady_clock::now();
         fresh->shell->bar().item(1).clicked();
-        const bool done = test::pumpMainContextUntil(nullptr, [&] { return fresh->end.has_value(); }, 5);
+        const bool done = test::pumpMainContextUntil(nullptr, [&] { return fresh->frames->end().has_value(); }, 5);
         if (!done) {
             state.SkipWithError("the tab's rows did not show");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(*fresh->end - begin).count());
+        state.SetIterationTime(std::chrono::duration<double>(*fresh->frames->end() - begin).count());
         fresh.reset();
         bench::drainMainLoop();
         state.ResumeTiming();

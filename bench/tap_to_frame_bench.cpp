@@ -90,16 +90,7 @@ struct Road {
         window.set_default_size(width, height);
         window.add(root->widget());
         window.show_all();
-        window.signal_draw().connect(
-            [this](const Cairo::RefPtr<Cairo::Context>&) {
-                if (_reached && !_drawn && _reached()) _drawn = true;
-                return false;
-            },
-            true);
-        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint", G_CALLBACK(onPaint),
-                         this);
-        g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "update", G_CALLBACK(onFrameStart),
-                         this);
+        frames = std::make_unique<bench::FrameWatch>(window);
         ready = test::pumpMainContextUntil(nullptr, [&] {
             list = test::findNamedWidget<VirtualList>(root->widget(), "library_songs");
             return list && list->rowCount() >= 10'000;
@@ -116,16 +107,13 @@ struct Road {
     // asks for; answers the seconds between, or a negative number when no
     // such frame came within 5 s.
     double time(const std::function<void()>& tap, std::function<bool()> reached) {
-        _reached = std::move(reached);
-        _drawn = false;
-        _end.reset();
-        frameStart.reset();
+        frames->arm(std::move(reached));
         const auto begin = Clock::now();
         tap();
-        const bool done = test::pumpMainContextUntil(nullptr, [&] { return _end.has_value(); }, 5);
-        _reached = nullptr;
+        const bool done = test::pumpMainContextUntil(nullptr, [&] { return frames->end().has_value(); }, 5);
+        frames->disarm();
         if (!done) return -1;
-        return std::chrono::duration<double>(*_end - begin).count();
+        return std::chrono::duration<double>(*frames->end() - begin).count();
     }
     // Lets what follows a road (a slide, the reads after a frame) end, out of the timing.
     void settle() {
@@ -171,28 +159,14 @@ struct Road {
         return text && text->get_mapped() && !editor->activeSession()->controller->text().empty();
     }
 
-    static void onFrameStart(GdkFrameClock*, gpointer self) {
-        auto* road = static_cast<Road*>(self);
-        if (road->_reached && !road->frameStart) road->frameStart = Clock::now();
-    }
-    static void onPaint(GdkFrameClock*, gpointer self) {
-        auto* road = static_cast<Road*>(self);
-        if (road->_drawn && !road->_end) road->_end = Clock::now();
-    }
-
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     // A real window: frames come from its frame clock, as on a desktop.
     Gtk::Window window;
     VirtualList* list = nullptr;
     bool ready = false;
-    // When the first frame after the tap began (its update phase).
-    std::optional<Clock::time_point> frameStart;
-
-private:
-    std::function<bool()> _reached;
-    bool _drawn = false;
-    std::optional<Clock::time_point> _end;
+    // The last road's frames; frameStart(): when the first frame after the tap began.
+    std::unique_ptr<bench::FrameWatch> frames;
 };
 
 // The version a location shows: "/score/<uuid>" or "/wide/library/score/<uuid>".
@@ -361,7 +335,9 @@ void BM_LibraryArrivalToHomeFrame(benchmark::State& state) {
                 emission += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
             },
             [] { return true; });
-        if (road.frameStart) toFrame += std::chrono::duration<double, std::milli>(*road.frameStart - begin).count();
+        if (const auto& start = road.frames->frameStart()) {
+            toFrame += std::chrono::duration<double, std::milli>(*start - begin).count();
+        }
         state.PauseTiming();
         if (seconds < 0) {
             state.SkipWithError("no frame came after the library");

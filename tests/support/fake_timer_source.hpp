@@ -43,6 +43,13 @@ public:
         std::erase_if(_timers, [](const auto& t) { return t->done; });
     }
 
+    // Whether a timer neither fired nor cancelled is due `delay` from now:
+    // one started just now with that delay.
+    bool pendingDueIn(std::chrono::milliseconds delay) const {
+        return std::any_of(_timers.begin(), _timers.end(),
+                           [&](const auto& t) { return !t->done && t->due == _now + delay; });
+    }
+
     // Timers started and neither fired nor cancelled.
     std::size_t pending() const {
         return static_cast<std::size_t>(std::count_if(_timers.begin(), _timers.end(),

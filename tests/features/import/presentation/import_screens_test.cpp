@@ -30,6 +30,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 #include "../application/import_test_support.hpp"
+#include "support/offline_cover_art.hpp"
 
 namespace bramet {
 namespace {
@@ -74,6 +75,7 @@ protected:
             window->show_all();
         };
         options.maintenance = false;
+        options.overrides.push_back(test::offlineCoverArt());
         options.overrides.push_back(importFileChooserProvider.overrideWithValue(chooser));
         options.overrides.push_back(analyticsServiceProvider.overrideWithValue(analytics));
         startUp = std::make_unique<AppStartUp>(std::move(options));

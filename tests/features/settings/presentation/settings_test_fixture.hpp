@@ -41,6 +41,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/test_paths.hpp"
+#include "support/offline_cover_art.hpp"
 
 namespace bramet::settings_test {
 
@@ -141,6 +142,8 @@ protected:
         };
         options.maintenance = false;
         overrides.push_back(preferencesStoreProvider.overrideWithValue(preferences));
+        // No cover or duration lookup leaves the machine; a test's own cover service comes later and wins.
+        overrides.insert(overrides.begin(), test::offlineCoverArt());
         options.overrides = std::move(overrides);
         startUp = std::make_unique<AppStartUp>(std::move(options));
         startUp->startApp();

@@ -47,6 +47,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/test_paths.hpp"
+#include "support/offline_cover_art.hpp"
 
 namespace bramet {
 namespace {
@@ -123,6 +124,7 @@ protected:
             window->show_all();
         };
         options.maintenance = false;
+        options.overrides.push_back(test::offlineCoverArt());
         options.overrides.push_back(songSiteRegistryProvider.overrideWithValue(registry));
         options.overrides.push_back(sharedMusicLinkResolverProvider.overrideWithValue(resolver));
         options.overrides.push_back(platformChannelsProvider.overrideWithValue(channels));
@@ -285,7 +287,10 @@ TEST_F(ShareReceiverRootTest, PasteWithoutALinkShowsTheNoticeForFourSecondsAfter
     shoot("hint_notice_es_dark_wide");
     timers->advance(3s);
     click("ug_link_hint_paste");
-    ASSERT_TRUE(waitFor([&] { return notice().has_value(); }));
+    // The notice is still up from the first press: wait for the second
+    // press's clipboard answer, which starts the 4 s again.
+    ASSERT_TRUE(waitFor([&] { return timers->pendingDueIn(UgLinkHint::kNoticeTime); }));
+    ASSERT_TRUE(notice().has_value());
     timers->advance(3s);
     settle();
     EXPECT_TRUE(notice().has_value()) << "the second press started the 4 s again";

@@ -49,6 +49,7 @@
 #include "support/memory_preferences_store.hpp"
 #include "support/recording_analytics_service.hpp"
 #include "support/test_paths.hpp"
+#include "support/offline_cover_art.hpp"
 
 namespace bramet {
 namespace {
@@ -173,6 +174,7 @@ protected:
             window->show_all();
         };
         options.maintenance = false;
+        options.overrides.push_back(test::offlineCoverArt());
         options.overrides.push_back(ugWebViewServiceProvider.overrideWithValue(loader));
         options.overrides.push_back(preferencesStoreProvider.overrideWithValue(preferences));
         options.overrides.push_back(timerSourceProvider.overrideWithValue(timers));

@@ -58,6 +58,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/test_paths.hpp"
+#include "support/offline_cover_art.hpp"
 
 namespace bramet {
 namespace {
@@ -115,6 +116,7 @@ protected:
             window->show_all();
         };
         options.maintenance = false;
+        options.overrides.push_back(test::offlineCoverArt());
         options.overrides.push_back(songSiteRegistryProvider.overrideWithValue(registry));
         options.overrides.push_back(preferencesStoreProvider.overrideWithValue(preferences));
         options.overrides.push_back(timerSourceProvider.overrideWithValue(timers));

@@ -115,12 +115,25 @@ std::string ContentHead::toString() const {
 
 SyncRow::SyncRow(std::vector<Field> fields, std::vector<ContentHead> heads, std::vector<std::string> absorbed) {
     _fields.reserve(fields.size());
-    for (Field& f : fields) {
-        auto found = std::find_if(_fields.begin(), _fields.end(), [&](const Field& g) { return g.first == f.first; });
-        if (found != _fields.end()) {
-            found->second = std::move(f.second);
-        } else {
-            _fields.push_back(std::move(f));
+    if (fields.size() > 16) {
+        std::unordered_map<std::string, std::size_t> index;
+        for (Field& f : fields) {
+            auto [at, added] = index.emplace(f.first, _fields.size());
+            if (added) {
+                _fields.push_back(std::move(f));
+            } else {
+                _fields[at->second].second = std::move(f.second);
+            }
+        }
+    } else {
+        for (Field& f : fields) {
+            auto found =
+                std::find_if(_fields.begin(), _fields.end(), [&](const Field& g) { return g.first == f.first; });
+            if (found != _fields.end()) {
+                found->second = std::move(f.second);
+            } else {
+                _fields.push_back(std::move(f));
+            }
         }
     }
     keepFirstSeen(heads, [](const ContentHead& h) { return h.hash(); });

@@ -4,9 +4,11 @@
 // texts, and reading it back. Both sides of the merge are read from text, as
 // in a sync run (the local shadow and a downloaded file share no rows).
 // "peak_growth_mib" is the process's high-water mark during the read above
-// what it held before (the text and the bench's states).
+// what it held before (the text itself, "file_mb", and the bench's states).
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <fstream>
@@ -210,7 +212,10 @@ void BM_SyncDecodeWithDeviceFiftyThousandRows(benchmark::State& state) {
     const std::string text = SyncStateCodec::encode(localState(), SyncDeviceInfo("Laptop", SyncDeviceKind::computer));
     long growth = 0;
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";  // forget the peak of building the text
+        // Give freed memory back first, so that the read's growth shows, then
+        // forget the peak of building the text.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
         const long before = benchHighWaterKib("VmRSS");
         {
             const DecodedSyncState decoded = SyncStateCodec::decodeWithDevice(text);

@@ -57,9 +57,11 @@ void appendRow(std::string& out, const RowId& id, const SyncRow& row) {
     std::vector<const SyncRow::Field*> fields;
     fields.reserve(row.fields().size());
     for (const SyncRow::Field& f : row.fields()) fields.push_back(&f);
-    std::sort(fields.begin(), fields.end(), [](const SyncRow::Field* a, const SyncRow::Field* b) {
+    const auto byName = [](const SyncRow::Field* a, const SyncRow::Field* b) {
         return synctext::compareUtf16(a->first, b->first) < 0;
-    });
+    };
+    // Rows read from a file already hold their fields in this order.
+    if (!std::is_sorted(fields.begin(), fields.end(), byName)) std::sort(fields.begin(), fields.end(), byName);
     for (std::size_t k = 0; k < fields.size(); ++k) {
         if (k > 0) out.push_back(',');
         canonicalJsonStringInto(out, fields[k]->first);

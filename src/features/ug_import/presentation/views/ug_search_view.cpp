@@ -22,11 +22,12 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
 #include "core/router/router.hpp"
 #include "core/text/text.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 #include "features/ug_import/domain/utils/song_site_link.hpp"
-#include "features/ug_import/domain/utils/ug_playlist_link.hpp"
+#include "features/ug_import/domain/utils/share_destination.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
 #include "features/ug_import/presentation/providers/ug_playlist_import_providers.hpp"
@@ -178,6 +179,14 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
     centre->append(*_siteButton);
     row->add(*centre);
     row->add_overlay(*back);
+    auto* refreshIsland = Gtk::make_managed<FloatingIsland>();
+    refreshIsland->set_halign(Gtk::ALIGN_END);
+    refreshIsland->set_valign(Gtk::ALIGN_CENTER);
+    refreshIsland->append(*makeIconButton("ug_results_refresh", "view-refresh-symbolic", t::refreshResults(l),
+                                          [this] { refreshResults(); }));
+    refreshIsland->set_no_show_all(true);
+    _refreshIsland = refreshIsland;
+    row->add_overlay(*refreshIsland);
     bar.pack_start(*row, Gtk::PACK_SHRINK);
     if (_request.targetScore) {
         auto* versionOf = Gtk::make_managed<Gtk::Label>(t::versionOf(l, _request.targetScore->title()));
@@ -374,20 +383,27 @@ void UGSearchView::search() {
 }
 
 bool UGSearchView::openLink(const std::string& value) {
-    if (const auto link = SongSiteLink::find(value)) {
+    const auto found = importLinkOf(value, LinkFirst::song);
+    if (!found) return false;
+    if (found->kind == ImportLink::Kind::song) {
         clearForLink();
-        _openedLink = link;
-        _deps.controller.fetchTab(*link);
+        _openedLink = found->link;
+        _deps.controller.fetchTab(found->link);
         return true;
     }
     // A playlist brings whole songs: not offered to a caller that wants one version or a draft.
     if (_request.targetScore || _request.onDraft) return false;
-    const auto playlist = UgPlaylistLink::find(value);
-    if (!playlist) return false;
     clearForLink();
     _deps.controller.reset();
-    _deps.router.push("/web-import/playlist", *playlist);
+    _deps.router.push("/web-import/playlist", found->link);
     return true;
+}
+
+void UGSearchView::refreshResults() {
+    const auto& state = _deps.controller.current();
+    if (!std::holds_alternative<UGImportSearchResults>(state) && !std::holds_alternative<UGImportError>(state)) return;
+    if (_openedLink) return;  // a song page, not a list
+    _deps.controller.refresh();
 }
 
 void UGSearchView::clearForLink() {
@@ -441,6 +457,11 @@ void UGSearchView::handOver(const UGImportTabPreview& preview) {
 }
 
 void UGSearchView::showBody(const UGImportState& state) {
+    const bool list = std::holds_alternative<UGImportSearchResults>(state) && !_openedLink;
+    if (_refreshIsland) {
+        _refreshIsland->set_visible(list);
+        if (list) _refreshIsland->show_all();
+    }
     if (std::holds_alternative<UGImportIdle>(state)) {
         _stack->set_visible_child("idle");
     } else if (std::holds_alternative<UGImportLoading>(state)) {
@@ -546,6 +567,12 @@ Gtk::Widget* buildWebImportRoutePage(const RouteState& state, ProviderScope& sco
                            .scope = &scope,
                            .pageKey = state.pageKey},
         std::move(request));
+    // F5 and Ctrl+R ask the site again for the list on screen.
+    if (auto* keys = optional(windowKeysProvider)) {
+        attachDesktopShortcuts(*view, *keys, router,
+                               {{GDK_KEY_F5, GdkModifierType(0), [view] { view->refreshResults(); }},
+                                {GDK_KEY_r, GDK_CONTROL_MASK, [view] { view->refreshResults(); }}});
+    }
     view->show();
     return view;
 }

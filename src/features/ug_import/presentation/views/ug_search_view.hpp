@@ -68,6 +68,9 @@ public:
     ~UGSearchView() override;
 
     BrametSearchField& field() { return *_field; }
+    // The result list on screen asked of the site again, past the cache;
+    // nothing while no list is shown.
+    void refreshResults();
 
 private:
     void buildTopBar(Gtk::Box& column);
@@ -96,6 +99,7 @@ private:
     Gtk::Button* _siteButton = nullptr;
     Gtk::Label* _siteLabel = nullptr;
     Gtk::Button* _filterButton = nullptr;
+    Gtk::Widget* _refreshIsland = nullptr;
     Gtk::Revealer* _chips = nullptr;
     std::vector<Gtk::ToggleButton*> _chipButtons;
     Gtk::Stack* _stack = nullptr;

@@ -64,6 +64,9 @@ inline std::string lyricsOnlyPill(const AppLocalizations& l) {
 inline std::string selectVersion(const AppLocalizations& l) {
     return pick(l, {"Select Version", "Seleccionar versión", "Seleziona versione"});
 }
+inline std::string refreshResults(const AppLocalizations& l) {
+    return pick(l, {"Search again (F5)", "Buscar de nuevo (F5)", "Cerca di nuovo (F5)"});
+}
 inline std::string changeSite(const AppLocalizations& l) { return pick(l, {"Change site", "Cambiar sitio", "Cambia sito"}); }
 
 }  // namespace web_import_texts

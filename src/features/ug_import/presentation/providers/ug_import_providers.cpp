@@ -51,8 +51,9 @@ const Provider<WebViewUGRepository> ugRepositoryProvider{"ugRepository", [](Prov
 // Classic Country's index: loaded on first use, refreshed from the site's
 // sitemap once a week, kept for the app's life.
 const Provider<ClassicCountryIndexStore> classicCountryIndexStoreProvider{
-    "classicCountryIndexStore", [](ProviderScope&) {
+    "classicCountryIndexStore", [](ProviderScope& scope) {
         ClassicCountryIndexStore::Options options;
+        options.timers = scope.share(timerSourceProvider);
         options.client = std::make_shared<SoupHttpClient>();
         options.assets = std::make_shared<FileAssetBundle>();
         options.dataFolder = [] { return appDataDirectory(); };

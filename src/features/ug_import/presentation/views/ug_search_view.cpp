@@ -25,6 +25,7 @@
 #include "core/router/keys.hpp"
 #include "core/router/router.hpp"
 #include "core/text/text.hpp"
+#include "features/ug_import/data/repositories/classic_country_repository.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 #include "features/ug_import/domain/utils/song_site_link.hpp"
 #include "features/ug_import/domain/utils/share_destination.hpp"
@@ -246,6 +247,16 @@ void UGSearchView::buildBodies() {
     _stack->add(*ring, "loading");
 
     _resultsBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    _indexNotice = Gtk::make_managed<Gtk::Label>(t::indexCompleting(l));
+    _indexNotice->set_name("ug_index_completing");
+    _indexNotice->set_line_wrap(true);
+    _indexNotice->set_xalign(0);
+    _indexNotice->set_margin_start(16);
+    _indexNotice->set_margin_end(16);
+    _indexNotice->set_margin_bottom(6);
+    _indexNotice->get_style_context()->add_class("bramet-web-dim");
+    _indexNotice->set_no_show_all(true);
+    _resultsBox->pack_start(*_indexNotice, Gtk::PACK_SHRINK);
     _stack->add(*_resultsBox, "results");
 
     _errorBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
@@ -399,6 +410,17 @@ bool UGSearchView::openLink(const std::string& value) {
     return true;
 }
 
+bool UGSearchView::classicCountryIndexComplete() const {
+    if (!_deps.scope) return true;
+    try {
+        auto& sites = _deps.scope->get(songSiteRegistryProvider);
+        const auto* country = dynamic_cast<const ClassicCountryRepository*>(sites.find(SongSite::classicCountry).get());
+        return !country || country->indexComplete();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 void UGSearchView::refreshResults() {
     const auto& state = _deps.controller.current();
     if (!std::holds_alternative<UGImportSearchResults>(state) && !std::holds_alternative<UGImportError>(state)) return;
@@ -487,6 +509,7 @@ void UGSearchView::showBody(const UGImportState& state) {
             _results->show_all();
         }
         _results->show(*results, *_deps.lyricsOnly.state().get());
+        _indexNotice->set_visible(site == SongSite::classicCountry && !classicCountryIndexComplete());
         _stack->set_visible_child("results");
     } else if (const auto* error = std::get_if<UGImportError>(&state)) {
         showError(*error);

@@ -90,6 +90,8 @@ private:
     void showError(const UGImportError& error);
     void handOver(const UGImportTabPreview& preview);
     bool isTop() const;
+    // Whether Classic Country's index has seen its whole site.
+    bool classicCountryIndexComplete() const;
     void setFieldText(const std::string& text);
 
     Deps _deps;
@@ -106,6 +108,7 @@ private:
     Gtk::Label* _idleLine = nullptr;
     UgPlaylistHintCard* _hintCard = nullptr;
     Gtk::Box* _resultsBox = nullptr;
+    Gtk::Label* _indexNotice = nullptr;
     UGResultsListView* _results = nullptr;
     std::string _resultsFor;  // site and query the list was built for
     Gtk::Box* _errorBox = nullptr;

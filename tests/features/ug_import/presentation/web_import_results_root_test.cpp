@@ -8,6 +8,8 @@
 #include <gtkmm/revealer.h>
 #include <gtkmm/togglebutton.h>
 
+#include "l10n/app_messages_provider.hpp"
+
 #include <set>
 
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
@@ -123,6 +125,36 @@ TEST_F(WebImportResultsRootTest, AListIsAskedAgainByItsButtonF5AndCtrlR) {
     settle();
     searchYellow();
     EXPECT_EQ(searches, before);
+}
+
+// Built in one language, the screen and the versions page follow a change of
+// it: the chips, the search hint, the versions' types and the page title.
+TEST_F(WebImportResultsRootTest, TheChipsAndTheVersionsPageFollowALanguageChange) {
+    openWebImport();
+    searchYellow();
+    press("ug_filter_button");
+    EXPECT_EQ(find<Gtk::ToggleButton>("ug_type_chip_Tab")->get_label(), "Tabs");
+    scope().get(appMessagesProvider).setLocale("es");
+    settle();
+    EXPECT_EQ(find<Gtk::ToggleButton>("ug_type_chip_Tab")->get_label(), "Tablaturas");
+    EXPECT_EQ(find<Gtk::ToggleButton>("ug_type_chip_Bass")->get_label(), "Bajo");
+    EXPECT_EQ(searchEntry().get_placeholder_text(), "Busca una canción...");
+    shoot("chips_es_after_switch");
+
+    ASSERT_TRUE(waitFor([&] { return find<Gtk::Widget>("ug_result_row") != nullptr; }));
+    press("ug_result_row");
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/web-import/variants"; }));
+    ASSERT_TRUE(waitFor([&] { return showing("ug_variant_type"); }));
+    EXPECT_EQ(text("ug_variant_type"), "Acordes");
+    scope().get(appMessagesProvider).setLocale("it");
+    settle();
+    EXPECT_EQ(text("ug_variant_type"), "Accordi");
+    auto* bar = find<Gtk::Widget>("ug_variants_bar");
+    ASSERT_NE(bar, nullptr);
+    auto* title = test::findNamedWidget<Gtk::Label>(*bar, "sub_page_title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::string(title->get_text()), "Seleziona versione");
+    shoot("versions_it_after_switch");
 }
 
 }  // namespace

@@ -140,6 +140,9 @@ UGSearchView::UGSearchView(Deps deps, UGImportRequest request)
         [this](const std::optional<SongSite>&) { onSiteChanged(); }));
     _connections.push_back(_deps.lyricsOnly.state().signalChanged().connect(
         [this](const LyricsOnlySongs::Addresses&) { showBody(_deps.controller.current()); }));
+    // Built in one language, the screen follows a change of it.
+    _connections.push_back(_deps.messages.signalChanged().connect(
+        [this](const std::shared_ptr<const AppLocalizations>&) { retitle(); }));
     onSiteChanged();
     _previous = _deps.controller.state().get();
     showBody(*_previous);
@@ -183,8 +186,9 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
     auto* refreshIsland = Gtk::make_managed<FloatingIsland>();
     refreshIsland->set_halign(Gtk::ALIGN_END);
     refreshIsland->set_valign(Gtk::ALIGN_CENTER);
-    refreshIsland->append(*makeIconButton("ug_results_refresh", "view-refresh-symbolic", t::refreshResults(l),
-                                          [this] { refreshResults(); }));
+    _refreshButton = makeIconButton("ug_results_refresh", "view-refresh-symbolic", t::refreshResults(l),
+                                    [this] { refreshResults(); });
+    refreshIsland->append(*_refreshButton);
     refreshIsland->set_no_show_all(true);
     _refreshIsland = refreshIsland;
     row->add_overlay(*refreshIsland);
@@ -214,6 +218,7 @@ void UGSearchView::buildBodies() {
     note->set_pixel_size(72);
     note->get_style_context()->add_class("bramet-web-dim");
     auto* title = centredLabel(t::idleTitle(l), "title-large");
+    _idleTitle = title;
     _idleLine = centredLabel("", "bramet-web-dim");
     idle->pack_start(*note, Gtk::PACK_SHRINK);
     idle->pack_start(*title, Gtk::PACK_SHRINK);
@@ -271,6 +276,24 @@ void UGSearchView::buildBodies() {
 }
 
 SongSite UGSearchView::currentSite() const { return _deps.sites.current(); }
+
+void UGSearchView::retitle() {
+    const AppLocalizations& l = _deps.messages.current();
+    _field->entry().set_placeholder_text(t::searchHint(l));
+    if (auto accessible = _field->entry().get_accessible()) accessible->set_name(t::searchHint(l));
+    for (std::size_t i = 0; i < _chipButtons.size() && i < kTypeFilters.size(); ++i) {
+        _chipButtons[i]->set_label(ugTypeLabel(kTypeFilters[i], l));
+    }
+    _filterButton->set_tooltip_text(t::resetFilters(l));
+    _siteButton->set_tooltip_text(t::changeSite(l));
+    _refreshButton->set_tooltip_text(t::refreshResults(l));
+    _idleTitle->set_text(t::idleTitle(l));
+    _indexNotice->set_text(t::indexCompleting(l));
+    onSiteChanged();
+    // The result list builds its texts when it is built.
+    _resultsFor.clear();
+    showBody(_deps.controller.current());
+}
 
 void UGSearchView::onSiteChanged() {
     const SongSite site = currentSite();

@@ -93,6 +93,8 @@ private:
     // Whether Classic Country's index has seen its whole site.
     bool classicCountryIndexComplete() const;
     void setFieldText(const std::string& text);
+    // The screen's texts again, in the language of the moment.
+    void retitle();
 
     Deps _deps;
     UGImportRequest _request;
@@ -105,7 +107,9 @@ private:
     Gtk::Revealer* _chips = nullptr;
     std::vector<Gtk::ToggleButton*> _chipButtons;
     Gtk::Stack* _stack = nullptr;
+    Gtk::Label* _idleTitle = nullptr;
     Gtk::Label* _idleLine = nullptr;
+    Gtk::Button* _refreshButton = nullptr;
     UgPlaylistHintCard* _hintCard = nullptr;
     Gtk::Box* _resultsBox = nullptr;
     Gtk::Label* _indexNotice = nullptr;

@@ -215,7 +215,9 @@ TEST_F(ClassicCountryIndexStoreTest, ARunThatBreaksMidwayKeepsWhatItFoundAndTheO
     EXPECT_FALSE(store->lastCheck());
     EXPECT_EQ(store->snapshot().search("apple").size(), 1u);
 
-    // Through the stale check the same failure is only logged.
+    // Through the stale check (a day later: the run left pages for later) the
+    // same failure is only logged.
+    now = DateTime::utc(now.instant() + std::chrono::hours(24));
     EXPECT_FALSE(wait(store->refreshIfStale()).failed());
     EXPECT_TRUE(logs.any("[UGImport] classic_country_refresh client broke")) << testing::PrintToString(logs.lines());
 }

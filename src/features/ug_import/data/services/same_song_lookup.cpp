@@ -12,26 +12,43 @@ namespace bramet {
 
 namespace {
 
-// The compared form without its blanks, for plain ASCII text: what
-// normalizeSongText keeps of it (letters lower-cased, digits, "&" as "and"),
-// run together. Titles that differ here differ in the compared form too, so
-// only the few that agree pay for the full comparison. None for text with
-// other characters, which the full comparison decides.
-std::optional<std::string> asciiSongKey(std::string_view text) {
+// What the compared form keeps of a text's ASCII characters (letters
+// lower-cased, digits, "&" as "and"), run together, and whether the text had
+// no other characters. For plain ASCII text this is the compared form
+// without its blanks; for other text it is a subsequence of that form (the
+// other characters fold to letters, or go). So only the few titles that pass
+// it pay for the full comparison.
+struct AsciiSongKey {
     std::string key;
-    key.reserve(text.size());
+    bool whole = true;
+};
+
+AsciiSongKey asciiSongKey(std::string_view text) {
+    AsciiSongKey out;
+    out.key.reserve(text.size());
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) return std::nullopt;
-        if (u >= 'A' && u <= 'Z') {
-            key += static_cast<char>(u - 'A' + 'a');
+        if (u >= 0x80) {
+            out.whole = false;
+        } else if (u >= 'A' && u <= 'Z') {
+            out.key += static_cast<char>(u - 'A' + 'a');
         } else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
-            key += c;
+            out.key += c;
         } else if (c == '&') {
-            key += "and";
+            out.key += "and";
         }
     }
-    return key;
+    return out;
+}
+
+bool isSubsequence(std::string_view part, std::string_view whole) {
+    std::size_t at = 0;
+    for (const char c : part) {
+        at = whole.find(c, at);
+        if (at == std::string_view::npos) return false;
+        ++at;
+    }
+    return true;
 }
 
 std::string withoutBlanks(std::string_view text) {
@@ -58,7 +75,8 @@ std::optional<Score> sameSongIn(DatabaseSession& session, std::string_view title
     session.forEachRow("SELECT uuid, title, artist, updated_at FROM songs WHERE deleted_at IS NULL", {},
                        [&](const RowView& row) {
                            const std::string_view candidate = row.textView(1).value_or("");
-                           if (const auto key = asciiSongKey(candidate); key && *key != soughtKey) return;
+                           const AsciiSongKey key = asciiSongKey(candidate);
+                           if (key.whole ? key.key != soughtKey : !isSubsequence(key.key, soughtKey)) return;
                            const auto candidateArtist = row.textView(2);
                            if (!isSameSong(title, artist, candidate,
                                            candidateArtist ? std::optional<std::string>(*candidateArtist)
@@ -68,8 +86,9 @@ std::optional<Score> sameSongIn(DatabaseSession& session, std::string_view title
                            same.push_back({std::string(row.textView(0).value_or("")),
                                            row.required<DateTime>(3, "songs", "updated_at")});
                        });
-    std::stable_sort(same.begin(), same.end(),
-                     [](const SameSongCandidate& a, const SameSongCandidate& b) { return a.updatedAt.instant() > b.updatedAt.instant(); });
+    std::stable_sort(same.begin(), same.end(), [](const SameSongCandidate& a, const SameSongCandidate& b) {
+        return a.updatedAt.instant() > b.updatedAt.instant();
+    });
     for (const auto& song : same) {
         const auto versions = score_reads::loadVersions(session, song.uuid);
         if (versions.empty()) continue;

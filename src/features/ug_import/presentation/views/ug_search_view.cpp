@@ -189,6 +189,9 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
     _refreshButton = makeIconButton("ug_results_refresh", "view-refresh-symbolic", t::refreshResults(l),
                                     [this] { refreshResults(); });
     refreshIsland->append(*_refreshButton);
+    // Shown with the result list only: the screen's show_all leaves it alone.
+    refreshIsland->show_all();
+    refreshIsland->hide();
     refreshIsland->set_no_show_all(true);
     _refreshIsland = refreshIsland;
     row->add_overlay(*refreshIsland);
@@ -503,10 +506,7 @@ void UGSearchView::handOver(const UGImportTabPreview& preview) {
 
 void UGSearchView::showBody(const UGImportState& state) {
     const bool list = std::holds_alternative<UGImportSearchResults>(state) && !_openedLink;
-    if (_refreshIsland) {
-        _refreshIsland->set_visible(list);
-        if (list) _refreshIsland->show_all();
-    }
+    if (_refreshIsland) _refreshIsland->set_visible(list);
     if (std::holds_alternative<UGImportIdle>(state)) {
         _stack->set_visible_child("idle");
     } else if (std::holds_alternative<UGImportLoading>(state)) {

@@ -367,7 +367,7 @@ TEST_F(ClassicCountryIndexStoreTest, AShippedPageTheSiteNoLongerHasIsForgotten) 
     ASSERT_EQ(store->snapshot().search("old river").size(), 1u);
     ASSERT_FALSE(wait(store->forget("old_lyrics")).failed());
     EXPECT_TRUE(store->snapshot().search("old river").empty());
-    EXPECT_NE(additions().find("!old_lyrics\n"), std::string::npos) << additions();
+    EXPECT_NE(additions().find("# gone: old_lyrics\n"), std::string::npos) << additions();
     auto later = makeStore();
     EXPECT_TRUE(wait(later->load()).result().search("old river").empty());
 }

@@ -36,6 +36,7 @@ struct Loaded {
     std::shared_ptr<const ClassicCountryIndex> additions;
     std::optional<DateTime> lastCheck;
     std::optional<DateTime> lastPartialRun;
+    std::shared_ptr<const std::set<std::string>> gone = std::make_shared<const std::set<std::string>>();
     std::optional<std::string> additionsError;
 };
 
@@ -64,6 +65,18 @@ std::optional<DateTime> partialRunTime(std::string_view value) {
     const auto match = kPartialLine.search(subject);
     if (!match) return std::nullopt;
     return tryDateTimeFromSql(match->str(1));
+}
+
+std::set<std::string> gonePages(std::string_view value) {
+    static const text::Regex kGoneLine(R"(^# gone: (\S+)$)", text::RegexOption::multiLine);
+    const std::u16string subject = text::toUtf16(value);
+    std::set<std::string> out;
+    std::size_t at = 0;
+    while (const auto match = kGoneLine.search(subject, at)) {
+        out.insert(match->str(1));
+        at = match->end();
+    }
+    return out;
 }
 
 // The site refuses this device, or the device has no network: every further
@@ -120,7 +133,11 @@ std::string origin() { return "https://www." + std::string(SongSite::classicCoun
 
 std::vector<ClassicCountryEntry> ClassicCountryIndexSnapshot::search(std::string_view query) const {
     static const ClassicCountryIndex kEmpty;
-    return ClassicCountryIndex::search(shipped ? *shipped : kEmpty, additions ? *additions : kEmpty, query);
+    auto found = ClassicCountryIndex::search(shipped ? *shipped : kEmpty, additions ? *additions : kEmpty, query);
+    if (gone && !gone->empty()) {
+        std::erase_if(found, [this](const ClassicCountryEntry& entry) { return gone->contains(entry.page); });
+    }
+    return found;
 }
 
 bool ClassicCountryIndexSnapshot::knows(const std::string& page) const {
@@ -184,6 +201,7 @@ Task<ClassicCountryIndexSnapshot> ClassicCountryIndexStore::loadOf(const std::sh
                     loaded.additions = std::make_shared<const ClassicCountryIndex>(ClassicCountryIndex::parse(text));
                     loaded.lastCheck = checkedTime(text);
                     loaded.lastPartialRun = partialRunTime(text);
+                    loaded.gone = std::make_shared<const std::set<std::string>>(gonePages(text));
                 }
             } catch (const std::exception& e) {
                 loaded.additionsError = e.what();
@@ -194,7 +212,7 @@ Task<ClassicCountryIndexSnapshot> ClassicCountryIndexStore::loadOf(const std::sh
         if (loaded.additionsError) {
             AppLogger::warning("classic_country_additions_read " + *loaded.additionsError, kTag);
         }
-        state->current = ClassicCountryIndexSnapshot{loaded.shipped, loaded.additions};
+        state->current = ClassicCountryIndexSnapshot{loaded.shipped, loaded.additions, loaded.gone};
         state->lastCheck = loaded.lastCheck;
         state->lastPartialRun = loaded.lastPartialRun;
         co_return state->current;
@@ -225,6 +243,7 @@ Task<void> ClassicCountryIndexStore::save(std::shared_ptr<State> state) {
     std::string contents;
     if (state->lastCheck) contents = "# checked: " + dateTimeToSql(state->lastCheck->toUtc()) + "\n";
     if (state->lastPartialRun) contents += "# partial: " + dateTimeToSql(state->lastPartialRun->toUtc()) + "\n";
+    for (const auto& page : *state->current.gone) contents += "# gone: " + page + "\n";
     contents += state->current.additions->format();
     auto dataFolder = state->options.dataFolder;
     auto writing = runOnWorkerThread([dataFolder, contents = std::move(contents)] {
@@ -326,8 +345,10 @@ Task<void> ClassicCountryIndexStore::forget(std::string page) {
     try {
         auto loading = loadOf(state);
         co_await loading;
-        if (state->current.additions->isSkipped(page)) co_return;
-        state->changeAdditions([&](ClassicCountryIndex& index) { index.skip(page); });
+        if (state->current.gone->contains(page)) co_return;
+        auto gone = std::make_shared<std::set<std::string>>(*state->current.gone);
+        gone->insert(page);
+        state->current.gone = std::move(gone);
         auto saving = save(state);
         co_await saving;
     } catch (...) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class TimerSource;
 struct ClassicCountryIndexSnapshot {
     std::shared_ptr<const ClassicCountryIndex> shipped;
     std::shared_ptr<const ClassicCountryIndex> additions;
+    // Pages of the index the site no longer has: left out of searches.
+    std::shared_ptr<const std::set<std::string>> gone = std::make_shared<const std::set<std::string>>();
 
     std::vector<ClassicCountryEntry> search(std::string_view query) const;
     // An entry or a skipped page of either index.

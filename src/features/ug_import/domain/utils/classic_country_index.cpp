@@ -191,7 +191,7 @@ std::vector<ClassicCountryEntry> ClassicCountryIndex::search(const ClassicCountr
         const auto laid = over._byPage.find(base._entries[i].page);
         if (laid != over._byPage.end()) {
             consider(over._entries[laid->second], over._keys[laid->second]);
-        } else if (!over._skipped.contains(base._entries[i].page)) {  // a shipped page gone from the site
+        } else {
             consider(base._entries[i], base._keys[i]);
         }
     }

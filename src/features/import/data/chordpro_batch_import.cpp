@@ -11,6 +11,7 @@
 #include "core/utils/uuid.hpp"
 #include "features/import/data/folder_tags.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
+#include "features/import/domain/imported_version.hpp"
 #include "features/import/domain/linkesoft_setlist.hpp"
 #include "features/scores/data/score_reads.hpp"
 #include "features/scores/data/sqlite_score_repository.hpp"
@@ -281,8 +282,7 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
             const bool asVersion = batchSong != songs.end();
             std::string storedUuid;
             if (!asVersion) {
-                // Not opened yet: an imported song is no place to pick up from.
-                Score stored = score.copyWith({.lastAccessedAt = std::nullopt});
+                Score stored = asImportedVersion(score);
                 if (!item.tagIds.empty()) {
                     std::vector<std::string> tags;
                     for (const auto& id : item.tagIds) {
@@ -299,15 +299,14 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                 const auto tags = mergedTags(song.score, item.tagIds).value_or(song.score.tagIds());
                 const auto firstLabel = song.versioned ? song.score.versionLabel() : trimmedLabel(song.versionLabel);
                 Score first = song.score.copyWith({.versionLabel = firstLabel, .tagIds = tags});
-                Score added = Score::versionOf(first, score.content(),
-                                               {.versionLabel = trimmedLabel(item.versionLabel),
-                                                .instrument = score.instrument(),
-                                                .musicalKey = score.musicalKey(),
-                                                .bpm = score.bpm(),
-                                                .durationSec = score.durationSec(),
-                                                .timeSignature = score.timeSignature(),
-                                                .sourceUrl = score.sourceUrl()})
-                                    .copyWith({.lastAccessedAt = std::nullopt});
+                Score added = asImportedVersion(Score::versionOf(first, score.content(),
+                                                                 {.versionLabel = trimmedLabel(item.versionLabel),
+                                                                  .instrument = score.instrument(),
+                                                                  .musicalKey = score.musicalKey(),
+                                                                  .bpm = score.bpm(),
+                                                                  .durationSec = score.durationSec(),
+                                                                  .timeSignature = score.timeSignature(),
+                                                                  .sourceUrl = score.sourceUrl()}));
                 SqliteScoreRepository::saveIn(session, added, clock);
                 saveSettings(session, added.uuid(), converted.capo, now);
                 SqliteScoreRepository::saveIn(session, first, clock);

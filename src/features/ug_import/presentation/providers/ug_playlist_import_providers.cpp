@@ -138,7 +138,6 @@ std::unique_ptr<UgPlaylistImportController> makeUgPlaylistImportController(Provi
     auto repository = scope.share(ugRepositoryProvider);
     auto loader = scope.share(ugWebViewServiceProvider);
     auto scores = scope.share(scoreRepositoryProvider);
-    auto songs = scope.share(songRepositoryProvider);
     auto scoreSettings = scope.share(scoreSettingsRepositoryProvider);
     auto setlists = scope.share(setlistRepositoryProvider);
     auto settings = scope.share(appSettingsProvider);
@@ -151,8 +150,9 @@ std::unique_ptr<UgPlaylistImportController> makeUgPlaylistImportController(Provi
         return answered<std::optional<Score>>(
             [scores, url](RepositoryDone<std::optional<Score>> done) { scores->getScoreBySourceUrl(url, done); });
     };
-    d.findSameSong = [scores, songs](std::string title, std::string artist) {
-        return findSameSong(std::move(title), std::move(artist), *scores, *songs);
+    auto database = scope.share(appDatabaseProvider);
+    d.findSameSong = [database](std::string title, std::string artist) {
+        return findSameSong(std::move(title), std::move(artist), *database);
     };
     d.appSettings = [settings]() -> std::optional<AppSettings> {
         const auto& value = settings->state().get();

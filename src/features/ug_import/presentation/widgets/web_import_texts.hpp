@@ -64,6 +64,17 @@ inline std::string lyricsOnlyPill(const AppLocalizations& l) {
 inline std::string selectVersion(const AppLocalizations& l) {
     return pick(l, {"Select Version", "Seleccionar versión", "Seleziona versione"});
 }
+inline std::string indexCompleting(const AppLocalizations& l) {
+    return pick(l, {"The song index of Classic Country is still being completed: more songs appear over the coming "
+                    "days.",
+                    "El índice de canciones de Classic Country aún se está completando: aparecerán más canciones en "
+                    "los próximos días.",
+                    "L'indice dei brani di Classic Country è ancora in completamento: altri brani compariranno nei "
+                    "prossimi giorni."});
+}
+inline std::string refreshResults(const AppLocalizations& l) {
+    return pick(l, {"Search again (F5)", "Buscar de nuevo (F5)", "Cerca di nuovo (F5)"});
+}
 inline std::string changeSite(const AppLocalizations& l) { return pick(l, {"Change site", "Cambiar sitio", "Cambia sito"}); }
 
 }  // namespace web_import_texts

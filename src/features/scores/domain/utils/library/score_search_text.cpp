@@ -67,6 +67,23 @@ std::optional<std::u16string> readable16(std::optional<std::string_view> chordPr
 
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// The text as a reader sees it: markup tags ("<span foreground='red'>",
+// "</b>") go and the character references that stand for "<", ">", "&" and
+// quotes become those characters again. A "<" that opens no tag stays.
+std::u16string withoutMarkup(std::u16string_view text) {
+    static const text::Regex kTag(R"(</?[A-Za-z][A-Za-z0-9]*(?:\s[^<>]*)?/?>)");
+    std::u16string out = kTag.replaceAll(text, u"");
+    static const std::pair<std::u16string_view, char16_t> kReferences[] = {
+        {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&#39;", u'\''},
+        {u"&nbsp;", u' '}, {u"&amp;", u'&'}};
+    for (const auto& [reference, plain] : kReferences) {
+        for (auto at = out.find(reference); at != std::u16string::npos; at = out.find(reference, at + 1)) {
+            out.replace(at, reference.size(), 1, plain);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::u16string ScoreSearchText::fold(std::u16string_view text) {
@@ -134,8 +151,11 @@ std::string ScoreSearchText::normalizeQuery(std::string_view query) {
 
 std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string_view> chordPro,
                                                        std::string_view query) {
-    const auto readable = readable16(chordPro);
+    // The snippet quotes the song as its sheet reads, never its markup.
+    auto readable = readable16(chordPro);
     if (!readable) return std::nullopt;
+    readable = collapseWhiteSpace(withoutMarkup(*readable));
+    if (readable->empty()) return std::nullopt;
     const std::u16string q = fold(collapseWhiteSpace(text::toUtf16(query)));
     if (q.empty()) return std::nullopt;
     const std::size_t a = fold(*readable).find(q);

@@ -95,6 +95,8 @@ TEST(ScoreSearchTextTest, NormalizeQuery) {
 }
 
 TEST(ScoreSearchTextTest, MatchInFindsNothing) {
+    EXPECT_EQ(ScoreSearchText::matchIn(std::string_view("<span foreground='red'>la</span>"), "span"), std::nullopt)
+        << "markup is no text of the song";
     EXPECT_EQ(ScoreSearchText::matchIn(std::string_view("Amazing grace"), "   "), std::nullopt);
     EXPECT_EQ(ScoreSearchText::matchIn(std::string_view("Amazing grace"), "hope"), std::nullopt);
     EXPECT_EQ(ScoreSearchText::matchIn(std::nullopt, "grace"), std::nullopt);
@@ -128,6 +130,14 @@ TEST(ScoreSearchTextTest, MatchInSnippets) {
          "… " + repeat(emoji, 12) + "btarget", "target"},
         {"end never inside a surrogate pair", "targetb" + repeat(emoji, 50), "target",
          "targetb" + repeat(emoji, 35) + " …", "target"},
+        // The snippet reads as the sheet does: markup never shows.
+        {"markup around the match", "[G]Look at the <span foreground=\"red\">stars</span>, look how they shine",
+         "stars", "Look at the stars, look how they shine", "stars"},
+        {"markup before the match", "<b>Verse</b> one\n<i>la la</i> target here", "target",
+         "Verse one la la target here", "target"},
+        {"references read as their characters", "Rock &amp; roll &lt;3 target", "roll <3", "Rock & roll <3 target",
+         "roll <3"},
+        {"a lone < stays", "a < b target", "target", "a < b target", "target"},
     };
     for (const auto& c : cases) {
         const auto m = ScoreSearchText::matchIn(std::string_view(c.text), c.query);

@@ -202,7 +202,7 @@ private:
     // Ink: the watch of the shown version, saves, the tool bar and the PDF layer.
     void buildInk();
     void watchAnnotations();
-    void saveAnnotations(bool markSaved);
+    void saveAnnotations();
     void onAnnotationsChanged();
     void placeInkOverlay();
     void placeTextInk();

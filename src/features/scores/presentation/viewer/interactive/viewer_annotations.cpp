@@ -39,7 +39,7 @@ void InteractiveScoreViewer::buildInk() {
         *_ink, [this](double dx, double dy) { panTextWhileDrawing(dx, dy); });
     if (!_services.annotations) return;
     _inkIsland = std::make_unique<AnnotationIsland>(*_ink, _services.viewer.sheet.messages.current(), [this] {
-        saveAnnotations(true);
+        saveAnnotations();
         _ink->stopDrawing();
     });
     // The viewer's show_all must not undo what the tool bar's mode shows.
@@ -75,19 +75,21 @@ void InteractiveScoreViewer::watchAnnotations() {
     });
 }
 
-void InteractiveScoreViewer::saveAnnotations(bool markSaved) {
+void InteractiveScoreViewer::saveAnnotations() {
     if (!_services.annotations || !_ink->unsaved() || _inkUuid.empty()) return;
-    if (markSaved) _ink->markSaved();
+    // Until it has succeeded the store's lists (older than these strokes)
+    // are not taken: a failed save leaves the ink on screen, unsaved, and
+    // the next Done, version switch or leaving saves it again.
+    const std::uint64_t ticket = _ink->beginSave();
     std::weak_ptr<bool> alive = _alive;
     const std::string uuid = _inkUuid;
     // The store's task owns its copy of the list: a save at leaving completes
     // after the viewer is gone.
     _services.annotations->save(
         uuid, *_ink->strokes(),
-        [this, alive, uuid, tell = _services.inkNotSaved](Outcome<std::monostate> outcome) {
-            if (outcome.ok()) return;
-            reportInkNotSaved(outcome, tell);
-            if (alive.lock() && uuid == _inkUuid) _ink->markUnsaved();
+        [this, alive, uuid, ticket, tell = _services.inkNotSaved](Outcome<std::monostate> outcome) {
+            if (!outcome.ok()) reportInkNotSaved(outcome, tell);
+            if (alive.lock() && uuid == _inkUuid) _ink->endSave(ticket, outcome.ok());
         });
 }
 

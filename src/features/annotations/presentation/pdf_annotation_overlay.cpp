@@ -71,6 +71,8 @@ void PdfAnnotationOverlay::paintPage(const Cairo::RefPtr<Cairo::Context>& cr, in
 }
 
 bool PdfAnnotationOverlay::on_button_press_event(GdkEventButton* event) {
+    // Outside annotation mode a press is the page's (a tap, a drag), never ink.
+    if (!_controller.drawing()) return false;
     if (event->type != GDK_BUTTON_PRESS || event->button != 1 || _active) return true;
     syncLayers();
     const auto [dx, dy] = toDocument(event->x, event->y);

@@ -4,8 +4,8 @@
 // viewer, owning the page registry and one layer per page the PDF view lays
 // out. The stored strokes are painted by the PDF view itself (its page
 // hook), so they scroll and zoom with the pages; the stroke being drawn is
-// painted here, over every page it crosses. While annotation mode is off the
-// viewer lets every pointer through it. Main thread only.
+// painted here, over every page it crosses. The viewer shows it only in
+// annotation mode; outside it, it takes no pointer at all. Main thread only.
 
 #include <gtkmm/drawingarea.h>
 

@@ -207,6 +207,8 @@ private:
     void placeInkOverlay();
     void placeTextInk();
     void dropInkOverlay();
+    // The shown ink input stays under every floating layer, the host's too.
+    void keepInkInputLow();
     // Two fingers move the text sheet while drawing (nothing on a PDF).
     void panTextWhileDrawing(double dx, double dy);
     void updateInkIsland();

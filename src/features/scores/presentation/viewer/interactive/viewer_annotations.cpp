@@ -35,6 +35,7 @@ void InteractiveScoreViewer::buildInk() {
     _ink = std::make_unique<AnnotationController>();
     _inkWatch = std::make_unique<StreamSubscription>();
     _ink->signalChanged().connect(sigc::track_obj([this] { onAnnotationsChanged(); }, *this));
+    signal_size_allocate().connect([this](Gtk::Allocation&) { keepInkInputLow(); }, true);
     _inkTouches = std::make_unique<AnnotationTouchTracker>(
         *_ink, [this](double dx, double dy) { panTextWhileDrawing(dx, dy); });
     if (!_services.annotations) return;
@@ -99,12 +100,33 @@ void InteractiveScoreViewer::onAnnotationsChanged() {
     _inkDrawing = drawing;
     _inkNavigating = navigating;
     if (_pdf) _pdf->setNavigable(!drawing || navigating);
-    if (_inkOverlay) set_overlay_pass_through(*_inkOverlay, !drawing);
-    // Shown only while drawing: its window would otherwise stand over what
-    // the song page lays above the viewer (the first-run tutorial).
+    // The inputs are shown only while drawing: a window of their own takes
+    // every pointer over it, pass-through or not, and would stand over what
+    // the song page lays above the viewer (its bar, the first-run tutorial).
+    if (_inkOverlay) _inkOverlay->set_visible(drawing);
     if (_textInk) _textInk->set_visible(drawing);
+    keepInkInputLow();
     updateIsland();
     updateInkIsland();
+}
+
+void InteractiveScoreViewer::keepInkInputLow() {
+    Gtk::Widget* input = _inkOverlay ? static_cast<Gtk::Widget*>(_inkOverlay.get())
+                                     : static_cast<Gtk::Widget*>(_textInk.get());
+    Gtk::Widget* content = _pdf ? static_cast<Gtk::Widget*>(_pdf.get())
+                                : (_chordPro ? static_cast<Gtk::Widget*>(&_chordPro->sheet().canvas()) : nullptr);
+    if (!input || !content || !input->get_mapped() || !content->get_realized()) return;
+    // The overlay raises every layer of its own each time it lays them out,
+    // and the viewer lays itself out without its host: the input would rise
+    // over the host's floating bar. It goes back right above the page.
+    GdkWindow* layer = gtk_widget_get_parent_window(input->gobj());
+    if (!layer) return;
+    GdkWindow* parent = gdk_window_get_parent(layer);
+    for (GdkWindow* w = gtk_widget_get_window(content->gobj()); w; w = gdk_window_get_parent(w)) {
+        if (gdk_window_get_parent(w) != parent) continue;
+        if (w != layer) gdk_window_restack(layer, w, TRUE);
+        return;
+    }
 }
 
 void InteractiveScoreViewer::placeInkOverlay() {
@@ -113,8 +135,8 @@ void InteractiveScoreViewer::placeInkOverlay() {
     add_overlay(*_inkOverlay);
     // Under the tool bars: they stay pressable while drawing.
     reorder_overlay(*_inkOverlay, 0);
-    set_overlay_pass_through(*_inkOverlay, !_ink->drawing());
-    _inkOverlay->show();
+    _inkOverlay->set_no_show_all(true);
+    _inkOverlay->set_visible(_ink->drawing());
     _pdf->setNavigable(!_ink->drawing() || _ink->navigating());
 }
 

@@ -16,6 +16,7 @@
 
 namespace bramet {
 
+class AnnotationTouchTracker;
 class PdfView;
 
 class PdfAnnotationOverlay : public Gtk::DrawingArea {
@@ -24,6 +25,8 @@ public:
     ~PdfAnnotationOverlay() override;
 
     PdfAnnotationPages& pages() { return _pages; }
+    // Told of every touch on the pages: two fingers move them instead of drawing.
+    void setTouchTracker(AnnotationTouchTracker* tracker) { _tracker = tracker; }
     // Brings the layers in line with the view's current layout.
     void syncLayers();
 
@@ -38,6 +41,11 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
+    bool onTouch(GdkEventTouch* event);
+    // One pointer's stroke (the mouse or a finger), in widget coordinates.
+    void press(int pointer, double x, double y);
+    void move(int pointer, double x, double y);
+    void release(int pointer, double x, double y, bool cancelled);
     std::pair<double, double> toDocument(double x, double y) const;
     void paintPage(const Cairo::RefPtr<Cairo::Context>& cr, int page, const PageRect& shown);
 
@@ -48,6 +56,8 @@ private:
     PdfAnnotationPages _pages;
     std::map<int, std::unique_ptr<PdfPageAnnotationLayer>> _layers;
     PdfPageAnnotationLayer* _active = nullptr;
+    int _activePointer = kMousePointer;
+    AnnotationTouchTracker* _tracker = nullptr;
     sigc::connection _controllerConnection;
     sigc::connection _pagesConnection;
 };

@@ -209,8 +209,10 @@ private:
     void dropInkOverlay();
     // The shown ink input stays under every floating layer, the host's too.
     void keepInkInputLow();
-    // Two fingers move the text sheet while drawing (nothing on a PDF).
-    void panTextWhileDrawing(double dx, double dy);
+    // Two fingers move the text sheet or the pages while drawing, and
+    // spread or close to zoom the pages.
+    void panWhileDrawing(double dx, double dy);
+    void zoomWhileDrawing(double factor);
     void updateInkIsland();
 
     Services _services;

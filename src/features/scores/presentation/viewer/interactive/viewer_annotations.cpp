@@ -37,7 +37,8 @@ void InteractiveScoreViewer::buildInk() {
     _ink->signalChanged().connect(sigc::track_obj([this] { onAnnotationsChanged(); }, *this));
     signal_size_allocate().connect([this](Gtk::Allocation&) { keepInkInputLow(); }, true);
     _inkTouches = std::make_unique<AnnotationTouchTracker>(
-        *_ink, [this](double dx, double dy) { panTextWhileDrawing(dx, dy); });
+        *_ink, [this](double dx, double dy) { panWhileDrawing(dx, dy); },
+        [this](double factor, double, double) { zoomWhileDrawing(factor); });
     if (!_services.annotations) return;
     _inkIsland = std::make_unique<AnnotationIsland>(*_ink, _services.viewer.sheet.messages.current(), [this] {
         saveAnnotations();
@@ -132,6 +133,7 @@ void InteractiveScoreViewer::keepInkInputLow() {
 void InteractiveScoreViewer::placeInkOverlay() {
     if (!_pdf || !_services.annotations) return;
     _inkOverlay = std::make_unique<PdfAnnotationOverlay>(*_ink, *_pdf);
+    _inkOverlay->setTouchTracker(_inkTouches.get());
     add_overlay(*_inkOverlay);
     // Under the tool bars: they stay pressable while drawing.
     reorder_overlay(*_inkOverlay, 0);
@@ -164,11 +166,21 @@ void InteractiveScoreViewer::dropInkOverlay() {
     _inkOverlay.reset();
 }
 
-void InteractiveScoreViewer::panTextWhileDrawing(double, double dy) {
+void InteractiveScoreViewer::panWhileDrawing(double dx, double dy) {
+    // The pages or the text follow the fingers.
+    if (_pdf) {
+        const PagePoint centre = _pdf->centre();
+        _pdf->moveCentreTo(centre.y - dy, std::nullopt, centre.x - dx);
+        return;
+    }
     if (!_chordPro) return;
     auto& canvas = _chordPro->sheet().canvas();
-    // The text follows the fingers.
     canvas.jumpTo(std::clamp(canvas.offset() - dy, 0.0, canvas.maxOffset()));
+}
+
+void InteractiveScoreViewer::zoomWhileDrawing(double factor) {
+    // Text keeps its size while drawing: the ink sits on its lines.
+    if (_pdf) _pdf->setZoom(_pdf->zoom() * factor);
 }
 
 void InteractiveScoreViewer::updateInkIsland() {

@@ -79,5 +79,23 @@ TEST(PdfSongTapsRootTest, TapsOnThePageInkNothingAndTheBarTakesItsClicks) {
     }
 }
 
+// With the pen open the ink layer covers the pages, never the bar: ⋯ still
+// opens the sheet, and a drag on the page still draws.
+TEST(PdfSongTapsRootTest, TheBarStaysAboveTheInkWhileDrawing) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    PdfSongScreen app(1280, 720);
+    ScoreDetailView* view = app.open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(app.tapUntilControlsShown(*view));
+    ASSERT_TRUE(clickAt(app.find("annotation_open")));
+    app.wait();
+    ASSERT_TRUE(view->viewer().annotations().drawing());
+    app.drawStroke(*view);
+    EXPECT_EQ(view->viewer().annotations().strokes()->size(), 1u);
+    ASSERT_TRUE(view->uiState().controlsShown());
+    ASSERT_TRUE(clickAt(*findNamedWidget<Gtk::Widget>(*view, "score_detail_more")));
+    EXPECT_TRUE(app.pump([&] { return app.mapped("viewer_settings_sheet"); })) << "⋯ is under the ink layer";
+}
+
 }  // namespace
 }  // namespace bramet::test

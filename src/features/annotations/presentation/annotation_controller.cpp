@@ -28,10 +28,36 @@ double AnnotationController::inkWidth() const {
 
 void AnnotationController::load(const StrokeList& strokes) {
     // Unsaved ink is never replaced by the store (its echo of our own save,
-    // or another screen's write).
+    // or another screen's write); nor is ink whose save has not succeeded
+    // yet: the store still holds the list before it.
     if (_drawing && _unsaved) return;
+    if (_savingTicket != 0 || _saveFailed) return;
     _strokes = std::make_shared<const StrokeList>(joinTextLinePieces(strokes));
     notify();
+}
+
+std::uint64_t AnnotationController::beginSave() {
+    _unsaved = false;
+    _savingTicket = ++_lastTicket;
+    return _savingTicket;
+}
+
+void AnnotationController::endSave(std::uint64_t ticket, bool stored) {
+    if (ticket == 0 || ticket > _lastTicket) return;
+    const bool last = ticket == _lastTicket;
+    if (last) _savingTicket = 0;
+    if (!stored) {
+        // Whatever the store holds now is older than the strokes on screen.
+        _saveFailed = true;
+        _unsaved = true;
+    } else if (last) {
+        _saveFailed = false;
+    }
+}
+
+void AnnotationController::forgetSaves() {
+    _savingTicket = 0;
+    _saveFailed = false;
 }
 
 void AnnotationController::startDrawing() {

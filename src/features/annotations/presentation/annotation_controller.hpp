@@ -45,12 +45,23 @@ public:
     std::uint32_t inkColor() const;
     double inkWidth() const;
 
-    // The store's latest list; ignored while unsaved ink is being drawn.
+    // The store's latest list; ignored while unsaved ink is being drawn,
+    // while a save is on its way and after a save failed (until one succeeds).
     void load(const StrokeList& strokes);
     // The caller saves the strokes right after; no notification.
     void markSaved() { _unsaved = false; }
     // A save failed: the strokes stay unsaved (and are not replaced by the store).
     void markUnsaved() { _unsaved = true; }
+    // A save of the current strokes starts (they count as saved): the
+    // ticket goes back with its outcome. Until the last save started has
+    // succeeded the store's lists are not taken, so a failed one leaves the
+    // strokes on screen, unsaved, for the next save to retry.
+    std::uint64_t beginSave();
+    void endSave(std::uint64_t ticket, bool stored);
+    bool saving() const { return _savingTicket != 0; }
+    bool saveFailed() const { return _saveFailed; }
+    // Another version comes: what its saves did no longer matters here.
+    void forgetSaves();
     void startDrawing();
     void stopDrawing();
     void setInk(AnnotationInk ink);
@@ -86,6 +97,9 @@ private:
     std::uint32_t _color = kStartColor;
     double _width = kStartWidth;
     bool _unsaved = false;
+    std::uint64_t _lastTicket = 0;
+    std::uint64_t _savingTicket = 0;  // the last save started, while on its way
+    bool _saveFailed = false;
     bool _erasing = false;
     SharedStrokes _eraseSnapshot;
     sigc::signal<void()> _changed;

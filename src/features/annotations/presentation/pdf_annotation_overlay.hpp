@@ -4,8 +4,8 @@
 // viewer, owning the page registry and one layer per page the PDF view lays
 // out. The stored strokes are painted by the PDF view itself (its page
 // hook), so they scroll and zoom with the pages; the stroke being drawn is
-// painted here, over every page it crosses. While annotation mode is off the
-// viewer lets every pointer through it. Main thread only.
+// painted here, over every page it crosses. The viewer shows it only in
+// annotation mode; outside it, it takes no pointer at all. Main thread only.
 
 #include <gtkmm/drawingarea.h>
 
@@ -16,6 +16,7 @@
 
 namespace bramet {
 
+class AnnotationTouchTracker;
 class PdfView;
 
 class PdfAnnotationOverlay : public Gtk::DrawingArea {
@@ -24,6 +25,8 @@ public:
     ~PdfAnnotationOverlay() override;
 
     PdfAnnotationPages& pages() { return _pages; }
+    // Told of every touch on the pages: two fingers move them instead of drawing.
+    void setTouchTracker(AnnotationTouchTracker* tracker) { _tracker = tracker; }
     // Brings the layers in line with the view's current layout.
     void syncLayers();
 
@@ -38,6 +41,11 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
+    bool onTouch(GdkEventTouch* event);
+    // One pointer's stroke (the mouse or a finger), in widget coordinates.
+    void press(int pointer, double x, double y);
+    void move(int pointer, double x, double y);
+    void release(int pointer, double x, double y, bool cancelled);
     std::pair<double, double> toDocument(double x, double y) const;
     void paintPage(const Cairo::RefPtr<Cairo::Context>& cr, int page, const PageRect& shown);
 
@@ -48,6 +56,8 @@ private:
     PdfAnnotationPages _pages;
     std::map<int, std::unique_ptr<PdfPageAnnotationLayer>> _layers;
     PdfPageAnnotationLayer* _active = nullptr;
+    int _activePointer = kMousePointer;
+    AnnotationTouchTracker* _tracker = nullptr;
     sigc::connection _controllerConnection;
     sigc::connection _pagesConnection;
 };

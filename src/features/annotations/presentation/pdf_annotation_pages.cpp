@@ -1,6 +1,7 @@
 #include "features/annotations/presentation/pdf_annotation_pages.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "features/annotations/domain/stroke_geometry.hpp"
 #include "features/annotations/presentation/annotation_strokes_painter.hpp"
@@ -59,13 +60,49 @@ void PdfPageAnnotationLayer::setRect(const PageRect& rect) {
     _pages.registerPage(_page, _rect);
 }
 
-void PdfPageAnnotationLayer::paint(cairo_t* cr, const PageRect& shown) const {
-    const StrokeList strokes = _controller.strokesOn(PdfPageAnchor{_page});
-    if (strokes.empty()) return;
+void PdfPageAnnotationLayer::paint(cairo_t* cr, const PageRect& shown) {
+    const SharedStrokes& all = _controller.strokes();
+    if (all != _listFor) {
+        _listFor = all;
+        _pageStrokes = _controller.strokesOn(PdfPageAnchor{_page});
+        _picture.reset();
+    }
+    if (_pageStrokes.empty() || !(shown.width > 0) || !(shown.height > 0)) return;
+    const AnnotationStrokesPainter painter{.strokes = _pageStrokes, .repaintKey = all.get()};
+    // Device pixels per unit: the view's zoom, the screen's scale.
+    double scale = 1, unused = 0;
+    cairo_user_to_device_distance(cr, &scale, &unused);
+    scale = std::abs(scale);
+    // Ink may reach past the page a little (round caps, the joint of a stroke
+    // from the next page): the picture keeps a margin round it.
+    const double margin = std::max(16.0, 0.05 * shown.width);
+    const double pixels = (shown.width + 2 * margin) * (shown.height + 2 * margin) * scale * scale;
     cairo_save(cr);
     cairo_translate(cr, shown.left, shown.top);
-    AnnotationStrokesPainter{.strokes = strokes, .repaintKey = _controller.strokes().get()}.paint(cr, shown.width,
-                                                                                                  shown.height);
+    if (_pageStrokes.size() < kPictureFromStrokes || pixels > kMaxPicturePixels || !(scale > 0)) {
+        _picture.reset();
+        painter.paint(cr, shown.width, shown.height);
+        cairo_restore(cr);
+        return;
+    }
+    if (!_picture || _pictureFor != all.get() || _pictureWidth != shown.width || _pictureHeight != shown.height ||
+        _pictureScale != scale) {
+        const int w = static_cast<int>(std::ceil((shown.width + 2 * margin) * scale));
+        const int h = static_cast<int>(std::ceil((shown.height + 2 * margin) * scale));
+        _picture.reset(cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_ARGB32, w, h));
+        cairo_surface_set_device_scale(_picture.get(), scale, scale);
+        cairo_t* pc = cairo_create(_picture.get());
+        cairo_translate(pc, margin, margin);
+        painter.paint(pc, shown.width, shown.height);
+        cairo_destroy(pc);
+        _pictureFor = all.get();
+        _pictureWidth = shown.width;
+        _pictureHeight = shown.height;
+        _pictureScale = scale;
+        _pictureMargin = margin;
+    }
+    cairo_set_source_surface(cr, _picture.get(), -_pictureMargin, -_pictureMargin);
+    cairo_paint(cr);
     cairo_restore(cr);
 }
 

@@ -11,6 +11,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -61,8 +62,14 @@ public:
     // The view laid the page out again.
     void setRect(const PageRect& rect);
 
-    // The page's strokes, into `shown` (where the page is painted now).
-    void paint(cairo_t* cr, const PageRect& shown) const;
+    // The page's strokes, into `shown` (where the page is painted now). The
+    // page's own list is kept until the strokes change; a page with many
+    // strokes is painted once into a picture of its size, and each frame
+    // after that only copies it, until the strokes or the size change.
+    void paint(cairo_t* cr, const PageRect& shown);
+    // The picture is made from this many strokes on, up to this many device pixels.
+    static constexpr std::size_t kPictureFromStrokes = 24;
+    static constexpr double kMaxPicturePixels = 4.0 * 1024 * 1024;
 
     // Positions are the layer's own: document coordinates minus the page's top-left.
     bool pointerDown(int pointer, double x, double y);
@@ -85,6 +92,15 @@ private:
     std::optional<int> _pointer;
     std::vector<double> _live;  // document coordinates
     sigc::connection _connection;
+    // The page's strokes and their picture, and what each was made from.
+    struct SurfaceDeleter {
+        void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    };
+    SharedStrokes _listFor;
+    StrokeList _pageStrokes;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> _picture;
+    const void* _pictureFor = nullptr;
+    double _pictureWidth = 0, _pictureHeight = 0, _pictureScale = 0, _pictureMargin = 0;
 };
 
 }  // namespace bramet

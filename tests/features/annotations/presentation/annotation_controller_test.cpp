@@ -145,5 +145,62 @@ TEST(AnnotationControllerTest, TheStoreNeverOverwritesUnsavedInk) {
     EXPECT_EQ(c.strokes()->size(), 1u);
 }
 
+// Ink drawn, Done pressed (a save starts, drawing ends), then the store
+// sends its older list while the save is on its way or after it failed.
+TEST(AnnotationControllerTest, InkWhoseSaveHasNotSucceededIsNeverReplacedByTheStore) {
+    const StrokeList older = {makeStroke(AnnotationTool::pen, 0xFF000000, 0.004, PdfPageAnchor{0}, {0.5f, 0.5f})};
+    const struct {
+        const char* name;
+        std::vector<bool> outcomes;  // of the saves, in order; none: still on its way
+        std::size_t shown;           // strokes after the store's list came
+        bool unsaved, failed;
+    } cases[] = {
+        {"on its way", {}, 2, false, false},
+        {"failed", {false}, 2, true, true},
+        {"failed, then the retry stored it", {false, true}, 1, false, false},
+        {"stored", {true}, 1, false, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        AnnotationController c;
+        c.load(older);
+        c.startDrawing();
+        c.addStrokes({piece(0, {0.1f, 0.1f, 0.2f, 0.2f})});
+        std::uint64_t ticket = c.beginSave();
+        c.stopDrawing();
+        for (std::size_t i = 0; i < t.outcomes.size(); ++i) {
+            c.endSave(ticket, t.outcomes[i]);
+            if (i + 1 < t.outcomes.size()) {
+                // The next Done (or leaving) saves again: it was left unsaved.
+                ASSERT_TRUE(c.unsaved());
+                ticket = c.beginSave();
+            }
+        }
+        c.load(older);
+        EXPECT_EQ(c.strokes()->size(), t.shown);
+        EXPECT_EQ(c.unsaved(), t.unsaved);
+        EXPECT_EQ(c.saveFailed(), t.failed);
+    }
+}
+
+TEST(AnnotationControllerTest, OnlyTheLastSaveStartedLetsTheStoreInAgain) {
+    const StrokeList older = {makeStroke(AnnotationTool::pen, 0xFF000000, 0.004, PdfPageAnchor{0}, {0.5f, 0.5f})};
+    AnnotationController c;
+    c.addStrokes({piece(0, {0.1f, 0.1f, 0.2f, 0.2f})});
+    const auto first = c.beginSave();
+    c.addStrokes({piece(0, {0.3f, 0.3f, 0.4f, 0.4f})});
+    const auto second = c.beginSave();
+    c.endSave(first, true);
+    c.load(older);
+    EXPECT_EQ(c.strokes()->size(), 2u) << "the second save is still on its way";
+    c.endSave(second, false);
+    c.load(older);
+    EXPECT_EQ(c.strokes()->size(), 2u);
+    // Another version: its own list comes in.
+    c.forgetSaves();
+    c.load({});
+    EXPECT_TRUE(c.strokes()->empty());
+}
+
 }  // namespace
 }  // namespace bramet

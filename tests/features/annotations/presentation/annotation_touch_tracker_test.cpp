@@ -71,5 +71,36 @@ TEST_F(Tracked, StoppingTheModeEndsNavigatingAndTheFingersAreForgottenAsTheyLift
     EXPECT_EQ(scroll, 0);
 }
 
+TEST(AnnotationTouchTrackerTest, TwoFingersSpreadingOrClosingZoomRoundTheirCentre) {
+    AnnotationController controller;
+    double zoom = 1, panned = 0;
+    std::pair<double, double> at;
+    AnnotationTouchTracker tracker{controller, [&](double dx, double) { panned += dx; },
+                                   [&](double factor, double x, double y) {
+                                       zoom *= factor;
+                                       at = {x, y};
+                                   }};
+    controller.startDrawing();
+    tracker.down(1, 100, 200);
+    tracker.move(1, 90, 200);
+    EXPECT_EQ(zoom, 1) << "one finger draws";
+    tracker.down(2, 200, 200);
+    // Both fingers 50 px out: twice as far apart, round the same centre.
+    tracker.move(1, 40, 200);
+    tracker.move(2, 250, 200);
+    EXPECT_NEAR(zoom, 210.0 / 110.0, 1e-9);
+    EXPECT_NEAR(at.first, 145, 1e-9);
+    EXPECT_NEAR(panned, 0, 1e-9);
+    // Closing them zooms back out.
+    tracker.move(1, 90, 200);
+    tracker.move(2, 200, 200);
+    EXPECT_NEAR(zoom, 1, 1e-9);
+    // The finger left alone pans and never zooms.
+    tracker.up(2);
+    tracker.move(1, 60, 200);
+    EXPECT_NEAR(zoom, 1, 1e-9);
+    EXPECT_NEAR(panned, -30, 1e-9);
+}
+
 }  // namespace
 }  // namespace bramet

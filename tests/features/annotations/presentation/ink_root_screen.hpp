@@ -2,11 +2,14 @@
 
 // The real app root over a temp library, with fake timers and a fake song
 // clock, the song screen's gesture coaching already seen: the ink GUI tests
-// save their songs, show it, then open a song from the library.
+// save their songs, show it, then open a song from the library. In an
+// off-screen window by default; in a shown `Gtk::Window` for the tests that
+// click through the X server.
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <chrono>
 #include <functional>
@@ -34,17 +37,21 @@
 
 namespace bramet::test {
 
-struct InkRootScreen {
-    InkRootScreen() : db(file.openMain()) {
+template <typename WindowType>
+struct InkRootScreenIn {
+    // `more` replaces further parts of the app (a store that fails).
+    explicit InkRootScreenIn(std::vector<ProviderOverride> more = {}) : db(file.openMain()) {
         preferences->flags[GestureCoachingOverlay::kScoreKey] = true;
         auto clock = std::make_shared<SteadyClock>();
         clock->now = [this] { return now; };
-        scope = std::make_unique<ProviderScope>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides{
             appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
             preferencesStoreProvider.overrideWithValue(preferences), timerSourceProvider.overrideWithValue(timers),
-            steadyClockProvider.overrideWithValue(clock)});
+            steadyClockProvider.overrideWithValue(clock)};
+        for (auto& o : more) overrides.push_back(std::move(o));
+        scope = std::make_unique<ProviderScope>(std::move(overrides));
     }
-    ~InkRootScreen() {
+    ~InkRootScreenIn() {
         window.remove();
         root.reset();
     }
@@ -105,6 +112,10 @@ struct InkRootScreen {
     StrokeList stored(const std::string& uuid) {
         return db->run([uuid](DatabaseSession& s) { return SqliteAnnotationRepository::read(s, uuid); }).get();
     }
+    // Rows of the ink table, whatever they hold (an empty list is no row).
+    std::size_t inkRows() {
+        return db->run([](DatabaseSession& s) { return s.select("SELECT score_id FROM annotations").size(); }).get();
+    }
 
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
@@ -113,8 +124,10 @@ struct InkRootScreen {
     std::chrono::steady_clock::time_point now{};
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    WindowType window;
     int clicks = 0;
 };
+
+using InkRootScreen = InkRootScreenIn<Gtk::OffscreenWindow>;
 
 }  // namespace bramet::test

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "features/annotations/presentation/annotation_strokes_painter.hpp"
+
 namespace bramet {
 namespace {
 
@@ -89,6 +91,72 @@ TEST(PdfAnnotationPagesTest, ALayerLeavesTheRegistryUnlessANewerOneTookItsPage) 
     EXPECT_EQ(pages.rectOf(0)->width, 20);
     newer.reset();
     EXPECT_FALSE(pages.rectOf(0).has_value());
+}
+
+// Pixels of the page's ink painted by the layer, frame after frame, into an
+// image `scale` times the page's size: a fresh picture per frame from the
+// given strokes, for comparison.
+std::vector<unsigned char> inkPixels(PdfPageAnnotationLayer* layer, const StrokeList& strokes, double scale,
+                                     int frames = 1) {
+    const PageRect shown{10, 20, 120, 160};
+    const int w = static_cast<int>(160 * scale), h = static_cast<int>(220 * scale);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    for (int i = 0; i < frames; ++i) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, scale, scale);
+        if (layer) {
+            layer->paint(cr, shown);
+        } else {
+            cairo_translate(cr, shown.left, shown.top);
+            AnnotationStrokesPainter{.strokes = strokes}.paint(cr, shown.width, shown.height);
+        }
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> out(data, data + cairo_image_surface_get_stride(surface) * h);
+    cairo_surface_destroy(surface);
+    return out;
+}
+
+// The share of bytes that differ by more than a rounding step.
+double differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += std::abs(int(a[i]) - int(b[i])) > 2;
+    return static_cast<double>(n) / static_cast<double>(a.size());
+}
+
+TEST(PdfAnnotationPagesTest, APageShowsItsStrokesAsTheyAreFrameAfterFrameAndAfterEveryChange) {
+    const struct {
+        const char* name;
+        int strokes;
+        double scale;
+    } cases[] = {{"few strokes", 3, 1}, {"many strokes", 60, 1}, {"many, zoomed", 60, 2.5}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        AnnotationController controller;
+        PdfAnnotationPages pages;
+        PdfPageAnnotationLayer layer{controller, pages, PageRect{8, 8, 100, 200}, 0};
+        std::vector<StrokePiece> pieces;
+        for (int i = 0; i < t.strokes; ++i) {
+            const float x = 0.05f + 0.9f * float(i % 10) / 10, y = 0.05f + 0.9f * float(i / 10) / 7;
+            // The first reaches past the page's left edge.
+            pieces.push_back({PdfPageAnchor{0}, {i == 0 ? -0.08f : x, y, x + 0.08f, y + 0.05f}});
+        }
+        pieces.push_back({PdfPageAnchor{1}, {0.5f, 0.5f, 0.6f, 0.6f}});  // another page's
+        controller.addStrokes(pieces);
+        const auto expected = inkPixels(nullptr, controller.strokesOn(PdfPageAnchor{0}), t.scale);
+        EXPECT_LT(differing(inkPixels(&layer, {}, t.scale, 3), expected), 0.001);
+        // A stroke more and one erased: the next frame shows the new list.
+        controller.addStrokes({{PdfPageAnchor{0}, {0.1f, 0.9f, 0.9f, 0.95f}}});
+        controller.eraseAt(PdfPageAnchor{0}, 0.05, 0.05, 0.02, 2);
+        const auto changed = inkPixels(nullptr, controller.strokesOn(PdfPageAnchor{0}), t.scale);
+        ASSERT_GT(differing(changed, expected), 0.001);
+        EXPECT_LT(differing(inkPixels(&layer, {}, t.scale, 2), changed), 0.001);
+    }
 }
 
 }  // namespace

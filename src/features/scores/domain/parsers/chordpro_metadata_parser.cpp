@@ -5,6 +5,7 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/record_ops.hpp"
+#include "features/scores/domain/parsers/chordpro_parser.hpp"
 #include "features/scores/domain/utils/chordpro/field_directives.hpp"
 #include "features/scores/domain/utils/chordpro/line_endings.hpp"
 #include "features/scores/domain/utils/media/media_link_parser.hpp"
@@ -66,7 +67,8 @@ ChordProMetadataResult ChordProMetadataParser::extract(std::string_view text, Su
     for (auto& line : text::splitLines(text::toUtf8(joined))) {
         const auto pair = parseDirectiveLine(line);
         if (!pair) {
-            if (!text::isBlank(line)) bodyStarted = true;
+            // The file's own comments come before the song as often as in it.
+            if (!text::isBlank(line) && !ChordProParser::isCommentLine(line)) bodyStarted = true;
             body.push_back(std::move(line));
             continue;
         }

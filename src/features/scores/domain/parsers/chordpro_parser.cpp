@@ -263,7 +263,19 @@ bool isTabStart(View line) {
     return inside && (equalsIgnoringAsciiCase(*inside, u"start_of_tab") || equalsIgnoringAsciiCase(*inside, u"sot"));
 }
 
-ChordProSegment textSegment(View text) { return ChordProSegment{std::nullopt, std::nullopt, text::toUtf8(text)}; }
+// ChordPro's text markup (a part of Pango's: bold, italic, underline,
+// spans ...) as other tools write it. The sheet and the print draw the text
+// without it: each opening or closing tag of the known kinds goes, on its
+// own, so a tag cut off by a chord goes too; any other "<" is text.
+std::string withoutMarkup(View text) {
+    if (text.find(u'<') == View::npos) return text::toUtf8(text);
+    static const text::Regex kTag(
+        R"(</?(?:b|i|u|s|tt|sub|sup|big|small|span)(?:\s+[a-z_]+\s*=\s*(?:"[^"<>]*"|'[^'<>]*'))*\s*/?>)",
+        text::RegexOption::caseInsensitive);
+    return text::toUtf8(kTag.replaceAll(text, std::u16string_view()));
+}
+
+ChordProSegment textSegment(View text) { return ChordProSegment{std::nullopt, std::nullopt, withoutMarkup(text)}; }
 
 // Segments of a lyric text: the text before the first "[", then one segment
 // per `\[([^\]]+)\]([^\[]*)`. An unclosed "[" or an empty "[]" is dropped up
@@ -292,7 +304,7 @@ void appendSegments(View text, std::vector<ChordProSegment>& out) {
         } else {
             segment.chord = text::toUtf8(inside);
         }
-        segment.text = text::toUtf8(after);
+        segment.text = withoutMarkup(after);
         out.push_back(std::move(segment));
         open = next;
     }
@@ -335,7 +347,7 @@ ChordProLine parseLine(View line) {
     if (i < line.size() && line[i] == u'{') {
         const std::size_t close = line.find(u'}', i + 1);
         if (close != View::npos && close > i + 1) {
-            result.directive = text::toUtf8(line.substr(i + 1, close - i - 1));
+            result.directive = withoutMarkup(line.substr(i + 1, close - i - 1));
             const View rest = line.substr(close + 1);
             if (!text::isBlank(rest)) appendSegments(rest, result.segments);
             return result;
@@ -379,6 +391,10 @@ ChordProDocument ChordProParser::parse(std::string_view input) {
     std::u16string sectionBuffer;
     std::size_t i = 0;
     while (i < raw.size()) {
+        if (!raw[i].empty() && raw[i].front() == u'#') {
+            ++i;
+            continue;
+        }
         const auto afterLinkesoft = linkesoftLine(raw[i], linkesoftBuffer);
         ++i;
         if (!afterLinkesoft) continue;

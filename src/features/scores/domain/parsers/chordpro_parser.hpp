@@ -27,6 +27,10 @@ class ChordProParser {
 public:
     static ChordProDocument parse(std::string_view text);
 
+    // A line that begins with "#" is a comment of the file's author: kept in
+    // the text, never shown or printed (outside tab blocks, taken as written).
+    static bool isCommentLine(std::string_view line) { return !line.empty() && line.front() == '#'; }
+
     // The capo fret named by a "capo" directive, a capo comment or a line
     // starting with "Capo"; none when absent or too long for an int.
     static std::optional<int> extractCapo(std::string_view text);

@@ -35,6 +35,8 @@ TEST(ChordProMetadataParser, RepeatedDirectivesAndTheKeyBeforeTheBody) {
          "{soc}\n{key: G}\nla", false},
         {"blank lines do not start the body", "\n  \n{key: D}\nla", std::nullopt, std::nullopt, "D", std::nullopt,
          "la", true},
+        {"the file's comments do not start the body", "# from another app\n{key: E}\nla", std::nullopt,
+         std::nullopt, "E", std::nullopt, "# from another app\nla", true},
         {"tempo as words stays", "{tempo: fast}\nla", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
          "{tempo: fast}\nla", false},
         {"tempo as number", "{tempo: 96}\n{bpm: slow}\nla", std::nullopt, std::nullopt, std::nullopt, 96,

@@ -35,6 +35,14 @@ bool isHiddenName(std::string_view name) {
 }
 bool isCommentName(std::string_view name) { return isOneOf(name, kCommentNames); }
 bool isHeadingName(std::string_view name) { return name == "c" || name == "comment"; }
+// What the sheet draws of a directive line: headings (comments, a recalled
+// chorus, a labelled tab), dividers and tab blocks. The many other
+// directives other tools write (fonts, colours, columns, pages, images, new
+// songs) mean nothing here and would show as stray labels.
+bool isDrawnName(std::string_view name) {
+    return isCommentName(name) || name == "chorus" || name == "divider" || name == "tab" ||
+           name == "start_of_tab" || name == "sot";
+}
 bool isChorusStart(std::string_view name) { return name == "soc" || name == "start_of_chorus"; }
 
 // The directive's name: its text before the first ":", trimmed, lower case.
@@ -252,6 +260,7 @@ std::vector<VisibleScoreLine> VisibleScoreLines::of(const ChordProDocument& docu
             if (isCommentName(name) && SourceNote::creditOfDirective(*line.directive)) continue;
             if (name == "define" || name.starts_with("define-")) continue;
             if (hideTabs && isHeadingName(name) && onlyTabsFollow(lines, i)) continue;
+            if (!line.tabLines && !isDrawnName(name)) continue;
         }
         if (!line.directive && pending && !shown.empty() && !shown.back().line.directive) {
             const std::size_t p = *pending;

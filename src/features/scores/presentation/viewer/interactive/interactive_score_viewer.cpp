@@ -190,7 +190,7 @@ InteractiveScoreViewer::~InteractiveScoreViewer() {
     // Unsaved ink is stored under the version it was drawn on; the save
     // finishes after the viewer is gone.
     _inkWatch->cancel();
-    saveAnnotations(false);
+    saveAnnotations();
     dropInkOverlay();
     *_alive = false;
     _settingsConnection.disconnect();
@@ -551,8 +551,9 @@ void InteractiveScoreViewer::setInputs(InteractiveViewerInputs inputs) {
     if (versionChanged && _ink) {
         // The old version's ink is stored under its own uuid before the
         // controller is emptied for the new one.
-        saveAnnotations(true);
+        saveAnnotations();
         _ink->stopDrawing();
+        _ink->forgetSaves();
         _ink->load({});
         _inkWatch->cancel();
         _inkUuid.clear();

@@ -202,13 +202,17 @@ private:
     // Ink: the watch of the shown version, saves, the tool bar and the PDF layer.
     void buildInk();
     void watchAnnotations();
-    void saveAnnotations(bool markSaved);
+    void saveAnnotations();
     void onAnnotationsChanged();
     void placeInkOverlay();
     void placeTextInk();
     void dropInkOverlay();
-    // Two fingers move the text sheet while drawing (nothing on a PDF).
-    void panTextWhileDrawing(double dx, double dy);
+    // The shown ink input stays under every floating layer, the host's too.
+    void keepInkInputLow();
+    // Two fingers move the text sheet or the pages while drawing, and
+    // spread or close to zoom the pages.
+    void panWhileDrawing(double dx, double dy);
+    void zoomWhileDrawing(double factor);
     void updateInkIsland();
 
     Services _services;

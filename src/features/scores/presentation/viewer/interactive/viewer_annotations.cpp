@@ -35,11 +35,13 @@ void InteractiveScoreViewer::buildInk() {
     _ink = std::make_unique<AnnotationController>();
     _inkWatch = std::make_unique<StreamSubscription>();
     _ink->signalChanged().connect(sigc::track_obj([this] { onAnnotationsChanged(); }, *this));
+    signal_size_allocate().connect([this](Gtk::Allocation&) { keepInkInputLow(); }, true);
     _inkTouches = std::make_unique<AnnotationTouchTracker>(
-        *_ink, [this](double dx, double dy) { panTextWhileDrawing(dx, dy); });
+        *_ink, [this](double dx, double dy) { panWhileDrawing(dx, dy); },
+        [this](double factor, double, double) { zoomWhileDrawing(factor); });
     if (!_services.annotations) return;
     _inkIsland = std::make_unique<AnnotationIsland>(*_ink, _services.viewer.sheet.messages.current(), [this] {
-        saveAnnotations(true);
+        saveAnnotations();
         _ink->stopDrawing();
     });
     // The viewer's show_all must not undo what the tool bar's mode shows.
@@ -75,19 +77,21 @@ void InteractiveScoreViewer::watchAnnotations() {
     });
 }
 
-void InteractiveScoreViewer::saveAnnotations(bool markSaved) {
+void InteractiveScoreViewer::saveAnnotations() {
     if (!_services.annotations || !_ink->unsaved() || _inkUuid.empty()) return;
-    if (markSaved) _ink->markSaved();
+    // Until it has succeeded the store's lists (older than these strokes)
+    // are not taken: a failed save leaves the ink on screen, unsaved, and
+    // the next Done, version switch or leaving saves it again.
+    const std::uint64_t ticket = _ink->beginSave();
     std::weak_ptr<bool> alive = _alive;
     const std::string uuid = _inkUuid;
     // The store's task owns its copy of the list: a save at leaving completes
     // after the viewer is gone.
     _services.annotations->save(
         uuid, *_ink->strokes(),
-        [this, alive, uuid, tell = _services.inkNotSaved](Outcome<std::monostate> outcome) {
-            if (outcome.ok()) return;
-            reportInkNotSaved(outcome, tell);
-            if (alive.lock() && uuid == _inkUuid) _ink->markUnsaved();
+        [this, alive, uuid, ticket, tell = _services.inkNotSaved](Outcome<std::monostate> outcome) {
+            if (!outcome.ok()) reportInkNotSaved(outcome, tell);
+            if (alive.lock() && uuid == _inkUuid) _ink->endSave(ticket, outcome.ok());
         });
 }
 
@@ -97,22 +101,44 @@ void InteractiveScoreViewer::onAnnotationsChanged() {
     _inkDrawing = drawing;
     _inkNavigating = navigating;
     if (_pdf) _pdf->setNavigable(!drawing || navigating);
-    if (_inkOverlay) set_overlay_pass_through(*_inkOverlay, !drawing);
-    // Shown only while drawing: its window would otherwise stand over what
-    // the song page lays above the viewer (the first-run tutorial).
+    // The inputs are shown only while drawing: a window of their own takes
+    // every pointer over it, pass-through or not, and would stand over what
+    // the song page lays above the viewer (its bar, the first-run tutorial).
+    if (_inkOverlay) _inkOverlay->set_visible(drawing);
     if (_textInk) _textInk->set_visible(drawing);
+    keepInkInputLow();
     updateIsland();
     updateInkIsland();
+}
+
+void InteractiveScoreViewer::keepInkInputLow() {
+    Gtk::Widget* input = _inkOverlay ? static_cast<Gtk::Widget*>(_inkOverlay.get())
+                                     : static_cast<Gtk::Widget*>(_textInk.get());
+    Gtk::Widget* content = _pdf ? static_cast<Gtk::Widget*>(_pdf.get())
+                                : (_chordPro ? static_cast<Gtk::Widget*>(&_chordPro->sheet().canvas()) : nullptr);
+    if (!input || !content || !input->get_mapped() || !content->get_realized()) return;
+    // The overlay raises every layer of its own each time it lays them out,
+    // and the viewer lays itself out without its host: the input would rise
+    // over the host's floating bar. It goes back right above the page.
+    GdkWindow* layer = gtk_widget_get_parent_window(input->gobj());
+    if (!layer) return;
+    GdkWindow* parent = gdk_window_get_parent(layer);
+    for (GdkWindow* w = gtk_widget_get_window(content->gobj()); w; w = gdk_window_get_parent(w)) {
+        if (gdk_window_get_parent(w) != parent) continue;
+        if (w != layer) gdk_window_restack(layer, w, TRUE);
+        return;
+    }
 }
 
 void InteractiveScoreViewer::placeInkOverlay() {
     if (!_pdf || !_services.annotations) return;
     _inkOverlay = std::make_unique<PdfAnnotationOverlay>(*_ink, *_pdf);
+    _inkOverlay->setTouchTracker(_inkTouches.get());
     add_overlay(*_inkOverlay);
     // Under the tool bars: they stay pressable while drawing.
     reorder_overlay(*_inkOverlay, 0);
-    set_overlay_pass_through(*_inkOverlay, !_ink->drawing());
-    _inkOverlay->show();
+    _inkOverlay->set_no_show_all(true);
+    _inkOverlay->set_visible(_ink->drawing());
     _pdf->setNavigable(!_ink->drawing() || _ink->navigating());
 }
 
@@ -140,11 +166,21 @@ void InteractiveScoreViewer::dropInkOverlay() {
     _inkOverlay.reset();
 }
 
-void InteractiveScoreViewer::panTextWhileDrawing(double, double dy) {
+void InteractiveScoreViewer::panWhileDrawing(double dx, double dy) {
+    // The pages or the text follow the fingers.
+    if (_pdf) {
+        const PagePoint centre = _pdf->centre();
+        _pdf->moveCentreTo(centre.y - dy, std::nullopt, centre.x - dx);
+        return;
+    }
     if (!_chordPro) return;
     auto& canvas = _chordPro->sheet().canvas();
-    // The text follows the fingers.
     canvas.jumpTo(std::clamp(canvas.offset() - dy, 0.0, canvas.maxOffset()));
+}
+
+void InteractiveScoreViewer::zoomWhileDrawing(double factor) {
+    // Text keeps its size while drawing: the ink sits on its lines.
+    if (_pdf) _pdf->setZoom(_pdf->zoom() * factor);
 }
 
 void InteractiveScoreViewer::updateInkIsland() {

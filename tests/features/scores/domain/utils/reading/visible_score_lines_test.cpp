@@ -99,6 +99,40 @@ TEST(VisibleScoreLinesTest, Of) {
     }
 }
 
+// Files written by other ChordPro tools: their comments, their formatting
+// and page directives and whatever else the reader does not draw show
+// nothing; what it draws stays.
+TEST(VisibleScoreLinesTest, FilesOfOtherTools) {
+    struct Case {
+        const char* name;
+        const char* chordPro;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"comment lines", "# Exported by another app\n{title: A}\n# verse one\n[G]Hello\n#\n[C]World",
+         {"[G]Hello @1", "[C]World @2"}},
+        {"a # after blanks or inside a line is text", "  # one\nTwo # three", {"  # one @0", "Two # three @1"}},
+        {"a # line in a tab block is the tab's", "{sot}\n# low E\ne|-0-|\n{eot}", {"<tab 2> @0"}},
+        {"formatting and page directives",
+         "{textfont: Times}\n{textsize: 12}\n{chordcolour: red}\n{columns: 2}\n[G]One\n{column_break}\n"
+         "{new_page}\n{np}\n{pagetype: a4}\n[D]Two",
+         {"[G]One @4", "[D]Two @9"}},
+        {"unknown directives", "{new_song}\n{image: src=cover.png}\n{highlight}\n{ns}\n[G]One", {"[G]One @4"}},
+        {"text markup is no text, other < is",
+         "<b>Bold</b> and <I>it[G]alic</i>\n{c: <span color=\"red\" weight='bold'>Refrain</span>}\n"
+         "1 < 2 <br> <b onclick=x>x</b> <span>y</span >",
+         {"Bold and it[G]alic @0", "{c: Refrain} @1", "1 < 2 <br> <b onclick=x>x y @2"}},
+        {"what the reader draws stays",
+         "{c: Verse}\nOne\n{chorus}\n{comment_box: Bridge}\n----\n{start_of_tab: Intro}\ne|-0-|",
+         {"{c: Verse} @0", "One @1", "{chorus} @2", "{comment_box: Bridge} @3", "{divider} @4",
+          "{start_of_tab: Intro} @5", "e|-0-| @6"}},
+    };
+    for (const auto& c : cases) {
+        const auto lines = VisibleScoreLines::of(ChordProParser::parse(c.chordPro), false, {});
+        EXPECT_EQ(describeAll(lines), c.expected) << c.name;
+    }
+}
+
 TEST(VisibleScoreLinesTest, KeyChangeDiscardsThePendingEmptyLine) {
     const auto lines = VisibleScoreLines::of(ChordProParser::parse("[G]One\n\n{key: D}\n[D]Two"), false,
                                              {.showKeyChanges = true});

@@ -61,7 +61,13 @@ void RestoreFiles::noteWritten(const fs::path& path) {
 }
 
 void RestoreFiles::noteObsolete(const std::string& path) {
-    if (!path.empty()) _obsolete.insert(path);
+    if (!path.empty() && !_kept.contains(path)) _obsolete.insert(path);
+}
+
+void RestoreFiles::keep(const std::string& path) {
+    if (path.empty()) return;
+    _kept.insert(path);
+    _obsolete.erase(path);
 }
 
 bool RestoreFiles::isOwnFile(const std::string& path, const std::string& folder) const {

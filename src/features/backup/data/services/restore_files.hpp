@@ -31,6 +31,8 @@ public:
     void noteWritten(const std::filesystem::path& path);
     // A file a replaced row named: removed after the commit when no row names it.
     void noteObsolete(const std::string& path);
+    // A local file the restore keeps (it brought no replacement): never obsolete.
+    void keep(const std::string& path);
     // Whether a path lies in one of the app's own folders of that kind.
     bool isOwnFile(const std::string& path, const std::string& folder) const;
 
@@ -53,6 +55,7 @@ private:
     std::filesystem::path _appData;
     std::vector<std::string> _written;
     std::set<std::string> _obsolete;
+    std::set<std::string> _kept;
     std::set<std::string> _reserved;
 };
 

@@ -85,6 +85,7 @@ public:
     }
 
     void run() {
+        noteArchiveFiles();
         if (_o.includeScores) restoreTags();
         if (_o.includeScores && _merge) _index = LocalScoreIndex::build(score_reads::readLiveVersions(_s));
         if (_tombstones && _o.includeScores) _scoreTombstones = SqliteScoreRepository::scoreTombstonesIn(_s);
@@ -123,6 +124,14 @@ private:
         auto it = _resolutions.find(kind + ":" + uuid);
         if (it == _resolutions.end()) return std::nullopt;
         return it->second;
+    }
+
+    // Which versions the archive brings a PDF or recordings for: a newer
+    // copy without its file keeps the local one.
+    void noteArchiveFiles() {
+        auto keys = ArchiveFileKeys::of(_archive);
+        _archivePdfs = std::move(keys.pdfs);
+        _archiveAudio = std::move(keys.audio);
     }
 
     // ---- tags and collections -------------------------------------------
@@ -276,12 +285,21 @@ private:
                                                                                       : ConflictResolution::keepLocal;
             }
             if (!local || resolution == ConflictResolution::useBackup) {
+                Score restored = LibraryManifestJson::entryToScore(entry, plan.song);
                 if (local) {
                     if (const auto* pdf = std::get_if<PdfContent>(&local->content()); pdf && pdf->localFilePath) {
-                        _replacedPdfs[entry.uuid] = *pdf->localFilePath;
+                        if (entry.contentType == "pdf" && !_archivePdfs.contains(entry.uuid)) {
+                            // The backup's copy came without its PDF: the local file stays the version's.
+                            auto remote = entry.pdfRemoteUrl ? entry.pdfRemoteUrl : pdf->remoteUrl;
+                            restored = restored.copyWith({.content = ScoreContent(PdfContent{pdf->localFilePath, remote})});
+                            _files.keep(*pdf->localFilePath);
+                            _keptLocalPdfs.insert(entry.uuid);
+                        } else {
+                            _replacedPdfs[entry.uuid] = *pdf->localFilePath;
+                        }
                     }
                 }
-                saveVersion(LibraryManifestJson::entryToScore(entry, plan.song));
+                saveVersion(restored);
                 _versionMap[entry.uuid] = entry.uuid;
             } else if (resolution == ConflictResolution::duplicate) {
                 LibraryManifestJson::ScoreOptions o;
@@ -514,7 +532,7 @@ private:
     void pointVersionsAtPdfs() {
         for (const auto& e : _m.scores) {
             auto target = _versionMap.find(e.uuid);
-            if (target == _versionMap.end() || _kept.contains(e.uuid)) continue;
+            if (target == _versionMap.end() || _kept.contains(e.uuid) || _keptLocalPdfs.contains(e.uuid)) continue;
             auto path = _pdfPaths.find(e.uuid);
             if (e.contentType != "pdf") continue;
             auto version = score_reads::loadScoreById(_s, target->second);
@@ -547,9 +565,35 @@ private:
                 }
             }
             if (!cover && _files.isOwnFile(*song.coverArtPath, "cover_art")) cover = song.coverArtPath;
+            // A cover that came without its file leaves the local one in place.
+            if (!cover && plan.overwritten && plan.overwritten->coverArtPath &&
+                _files.isOwnFile(*plan.overwritten->coverArtPath, "cover_art")) {
+                cover = plan.overwritten->coverArtPath;
+            }
             // A cover path from elsewhere is never kept: the song shows none.
             song.coverArtPath = cover;
         }
+        // The recordings of the local song stay unless the archive brings the
+        // song's own: an automatic backup leaves audio out, and a newer copy
+        // from another device names files that are not here.
+        std::vector<ScoreMediaLink> localRecordings;
+        const bool bringsAudio = std::any_of(plan.scoreUuids.begin(), plan.scoreUuids.end(),
+                                             [&](const std::string& v) { return _archiveAudio.contains(v); });
+        if (plan.overwritten && !bringsAudio) {
+            for (const auto& l : plan.overwritten->mediaLinks) {
+                if (l.kind == ScoreMediaKind::localAudio && !l.url.empty() && _files.isOwnFile(l.url, "audio")) {
+                    localRecordings.push_back(l);
+                }
+            }
+        }
+        std::size_t nextRecording = 0;
+        auto takeLocalRecording = [&]() -> std::optional<ScoreMediaLink> {
+            while (nextRecording < localRecordings.size()) {
+                const auto& l = localRecordings[nextRecording++];
+                if (!linkMap.contains(l.url)) return l;
+            }
+            return std::nullopt;
+        };
         std::vector<ScoreMediaLink> links;
         for (const auto& link : song.mediaLinks) {
             if (link.kind != ScoreMediaKind::localAudio) {
@@ -570,8 +614,21 @@ private:
             } else if (!link.url.empty() && _files.isOwnFile(link.url, "audio")) {
                 linkMap[link.url] = link.url;
                 links.push_back(link);
+            } else if (auto mine = takeLocalRecording()) {
+                // In the place of the backup's recording: its cues follow the local file.
+                if (!link.url.empty()) linkMap[link.url] = mine->url;
+                linkMap[mine->url] = mine->url;
+                links.push_back(link.copyWith({.url = mine->url}));
             }
         }
+        while (auto mine = takeLocalRecording()) {
+            linkMap[mine->url] = mine->url;
+            links.push_back(*mine);
+        }
+        for (const auto& l : links) {
+            if (l.kind == ScoreMediaKind::localAudio) _files.keep(l.url);
+        }
+        if (song.coverArtPath) _files.keep(*song.coverArtPath);
         for (std::size_t i = 0; i < links.size(); ++i) links[i] = links[i].copyWith({.position = static_cast<int>(i)});
         song.mediaLinks = std::move(links);
         return song;
@@ -685,6 +742,7 @@ private:
     std::map<std::string, SongPlan> _plans;
     std::vector<std::string> _planOrder;
     std::map<std::string, std::string> _replacedPdfs;
+    std::set<std::string> _archivePdfs, _archiveAudio, _keptLocalPdfs;
     std::map<std::string, std::string> _setlistMap, _coverTargets;
     std::set<std::string> _keptSetlists;
     std::map<std::string, std::string> _pdfPaths, _coverPaths, _audioPaths;

@@ -49,6 +49,9 @@ struct RestorePreview {
     int addedVersions = 0;
     int buriedScores = 0;
     int buriedSetlists = 0;
+    // Copies newer in the backup that arrive without their PDF or
+    // recordings: the local files stay with them.
+    int newerWithoutFile = 0;
     std::vector<EntityConflict> conflicts;
 
     bool hasConflicts() const { return !conflicts.empty(); }

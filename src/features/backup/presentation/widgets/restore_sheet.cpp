@@ -253,6 +253,26 @@ private:
             line->set_line_wrap(true);
             body.pack_start(*line, Gtk::PACK_SHRINK);
         }
+        if (p.newerWithoutFile > 0) {
+            const int n = p.newerWithoutFile;
+            auto* line = Gtk::make_managed<Gtk::Label>(
+                n == 1 ? pick(_l, {"1 song is newer in the backup but came without its file: the file on this device stays.",
+                                   "1 canción es más reciente en la copia pero llegó sin su archivo: se conserva el "
+                                   "archivo de este dispositivo.",
+                                   "1 brano è più recente nel backup ma è arrivato senza il suo file: resta il file di "
+                                   "questo dispositivo."})
+                       : fmt::format("{}{}", n,
+                                     pick(_l, {" songs are newer in the backup but came without their files: the files "
+                                               "on this device stay.",
+                                               " canciones son más recientes en la copia pero llegaron sin sus archivos: "
+                                               "se conservan los archivos de este dispositivo.",
+                                               " brani sono più recenti nel backup ma sono arrivati senza i loro file: "
+                                               "restano i file di questo dispositivo."})));
+            line->set_name("restore_kept_local_files");
+            line->set_xalign(0);
+            line->set_line_wrap(true);
+            body.pack_start(*line, Gtk::PACK_SHRINK);
+        }
         if (_request.sync) body.pack_start(*Gtk::make_managed<RestoreSyncNotice>(*_request.sync, _l), Gtk::PACK_SHRINK);
         auto* buttons = buttonRow(*f);
         auto* next = backupFilledButton(pick(_l, {"Continue", "Continuar", "Continua"}), "restore_continue");

@@ -472,7 +472,8 @@ private:
         auto path = _files.freshPath(folder, stem, extension);
         if (path.empty()) return std::nullopt;
         _files.noteWritten(path);
-        _archive.extractTo(index, path);
+        // The bytes really inflated count against one budget for the whole restore.
+        _archive.extractTo(index, path, BackupArchive::kFileCap, &_inflateBudget);
         if (!_extracting && _checkpoint) _checkpoint("extracting");
         _extracting = true;
         return path.string();
@@ -480,6 +481,10 @@ private:
 
     void extractScoreFiles() {
         auto written = writtenVersions();
+        std::set<std::string> pdfVersions;
+        for (const auto& e : _m.scores) {
+            if (e.contentType == "pdf") pdfVersions.insert(e.uuid);
+        }
         const auto& names = _archive.names();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const auto& name = names[i];
@@ -492,11 +497,12 @@ private:
             };
             if (auto rest = take("pdfs/")) {
                 auto key = stemOf(*rest);
-                // A PDF that became a new version of an existing song is copied too.
-                if (_kept.contains(key)) continue;
+                // Only the PDF of a restored PDF version is written (one that
+                // became a new version of an existing song included): an
+                // entry no version needs is never inflated.
                 auto target = _versionMap.find(key);
-                std::string stem = target == _versionMap.end() ? key : target->second;
-                if (auto path = extract(i, "pdfs", stem, extensionOf(*rest))) _pdfPaths[key] = *path;
+                if (_kept.contains(key) || target == _versionMap.end() || !pdfVersions.contains(key)) continue;
+                if (auto path = extract(i, "pdfs", target->second, extensionOf(*rest))) _pdfPaths[key] = *path;
             } else if (auto rest = take("covers/")) {
                 auto key = stemOf(*rest);
                 if (_kept.contains(key) || !written.contains(key)) continue;
@@ -728,6 +734,7 @@ private:
     SqliteScoreRepository::Clock _clock;
     const std::function<void(std::string_view)>& _checkpoint;
     bool _extracting = false;
+    std::uint64_t _inflateBudget = _archive.restoreBudget();
     bool _tombstones = false;
 
     std::map<std::string, ConflictResolution> _resolutions;

@@ -5,6 +5,11 @@
 // and the files the restore made obsolete removed only after the commit.
 // A journal left by a crash is settled at the next start: its files that no
 // row names go. Used on one thread at a time.
+//
+// The journal gets one line per file, appended before the file is written
+// (a JSON string, so no name can split a line): the cost of a restore stays
+// linear in its files, and a process killed at any point leaves a journal
+// that names every file it may have written.
 
 #include <filesystem>
 #include <set>
@@ -49,13 +54,19 @@ public:
     // Every file path a row of the library names.
     static std::set<std::string> pathsNamedByRows(DatabaseSession& session);
 
+    ~RestoreFiles();
+    RestoreFiles(const RestoreFiles&) = delete;
+    RestoreFiles& operator=(const RestoreFiles&) = delete;
+
 private:
-    void writeJournal() const;
+    void appendToJournal(const std::string& path);
+    void closeJournal();
 
     std::filesystem::path _appData;
     std::vector<std::string> _written;
     std::set<std::string> _obsolete;
     std::set<std::string> _kept;
+    int _journal = -1;  // open for appending while files are written
     std::set<std::string> _reserved;
 };
 

@@ -1,11 +1,13 @@
 #include "support/x_input.hpp"
 
+// gtest before Xlib: Xlib's macros (None, Bool, Status) would rename gtest's own names.
+#include <gtest/gtest.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <glib.h>
-#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <chrono>

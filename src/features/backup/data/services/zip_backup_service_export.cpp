@@ -146,6 +146,9 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
     manifest.totalScoreSettings = static_cast<int>(library.scoreSettings.size());
     manifest.hasAppSettings = settingsText.has_value();
     manifest.kind = parts.kind;
+    std::set<std::string> songs;
+    for (const auto& v : parts.versions) songs.insert(v.songUuid());
+    manifest.totalSongs = static_cast<int>(songs.size());
 
     BackupArchiveWriter writer(target);
     writer.addBytes("manifest.json", encodeBackupJson(BackupManifestJson::toJson(manifest)));

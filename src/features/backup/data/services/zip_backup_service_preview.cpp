@@ -99,9 +99,12 @@ RestorePreview ZipBackupService::previewRestore(const LibraryManifest& manifest,
                                                                 : found->second->songUuid());
         }
         if (includeScores) {
+            std::set<std::string> backupSongs;
             for (const auto& entry : manifest.scores) {
                 auto found = versionsByUuid.find(entry.uuid);
                 const Score* localVersion = found == versionsByUuid.end() ? nullptr : found->second;
+                backupSongs.insert(localVersion ? localVersion->songUuid() : LibraryManifestJson::songUuidOf(entry));
+                ++preview.backupVersions;
                 if (!localVersion && buriedAfter(local.scoreTombstones, entry.uuid, entry.updatedAt)) {
                     ++preview.buriedScores;
                     continue;
@@ -158,6 +161,7 @@ RestorePreview ZipBackupService::previewRestore(const LibraryManifest& manifest,
                                                  utcDateTimeOf(localVersion->updatedAt()), std::nullopt});
                 }
             }
+            preview.backupSongs = static_cast<int>(backupSongs.size());
         }
         if (includeSetlists) {
             std::map<std::string, const Setlist*> setlistsByUuid;

@@ -37,7 +37,12 @@ struct EntityConflict {
     bool operator==(const EntityConflict&) const = default;
 };
 
+// Every count of versions is a count of version entries of the backup; each
+// entry is counted once, so new, updated, conflicting, identical, reused,
+// added and buried add up to `backupVersions`.
 struct RestorePreview {
+    int backupSongs = 0;     // songs the backup's versions belong to
+    int backupVersions = 0;  // version entries looked at
     int newScores = 0;
     int updatedScores = 0;
     int conflictingScores = 0;

@@ -173,7 +173,10 @@ Task<> BackupController::deleteBackup(std::string path) {
         auto work = onWorker<void>(std::move(job));
         co_await work;
     } catch (...) {
-        if (*alive) _errorMessage = textOf(std::current_exception());
+        auto error = std::current_exception();
+        AppLogger::error("Deleting a backup failed", error, kTag);
+        if (*alive) _errorMessage = textOf(error);
+        std::rethrow_exception(error);
     }
 }
 

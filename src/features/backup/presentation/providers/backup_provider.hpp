@@ -147,7 +147,8 @@ public:
     Task<> exportBackup(ExportOptions options);
     // Never fails: the unreadable parts are left out or keep empty summaries.
     Task<std::vector<BackupInfo>> getLocalBackups();
-    // A failure is kept in errorMessage only.
+    // Fails when the file is still there afterwards (the error text is
+    // also kept in errorMessage); a file already gone is no failure.
     Task<> deleteBackup(std::string path);
     // Offers a copy of the file through the save-as dialog.
     Task<> shareFile(std::string path);

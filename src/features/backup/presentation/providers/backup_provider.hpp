@@ -180,6 +180,7 @@ private:
     std::optional<ChordProExportResult> _lastChordProExport;
     std::optional<std::string> _errorMessage;
     std::optional<ZipContent> _openedBackup;
+    std::optional<std::string> _openedPath;  // never pruned while it is open
     std::optional<RestorePreview> _restorePreview;
     bool _libraryHeld = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -34,6 +34,7 @@ Task<CloudSyncOutcome> CloudBackupSyncService::upload(std::string archivePath, D
         metadata.deviceId = identity.id;
         metadata.deviceName = identity.name;
         metadata.scores = summary.totalScores;
+        metadata.songs = summary.totalSongs;
         metadata.setlists = summary.totalSetlists;
         metadata.appVersion = parts->appVersion ? parts->appVersion() : std::string();
         auto sending = parts->storage->upload(archivePath, metadata);

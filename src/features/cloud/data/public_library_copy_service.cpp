@@ -125,6 +125,7 @@ Task<PublicCopyOutcome> PublicLibraryCopyService::copy(std::shared_ptr<State> st
         metadata.deviceId = identity.id;
         metadata.deviceName = identity.name;
         metadata.scores = summary.totalScores;
+        metadata.songs = summary.totalSongs;
         metadata.setlists = summary.totalSetlists;
         metadata.appVersion = std::move(version);
         metadata.kind = "weekly";

@@ -34,6 +34,7 @@ std::map<std::string, std::string> CloudBackupMetadata::toAppProperties() const 
         {"appVersion", appVersion},
     };
     if (kind) properties["kind"] = *kind;
+    if (songs) properties["songs"] = std::to_string(*songs);
     return properties;
 }
 
@@ -46,6 +47,7 @@ std::optional<CloudBackupMetadata> CloudBackupMetadata::fromAppProperties(
     metadata.deviceName = textOf(properties, "deviceName");
     metadata.scores = countOf(properties, "scores");
     metadata.setlists = countOf(properties, "setlists");
+    if (properties.contains("songs")) metadata.songs = countOf(properties, "songs");
     metadata.appVersion = textOf(properties, "appVersion");
     if (auto kind = properties.find("kind"); kind != properties.end()) metadata.kind = kind->second;
     return metadata;

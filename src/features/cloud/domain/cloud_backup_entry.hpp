@@ -14,11 +14,13 @@ namespace bramet {
 struct CloudBackupMetadata {
     std::string deviceId;
     std::string deviceName;
-    int scores = 0;
+    int scores = 0;  // versions
     int setlists = 0;
     std::string appVersion;
     // None for an ordinary backup, "weekly" for the weekly public copy.
     std::optional<std::string> kind;
+    // Songs the versions belong to; none from devices that did not say.
+    std::optional<int> songs;
 
     // The app properties, in the order they are written.
     std::map<std::string, std::string> toAppProperties() const;

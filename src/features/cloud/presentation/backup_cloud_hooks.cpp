@@ -27,7 +27,26 @@ Task<void> uploadAndTell(ProviderScope& scope, std::weak_ptr<const void> scopeAl
         AppLogger::error("Cloud upload after backup failed", error, "CloudBackup");
         co_return;
     }
-    if (!outcome.error || scopeAlive.expired()) co_return;
+    if (scopeAlive.expired()) co_return;
+    if (outcome.skip == CloudSyncSkip::offline) {
+        const auto& l = scope.get(appMessagesProvider).current();
+        auto& host = scope.get(snackBarHostProvider);
+        // "Uploading to Drive..." would stand for its whole time over what is true.
+        if (host.currentText() == pick(l, {"Backup saved on the device. Uploading to Drive...",
+                                           "Copia guardada en el dispositivo. Subiendo a Drive...",
+                                           "Backup salvato sul dispositivo. Caricamento su Drive in corso..."})) {
+            host.swipeCurrent();
+        }
+        SnackBar bar;
+        bar.text = pick(l, {"No network: the backup goes to Drive as soon as the network is back.",
+                            "Sin red: la copia se subirá a Drive en cuanto vuelva la red.",
+                            "Nessuna rete: il backup andrà su Drive appena torna la rete."});
+        bar.actionLabel = "OK";
+        bar.onAction = [] {};
+        showAutoSnackBar(scope.get(snackBarHostProvider), scope.get(timerSourceProvider), std::move(bar));
+        co_return;
+    }
+    if (!outcome.error) co_return;
     tell(scope, *outcome.error);
 }
 
@@ -68,6 +87,10 @@ BackupCloudHooks backupCloudHooks(ProviderScope& scope) {
         if (state.uploadingName) {
             return pick(l, {"Uploading ", "Subiendo ", "Caricamento di "}) + *state.uploadingName + "…";
         }
+        if (!state.waitingForNetwork.empty()) {
+            return pick(l, {"Waiting for the network to upload", "Esperando la red para subir",
+                            "In attesa della rete per caricare"});
+        }
         if (state.account) return state.account->emailAddress;
         return pick(l, {"Not connected", "No conectado", "Non collegato"});
     };
@@ -79,6 +102,7 @@ BackupCloudHooks backupCloudHooks(ProviderScope& scope) {
         running.push_back(uploadAndTell(*where, alive, std::move(path)));
     };
     hooks.driveEntries = [&controller] { return controller.value().entries; };
+    hooks.waitingForNetwork = [&controller] { return controller.value().waitingForNetwork; };
     hooks.downloadForRestore = [where, alive = scope.lifetime()](CloudBackupEntry entry,
                                                                  std::function<void(std::string)> then) {
         std::erase_if(running, [](const Task<void>& t) { return t.done(); });

@@ -26,6 +26,8 @@ struct BackupCloudHooks {
     // Uploads a written archive when cloud backup is on; a failure is told
     // in a message.
     std::function<void(std::string archivePath)> uploadArchive;
+    // Full paths of the local archives that wait for the network to go to Drive.
+    std::function<std::vector<std::string>()> waitingForNetwork;
     // The archives in the Drive backup folder, newest first.
     std::function<std::vector<CloudBackupEntry>()> driveEntries;
     // Fetches an archive for a restore; `then` gets its local path. A

@@ -11,9 +11,12 @@
 #include "core/logging/app_logger.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/worker_task.hpp"
 #include "core/services/crash_reporting_service.hpp"
 #include "core/utils/error_text.hpp"
+#include "core/utils/main_thread_io.hpp"
 #include "features/cloud/application/cloud_providers.hpp"
+#include "features/cloud/application/network_changes.hpp"
 #include "features/cloud/application/google_settings.hpp"
 #include "features/cloud/data/cloud_backup_storage.hpp"
 #include "features/cloud/data/cloud_backup_sync_service.hpp"
@@ -44,6 +47,7 @@ std::optional<AppSettings> currentSettings(ProviderScope& scope) {
 // is about to read. Folders of downloads older than a day, long read, go.
 std::filesystem::path freshDownloadFolder(const std::filesystem::path& parent) {
     namespace fs = std::filesystem;
+    noteBlockingIo("download folder");
     fs::create_directories(parent);
     const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
     std::error_code ignored;
@@ -238,6 +242,12 @@ Task<CloudSyncOutcome> CloudBackupController::uploadArchive(std::string path, bo
     }
     if (!*alive) co_return outcome;
     update([](CloudBackupState& s) { s.uploadingName.reset(); });
+    if (outcome.skip == CloudSyncSkip::offline) {
+        waitForNetwork(path, automatic);
+    } else if (_waiting.erase(path) > 0) {
+        // Sent, refused or no longer wanted (cloud backup switched off): it waits no more.
+        update([&](CloudBackupState& s) { std::erase(s.waitingForNetwork, path); });
+    }
 
     if (outcome.entry) {
         analyticsOf(&_scope)->track(AnalyticsEvent::backupDone,
@@ -267,6 +277,34 @@ Task<CloudSyncOutcome> CloudBackupController::uploadArchive(std::string path, bo
     co_return outcome;
 }
 
+void CloudBackupController::waitForNetwork(const std::string& path, bool automatic) {
+    if (_waiting.emplace(path, automatic).second) {
+        update([&](CloudBackupState& s) { s.waitingForNetwork.push_back(path); });
+    }
+    if (_networkWatch.connected()) return;
+    auto changes = _scope.share(networkChangesProvider);
+    if (!changes) return;
+    _networkWatch = changes->signalChanged().connect([this] { uploadWaiting(); });
+}
+
+void CloudBackupController::uploadWaiting() {
+    std::erase_if(_retries, [](const Task<CloudSyncOutcome>& t) { return t.done(); });
+    if (_waiting.empty()) {
+        _networkWatch.disconnect();
+        return;
+    }
+    auto alive = _alive;
+    for (const auto& [path, automatic] : std::map<std::string, bool>(_waiting)) {
+        // A change comes in bursts: one try at a time for each archive.
+        if (!_retrying.insert(path).second) continue;
+        auto retry = uploadArchive(path, automatic);
+        retry.onDone([this, alive, path = path] {
+            if (*alive) _retrying.erase(path);
+        });
+        _retries.push_back(std::move(retry));
+    }
+}
+
 Task<void> CloudBackupController::deleteEntry(CloudBackupEntry entry) {
     auto running = guarded<bool>("delete", [this, entry]() -> Task<bool> {
         auto storage = _scope.share(cloudBackupStorageProvider);
@@ -283,7 +321,9 @@ Task<std::optional<std::string>> CloudBackupController::downloadForRestore(Cloud
     auto target = std::make_shared<std::optional<std::string>>();
     auto folderOf = _tempFolder;
     auto running = guarded<bool>("download", [this, entry, target, folderOf]() -> Task<bool> {
-        const auto folder = freshDownloadFolder(folderOf() / "cloud_restore");
+        // Creating, scanning and clearing old folders touches the disk: off the main loop.
+        auto preparing = runOnWorkerThread([parent = folderOf() / "cloud_restore"] { return freshDownloadFolder(parent); });
+        const std::filesystem::path folder = co_await preparing;
         auto storage = _scope.share(cloudBackupStorageProvider);
         auto downloading = storage->download(entry, (folder / restoreFileName(entry.name)).string());
         *target = co_await downloading;

@@ -9,9 +9,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sigc++/connection.h>
 
 #include "core/providers/observable.hpp"
 #include "core/providers/provider_scope.hpp"
@@ -32,6 +36,9 @@ struct CloudBackupState {
     std::optional<std::string> uploadingName;
     std::optional<CloudBackupError> uploadFailure;
     int uploadFailureCount = 0;
+    // Archives written while there was no network: uploaded when it comes
+    // back (full paths, oldest first).
+    std::vector<std::string> waitingForNetwork;
 
     bool operator==(const CloudBackupState&) const = default;
 };
@@ -48,7 +55,9 @@ public:
     Task<void> load();
     Task<void> connect();
     Task<void> disconnect();
-    // Not guarded: runs beside the other operations.
+    // Not guarded: runs beside the other operations. Skipped for want of a
+    // network, the archive waits in `waitingForNetwork` and goes up when
+    // the network monitor tells of a change and the network is there.
     Task<CloudSyncOutcome> uploadArchive(std::string path, bool automatic = false);
     Task<void> deleteEntry(CloudBackupEntry entry);
     // The local path of the downloaded archive; none when busy or failed.
@@ -68,6 +77,8 @@ private:
     void report(const std::string& operation, const std::string& code);
     void reportIfWorthIt(const std::string& operation, const CloudBackupError& error);
     bool libraryOnline() const;
+    void waitForNetwork(const std::string& path, bool automatic);
+    void uploadWaiting();
 
     ProviderScope& _scope;
     TempFolder _tempFolder;
@@ -77,9 +88,17 @@ private:
     // started last may set the entries, so an older list never brings back
     // an archive deleted meanwhile.
     int _listGeneration = 0;
+    // Waiting archives: path -> whether an automatic backup made it.
+    std::map<std::string, bool> _waiting;
+    std::set<std::string> _retrying;
+    std::vector<Task<CloudSyncOutcome>> _retries;
+    sigc::connection _networkWatch;
 
 public:
-    ~CloudBackupController() { *_alive = false; }
+    ~CloudBackupController() {
+        *_alive = false;
+        _networkWatch.disconnect();
+    }
 };
 
 extern const Provider<CloudBackupController> cloudBackupProvider;

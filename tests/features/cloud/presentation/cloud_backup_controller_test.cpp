@@ -12,6 +12,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/cloud/application/cloud_providers.hpp"
+#include "features/cloud/application/network_changes.hpp"
 #include "features/cloud/cloud_test_support.hpp"
 #include "features/cloud/data/cloud_backup_sync_service.hpp"
 #include "features/cloud/data/drive_api_client.hpp"
@@ -20,6 +21,8 @@
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/main_loop_pump.hpp"
+#include "support/main_thread_io_watch.hpp"
 #include "support/recording_analytics_service.hpp"
 #include "support/test_paths.hpp"
 
@@ -41,6 +44,9 @@ struct ControllerFixture : ::testing::Test {
     test::FakeTimerSource timers;
     test::TempDir dir;
     NetworkKind network = NetworkKind::wifi;
+    int probes = 0;
+    // The network monitor's news, told by hand.
+    std::shared_ptr<NetworkChanges> networkChanges = std::make_shared<NetworkChanges>();
     std::unique_ptr<ProviderScope> scope;
 
     void start() {
@@ -64,11 +70,16 @@ struct ControllerFixture : ::testing::Test {
                 return std::make_shared<CloudBackupSyncService>(
                     s.share(cloudBackupStorageProvider),
                     [](std::string) { return readyTask(BackupSummaryData{3, 1, true}); },
-                    [this] { return readyTask(network); }, [] { return std::string("1.0.0"); });
+                    [this] {
+                        ++probes;
+                        return readyTask(network);
+                    },
+                    [] { return std::string("1.0.0"); });
             }),
             cloudBackupProvider.overrideWith([this](ProviderScope& s) {
                 return std::make_shared<CloudBackupController>(s, [this] { return dir.path(); });
             }),
+            networkChangesProvider.overrideWithValue(networkChanges),
         });
         settings();  // starts loading
     }
@@ -274,6 +285,54 @@ TEST(CloudRestoreNameTest, NamesStayInsideTheFolder) {
     for (const char* bad : {"", ".", "..", "x/..", "dir/"}) {
         EXPECT_EQ(CloudBackupController::restoreFileName(bad), "cloud_backup.bramet") << bad;
     }
+}
+
+TEST_F(ControllerFixture, TheDownloadFolderIsPreparedOffTheMainLoop) {
+    start();
+    const std::string parent = folder();
+    FakeDriveFile archive;
+    archive.name = "Bramet_backup.bramet";
+    archive.parents = {parent};
+    archive.content = "PK";
+    google.addFile(archive);
+    auto entries = await(scope->get(cloudBackupStorageProvider).list());
+    ASSERT_EQ(entries.size(), 1u);
+    // A download folder of two days ago, which the preparation clears.
+    const auto old = dir.path() / "cloud_restore" / "old";
+    fs::create_directories(old);
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+    test::MainThreadIoWatch watch;
+    auto path = await(controller().downloadForRestore(entries[0]));
+    ASSERT_TRUE(path);
+    EXPECT_TRUE(fs::exists(*path));
+    EXPECT_FALSE(fs::exists(old));
+}
+
+TEST_F(ControllerFixture, AnUploadWithoutNetworkWaitsAndGoesUpWhenTheNetworkIsBack) {
+    start();
+    folder();
+    settings().setCloudBackupEnabled(true, "gdrive");
+    network = NetworkKind::none;
+    const auto archive = localArchive("offline.bramet");
+    EXPECT_EQ(await(controller().uploadArchive(archive, true)).skip, CloudSyncSkip::offline);
+    EXPECT_EQ(state().waitingForNetwork, std::vector<std::string>{archive});
+    EXPECT_EQ(google.files().size(), 1u) << "the folder alone";
+
+    // A change while still offline: it keeps waiting.
+    networkChanges->emitChanged();
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return probes == 2 && !state().uploadingName; }));
+    EXPECT_EQ(state().waitingForNetwork, std::vector<std::string>{archive});
+    EXPECT_EQ(google.files().size(), 1u);
+
+    network = NetworkKind::wifi;
+    networkChanges->emitChanged();
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return state().waitingForNetwork.empty(); }));
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return state().entries.size() == 1u; }));
+    EXPECT_EQ(state().entries.front().name, "offline.bramet");
+    ASSERT_EQ(analytics->events.size(), 1u);
+    EXPECT_EQ(analytics->events[0].properties,
+              (AnalyticsProperties{{AnalyticsKey::to, "drive"}, {AnalyticsKey::autoBackup, "1"}}));
 }
 
 }  // namespace

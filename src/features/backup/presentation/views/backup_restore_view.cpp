@@ -560,6 +560,7 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
                    .busy = isBusy || cloud.busy,
                    .now = _services.clock(),
                    .uploadingName = cloud.uploadingName,
+                   .waitingForNetwork = cloud.waitingForNetwork,
                    .onAction = [this](const BackupPoint& p, BackupPointAction a) { onPointAction(p, a); },
                    .expanded = &_expanded,
                    .onExpandedChanged = [this] { scheduleRebuild(); }}),

@@ -2,6 +2,7 @@
 // hit-testing must pick the target, so a widget hidden under another gets
 // nothing, as for a person.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>

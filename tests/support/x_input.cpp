@@ -1,12 +1,14 @@
 #include "support/x_input.hpp"
 
+// GoogleTest before X11: Xlib defines None, which gtest uses as a name.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <gtk/gtk.h>
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
-#include <glib.h>
-#include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <chrono>
 #include <thread>

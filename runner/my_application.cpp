@@ -262,6 +262,9 @@ static void my_application_init(MyApplication* self) {
 
 MyApplication* my_application_new() {
     g_set_prgname(bramet::runner::kApplicationId);
+    // Dialogs without a title of their own (the file choosers) show this,
+    // not the id above.
+    g_set_application_name("Bramet");
     const std::string id = bramet::runner::applicationIdOfThisProcess();
     return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", id.c_str(), "flags",
                                        G_APPLICATION_FLAGS_NONE, nullptr));

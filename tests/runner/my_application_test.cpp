@@ -62,6 +62,8 @@ TEST(MyApplication, IsUniqueForItsLibraryAndNamedAfterTheProgramsId) {
     EXPECT_EQ(g_application_get_application_id(G_APPLICATION(app)), applicationIdOfThisProcess());
     EXPECT_EQ(g_application_get_flags(G_APPLICATION(app)), G_APPLICATION_FLAGS_NONE);
     EXPECT_STREQ(g_get_prgname(), kApplicationId);
+    // What the desktop shows a person (a dialog's title, the window list).
+    EXPECT_STREQ(g_get_application_name(), "Bramet");
     EXPECT_STREQ(G_OBJECT_TYPE_NAME(app), "MyApplication");
     g_object_unref(app);
 }

@@ -325,6 +325,12 @@ private:
         });
         _results.add_overlay(_fade);
         _results.set_overlay_pass_through(_fade, true);
+        // The overlay's pass-through lets events by its own child window
+        // only: the drawing area's window would still take every click on
+        // the results under it.
+        _fade.signal_realize().connect([this] {
+            if (auto window = _fade.get_window()) gdk_window_set_pass_through(window->gobj(), TRUE);
+        });
         _results.signal_get_child_position().connect(
             [this](Gtk::Widget* child, Gdk::Rectangle& rect) { return placeOverlay(child, rect); }, false);
         // Tab walks the cards, then the song rows, then the closing button.

@@ -88,6 +88,31 @@ TEST_F(PedalDiscoveryTest, LetGoThreeTimesItNeverAsksAgainAndMidiDevicesCountApa
     EXPECT_EQ(snack(), "");
 }
 
+// Keys of the computer's own keyboard, or typed by a program through the X
+// server's test keyboard, are no pedal: nothing is asked. A pedal that
+// types, in the same run, is asked about.
+TEST_F(PedalDiscoveryTest, KeysOfTheMainKeyboardAreNeverAskedAbout) {
+    nlohmann::json device = {{"id", "gdk:Virtual core XTEST keyboard"},
+                             {"name", "Virtual core XTEST keyboard"},
+                             {"main", true}};
+    auto channels = std::make_shared<PlatformChannels>(
+        [&device](const std::string& channel, engine::MethodCall call, engine::MethodReply reply) {
+            if (channel == "app.bramet/keyboard" && call.method == "lastKeyDevice") {
+                reply(engine::MethodResponse::success(device));
+                return;
+            }
+            reply(engine::MethodResponse::notImplemented());
+        });
+    start({timerSourceProvider.overrideWithValue(timers), platformChannelsProvider.overrideWithValue(channels)});
+    key(GDK_KEY_b);
+    for (int i = 0; i < 20; ++i) settle();
+    EXPECT_EQ(snack(), "");
+    device = {{"id", "gdk:1a86:e026"}, {"name", "PageFlip Firefly"}};
+    key(GDK_KEY_c);
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), "You pressed C on PageFlip Firefly. Is it a pedal?");
+}
+
 TEST(PedalPromptStore, KeysShowAndCounters) {
     EXPECT_EQ(PedalPromptStore::key("pedal_discovery", std::nullopt), "pedal_discovery");
     EXPECT_EQ(PedalPromptStore::key("pedal_discovery", "midi:X"), "pedal_discovery_midi:X");

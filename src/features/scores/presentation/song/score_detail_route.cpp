@@ -1,6 +1,6 @@
 #include "features/scores/presentation/song/score_detail_route.hpp"
 
-#include "features/pedals/presentation/providers/midi_input.hpp"
+#include "features/pedals/presentation/pedal_input_services.hpp"
 
 #include "core/presentation/widgets/claims_tap.hpp"
 #include "core/layout/pane_scope.hpp"
@@ -83,7 +83,7 @@ std::function<void(std::shared_ptr<const Score>, bool)> settingsOpener(ProviderS
     };
 }
 
-// The reading surface's pedals, PDF paging, usage counts and tempo sheet.
+// The reading surface's PDF paging, usage counts and tempo sheet.
 ScoreDetailServices::Reading readingOf(ProviderScope& scope, std::vector<std::shared_ptr<void>>& keep) {
     ScoreDetailServices::Reading reading;
     auto clock = scope.share(steadyClockProvider);
@@ -95,10 +95,6 @@ ScoreDetailServices::Reading readingOf(ProviderScope& scope, std::vector<std::sh
     reading.session = scope.share(playSessionTrackerProvider);
     auto* appSettings = optionalGet(scope, appSettingsProvider, keep);
     if (appSettings) {
-        reading.pedalBindings = [appSettings] {
-            const auto& value = appSettings->state().get().value();
-            return value ? value->pedalBindings : PedalBindings::defaults();
-        };
         reading.defaultPdfContinuous = [appSettings] {
             const auto& value = appSettings->state().get().value();
             return value && value->defaultPdfContinuous;
@@ -181,6 +177,7 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
     }
     auto analytics = analyticsOf(&scope);
     Router& router = scope.get(appRouterProvider);
+    const PedalInputServices pedals = pedalInputServicesOf(scope, keep);
     ScoreDetailServices services{
         .viewer = viewer,
         .scores = scores,
@@ -195,8 +192,8 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
         .tags = optionalGet(scope, tagListControllerProvider, keep),
         .channels = &scope.get(platformChannelsProvider),
         .router = router,
-        .keys = optionalGet(scope, windowKeysProvider, keep),
-        .midi = optionalGet(scope, midiInputProvider, keep),
+        .keys = pedals.keys,
+        .midi = pedals.midi,
         .makeBackButton = [&scope](std::function<void()> action) -> Gtk::Widget* {
             return Gtk::make_managed<PaneAwareBackButton>(scope, std::move(action));
         },
@@ -233,6 +230,7 @@ Gtk::Widget* buildScoreDetailView(ProviderScope& scope, const std::string& score
             if (score) listening->manageListening(*score);
         };
     }
+    services.reading.pedalBindings = pedals.bindings;
     services.keep = std::move(keep);
     auto* view = Gtk::make_managed<ScoreDetailView>(scoreId, std::move(services));
     view->show();

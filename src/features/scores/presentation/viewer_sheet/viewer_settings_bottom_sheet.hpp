@@ -33,6 +33,7 @@
 #include "core/providers/observable.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "features/scores/domain/models/score.hpp"
+#include "features/scores/presentation/viewer_sheet/viewer_settings_sheet_state.hpp"
 #include "features/scores/presentation/viewer_sheet/viewer_sheet_action_tiles.hpp"
 #include "features/setlists/domain/setlist.hpp"
 
@@ -46,7 +47,7 @@ struct ViewerSettingsSheetArgs {
     std::vector<ViewerSheetAction> actions;
     std::optional<std::string> setlistSettingsKey;
     std::optional<SetlistItem> setlistItem;
-    std::function<void(const SetlistItem&)> onItemUpdated;
+    SetlistItemStore onItemUpdated;
     bool showTextControls = true;
     // While true the look section is hidden; none: always shown.
     std::shared_ptr<Observable<bool>> lyricsOnly;

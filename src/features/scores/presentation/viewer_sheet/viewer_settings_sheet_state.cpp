@@ -26,6 +26,7 @@ ViewerSettingsSheetState::ViewerSettingsSheetState(Dependencies deps, ViewerShee
         _itemTransposition = _inputs.setlistItem->transposition.value_or(0);
         _itemCapo = _inputs.setlistItem->capo.value_or(0);
         _stageNote = _inputs.setlistItem->notes;
+        _storedItem = _inputs.setlistItem;
     }
     _continuous->set(effectiveContinuous());
     // The flag follows the holder when another version's paging is loaded.
@@ -39,6 +40,7 @@ ViewerSettingsSheetState::ViewerSettingsSheetState(Dependencies deps, ViewerShee
 
 ViewerSettingsSheetState::~ViewerSettingsSheetState() {
     close();
+    *_alive = false;
     _settingsConnection.disconnect();
 }
 
@@ -154,7 +156,18 @@ void ViewerSettingsSheetState::saveItemNow() {
     item.transposition = _itemTransposition;
     item.capo = _itemCapo;
     item.notes = _stageNote;
-    _inputs.onItemUpdated(item);
+    _inputs.onItemUpdated(item, [this, alive = _alive, item](bool stored) {
+        if (!*alive) return;
+        if (stored) {
+            _storedItem = item;
+            return;
+        }
+        if (_entryPending || !_storedItem) return;
+        _itemTransposition = _storedItem->transposition.value_or(0);
+        _itemCapo = _storedItem->capo.value_or(0);
+        _stageNote = _storedItem->notes;
+        _changed.emit();
+    });
 }
 
 void ViewerSettingsSheetState::restart(std::unique_ptr<TimerHandle>& timer, std::function<void()>& pending,

@@ -9,6 +9,9 @@
 // Setlist mode needs the entry, its settings key and onItemUpdated together;
 // then transposition and capo belong to the entry (the holder's stay as
 // they are) and are handed to onItemUpdated 300 ms after the last press.
+// A write that fails puts the entry's shown values back to the last stored
+// ones (unless a newer change is on its way), so the sheet never shows as
+// set what the next opening will not find.
 // Whole-value saves go to the save key: the setlist settings key when given,
 // else the version uuid. Chord numbers and PDF paging always go to the
 // version's own row (the holder writes those itself).
@@ -37,11 +40,14 @@
 
 namespace bramet {
 
+// Stores a changed entry, then answers whether it was stored.
+using SetlistItemStore = std::function<void(const SetlistItem&, std::function<void(bool stored)>)>;
+
 struct ViewerSheetInputs {
     std::string scoreUuid;
     std::optional<std::string> setlistSettingsKey;
     std::optional<SetlistItem> setlistItem;
-    std::function<void(const SetlistItem&)> onItemUpdated;  // stores a changed entry
+    SetlistItemStore onItemUpdated;
 };
 
 // One item of the look section's summary, in the order shown.
@@ -140,6 +146,9 @@ private:
     int _itemTransposition = 0;
     int _itemCapo = 0;
     std::optional<std::string> _stageNote;
+    // The entry as last stored: what a failed write goes back to.
+    std::optional<SetlistItem> _storedItem;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::shared_ptr<Observable<bool>> _continuous = std::make_shared<Observable<bool>>(false);
     std::unique_ptr<TimerHandle> _fontTimer;
     std::unique_ptr<TimerHandle> _entryTimer;

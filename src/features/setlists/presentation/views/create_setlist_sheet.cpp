@@ -257,7 +257,8 @@ void CreateSetlistSheet::create() {
     follow();
     auto* scope = &_scope;
     _scope.get(setlistRepositoryProvider)
-        .createSetlist(name, options(), [this, scope, alive = _alive, sheet = _sheet](Outcome<Setlist> created) {
+        .createSetlist(name, options(), [this, scope, alive = _alive, sheet = _sheet,
+                                         open = _generator == Generator::offered](Outcome<Setlist> created) {
             if (!created.ok()) {
                 showSetlistError(*scope, created.errorMessage());
                 if (*alive) {
@@ -268,6 +269,9 @@ void CreateSetlistSheet::create() {
             }
             analyticsOf(scope)->track(AnalyticsEvent::setlistCreated);
             if (sheet->isOpen()) sheet->close(created.value());
+            // From the setlists list the new setlist opens, to fill it; the
+            // add-to-setlist sheet that asked for it takes it itself.
+            if (open) scope->get(appRouterProvider).push("/setlists/" + created.value().uuid);
         });
 }
 

@@ -22,6 +22,7 @@
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
 #include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
+#include "core/presentation/widgets/drop_managed_child.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
 #include "features/setlists/presentation/widgets/live/live_pause_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
@@ -516,7 +517,7 @@ void LiveModeView::returnToSetlist() {
     closeDropdown();
     if (_services.listening) _services.listening->stopListening();
     if (_guestPage) {
-        _body.Gtk::Container::remove(*_guestPage);
+        dropManagedChild(_body, *_guestPage);
         _guestPage = nullptr;
     }
     _guest.reset();
@@ -703,7 +704,7 @@ void LiveModeView::hideCoaching() {
     Gtk::Widget* coaching = _coaching;
     _coaching = nullptr;
     Glib::signal_idle().connect_once([this, coaching, alive = _alive] {
-        if (*alive) Gtk::Container::remove(*coaching);
+        if (*alive) dropManagedChild(*this, *coaching);
     });
 }
 

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <variant>
+
 #include "features/scores/domain/utils/chords/bass_box.hpp"
 #include "features/scores/domain/utils/chords/chord_parser.hpp"
 #include "features/scores/presentation/chords/chord_sheet_bodies.hpp"
 #include "features/scores/presentation/chords/chord_sheet_names.hpp"
 #include "features/scores/presentation/viewer/diagrams/chord_tiles.hpp"
+#include "features/scores/presentation/viewer/paint/sheet_palette.hpp"
 #include "l10n/app_localizations.hpp"
 
 namespace bramet::test {
@@ -34,6 +39,29 @@ TEST(ChordDrawingsTest, FretboardSizes) {
         auto box = fretboardBox(c.voicing, c.capo, c.strings, c.scale, c.minRows);
         EXPECT_NEAR(box.width, c.width, 1e-9);
         EXPECT_NEAR(box.height, c.height, 1e-9);
+    }
+}
+
+// A keyboard reads as a keyboard in both themes: the white keys (the first
+// rectangles, full height) paint lighter than the black ones (shorter).
+TEST(ChordDrawingsTest, PianoKeysAreLightAndDarkInEveryTheme) {
+    const auto box = pianoBox(0, {0, 4, 7}, std::nullopt, 1);
+    auto lightness = [](const Rgba& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+    for (const auto& [name, palette] : {std::pair{"light", SheetPalette::light()}, std::pair{"dark", SheetPalette::dark()}}) {
+        std::optional<double> white, black;
+        for (const auto& item : box.items) {
+            const auto* rect = std::get_if<RectPrim>(&item);
+            if (!rect || !rect->fill) continue;
+            const double shade = lightness(palette.of(*rect->fill));
+            if (rect->rect.height >= box.height - 1e-9) {
+                if (!white) white = shade;
+            } else if (!black) {
+                black = shade;
+            }
+        }
+        ASSERT_TRUE(white && black) << name;
+        EXPECT_GT(*white, 0.8) << name;
+        EXPECT_LT(*black, 0.2) << name;
     }
 }
 

@@ -423,7 +423,7 @@ TEST_F(ViewerSheetGuiTest, SetlistModeWritesOnlyTheEntry) {
     ViewerSettingsBottomSheet::show(*scope, {.scoreUuid = "v1",
                                              .setlistSettingsKey = "sl_s1_v1",
                                              .setlistItem = item,
-                                             .onItemUpdated = [&](const SetlistItem& i) { updates.push_back(i); },
+                                             .onItemUpdated = [&](const SetlistItem& i, auto) { updates.push_back(i); },
                                              .lyricsOnly = lyricsOnly});
     pumpIdle();
     // Lyrics only hides the look section until it goes off.

@@ -50,7 +50,7 @@ struct Sheet {
 
     explicit Sheet(ViewerSheetInputs inputs = {.scoreUuid = "v1"}) { open(std::move(inputs)); }
     void open(ViewerSheetInputs inputs) {
-        if (inputs.onItemUpdated) inputs.onItemUpdated = [this](const SetlistItem& item) { itemUpdates.push_back(item); };
+        if (inputs.onItemUpdated) inputs.onItemUpdated = [this](const SetlistItem& item, auto) { itemUpdates.push_back(item); };
         state = std::make_unique<ViewerSettingsSheetState>(
             ViewerSettingsSheetState::Dependencies{
                 .settings = notifier,
@@ -83,7 +83,7 @@ SetlistItem entry() {
 
 ViewerSheetInputs setlistInputs() {
     return {.scoreUuid = "v1", .setlistSettingsKey = "sl_s1_v1", .setlistItem = entry(),
-            .onItemUpdated = [](const SetlistItem&) {}};
+            .onItemUpdated = [](const SetlistItem&, auto) {}};
 }
 
 TEST(ViewerSettingsSheetStateTest, QuickFontStepsStoreOnceAfterTheLastUnderTheSaveKey) {

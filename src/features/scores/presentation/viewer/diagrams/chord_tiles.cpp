@@ -58,8 +58,8 @@ LayoutBox pianoBox(int root, const std::vector<int>& intervals, std::optional<in
     d.bass = bass;
     d.keyWidth = 9 * scale;
     d.keyHeight = 42 * scale;
-    d.whiteKey = Ink{ColorRole::surface};
-    d.blackKey = Ink{ColorRole::onSurface};
+    d.whiteKey = Ink{ColorRole::pianoWhiteKey};
+    d.blackKey = Ink{ColorRole::pianoBlackKey};
     d.outline = Ink{ColorRole::outline};
     d.whiteMark = d.blackMark = Ink{ColorRole::primary};
     d.bassMark = Ink{ColorRole::tertiary};

@@ -38,6 +38,10 @@ enum class ColorRole {
     keyText,
     tagFill,
     tagText,
+    // A piano's keys, ivory and black in every theme: a dark theme must not
+    // turn the keyboard over.
+    pianoWhiteKey,
+    pianoBlackKey,
 };
 
 inline constexpr std::size_t kSchemeRoleCount = 15;  // the roles before keyFill

@@ -38,6 +38,14 @@ const Rgba& SheetPalette::of(const Ink& ink) const {
         case ColorRole::keyText: return keyTexts[swatch];
         case ColorRole::tagFill: return tagFills[swatch];
         case ColorRole::tagText: return tagTexts[swatch];
+        case ColorRole::pianoWhiteKey: {
+            static const Rgba ivory{0.98, 0.98, 0.96, 1};
+            return ivory;
+        }
+        case ColorRole::pianoBlackKey: {
+            static const Rgba black{0.1, 0.1, 0.12, 1};
+            return black;
+        }
         default: return (*this)[ink.role];
     }
 }

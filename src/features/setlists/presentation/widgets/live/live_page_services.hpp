@@ -16,6 +16,7 @@
 
 namespace bramet {
 
+class MidiInput;
 class Router;
 class SheetHost;
 class SnackBarHost;
@@ -29,6 +30,7 @@ struct LivePageServices {
     ThemeDataHolder& theme;
     // Pedals and keys; none: the pages take none.
     WindowKeys* keys = nullptr;
+    MidiInput* midi = nullptr;  // MIDI pedals; none: keys only
     Router* router = nullptr;
     std::function<PedalBindings()> pedalBindings = [] { return PedalBindings::defaults(); };
     std::function<std::chrono::milliseconds()> now;  // monotonic

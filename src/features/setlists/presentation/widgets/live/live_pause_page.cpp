@@ -51,6 +51,7 @@ LivePausePage::LivePausePage(LivePageServices& services, Inputs inputs)
             .bindings = _services.pedalBindings,
             .onAction = [this](PedalAction action) { onPedal(action); },
             .now = _services.now,
+            .midi = _services.midi,
         };
         _pedals = _services.router ? std::make_unique<PedalListener>(*_services.keys, *this, *_services.router, pedals)
                                    : std::make_unique<PedalListener>(*_services.keys, pedals);

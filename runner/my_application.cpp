@@ -1,6 +1,7 @@
 #include "my_application.hpp"
 
 #include "app_library.hpp"
+#include "command_line.hpp"
 #include "library_instance.hpp"
 #include "engine/engine_project.hpp"
 #include "engine/engine_view.hpp"
@@ -178,6 +179,24 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     self->kept_arguments = g_strdupv(*arguments + 1);
     std::vector<std::string> kept;
     for (char** arg = self->kept_arguments; arg && *arg; ++arg) kept.emplace_back(*arg);
+
+    // Help, the version and a mistyped option are answered here, before the
+    // library or any window is opened (or another instance is asked).
+    const auto request = bramet::runner::readCommandLine(kept);
+    using Kind = bramet::runner::CommandLineRequest::Kind;
+    if (request.kind == Kind::usage || request.kind == Kind::version) {
+        const std::string text =
+            request.kind == Kind::usage ? bramet::runner::usageText() : bramet::runner::versionText();
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        *exit_status = 0;
+        return TRUE;
+    }
+    if (request.kind == Kind::mistake) {
+        std::fprintf(stderr, "bramet: %s\nTry 'bramet --help' for the options.\n", request.mistake.c_str());
+        *exit_status = bramet::runner::kCommandLineMistakeStatus;
+        return TRUE;
+    }
 
     delete self->library;
     self->library = new std::filesystem::path(findAppLibrary());

@@ -35,7 +35,7 @@ TEST(MyApplication, FailedRegistrationWarnsAndExitsWithOneWithoutAWindow) {
 
     MyApplication* app = my_application_new();
     char program[] = "bramet";
-    char argument[] = "--flag";
+    char argument[] = "--share=flag";
     char* argv[] = {program, argument, nullptr};
     int status = g_application_run(G_APPLICATION(app), 2, argv);
 
@@ -50,7 +50,7 @@ TEST(MyApplication, FailedRegistrationWarnsAndExitsWithOneWithoutAWindow) {
     // The arguments are kept even so, without the program name.
     const char* const* kept = my_application_kept_arguments(app);
     ASSERT_NE(kept, nullptr);
-    EXPECT_STREQ(kept[0], "--flag");
+    EXPECT_STREQ(kept[0], "--share=flag");
     EXPECT_EQ(kept[1], nullptr);
 
     g_object_unref(app);

@@ -174,7 +174,7 @@ TEST_F(RunnerProgram, ASecondStartOnTheSameLibraryRaisesTheFirstAndExitsWithZero
 
     // Restacking is announced to the root's substructure listeners.
     XSelectInput(_display.get(), DefaultRootWindow(_display.get()), SubstructureNotifyMask);
-    BrametProcess second({"--from-second"}, environment(home.path()));
+    BrametProcess second({"from-second"}, environment(home.path()));
     std::optional<int> status = second.waitForExit(kStartLimitMs);
     ASSERT_TRUE(status.has_value()) << "the second start ends on its own";
     EXPECT_EQ(*status, 0);
@@ -204,12 +204,13 @@ TEST_F(RunnerProgram, ArgumentsReachTheAppWithoutTheProgramName) {
     env["BRAMET_APP_LIBRARY"] = fakeApp;
     env["BRAMET_FAKE_APP_OUTPUT"] = out.string();
     env["BRAMET_FAKE_APP_QUIT"] = "1";
-    BrametProcess bramet({"alpha", "--beta", "two words", ""}, env);
+    // After "--" an option is the app's to read.
+    BrametProcess bramet({"alpha", "--", "--beta", "two words", ""}, env);
     std::optional<int> status = bramet.waitForExit(kStartLimitMs);
     ASSERT_TRUE(status.has_value()) << "the stand-in app quits the program";
     EXPECT_EQ(*status, 0);
     const std::string text = bramet::test::readFile(out).value_or("");
-    EXPECT_EQ(text, "alpha\n--beta\ntwo words\n\n");
+    EXPECT_EQ(text, "alpha\n--\n--beta\ntwo words\n\n");
 }
 
 // The program copied where no app library lies beside it, and one pointed at

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "../tool_usage.hpp"
 #include "features/sync/domain/sync_errors.hpp"
 #include "features/sync/domain/sync_merge.hpp"
 #include "features/sync/domain/sync_state_codec.hpp"
@@ -76,8 +77,10 @@ std::string rowLine(const bramet::RowId& id, const bramet::SyncRow& row) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage = "usage: bramet-synctool FILE   (a state file, gzipped or not; - for standard input)\n";
+    if (bramet::tools::askedForHelp(argc, argv)) return bramet::tools::printUsage(kUsage);
     if (argc != 2) {
-        std::cerr << "usage: bramet-synctool FILE   (a state file, gzipped or not; - for standard input)\n";
+        std::cerr << kUsage;
         return 2;
     }
     const std::string path = argv[1];

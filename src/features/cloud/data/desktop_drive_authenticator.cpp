@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -65,6 +66,12 @@ void later(std::function<void()> work) {
         new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+// Compares in a time that does not depend on where the texts differ, so the
+// answer's timing tells nothing about the expected state.
+bool sameSecret(const std::string& given, const std::string& expected) {
+    return given.size() == expected.size() && CRYPTO_memcmp(given.data(), expected.data(), expected.size()) == 0;
+}
+
 // What came back to the loopback address: its parameters, and the request
 // itself, held paused until the exchange decides which page it gets.
 struct Redirect {
@@ -117,8 +124,11 @@ struct Loopback : std::enable_shared_from_this<Loopback> {
 
     static void onRequest(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query, gpointer data) {
         auto* self = static_cast<Loopback*>(data);
-        if (self->redirect.finished()) {
+        // One redirect per sign-in: once one is held, a second (even with
+        // the right state) is nobody's to answer.
+        if (self->redirect.finished() || self->held != nullptr) {
             soup_server_message_set_status(message, 404, nullptr);
+            soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "", 0);
             return;
         }
         self->armSilence();
@@ -133,7 +143,7 @@ struct Loopback : std::enable_shared_from_this<Loopback> {
             }
         }
         auto state = params.find("state");
-        if (state == params.end() || state->second != self->state) {
+        if (state == params.end() || !sameSecret(state->second, self->state)) {
             soup_server_message_set_status(message, 404, nullptr);
             soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "", 0);
             return;

@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <set>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "core/data/network/main_loop_wait.hpp"
 #include "core/data/network/soup_http_client.hpp"
 #include "fake_google.hpp"
@@ -226,6 +232,97 @@ TEST_F(AuthFixture, StrayRequestsGet404AndSilenceEndsTheWait) {
     EXPECT_FALSE(await(signIn));
     EXPECT_FALSE(store->value);
     EXPECT_TRUE(reports.empty());
+}
+
+// A plain keep-alive HTTP connection to the loopback listener, written to
+// without running the main loop, so requests on two connections reach the
+// listener in one turn of the loop.
+struct RawHttpConnection {
+    int fd = -1;
+    std::string received;
+
+    explicit RawHttpConnection(int port) {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "connect";
+    }
+    ~RawHttpConnection() { close(fd); }
+
+    void send(const std::string& target) {
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    }
+    // Reads while the main loop runs; the status of the first answer (its
+    // head and body taken from the connection), none when none came in time.
+    std::optional<int> status(double seconds) {
+        std::size_t end = std::string::npos;
+        test::pumpMainContextUntil(
+            nullptr,
+            [&] {
+                pollfd p{fd, POLLIN, 0};
+                char buffer[4096];
+                while (poll(&p, 1, 0) > 0) {
+                    const ssize_t n = read(fd, buffer, sizeof buffer);
+                    if (n <= 0) break;
+                    received.append(buffer, static_cast<std::size_t>(n));
+                }
+                end = received.find("\r\n\r\n");
+                if (end == std::string::npos) return false;
+                const auto length = received.find("Content-Length: ");
+                const std::size_t body = length == std::string::npos || length > end
+                                             ? 0
+                                             : std::stoul(received.substr(length + 16));
+                return received.size() >= end + 4 + body;
+            },
+            seconds);
+        if (end == std::string::npos || received.rfind("HTTP/1.1 ", 0) != 0) return std::nullopt;
+        const int code = std::stoi(received.substr(9, 3));
+        received.clear();
+        return code;
+    }
+};
+
+// Google's redirect comes once. A second request with the right state while
+// the first is held (a reload, or a page that guessed nothing but raced)
+// gets 404 and leaves the first its page.
+TEST_F(AuthFixture, ASecondRedirectWithTheRightStateGets404) {
+    browser.ignore = true;
+    auto auth = make();
+    auto signIn = auth->authorize();
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return browser.opened == 1; }, 5));
+    auto redirect = Uri::parse(browser.lastUrl)->queryParameter("redirect_uri");
+    ASSERT_TRUE(redirect);
+    const int port = Uri::parse(*redirect)->port().value_or(0);
+    ASSERT_GT(port, 0);
+    // The consent page's answer: the redirect with a code and the state.
+    HttpResponse consent =
+        await(browser.http->get({.url = browser.lastUrl, .allowRedirect = [](std::string_view) { return false; }}));
+    auto back = consent.header("Location");
+    ASSERT_TRUE(back);
+    ASSERT_NE(back->find('?'), std::string::npos);
+    const std::string target = "/" + back->substr(back->find('?'));
+
+    RawHttpConnection first(port);
+    RawHttpConnection second(port);
+    // Both connections open and idle on the listener's side.
+    first.send("/favicon.ico");
+    second.send("/favicon.ico");
+    ASSERT_EQ(first.status(5), 404);
+    ASSERT_EQ(second.status(5), 404);
+
+    first.send(target);
+    second.send(target);
+    const std::optional<int> statuses[] = {first.status(5), second.status(5)};
+    EXPECT_EQ(std::count(std::begin(statuses), std::end(statuses), std::optional<int>(200)), 1)
+        << "one landing page, for the first redirect held";
+    EXPECT_EQ(std::count(std::begin(statuses), std::end(statuses), std::optional<int>(404)), 1)
+        << "the other redirect is refused";
+    EXPECT_TRUE(await(signIn));
+    ASSERT_TRUE(store->value);
+    EXPECT_TRUE(google.refreshTokens().count(*store->value));
 }
 
 TEST_F(AuthFixture, AccessTokensAreReusedUntilAMinuteBeforeExpiry) {

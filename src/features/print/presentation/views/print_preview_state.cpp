@@ -52,13 +52,12 @@ constexpr const char* kCss = R"css(
 .print-print-button { min-height: 52px; border-radius: 999px; padding: 0 24px; font-weight: bold; }
 )css";
 
-// The locale the system formats with, as the C library sees it.
 std::optional<std::string> systemRegion() {
-    for (const char* variable : {"LC_ALL", "LC_PAPER", "LC_MESSAGES", "LANG"}) {
-        const char* value = g_getenv(variable);
-        if (value && *value) return regionOfLocaleName(value);
-    }
-    return std::nullopt;
+    return paperRegionOfEnvironment([](std::string_view name) -> std::optional<std::string> {
+        const char* value = g_getenv(std::string(name).c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+    });
 }
 
 }  // namespace

@@ -361,6 +361,36 @@ TEST_F(SetlistPrintViewGuiTest, ASetlistWithNothingPrintableSaysSo) {
     shot("booklet_nothing_to_print_480x800_light_it");
 }
 
+// PDF songs that cannot print (a damaged file, a file gone from the disk, a
+// score never downloaded to this device) are left out and named in the
+// booklet's notice; the rest prints.
+TEST_F(SetlistPrintViewGuiTest, PdfSongsThatCannotPrintAreNamedInTheNotice) {
+    writeScorePdf(temp.path() / "waltz.pdf", 3);
+    std::ofstream(temp.path() / "damaged.pdf") << "%PDF-1.4 not really";
+    save(score("a", "Harbour Lights", TextContent{"{c: Verse}\n[G]Lights on the [C]harbour\n"}));
+    save(score("p", "Scanned Waltz", PdfContent{(temp.path() / "waltz.pdf").string(), std::nullopt}));
+    save(score("d", "Torn Page", PdfContent{(temp.path() / "damaged.pdf").string(), std::nullopt}));
+    save(score("g", "Gone Score", PdfContent{(temp.path() / "gone.pdf").string(), std::nullopt}));
+    save(score("c", "Cloud Only", PdfContent{std::nullopt, "https://example.com/cloud.pdf"}));
+    auto& store = scope->get(setlistRepositoryProvider);
+    setlist = await<Outcome<Setlist>>([&](auto done) { store.createSetlist("Saturday Gig", {}, done); }).value();
+    await<Outcome<std::monostate>>(
+        [&](auto done) { store.addScoresToSetlist(setlist.uuid, {"a", "d", "p", "g", "c"}, done); });
+    showWindow(1280, 800, AppThemeMode::light, "en");
+    scope->get(appRouterProvider).push(setlistPrintLocation(setlist.uuid), SetlistPrintRequest{setlist, items(setlist.uuid)});
+    waitReady();
+    EXPECT_EQ(view().songs().size(), 2u);
+    const std::string text = summary();
+    EXPECT_EQ(text.rfind("2 songs · ", 0), 0u) << text;
+    const auto notice = text.find("\nLeft out: ");
+    ASSERT_NE(notice, std::string::npos) << text;
+    for (const char* title : {"Torn Page", "Gone Score", "Cloud Only"}) {
+        EXPECT_NE(text.find(title, notice), std::string::npos) << title << " in " << text;
+    }
+    EXPECT_EQ(text.find("Scanned Waltz"), std::string::npos) << text;
+    shot("booklet_left_out_1280x800_light");
+}
+
 TEST(SetlistPrintTextTest, BreakLinesAndSongCounts) {
     struct Case {
         const char* locale;

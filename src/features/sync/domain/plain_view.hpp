@@ -7,15 +7,12 @@
 // content. The engine writes this view into the library, and the next
 // stamping compares the library with it. Pure; any thread.
 
-#include <unordered_set>
-
 #include "features/sync/domain/library_snapshot.hpp"
 #include "features/sync/domain/sync_schema.hpp"
 #include "features/sync/domain/sync_state.hpp"
+#include "features/sync/domain/visible_rows.hpp"
 
 namespace bramet {
-
-using RowIdSet = std::unordered_set<RowId>;
 
 // `hidden` rows are left out as if they were deleted (versions whose content
 // file has not arrived yet). Kinds the schema does not know are left out.

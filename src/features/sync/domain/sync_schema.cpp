@@ -162,9 +162,17 @@ KindSchema::KindSchema(std::vector<std::string> fields, Options options)
     }
     _sortedFields = _fields;
     std::sort(_sortedFields.begin(), _sortedFields.end(), synctext::Utf16Less{});
+    for (const std::string& field : _sortedFields) _sortedPositions.push_back(static_cast<std::size_t>(indexOf(field)));
 }
 
 bool KindSchema::hasField(std::string_view name) const { return contains(_fields, name); }
+
+int KindSchema::indexOf(std::string_view name) const {
+    for (std::size_t k = 0; k < _fields.size(); ++k) {
+        if (_fields[k] == name) return static_cast<int>(k);
+    }
+    return -1;
+}
 
 bool operator==(const KindSchema& a, const KindSchema& b) {
     return a._hasContent == b._hasContent && sameTextSet(a._fields, b._fields) &&

@@ -76,6 +76,10 @@ public:
     const std::vector<std::string>& fields() const { return _fields; }
     // `fields` in UTF-16 order: the order in which local changes are stamped.
     const std::vector<std::string>& sortedFields() const { return _sortedFields; }
+    // For each of `sortedFields`, its position in `fields`.
+    const std::vector<std::size_t>& sortedPositions() const { return _sortedPositions; }
+    // The position of a field in `fields`, or -1.
+    int indexOf(std::string_view name) const;
     bool hasContent() const { return _hasContent; }
     const std::vector<std::string>& requiredFields() const { return _requiredFields; }
     const std::vector<std::pair<std::string, std::string>>& requiredRefs() const { return _requiredRefs; }
@@ -91,6 +95,7 @@ public:
 private:
     std::vector<std::string> _fields;
     std::vector<std::string> _sortedFields;
+    std::vector<std::size_t> _sortedPositions;
     bool _hasContent;
     std::vector<std::string> _requiredFields;
     std::vector<std::pair<std::string, std::string>> _requiredRefs;

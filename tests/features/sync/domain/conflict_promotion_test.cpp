@@ -201,7 +201,9 @@ TEST(ConflictPromotion, ResolvedCopiesAreDeleted) {
         if (c.deleted) {
             EXPECT_FALSE(isAlive(copy)) << c.what;
             for (const auto& [name, reg] : copy.fields()) {
-                if (name != "deleted") EXPECT_GT(copy.field("deleted")->hlc(), reg.hlc()) << c.what;
+                if (name != "deleted") {
+                    EXPECT_GT(copy.field("deleted")->hlc(), reg.hlc()) << c.what;
+                }
             }
             EXPECT_GT(copy.field("deleted")->hlc(), b.hlc()) << c.what;
             EXPECT_TRUE(promoteConflicts(out, d.clock).sameObject(out)) << c.what;

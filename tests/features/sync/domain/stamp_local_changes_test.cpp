@@ -80,7 +80,9 @@ TEST(StampLocalChanges, EditsBecomeRegistersHeadsAndDeletions) {
     const SyncRow& deleted = **gone.find(kSong);
     EXPECT_FALSE(isAlive(deleted));
     for (const auto& [name, reg] : deleted.fields()) {
-        if (name != "deleted") EXPECT_GT(deleted.field("deleted")->hlc(), reg.hlc());
+        if (name != "deleted") {
+            EXPECT_GT(deleted.field("deleted")->hlc(), reg.hlc());
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/sync/domain/hlc.hpp"
 
+#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -21,23 +22,25 @@ HlcNode makeNode(std::string_view node) {
 }
 
 void appendPadded(std::string& out, std::int64_t value, int width) {
-    std::string digits = std::to_string(value);
-    // A negative value keeps its sign first; it never parses back anyway.
-    if (static_cast<int>(digits.size()) < width) out.append(static_cast<std::size_t>(width) - digits.size(), '0');
-    out += digits;
-}
-
-bool allDigits(std::string_view s) {
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* begin = end;
+    if (value >= 0) {
+        // The common case, written backwards without a general conversion.
+        std::uint64_t v = static_cast<std::uint64_t>(value);
+        do {
+            *--begin = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (end - begin < width) *--begin = '0';
+        out.append(begin, end);
+        return;
     }
-    return true;
-}
-
-std::int64_t digitsValue(std::string_view s) {
-    std::int64_t v = 0;
-    for (char c : s) v = v * 10 + (c - '0');
-    return v;
+    const auto last = std::to_chars(digits, end, value).ptr;
+    const auto length = static_cast<int>(last - digits);
+    // A negative value is padded before its sign, as a text pad does; it never parses back.
+    if (length < width) out.append(static_cast<std::size_t>(width - length), '0');
+    out.append(digits, last);
 }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
@@ -60,13 +63,10 @@ Hlc Hlc::parse(std::string_view text) {
 }
 
 Hlc Hlc::parse(std::string_view text, const std::function<HlcNode(std::string_view)>& internNode) {
-    if (text.size() < 20 || text[13] != '-' || text[19] != '-' || !allDigits(text.substr(0, 13)) ||
-        !allDigits(text.substr(14, 5))) {
-        throw SyncFormatError("Hlc non valido", std::string(text));
-    }
-    return Hlc(digitsValue(text.substr(0, 13)), static_cast<int>(digitsValue(text.substr(14, 5))),
-               internNode(text.substr(20)));
+    return parseWith(text, internNode);
 }
+
+void Hlc::failParse(std::string_view text) { throw SyncFormatError("Hlc non valido", std::string(text)); }
 
 std::string Hlc::toString() const {
     std::string out;
@@ -76,11 +76,15 @@ std::string Hlc::toString() const {
 }
 
 void Hlc::appendTo(std::string& out) const {
+    appendClockTo(out);
+    out += *_node;
+}
+
+void Hlc::appendClockTo(std::string& out) const {
     appendPadded(out, _millis, 13);
     out.push_back('-');
     appendPadded(out, _counter, 5);
     out.push_back('-');
-    out += *_node;
 }
 
 int Hlc::compareTo(const Hlc& other) const {

@@ -33,6 +33,11 @@ public:
     // Like parse, with the node shared from `nodes` when it holds the same text
     // (a decoder interns the few device ids of a file).
     static Hlc parse(std::string_view text, const std::function<HlcNode(std::string_view)>& internNode);
+    template <typename Intern>
+    static Hlc parseWith(std::string_view text, Intern& internNode) {
+        if (!hasTextForm(text)) failParse(text);
+        return Hlc(digitsOf(text.substr(0, 13)), static_cast<int>(digitsOf(text.substr(14, 5))), internNode(text.substr(20)));
+    }
 
     std::int64_t millis() const { return _millis; }
     int counter() const { return _counter; }
@@ -43,6 +48,8 @@ public:
     // written whole (and then do not parse back).
     std::string toString() const;
     void appendTo(std::string& out) const;
+    // The text form without the node: "<millis>-<counter>-".
+    void appendClockTo(std::string& out) const;
 
     // By millis, then counter, then node in UTF-16 order.
     int compareTo(const Hlc& other) const;
@@ -63,6 +70,20 @@ public:
     static const Hlc& max(const Hlc& a, const Hlc& b) { return b > a ? b : a; }
 
 private:
+    static bool hasTextForm(std::string_view text) {
+        if (text.size() < 20 || text[13] != '-' || text[19] != '-') return false;
+        for (std::size_t k = 0; k < 19; ++k) {
+            if (k != 13 && (text[k] < '0' || text[k] > '9')) return false;
+        }
+        return true;
+    }
+    static std::int64_t digitsOf(std::string_view digits) {
+        std::int64_t v = 0;
+        for (char c : digits) v = v * 10 + (c - '0');
+        return v;
+    }
+    [[noreturn]] static void failParse(std::string_view text);
+
     std::int64_t _millis;
     int _counter;
     HlcNode _node;

@@ -14,7 +14,6 @@ namespace bramet {
 
 namespace {
 
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -29,18 +28,12 @@ void SyncJsonCursor::fail(const char* message) const {
     throw SyncFormatError(std::string("JSON non valido: ") + message, std::nullopt, _pos);
 }
 
-void SyncJsonCursor::skipSpace() {
-    while (_pos < _text.size() && isJsonSpace(_text[_pos])) ++_pos;
+void SyncJsonCursor::failExpect() const {
+    fail(_pos >= _text.size() ? "fine inattesa del testo" : "carattere inatteso");
 }
 
-char SyncJsonCursor::peek() {
-    skipSpace();
-    return _pos < _text.size() ? _text[_pos] : '\0';
-}
-
-void SyncJsonCursor::expect(char c) {
-    if (peek() != c) fail(_pos >= _text.size() ? "fine inattesa del testo" : "carattere inatteso");
-    ++_pos;
+void SyncJsonCursor::failMember() const {
+    fail(_pos >= _text.size() ? "fine inattesa del testo" : "atteso ',' o la chiusura");
 }
 
 void SyncJsonCursor::validateDocument() {
@@ -55,8 +48,20 @@ JsonValue SyncJsonCursor::readValue(int depth) { return value<true>(depth); }
 void SyncJsonCursor::skipValue(int depth) { value<false>(depth); }
 
 std::string SyncJsonCursor::readString() {
-    if (peek() != '"') fail("atteso un testo");
+    if (peek() != '"') fail(_pos >= _text.size() ? "fine inattesa del testo" : "atteso un testo");
     return string<true>();
+}
+
+std::string_view SyncJsonCursor::readStringView(std::string& scratch) {
+    if (peek() != '"') fail(_pos >= _text.size() ? "fine inattesa del testo" : "atteso un testo");
+    const std::size_t start = _pos + 1;
+    const std::size_t end = synctext::plainJsonRunEnd(_text, start);
+    if (end < _text.size() && _text[end] == '"') {
+        _pos = end + 1;
+        return _text.substr(start, end - start);
+    }
+    scratch = string<true>();
+    return scratch;
 }
 
 bool SyncJsonCursor::enterObject() {
@@ -75,19 +80,6 @@ bool SyncJsonCursor::enterArray() {
         return false;
     }
     return true;
-}
-
-bool SyncJsonCursor::nextMember(char close) {
-    const char c = peek();
-    if (c == ',') {
-        ++_pos;
-        return true;
-    }
-    if (c == close) {
-        ++_pos;
-        return false;
-    }
-    fail(_pos >= _text.size() ? "fine inattesa del testo" : "atteso ',' o la chiusura");
 }
 
 template <bool Build>
@@ -154,6 +146,14 @@ template <bool Build>
 std::string SyncJsonCursor::string() {
     ++_pos;  // the opening quotation mark
     std::string out;
+    if constexpr (!Build) {
+        // Most texts hold nothing to look at: skip them in one step.
+        const std::size_t end = synctext::plainJsonRunEnd(_text, _pos);
+        if (end < _text.size() && _text[end] == '"') {
+            _pos = end + 1;
+            return out;
+        }
+    }
     while (true) {
         if (_pos >= _text.size()) fail("testo non chiuso");
         const auto c = static_cast<unsigned char>(_text[_pos]);
@@ -220,12 +220,7 @@ std::string SyncJsonCursor::string() {
         }
         if (c < 0x80) {
             // A run of plain characters in one append.
-            std::size_t end = _pos + 1;
-            while (end < _text.size()) {
-                const auto d = static_cast<unsigned char>(_text[end]);
-                if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
-                ++end;
-            }
+            const std::size_t end = synctext::plainJsonRunEnd(_text, _pos + 1);
             if constexpr (Build) out.append(_text.data() + _pos, end - _pos);
             _pos = end;
             continue;

@@ -29,20 +29,41 @@ public:
     std::size_t position() const { return _pos; }
     void seek(std::size_t pos) { _pos = pos; }
     // Skips whitespace; the character there, or 0 at the end.
-    char peek();
+    char peek() {
+        while (_pos < _text.size()) {
+            const char c = _text[_pos];
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return c;
+            ++_pos;
+        }
+        return '\0';
+    }
     // Checks the whole text's syntax without building anything.
     void validateDocument();
     JsonValue readValue(int depth = 1);
     void skipValue(int depth = 1);
     std::string readString();
+    // A text without escapes straight from the input; otherwise decoded into `scratch`.
+    std::string_view readStringView(std::string& scratch);
     // After "{" or "[" (consumed by these): true when another member follows.
     bool enterObject();
     bool enterArray();
     // Between members: consumes "," (true) or the closing bracket (false).
-    bool nextMember(char close);
-    void expect(char c);
+    bool nextMember(char close) {
+        const char c = peek();
+        if (c == ',' || c == close) {
+            ++_pos;
+            return c == ',';
+        }
+        failMember();
+    }
+    void expect(char c) {
+        if (peek() != c) failExpect();
+        ++_pos;
+    }
 
     [[noreturn]] void fail(const char* message) const;
+    [[noreturn]] void failMember() const;
+    [[noreturn]] void failExpect() const;
 
 private:
     template <bool Build>
@@ -50,7 +71,7 @@ private:
     template <bool Build>
     std::string string();
     JsonValue number(bool build);
-    void skipSpace();
+    void skipSpace() { peek(); }
 
     std::string_view _text;
     std::size_t _pos = 0;

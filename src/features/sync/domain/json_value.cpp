@@ -356,17 +356,17 @@ void encodeInto(std::string& out, const JsonValue& v) {
 
 void canonicalJsonStringInto(std::string& out, std::string_view s) {
     out.push_back('"');
+    canonicalJsonEscapedInto(out, s);
+    out.push_back('"');
+}
+
+void canonicalJsonEscapedInto(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c < 0x80) {
             // Runs of plain ASCII go out in one append.
-            std::size_t j = i + 1;
-            while (j < s.size()) {
-                const auto d = static_cast<unsigned char>(s[j]);
-                if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
-                ++j;
-            }
+            const std::size_t j = synctext::plainJsonRunEnd(s, i + 1);
             if (c == '"' || c == '\\') {
                 out.push_back('\\');
                 out.push_back(static_cast<char>(c));
@@ -399,7 +399,6 @@ void canonicalJsonStringInto(std::string& out, std::string_view s) {
             out.append(s.data() + at, i - at);
         }
     }
-    out.push_back('"');
 }
 
 void canonicalJsonEncodeInto(std::string& out, const JsonValue& value) {

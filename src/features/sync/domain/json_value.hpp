@@ -125,6 +125,8 @@ std::string canonicalJsonEncode(const JsonValue& value);
 void canonicalJsonEncodeInto(std::string& out, const JsonValue& value);
 // Appends the canonical JSON string of a text.
 void canonicalJsonStringInto(std::string& out, std::string_view text);
+// The same without the quotation marks around it.
+void canonicalJsonEscapedInto(std::string& out, std::string_view text);
 
 bool jsonEquals(const JsonValue& a, const JsonValue& b);
 // Agrees with jsonEquals: 1 and 1.0 hash alike; a map's hash does not depend on order.

@@ -127,13 +127,31 @@ std::vector<ContentHead> mergeHeadSets(const std::vector<ContentHead>& first, co
     return out;
 }
 
+namespace {
+
+// Heads that merge into themselves: the same sequence on both sides, nothing
+// absorbed, and no head naming another (a set the merge would thin out).
+bool headsMergeUnchanged(const std::vector<ContentHead>& f, const std::vector<ContentHead>& s,
+                         const std::vector<std::string>& absorbed) {
+    if (!absorbed.empty() || !sameSequence(f, s)) return false;
+    if (f.size() > kSmallHeadSet) return false;
+    for (const ContentHead& a : f) {
+        for (const ContentHead& b : f) {
+            if (&a != &b && b.hasAncestor(a.rev())) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 SyncRowPtr mergeRows(const SyncRowPtr& first, const SyncRowPtr& second) {
     if (first == second) return first;
     const SyncRow& f = *first;
     const SyncRow& s = *second;
 
-    std::vector<SyncRow::Field> fields;
-    fields.reserve(std::max(f.fields().size(), s.fields().size()));
+    // First only decide: most rows of two states merge into one side's row,
+    // and then nothing is copied.
     bool fromFirst = true;
     bool fromSecond = f.fields().size() == s.fields().size();
     std::size_t matched = 0;
@@ -142,7 +160,6 @@ SyncRowPtr mergeRows(const SyncRowPtr& first, const SyncRowPtr& second) {
         const bool inPlace = k < s.fields().size() && s.fields()[k].first == name;
         const Reg* other = inPlace ? &s.fields()[k].second : s.field(name);
         if (other == nullptr) {
-            fields.emplace_back(name, reg);
             fromSecond = false;
             continue;
         }
@@ -150,26 +167,37 @@ SyncRowPtr mergeRows(const SyncRowPtr& first, const SyncRowPtr& second) {
         const Reg& winner = mergeRegs(reg, *other);
         fromFirst = fromFirst && &winner == &reg;
         fromSecond = fromSecond && inPlace && &winner == other;
-        fields.emplace_back(name, winner);
     }
-    if (matched < s.fields().size()) {
-        fromFirst = false;
-        for (const auto& [name, reg] : s.fields()) {
-            if (f.field(name) == nullptr) fields.emplace_back(name, reg);
-        }
-    }
+    if (matched < s.fields().size()) fromFirst = false;
 
     std::vector<std::string> absorbed = unitedAbsorbed(f.absorbed(), s.absorbed());
     fromFirst = fromFirst && absorbed.size() == f.absorbed().size();
     fromSecond = fromSecond && absorbed == s.absorbed();
 
+    const bool headsKept = headsMergeUnchanged(f.heads(), s.heads(), absorbed);
     std::vector<ContentHead> heads;
-    if (!f.heads().empty() || !s.heads().empty()) heads = mergeHeadSets(f.heads(), s.heads(), absorbed);
-    fromFirst = fromFirst && sameSequence(heads, f.heads());
-    fromSecond = fromSecond && sameSequence(heads, s.heads());
-
+    if (!headsKept && (!f.heads().empty() || !s.heads().empty())) {
+        heads = mergeHeadSets(f.heads(), s.heads(), absorbed);
+    }
+    fromFirst = fromFirst && (headsKept || sameSequence(heads, f.heads()));
+    fromSecond = fromSecond && (headsKept || sameSequence(heads, s.heads()));
     if (fromFirst) return first;
     if (fromSecond) return second;
+    if (headsKept) heads = f.heads();
+
+    std::vector<SyncRow::Field> fields;
+    fields.reserve(std::max(f.fields().size(), s.fields().size()));
+    for (std::size_t k = 0; k < f.fields().size(); ++k) {
+        const auto& [name, reg] = f.fields()[k];
+        const bool inPlace = k < s.fields().size() && s.fields()[k].first == name;
+        const Reg* other = inPlace ? &s.fields()[k].second : s.field(name);
+        fields.emplace_back(name, other == nullptr ? reg : mergeRegs(reg, *other));
+    }
+    if (matched < s.fields().size()) {
+        for (const auto& [name, reg] : s.fields()) {
+            if (f.field(name) == nullptr) fields.emplace_back(name, reg);
+        }
+    }
     return std::make_shared<const SyncRow>(makeTrustedRow(std::move(fields), std::move(heads), std::move(absorbed)));
 }
 

@@ -150,6 +150,13 @@ SyncRow makeTrustedRow(std::vector<SyncRow::Field> fields, std::vector<ContentHe
     return SyncRow(SyncRow::Trusted{}, std::move(fields), std::move(heads), std::move(absorbed));
 }
 
+SyncRow SyncRow::withUniqueFields(std::vector<Field> fields, std::vector<ContentHead> heads,
+                                  std::vector<std::string> absorbed) {
+    keepFirstSeen(heads, [](const ContentHead& h) { return h.hash(); });
+    keepFirstSeen(absorbed, [](const std::string& s) { return std::hash<std::string>{}(s); });
+    return SyncRow(Trusted{}, std::move(fields), std::move(heads), std::move(absorbed));
+}
+
 const SyncRowPtr& SyncRow::empty() {
     static const SyncRowPtr row = std::make_shared<const SyncRow>();
     return row;

@@ -79,6 +79,10 @@ public:
 
     // The shared empty row.
     static const SyncRowPtr& empty();
+    // Fields already free of repeated names (a decoded map's); heads and
+    // absorbed revs still collapse repeats.
+    static SyncRow withUniqueFields(std::vector<Field> fields, std::vector<ContentHead> heads,
+                                    std::vector<std::string> absorbed);
 
     const std::vector<Field>& fields() const { return _fields; }
     // The register of a field, or nullptr.

@@ -1,6 +1,9 @@
 #include "features/sync/domain/sync_state_codec.hpp"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <unordered_map>
 #include <numeric>
 
 #include "features/sync/domain/json_reader.hpp"
@@ -25,10 +28,11 @@ void appendStringList(std::string& out, std::vector<const std::string*> items) {
 }
 
 void appendStamp(std::string& out, const Hlc& hlc) {
-    std::string text;
-    text.reserve(20 + hlc.node().size());
-    hlc.appendTo(text);
-    canonicalJsonStringInto(out, text);
+    // Digits and hyphens need no escapes; only the node may.
+    out.push_back('"');
+    hlc.appendClockTo(out);
+    canonicalJsonEscapedInto(out, hlc.node());
+    out.push_back('"');
 }
 
 // A total order on heads: by rev, and for the odd file with two heads of one
@@ -53,9 +57,11 @@ void appendRow(std::string& out, const RowId& id, const SyncRow& row) {
     std::vector<const SyncRow::Field*> fields;
     fields.reserve(row.fields().size());
     for (const SyncRow::Field& f : row.fields()) fields.push_back(&f);
-    std::sort(fields.begin(), fields.end(), [](const SyncRow::Field* a, const SyncRow::Field* b) {
+    const auto byName = [](const SyncRow::Field* a, const SyncRow::Field* b) {
         return synctext::compareUtf16(a->first, b->first) < 0;
-    });
+    };
+    // Rows read from a file already hold their fields in this order.
+    if (!std::is_sorted(fields.begin(), fields.end(), byName)) std::sort(fields.begin(), fields.end(), byName);
     for (std::size_t k = 0; k < fields.size(); ++k) {
         if (k > 0) out.push_back(',');
         canonicalJsonStringInto(out, fields[k]->first);
@@ -107,8 +113,6 @@ std::string headerText(const std::optional<SyncDeviceInfo>& device, const Forgot
 
 // ---- reading ----
 
-std::string sourceOf(const JsonValue* value) { return value == nullptr ? "null" : jsonDiagnosticText(*value); }
-
 // The few device ids of a file, shared by all its stamps.
 class NodePool {
 public:
@@ -127,70 +131,238 @@ private:
     std::vector<HlcNode> _nodes;
 };
 
-Hlc readStamp(const JsonValue& owner, NodePool& nodes) {
-    const JsonValue* hlc = owner.find("hlc");
-    if (hlc == nullptr || !hlc->isString()) throw SyncFormatError("hlc non è una stringa", sourceOf(hlc));
-    return Hlc::parse(hlc->asString(), std::ref(nodes));
-}
+// Reads rows straight from the text: only field values become JSON values,
+// so a large file costs its rows and little more. The text was checked as
+// JSON before; the checks here run in the order the messages are given.
+class RowReader {
+public:
+    RowReader(SyncJsonCursor& cursor, NodePool& nodes) : _c(cursor), _nodes(nodes) {}
 
-std::vector<std::string> readStringList(const JsonValue* list, const char* message) {
-    if (list == nullptr || !list->isList()) throw SyncFormatError(message, sourceOf(list));
-    std::vector<std::string> out;
-    out.reserve(list->size());
-    for (const JsonValue& item : list->asList()) {
-        if (!item.isString()) throw SyncFormatError(message, sourceOf(list));
-        out.push_back(item.asString());
-    }
-    return out;
-}
-
-RowId readRowId(const JsonValue& object) {
-    const JsonValue* kind = object.find("kind");
-    if (kind == nullptr || !kind->isString()) throw SyncFormatError("kind non è una stringa", sourceOf(kind));
-    const JsonValue* uuid = object.find("uuid");
-    if (uuid == nullptr || !uuid->isString()) throw SyncFormatError("uuid non è una stringa", sourceOf(uuid));
-    return RowId(kind->asString(), uuid->asString());
-}
-
-SyncRow readRowBody(const JsonValue& object, NodePool& nodes) {
-    const JsonValue* fields = object.find("fields");
-    if (fields == nullptr || !fields->isMap()) throw SyncFormatError("fields non è un oggetto", sourceOf(fields));
-    const JsonValue* heads = object.find("heads");
-    if (heads == nullptr || !heads->isList()) throw SyncFormatError("heads non è una lista", sourceOf(heads));
-
-    // A map's keys are unique already, so the registers need no more checks.
-    std::vector<SyncRow::Field> regs;
-    regs.reserve(fields->size());
-    for (const auto& [name, entry] : fields->asMap()) {
-        const JsonValue* value = entry.find("value");
-        if (value == nullptr) throw SyncFormatError("campo non valido", name);
-        Hlc hlc = readStamp(entry, nodes);
-        if (!value->isFinite()) throw SyncFormatError("valore non valido: numero non finito", name);
-        regs.emplace_back(name, Reg(*value, std::move(hlc)));
-    }
-
-    std::vector<ContentHead> contentHeads;
-    contentHeads.reserve(heads->size());
-    for (const JsonValue& head : heads->asList()) {
-        if (!head.isMap()) throw SyncFormatError("head non valido", jsonDiagnosticText(head));
-        const JsonValue* rev = head.find("rev");
-        if (rev == nullptr || !rev->isString()) throw SyncFormatError("rev non è una stringa", sourceOf(rev));
-        const JsonValue* content = head.find("content");
-        if (content == nullptr || !content->isString()) {
-            throw SyncFormatError("content non è una stringa", sourceOf(content));
+    // The row object at `at` (known to open with "{"), at nesting `depth`.
+    std::pair<RowId, SyncRow> read(std::size_t at, int depth, const SyncRowMap* seen) {
+        // One pass over the row; its registers are read on the way, their
+        // faults kept and reported below in the order of the checks.
+        std::optional<std::size_t> kindAt, uuidAt, fieldsAt, headsAt, absorbedAt;
+        bool fieldsRead = false;
+        _c.seek(at);
+        if (_c.enterObject()) {
+            do {
+                const std::string_view key = _c.readStringView(_scratch);
+                const int which = key == "kind"     ? 0
+                                  : key == "uuid"   ? 1
+                                  : key == "fields" ? 2
+                                  : key == "heads"  ? 3
+                                  : key == "absorbed" ? 4
+                                                      : -1;
+                _c.expect(':');
+                _c.peek();
+                const std::size_t valueAt = _c.position();
+                if (which == 2) {
+                    fieldsAt = valueAt;
+                    fieldsRead = _c.peek() == '{';
+                    if (fieldsRead) {
+                        readFieldEntries(depth + 1);
+                        continue;
+                    }
+                }
+                if (which == 0) kindAt = valueAt;
+                if (which == 1) uuidAt = valueAt;
+                if (which == 3) headsAt = valueAt;
+                if (which == 4) absorbedAt = valueAt;
+                _c.skipValue(depth + 1);
+            } while (_c.nextMember('}'));
         }
-        std::vector<std::string> ancestors =
-            readStringList(head.find("ancestors"), "ancestors non è una lista di stringhe");
-        Hlc hlc = readStamp(head, nodes);
-        contentHeads.emplace_back(rev->asString(), content->asString(), std::move(ancestors), std::move(hlc));
+        _end = _c.position();
+
+        std::string kind = readText(kindAt, "kind non è una stringa", depth + 1);
+        std::string uuid = readText(uuidAt, "uuid non è una stringa", depth + 1);
+        RowId id(std::move(kind), std::move(uuid));
+        if (seen != nullptr && seen->contains(id)) throw SyncFormatError("riga ripetuta", id.toString());
+        if (!fieldsRead) throw SyncFormatError("fields non è un oggetto", sourceAt(fieldsAt, depth + 1));
+        if (!opensWith(headsAt, '[')) throw SyncFormatError("heads non è una lista", sourceAt(headsAt, depth + 1));
+
+        std::vector<SyncRow::Field> regs;
+        regs.reserve(_entries.size());
+        for (FieldEntry& e : _entries) {
+            if (!e.object || !e.hasValue) throw SyncFormatError("campo non valido", e.name);
+            if (!e.hlcText) throw SyncFormatError("hlc non è una stringa", sourceAt(e.hlcAt, depth + 3));
+            if (!e.stamp) throw SyncFormatError("Hlc non valido", e.badStamp);
+            if (!e.value.isFinite()) throw SyncFormatError("valore non valido: numero non finito", e.name);
+            regs.emplace_back(std::move(e.name), Reg(std::move(e.value), std::move(*e.stamp)));
+        }
+        std::vector<ContentHead> heads = readHeads(*headsAt, depth + 1);
+        std::vector<std::string> absorbed;
+        if (absorbedAt) absorbed = readTextList(*absorbedAt, "absorbed non è una lista di stringhe", depth + 1);
+        return {std::move(id), SyncRow::withUniqueFields(std::move(regs), std::move(heads), std::move(absorbed))};
     }
 
-    std::vector<std::string> absorbed;
-    if (const JsonValue* list = object.find("absorbed")) {
-        absorbed = readStringList(list, "absorbed non è una lista di stringhe");
+    // Just past the last row read.
+    std::size_t end() const { return _end; }
+
+private:
+    // Where the named members' values start; of a key written twice, the last counts.
+    template <std::size_t N>
+    void scanKeys(std::size_t at, const std::array<std::string_view, N>& names,
+                  std::array<std::optional<std::size_t>, N>& pos, int depth) {
+        _c.seek(at);
+        if (!_c.enterObject()) return;
+        do {
+            const std::string_view key = _c.readStringView(_scratch);
+            int found = -1;
+            for (std::size_t k = 0; k < N; ++k) {
+                if (key == names[k]) found = static_cast<int>(k);
+            }
+            _c.expect(':');
+            _c.peek();
+            if (found >= 0) pos[static_cast<std::size_t>(found)] = _c.position();
+            _c.skipValue(depth + 1);
+        } while (_c.nextMember('}'));
     }
-    return SyncRow(std::move(regs), std::move(contentHeads), std::move(absorbed));
-}
+
+    bool opensWith(const std::optional<std::size_t>& at, char c) {
+        if (!at) return false;
+        _c.seek(*at);
+        return _c.peek() == c;
+    }
+
+    std::string sourceAt(const std::optional<std::size_t>& at, int depth) {
+        if (!at) return "null";
+        _c.seek(*at);
+        return jsonDiagnosticText(_c.readValue(depth));
+    }
+
+    std::string readText(const std::optional<std::size_t>& at, const char* message, int depth) {
+        if (!opensWith(at, '"')) throw SyncFormatError(message, sourceAt(at, depth));
+        return _c.readString();
+    }
+
+    Hlc readStamp(const std::optional<std::size_t>& at, int depth) {
+        if (!opensWith(at, '"')) throw SyncFormatError("hlc non è una stringa", sourceAt(at, depth));
+        return Hlc::parseWith(_c.readStringView(_scratch), _nodes);
+    }
+
+    std::vector<std::string> readTextList(std::size_t at, const char* message, int depth) {
+        if (!opensWith(at, '[')) throw SyncFormatError(message, sourceAt(at, depth));
+        std::vector<std::string> out;
+        if (_c.enterArray()) {
+            do {
+                if (_c.peek() != '"') throw SyncFormatError(message, sourceAt(at, depth));
+                out.push_back(_c.readString());
+            } while (_c.nextMember(']'));
+        }
+        return out;
+    }
+
+    struct FieldEntry {
+        std::string name;
+        bool object = false;
+        bool hasValue = false;
+        JsonValue value;
+        std::optional<std::size_t> hlcAt;
+        bool hlcText = false;
+        std::optional<Hlc> stamp;  // when the text parses
+        std::string badStamp;      // the text, when it does not
+    };
+
+    // The registers of the "fields" object at the cursor; a name written
+    // twice keeps its first place and its last register.
+    void readFieldEntries(int depth) {
+        _entries.clear();
+        _entryIndex.clear();
+        if (!_c.enterObject()) return;
+        do {
+            FieldEntry e;
+            e.name = _c.readString();
+            _c.expect(':');
+            if (_c.peek() != '{') {
+                _c.skipValue(depth + 1);
+            } else {
+                e.object = true;
+                if (_c.enterObject()) {
+                    do {
+                        const std::string_view key = _c.readStringView(_scratch);
+                        const int which = key == "value" ? 0 : key == "hlc" ? 1 : -1;
+                        _c.expect(':');
+                        _c.peek();
+                        if (which == 0) {
+                            e.value = _c.readValue(depth + 2);
+                            e.hasValue = true;
+                        } else if (which == 1) {
+                            e.hlcAt = _c.position();
+                            e.hlcText = _c.peek() == '"';
+                            e.stamp.reset();
+                            if (!e.hlcText) {
+                                _c.skipValue(depth + 2);
+                                continue;
+                            }
+                            const std::string_view text = _c.readStringView(_scratch);
+                            try {
+                                e.stamp = Hlc::parseWith(text, _nodes);
+                            } catch (const SyncFormatError&) {
+                                e.badStamp = std::string(text);
+                            }
+                        } else {
+                            _c.skipValue(depth + 2);
+                        }
+                    } while (_c.nextMember('}'));
+                }
+            }
+            putEntry(std::move(e));
+        } while (_c.nextMember('}'));
+    }
+
+    void putEntry(FieldEntry e) {
+        std::size_t at = _entries.size();
+        if (_entries.size() <= 16) {
+            for (std::size_t k = 0; k < _entries.size(); ++k) {
+                if (_entries[k].name == e.name) at = k;
+            }
+            if (_entries.size() == 16 && at == _entries.size()) {
+                for (std::size_t k = 0; k < _entries.size(); ++k) _entryIndex.emplace(_entries[k].name, k);
+            }
+        } else {
+            auto found = _entryIndex.find(e.name);
+            if (found != _entryIndex.end()) at = found->second;
+        }
+        if (at < _entries.size()) {
+            _entries[at] = std::move(e);
+            return;
+        }
+        if (_entries.size() >= 16) _entryIndex.emplace(e.name, _entries.size());
+        _entries.push_back(std::move(e));
+    }
+
+    std::vector<ContentHead> readHeads(std::size_t at, int depth) {
+        std::vector<ContentHead> heads;
+        _c.seek(at);
+        if (!_c.enterArray()) return heads;
+        do {
+            _c.peek();
+            const std::size_t headAt = _c.position();
+            if (_c.peek() != '{') throw SyncFormatError("head non valido", sourceAt(headAt, depth + 1));
+            enum { kRev, kContent, kAncestors, kHlc };
+            std::array<std::optional<std::size_t>, 4> pos;
+            scanKeys<4>(headAt, {"rev", "content", "ancestors", "hlc"}, pos, depth + 1);
+            const std::size_t next = _c.position();
+            std::string rev = readText(pos[kRev], "rev non è una stringa", depth + 2);
+            std::string content = readText(pos[kContent], "content non è una stringa", depth + 2);
+            if (!pos[kAncestors]) throw SyncFormatError("ancestors non è una lista di stringhe", "null");
+            std::vector<std::string> ancestors =
+                readTextList(*pos[kAncestors], "ancestors non è una lista di stringhe", depth + 2);
+            Hlc hlc = readStamp(pos[kHlc], depth + 2);
+            heads.emplace_back(std::move(rev), std::move(content), std::move(ancestors), std::move(hlc));
+            _c.seek(next);
+        } while (_c.nextMember(']'));
+        return heads;
+    }
+
+    SyncJsonCursor& _c;
+    NodePool& _nodes;
+    std::string _scratch;
+    std::size_t _end = 0;
+    std::vector<FieldEntry> _entries;
+    std::unordered_map<std::string, std::size_t> _entryIndex;
+};
 
 }  // namespace
 
@@ -236,25 +408,31 @@ std::string encode(const SyncState& state, const std::optional<SyncDeviceInfo>& 
 
 DecodedSyncState decodeWithDevice(std::string_view text) {
     SyncJsonCursor cursor(text);
-    cursor.validateDocument();
-    cursor.seek(0);
-    if (cursor.peek() != '{') throw SyncFormatError("la radice non è un oggetto");
+    if (cursor.peek() != '{') {
+        cursor.validateDocument();  // the reader's own error first, as for any text
+        throw SyncFormatError("la radice non è un oggetto");
+    }
 
-    // Where the root's values start; of a key written twice, the last counts.
+    // One pass over the root checks the whole text's syntax and finds where
+    // its values start; of a key written twice, the last counts.
     std::optional<std::size_t> formatAt, rowsAt, deviceAt, forgottenAt;
     if (cursor.enterObject()) {
+        std::string scratch;
         do {
-            const std::string key = cursor.readString();
+            const std::string_view key = cursor.readStringView(scratch);
+            std::optional<std::size_t>* slot = key == "format"      ? &formatAt
+                                               : key == "rows"      ? &rowsAt
+                                               : key == "device"    ? &deviceAt
+                                               : key == "forgotten" ? &forgottenAt
+                                                                    : nullptr;
             cursor.expect(':');
             cursor.peek();
-            const std::size_t at = cursor.position();
-            if (key == "format") formatAt = at;
-            if (key == "rows") rowsAt = at;
-            if (key == "device") deviceAt = at;
-            if (key == "forgotten") forgottenAt = at;
+            if (slot != nullptr) *slot = cursor.position();
             cursor.skipValue(2);
         } while (cursor.nextMember('}'));
     }
+    cursor.peek();
+    if (cursor.position() != text.size()) cursor.fail("testo dopo il valore");
 
     auto valueAt = [&](std::size_t at) {
         cursor.seek(at);
@@ -273,16 +451,16 @@ DecodedSyncState decodeWithDevice(std::string_view text) {
     }
     SyncRowMap rows;
     NodePool nodes;
+    RowReader reader(cursor, nodes);
     cursor.seek(*rowsAt);
     if (cursor.enterArray()) {
         do {
-            // One row's values at a time: a large file is never held whole as values.
-            const JsonValue element = cursor.readValue(3);
-            if (!element.isMap()) throw SyncFormatError("riga non valida", jsonDiagnosticText(element));
-            RowId id = readRowId(element);
-            if (rows.contains(id)) throw SyncFormatError("riga ripetuta", id.toString());
-            SyncRow row = readRowBody(element, nodes);
+            cursor.peek();
+            const std::size_t rowAt = cursor.position();
+            if (cursor.peek() != '{') throw SyncFormatError("riga non valida", jsonDiagnosticText(cursor.readValue(3)));
+            auto [id, row] = reader.read(rowAt, 3, &rows);
             rows.appendNew(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
+            cursor.seek(reader.end());
         } while (cursor.nextMember(']'));
     }
 
@@ -295,12 +473,13 @@ DecodedSyncState decodeWithDevice(std::string_view text) {
 SyncState decode(std::string_view text) { return decodeWithDevice(text).state; }
 
 std::pair<RowId, SyncRow> decodeRow(std::string_view text) {
-    const JsonValue object = parseSyncJson(text);
-    if (!object.isMap()) throw SyncFormatError("riga non valida", std::string(text));
-    RowId id = readRowId(object);
+    SyncJsonCursor cursor(text);
+    cursor.validateDocument();
+    cursor.seek(0);
+    if (cursor.peek() != '{') throw SyncFormatError("riga non valida", std::string(text));
     NodePool nodes;
-    SyncRow row = readRowBody(object, nodes);
-    return {std::move(id), std::move(row)};
+    RowReader reader(cursor, nodes);
+    return reader.read(cursor.position(), 1, nullptr);
 }
 
 }  // namespace SyncStateCodec

@@ -1,6 +1,7 @@
 #include "features/sync/domain/sync_text.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/text/text.hpp"
@@ -52,6 +53,15 @@ char32_t decodeChar(std::string_view s, std::size_t& i) {
 int compareUtf16(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     std::size_t i = 0;
+    // Ids and stamps often share long prefixes (or are equal): eight bytes at a time.
+    while (i + 8 <= common) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+        i += 8;
+    }
     while (i < common && a[i] == b[i]) ++i;
     if (i == common) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     const auto ca = static_cast<unsigned char>(a[i]);

@@ -9,6 +9,8 @@
 // Pure; any thread.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,32 @@ std::string sanitize(std::string text);
 // Strict UTF-8 for hashing: kept lone surrogates become U+FFFD, as a UTF-8
 // encoder writes them on the other devices.
 std::string toStrictUtf8(std::string_view text);
+
+// The first position from `from` on that holds a quotation mark, a
+// backslash, a byte below 0x20 or a non-ASCII byte (or the size): the end of
+// a run that JSON writes and reads unchanged. Eight bytes at a time, since
+// texts are most of a state file.
+inline std::size_t plainJsonRunEnd(std::string_view s, std::size_t i) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    while (i + 8 <= s.size()) {
+        std::uint64_t x;
+        std::memcpy(&x, s.data() + i, 8);
+        const std::uint64_t quote = x ^ (kOnes * '"');
+        const std::uint64_t backslash = x ^ (kOnes * '\\');
+        // A byte is flagged when it is zero after an xor, below 0x20, or has its high bit.
+        const std::uint64_t hits = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                   ((x - kOnes * 0x20) & ~x) | x;
+        if ((hits & kHighs) != 0) break;
+        i += 8;
+    }
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++i;
+    }
+    return i;
+}
 
 // The kept form of a lone surrogate code unit (0xD800..0xDFFF).
 void appendLoneSurrogate(std::string& out, char16_t unit);

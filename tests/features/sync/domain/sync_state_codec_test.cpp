@@ -186,6 +186,21 @@ TEST(SyncStateCodec, ReadsWhatTheFormatAllows) {
     EXPECT_TRUE((*big.find(RowId("song", "u1")))->field("n")->value().isDouble());
 }
 
+TEST(SyncStateCodec, ARepeatedKeyCountsOnceWithItsLastValue) {
+    // As in any JSON map: the first place, the last value; the earlier,
+    // broken register is not looked at.
+    const std::string text = R"({"rows":[],"format":3,"format":1,"rows":[)" +
+                             rowText(R"("fields":{"t":5,"u":{"hlc":"0000000000001-00000-d","value":1},)"
+                                     R"("t":{"hlc":"0000000000005-00000-d","value":"x","value":"y"}},"heads":[])") +
+                             "]}";
+    const SyncState state = SyncStateCodec::decode(text);
+    const SyncRow& row = **state.find(RowId("song", "u1"));
+    ASSERT_EQ(row.fields().size(), 2u);
+    EXPECT_EQ(row.fields()[0].first, "t");
+    EXPECT_EQ(row.fields()[0].second.value().asString(), "y");
+    EXPECT_EQ(row.fields()[1].first, "u");
+}
+
 TEST(SyncStateCodec, DeepNestingIsAFormatError) {
     const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const std::string inValue =

@@ -209,12 +209,9 @@ void VisibleRows::removeUnwritable() {
 }
 
 std::size_t VisibleRows::find(const RowId& id) const {
-    if (_lastKind == nullptr || *_lastKind != id.kind()) {
-        _lastKind = &id.kind();
-        _lastKindIndex = _schema.indexOf(id.kind());
-    }
-    if (_lastKindIndex < 0) return npos;
-    const std::uint32_t at = _index.find(_lastKindIndex, id.uuid());
+    const int kind = _schema.indexOf(id.kind());
+    if (kind < 0) return npos;
+    const std::uint32_t at = _index.find(kind, id.uuid());
     if (at == RowIndex::kNone || _removed[at] != 0) return npos;
     return _positionOf[at];
 }

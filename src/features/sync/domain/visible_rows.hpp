@@ -119,9 +119,6 @@ private:
     std::vector<std::uint32_t> _remaining;
     std::vector<std::uint32_t> _positionOf;  // row -> position in _remaining
     std::vector<std::pair<const ListFieldSpec*, std::unique_ptr<visible_detail::ChildrenIndex>>> _children;
-    // The kind of the last id looked up: lookups come in runs of one kind.
-    mutable const std::string* _lastKind = nullptr;
-    mutable int _lastKindIndex = -1;
 };
 
 }  // namespace bramet

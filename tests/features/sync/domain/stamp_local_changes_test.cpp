@@ -256,5 +256,22 @@ TEST(StampLocalChanges, ANewVersionAwaitingItsContentIsNoDeletion) {
     EXPECT_FALSE(isAlive(**stampLocalChanges(state, now, brametSyncSchema(), e.clock).find(fresh)));
 }
 
+TEST(StampLocalChanges, ASongBackInTheLibraryBringsBackTheVersionsTheStateKept) {
+    // The song was deleted on one device while another still edited its
+    // version: the version stayed alive but hidden. When the library brings
+    // the song back, the view shows that version again, though the library
+    // did not name it (the engine then writes it into the library).
+    SyncState state = syncedLibrary();
+    const SyncRow& song = **state.find(kSong);
+    state = SyncState({{kSong, std::make_shared<const SyncRow>(song.withField("deleted", Reg(true, at(300))))},
+                       state.rows()[1]});
+    ASSERT_FALSE(plainView(state, brametSyncSchema()).contains(kScore));
+    Device d;
+    const LibrarySnapshot now = completeSnapshot(LibrarySnapshot({{kSong, songRow("T")}}));
+    const LibrarySnapshot after = plainView(stampLocalChanges(state, now, brametSyncSchema(), d.clock), brametSyncSchema());
+    EXPECT_TRUE(after.contains(kScore));
+    EXPECT_EQ(after.size(), 2u);
+}
+
 }  // namespace
 }  // namespace bramet

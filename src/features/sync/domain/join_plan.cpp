@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "features/sync/domain/natural_keys.hpp"
 
@@ -24,29 +25,16 @@ bool utf16Less(std::string_view a, std::string_view b) { return synctext::compar
 
 using Entry = LibrarySnapshot::Entry;
 using KeyFn = std::function<std::optional<std::string>(const PlainRow&)>;
+using UuidSet = std::unordered_set<std::string_view>;
 
-// A snapshot's rows by kind, in the snapshot's order.
-class ByKind {
-public:
-    explicit ByKind(const LibrarySnapshot& snapshot) : _snapshot(snapshot) {
-        for (const Entry& e : snapshot.rows()) _rows[e.first.kind()].push_back(&e);
-    }
-    const std::vector<const Entry*>& of(std::string_view kind) const {
-        static const std::vector<const Entry*> none;
-        const auto it = _rows.find(kind);
-        return it == _rows.end() ? none : it->second;
-    }
-    const PlainRow* find(const char* kind, const std::string& uuid) const {
-        return _snapshot.find(RowId(kind, uuid));
-    }
-    bool has(const char* kind, const std::string& uuid) const { return _snapshot.contains(RowId(kind, uuid)); }
-    const LibrarySnapshot& snapshot() const { return _snapshot; }
+UuidRenames toRenames(const UuidViewMap& map) {
+    UuidRenames out;
+    for (const auto& [from, to] : sortedPairs(map)) out.emplace_hint(out.end(), std::string(from), std::string(to));
+    return out;
+}
 
-private:
-    const LibrarySnapshot& _snapshot;
-    std::unordered_map<std::string_view, std::vector<const Entry*>> _rows;
-};
-
+// Uuids are views into the two snapshots throughout: a plan of a large
+// library looks rows up hundreds of thousands of times.
 class JoinPlanner {
 public:
     JoinPlanner(const LibrarySnapshot& local, const LibrarySnapshot& remote, const RowIdSet& taken)
@@ -63,56 +51,63 @@ public:
             [this](const PlainRow& row) { return setlistKey(row, true); });
         matchItems();
         std::vector<std::pair<std::string, UuidRenames>> renames;
-        for (auto& [kind, map] : _renames) renames.emplace_back(kind, std::move(map));
+        for (const auto& [kind, map] : _renames) renames.emplace_back(std::string(kind), toRenames(map));
         return JoinPlan(std::move(renames));
     }
 
 private:
-    bool isUsed(const RowId& id) const { return _taken.contains(id) || _local.snapshot().contains(id); }
-    bool isAvailable(const RowId& id) const {
-        return _remote.snapshot().contains(id) && !isUsed(id) && !_claimed.contains(id);
+    // A remote row's id in the local tables or library.
+    bool isUsed(const Entry& remote) const {
+        return _local.has(remote.first.kind(), remote.first.uuid()) || _taken.contains(remote.first);
+    }
+    bool isClaimed(std::string_view kind, std::string_view uuid) const {
+        const auto it = _claimed.find(kind);
+        return it != _claimed.end() && it->second.contains(uuid);
+    }
+    bool isAvailable(std::string_view kind, std::string_view uuid) const {
+        const Entry* e = _remote.find(kind, uuid);
+        return e != nullptr && !isUsed(*e) && !isClaimed(kind, uuid);
     }
 
-    void rename(const std::string& kind, const std::string& localUuid, const std::string& remoteUuid) {
+    void rename(std::string_view kind, std::string_view localUuid, std::string_view remoteUuid) {
         _renames[kind][localUuid] = remoteUuid;
-        _claimed.insert(RowId(kind, remoteUuid));
+        _claimed[kind].insert(remoteUuid);
     }
 
-    void matchByKey(const std::string& kind, const KeyFn& localKey, const KeyFn& remoteKey) {
+    void matchByKey(std::string_view kind, const KeyFn& localKey, const KeyFn& remoteKey) {
         struct Group {
-            std::vector<const std::string*> local;
-            std::vector<const std::string*> remote;
+            std::vector<std::string_view> local;
+            std::vector<std::string_view> remote;
         };
         std::unordered_map<std::string, Group> groups;
-        for (const Entry* e : _local.of(kind)) {
-            if (_remote.snapshot().contains(e->first)) continue;
-            if (auto key = localKey(e->second)) groups[std::move(*key)].local.push_back(&e->first.uuid());
+        for (const Entry* e : _local.rowsOf(kind)) {
+            if (_remote.has(kind, e->first.uuid())) continue;
+            if (auto key = localKey(e->second)) groups[std::move(*key)].local.push_back(e->first.uuid());
         }
         if (groups.empty()) return;
-        for (const Entry* e : _remote.of(kind)) {
-            if (isUsed(e->first) || _claimed.contains(e->first)) continue;
+        for (const Entry* e : _remote.rowsOf(kind)) {
+            if (isUsed(*e) || isClaimed(kind, e->first.uuid())) continue;
             auto key = remoteKey(e->second);
             if (!key) continue;
             const auto it = groups.find(*key);
-            if (it != groups.end()) it->second.remote.push_back(&e->first.uuid());
+            if (it != groups.end()) it->second.remote.push_back(e->first.uuid());
         }
         std::vector<std::pair<const std::string*, Group*>> keys;
         for (auto& [key, group] : groups) {
             if (!group.remote.empty()) keys.emplace_back(&key, &group);
         }
         std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return utf16Less(*a.first, *b.first); });
-        const auto byUuid = [](const std::string* a, const std::string* b) { return utf16Less(*a, *b); };
         for (auto& [key, group] : keys) {
-            std::sort(group->local.begin(), group->local.end(), byUuid);
-            std::sort(group->remote.begin(), group->remote.end(), byUuid);
+            std::sort(group->local.begin(), group->local.end(), utf16Less);
+            std::sort(group->remote.begin(), group->remote.end(), utf16Less);
             const std::size_t n = std::min(group->local.size(), group->remote.size());
-            for (std::size_t k = 0; k < n; ++k) rename(kind, *group->local[k], *group->remote[k]);
+            for (std::size_t k = 0; k < n; ++k) rename(kind, group->local[k], group->remote[k]);
         }
     }
 
     // The remote version a local version is, by id or by a planned rename.
-    std::optional<std::string> remoteScoreOf(const std::string& uuid) const {
-        if (_remote.has("score", uuid)) return uuid;
+    std::optional<std::string_view> remoteScoreOf(std::string_view uuid) const {
+        if (const Entry* same = _remote.find("score", uuid)) return same->first.uuid();
         const auto kind = _renames.find("score");
         if (kind == _renames.end()) return std::nullopt;
         const auto it = kind->second.find(uuid);
@@ -122,59 +117,64 @@ private:
 
     void matchSongs() {
         // The local versions of each song.
-        std::unordered_map<std::string_view, std::vector<const std::string*>> versionsOf;
-        for (const Entry* e : _local.of("score")) {
-            if (const std::string* song = songOf(e->second)) versionsOf[*song].push_back(&e->first.uuid());
+        std::unordered_map<std::string_view, std::vector<std::string_view>> versionsOf;
+        for (const Entry* e : _local.rowsOf("score")) {
+            if (const std::string* song = songOf(e->second)) versionsOf[*song].push_back(e->first.uuid());
         }
         struct Candidate {
-            const std::string* uuid;
-            std::vector<std::pair<const std::string*, std::string>> matched;  // local version, remote counterpart
-            std::unordered_map<std::string, int> votes;
+            std::string_view uuid;
+            std::vector<std::pair<std::string_view, std::string_view>> matched;  // local version, remote counterpart
+            std::vector<std::pair<std::string_view, int>> votes;                // remote song, votes
         };
         std::vector<Candidate> songs;
-        for (const Entry* e : _local.of("song")) {
-            if (_remote.snapshot().contains(e->first)) continue;
-            Candidate c{&e->first.uuid(), {}, {}};
+        for (const Entry* e : _local.rowsOf("song")) {
+            if (_remote.has("song", e->first.uuid())) continue;
+            Candidate c{e->first.uuid(), {}, {}};
             const auto versions = versionsOf.find(e->first.uuid());
             if (versions != versionsOf.end()) {
-                for (const std::string* v : versions->second) {
-                    auto counterpart = remoteScoreOf(*v);
+                for (std::string_view v : versions->second) {
+                    const auto counterpart = remoteScoreOf(v);
                     if (!counterpart) continue;
-                    const PlainRow* remoteVersion = _remote.find("score", *counterpart);
-                    if (remoteVersion != nullptr) {
-                        if (const std::string* song = songOf(*remoteVersion)) {
-                            const RowId songId("song", *song);
-                            if (_remote.snapshot().contains(songId) && !isUsed(songId)) ++c.votes[*song];
+                    const PlainRow* remoteVersion = _remote.row("score", *counterpart);
+                    const std::string* song = remoteVersion ? songOf(*remoteVersion) : nullptr;
+                    const Entry* remoteSong = song ? _remote.find("song", *song) : nullptr;
+                    if (remoteSong != nullptr && !isUsed(*remoteSong)) {
+                        const std::string_view target = remoteSong->first.uuid();
+                        auto vote = std::find_if(c.votes.begin(), c.votes.end(), [&](const auto& p) { return p.first == target; });
+                        if (vote == c.votes.end()) {
+                            c.votes.emplace_back(target, 1);
+                        } else {
+                            ++vote->second;
                         }
                     }
-                    c.matched.emplace_back(v, std::move(*counterpart));
+                    c.matched.emplace_back(v, *counterpart);
                 }
             }
             songs.push_back(std::move(c));
         }
         std::sort(songs.begin(), songs.end(), [](const Candidate& a, const Candidate& b) {
             if (a.matched.size() != b.matched.size()) return a.matched.size() > b.matched.size();
-            return utf16Less(*a.uuid, *b.uuid);
+            return utf16Less(a.uuid, b.uuid);
         });
         for (const Candidate& c : songs) {
-            const std::string* best = nullptr;
+            std::optional<std::string_view> best;
             int bestVotes = 0;
             for (const auto& [song, votes] : c.votes) {
-                if (_claimed.contains(RowId("song", song))) continue;
-                if (best == nullptr || votes > bestVotes || (votes == bestVotes && utf16Less(song, *best))) {
-                    best = &song;
+                if (isClaimed("song", song)) continue;
+                if (!best || votes > bestVotes || (votes == bestVotes && utf16Less(song, *best))) {
+                    best = song;
                     bestVotes = votes;
                 }
             }
-            if (best != nullptr) {
-                rename("song", *c.uuid, *best);
+            if (best) {
+                rename("song", c.uuid, *best);
                 continue;
             }
             // No song to join: its versions stay rows of their own.
             for (const auto& [version, counterpart] : c.matched) {
-                if (_remote.has("score", *version)) continue;
-                _renames["score"].erase(*version);
-                _claimed.erase(RowId("score", counterpart));
+                if (_remote.has("score", version)) continue;
+                _renames["score"].erase(version);
+                _claimed["score"].erase(counterpart);
             }
         }
         const auto scores = _renames.find("score");
@@ -183,12 +183,12 @@ private:
 
     // The key of a setlist item: its version (on the local side named by the
     // remote counterpart), or the kind and label of a pause or a note.
-    std::optional<std::string> scoreOfItem(const std::string& uuid, bool isRemote) const {
-        const PlainRow* item = (isRemote ? _remote : _local).find("setlist_item", uuid);
+    std::optional<std::string> scoreOfItem(std::string_view uuid, bool isRemote) const {
+        const PlainRow* item = (isRemote ? _remote : _local).row("setlist_item", uuid);
         if (item == nullptr) return std::nullopt;
         if (const std::string* score = textField(*item, "score")) {
             if (isRemote) return *score;
-            if (auto counterpart = remoteScoreOf(*score)) return counterpart;
+            if (auto counterpart = remoteScoreOf(*score)) return std::string(*counterpart);
             return *score;
         }
         return nonSongItemKey(item->field("kind"), item->field("label"));
@@ -213,40 +213,40 @@ private:
     }
 
     void matchItems() {
-        std::vector<std::pair<const std::string*, std::string>> pairs;  // local setlist, remote setlist
-        for (const Entry* e : _local.of("setlist")) {
-            if (_remote.snapshot().contains(e->first)) pairs.emplace_back(&e->first.uuid(), e->first.uuid());
-        }
-        if (const auto setlists = _renames.find("setlist"); setlists != _renames.end()) {
-            for (const Entry* e : _local.of("setlist")) {
+        std::vector<std::pair<const Entry*, const Entry*>> pairs;  // local setlist, remote setlist
+        const auto setlists = _renames.find("setlist");
+        for (const Entry* e : _local.rowsOf("setlist")) {
+            if (const Entry* same = _remote.find("setlist", e->first.uuid())) {
+                pairs.emplace_back(e, same);
+            } else if (setlists != _renames.end()) {
                 const auto it = setlists->second.find(e->first.uuid());
-                if (it != setlists->second.end()) pairs.emplace_back(&e->first.uuid(), it->second);
+                if (it != setlists->second.end()) pairs.emplace_back(e, _remote.find("setlist", it->second));
             }
         }
-        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return utf16Less(*a.first, *b.first); });
-        for (const auto& [localUuid, remoteUuid] : pairs) {
-            const std::vector<std::string> localItems = itemsOf(*_local.find("setlist", *localUuid));
-            const std::vector<std::string> remoteItems = itemsOf(*_remote.find("setlist", remoteUuid));
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const auto& a, const auto& b) { return utf16Less(a.first->first.uuid(), b.first->first.uuid()); });
+        for (const auto& [localSetlist, remoteSetlist] : pairs) {
+            const std::vector<std::string> localItems = itemsOf(localSetlist->second);
+            const std::vector<std::string> remoteItems = itemsOf(remoteSetlist->second);
             const std::size_t n = std::min(localItems.size(), remoteItems.size());
             for (std::size_t k = 0; k < n; ++k) {
-                const std::string& a = localItems[k];
-                const std::string& b = remoteItems[k];
-                if (_remote.has("setlist_item", a)) continue;
+                const Entry* a = _local.find("setlist_item", localItems[k]);
+                const Entry* b = _remote.find("setlist_item", remoteItems[k]);
                 // Only a row of the library is renamed, and only once.
-                if (!_local.has("setlist_item", a) || _renames["setlist_item"].contains(a)) continue;
-                if (scoreOfItem(a, false) != scoreOfItem(b, true)) continue;
-                if (isAvailable(RowId("setlist_item", b))) rename("setlist_item", a, b);
+                if (a == nullptr || b == nullptr || _remote.has("setlist_item", a->first.uuid())) continue;
+                const auto done = _renames.find("setlist_item");
+                if (done != _renames.end() && done->second.contains(a->first.uuid())) continue;
+                if (scoreOfItem(a->first.uuid(), false) != scoreOfItem(b->first.uuid(), true)) continue;
+                if (isAvailable("setlist_item", b->first.uuid())) rename("setlist_item", a->first.uuid(), b->first.uuid());
             }
         }
-        const auto items = _renames.find("setlist_item");
-        if (items != _renames.end() && items->second.empty()) _renames.erase(items);
     }
 
-    ByKind _local;
-    ByKind _remote;
+    SnapshotIndex _local;
+    SnapshotIndex _remote;
     const RowIdSet& _taken;
-    RowIdSet _claimed;
-    std::map<std::string, UuidRenames> _renames;
+    std::unordered_map<std::string_view, UuidSet> _claimed;
+    std::map<std::string_view, UuidViewMap> _renames;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "features/sync/domain/library_snapshot.hpp"
@@ -38,5 +39,43 @@ std::vector<std::string> itemsOf(const PlainRow& row);
 const std::string* songOf(const PlainRow& row);
 // A field when it holds a text.
 const std::string* textField(const PlainRow& row, std::string_view name);
+
+// A snapshot's rows by kind, in the snapshot's order, and by uuid within a
+// kind: the plans look rows up by uuids they read from fields, tens of
+// thousands of times, without building a RowId for each. Views into the
+// snapshot, which must outlive it.
+class SnapshotIndex {
+public:
+    using Entry = LibrarySnapshot::Entry;
+
+    explicit SnapshotIndex(const LibrarySnapshot& snapshot);
+
+    const std::vector<const Entry*>& rowsOf(std::string_view kind) const;
+    const Entry* find(std::string_view kind, std::string_view uuid) const;
+    const PlainRow* row(std::string_view kind, std::string_view uuid) const {
+        const Entry* e = find(kind, uuid);
+        return e ? &e->second : nullptr;
+    }
+    bool has(std::string_view kind, std::string_view uuid) const { return find(kind, uuid) != nullptr; }
+    const LibrarySnapshot& snapshot() const { return _snapshot; }
+
+private:
+    // Open addressing over the rows of one kind: lookups run hundreds of
+    // thousands of times per plan, and node-based maps chase a pointer per step.
+    struct Kind {
+        std::string_view name;
+        std::vector<const Entry*> rows;
+        std::vector<std::pair<std::size_t, const Entry*>> slots;  // hash, row; empty slots hold nullptr
+    };
+    const Kind* kindOf(std::string_view kind) const;
+
+    const LibrarySnapshot& _snapshot;
+    std::vector<Kind> _kinds;  // a handful: found by a short scan
+};
+
+// Old uuid -> new uuid as views while a plan is made, in any order; `sorted`
+// gives the pairs in UTF-16 order of the old uuids.
+using UuidViewMap = std::unordered_map<std::string_view, std::string_view>;
+std::vector<std::pair<std::string_view, std::string_view>> sortedPairs(const UuidViewMap& map);
 
 }  // namespace bramet::naturalkeys

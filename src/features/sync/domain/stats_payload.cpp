@@ -203,14 +203,18 @@ StatsPayload StatsPayload::merge(const StatsPayload& a, const StatsPayload& b) {
             }
         }
     }
-    std::sort(sessions.begin(), sessions.end(), [](const PlaySession* x, const PlaySession* y) {
-        return synctext::compareUtf16(x->uuid, y->uuid) < 0;
-    });
+    // Sorted by the uuid texts themselves, side by side, rather than through
+    // the records.
+    std::vector<std::pair<std::string_view, const PlaySession*>> byUuid;
+    byUuid.reserve(sessions.size());
+    for (const PlaySession* s : sessions) byUuid.emplace_back(s->uuid, s);
+    std::sort(byUuid.begin(), byUuid.end(),
+              [](const auto& x, const auto& y) { return synctext::compareUtf16(x.first, y.first) < 0; });
     std::sort(devices.begin(), devices.end(), [](const PlayDevice* x, const PlayDevice* y) {
         return synctext::compareUtf16(x->uuid, y->uuid) < 0;
     });
-    result._sessions.reserve(sessions.size());
-    for (const PlaySession* s : sessions) result._sessions.push_back(*s);
+    result._sessions.reserve(byUuid.size());
+    for (const auto& [uuid, s] : byUuid) result._sessions.push_back(*s);
     result._devices.reserve(devices.size());
     for (const PlayDevice* d : devices) result._devices.push_back(*d);
     return result;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -47,20 +48,30 @@ std::vector<std::string_view> splitTilde(std::string_view s) {
     }
 }
 
-// Field names in UTF-16 order, as a positions list; the rows of one kind
-// share their names, so the order is worked out once per run of equal names.
+// Field names in UTF-16 order with their written keys ("\"name\":"): the
+// rows of one kind share their names, so the order and the keys are worked
+// out once per run of rows with equal names.
 class FieldOrder {
 public:
-    const std::vector<std::size_t>& of(const std::vector<PlainRow::Field>& fields) {
+    struct Field {
+        std::size_t at;
+        std::string key;
+    };
+    const std::vector<Field>& of(const std::vector<PlainRow::Field>& fields) {
         bool same = fields.size() == _names.size();
         for (std::size_t k = 0; same && k < fields.size(); ++k) same = fields[k].first == _names[k];
         if (!same) {
             _names.clear();
             for (const auto& f : fields) _names.push_back(f.first);
-            _order.resize(fields.size());
-            for (std::size_t k = 0; k < _order.size(); ++k) _order[k] = k;
-            std::sort(_order.begin(), _order.end(), [&](std::size_t a, std::size_t b) {
-                return synctext::compareUtf16(_names[a], _names[b]) < 0;
+            _order.clear();
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                std::string key;
+                canonicalJsonStringInto(key, fields[k].first);
+                key.push_back(':');
+                _order.push_back(Field{k, std::move(key)});
+            }
+            std::sort(_order.begin(), _order.end(), [&](const Field& a, const Field& b) {
+                return synctext::compareUtf16(_names[a.at], _names[b.at]) < 0;
             });
         }
         return _order;
@@ -68,7 +79,31 @@ public:
 
 private:
     std::vector<std::string> _names;
-    std::vector<std::size_t> _order;
+    std::vector<Field> _order;
+};
+
+// A uuid for sorting with its first eight bytes beside it: while they are
+// ASCII, their byte order is the UTF-16 order, and most comparisons end
+// there without reaching the text.
+struct SortKey {
+    std::uint64_t prefix = 0;
+    bool asciiPrefix = true;
+    std::string_view uuid;
+    const LibrarySnapshot::Entry* entry = nullptr;
+
+    static SortKey of(const LibrarySnapshot::Entry& e) {
+        SortKey key{0, true, e.first.uuid(), &e};
+        for (std::size_t k = 0; k < 8; ++k) {
+            const auto c = k < key.uuid.size() ? static_cast<unsigned char>(key.uuid[k]) : 0;
+            key.asciiPrefix = key.asciiPrefix && c < 0x80;
+            key.prefix = key.prefix << 8 | c;
+        }
+        return key;
+    }
+    friend bool operator<(const SortKey& a, const SortKey& b) {
+        if (a.asciiPrefix && b.asciiPrefix && a.prefix != b.prefix) return a.prefix < b.prefix;
+        return synctext::compareUtf16(a.uuid, b.uuid) < 0;
+    }
 };
 
 }  // namespace
@@ -157,10 +192,20 @@ std::vector<std::string> SyncVersion::expired(const std::vector<SyncVersion>& ve
 DateTime SyncVersion::day() const { return localDateTimeOf(CivilFields{_fields.year, _fields.month, _fields.day}); }
 
 std::string SyncVersion::hashOfView(const LibrarySnapshot& view) {
+    // RowId order: the few kinds sorted once, then each kind's uuids, with
+    // the texts compared in place rather than through the ids.
+    std::unordered_map<std::string_view, std::vector<SortKey>> byKind;
+    for (const auto& entry : view.rows()) byKind[entry.first.kind()].push_back(SortKey::of(entry));
+    std::vector<std::string_view> kinds;
+    for (const auto& [kind, entries] : byKind) kinds.push_back(kind);
+    std::sort(kinds.begin(), kinds.end(), [](std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; });
     std::vector<const LibrarySnapshot::Entry*> rows;
     rows.reserve(view.size());
-    for (const auto& entry : view.rows()) rows.push_back(&entry);
-    std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->first.compareTo(b->first) < 0; });
+    for (std::string_view kind : kinds) {
+        auto& entries = byKind[kind];
+        std::sort(entries.begin(), entries.end());
+        for (const SortKey& key : entries) rows.push_back(key.entry);
+    }
 
     // The canonical text of the list of row objects, a piece at a time: each
     // object's keys ("content", "fields", "kind", "uuid") are already in
@@ -185,12 +230,11 @@ std::string SyncVersion::hashOfView(const LibrarySnapshot& view) {
         buffer += ",\"fields\":{";
         const auto& fields = row.fields();
         bool firstField = true;
-        for (std::size_t at : order.of(fields)) {
+        for (const auto& field : order.of(fields)) {
             if (!firstField) buffer.push_back(',');
             firstField = false;
-            canonicalJsonStringInto(buffer, fields[at].first);
-            buffer.push_back(':');
-            canonicalJsonEncodeInto(buffer, fields[at].second);
+            buffer += field.key;
+            canonicalJsonEncodeInto(buffer, fields[field.at].second);
         }
         buffer += "},\"kind\":";
         canonicalJsonStringInto(buffer, id.kind());

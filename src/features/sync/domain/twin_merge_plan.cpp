@@ -27,9 +27,7 @@ class TwinPlanner {
 public:
     TwinPlanner(const LibrarySnapshot& view, const std::unordered_set<std::string>& others, const std::string& self,
                 const RowOrigins& origins)
-        : _view(view), _others(others), _self(self), _origins(origins) {
-        for (const Entry& e : view.rows()) _rows[e.first.kind()].push_back(&e);
-    }
+        : _view(view), _others(others), _self(self), _origins(origins) {}
 
     TwinMergePlan plan() {
         for (const char* kind : {"collection", "tag", "setlist_tag"}) {
@@ -39,16 +37,16 @@ public:
         const KeyFn setlistKeyFn = [this](const PlainRow& row) { return setlistKey(row); };
         for (const auto& [a, b] : pairs("setlist", setlistKeyFn, nullptr)) record("setlist", *a, *b);
         std::vector<std::pair<std::string, UuidRenames>> merges;
-        for (auto& [kind, map] : _merges) merges.emplace_back(kind, std::move(map));
+        for (const auto& [kind, map] : _merges) {
+            UuidRenames out;
+            for (const auto& [from, to] : sortedPairs(map)) out.emplace_hint(out.end(), std::string(from), std::string(to));
+            merges.emplace_back(std::string(kind), std::move(out));
+        }
         return TwinMergePlan(std::move(merges));
     }
 
 private:
-    const std::vector<const Entry*>& rowsOf(std::string_view kind) const {
-        static const std::vector<const Entry*> none;
-        const auto it = _rows.find(kind);
-        return it == _rows.end() ? none : it->second;
-    }
+    const std::vector<const Entry*>& rowsOf(std::string_view kind) const { return _view.rowsOf(kind); }
 
     const std::string* originOf(const RowId& id) const {
         const HlcNode* node = _origins.find(id);
@@ -64,7 +62,7 @@ private:
 
     // (this device's uuid, twin uuid), key by key in key order; within a
     // key both sides sorted by `orderOf` (when given) and then uuid.
-    std::vector<std::pair<const std::string*, const std::string*>> pairs(const char* kind, const KeyFn& keyOf,
+    std::vector<std::pair<const std::string*, const std::string*>> pairs(std::string_view kind, const KeyFn& keyOf,
                                                                          const OrderFn& orderOf) const {
         struct Group {
             std::vector<const std::string*> self;
@@ -108,10 +106,10 @@ private:
     }
 
     // The smaller uuid wins, except that the default collection always does.
-    void record(const std::string& kind, const std::string& a, const std::string& b) {
+    void record(std::string_view kind, std::string_view a, std::string_view b) {
         const bool aLess = utf16Less(a, b);
-        const std::string& lo = aLess ? a : b;
-        const std::string& hi = aLess ? b : a;
+        const std::string_view lo = aLess ? a : b;
+        const std::string_view hi = aLess ? b : a;
         if (kind == "collection" && hi == TwinMergePlan::kDefaultCollectionUuid) {
             _merges[kind][lo] = hi;
         } else {
@@ -120,10 +118,10 @@ private:
     }
 
     std::string songTitleKey(const std::string& versionUuid) const {
-        const PlainRow* version = _view.find(RowId("score", versionUuid));
+        const PlainRow* version = _view.row("score", versionUuid);
         const std::string* song = version ? songOf(*version) : nullptr;
         if (song == nullptr) return {};
-        const PlainRow* songRow = _view.find(RowId("song", *song));
+        const PlainRow* songRow = _view.row("song", *song);
         const std::string* title = songRow ? textField(*songRow, "title") : nullptr;
         return title ? ScoreSearchText::normalizeQuery(*title) : std::string();
     }
@@ -158,7 +156,7 @@ private:
             bool foldable = true;
             for (const std::string* v : own->second) {
                 const auto p = partner.find(*v);
-                const PlainRow* partnerRow = p == partner.end() ? nullptr : _view.find(RowId("score", std::string(p->second)));
+                const PlainRow* partnerRow = p == partner.end() ? nullptr : _view.row("score", p->second);
                 const std::string* song = partnerRow ? songOf(*partnerRow) : nullptr;
                 if (song == nullptr || (twin != nullptr && *twin != *song)) {
                     foldable = false;
@@ -167,7 +165,8 @@ private:
                 twin = song;
             }
             if (!foldable || twin == nullptr || pairedTwins.contains(*twin)) continue;
-            if (sideOf(RowId("song", *twin)) != Side::twin) continue;
+            const Entry* twinSong = _view.find("song", *twin);
+            if (twinSong == nullptr || sideOf(twinSong->first) != Side::twin) continue;
             const auto theirs = versionsOf.find(*twin);
             if (theirs == versionsOf.end() || theirs->second.size() != own->second.size()) continue;
             const bool exact = std::all_of(own->second.begin(), own->second.end(), [&](const std::string* v) {
@@ -181,12 +180,12 @@ private:
         }
         for (const auto& [own, twin] : songPairs) {
             record("song", *own, *twin);
-            for (const std::string* v : versionsOf.at(*own)) record("score", *v, std::string(partner.at(*v)));
+            for (const std::string* v : versionsOf.at(*own)) record("score", *v, partner.at(*v));
         }
     }
 
     // A version as this plan leaves it: its winner when the plan folds it.
-    std::string canonScore(const std::string& uuid) const {
+    std::string_view canonScore(std::string_view uuid) const {
         const auto scores = _merges.find("score");
         if (scores != _merges.end()) {
             const auto it = scores->second.find(uuid);
@@ -205,11 +204,11 @@ private:
         key.push_back(kPartSeparator);
         bool first = true;
         for (const std::string& uuid : itemsOf(row)) {
-            const PlainRow* item = _view.find(RowId("setlist_item", uuid));
+            const PlainRow* item = _view.row("setlist_item", uuid);
             if (item == nullptr) return std::nullopt;
             std::optional<std::string> itemKey;
             if (const std::string* score = textField(*item, "score")) {
-                itemKey = canonScore(*score);
+                itemKey = std::string(canonScore(*score));
             } else {
                 itemKey = nonSongItemKey(item->field("kind"), item->field("label"));
             }
@@ -221,12 +220,11 @@ private:
         return key;
     }
 
-    const LibrarySnapshot& _view;
+    SnapshotIndex _view;
     const std::unordered_set<std::string>& _others;
     const std::string& _self;
     const RowOrigins& _origins;
-    std::unordered_map<std::string_view, std::vector<const Entry*>> _rows;
-    std::map<std::string, UuidRenames> _merges;
+    std::map<std::string_view, UuidViewMap> _merges;
 };
 
 }  // namespace

@@ -80,6 +80,7 @@ private:
             std::vector<std::string_view> remote;
         };
         std::unordered_map<std::string, Group> groups;
+        groups.reserve(_local.rowsOf(kind).size());
         for (const Entry* e : _local.rowsOf(kind)) {
             if (_remote.has(kind, e->first.uuid())) continue;
             if (auto key = localKey(e->second)) groups[std::move(*key)].local.push_back(e->first.uuid());
@@ -92,16 +93,14 @@ private:
             const auto it = groups.find(*key);
             if (it != groups.end()) it->second.remote.push_back(e->first.uuid());
         }
-        std::vector<std::pair<const std::string*, Group*>> keys;
+        // Keys are taken in any order: a uuid lies under one key only, so the
+        // pairs of two keys never compete and the plan is the same.
         for (auto& [key, group] : groups) {
-            if (!group.remote.empty()) keys.emplace_back(&key, &group);
-        }
-        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return utf16Less(*a.first, *b.first); });
-        for (auto& [key, group] : keys) {
-            std::sort(group->local.begin(), group->local.end(), utf16Less);
-            std::sort(group->remote.begin(), group->remote.end(), utf16Less);
-            const std::size_t n = std::min(group->local.size(), group->remote.size());
-            for (std::size_t k = 0; k < n; ++k) rename(kind, group->local[k], group->remote[k]);
+            if (group.remote.empty()) continue;
+            std::sort(group.local.begin(), group.local.end(), utf16Less);
+            std::sort(group.remote.begin(), group.remote.end(), utf16Less);
+            const std::size_t n = std::min(group.local.size(), group.remote.size());
+            for (std::size_t k = 0; k < n; ++k) rename(kind, group.local[k], group.remote[k]);
         }
     }
 

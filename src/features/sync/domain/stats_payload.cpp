@@ -9,6 +9,7 @@
 #include "features/sync/domain/sync_errors.hpp"
 #include "features/sync/domain/sync_text.hpp"
 #include "features/sync/domain/sync_time_text.hpp"
+#include "features/sync/domain/utf16_sort_key.hpp"
 
 namespace bramet {
 
@@ -175,22 +176,35 @@ StatsPayload StatsPayload::merge(const StatsPayload& a, const StatsPayload& b) {
         result._resetAt = a._resetAt ? a._resetAt : b._resetAt;
     }
 
-    // Winners by uuid, pointing into the inputs; copied once at the end.
-    std::vector<const PlaySession*> sessions;
-    std::unordered_map<std::string_view, std::size_t> sessionAt;
-    sessions.reserve(a._sessions.size() + b._sessions.size());
-    sessionAt.reserve(a._sessions.size() + b._sessions.size());
+    // Every kept session by uuid, in meeting order within a uuid: one sort,
+    // then each run of one uuid keeps its winner, already in uuid order.
+    std::vector<const PlaySession*> met;
+    met.reserve(a._sessions.size() + b._sessions.size());
     for (const StatsPayload* p : {&a, &b}) {
         for (const PlaySession& s : p->_sessions) {
             if (result._resetAt && s.startedAt.instant() < result._resetAt->instant()) continue;
-            const auto [it, isNew] = sessionAt.try_emplace(s.uuid, sessions.size());
-            if (isNew) {
-                sessions.push_back(&s);
-            } else if (laterSessionWins(*sessions[it->second], s)) {
-                sessions[it->second] = &s;
-            }
+            met.push_back(&s);
         }
     }
+    std::vector<Utf16SortKey<std::uint32_t>> order;
+    order.reserve(met.size());
+    for (std::uint32_t k = 0; k < met.size(); ++k) order.emplace_back(met[k]->uuid, k);
+    std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) {
+        if (x < y) return true;
+        if (y < x) return false;
+        return x.payload < y.payload;
+    });
+    result._sessions.reserve(order.size());
+    for (std::size_t k = 0; k < order.size();) {
+        const PlaySession* winner = met[order[k].payload];
+        std::size_t end = k + 1;
+        for (; end < order.size() && order[end].text == order[k].text; ++end) {
+            if (laterSessionWins(*winner, *met[order[end].payload])) winner = met[order[end].payload];
+        }
+        result._sessions.push_back(*winner);
+        k = end;
+    }
+
     std::vector<const PlayDevice*> devices;
     std::unordered_map<std::string_view, std::size_t> deviceAt;
     for (const StatsPayload* p : {&a, &b}) {
@@ -203,18 +217,9 @@ StatsPayload StatsPayload::merge(const StatsPayload& a, const StatsPayload& b) {
             }
         }
     }
-    // Sorted by the uuid texts themselves, side by side, rather than through
-    // the records.
-    std::vector<std::pair<std::string_view, const PlaySession*>> byUuid;
-    byUuid.reserve(sessions.size());
-    for (const PlaySession* s : sessions) byUuid.emplace_back(s->uuid, s);
-    std::sort(byUuid.begin(), byUuid.end(),
-              [](const auto& x, const auto& y) { return synctext::compareUtf16(x.first, y.first) < 0; });
     std::sort(devices.begin(), devices.end(), [](const PlayDevice* x, const PlayDevice* y) {
         return synctext::compareUtf16(x->uuid, y->uuid) < 0;
     });
-    result._sessions.reserve(byUuid.size());
-    for (const auto& [uuid, s] : byUuid) result._sessions.push_back(*s);
     result._devices.reserve(devices.size());
     for (const PlayDevice* d : devices) result._devices.push_back(*d);
     return result;

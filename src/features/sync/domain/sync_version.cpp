@@ -9,6 +9,7 @@
 
 #include "features/sync/domain/sha256_stream.hpp"
 #include "features/sync/domain/sync_text.hpp"
+#include "features/sync/domain/utf16_sort_key.hpp"
 
 namespace bramet {
 
@@ -82,29 +83,7 @@ private:
     std::vector<Field> _order;
 };
 
-// A uuid for sorting with its first eight bytes beside it: while they are
-// ASCII, their byte order is the UTF-16 order, and most comparisons end
-// there without reaching the text.
-struct SortKey {
-    std::uint64_t prefix = 0;
-    bool asciiPrefix = true;
-    std::string_view uuid;
-    const LibrarySnapshot::Entry* entry = nullptr;
-
-    static SortKey of(const LibrarySnapshot::Entry& e) {
-        SortKey key{0, true, e.first.uuid(), &e};
-        for (std::size_t k = 0; k < 8; ++k) {
-            const auto c = k < key.uuid.size() ? static_cast<unsigned char>(key.uuid[k]) : 0;
-            key.asciiPrefix = key.asciiPrefix && c < 0x80;
-            key.prefix = key.prefix << 8 | c;
-        }
-        return key;
-    }
-    friend bool operator<(const SortKey& a, const SortKey& b) {
-        if (a.asciiPrefix && b.asciiPrefix && a.prefix != b.prefix) return a.prefix < b.prefix;
-        return synctext::compareUtf16(a.uuid, b.uuid) < 0;
-    }
-};
+using SortKey = Utf16SortKey<const LibrarySnapshot::Entry*>;
 
 }  // namespace
 
@@ -195,7 +174,7 @@ std::string SyncVersion::hashOfView(const LibrarySnapshot& view) {
     // RowId order: the few kinds sorted once, then each kind's uuids, with
     // the texts compared in place rather than through the ids.
     std::unordered_map<std::string_view, std::vector<SortKey>> byKind;
-    for (const auto& entry : view.rows()) byKind[entry.first.kind()].push_back(SortKey::of(entry));
+    for (const auto& entry : view.rows()) byKind[entry.first.kind()].emplace_back(entry.first.uuid(), &entry);
     std::vector<std::string_view> kinds;
     for (const auto& [kind, entries] : byKind) kinds.push_back(kind);
     std::sort(kinds.begin(), kinds.end(), [](std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; });
@@ -204,7 +183,7 @@ std::string SyncVersion::hashOfView(const LibrarySnapshot& view) {
     for (std::string_view kind : kinds) {
         auto& entries = byKind[kind];
         std::sort(entries.begin(), entries.end());
-        for (const SortKey& key : entries) rows.push_back(key.entry);
+        for (const SortKey& key : entries) rows.push_back(key.payload);
     }
 
     // The canonical text of the list of row objects, a piece at a time: each

@@ -8,6 +8,7 @@
 
 #include "features/scores/domain/utils/library/score_search_text.hpp"
 #include "features/sync/domain/natural_keys.hpp"
+#include "features/sync/domain/utf16_sort_key.hpp"
 
 namespace bramet {
 
@@ -69,6 +70,7 @@ private:
             std::vector<const std::string*> twin;
         };
         std::unordered_map<std::string, Group> groups;
+        groups.reserve(rowsOf(kind).size());
         for (const Entry* e : rowsOf(kind)) {
             const Side side = sideOf(e->first);
             if (side == Side::none) continue;
@@ -77,12 +79,14 @@ private:
             Group& g = groups[std::move(*key)];
             (side == Side::self ? g.self : g.twin).push_back(&e->first.uuid());
         }
+        // Keys in any order: a uuid lies under one key only, so the pairs of
+        // two keys never compete and the plan is the same.
         std::vector<std::pair<const std::string*, Group*>> keys;
         for (auto& [key, group] : groups) {
             if (!group.self.empty() && !group.twin.empty()) keys.emplace_back(&key, &group);
         }
-        std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return utf16Less(*a.first, *b.first); });
         const auto sorted = [&](std::vector<const std::string*>& uuids) {
+            if (uuids.size() < 2) return;
             if (!orderOf) {
                 std::sort(uuids.begin(), uuids.end(), [](const std::string* a, const std::string* b) { return utf16Less(*a, *b); });
                 return;
@@ -144,8 +148,13 @@ private:
             const std::string* origin = originOf(e->first);
             if (origin != nullptr && *origin == _self) ownSongs.push_back(e);
         }
-        std::sort(ownSongs.begin(), ownSongs.end(),
-                  [](const Entry* a, const Entry* b) { return utf16Less(a->first.uuid(), b->first.uuid()); });
+        {
+            std::vector<Utf16SortKey<const Entry*>> byUuid;
+            byUuid.reserve(ownSongs.size());
+            for (const Entry* e : ownSongs) byUuid.emplace_back(e->first.uuid(), e);
+            std::sort(byUuid.begin(), byUuid.end());
+            for (std::size_t k = 0; k < byUuid.size(); ++k) ownSongs[k] = byUuid[k].payload;
+        }
 
         std::unordered_set<std::string_view> pairedTwins;
         std::vector<std::pair<const std::string*, const std::string*>> songPairs;

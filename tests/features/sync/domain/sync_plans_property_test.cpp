@@ -75,7 +75,7 @@ struct SideBuilder {
     std::vector<std::string> versions;  // uuids of this side's versions
     std::unordered_map<std::string, std::string> versionIds;  // by the shared thing they are
 
-    void build(const std::unordered_map<std::string, std::string>& sharedIds, const std::string& tagPrefix,
+    void build(const std::unordered_map<std::string, std::string>& sharedIds,
                std::unordered_map<std::string, std::string>& ids) {
         const auto idOf = [&](const std::string& thing) {
             // Some things have the same uuid on both sides already.
@@ -160,24 +160,15 @@ LibraryPair randomPair(std::mt19937& rng, bool unique) {
     std::unordered_map<std::string, std::string> remoteIds;
     std::unordered_map<std::string, std::string> localIds;
     SideBuilder remote{rng, serial, unique, {}, {}};
-    remote.build({}, "R", remoteIds);
+    remote.build({}, remoteIds);
     SideBuilder local{rng, serial, unique, {}, {}};
-    local.build(remoteIds, "L", localIds);
+    local.build(remoteIds, localIds);
     LibraryPair pair{local.lib, remote.lib, {}};
     // Some remote uuids are soft-deleted rows of the local tables.
     for (const auto& [id, row] : pair.remote.rows()) {
         if (rng() % 12 == 0) pair.taken.insert(id);
     }
     return pair;
-}
-
-std::string describe(const KindUuidMaps& maps, const std::vector<std::string>& kinds,
-                     const std::function<const UuidRenames&(const std::string&)>& of) {
-    std::string out;
-    for (const std::string& kind : kinds) {
-        for (const auto& [from, to] : of(kind)) out += "\n  " + kind + ": " + from + " -> " + to;
-    }
-    return out;
 }
 
 TEST(SyncPlansPropertyTest, JoinPlansDependOnlyOnTheLibrariesAndNeverClaimATargetTwice) {
@@ -199,7 +190,9 @@ TEST(SyncPlansPropertyTest, JoinPlansDependOnlyOnTheLibrariesAndNeverClaimATarge
                 EXPECT_FALSE(pair.remote.contains(RowId(kind, from))) << "seed " << seed;
             }
         }
-        if (seed == 0) EXPECT_FALSE(plan.isEmpty()) << "the generator shares nothing";
+        if (seed == 0) {
+            EXPECT_FALSE(plan.isEmpty()) << "the generator shares nothing";
+        }
     }
 }
 

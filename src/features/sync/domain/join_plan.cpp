@@ -181,16 +181,35 @@ private:
     }
 
     // The key of a setlist item: its version (on the local side named by the
-    // remote counterpart), or the kind and label of a pause or a note.
-    std::optional<std::string> scoreOfItem(std::string_view uuid, bool isRemote) const {
-        const PlainRow* item = (isRemote ? _remote : _local).row("setlist_item", uuid);
-        if (item == nullptr) return std::nullopt;
-        if (const std::string* score = textField(*item, "score")) {
-            if (isRemote) return *score;
-            if (auto counterpart = remoteScoreOf(*score)) return std::string(*counterpart);
-            return *score;
+    // remote counterpart), or the kind and label of a pause or a note. A
+    // version's key is a view into the snapshots; only the rare pause or
+    // note key is built.
+    struct ItemKey {
+        bool present = false;
+        std::string_view view;
+        std::string owned;
+        std::string_view text() const { return owned.empty() ? view : std::string_view(owned); }
+        friend bool operator==(const ItemKey& a, const ItemKey& b) {
+            return a.present == b.present && (!a.present || a.text() == b.text());
         }
-        return nonSongItemKey(item->field("kind"), item->field("label"));
+    };
+    ItemKey scoreOfItem(std::string_view uuid, bool isRemote) const {
+        ItemKey key;
+        const PlainRow* item = (isRemote ? _remote : _local).row("setlist_item", uuid);
+        if (item == nullptr) return key;
+        if (const std::string* score = textField(*item, "score")) {
+            key.present = true;
+            key.view = *score;
+            if (!isRemote) {
+                if (auto counterpart = remoteScoreOf(*score)) key.view = *counterpart;
+            }
+            return key;
+        }
+        if (auto other = nonSongItemKey(item->field("kind"), item->field("label"))) {
+            key.present = true;
+            key.owned = std::move(*other);
+        }
+        return key;
     }
 
     std::optional<std::string> setlistKey(const PlainRow& row, bool isRemote) const {
@@ -200,13 +219,15 @@ private:
         key.push_back(kPartSeparator);
         key += textForm(row.field("date"));
         key.push_back(kPartSeparator);
+        const JsonValue* items = row.field("items");
+        if (items == nullptr || !items->isList()) return key;
         bool first = true;
-        for (const std::string& item : itemsOf(row)) {
-            auto itemKey = scoreOfItem(item, isRemote);
-            if (!itemKey) return std::nullopt;
+        for (const JsonValue& item : items->asList()) {
+            const ItemKey itemKey = item.isString() ? scoreOfItem(item.asString(), isRemote) : scoreOfItem(textForm(&item), isRemote);
+            if (!itemKey.present) return std::nullopt;
             if (!first) key.push_back(kItemSeparator);
             first = false;
-            key += *itemKey;
+            key += itemKey.text();
         }
         return key;
     }

@@ -136,6 +136,29 @@ void BM_SyncPlanJoinTenThousandSongs(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncPlanJoinTenThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same join with songs and versions alone (30,000 rows a side), the part
+// that grows with the library.
+void BM_SyncPlanJoinTenThousandSongsWithoutSetlists(benchmark::State& state) {
+    const auto songsOnly = [](const LibrarySnapshot& view) {
+        std::vector<LibrarySnapshot::Entry> rows;
+        for (const auto& e : view.rows()) {
+            if (e.first.kind() == "song" || e.first.kind() == "score") rows.push_back(e);
+        }
+        return LibrarySnapshot(std::move(rows));
+    };
+    const LibrarySnapshot local = songsOnly(sideA());
+    const LibrarySnapshot remote = songsOnly(sideB());
+    JoinSummary summary;
+    for (auto _ : state) {
+        const JoinPlan plan = planJoin(local, remote, {});
+        summary = plan.summary();
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["rows_per_side"] = static_cast<double>(local.size());
+    state.counters["songs_joined"] = static_cast<double>(summary.canzoni);
+}
+BENCHMARK(BM_SyncPlanJoinTenThousandSongsWithoutSetlists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SyncPlanTwinMergeTenThousandSongsASide(benchmark::State& state) {
     std::vector<LibrarySnapshot::Entry> rows = sideA().rows();
     const auto& b = sideB().rows();

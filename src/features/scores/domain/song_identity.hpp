@@ -15,8 +15,8 @@ public:
 
     // Lower-case canonical uuid text.
     static std::string forLegacyScore(std::string_view legacyScoreUuid);
-    // Version 5 uuid of `name` (UTF-8 bytes) in the namespace `namespaceUuid`
-    // (canonical text).
+    // Version 5 uuid of `name` in the namespace `namespaceUuid` (see
+    // core/utils/name_based_uuid.hpp, which serves every name-based id).
     static std::string nameBased(std::string_view namespaceUuid, std::string_view name);
 };
 

@@ -31,6 +31,13 @@ PlainRow::PlainRow(std::vector<Field> fields, std::optional<std::string> content
     }
 }
 
+PlainRow PlainRow::trusted(std::vector<Field> fields, std::optional<std::string> content) {
+    PlainRow row;
+    row._fields = std::move(fields);
+    row._content = std::move(content);
+    return row;
+}
+
 const JsonValue* PlainRow::field(std::string_view name) const {
     for (const Field& f : _fields) {
         if (f.first == name) return &f.second;

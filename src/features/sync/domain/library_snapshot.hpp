@@ -26,6 +26,10 @@ public:
     // "numero non finito"); a later field of a name met before replaces that
     // value in its place. An absent field and a null field differ.
     explicit PlainRow(std::vector<Field> fields, std::optional<std::string> content = std::nullopt);
+    // For builders whose values are frozen already (registers' values) under
+    // names known to be unique (a kind's fields): the plain view of a large
+    // state makes tens of thousands of rows.
+    static PlainRow trusted(std::vector<Field> fields, std::optional<std::string> content);
 
     const std::vector<Field>& fields() const { return _fields; }
     // The value of a field, or nullptr when absent.

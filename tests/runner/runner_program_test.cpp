@@ -57,7 +57,9 @@ protected:
         };
     }
 
-    // Top-level windows of the process, by the _NET_WM_PID that GDK sets.
+    // Top-level windows of the process on the screen, by the _NET_WM_PID that
+    // GDK sets. GDK's client leader (never mapped) carries the application's
+    // name too: only windows a person can see count.
     std::vector<Window> windowsOf(pid_t pid, const std::string& title) {
         Display* d = _display.get();
         XSync(d, False);
@@ -78,6 +80,8 @@ protected:
             bool ours = data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
             if (data) XFree(data);
             if (!ours) continue;
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
             char* name = nullptr;
             if (XFetchName(d, children[i], &name) && name) {
                 if (title == name) found.push_back(children[i]);

@@ -11,7 +11,7 @@
 #include "bench_library.hpp"
 #include "features/annotations/data/sqlite_annotation_repository.hpp"
 #include "features/annotations/domain/annotation_codec.hpp"
-#include "features/annotations/presentation/annotation_strokes_painter.hpp"
+#include "features/viewer/presentation/annotations/annotation_strokes_painter.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

@@ -18,7 +18,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/database_connection.hpp"
 #include "core/data/services/app_file_cleanup_service.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
@@ -27,7 +27,7 @@
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/data/services/zip_chordpro_export_service.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "support/test_paths.hpp"
 

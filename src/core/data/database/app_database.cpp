@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/data/database/date_time_codec.hpp"
-#include "core/data/database/migrations.hpp"
+#include "app/data/database/migrations.hpp"
 #include "core/data/database/sync_change_triggers.hpp"
 
 namespace bramet {

@@ -7,10 +7,10 @@
 #include <future>
 
 #include "core/data/database/app_database.hpp"
-#include "core/presentation/main_app.hpp"
+#include "app/presentation/main_app.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
-#include "core/presentation/start_up.hpp"
+#include "app/presentation/start_up.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -22,7 +22,7 @@
 #include "features/import/presentation/views/folder_import_view.hpp"
 #include "features/import/presentation/widgets/import_source_card.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "sbp_backup_writer.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_thread_io_watch.hpp"

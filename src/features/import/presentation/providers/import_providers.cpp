@@ -11,7 +11,7 @@
 #include "features/backup/application/backup_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/import/data/songbook_pro_backup_reader.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "core/providers/app_data_folder_provider.hpp"
 

@@ -1,5 +1,5 @@
 #include "features/import/presentation/widgets/import_source_card.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 
 #include <cstdio>
 

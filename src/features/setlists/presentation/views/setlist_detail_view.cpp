@@ -37,7 +37,7 @@
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/short_date.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
-#include "features/scores/presentation/library/cover_art/cover_image_processing.hpp"
+#include "features/covers/presentation/cover_image_processing.hpp"
 #include "features/setlists/domain/setlist_colors.hpp"
 #include "features/setlists/domain/setlist_dates.hpp"
 #include "features/setlists/domain/setlist_timing.hpp"

@@ -1,7 +1,7 @@
 #include "features/ug_import/domain/parsers/shared_text_draft.hpp"
 
-#include "features/scores/domain/parsers/chords_over_lyrics.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/parsers/chords_over_lyrics.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
 #include "features/ug_import/domain/models/ug_import_records.hpp"
 #include "features/ug_import/domain/parsers/ug_shared_text.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/logging/app_logger.hpp"
-#include "features/scores/domain/utils/library/song_match.hpp"
+#include "features/songs/domain/utils/library/song_match.hpp"
 
 namespace bramet {
 

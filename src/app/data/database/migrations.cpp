@@ -15,6 +15,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/column_codec.hpp"
 #include "core/data/database/date_time_codec.hpp"
+#include "core/data/database/schema_upgrade.hpp"
 #include "core/data/database/sql_lists.hpp"
 #include "core/data/database/sync_change_triggers.hpp"
 #include "core/text/regex.hpp"
@@ -479,6 +480,11 @@ void SchemaMigrator::moveListenCapoLines() {
             "ON CONFLICT(score_id) DO UPDATE SET capo = excluded.capo",
             {id, std::int64_t{cleaned->capo}, nowUtcText()});
     }
+}
+
+void upgradeLibrarySchema(const AppDatabase& database, DatabaseSession& session, std::function<DateTime()> clock,
+                          int from) {
+    SchemaMigrator(database, session, std::move(clock)).upgrade(from);
 }
 
 }  // namespace bramet

@@ -43,9 +43,6 @@ const Provider<DurationBackfill> durationBackfillProvider{
             s.get(coverArtScoreAccessProvider), s.share(preferencesStoreProvider));
     }};
 
-const Provider<CoverArtAutoFetchRequests> coverArtAutoFetchRequestProvider{
-    "coverArtAutoFetchRequest", [](ProviderScope&) { return std::make_shared<CoverArtAutoFetchRequests>(); }};
-
 const Provider<AutoFetchGate> autoFetchGateProvider{
     "autoFetchGate", [](ProviderScope& s) { return std::make_shared<AutoFetchGate>(s.get(appSettingsProvider).state()); }};
 

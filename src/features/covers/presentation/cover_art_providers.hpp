@@ -21,7 +21,6 @@ extern const Provider<CoverArtScoreAccess> coverArtScoreAccessProvider;
 extern const Provider<CoverArtRetryCoordinator> coverArtRetryCoordinatorProvider;
 // None when the cover service offers no durations.
 extern const Provider<DurationBackfill> durationBackfillProvider;
-extern const Provider<CoverArtAutoFetchRequests> coverArtAutoFetchRequestProvider;
 extern const Provider<AutoFetchGate> autoFetchGateProvider;
 extern const Provider<CoverArtFetchFamily> coverArtFetchProvider;
 extern const Provider<BatchCoverFetchNotifier> batchCoverFetchProvider;

@@ -32,7 +32,7 @@
 #include "features/library/presentation/score_row_painter.hpp"
 #include "features/library/presentation/song_versions_watch.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
-#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
+#include "features/songs/presentation/setlist_adder.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
@@ -351,7 +351,8 @@ private:
             if (_selection.count(song.uuid()) > 0) versions.push_back(song.uuid());
         }
         if (versions.empty()) return;
-        AddToSetlistBottomSheet::show(_scope, std::move(versions)).then(*this, [this](const std::optional<bool>& added) {
+        auto& setlists = _scope.get(setlistAdderProvider);
+        setlists.addToSetlist(_scope, std::move(versions)).then(*this, [this](const std::optional<bool>& added) {
             if (!added.value_or(false)) return;
             _selection.clear();
             update();

@@ -5,7 +5,7 @@
 #include "core/router/app_routes.hpp"
 #include "core/router/keys.hpp"
 #include "features/library/presentation/home/home_collection_slots.hpp"
-#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
+#include "features/songs/presentation/song_adder.hpp"
 #include "features/library/presentation/home/homepage.hpp"
 
 namespace bramet {
@@ -21,8 +21,9 @@ Gtk::Widget* buildLibraryTabPage(const RouteState& state, ProviderScope& scope) 
     }
     auto* home = Gtk::manage(new Homepage(scope));
     placeCollectionPieces(scope, *home);
+    auto addSong = [&scope] { scope.get(songAdderProvider).addSong(scope, SongSources::all); };
     attachDesktopShortcuts(*home, scope.get(windowKeysProvider), scope.get(appRouterProvider),
-                           {{GDK_KEY_n, GDK_CONTROL_MASK, [&scope] { showAddSongSheet(scope); }}});
+                           {{GDK_KEY_n, GDK_CONTROL_MASK, addSong}});
     home->show();
     return home;
 }

@@ -29,7 +29,7 @@
 #include "features/song/presentation/score_cover_page.hpp"
 #include "features/song/presentation/song_texts.hpp"
 #include "features/viewer/presentation/settings_sheet/viewer_settings_bottom_sheet.hpp"
-#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
+#include "features/songs/presentation/setlist_adder.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "features/song/presentation/score_detail_view.hpp"
@@ -73,7 +73,9 @@ std::function<void(std::shared_ptr<const Score>, bool)> settingsOpener(ProviderS
                 .key = "score_detail_add_to_setlist",
                 .icon = "playlist_add",
                 .label = pick(l10n, song_texts::setlist),
-                .onTap = [&scope, uuid = score->uuid()] { AddToSetlistBottomSheet::show(scope, {uuid}); }});
+                .onTap = [&scope, uuid = score->uuid()] {
+                    scope.get(setlistAdderProvider).addToSetlist(scope, {uuid});
+                }});
         }
         ViewerSettingsBottomSheet::show(
             scope, ViewerSettingsSheetArgs{.scoreUuid = score->uuid(),

@@ -2,6 +2,9 @@
 
 namespace bramet {
 
+const Provider<CoverArtAutoFetchRequests> coverArtAutoFetchRequestProvider{
+    "coverArtAutoFetchRequest", [](ProviderScope&) { return std::make_shared<CoverArtAutoFetchRequests>(); }};
+
 void CoverArtAutoFetchRequests::request(const std::string& uuid) {
     if (contains(uuid)) return;
     auto next = std::make_shared<std::set<std::string>>(*_state.get());

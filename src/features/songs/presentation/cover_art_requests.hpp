@@ -2,7 +2,8 @@
 
 // The versions whose cover may be fetched automatically: those the user just
 // saved without a cover. Starts empty each run; replaced whole on change.
-// Main thread only.
+// It sits with the library list, which drops the versions it deletes; the
+// covers feature reads it. Main thread only.
 
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/providers/observable.hpp"
+#include "core/providers/provider_scope.hpp"
 
 namespace bramet {
 
@@ -27,5 +29,7 @@ public:
 private:
     Observable<CoverRequestSet> _state{std::make_shared<const std::set<std::string>>()};
 };
+
+extern const Provider<CoverArtAutoFetchRequests> coverArtAutoFetchRequestProvider;
 
 }  // namespace bramet

@@ -1,8 +1,8 @@
 #include "features/songs/presentation/library_providers.hpp"
 
 #include "core/providers/app_providers.hpp"
+#include "features/songs/presentation/cover_art_requests.hpp"
 #include "features/songs/presentation/providers/score_memory_cache.hpp"
-#include "features/covers/presentation/cover_art_providers.hpp"
 #include "core/providers/sync_holds_provider.hpp"
 
 namespace bramet {

@@ -20,7 +20,7 @@
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/import/presentation/views/folder_import_view.hpp"
-#include "features/import/presentation/widgets/import_source_card.hpp"
+#include "core/presentation/widgets/import_source_card.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/songs/data/sqlite_score_repository.hpp"
 #include "sbp_backup_writer.hpp"

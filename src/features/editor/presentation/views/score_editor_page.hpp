@@ -1,7 +1,10 @@
 #pragma once
 
 // The page of the routes "/score/new" and "/score/<id>/edit": the song
-// editor over the holders of the scope. Main thread only.
+// editor over the holders of the scope. The song screen and live mode open
+// it; app/ builds it (app/router/score_editor_page.cpp), since the page hands
+// the editor what the import, the setlists and the web import lend it.
+// Main thread only.
 
 #include <functional>
 #include <optional>

@@ -1,11 +1,7 @@
 #include "features/import/presentation/providers/import_providers.hpp"
 
-#include <gtkmm/window.h>
-
-#include "core/presentation/root_overlay.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
-#include "core/services/native_file_chooser.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/serial_worker.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
@@ -16,11 +12,6 @@
 #include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
-
-const Provider<FileChooser> importFileChooserProvider{"importFileChooser", [](ProviderScope& scope) {
-    auto* top = dynamic_cast<Gtk::Window*>(scope.get(rootOverlayProvider).get_toplevel());
-    return std::make_shared<NativeFileChooser>(top ? top->gobj() : nullptr);
-}};
 
 const Provider<FileService> importFileServiceProvider{"importFileService", [](ProviderScope& scope) {
     return std::make_shared<LocalFileService>(scope.get(importFileChooserProvider), [folder = appDataFolderOf(scope)] { return folder; });

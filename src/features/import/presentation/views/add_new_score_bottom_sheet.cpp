@@ -13,7 +13,7 @@
 #include "features/import/presentation/import_texts.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "core/presentation/widgets/import_sheet_components.hpp"
-#include "features/import/presentation/widgets/import_source_card.hpp"
+#include "core/presentation/widgets/import_source_card.hpp"
 #include "features/import/presentation/widgets/songbook_pro_import_flow.hpp"
 #include "features/songs/domain/models/score_draft.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"

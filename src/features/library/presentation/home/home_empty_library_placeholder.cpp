@@ -8,8 +8,8 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
-#include "features/import/presentation/widgets/import_source_card.hpp"
+#include "features/songs/presentation/song_adder.hpp"
+#include "core/presentation/widgets/import_source_card.hpp"
 #include "features/library/presentation/home/home_texts.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/bind_text.hpp"
@@ -74,14 +74,14 @@ HomeEmptyLibraryPlaceholder::HomeEmptyLibraryPlaceholder(ProviderScope& scope) {
          .iconName = "go-down-symbolic",
          .background = slot0.first,
          .foreground = slot0.second,
-         .onTap = [&scope] { showAddSongSheetOtherApps(scope); }},
+         .onTap = [&scope] { scope.get(songAdderProvider).addSong(scope, SongSources::otherApps); }},
         {.name = "home_welcome_add",
          .title = home_texts::addTitle(l),
          .subtitle = home_texts::addText(l),
          .iconName = "list-add-symbolic",
          .background = primaryBg,
          .foreground = primaryFg,
-         .onTap = [&scope] { showAddSongSheet(scope); }},
+         .onTap = [&scope] { scope.get(songAdderProvider).addSong(scope, SongSources::all); }},
         {.name = "home_welcome_example",
          .title = home_texts::exampleTitle(l),
          .subtitle = home_texts::exampleText(l),

@@ -11,7 +11,7 @@
 #include "features/collections/presentation/move_to_collection_sheet.hpp"
 #include "features/library/presentation/home/selection_actions.hpp"
 #include "features/songs/presentation/library_providers.hpp"
-#include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
+#include "features/songs/presentation/setlist_adder.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
@@ -96,7 +96,7 @@ std::vector<std::string> HomeSelectionAppBar::selectedSongs() const {
 
 void HomeSelectionAppBar::addToSetlist() {
     AppLogger::info("Adding " + std::to_string(_inputs.selection.size()) + " scores to a setlist", "Homepage");
-    AddToSetlistBottomSheet::show(_scope, _inputs.selection)
+    _scope.get(setlistAdderProvider).addToSetlist(_scope, _inputs.selection)
         .then(*this, [this](const std::optional<bool>& added) {
             if (added.value_or(false) && _inputs.onClear) _inputs.onClear();
         });

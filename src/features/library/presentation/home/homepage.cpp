@@ -30,7 +30,7 @@
 #include "features/backup/presentation/cloud/cloud_backup_hint_banner.hpp"
 #include "features/backup/presentation/cloud/cloud_backup_hint_controller.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
-#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
+#include "features/songs/presentation/song_adder.hpp"
 #include "features/library/presentation/filters/library_filter_badge_button.hpp"
 #include "features/library/presentation/home/home_cover_notices.hpp"
 #include "features/library/presentation/home/home_empty_library_placeholder.hpp"
@@ -268,7 +268,7 @@ ScoreLibraryList& Homepage::ensureList() {
     });
     _list->signalAdd().connect([this] {
         AppLogger::debug("User opened Add New Score bottom sheet", "Homepage");
-        showAddSongSheet(_scope);
+        _scope.get(songAdderProvider).addSong(_scope, SongSources::all);
     });
     _list->signalToggle().connect([this](const std::string& uuid) { toggleSelection(uuid); });
     _list->signalClearFilters().connect([this] {

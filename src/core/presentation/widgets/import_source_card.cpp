@@ -1,4 +1,4 @@
-#include "features/import/presentation/widgets/import_source_card.hpp"
+#include "core/presentation/widgets/import_source_card.hpp"
 #include "core/presentation/widgets/import_sheet_components.hpp"
 
 #include <cstdio>

@@ -12,9 +12,9 @@
 #include "bench_library.hpp"
 #include "features/annotations/data/sqlite_annotation_repository.hpp"
 #include "features/annotations/domain/annotation_codec.hpp"
-#include "features/annotations/presentation/annotation_controller.hpp"
-#include "features/annotations/presentation/annotation_strokes_painter.hpp"
-#include "features/annotations/presentation/pdf_annotation_pages.hpp"
+#include "features/viewer/presentation/annotations/annotation_controller.hpp"
+#include "features/viewer/presentation/annotations/annotation_strokes_painter.hpp"
+#include "features/viewer/presentation/annotations/pdf_annotation_pages.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

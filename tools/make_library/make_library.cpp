@@ -19,10 +19,10 @@
 #include <string_view>
 
 #include "core/data/database/app_database.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "library_generator.hpp"
 #include "../tool_usage.hpp"

@@ -22,8 +22,8 @@
 #include "features/import/application/import_ui.hpp"
 #include "features/import/data/chordpro_batch_import.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_settings.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/models/score_settings.hpp"
 #include "features/settings/domain/app_settings.hpp"
 
 namespace bramet {

@@ -13,10 +13,10 @@
 #include "features/import/domain/chordpro_import_rules.hpp"
 #include "features/import/domain/imported_version.hpp"
 #include "features/import/domain/linkesoft_setlist.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet {

@@ -2,10 +2,10 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chordpro_metadata_parser.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/songs/domain/parsers/chordpro_metadata_parser.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 
 namespace bramet {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 

@@ -3,7 +3,7 @@
 // What every import does to a version it stores, whatever the source (files,
 // folders, web playlists). Pure; any thread.
 
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace bramet {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
 
 namespace bramet {
 

@@ -1,6 +1,6 @@
 #include "features/sync/domain/content_keys.hpp"
 
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
 #include "features/sync/domain/sync_text.hpp"
 
 namespace bramet {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 #include "features/sync/domain/sync_text.hpp"
 
 namespace bramet::naturalkeys {

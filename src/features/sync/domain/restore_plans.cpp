@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 #include "features/sync/domain/natural_keys.hpp"
 #include "features/sync/domain/visible_rows.hpp"
 #include "features/sync/domain/sync_text.hpp"

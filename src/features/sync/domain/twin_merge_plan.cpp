@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 #include "features/sync/domain/natural_keys.hpp"
 #include "features/sync/domain/utf16_sort_key.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "backup_library_fixture.hpp"
 #include "features/backup/domain/models/backup_point.hpp"
-#include "features/cloud/domain/cloud_backup_entry.hpp"
+#include "features/backup/domain/cloud/cloud_backup_entry.hpp"
 
 namespace bramet::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/database_test_support.hpp"
 #include "features/backup/data/services/restore_files.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 
 namespace bramet::test {
 namespace {

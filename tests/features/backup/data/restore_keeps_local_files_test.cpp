@@ -7,7 +7,7 @@
 
 #include "backup_library_fixture.hpp"
 #include "features/backup/data/models/library_manifest_json.hpp"
-#include "features/scores/data/score_reads.hpp"
+#include "features/songs/data/score_reads.hpp"
 
 namespace bramet::test {
 namespace {

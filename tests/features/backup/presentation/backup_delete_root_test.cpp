@@ -2,7 +2,7 @@
 // pressed through the X server as a person presses: when the file cannot be
 // removed, the page says so in a sentence, and the row stays.
 
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 
 #include <fstream>
 

@@ -7,9 +7,9 @@
 #include "core/data/database_test_support.hpp"
 #include "features/import/data/chordpro_batch_import.hpp"
 #include "features/import/domain/import_texts.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet {

@@ -9,7 +9,7 @@
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "features/pedals/presentation/providers/pedal_prompt_store.hpp"
 #include "features/pedals/presentation/views/settings_pedal_view.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {

@@ -16,7 +16,7 @@
 
 #include "core/data/database_test_support.hpp"
 #include "core/layout/scaffold_with_nav_bar.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -26,7 +26,7 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/search/presentation/search_providers.hpp"
 #include "features/setlists/data/setlist_repository.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"

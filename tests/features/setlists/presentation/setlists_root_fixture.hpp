@@ -15,7 +15,7 @@
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/window.h>
 
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
@@ -26,7 +26,7 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
-#include "features/scores/data/score_library_fixture.hpp"
+#include "features/songs/data/score_library_fixture.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"

@@ -19,7 +19,7 @@
 #include "core/presentation/widgets/selection_picker_view.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/views/edit_setlist_sheet.hpp"
 #include "features/setlists/domain/setlist_dates.hpp"

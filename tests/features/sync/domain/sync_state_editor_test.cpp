@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
 #include "features/sync/domain/content_keys.hpp"
 #include "features/sync/domain/sync_merge.hpp"
 

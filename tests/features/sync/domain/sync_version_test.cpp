@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
 #include "features/sync/domain/sync_version.hpp"
 #include "sync_plans_test_support.hpp"
 #include "zone_for_test.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/scores/domain/models/score_content.hpp"
+#include "features/songs/domain/models/score_content.hpp"
 #include "features/ug_import/domain/parsers/shared_text_draft.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"
 #include "features/ug_import/domain/parsers/ug_to_chordpro_parser.hpp"

@@ -7,9 +7,9 @@
 #include <gtkmm/entry.h>
 
 #include "core/data/database/app_database.hpp"
-#include "core/presentation/share_receiver.hpp"
+#include "app/presentation/share_receiver.hpp"
 #include "core/providers/app_providers.hpp"
-#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
+#include "features/editor/presentation/widgets/editor_modes_intro_sheet.hpp"
 #include "web_import_pressed_root_test.hpp"
 
 namespace bramet {

@@ -21,7 +21,7 @@
 #include <vector>
 
 
-#include "core/presentation/start_up.hpp"
+#include "app/presentation/start_up.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"

@@ -6,8 +6,8 @@
 
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/data/services/restore_files.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 
 namespace bramet {
 

@@ -15,7 +15,7 @@
 
 #include "core/domain/date_time.hpp"
 #include "features/backup/domain/models/library_manifest.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace bramet {
 

@@ -12,7 +12,7 @@
 #include "features/backup/data/models/library_manifest_json.hpp"
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
 
 namespace bramet {
 

@@ -9,8 +9,8 @@
 #include "features/backup/data/services/restore_matching.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet {

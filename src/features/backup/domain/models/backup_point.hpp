@@ -13,7 +13,7 @@
 
 #include "core/domain/date_time.hpp"
 #include "features/backup/domain/models/backup_info.hpp"
-#include "features/cloud/domain/cloud_backup_entry.hpp"
+#include "features/backup/domain/cloud/cloud_backup_entry.hpp"
 
 namespace bramet {
 

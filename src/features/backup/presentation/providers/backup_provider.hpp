@@ -26,7 +26,7 @@
 #include "features/backup/domain/models/backup_info.hpp"
 #include "features/backup/domain/services/chordpro_export_service.hpp"
 #include "features/backup/domain/services/backup_service.hpp"
-#include "features/scores/domain/utils/library/version_name.hpp"
+#include "features/songs/domain/utils/library/version_name.hpp"
 
 namespace bramet {
 

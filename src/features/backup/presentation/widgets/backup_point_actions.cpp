@@ -4,7 +4,7 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/restore_sheet.hpp"
-#include "features/cloud/presentation/cloud_backup_controller.hpp"
+#include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {

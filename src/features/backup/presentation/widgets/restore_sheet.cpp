@@ -11,8 +11,8 @@
 #include "features/backup/domain/models/backup_point.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_sheet_parts.hpp"
-#include "features/cloud/presentation/restore_sync_notice.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "features/backup/presentation/cloud/restore_sync_notice.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {

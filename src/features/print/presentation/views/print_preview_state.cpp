@@ -32,9 +32,9 @@
 #include "features/print/presentation/providers/print_providers.hpp"
 #include "features/print/presentation/widgets/print_options_sheet.hpp"
 #include "features/print/presentation/widgets/print_preview_pages.hpp"
-#include "features/scores/domain/serializers/chordpro_serializer.hpp"
-#include "features/scores/presentation/share/score_printing.hpp"
-#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
+#include "features/songs/domain/serializers/chordpro_serializer.hpp"
+#include "features/song/presentation/share/score_printing.hpp"
+#include "features/song/presentation/share/score_share_bottom_sheet.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {

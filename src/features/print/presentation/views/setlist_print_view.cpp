@@ -15,8 +15,8 @@
 #include "features/print/presentation/print_texts.hpp"
 #include "features/print/presentation/views/score_print_view.hpp"
 #include "features/print/presentation/widgets/setlist_song_chooser.hpp"
-#include "features/scores/domain/models/score_content.hpp"
-#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/songs/domain/models/score_content.hpp"
+#include "features/viewer/presentation/providers/viewer_providers.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"
 #include "l10n/app_messages_provider.hpp"
 

@@ -13,7 +13,7 @@
 #include "core/providers/worker_task.hpp"
 #include "core/router/router.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/scores/presentation/listening/score_listening.hpp"
+#include "features/listening/presentation/score_listening.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
 

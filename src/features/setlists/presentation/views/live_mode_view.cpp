@@ -17,7 +17,7 @@
 #include "features/app_review/domain/app_review_service.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/scores/presentation/listening/score_listening.hpp"
+#include "features/listening/presentation/score_listening.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
@@ -28,7 +28,7 @@
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
-#include "features/scores/data/score_settings_repository.hpp"
+#include "features/songs/data/score_settings_repository.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
 
 namespace bramet {

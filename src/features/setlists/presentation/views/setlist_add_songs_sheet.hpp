@@ -17,7 +17,7 @@
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/providers/subscriptions.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace bramet {
 

@@ -13,7 +13,7 @@
 #include "core/text/text.hpp"
 #include "core/theme/app_icon.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/scores/domain/utils/chordpro/duration_format.hpp"
+#include "features/songs/domain/utils/chordpro/duration_format.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/setlists/domain/setlist_timing.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"

@@ -23,7 +23,7 @@
 #include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/classic_country_parser.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/data/database/row_view.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/domain/utils/library/song_match.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/domain/utils/library/song_match.hpp"
 
 namespace bramet {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/data/database/database_session.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace bramet {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "features/scores/domain/models/score_draft.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "features/songs/domain/models/score_draft.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 

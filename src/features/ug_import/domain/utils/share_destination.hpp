@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "features/scores/domain/models/score_draft.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
-#include "features/scores/domain/models/score_media_link.hpp"
+#include "features/songs/domain/models/score_draft.hpp"
+#include "core/domain/score_enums.hpp"
+#include "features/songs/domain/models/score_media_link.hpp"
 
 namespace bramet {
 

@@ -7,7 +7,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/error_text.hpp"
-#include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/songs/domain/utils/library/version_instrument.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/parsers/ug_page_data.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"

@@ -8,7 +8,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
 #include "features/ug_import/data/repositories/chordie_repository.hpp"

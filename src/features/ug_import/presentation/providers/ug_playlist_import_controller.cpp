@@ -6,8 +6,8 @@
 #include "core/text/text.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/import/domain/imported_version.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/library/version_instrument.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 
 namespace bramet {

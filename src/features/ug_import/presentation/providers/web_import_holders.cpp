@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/logging/app_logger.hpp"
+#include "features/songs/domain/utils/library/song_match.hpp"
 #include "features/ug_import/data/services/same_song_lookup.hpp"
 
 namespace bramet {

@@ -13,7 +13,7 @@
 #include "core/providers/observable.hpp"
 #include "core/utils/task.hpp"
 #include "core/data/database/app_database.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/ug_import/data/repositories/song_site_repository.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 

@@ -17,7 +17,7 @@
 #include "core/providers/timer_source.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/task.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 #include "features/ug_import/presentation/providers/ug_import_state.hpp"
 
 namespace Gtk {

@@ -20,7 +20,7 @@
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
-#include "features/scores/presentation/versions/version_icon_view.hpp"
+#include "features/viewer/presentation/versions/version_icon_view.hpp"
 #include "features/ug_import/domain/parsers/ug_page_data.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"

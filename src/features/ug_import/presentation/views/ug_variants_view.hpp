@@ -15,7 +15,7 @@
 
 #include "core/router/router.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/scores/presentation/versions/version_display.hpp"
+#include "features/viewer/presentation/versions/version_display.hpp"
 #include "features/ug_import/domain/models/ug_import_records.hpp"
 #include "features/ug_import/presentation/providers/ug_import_state.hpp"
 

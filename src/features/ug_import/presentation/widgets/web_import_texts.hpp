@@ -8,7 +8,7 @@
 #include "l10n/app_localizations.hpp"
 #include "l10n/pick.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 

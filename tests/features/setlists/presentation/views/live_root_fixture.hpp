@@ -17,7 +17,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/keys.hpp"
-#include "features/scores/presentation/song/song_clock.hpp"
+#include "core/providers/steady_clock.hpp"
 #include "features/setlists/presentation/setlists_root_fixture.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
 #include "features/stats/application/play_session_tracker.hpp"

@@ -10,8 +10,8 @@
 
 #include "core/providers/timer_source.hpp"
 #include "core/theme/theme_controller.hpp"
-#include "features/pedals/domain/pedal_bindings.hpp"
-#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
+#include "features/viewer/presentation/interactive/interactive_score_viewer.hpp"
 #include "l10n/app_messages.hpp"
 
 namespace bramet {

@@ -5,7 +5,7 @@
 
 #include "core/theme/app_icon.hpp"
 #include "features/pedals/presentation/pedal_listener.hpp"
-#include "features/scores/presentation/viewer/interactive/tap_detector.hpp"
+#include "features/viewer/presentation/interactive/tap_detector.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"

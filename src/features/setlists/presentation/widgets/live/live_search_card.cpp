@@ -16,7 +16,7 @@
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/scores/presentation/library/score_list_controller.hpp"
+#include "features/songs/presentation/score_list_controller.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
 
 namespace bramet {

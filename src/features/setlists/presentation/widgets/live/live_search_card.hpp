@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "core/providers/score_memory_cache.hpp"
+#include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/providers/timer_source.hpp"
 #include "core/theme/theme_controller.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "l10n/app_messages.hpp"
 
 namespace bramet {

@@ -11,7 +11,7 @@
 #include "core/providers/app_providers.hpp"
 #include "features/annotations/data/sqlite_annotation_repository.hpp"
 #include "features/viewer/presentation/annotations/annotation_controller.hpp"
-#include "features/annotations/presentation/pdf_song_screen.hpp"
+#include "features/viewer/presentation/annotations/pdf_song_screen.hpp"
 
 namespace bramet::test {
 namespace {

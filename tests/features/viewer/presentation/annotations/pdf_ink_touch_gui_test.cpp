@@ -9,7 +9,7 @@
 #include "features/viewer/presentation/annotations/annotation_controller.hpp"
 #include "features/viewer/presentation/annotations/annotation_touch_tracker.hpp"
 #include "features/viewer/presentation/annotations/pdf_annotation_overlay.hpp"
-#include "features/annotations/presentation/pdf_song_screen.hpp"
+#include "features/viewer/presentation/annotations/pdf_song_screen.hpp"
 
 namespace bramet::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/theme/app_fonts.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/viewer/presentation/annotations/annotation_controller.hpp"
-#include "features/annotations/presentation/pdf_song_screen.hpp"
+#include "features/viewer/presentation/annotations/pdf_song_screen.hpp"
 
 namespace bramet::test {
 namespace {

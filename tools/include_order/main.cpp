@@ -5,11 +5,17 @@
 #include <iostream>
 #include <sstream>
 
+#include "../tool_usage.hpp"
 #include "include_order.hpp"
 
+namespace {
+constexpr const char* kUsage = "usage: include_order <tree root> <order file>\n";
+}
+
 int main(int argc, char** argv) {
+    if (bramet::tools::askedForHelp(argc, argv)) return bramet::tools::printUsage(kUsage);
     if (argc != 3) {
-        std::cerr << "usage: include_order <tree root> <order file>\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::ifstream in(argv[2]);

@@ -55,7 +55,7 @@ void sheetFirstFrame(benchmark::State& state, bool setlistMode) {
         if (setlistMode) {
             args.setlistSettingsKey = "sl_s1_v1";
             args.setlistItem = item;
-            args.onItemUpdated = [](const SetlistItem&) {};
+            args.onItemUpdated = [](const SetlistItem&, const std::function<void(bool)>& stored) { stored(true); };
         }
         ViewerSettingsBottomSheet::show(scope, std::move(args));
         gtk_container_check_resize(GTK_CONTAINER(window.gobj()));

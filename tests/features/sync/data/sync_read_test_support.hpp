@@ -20,6 +20,9 @@
 #include "core/data/database_test_support.hpp"
 #include "features/sync/data/library_blob_keys.hpp"
 #include "features/sync/data/library_snapshot_reader.hpp"
+#include "features/sync/data/sync_closure.hpp"
+#include "features/sync/data/sync_shadow_store.hpp"
+#include "features/sync/domain/stamp_local_changes.hpp"
 #include "features/sync/domain/content_keys.hpp"
 #include "features/sync/domain/json_reader.hpp"
 #include "features/sync/domain/sync_view_test_support.hpp"
@@ -116,6 +119,33 @@ public:
             .get();
     }
 
+    // Stamps the library into the shadow as a full pass of the local cycle
+    // does, and clears the change marks.
+    void syncShadow() {
+        db->run([&](DatabaseSession& s) {
+              s.transaction([&] {
+                  const SyncShadowStore shadow;
+                  const SyncState before = shadow.loadAll(s);
+                  const LibrarySnapshot view = LibrarySnapshotReader(s, keys).read();
+                  HlcClock clock("device-a", lastStamp, [] { return std::int64_t{1'750'000'000'000}; });
+                  const SyncState after = stampLocalChanges(before, view, brametSyncSchema(), clock);
+                  lastStamp = clock.last();
+                  shadow.replaceAll(s, after);
+                  s.execute("DELETE FROM sync_dirty");
+              });
+          })
+            .get();
+    }
+    RowIdSet dirtyMarks() {
+        return db->run([&](DatabaseSession& s) { return readDirtyMarks(s); }).get();
+    }
+    RowIdSet expandMarks(const RowIdSet& marks) {
+        return db->run([&](DatabaseSession& s) { return expandDirtyMarks(s, marks, SyncShadowStore()); }).get();
+    }
+    RowIdSet closure(const RowIdSet& seeds) {
+        return db->run([&](DatabaseSession& s) { return computeClosure(s, seeds, SyncShadowStore()); }).get();
+    }
+
     // Rows of the tables, with fixed times; each gives the new id.
     std::int64_t collection(const std::string& uuid, bool deleted = false) {
         return insert("INSERT INTO collections (uuid, name, numbered, position, created_at, updated_at, deleted_at) "
@@ -172,6 +202,7 @@ public:
     LibraryFile file;
     std::unique_ptr<AppDatabase> db;
     CountingBlobKeys keys;
+    std::optional<Hlc> lastStamp;
 };
 
 }  // namespace bramet::test

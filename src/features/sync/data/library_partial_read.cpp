@@ -1,6 +1,7 @@
 #include "features/sync/data/library_partial_read.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <set>
 #include <unordered_map>
 
@@ -100,10 +101,11 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
         const IdUuids collections = collectionUuids(collectionIds);
         IdUuids songUuids;
         std::set<std::int64_t> songIds;
-        for (const auto& song : songs) {
-            add(RowId("song", song.uuid), songRow(song, collections, _blobs));
+        for (auto& song : songs) {
             songUuids.emplace(song.id, song.uuid);
             songIds.insert(song.id);
+            RowId rowId("song", song.uuid);
+            add(std::move(rowId), songRow(std::move(song), collections, _blobs));
         }
         const auto songKeys = idKeys(songIds);
 
@@ -134,7 +136,11 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
 
     // Versions, with their settings; a version of a deleted song is not alive.
     std::vector<ScoreRecord> scores;
-    each(kScoreColumns, kLiveByUuid, keysOf("score"), [&](const RowView& row) { scores.push_back(scoreRecordOf(row)); });
+    std::deque<std::string> texts;  // the records' texts, kept in place
+    each(kScoreColumns, kLiveByUuid, keysOf("score"), [&](const RowView& row) {
+        scores.push_back(scoreRecordOf(row));
+        if (auto& text = scores.back().text) text = texts.emplace_back(*text);
+    });
     if (!scores.empty()) {
         std::set<std::int64_t> songIds;
         std::set<std::int64_t> scoreIds;
@@ -146,12 +152,13 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
         SettingsByScore settings;
         each(kSettingsColumns, " WHERE score_id IN (%IN%)", idKeys(scoreIds),
              [&](const RowView& row) { settings.insert(settingsOf(row)); });
-        for (const auto& score : scores) {
+        for (auto& score : scores) {
             auto song = liveSongs.find(score.songId);
             if (song == liveSongs.end()) continue;
             auto found = settings.find(score.id);
-            add(RowId("score", score.uuid),
-                scoreRow(score, song->second, found == settings.end() ? nullptr : &found->second, _blobs));
+            RowId rowId("score", score.uuid);
+            add(std::move(rowId),
+                scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs));
         }
     }
 
@@ -202,11 +209,12 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     std::set<std::int64_t> collectionIds;
     for (const auto& setlist : setlists) collectionIds.insert(setlist.collectionId);
     const IdUuids collections = collectionUuids(collectionIds);
-    for (const auto& setlist : setlists) {
+    for (auto& setlist : setlists) {
         auto list = itemLists.find(setlist.id);
-        add(RowId("setlist", setlist.uuid),
-            setlistRow(setlist, collections,
-                       list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second), _blobs));
+        RowId rowId("setlist", setlist.uuid);
+        add(std::move(rowId), setlistRow(std::move(setlist), collections,
+                                         list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
+                                         _blobs));
     }
 
     std::vector<LinkPair> folderLinks;

@@ -27,6 +27,11 @@ JsonValue textValue(const RowView& row, int i) {
     return JsonValue(std::string(*view));
 }
 
+JsonValue textValue(std::optional<std::string>&& text) {
+    if (!text) return nullptr;
+    return JsonValue(std::move(*text));
+}
+
 JsonValue textValue(const std::optional<std::string>& text) {
     if (!text) return nullptr;
     return JsonValue(*text);
@@ -63,7 +68,7 @@ JsonValue uuidOf(const IdUuids& uuids, std::int64_t id) {
     return JsonValue(it->second);
 }
 
-JsonValue keyValue(const std::optional<std::string>& key) { return textValue(key); }
+JsonValue keyValue(std::optional<std::string>&& key) { return textValue(std::move(key)); }
 
 }  // namespace
 
@@ -102,17 +107,17 @@ SongRecord songRecordOf(const RowView& row) {
     };
 }
 
-PlainRow songRow(const SongRecord& song, const IdUuids& collections, LibraryBlobKeys& blobs) {
+PlainRow songRow(SongRecord&& song, const IdUuids& collections, LibraryBlobKeys& blobs) {
     std::vector<Field> fields;
     fields.reserve(8);
-    fields.emplace_back("title", JsonValue(song.title));
-    fields.emplace_back("artist", textValue(song.artist));
+    fields.emplace_back("title", JsonValue(std::move(song.title)));
+    fields.emplace_back("artist", textValue(std::move(song.artist)));
     fields.emplace_back("collection", uuidOf(collections, song.collectionId));
-    fields.emplace_back("bookletNumber", textValue(song.bookletNumber));
-    fields.emplace_back("rightsSociety", textValue(song.rightsSociety));
-    fields.emplace_back("ccli", textValue(song.ccli));
+    fields.emplace_back("bookletNumber", textValue(std::move(song.bookletNumber)));
+    fields.emplace_back("rightsSociety", textValue(std::move(song.rightsSociety)));
+    fields.emplace_back("ccli", textValue(std::move(song.ccli)));
     fields.emplace_back("cover", keyValue(hashOfPath(blobs, song.coverPath)));
-    fields.emplace_back("createdAt", textValue(song.createdAt));
+    fields.emplace_back("createdAt", textValue(std::move(song.createdAt)));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
 
@@ -164,11 +169,11 @@ ScoreRecord scoreRecordOf(const RowView& row) {
         .notes = optionalText(row, 12),
         .createdAt = timeOf(row, 13, table, "created_at"),
         .pdfLocalPath = optionalText(row, 14),
-        .text = optionalText(row, 15),
+        .text = row.textView(15),
     };
 }
 
-PlainRow scoreRow(const ScoreRecord& score, const std::string& songUuid, const ScoreSettingsValues* settings,
+PlainRow scoreRow(ScoreRecord&& score, const std::string& songUuid, const ScoreSettingsValues* settings,
                   LibraryBlobKeys& blobs) {
     // A missing PDF, a text version without text and an unloaded version all
     // read as no content, so that a file this device lacks is never taken
@@ -177,22 +182,22 @@ PlainRow scoreRow(const ScoreRecord& score, const std::string& songUuid, const S
     if (score.contentType == ScoreContentType::pdf) {
         content = hashOfPath(blobs, score.pdfLocalPath);
     } else if (score.contentType == ScoreContentType::text && score.text) {
-        content = blobs.keyOfText(*score.text);
+        content = blobs.keyOfText(score.uuid, *score.text);
     }
     std::vector<Field> fields;
     fields.reserve(17);
     fields.emplace_back("song", JsonValue(songUuid));
-    fields.emplace_back("versionLabel", textValue(score.versionLabel));
-    fields.emplace_back("musicalKey", textValue(score.musicalKey));
+    fields.emplace_back("versionLabel", textValue(std::move(score.versionLabel)));
+    fields.emplace_back("musicalKey", textValue(std::move(score.musicalKey)));
     fields.emplace_back("bpm", intValue(score.bpm));
     fields.emplace_back("contentType", JsonValue(enumName(score.contentType)));
-    fields.emplace_back("sourceUrl", textValue(score.sourceUrl));
-    fields.emplace_back("pdfRemoteUrl", textValue(score.pdfRemoteUrl));
-    fields.emplace_back("instrument", textValue(score.instrument));
+    fields.emplace_back("sourceUrl", textValue(std::move(score.sourceUrl)));
+    fields.emplace_back("pdfRemoteUrl", textValue(std::move(score.pdfRemoteUrl)));
+    fields.emplace_back("instrument", textValue(std::move(score.instrument)));
     fields.emplace_back("durationSec", intValue(score.durationSec));
-    fields.emplace_back("timeSignature", textValue(score.timeSignature));
-    fields.emplace_back("notes", textValue(score.notes));
-    fields.emplace_back("createdAt", textValue(score.createdAt));
+    fields.emplace_back("timeSignature", textValue(std::move(score.timeSignature)));
+    fields.emplace_back("notes", textValue(std::move(score.notes)));
+    fields.emplace_back("createdAt", textValue(std::move(score.createdAt)));
     fields.emplace_back("transposeOffset", settings ? intValue(settings->transposeOffset) : JsonValue());
     fields.emplace_back("capo", settings ? intValue(settings->capo) : JsonValue());
     fields.emplace_back("playBpm", settings ? intValue(settings->bpm) : JsonValue());
@@ -239,10 +244,10 @@ MediaRecord mediaRecordOf(const RowView& row) {
     };
 }
 
-void mediaRows(const std::vector<MediaRecord>& byId, const IdUuids& songs,
+void mediaRows(std::vector<MediaRecord>& byId, const IdUuids& songs,
                const std::function<void(RowId, PlainRow)>& onRow) {
     std::unordered_set<std::string> seen;
-    for (const auto& link : byId) {
+    for (auto& link : byId) {
         if (link.localAudio) continue;
         auto song = songs.find(link.songId);
         if (song == songs.end()) continue;
@@ -251,11 +256,11 @@ void mediaRows(const std::vector<MediaRecord>& byId, const IdUuids& songs,
         std::vector<Field> fields;
         fields.reserve(6);
         fields.emplace_back("song", JsonValue(song->second));
-        fields.emplace_back("kind", JsonValue(link.kind));
-        fields.emplace_back("url", JsonValue(link.url));
-        fields.emplace_back("label", textValue(link.label));
+        fields.emplace_back("kind", JsonValue(std::move(link.kind)));
+        fields.emplace_back("url", JsonValue(std::move(link.url)));
+        fields.emplace_back("label", textValue(std::move(link.label)));
         fields.emplace_back("position", JsonValue(link.position));
-        fields.emplace_back("createdAt", textValue(link.createdAt));
+        fields.emplace_back("createdAt", textValue(std::move(link.createdAt)));
         onRow(RowId("media_link", std::move(uuid)), PlainRow::trusted(std::move(fields), std::nullopt));
     }
 }
@@ -277,19 +282,19 @@ SetlistRecord setlistRecordOf(const RowView& row) {
     };
 }
 
-PlainRow setlistRow(const SetlistRecord& setlist, const IdUuids& collections, std::vector<JsonValue> items,
+PlainRow setlistRow(SetlistRecord&& setlist, const IdUuids& collections, std::vector<JsonValue> items,
                     LibraryBlobKeys& blobs) {
     std::vector<Field> fields;
     fields.reserve(10);
-    fields.emplace_back("name", JsonValue(setlist.name));
-    fields.emplace_back("description", textValue(setlist.description));
-    fields.emplace_back("date", textValue(setlist.date));
+    fields.emplace_back("name", JsonValue(std::move(setlist.name)));
+    fields.emplace_back("description", textValue(std::move(setlist.description)));
+    fields.emplace_back("date", textValue(std::move(setlist.date)));
     fields.emplace_back("isArchived", JsonValue(setlist.isArchived));
-    fields.emplace_back("venue", textValue(setlist.venue));
+    fields.emplace_back("venue", textValue(std::move(setlist.venue)));
     fields.emplace_back("lyricsOnly", JsonValue(setlist.lyricsOnly));
     fields.emplace_back("cover", keyValue(hashOfPath(blobs, setlist.coverPath)));
     fields.emplace_back("collection", uuidOf(collections, setlist.collectionId));
-    fields.emplace_back("createdAt", textValue(setlist.createdAt));
+    fields.emplace_back("createdAt", textValue(std::move(setlist.createdAt)));
     fields.emplace_back("items", JsonValue::list(std::move(items)));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
@@ -318,7 +323,7 @@ void itemRows(std::vector<ItemRecord>& items, const IdUuids& setlists, const IdU
     std::sort(items.begin(), items.end(), [](const ItemRecord& a, const ItemRecord& b) {
         return a.sortOrder != b.sortOrder ? a.sortOrder < b.sortOrder : a.id < b.id;
     });
-    for (const auto& item : items) {
+    for (auto& item : items) {
         auto setlist = setlists.find(item.setlistId);
         if (setlist == setlists.end()) continue;
         JsonValue score;
@@ -336,12 +341,13 @@ void itemRows(std::vector<ItemRecord>& items, const IdUuids& setlists, const IdU
         fields.emplace_back("transposition", intValue(item.transposition));
         fields.emplace_back("capo", intValue(item.capo));
         fields.emplace_back("bpm", intValue(item.bpm));
-        fields.emplace_back("notes", textValue(item.notes));
-        fields.emplace_back("preferredAccidentals", textValue(item.preferredAccidentals));
+        fields.emplace_back("notes", textValue(std::move(item.notes)));
+        fields.emplace_back("preferredAccidentals", textValue(std::move(item.preferredAccidentals)));
         fields.emplace_back("kind", item.kind == "song" ? JsonValue() : JsonValue(item.kind));
-        fields.emplace_back("label", textValue(item.label));
+        fields.emplace_back("label", textValue(std::move(item.label)));
         fields.emplace_back("durationSec", intValue(item.durationSec));
-        onRow(item.setlistId, RowId("setlist_item", item.uuid), PlainRow::trusted(std::move(fields), std::nullopt));
+        onRow(item.setlistId, RowId("setlist_item", std::move(item.uuid)),
+              PlainRow::trusted(std::move(fields), std::nullopt));
     }
 }
 

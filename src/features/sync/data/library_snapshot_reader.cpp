@@ -37,9 +37,11 @@ LibrarySnapshot LibrarySnapshotReader::read() {
 
     IdUuids songs;
     _session.forEachRow(sql(kSongColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
-        const auto song = songRecordOf(row);
-        add(RowId("song", song.uuid), songRow(song, collections, _blobs));
-        songs.emplace(song.id, song.uuid);
+        auto song = songRecordOf(row);
+        const std::int64_t id = song.id;
+        RowId rowId("song", song.uuid);
+        songs.emplace(id, song.uuid);
+        add(std::move(rowId), songRow(std::move(song), collections, _blobs));
     });
 
     IdUuids tags;
@@ -57,11 +59,12 @@ LibrarySnapshot LibrarySnapshotReader::read() {
     _session.forEachRow(sql(kScoreColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         auto song = songs.find(row.required<std::int64_t>(kScoreSongColumn, "scores", "song_id"));
         if (song == songs.end()) return;
-        const auto score = scoreRecordOf(row);
+        auto score = scoreRecordOf(row);
         auto found = settings.find(score.id);
-        add(RowId("score", score.uuid),
-            scoreRow(score, song->second, found == settings.end() ? nullptr : &found->second, _blobs));
         scores.emplace(score.id, score.uuid);
+        RowId rowId("score", score.uuid);
+        add(std::move(rowId),
+            scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs));
     });
     settings = {};
 
@@ -104,11 +107,12 @@ LibrarySnapshot LibrarySnapshotReader::read() {
     });
     items = {};
 
-    for (const auto& setlist : setlistRecords) {
+    for (auto& setlist : setlistRecords) {
         auto list = itemLists.find(setlist.id);
-        add(RowId("setlist", setlist.uuid),
-            setlistRow(setlist, collections, list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
-                       _blobs));
+        RowId rowId("setlist", setlist.uuid);
+        add(std::move(rowId), setlistRow(std::move(setlist), collections,
+                                         list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
+                                         _blobs));
     }
 
     _session.forEachRow(kFolderLinkColumns, {}, [&](const RowView& row) {

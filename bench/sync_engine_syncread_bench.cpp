@@ -36,7 +36,7 @@ namespace {
 // iteration's time, its CPU time on the worker a counter (a busy machine's
 // waits do not count there). Whatever the operation returns is dropped on
 // the worker too, outside the timing, as the local cycle drops its reads.
-struct WorkerTiming {
+struct SyncReadWorkerTiming {
     double cpuMs = 0;
 
     template <typename F>
@@ -64,12 +64,12 @@ struct WorkerTiming {
     }
 };
 
-constexpr int kSongs = 10'000;
-constexpr int kSetlists = 500;
-constexpr int kItems = 30;
-constexpr const char* kTime = "2025-03-04T05:06:07.089Z";
+constexpr int kSyncReadSongs = 10'000;
+constexpr int kSyncReadSetlists = 500;
+constexpr int kSyncReadItems = 30;
+constexpr const char* kSyncReadTime = "2025-03-04T05:06:07.089Z";
 
-std::string chordText(int song, int version) {
+std::string syncReadChordText(int song, int version) {
     std::string text = "{title: Song " + std::to_string(song) + "}\n{subtitle: take " + std::to_string(version) +
                        "}\n{key: G}\n\n{start_of_verse}\n";
     static const char* const lines[] = {"[G]Down by the [D]water [Em]where the [C]lanterns glow\n",
@@ -85,29 +85,29 @@ struct SyncReadBenchLibrary {
         db->transaction([](DatabaseSession& s) {
               for (int c = 2; c <= 5; ++c) {
                   s.execute("INSERT INTO collections (uuid, name, position, created_at, updated_at) VALUES (?, ?, ?, ?, ?)",
-                            {"collection-" + std::to_string(c), "Book " + std::to_string(c), std::int64_t{c}, kTime, kTime});
+                            {"collection-" + std::to_string(c), "Book " + std::to_string(c), std::int64_t{c}, kSyncReadTime, kSyncReadTime});
               }
               for (int t = 0; t < 20; ++t) {
                   s.execute("INSERT INTO tags (uuid, name, color_index) VALUES (?, ?, ?)",
                             {"tag-" + std::to_string(t), "Tag " + std::to_string(t), std::int64_t{t % 12}});
               }
-              for (int i = 0; i < kSongs; ++i) {
+              for (int i = 0; i < kSyncReadSongs; ++i) {
                   const std::string n = std::to_string(i);
                   s.execute("INSERT INTO songs (uuid, title, artist, created_at, updated_at, collection_id) VALUES "
                             "(?, ?, ?, ?, ?, ?)",
-                            {"song-" + n, "Song " + n, "Artist " + std::to_string(i % 300), kTime, kTime,
+                            {"song-" + n, "Song " + n, "Artist " + std::to_string(i % 300), kSyncReadTime, kSyncReadTime,
                              std::int64_t{1 + i % 5}});
                   const std::int64_t song = s.lastInsertRowId();
                   for (int v = 0; v < 2; ++v) {
                       s.execute("INSERT INTO scores (uuid, song_id, version_label, musical_key, bpm, content_type, "
                                 "text_raw_chord_pro, created_at, updated_at) VALUES (?, ?, ?, 'G', 96, 'text', ?, ?, ?)",
                                 {"version-" + n + "-" + std::to_string(v), song,
-                                 v == 0 ? SqlValue(SqlNull{}) : SqlValue(std::string("Version 2")), chordText(i, v),
-                                 kTime, kTime});
+                                 v == 0 ? SqlValue(SqlNull{}) : SqlValue(std::string("Version 2")), syncReadChordText(i, v),
+                                 kSyncReadTime, kSyncReadTime});
                       if ((2 * i + v) % 5 == 0) {
                           s.execute("INSERT INTO score_settings (score_id, transpose_offset, capo, updated_at) VALUES "
                                     "(?, 2, 1, ?)",
-                                    {s.lastInsertRowId(), kTime});
+                                    {s.lastInsertRowId(), kSyncReadTime});
                       }
                   }
                   s.execute("INSERT INTO song_tags (song_id, tag_id) VALUES (?, ?)", {song, std::int64_t{1 + i % 20}});
@@ -118,18 +118,18 @@ struct SyncReadBenchLibrary {
                   if (i % 3 == 0) {
                       s.execute("INSERT INTO song_media_links (song_id, kind, url, position, created_at) VALUES "
                                 "(?, 'youtube', ?, 0, ?)",
-                                {song, "https://www.youtube.com/watch?v=" + n, kTime});
+                                {song, "https://www.youtube.com/watch?v=" + n, kSyncReadTime});
                   }
               }
               std::mt19937 rng(7);
-              for (int l = 0; l < kSetlists; ++l) {
+              for (int l = 0; l < kSyncReadSetlists; ++l) {
                   s.execute("INSERT INTO setlists (uuid, name, created_at, updated_at) VALUES (?, ?, ?, ?)",
-                            {"setlist-" + std::to_string(l), "Setlist " + std::to_string(l), kTime, kTime});
+                            {"setlist-" + std::to_string(l), "Setlist " + std::to_string(l), kSyncReadTime, kSyncReadTime});
                   const std::int64_t setlist = s.lastInsertRowId();
-                  for (int k = 0; k < kItems; ++k) {
+                  for (int k = 0; k < kSyncReadItems; ++k) {
                       // The first version of song 0 opens the first ten setlists.
                       const bool opening = l < 10 && k == 0;
-                      const std::int64_t version = opening ? 1 : 3 + 2 * static_cast<std::int64_t>(rng() % (kSongs - 1));
+                      const std::int64_t version = opening ? 1 : 3 + 2 * static_cast<std::int64_t>(rng() % (kSyncReadSongs - 1));
                       s.execute("INSERT INTO setlist_items (uuid, setlist_id, score_id, sort_order) VALUES (?, ?, ?, ?)",
                                 {"item-" + std::to_string(l) + "-" + std::to_string(k), setlist, version,
                                  std::int64_t{k}});
@@ -165,14 +165,14 @@ struct SyncReadBenchLibrary {
     bool shadowed = false;
 };
 
-SyncReadBenchLibrary& benchLibrary() {
+SyncReadBenchLibrary& syncReadBenchLibrary() {
     static SyncReadBenchLibrary library;
     return library;
 }
 
 void BM_SyncSnapshotReadNewBlobStore(benchmark::State& state) {
-    auto& library = benchLibrary();
-    WorkerTiming timing;
+    auto& library = syncReadBenchLibrary();
+    SyncReadWorkerTiming timing;
     std::size_t rows = 0;
     for (auto _ : state) {
         FileBlobStore store(library.blobs.path(), nullptr);
@@ -185,11 +185,11 @@ void BM_SyncSnapshotReadNewBlobStore(benchmark::State& state) {
 BENCHMARK(BM_SyncSnapshotReadNewBlobStore)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SyncSnapshotReadWarmBlobStore(benchmark::State& state) {
-    auto& library = benchLibrary();
+    auto& library = syncReadBenchLibrary();
     FileBlobStore store(library.blobs.path(), nullptr);
     BlobStoreKeys keys(store);
     library.db->run([&](DatabaseSession& s) { LibrarySnapshotReader(s, keys).read(); }).get();
-    WorkerTiming timing;
+    SyncReadWorkerTiming timing;
     std::size_t rows = 0;
     for (auto _ : state) {
         rows = timing.run(state, *library.db, [&](DatabaseSession& s) { return LibrarySnapshotReader(s, keys).read(); });
@@ -200,7 +200,7 @@ void BM_SyncSnapshotReadWarmBlobStore(benchmark::State& state) {
 BENCHMARK(BM_SyncSnapshotReadWarmBlobStore)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SyncPartialReadFiveHundredRows(benchmark::State& state) {
-    auto& library = benchLibrary();
+    auto& library = syncReadBenchLibrary();
     FileBlobStore store(library.blobs.path(), nullptr);
     BlobStoreKeys keys(store);
     const LibrarySnapshot full = library.read(keys);
@@ -217,7 +217,7 @@ void BM_SyncPartialReadFiveHundredRows(benchmark::State& state) {
         }
         asked.insert(id);
     }
-    WorkerTiming timing;
+    SyncReadWorkerTiming timing;
     std::size_t read = 0;
     for (auto _ : state) {
         read = timing.run(state, *library.db,
@@ -230,10 +230,10 @@ void BM_SyncPartialReadFiveHundredRows(benchmark::State& state) {
 BENCHMARK(BM_SyncPartialReadFiveHundredRows)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_SyncClosureOfASongInTenSetlists(benchmark::State& state) {
-    auto& library = benchLibrary();
+    auto& library = syncReadBenchLibrary();
     library.stampShadow();
     const SyncShadowStore shadow;
-    WorkerTiming timing;
+    SyncReadWorkerTiming timing;
     std::size_t rows = 0;
     for (auto _ : state) {
         rows = timing.run(state, *library.db, [&](DatabaseSession& s) {

@@ -23,7 +23,8 @@
 
 namespace bramet::library_rows {
 
-using IdUuids = std::unordered_map<std::int64_t, std::string>;
+// Row id to uuid, the uuid as a JSON text that the rows naming it share.
+using IdUuids = std::unordered_map<std::int64_t, JsonValue>;
 
 // SELECT lists, each read by the builder of its kind.
 inline constexpr std::string_view kCollectionColumns =
@@ -116,7 +117,7 @@ struct ScoreRecord {
 };
 ScoreRecord scoreRecordOf(const RowView& row);
 // A version with its settings row (or none) and its content key.
-PlainRow scoreRow(ScoreRecord&& score, const std::string& songUuid, const ScoreSettingsValues* settings,
+PlainRow scoreRow(ScoreRecord&& score, const JsonValue& songUuid, const ScoreSettingsValues* settings,
                   LibraryBlobKeys& blobs);
 
 // The ids of a link table row (song_tags, setlist_tag_links).
@@ -125,8 +126,8 @@ struct LinkPair {
     std::int64_t tagId;
 };
 LinkPair linkPairOf(const RowView& row, std::string_view table, std::string_view parentColumn);
-PlainRow songTagRow(const std::string& songUuid, const std::string& tagUuid);
-PlainRow folderLinkRow(const std::string& setlistUuid, const std::string& folderUuid);
+PlainRow songTagRow(const JsonValue& songUuid, const JsonValue& tagUuid);
+PlainRow folderLinkRow(const JsonValue& setlistUuid, const JsonValue& folderUuid);
 
 struct MediaRecord {
     std::int64_t id;

@@ -18,8 +18,9 @@ LibrarySnapshotReader::LibrarySnapshotReader(DatabaseSession& session, BlobStore
 LibrarySnapshotReader::~LibrarySnapshotReader() = default;
 
 LibrarySnapshot LibrarySnapshotReader::read() {
-    PlainRowMap out;
-    auto add = [&out](RowId id, PlainRow row) { out.insertOrAssign(std::move(id), std::move(row)); };
+    // Gathered in a list and indexed once at the end, at its final size.
+    std::vector<LibrarySnapshot::Entry> out;
+    auto add = [&out](RowId id, PlainRow row) { out.emplace_back(std::move(id), std::move(row)); };
     auto sql = [](std::string_view columns, std::string_view tail) {
         std::string text(columns);
         text.append(tail);
@@ -32,7 +33,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "collections", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "collections", "uuid");
         if (row.isNull(kCollectionDeletedColumn)) add(RowId("collection", uuid), collectionRow(row));
-        collections.emplace(id, std::move(uuid));
+        collections.emplace(id, JsonValue(std::move(uuid)));
     });
 
     IdUuids songs;
@@ -40,7 +41,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         auto song = songRecordOf(row);
         const std::int64_t id = song.id;
         RowId rowId("song", song.uuid);
-        songs.emplace(id, song.uuid);
+        songs.emplace(id, JsonValue(song.uuid));
         add(std::move(rowId), songRow(std::move(song), collections, _blobs));
     });
 
@@ -49,7 +50,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "tags", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "tags", "uuid");
         add(RowId("tag", uuid), tagRow(row));
-        tags.emplace(id, std::move(uuid));
+        tags.emplace(id, JsonValue(std::move(uuid)));
     });
 
     SettingsByScore settings;
@@ -61,7 +62,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         if (song == songs.end()) return;
         auto score = scoreRecordOf(row);
         auto found = settings.find(score.id);
-        scores.emplace(score.id, score.uuid);
+        scores.emplace(score.id, JsonValue(score.uuid));
         RowId rowId("score", score.uuid);
         add(std::move(rowId),
             scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs));
@@ -73,7 +74,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         auto song = songs.find(link.parentId);
         auto tag = tags.find(link.tagId);
         if (song == songs.end() || tag == tags.end()) return;
-        add(RowId("song_tag", BrametSyncIds::songTag(song->second, tag->second)),
+        add(RowId("song_tag", BrametSyncIds::songTag(song->second.asString(), tag->second.asString())),
             songTagRow(song->second, tag->second));
     });
 
@@ -88,14 +89,14 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "setlist_tags", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "setlist_tags", "uuid");
         add(RowId("setlist_tag", uuid), folderRow(row));
-        folders.emplace(id, std::move(uuid));
+        folders.emplace(id, JsonValue(std::move(uuid)));
     });
 
     std::vector<SetlistRecord> setlistRecords;
     IdUuids setlists;
     _session.forEachRow(sql(kSetlistColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         setlistRecords.push_back(setlistRecordOf(row));
-        setlists.emplace(setlistRecords.back().id, setlistRecords.back().uuid);
+        setlists.emplace(setlistRecords.back().id, JsonValue(setlistRecords.back().uuid));
     });
 
     std::vector<ItemRecord> items;
@@ -120,7 +121,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         auto setlist = setlists.find(link.parentId);
         auto folder = folders.find(link.tagId);
         if (setlist == setlists.end() || folder == folders.end()) return;
-        add(RowId("setlist_tag_link", BrametSyncIds::setlistTagLink(setlist->second, folder->second)),
+        add(RowId("setlist_tag_link", BrametSyncIds::setlistTagLink(setlist->second.asString(), folder->second.asString())),
             folderLinkRow(setlist->second, folder->second));
     });
 

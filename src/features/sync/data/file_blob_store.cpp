@@ -1,0 +1,1 @@
+#include "features/sync/data/file_blob_store.hpp"

@@ -1,0 +1,1 @@
+#include "features/sync/data/sync_local_state_store.hpp"

@@ -1,0 +1,1 @@
+#include "features/sync/data/sync_shadow_store.hpp"

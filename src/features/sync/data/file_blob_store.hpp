@@ -14,6 +14,7 @@
 // deletes. Thread-safe (one lock around the maps, file work outside it);
 // worker threads only. One instance serves the library while it is open.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -76,7 +77,8 @@ private:
     std::filesystem::path _blobDirectory;
     TextLookup _textLookup;
 
-    std::mutex _mutex;  // guards the three maps
+    std::mutex _mutex;      // guards the three maps
+    std::mutex _saveMutex;  // one write of a ".part" file at a time
     std::unordered_map<std::string, std::string> _knownTexts;
     std::unordered_map<std::string, Seen> _seenFiles;
     std::unordered_map<std::string, std::vector<std::string>> _knownPaths;

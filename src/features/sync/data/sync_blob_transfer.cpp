@@ -9,6 +9,7 @@
 #include "core/providers/worker_task.hpp"
 #include "features/songs/domain/utils/library/score_content_hash.hpp"
 #include "features/sync/data/blob_store.hpp"
+#include "features/sync/data/sync_closure.hpp"
 #include "features/sync/data/sync_database_task.hpp"
 #include "features/sync/data/sync_shadow_store.hpp"
 #include "features/sync/domain/blob_hashes.hpp"
@@ -258,6 +259,18 @@ Task<std::vector<std::string>> SyncBlobTransfer::missingBlobsOf(AppDatabase& dat
                                        remoteNames = std::move(remoteNames)](DatabaseSession& session) {
         return missingBlobsIn(session, shadow, closure, aliveKeys, remoteNames);
     });
+}
+
+SyncBlobTransfer::ClosureOf SyncBlobTransfer::syncClosure() {
+    return [](DatabaseSession& session, const RowIdSet& seeds, const SyncShadowStore& shadow) {
+        return computeClosure(session, seeds, shadow);
+    };
+}
+
+Task<std::vector<std::string>> SyncBlobTransfer::missingBlobsOf(AppDatabase& database, const SyncShadowStore& shadow,
+                                                                std::set<std::string> aliveKeys,
+                                                                std::set<std::string> remoteNames) {
+    return missingBlobsOf(database, shadow, syncClosure(), std::move(aliveKeys), std::move(remoteNames));
 }
 
 }  // namespace bramet

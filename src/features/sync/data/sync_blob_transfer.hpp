@@ -102,6 +102,11 @@ public:
     static Task<std::vector<std::string>> missingBlobsOf(AppDatabase& database, const SyncShadowStore& shadow,
                                                          ClosureOf closure, std::set<std::string> aliveKeys,
                                                          std::set<std::string> remoteNames);
+    // The same through the sync closure of the library and the shadow.
+    static Task<std::vector<std::string>> missingBlobsOf(AppDatabase& database, const SyncShadowStore& shadow,
+                                                         std::set<std::string> aliveKeys,
+                                                         std::set<std::string> remoteNames);
+    static ClosureOf syncClosure();
     static std::vector<std::string> missingBlobsIn(DatabaseSession& session, const SyncShadowStore& shadow,
                                                    const ClosureOf& closure, const std::set<std::string>& aliveKeys,
                                                    const std::set<std::string>& remoteNames);

@@ -395,6 +395,11 @@ TEST(BlobTransferMissing, OnlyKeysOfVisibleRowsAreUploadedAndOnlyWhenTheStorageL
     std::vector<std::string> expected{cover, visibleText};  // file keys first
     EXPECT_EQ(missing.result(), expected);
 
+    // The library's own closure gives the same (the library tables are empty here).
+    auto throughClosure = SyncBlobTransfer::missingBlobsOf(*db, shadow, alive.result(), {uploadedCover});
+    runUntilDone(throughClosure);
+    EXPECT_EQ(throughClosure.result(), expected);
+
     // Nothing missing: no work, nothing to send.
     auto none = SyncBlobTransfer::missingBlobsOf(*db, shadow, closure, {uploadedCover}, {uploadedCover});
     runUntilDone(none);

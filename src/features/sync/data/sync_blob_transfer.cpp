@@ -7,6 +7,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/providers/timer_source.hpp"
 #include "core/providers/worker_task.hpp"
+#include "core/utils/worker_pool.hpp"
 #include "features/songs/domain/utils/library/score_content_hash.hpp"
 #include "features/sync/data/blob_store.hpp"
 #include "features/sync/data/sync_closure.hpp"
@@ -51,8 +52,12 @@ Task<void> joinBlobWorkers(std::vector<Task<void>> workers) {
 }  // namespace
 
 SyncBlobTransfer::SyncBlobTransfer(std::shared_ptr<SyncStorage> storage, std::shared_ptr<BlobStore> blobs,
-                                   TimerSource& timers, std::function<std::int64_t()> wallClockMs)
-    : _storage(std::move(storage)), _blobs(std::move(blobs)), _timers(timers), _wallClockMs(std::move(wallClockMs)) {}
+                                   TimerSource& timers, std::function<std::int64_t()> wallClockMs, JobPost post)
+    : _storage(std::move(storage)),
+      _blobs(std::move(blobs)),
+      _timers(timers),
+      _wallClockMs(std::move(wallClockMs)),
+      _post(post ? std::move(post) : JobPost([](std::function<void()> job) { runDetached(std::move(job)); })) {}
 
 std::optional<std::set<std::string>> SyncBlobTransfer::remoteCache() {
     if (_cache && _wallClockMs() - _cache->filledAt >= kCacheLifeMs) _cache.reset();
@@ -137,7 +142,7 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
                         continue;
                     }
                     // Hashing and the write of a large score stay off the main loop.
-                    auto keeping = runOnWorkerThread([blobs = self->_blobs, key, bytes = std::move(bytes)] {
+                    auto keeping = runThrough(self->_post, [blobs = self->_blobs, key, bytes = std::move(bytes)] {
                         if (ScoreContentHash::ofBytes(bytes) != key) return false;
                         blobs->saveDownloaded(key, bytes);
                         return true;
@@ -181,7 +186,7 @@ Task<void> SyncBlobTransfer::upload(std::vector<std::string> missing, SyncBlobRu
             if (queue->keys.empty()) co_return;
             const std::string key = std::move(queue->keys.front());
             queue->keys.pop_front();
-            auto reading = runOnWorkerThread([blobs = self->_blobs, key] { return blobs->bytesOfHash(key); });
+            auto reading = runThrough(self->_post, [blobs = self->_blobs, key] { return blobs->bytesOfHash(key); });
             std::optional<std::string> bytes = co_await reading;
             if (!bytes) {
                 run->missingLocally.insert(key);

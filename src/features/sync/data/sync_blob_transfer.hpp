@@ -76,8 +76,13 @@ public:
     // shadow's), on the database worker inside the caller's session.
     using ClosureOf = std::function<RowIdSet(DatabaseSession&, const RowIdSet& seeds, const SyncShadowStore&)>;
 
+    // Runs a blob job (a read, a digest and write) away from the main loop;
+    // its answer comes back through the main loop.
+    using JobPost = std::function<void(std::function<void()>)>;
+
+    // `post`: the worker pool when empty.
     SyncBlobTransfer(std::shared_ptr<SyncStorage> storage, std::shared_ptr<BlobStore> blobs, TimerSource& timers,
-                     std::function<std::int64_t()> wallClockMs);
+                     std::function<std::int64_t()> wallClockMs, JobPost post = {});
 
     // The names of the blobs folder as last listed (uploads add to them), or
     // none: never listed, dropped, or ten minutes old or older (then dropped).
@@ -126,6 +131,7 @@ private:
     std::shared_ptr<BlobStore> _blobs;
     TimerSource& _timers;
     std::function<std::int64_t()> _wallClockMs;
+    JobPost _post;
     std::optional<Cache> _cache;
 };
 

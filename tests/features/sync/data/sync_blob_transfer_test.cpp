@@ -22,6 +22,7 @@
 #include "features/sync/domain/sync_errors.hpp"
 #include "features/sync/domain/sync_state_editor.hpp"
 #include "support/fake_sync_storage.hpp"
+#include "support/memory_blob_store.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {
@@ -29,48 +30,9 @@ namespace {
 
 using test::FakeSyncStorage;
 using test::FakeTimerSource;
+using test::MemoryBlobStore;
 using Op = FakeSyncStorage::Op;
 using namespace std::chrono_literals;
-
-// Blobs in memory; worker threads call it.
-class MemoryBlobStore final : public BlobStore {
-public:
-    std::optional<std::string> hashOfFile(const std::filesystem::path&) override { return std::nullopt; }
-    std::string rememberText(std::string text) override {
-        put(text);
-        return text;
-    }
-    std::optional<std::filesystem::path> pathOfHash(std::string_view) override { return std::nullopt; }
-    std::optional<std::string> textOfHash(std::string_view key, DatabaseSession*) override { return bytesOfHash(key); }
-    std::optional<std::string> bytesOfHash(std::string_view key, DatabaseSession* = nullptr) override {
-        std::lock_guard lock(_mutex);
-        auto it = _blobs.find(std::string(key));
-        if (it == _blobs.end()) return std::nullopt;
-        return it->second;
-    }
-    std::filesystem::path saveDownloaded(std::string_view key, std::string_view bytes) override {
-        if (ScoreContentHash::ofBytes(bytes) != key) throw SyncArgumentError("bytes", "chiave diversa", std::string(key));
-        std::lock_guard lock(_mutex);
-        _blobs[std::string(key)] = std::string(bytes);
-        ++saved;
-        return "/mem/" + std::string(key);
-    }
-    std::string put(const std::string& bytes) {
-        const std::string key = ScoreContentHash::ofBytes(bytes);
-        std::lock_guard lock(_mutex);
-        _blobs[key] = bytes;
-        return key;
-    }
-    bool has(const std::string& key) {
-        std::lock_guard lock(_mutex);
-        return _blobs.count(key) > 0;
-    }
-    int saved = 0;
-
-private:
-    std::mutex _mutex;
-    std::unordered_map<std::string, std::string> _blobs;
-};
 
 // Drives the main loop (worker-pool answers) and the virtual clock until the task ends.
 template <typename T>
@@ -84,12 +46,16 @@ void blobRunUntil(const Task<T>& task, FakeTimerSource& timers) {
     ASSERT_TRUE(task.done());
 }
 
+// Blob jobs run at once on the main thread, their answers through the main
+// loop: the order of steps no longer depends on threads.
+const SyncBlobTransfer::JobPost inlineJobs = [](std::function<void()> job) { job(); };
+
 struct BlobTransferTest : ::testing::Test {
     FakeTimerSource timers;
     std::int64_t nowMs = 1'700'000'000'000;
     std::shared_ptr<FakeSyncStorage> storage = std::make_shared<FakeSyncStorage>(timers, 100ms);
     std::shared_ptr<MemoryBlobStore> blobs = std::make_shared<MemoryBlobStore>();
-    SyncBlobTransfer transfer{storage, blobs, timers, [this] { return nowMs; }};
+    SyncBlobTransfer transfer{storage, blobs, timers, [this] { return nowMs; }, inlineJobs};
     SyncBlobRun run;
     std::vector<SyncProgress> progress;
 
@@ -152,7 +118,7 @@ TEST_F(BlobTransferTest, DownloadsAreRetriedOnTheScheduleAndOnlyWhenRetryable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         storage = std::make_shared<FakeSyncStorage>(timers, 100ms);
-        SyncBlobTransfer fresh(storage, blobs, timers, [this] { return nowMs; });
+        SyncBlobTransfer fresh(storage, blobs, timers, [this] { return nowMs; }, inlineJobs);
         SyncBlobRun freshRun;
         const std::string bytes = "bytes of " + c.what;
         const std::string key = ScoreContentHash::ofBytes(bytes);
@@ -251,7 +217,7 @@ TEST_F(BlobTransferTest, AHardUploadFailureStopsTheOthersAfterTheirBlobInHand) {
     for (const Case& c : {Case{"not retryable", false, 1}, Case{"the fifth retryable failure", true, 5}}) {
         SCOPED_TRACE(c.what);
         storage = std::make_shared<FakeSyncStorage>(timers, 100ms);
-        SyncBlobTransfer fresh(storage, blobs, timers, [this] { return nowMs; });
+        SyncBlobTransfer fresh(storage, blobs, timers, [this] { return nowMs; }, inlineJobs);
         auto listing = fresh.listBlobs(run = SyncBlobRun());
         blobRunUntil(listing, timers);
         const auto keys = localBlobs(20);
@@ -265,6 +231,7 @@ TEST_F(BlobTransferTest, AHardUploadFailureStopsTheOthersAfterTheirBlobInHand) {
         // The first six were in hand; whoever was retrying keeps the others taking keys till it gives up.
         EXPECT_EQ(storage->countCalls("create blobs/" + keys[0]), static_cast<std::size_t>(c.times));
         EXPECT_LT(run.uploadedBlobs, 20);
+        // The six first uploads end together: the five others were in hand, and no worker takes another.
         if (!c.retryable) EXPECT_EQ(run.uploadedBlobs, 5);
         EXPECT_FALSE(fresh.remoteCache());  // dropped: the storage is no longer known
     }
@@ -273,17 +240,23 @@ TEST_F(BlobTransferTest, AHardUploadFailureStopsTheOthersAfterTheirBlobInHand) {
 TEST_F(BlobTransferTest, ACancelStopsTheWorkersBeforeTheirNextKey) {
     const auto keys = localBlobs(20);
     bool stop = false;
-    run.isCancelled = [&] { return stop; };
-    storage->onCall = [&](const std::string& call) {
+    int goAheads = 0;  // answers "go on": once before the workers, then once per key taken
+    run.isCancelled = [&] {
+        if (!stop) ++goAheads;
+        return stop;
+    };
+    storage->onCall = [&](const std::string&) {
         if (storage->countCalls("create") == 8) stop = true;
     };
     upload(keys);
     EXPECT_TRUE(run.cancelled);
-    // The first six uploads end together and each worker takes its next key
-    // at once; the stop comes while those six are in hand, so they go up and
-    // no worker takes a thirteenth.
-    EXPECT_EQ(storage->countCalls("create"), 12u);
-    EXPECT_EQ(run.uploadedBlobs, 12);
+    // Every key taken went up, and none was taken after the stop: the blobs
+    // in hand when it came (at most one a worker) were the last.
+    const auto creates = static_cast<int>(storage->countCalls("create"));
+    EXPECT_EQ(creates, goAheads - 1);
+    EXPECT_GE(creates, 8);
+    EXPECT_LE(creates, 8 + static_cast<int>(SyncBlobTransfer::kWorkers) - 1);
+    EXPECT_EQ(run.uploadedBlobs, creates);
     EXPECT_TRUE(run.failures.empty());
 
     // Asked before any worker starts: nothing is uploaded.
@@ -317,7 +290,7 @@ TEST_F(BlobTransferTest, AnyScriptOfFaultsLeavesEachKeyAccountedFor) {
         SCOPED_TRACE(seed);
         std::mt19937 random(static_cast<unsigned>(seed));
         storage = std::make_shared<FakeSyncStorage>(timers, std::chrono::milliseconds(10 + random() % 200));
-        SyncBlobTransfer fresh(storage, blobs, timers, [this] { return nowMs; });
+        SyncBlobTransfer fresh(storage, blobs, timers, [this] { return nowMs; }, inlineJobs);
         SyncBlobRun r;
         const int n = 1 + static_cast<int>(random() % 30);
         std::vector<std::string> keys;

@@ -634,6 +634,12 @@ bool FakeGoogle::serveControl(SoupServerMessage* message, const FakeRecordedRequ
         releaseHolds();
         return true;
     }
+    if (path == "/_fake/held" && request.method == "GET") {
+        Json answer;
+        answer["held"] = _held.size();
+        reply(message, 200, answer.dump());
+        return true;
+    }
     if (path == "/_fake/token" && request.method == "POST") {
         Json answer;
         answer["access_token"] = issueAccessToken();

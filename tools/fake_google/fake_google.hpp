@@ -14,7 +14,8 @@
 // are scripted per request kind and used once each.
 //   Control (no token, for tests that run the fake as its own process):
 //   POST /_fake/fault (a JSON FakeFaultScript), POST /_fake/release (answers
-//   every held request), POST /_fake/token (a fresh access token), GET
+//   every held request), GET /_fake/held (how many wait), POST /_fake/token
+//   (a fresh access token), GET
 //   /_fake/files (every file's id, name, size, app data flag and
 //   properties). With a state folder, files and tokens survive a restart.
 

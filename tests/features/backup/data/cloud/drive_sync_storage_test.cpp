@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <glib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -14,6 +11,7 @@
 #include "fake_google.hpp"
 #include "features/backup/data/cloud/drive_api_client.hpp"
 #include "features/sync/domain/sync_errors.hpp"
+#include "support/fake_google_process.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -432,88 +430,39 @@ TEST(DriveSyncGuard, OnlyRateLimitsServerErrorsAndTimeoutsAreRetryable) {
     }
 }
 
-// bramet-fake-google run as its own process, as multi-device tests use it.
-struct FakeGoogleProcess {
-    GPid pid = 0;
-    std::string baseUrl;
-
-    explicit FakeGoogleProcess(const std::filesystem::path& stateDir) {
-        const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
-                         "bramet-fake-google";
-        std::string program = exe.string();
-        std::string dir = stateDir.string();
-        const char* argv[] = {program.c_str(), "--state-dir", dir.c_str(), nullptr};
-        int out = -1;
-        GError* error = nullptr;
-        if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                      nullptr, &pid, nullptr, &out, nullptr, &error)) {
-            ADD_FAILURE() << "cannot start " << program << ": " << (error ? error->message : "?");
-            if (error) g_error_free(error);
-            return;
-        }
-        char c = 0;
-        while (read(out, &c, 1) == 1 && c != '\n') baseUrl += c;
-        close(out);
-    }
-    ~FakeGoogleProcess() { stop(); }
-    void stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        g_spawn_close_pid(pid);
-        pid = 0;
-    }
-};
-
-std::string postTo(HttpClient& http, const std::string& url, const std::string& body) {
-    HttpRequest request;
-    request.url = url;
-    auto posting = http.post(request, body, "application/json");
-    runUntilDone(posting);
-    return posting.result().body;
-}
-
 TEST(FakeGoogleOwnProcess, KeepsAppDataAcrossARestartAndTakesFaultsFromOutside) {
     test::TempDir dir;
     auto http = std::make_shared<SoupHttpClient>();
     std::string fileId;
-    auto storageOn = [&](const std::string& base) {
+    auto storageOn = [&](const test::FakeGoogleProcess& google) {
+        const std::string token = google.token(*http);
         auto client = std::make_shared<DriveApiClient>(
-            http,
-            [http, base](bool) {
-                auto token = nlohmann::json::parse(postTo(*http, base + "/_fake/token", "{}"));
-                return readyTask(token.at("access_token").get<std::string>());
-            },
-            base);
+            http, [token](bool) { return readyTask(std::string(token)); }, google.baseUrl);
         return DriveSyncStorage(client);
     };
     {
-        FakeGoogleProcess google(dir.path());
+        test::FakeGoogleProcess google(dir.path());
         ASSERT_FALSE(google.baseUrl.empty());
-        auto drive = storageOn(google.baseUrl);
+        auto drive = storageOn(google);
         awaitSync(drive.create("state", "dev~1.json.gz", "kept"));
         fileId = awaitSync(drive.list("state")).at(0).id;
         google.stop();  // as a crash would
     }
-    FakeGoogleProcess google(dir.path());
+    test::FakeGoogleProcess google(dir.path());
     ASSERT_FALSE(google.baseUrl.empty());
-    auto drive = storageOn(google.baseUrl);
+    auto drive = storageOn(google);
     auto listed = awaitSync(drive.list("state"));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, fileId);
     EXPECT_EQ(awaitSync(drive.download(listed[0])), "kept");
 
-    EXPECT_EQ(postTo(*http, google.baseUrl + "/_fake/fault", R"({"kind":"list","fault":"serverError"})"), "{}");
+    EXPECT_EQ(google.post(*http, "/_fake/fault", R"({"kind":"list","fault":"serverError"})"), "{}");
     auto failure = storageFailureOf(drive.list("state"));
     EXPECT_EQ(failure.message(), "list state: Drive non risponde (errore 500) [http:500]");
     EXPECT_EQ(awaitSync(drive.list("state")).size(), 1u);
+    EXPECT_NE(google.post(*http, "/_fake/fault", R"({"kind":"list","fault":"noSuchFault"})"), "{}");
 
-    HttpRequest files;
-    files.url = google.baseUrl + "/_fake/files";
-    auto asking = http->get(files);
-    runUntilDone(asking);
-    auto listing = nlohmann::json::parse(asking.result().body);
+    auto listing = nlohmann::json::parse(google.get(*http, "/_fake/files"));
     ASSERT_EQ(listing.size(), 1u);
     EXPECT_EQ(listing[0]["name"], "dev~1.json.gz");
     EXPECT_EQ(listing[0]["appProperties"]["brametSync"], "state");

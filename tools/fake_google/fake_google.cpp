@@ -512,10 +512,15 @@ bool FakeGoogle::applyTransportFault(SoupServerMessage* message, const FakeRecor
                     l->fake->serve(l->message, l->request, l->kind, std::nullopt);
                     l->fake->_replaying = false;
                     soup_server_message_unpause(l->message);
-                    g_object_unref(l->message);
                     return G_SOURCE_REMOVE;
                 },
-                later, [](gpointer data) { delete static_cast<Later*>(data); });
+                later,
+                [](gpointer data) {
+                    // Also when the fake goes first: the message is let go either way.
+                    auto* l = static_cast<Later*>(data);
+                    g_object_unref(l->message);
+                    delete l;
+                });
             _timers.push_back(later->source);
             return true;
         }

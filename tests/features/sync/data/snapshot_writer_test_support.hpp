@@ -29,8 +29,10 @@ inline constexpr const char* kWriterDefaultCollection = "2b6a1c8e-5f0d-4c3a-9e7b
 // A plain row of `kind` with every field of the schema, null unless given.
 inline PlainRow plainRowOf(const std::string& kind, std::vector<PlainRow::Field> given,
                            std::optional<std::string> content = std::nullopt) {
+    const KindSchema* schema = brametSyncSchema().find(kind);
+    if (!schema) return PlainRow(std::move(given), std::move(content));
     std::vector<PlainRow::Field> fields;
-    for (const auto& name : brametSyncSchema().find(kind)->fields()) {
+    for (const auto& name : schema->fields()) {
         JsonValue value;
         for (const auto& [k, v] : given) {
             if (k == name) value = v;
@@ -39,7 +41,7 @@ inline PlainRow plainRowOf(const std::string& kind, std::vector<PlainRow::Field>
     }
     // Fields outside the schema stay too (a peer may send them).
     for (const auto& [k, v] : given) {
-        if (!brametSyncSchema().find(kind)->hasField(k)) fields.emplace_back(k, v);
+        if (!schema->hasField(k)) fields.emplace_back(k, v);
     }
     return PlainRow(std::move(fields), std::move(content));
 }

@@ -3,6 +3,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/songs/data/score_repository.hpp"
+#include "features/sync/data/sync_local_state_store.hpp"
 
 namespace bramet {
 
@@ -34,7 +35,7 @@ const Provider<AnalyticsReporter> analyticsReporterProvider{
             auto scores = s->share(scoreRepositoryProvider);
             return answerOf<std::int64_t>([scores](RepositoryDone<std::int64_t> done) { scores->countSongs(std::move(done)); });
         };
-        // The setlist and sync stores are read directly until they have holders of their own.
+        // The setlist store is read directly until it has a holder of its own.
         sources.countSetlists = [s] {
             auto database = s->share(appDatabaseProvider);
             return answerOf<std::int64_t>([database](RepositoryDone<std::int64_t> done) {
@@ -50,10 +51,7 @@ const Provider<AnalyticsReporter> analyticsReporterProvider{
             auto database = s->share(appDatabaseProvider);
             return answerOf<bool>([database](RepositoryDone<bool> done) {
                 database->runThen(
-                    [](DatabaseSession& session) -> bool {
-                        auto rows = session.select("SELECT enabled FROM sync_local_state ORDER BY id LIMIT 1");
-                        return !rows.empty() && rows.front().readInt("enabled") != 0;
-                    },
+                    [](DatabaseSession& session) { return SyncLocalStateStore::isEnabled(session); },
                     std::move(done));
             });
         };

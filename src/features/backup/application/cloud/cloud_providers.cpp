@@ -23,6 +23,7 @@
 #include "features/backup/data/cloud/public_library_copy_service.hpp"
 #include "features/stats/application/device_identity_service.hpp"
 #include "features/sync/data/key_value_sync_ui_memory_store.hpp"
+#include "features/sync/data/sync_local_state_store.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 
 namespace bramet {
@@ -133,10 +134,7 @@ const Provider<LibraryOnlineCheck> libraryOnlineActiveProvider{"libraryOnlineAct
         if (!database) return readyTask(false);
         Completer<bool> answer;
         database->runThen(
-            [](DatabaseSession& session) {
-                const auto rows = session.selectAll(SyncLocalStateTableTable(), {}, {}, "ORDER BY id LIMIT 1");
-                return !rows.empty() && rows.front().enabled;
-            },
+            [](DatabaseSession& session) { return SyncLocalStateStore::isEnabled(session); },
             [answer](Outcome<bool> outcome) mutable {
                 if (!outcome.ok()) {
                     try {

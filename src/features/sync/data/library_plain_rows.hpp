@@ -1,0 +1,184 @@
+#pragma once
+
+// How the library's table rows become plain rows of sync, shared by the full
+// read and the partial read so that both build every row alike: the columns
+// each read selects (by place), the records kept between reads, and one
+// builder per kind. Field names and value forms are those of the sync
+// schema; times go through isoOf, enumerations by member name, files and
+// texts as blob keys. Database worker only (RowViews).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/data/database/row_view.hpp"
+#include "core/domain/score_enums.hpp"
+#include "features/sync/data/library_blob_keys.hpp"
+#include "features/sync/domain/library_snapshot.hpp"
+#include "features/sync/domain/row_id.hpp"
+
+namespace bramet::library_rows {
+
+using IdUuids = std::unordered_map<std::int64_t, std::string>;
+
+// SELECT lists, each read by the builder of its kind.
+inline constexpr std::string_view kCollectionColumns =
+    "SELECT id, uuid, name, numbered, position, created_at, deleted_at FROM collections";
+inline constexpr std::string_view kSongColumns =
+    "SELECT id, uuid, title, artist, collection_id, booklet_number, rights_society, ccli, cover_art_path, "
+    "created_at FROM songs";
+inline constexpr std::string_view kTagColumns = "SELECT id, uuid, name, color_index FROM tags";
+inline constexpr std::string_view kSettingsColumns =
+    "SELECT score_id, transpose_offset, capo, bpm, preferred_accidentals, chord_notation FROM score_settings";
+inline constexpr std::string_view kScoreColumns =
+    "SELECT id, uuid, song_id, version_label, musical_key, bpm, content_type, source_url, pdf_remote_url, "
+    "instrument, duration_sec, time_signature, notes, created_at, pdf_local_path, text_raw_chord_pro FROM scores";
+inline constexpr std::string_view kSongTagColumns = "SELECT song_id, tag_id FROM song_tags";
+inline constexpr std::string_view kMediaColumns =
+    "SELECT id, song_id, kind, url, label, position, created_at FROM song_media_links";
+inline constexpr std::string_view kFolderColumns =
+    "SELECT id, uuid, name, sort_order, icon_name, created_at FROM setlist_tags";
+inline constexpr std::string_view kSetlistColumns =
+    "SELECT id, uuid, name, description, date, is_archived, venue, lyrics_only, cover_path, collection_id, "
+    "created_at FROM setlists";
+inline constexpr std::string_view kItemColumns =
+    "SELECT id, uuid, setlist_id, score_id, sort_order, kind, label, duration_sec, transposition, capo, bpm, "
+    "notes, preferred_accidentals FROM setlist_items";
+inline constexpr std::string_view kFolderLinkColumns = "SELECT setlist_id, tag_id FROM setlist_tag_links";
+
+// Column places shared by the reads.
+inline constexpr int kIdColumn = 0;
+inline constexpr int kUuidColumn = 1;
+inline constexpr int kCollectionDeletedColumn = 6;
+inline constexpr int kSongCollectionColumn = 4;
+inline constexpr int kScoreSongColumn = 2;
+inline constexpr int kLinkParentColumn = 0;
+inline constexpr int kLinkTagColumn = 1;
+
+// The blob key of a file path; none for no path, without asking the store.
+std::optional<std::string> hashOfPath(LibraryBlobKeys& blobs, const std::optional<std::string>& path);
+
+PlainRow collectionRow(const RowView& row);
+PlainRow tagRow(const RowView& row);
+PlainRow folderRow(const RowView& row);
+
+// The synced columns of a version's settings row.
+struct ScoreSettingsValues {
+    std::optional<std::int64_t> transposeOffset;
+    std::optional<std::int64_t> capo;
+    std::optional<std::int64_t> bpm;
+    std::optional<std::string> preferredAccidentals;
+    std::optional<std::string> chordNotation;
+};
+using SettingsByScore = std::unordered_map<std::int64_t, ScoreSettingsValues>;
+// (score id, values) of a kSettingsColumns row.
+std::pair<std::int64_t, ScoreSettingsValues> settingsOf(const RowView& row);
+
+struct SongRecord {
+    std::int64_t id;
+    std::string uuid;
+    std::string title;
+    std::optional<std::string> artist;
+    std::int64_t collectionId;
+    std::optional<std::string> bookletNumber;
+    std::optional<std::string> rightsSociety;
+    std::optional<std::string> ccli;
+    std::optional<std::string> coverPath;
+    std::optional<std::string> createdAt;
+};
+SongRecord songRecordOf(const RowView& row);
+PlainRow songRow(const SongRecord& song, const IdUuids& collections, LibraryBlobKeys& blobs);
+
+struct ScoreRecord {
+    std::int64_t id;
+    std::string uuid;
+    std::int64_t songId;
+    std::optional<std::string> versionLabel;
+    std::optional<std::string> musicalKey;
+    std::optional<std::int64_t> bpm;
+    ScoreContentType contentType;
+    std::optional<std::string> sourceUrl;
+    std::optional<std::string> pdfRemoteUrl;
+    std::optional<std::string> instrument;
+    std::optional<std::int64_t> durationSec;
+    std::optional<std::string> timeSignature;
+    std::optional<std::string> notes;
+    std::optional<std::string> createdAt;
+    std::optional<std::string> pdfLocalPath;
+    std::optional<std::string> text;
+};
+ScoreRecord scoreRecordOf(const RowView& row);
+// A version with its settings row (or none) and its content key.
+PlainRow scoreRow(const ScoreRecord& score, const std::string& songUuid, const ScoreSettingsValues* settings,
+                  LibraryBlobKeys& blobs);
+
+// The ids of a link table row (song_tags, setlist_tag_links).
+struct LinkPair {
+    std::int64_t parentId;
+    std::int64_t tagId;
+};
+LinkPair linkPairOf(const RowView& row, std::string_view table, std::string_view parentColumn);
+PlainRow songTagRow(const std::string& songUuid, const std::string& tagUuid);
+PlainRow folderLinkRow(const std::string& setlistUuid, const std::string& folderUuid);
+
+struct MediaRecord {
+    std::int64_t id;
+    std::int64_t songId;
+    bool localAudio;
+    std::string kind;
+    std::string url;
+    std::optional<std::string> label;
+    std::int64_t position;
+    std::optional<std::string> createdAt;
+};
+MediaRecord mediaRecordOf(const RowView& row);
+// Over records in ascending id order: a link of a song in `songs`, not to
+// local audio, and the first of its uuid (the lowest id) gives a row.
+void mediaRows(const std::vector<MediaRecord>& byId, const IdUuids& songs,
+               const std::function<void(RowId, PlainRow)>& onRow);
+
+struct SetlistRecord {
+    std::int64_t id;
+    std::string uuid;
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::string> date;
+    bool isArchived;
+    std::optional<std::string> venue;
+    bool lyricsOnly;
+    std::optional<std::string> coverPath;
+    std::int64_t collectionId;
+    std::optional<std::string> createdAt;
+};
+SetlistRecord setlistRecordOf(const RowView& row);
+PlainRow setlistRow(const SetlistRecord& setlist, const IdUuids& collections, std::vector<JsonValue> items,
+                    LibraryBlobKeys& blobs);
+
+struct ItemRecord {
+    std::int64_t id;
+    std::string uuid;
+    std::int64_t setlistId;
+    std::optional<std::int64_t> scoreId;
+    std::int64_t sortOrder;
+    std::string kind;
+    std::optional<std::string> label;
+    std::optional<std::int64_t> durationSec;
+    std::optional<std::int64_t> transposition;
+    std::optional<std::int64_t> capo;
+    std::optional<std::int64_t> bpm;
+    std::optional<std::string> notes;
+    std::optional<std::string> preferredAccidentals;
+};
+ItemRecord itemRecordOf(const RowView& row);
+// Sorts the items by sort order, ties by id, and makes a row of each whose
+// setlist is in `setlists` and whose version, when it names one, is in
+// `scores`; a song item without a version is left out. Rows come in that
+// order with the id of their setlist.
+void itemRows(std::vector<ItemRecord>& items, const IdUuids& setlists, const IdUuids& scores,
+              const std::function<void(std::int64_t setlistId, RowId, PlainRow)>& onRow);
+
+}  // namespace bramet::library_rows

@@ -1,0 +1,144 @@
+#include "features/sync/data/library_snapshot_reader.hpp"
+
+#include "features/sync/data/library_partial_read.hpp"
+#include "features/sync/data/library_plain_rows.hpp"
+#include "features/sync/domain/bramet_sync_ids.hpp"
+#include "features/sync/domain/sync_time_text.hpp"
+
+namespace bramet {
+
+using namespace library_rows;
+
+LibrarySnapshotReader::LibrarySnapshotReader(DatabaseSession& session, LibraryBlobKeys& blobs)
+    : _session(session), _blobs(blobs) {}
+
+LibrarySnapshotReader::LibrarySnapshotReader(DatabaseSession& session, BlobStore& blobs)
+    : _session(session), _ownKeys(std::make_unique<BlobStoreKeys>(blobs)), _blobs(*_ownKeys) {}
+
+LibrarySnapshotReader::~LibrarySnapshotReader() = default;
+
+LibrarySnapshot LibrarySnapshotReader::read() {
+    PlainRowMap out;
+    auto add = [&out](RowId id, PlainRow row) { out.insertOrAssign(std::move(id), std::move(row)); };
+    auto sql = [](std::string_view columns, std::string_view tail) {
+        std::string text(columns);
+        text.append(tail);
+        return text;
+    };
+
+    // Collections, deleted ones too: songs and setlists name theirs by id.
+    IdUuids collections;
+    _session.forEachRow(kCollectionColumns, {}, [&](const RowView& row) {
+        const auto id = row.required<std::int64_t>(kIdColumn, "collections", "id");
+        auto uuid = row.required<std::string>(kUuidColumn, "collections", "uuid");
+        if (row.isNull(kCollectionDeletedColumn)) add(RowId("collection", uuid), collectionRow(row));
+        collections.emplace(id, std::move(uuid));
+    });
+
+    IdUuids songs;
+    _session.forEachRow(sql(kSongColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+        const auto song = songRecordOf(row);
+        add(RowId("song", song.uuid), songRow(song, collections, _blobs));
+        songs.emplace(song.id, song.uuid);
+    });
+
+    IdUuids tags;
+    _session.forEachRow(sql(kTagColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+        const auto id = row.required<std::int64_t>(kIdColumn, "tags", "id");
+        auto uuid = row.required<std::string>(kUuidColumn, "tags", "uuid");
+        add(RowId("tag", uuid), tagRow(row));
+        tags.emplace(id, std::move(uuid));
+    });
+
+    SettingsByScore settings;
+    _session.forEachRow(kSettingsColumns, {}, [&](const RowView& row) { settings.insert(settingsOf(row)); });
+
+    IdUuids scores;
+    _session.forEachRow(sql(kScoreColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+        auto song = songs.find(row.required<std::int64_t>(kScoreSongColumn, "scores", "song_id"));
+        if (song == songs.end()) return;
+        const auto score = scoreRecordOf(row);
+        auto found = settings.find(score.id);
+        add(RowId("score", score.uuid),
+            scoreRow(score, song->second, found == settings.end() ? nullptr : &found->second, _blobs));
+        scores.emplace(score.id, score.uuid);
+    });
+    settings = {};
+
+    _session.forEachRow(kSongTagColumns, {}, [&](const RowView& row) {
+        const auto link = linkPairOf(row, "song_tags", "song_id");
+        auto song = songs.find(link.parentId);
+        auto tag = tags.find(link.tagId);
+        if (song == songs.end() || tag == tags.end()) return;
+        add(RowId("song_tag", BrametSyncIds::songTag(song->second, tag->second)),
+            songTagRow(song->second, tag->second));
+    });
+
+    std::vector<MediaRecord> media;
+    _session.forEachRow(sql(kMediaColumns, " ORDER BY id"), {},
+                        [&](const RowView& row) { media.push_back(mediaRecordOf(row)); });
+    mediaRows(media, songs, add);
+    media = {};
+
+    IdUuids folders;
+    _session.forEachRow(sql(kFolderColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+        const auto id = row.required<std::int64_t>(kIdColumn, "setlist_tags", "id");
+        auto uuid = row.required<std::string>(kUuidColumn, "setlist_tags", "uuid");
+        add(RowId("setlist_tag", uuid), folderRow(row));
+        folders.emplace(id, std::move(uuid));
+    });
+
+    std::vector<SetlistRecord> setlistRecords;
+    IdUuids setlists;
+    _session.forEachRow(sql(kSetlistColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+        setlistRecords.push_back(setlistRecordOf(row));
+        setlists.emplace(setlistRecords.back().id, setlistRecords.back().uuid);
+    });
+
+    std::vector<ItemRecord> items;
+    _session.forEachRow(kItemColumns, {}, [&](const RowView& row) { items.push_back(itemRecordOf(row)); });
+    std::unordered_map<std::int64_t, std::vector<JsonValue>> itemLists;
+    itemRows(items, setlists, scores, [&](std::int64_t setlistId, RowId id, PlainRow row) {
+        itemLists[setlistId].emplace_back(id.uuid());
+        add(std::move(id), std::move(row));
+    });
+    items = {};
+
+    for (const auto& setlist : setlistRecords) {
+        auto list = itemLists.find(setlist.id);
+        add(RowId("setlist", setlist.uuid),
+            setlistRow(setlist, collections, list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
+                       _blobs));
+    }
+
+    _session.forEachRow(kFolderLinkColumns, {}, [&](const RowView& row) {
+        const auto link = linkPairOf(row, "setlist_tag_links", "setlist_id");
+        auto setlist = setlists.find(link.parentId);
+        auto folder = folders.find(link.tagId);
+        if (setlist == setlists.end() || folder == folders.end()) return;
+        add(RowId("setlist_tag_link", BrametSyncIds::setlistTagLink(setlist->second, folder->second)),
+            folderLinkRow(setlist->second, folder->second));
+    });
+
+    return LibrarySnapshot(std::move(out));
+}
+
+PlainRowMap LibrarySnapshotReader::readRows(const RowIdSet& ids) {
+    return LibraryPartialRead(_session, _blobs).readRows(ids);
+}
+
+std::string LibrarySnapshotReader::isoOf(const DateTime& time) { return bramet::isoOf(time); }
+
+std::optional<std::string> LibrarySnapshotReader::isoOf(const std::optional<DateTime>& time) {
+    return bramet::isoOf(time);
+}
+
+const std::vector<std::string>& LibrarySnapshotReader::syncedTables() {
+    static const std::vector<std::string> tables{
+        "collections", "songs",        "tags",          "scores",       "score_settings",    "song_tags",
+        "song_media_links", "setlists", "setlist_items", "setlist_tags", "setlist_tag_links",
+    };
+    return tables;
+}
+
+}  // namespace bramet

@@ -1,10 +1,14 @@
 #include "features/sync/data/library_snapshot_writer.hpp"
 
+#include "features/sync/data/blob_store.hpp"
 #include "features/sync/data/collections_songs_tags_writer.hpp"
+#include "features/sync/data/library_snapshot_reader.hpp"
 #include "features/sync/data/setlist_folders_setlists_writer.hpp"
 #include "features/sync/data/setlist_items_writer.hpp"
 #include "features/sync/data/snapshot_write.hpp"
 #include "features/sync/data/song_tags_media_links_writer.hpp"
+#include "features/sync/data/sync_database_task.hpp"
+#include "features/sync/data/sync_local_state_store.hpp"
 #include "features/sync/data/versions_settings_writer.hpp"
 
 namespace bramet {
@@ -31,6 +35,28 @@ void muteTriggers(DatabaseSession& session) {
 void unmuteTriggers(DatabaseSession& session) { session.execute("DELETE FROM sync_trigger_mute", {}, TableSet{}); }
 
 }  // namespace
+
+SnapshotWriterSources snapshotWriterSources(BlobStore& blobs, LibraryBlobKeys* keys) {
+    return {.readCurrent =
+                [&blobs, keys](DatabaseSession& session) {
+                    return keys ? LibrarySnapshotReader(session, *keys).read()
+                                : LibrarySnapshotReader(session, blobs).read();
+                },
+            .textOfHash = [&blobs](const std::string& key,
+                                   DatabaseSession& session) { return blobs.textOfHash(key, &session); },
+            .pathOfHash = [&blobs](const std::string& key) -> std::optional<std::string> {
+                auto path = blobs.pathOfHash(key);
+                if (!path) return std::nullopt;
+                return path->string();
+            },
+            .saveLocalState =
+                [](DatabaseSession& session, const std::string& lastHlc, const PendingWaitsValue& pending) {
+                    SyncLocalStateStore::save(session, lastHlc, pending);
+                }};
+}
+
+LibrarySnapshotWriter::LibrarySnapshotWriter(AppDatabase& database, BlobStore& blobs, SnapshotWriterOptions options)
+    : LibrarySnapshotWriter(database, snapshotWriterSources(blobs), std::move(options)) {}
 
 LibrarySnapshotWriter::LibrarySnapshotWriter(AppDatabase& database, SnapshotWriterSources sources,
                                              SnapshotWriterOptions options)
@@ -106,17 +132,17 @@ std::vector<MissingBlob> LibrarySnapshotWriter::missingBlobsIn(DatabaseSession& 
     return std::move(run.missing);
 }
 
-std::future<ApplyReport> LibrarySnapshotWriter::apply(LibrarySnapshot target, std::string lastHlc,
-                                                      PendingWaitsValue pending) const {
-    return _database.run([this, target = std::move(target), lastHlc = std::move(lastHlc),
+Task<ApplyReport> LibrarySnapshotWriter::apply(LibrarySnapshot target, std::string lastHlc,
+                                               PendingWaitsValue pending) const {
+    return syncDatabaseTask(_database, [this, target = std::move(target), lastHlc = std::move(lastHlc),
                           pending = std::move(pending)](DatabaseSession& session) {
         return applyIn(session, target, lastHlc, pending);
     });
 }
 
-std::future<std::vector<MissingBlob>> LibrarySnapshotWriter::missingBlobs(LibrarySnapshot target) const {
-    return _database.run(
-        [this, target = std::move(target)](DatabaseSession& session) { return missingBlobsIn(session, target); });
+Task<std::vector<MissingBlob>> LibrarySnapshotWriter::missingBlobs(LibrarySnapshot target) const {
+    return syncDatabaseTask(
+        _database, [this, target = std::move(target)](DatabaseSession& session) { return missingBlobsIn(session, target); });
 }
 
 }  // namespace bramet

@@ -11,11 +11,11 @@
 // bound, and a value of the wrong type falls back as the column says.
 //
 // The *In forms run on the database worker, inside a transaction of the
-// caller's or their own; the others queue that work and give a future.
+// caller's or their own; the task forms queue that work on the worker from
+// the main loop.
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -25,6 +25,7 @@
 
 #include "core/data/database/app_database.hpp"
 #include "core/domain/date_time.hpp"
+#include "core/utils/task.hpp"
 #include "features/sync/domain/library_snapshot.hpp"
 #include "features/sync/domain/row_id.hpp"
 
@@ -69,23 +70,31 @@ struct ApplyReport {
 };
 
 // The pending-waits text to store with the write: absent keeps the stored
-// waits; present stores the text, or none.
+// waits; present stores the text, or none (SyncLocalStateStore's
+// TextColumnWrite).
 using PendingWaitsValue = std::optional<std::optional<std::string>>;
 
-// What the writer draws on besides the library tables. The app's sources
-// (the snapshot reader, the blob store, the local state store) are wired by
-// makeSnapshotWriterSources; tests hand in their own.
+class BlobStore;
+class LibraryBlobKeys;
+
+// What the writer draws on besides the library tables: the snapshot reader,
+// the blob store and the local state store (snapshotWriterSources), or a
+// test's own.
 struct SnapshotWriterSources {
     // The library as sync sees it now (worker thread, inside the write).
     std::function<LibrarySnapshot(DatabaseSession&)> readCurrent;
     // The text whose key this is, or none when this device lacks it.
-    std::function<std::optional<std::string>(const std::string& key)> textOfHash;
+    std::function<std::optional<std::string>(const std::string& key, DatabaseSession& session)> textOfHash;
     // A local file holding the bytes of this key, or none.
     std::function<std::optional<std::string>(const std::string& key)> pathOfHash;
     // Stores the last HLC text and, when present, the pending waits, in the
     // write's transaction; writes nothing when neither changes.
     std::function<void(DatabaseSession&, const std::string& lastHlc, const PendingWaitsValue& pending)> saveLocalState;
 };
+
+// The app's sources over a blob store. `keys`, when given, is the key cache
+// kept beside the store (texts digested once for its life).
+SnapshotWriterSources snapshotWriterSources(BlobStore& blobs, LibraryBlobKeys* keys = nullptr);
 
 struct SnapshotWriterOptions {
     // The write time's source, read once per write; local time by default.
@@ -99,6 +108,7 @@ struct SnapshotWriterOptions {
 
 class LibrarySnapshotWriter {
 public:
+    LibrarySnapshotWriter(AppDatabase& database, BlobStore& blobs, SnapshotWriterOptions options = {});
     LibrarySnapshotWriter(AppDatabase& database, SnapshotWriterSources sources, SnapshotWriterOptions options = {});
 
     // `cur`, when given, is the library as the snapshot reader gave it in
@@ -113,9 +123,9 @@ public:
     std::vector<MissingBlob> missingBlobsIn(DatabaseSession& session, const LibrarySnapshot& target,
                                             const LibrarySnapshot* cur = nullptr) const;
 
-    std::future<ApplyReport> apply(LibrarySnapshot target, std::string lastHlc,
-                                   PendingWaitsValue pending = std::nullopt) const;
-    std::future<std::vector<MissingBlob>> missingBlobs(LibrarySnapshot target) const;
+    // Start on the main thread; the writer must outlive the task.
+    Task<ApplyReport> apply(LibrarySnapshot target, std::string lastHlc, PendingWaitsValue pending = std::nullopt) const;
+    Task<std::vector<MissingBlob>> missingBlobs(LibrarySnapshot target) const;
 
 private:
     AppDatabase& _database;

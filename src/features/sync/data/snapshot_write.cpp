@@ -280,7 +280,7 @@ void SnapshotWrite::lookUp(const RowId& id, const char* slot, const std::optiona
     if (!hash) return;
     auto& map = asText ? _texts : _paths;
     if (map.contains(*hash)) return;
-    auto found = asText ? sources.textOfHash(*hash) : sources.pathOfHash(*hash);
+    auto found = asText ? sources.textOfHash(*hash, session) : sources.pathOfHash(*hash);
     if (found) {
         map.emplace(*hash, std::move(*found));
         return;

@@ -165,7 +165,7 @@ protected:
     SnapshotWriterSources sources() {
         return {.readCurrent = [this](DatabaseSession& s) { return readCurrent ? readCurrent(s) : LibrarySnapshot(); },
                 .textOfHash =
-                    [this](const std::string& key) -> std::optional<std::string> {
+                    [this](const std::string& key, DatabaseSession&) -> std::optional<std::string> {
                     auto found = blobs.texts.find(key);
                     if (found == blobs.texts.end()) return std::nullopt;
                     return found->second;

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/data/database_test_support.hpp"
+#include "features/sync/data/file_blob_store.hpp"
+#include "features/sync/data/library_snapshot_reader.hpp"
 #include "features/sync/data/library_snapshot_writer.hpp"
 #include "features/sync/domain/bramet_sync_ids.hpp"
 #include "features/sync/domain/content_keys.hpp"
@@ -60,6 +62,8 @@ public:
     }
     TargetBuilder& song(const std::string& uuid, const std::string& title, std::vector<PlainRow::Field> fields = {}) {
         fields.insert(fields.begin(), {"title", title});
+        // The reader names collection 1 for a song of no other collection.
+        fields.insert(fields.begin(), {"collection", kWriterDefaultCollection});
         fields.insert(fields.begin(), {"createdAt", "2025-01-01T00:00:00.000Z"});
         return add("song", uuid, std::move(fields));
     }
@@ -102,6 +106,7 @@ public:
         std::vector<JsonValue> list(items.begin(), items.end());
         fields.insert(fields.begin(), {"items", JsonValue::list(std::move(list))});
         fields.insert(fields.begin(), {"name", name});
+        fields.insert(fields.begin(), {"collection", kWriterDefaultCollection});
         fields.insert(fields.begin(), {"isArchived", false});
         fields.insert(fields.begin(), {"lyricsOnly", false});
         fields.insert(fields.begin(), {"createdAt", "2025-01-01T00:00:00.000Z"});
@@ -163,18 +168,20 @@ protected:
     }
 
     SnapshotWriterSources sources() {
-        return {.readCurrent = [this](DatabaseSession& s) { return readCurrent ? readCurrent(s) : LibrarySnapshot(); },
+        return {.readCurrent = [this](DatabaseSession& s) { return LibrarySnapshotReader(s, fileBlobs).read(); },
                 .textOfHash =
                     [this](const std::string& key, DatabaseSession&) -> std::optional<std::string> {
                     auto found = blobs.texts.find(key);
-                    if (found == blobs.texts.end()) return std::nullopt;
+                    if (found == blobs.texts.end()) return fileBlobs.textOfHash(key);
                     return found->second;
                 },
                 .pathOfHash =
                     [this](const std::string& key) -> std::optional<std::string> {
                     auto found = blobs.paths.find(key);
-                    if (found == blobs.paths.end()) return std::nullopt;
-                    return found->second;
+                    if (found != blobs.paths.end()) return found->second;
+                    auto path = fileBlobs.pathOfHash(key);
+                    if (!path) return std::nullopt;
+                    return path->string();
                 },
                 .saveLocalState =
                     [this](DatabaseSession&, const std::string& hlc, const PendingWaitsValue& pending) {
@@ -191,6 +198,14 @@ protected:
                                           }});
     }
 
+    // Applies `target` over the library as the snapshot reader sees it.
+    ApplyReport apply(const LibrarySnapshot& target) {
+        auto w = writer();
+        return db->run([&](DatabaseSession& s) { return w.applyIn(s, target, "hlc", std::nullopt, nullptr); }).get();
+    }
+    LibrarySnapshot read() {
+        return db->run([&](DatabaseSession& s) { return LibrarySnapshotReader(s, fileBlobs).read(); }).get();
+    }
     // Applies `target` as if `cur` were what the reader gave.
     ApplyReport apply(const LibrarySnapshot& target, const LibrarySnapshot& cur) {
         auto w = writer();
@@ -209,9 +224,11 @@ protected:
                 std::vector<std::string> seen;
                 sqlite3_trace_v2(
                     s.raw(), SQLITE_TRACE_STMT,
-                    [](unsigned, void* ctx, void* p, void*) -> int {
+                    [](unsigned, void* ctx, void*, void* x) -> int {
                         auto* out = static_cast<std::vector<std::string>*>(ctx);
-                        std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+                        std::string sql = static_cast<const char*>(x);
+                        // A trigger's program is traced as "-- name": not a statement of ours.
+                        if (sql.rfind("--", 0) == 0) return 0;
                         if (sql.rfind("SELECT", 0) != 0) out->push_back(sql);
                         return 0;
                     },
@@ -258,7 +275,9 @@ protected:
     std::unique_ptr<AppDatabase> db = file.openMain();
     FakeWriterBlobs blobs;
     std::vector<SavedLocalState> saved;
-    std::function<LibrarySnapshot(DatabaseSession&)> readCurrent;
+    TempDir blobFolder;
+    FileBlobStore fileBlobs{blobFolder.path(),
+                            [](const std::string&, DatabaseSession*) -> std::optional<std::string> { return std::nullopt; }};
     std::function<void(std::string_view)> onStep;
     DateTime writeTime = DateTime::fromMillisecondsSinceEpoch(1'750'000'000'000, true);
     const std::string writeTimeText = "2025-06-15T15:06:40.000Z";

@@ -339,3 +339,34 @@ TEST(SnapshotWriteTexts, ModesAndReports) {
 
 }  // namespace
 }  // namespace bramet::test
+
+namespace bramet::test {
+namespace {
+
+// The app's sources: the snapshot reader, the blob store and the local
+// state store, through the task form from the main loop.
+TEST_F(LibrarySnapshotWriterTest, TheTaskFormSavesTheStampAndTheWaitsInTheWritesTransaction) {
+    const auto chords = fileBlobs.rememberText("[C]remembered");
+    TargetBuilder t;
+    t.song("s-1", "A").textVersion("v-1", "s-1", hashOfText(chords));
+    LibrarySnapshotWriter writer(*db, fileBlobs, {.clock = [this] { return writeTime; }});
+    std::optional<ApplyReport> report;
+    auto task = writer.apply(t.build(), "0001750000000-00003-dev", std::optional<std::string>("[]"));
+    ASSERT_TRUE(pumpUntil(nullptr, [&] { return task.done(); }));
+    EXPECT_EQ(text("SELECT text_raw_chord_pro FROM scores"), "[C]remembered");
+    EXPECT_EQ(text("SELECT last_hlc FROM sync_local_state"), "0001750000000-00003-dev");
+    EXPECT_EQ(text("SELECT pending FROM sync_local_state"), "<null>");
+    // A write that lacks a blob saves nothing.
+    TargetBuilder lacking;
+    lacking.song("s-1", "A").version("v-1", "s-1", "text", hashOfText("[C]elsewhere"));
+    auto blocked = db->run([&](DatabaseSession& s) {
+                         return writer.applyIn(s, lacking.build(), "0001760000000-00000-dev");
+                     }).get();
+    EXPECT_FALSE(blocked.applied());
+    EXPECT_EQ(text("SELECT last_hlc FROM sync_local_state"), "0001750000000-00003-dev");
+    auto listed = writer.missingBlobs(lacking.build());
+    ASSERT_TRUE(pumpUntil(nullptr, [&] { return listed.done(); }));
+}
+
+}  // namespace
+}  // namespace bramet::test

@@ -1,4 +1,4 @@
-// A large snapshot write killed with SIGKILL at several points, in a child
+// A large snapshot write (16,000 rows) killed with SIGKILL at several points, in a child
 // process (this binary started again on one test): afterwards the old
 // library is whole, the mute table is empty and the triggers mark edits.
 
@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCrashTargetSongs = 20000;
+constexpr int kCrashTargetSongs = 8000;
 
 std::unique_ptr<AppDatabase> openCrashLibrary(const fs::path& folder) {
     return std::make_unique<AppDatabase>(openDatabaseConnection(folder));

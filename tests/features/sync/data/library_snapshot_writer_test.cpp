@@ -283,8 +283,10 @@ TEST_P(LibrarySnapshotWriterMidStepTest, ADatabaseErrorInsideAStepRollsTheWholeW
     apply(base.build(), LibrarySnapshot());
     auto cur = base.build();
     const std::string table = GetParam();
-    execute(*db, "CREATE TRIGGER refuse_second BEFORE INSERT ON " + table +
-                     " WHEN (SELECT COUNT(*) FROM " + table + ") >= 2 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    // Two rows of the step go in, the third is refused.
+    const auto stored = number("SELECT COUNT(*) FROM " + table);
+    execute(*db, "CREATE TRIGGER refuse_third BEFORE INSERT ON " + table + " WHEN (SELECT COUNT(*) FROM " + table +
+                     ") >= " + std::to_string(stored + 2) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
     const auto before = libraryDump();
     TargetBuilder t = frameLibrary(blobs);
     for (int i = 0; i < 3; ++i) {
@@ -300,7 +302,12 @@ TEST_P(LibrarySnapshotWriterMidStepTest, ADatabaseErrorInsideAStepRollsTheWholeW
             .folder("fx-" + n, JsonValue("Folder " + n))
             .folderLink("lx-" + n, "fx-" + n);
     }
-    EXPECT_ANY_THROW(apply(t.build(), cur));
+    try {
+        apply(t.build(), cur);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+    }
     EXPECT_EQ(libraryDump(), before);
 }
 

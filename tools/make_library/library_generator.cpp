@@ -33,8 +33,8 @@ std::string chordPro(const std::string& title, const std::string& artist, const 
     return text;
 }
 
-Score::TimePoint stamp(int minutesAgo) {
-    return std::chrono::system_clock::now() - std::chrono::minutes(minutesAgo);
+Score::TimePoint stamp(const GeneratorOptions& options, int minutesAgo) {
+    return options.now.value_or(std::chrono::system_clock::now()) - std::chrono::minutes(minutesAgo);
 }
 
 }  // namespace
@@ -47,8 +47,8 @@ GeneratedLibrary generateLibrary(const GeneratorOptions& options) {
                                                         .name = fmt::format("{} songbook", kWords[c % kWords.size()]),
                                                         .numbered = c % 3 == 2,
                                                         .position = c,
-                                                        .createdAt = stamp(0),
-                                                        .updatedAt = stamp(0)});
+                                                        .createdAt = stamp(options, 0),
+                                                        .updatedAt = stamp(options, 0)});
     }
     for (int t = 0; t < options.tags; ++t) {
         out.tags.push_back(Tag{newUuid(), fmt::format("{} {}", kWords[t % kWords.size()], t + 1), t % 12});
@@ -88,7 +88,7 @@ GeneratedLibrary generateLibrary(const GeneratorOptions& options) {
                 }
             }
             f.mediaLinks = links;
-            f.createdAt = f.updatedAt = stamp(i);
+            f.createdAt = f.updatedAt = stamp(options, i);
             bool pdf = options.pdfEvery > 0 && v == 0 && i % options.pdfEvery == 0;
             if (pdf) {
                 std::string file = f.uuid + ".pdf";
@@ -112,6 +112,28 @@ GeneratedLibrary generateLibrary(const GeneratorOptions& options) {
             setlist.sets.back().push_back(firsts[rng() % firsts.size()]);
         }
         out.setlists.push_back(std::move(setlist));
+    }
+    for (int f = 0; f < options.folders; ++f) {
+        out.folders.push_back(GeneratedFolder{fmt::format("{} folder {}", kWords[f % kWords.size()], f + 1), {}});
+    }
+    for (std::size_t n = 0; n < out.setlists.size() && !out.folders.empty(); ++n) {
+        out.folders[rng() % out.folders.size()].setlists.push_back(n);
+        if (n % 5 == 4) out.folders[rng() % out.folders.size()].setlists.push_back(n);
+    }
+    if (options.deleteEvery > 0) {
+        const auto every = static_cast<std::size_t>(options.deleteEvery);
+        // Offsets apart, so that a deleted song is not always the one whose
+        // version or tag is deleted too.
+        for (std::size_t i = 0; i < out.scores.size(); ++i) {
+            if (out.scores[i].versionLabel()) {
+                if (i % every == every / 2) out.deletions.versions.push_back(out.scores[i].uuid());
+            } else if (i % every == 0) {
+                out.deletions.songs.push_back(out.scores[i].songUuid());
+            }
+        }
+        for (std::size_t i = 1; i < out.tags.size(); i += every) out.deletions.tags.push_back(out.tags[i].uuid);
+        for (std::size_t i = 1; i < out.setlists.size(); i += every) out.deletions.setlists.push_back(i);
+        for (std::size_t i = 0; i < out.folders.size(); i += every) out.deletions.folders.push_back(i);
     }
     return out;
 }
@@ -154,7 +176,7 @@ GeneratedLibrary demoLibrary() {
         f.durationSec = 180 + 25 * i;
         f.content = TextContent{fmt::format("{{title: {}}}\n{{artist: {}}}\n{{key: {}}}\n\n{}", d.title, d.artist,
                                             d.key, d.body)};
-        f.createdAt = f.updatedAt = stamp(++i);
+        f.createdAt = f.updatedAt = stamp(GeneratorOptions{}, ++i);
         out.scores.emplace_back(std::move(f));
     }
     addViewerDemoSongs(out);

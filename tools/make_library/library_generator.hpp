@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,11 @@ struct GeneratorOptions {
     bool durations = false;   // every version gets a length of 2:30 to 6:00
     int setlists = 0;         // setlists of the generated songs, with a break every 10 entries
     int setlistEntries = 30;
+    int folders = 0;          // setlist folders; every setlist is filed in one, every fifth in two
+    int deleteEvery = 0;      // every n-th song, version, tag, setlist and folder is soft-deleted (0: none)
     std::uint32_t seed = 1;
+    // The time the generated times count back from; none: the wall clock.
+    std::optional<Score::TimePoint> now = std::nullopt;
 };
 
 // One setlist to write: its name and the version uuids of its sets (a break
@@ -34,6 +39,22 @@ struct GeneratorOptions {
 struct GeneratedSetlist {
     std::string name;
     std::vector<std::vector<std::string>> sets;
+};
+
+// One setlist folder: its name and the setlists filed in it (by index).
+struct GeneratedFolder {
+    std::string name;
+    std::vector<std::size_t> setlists;
+};
+
+// What is soft-deleted once everything is written (tombstones, as deleting
+// in the app leaves them).
+struct GeneratedDeletions {
+    std::vector<std::string> songs;     // song uuids
+    std::vector<std::string> versions;  // version uuids
+    std::vector<std::string> tags;      // tag uuids
+    std::vector<std::size_t> setlists;  // by index
+    std::vector<std::size_t> folders;   // by index
 };
 
 struct GeneratedLibrary {
@@ -47,6 +68,8 @@ struct GeneratedLibrary {
     // Reading settings stored for versions.
     std::vector<ScoreSettings> settings;
     std::vector<GeneratedSetlist> setlists;
+    std::vector<GeneratedFolder> folders;
+    GeneratedDeletions deletions;
 };
 
 GeneratedLibrary generateLibrary(const GeneratorOptions& options);

@@ -91,8 +91,8 @@ TEST(LibrarySnapshotWriterRoundTripTest, ALibraryWrittenFromAnothersViewReadsBac
         });
         const int songs = 30 + 20 * round;
         RoundTripLibrary l1(blobs), l2(blobs);
-        writeRandomLibrary(l1.db(), {.seed = seed, .songs = songs, .pdfFolder = pdfs.path() / "l1"});
-        writeRandomLibrary(l2.db(), {.seed = seed + 7919, .songs = songs + 5, .pdfFolder = pdfs.path() / "l2"});
+        writeRandomLibrary(l1.db(), {.seed = seed, .songs = songs, .dataFolder = pdfs.path() / "l1"});
+        writeRandomLibrary(l2.db(), {.seed = seed + 7919, .songs = songs + 5, .dataFolder = pdfs.path() / "l2"});
         execute(l1.db(), "DELETE FROM sync_dirty");
         l1.rememberLocalAudio();
 

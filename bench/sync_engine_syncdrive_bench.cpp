@@ -1,7 +1,8 @@
 // The Drive side of sync at the size of a large library, against the
 // stand-in Google in a process of its own: listing 20,000 blobs (20 pages),
 // uploading 2,000 blobs of 4 KB on six workers while the main loop keeps its
-// frames, and the gzip of a 40 MB state text off the main loop.
+// frames, and the gzip of a 40 MB state text off the main loop. Pinned to
+// one core, the stand-in and the worker pool share it with the main loop.
 
 #include <benchmark/benchmark.h>
 
@@ -12,8 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,11 +40,26 @@ using SteadyClock = std::chrono::steady_clock;
 struct SyncDriveFakeProcess {
     GPid pid = 0;
     std::string baseUrl;
-    explicit SyncDriveFakeProcess(const std::filesystem::path& stateDir) {
-        const std::string dir = stateDir.string();
-        const gchar* argv[] = {BRAMET_FAKE_GOOGLE, "--state-dir", dir.c_str(), nullptr};
+    // No state folder: nothing written to disk while uploads are timed.
+    explicit SyncDriveFakeProcess(const std::optional<std::filesystem::path>& stateDir) {
+        const std::string dir = stateDir ? stateDir->string() : std::string();
+        // BRAMET_BENCH_FAKE_CPUS puts the fake on other cores (taskset), so
+        // the figures can show the client apart from the stand-in's own work.
+        std::vector<const gchar*> argv;
+        const char* cpus = std::getenv("BRAMET_BENCH_FAKE_CPUS");
+        if (cpus) {
+            argv = {"taskset", "-c", cpus};
+        }
+        argv.push_back(BRAMET_FAKE_GOOGLE);
+        if (stateDir) {
+            argv.push_back("--state-dir");
+            argv.push_back(dir.c_str());
+        }
+        argv.push_back(nullptr);
         gint out = -1;
-        if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+        const GSpawnFlags flags = cpus ? GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH)
+                                       : G_SPAWN_DO_NOT_REAP_CHILD;
+        if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv.data()), nullptr, flags, nullptr,
                                       nullptr, &pid, nullptr, &out, nullptr, nullptr)) {
             return;
         }
@@ -133,8 +152,7 @@ void BM_SyncDriveListTwentyThousandBlobs(benchmark::State& state) {
 BENCHMARK(BM_SyncDriveListTwentyThousandBlobs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SyncDriveUploadTwoThousandBlobsOfFourKilobytes(benchmark::State& state) {
-    test::TempDir dir;
-    SyncDriveFakeProcess google(dir.path());
+    SyncDriveFakeProcess google(std::nullopt);
     if (google.baseUrl.empty()) {
         state.SkipWithError("bramet-fake-google did not start");
         return;

@@ -407,7 +407,9 @@ int FakeGoogle::countOf(const std::string& method, const std::string& pathPrefix
     }));
 }
 
-std::string FakeGoogle::fileJson(const FakeDriveFile& file) const {
+std::string FakeGoogle::fileJson(const FakeDriveFile& file) const { return fileObject(file).dump(); }
+
+nlohmann::ordered_json FakeGoogle::fileObject(const FakeDriveFile& file) const {
     Json json;
     json["id"] = file.id;
     json["name"] = file.name;
@@ -419,7 +421,7 @@ std::string FakeGoogle::fileJson(const FakeDriveFile& file) const {
         for (const auto& [k, v] : file.appProperties) properties[k] = v;
         json["appProperties"] = properties;
     }
-    return json.dump();
+    return json;
 }
 
 void FakeGoogle::onRequest(SoupServer*, SoupServerMessage* message, const char* path, void* query, void* self) {
@@ -510,10 +512,15 @@ bool FakeGoogle::applyTransportFault(SoupServerMessage* message, const FakeRecor
                     l->fake->serve(l->message, l->request, l->kind, std::nullopt);
                     l->fake->_replaying = false;
                     soup_server_message_unpause(l->message);
-                    g_object_unref(l->message);
                     return G_SOURCE_REMOVE;
                 },
-                later, [](gpointer data) { delete static_cast<Later*>(data); });
+                later,
+                [](gpointer data) {
+                    // Also when the fake goes first: the message is let go either way.
+                    auto* l = static_cast<Later*>(data);
+                    g_object_unref(l->message);
+                    delete l;
+                });
             _timers.push_back(later->source);
             return true;
         }
@@ -821,7 +828,7 @@ void FakeGoogle::serveList(SoupServerMessage* message, const FakeRecordedRequest
     Json page;
     Json files = Json::array();
     for (std::size_t i = offset; i < matching.size() && i < offset + static_cast<std::size_t>(pageSize); ++i) {
-        files.push_back(Json::parse(fileJson(*matching[i])));
+        files.push_back(fileObject(*matching[i]));
     }
     if (offset + static_cast<std::size_t>(pageSize) < matching.size()) {
         page["nextPageToken"] = "page-" + std::to_string(offset + pageSize);

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
 
@@ -196,6 +198,7 @@ private:
 
     std::string nextTime();
     std::string fileJson(const FakeDriveFile& file) const;
+    nlohmann::ordered_json fileObject(const FakeDriveFile& file) const;
 
     SoupServer* _server = nullptr;
     int _port = 0;

@@ -283,9 +283,9 @@ TEST_F(BlobTransferTest, AKeyTheStoreLacksIsSkippedSilently) {
 
 // Property: whatever the faults, every key ends uploaded, failed with one
 // line, or not taken after an abort; nothing is uploaded twice. Fixed seeds;
-// BRAMET_LONG_PROPERTY_TESTS=1 runs many more.
+// BRAMET_SYNC_PROPERTY_LONG=1 runs many more.
 TEST_F(BlobTransferTest, AnyScriptOfFaultsLeavesEachKeyAccountedFor) {
-    const int rounds = std::getenv("BRAMET_LONG_PROPERTY_TESTS") ? 400 : 25;
+    const int rounds = std::getenv("BRAMET_SYNC_PROPERTY_LONG") ? 400 : 25;
     for (int seed = 1; seed <= rounds; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 random(static_cast<unsigned>(seed));

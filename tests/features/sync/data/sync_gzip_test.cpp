@@ -137,9 +137,9 @@ TEST(SyncGzip, TheMainLoopFormsGiveTheSameBytes) {
     EXPECT_THROW(refusing.result(), SyncFormatError);
 }
 
-// Seeds fixed; BRAMET_LONG_PROPERTY_TESTS=1 runs many more.
+// Seeds fixed; BRAMET_SYNC_PROPERTY_LONG=1 runs many more.
 TEST(SyncGzip, AnyBytesReadBackAndAnyCutIsRefused) {
-    const bool longMode = std::getenv("BRAMET_LONG_PROPERTY_TESTS") != nullptr;
+    const bool longMode = std::getenv("BRAMET_SYNC_PROPERTY_LONG") != nullptr;
     const int rounds = longMode ? 2000 : 60;
     for (int seed = 1; seed <= rounds; ++seed) {
         std::mt19937 random(static_cast<unsigned>(seed));

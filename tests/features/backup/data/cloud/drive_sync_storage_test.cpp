@@ -39,6 +39,11 @@ SyncStorageException storageFailureOf(Task<V> task) {
     try {
         task.result();
     } catch (const SyncStorageException& error) {
+        // Report lines and the log copy the message: never a header or a
+        // token (the fake's tokens all begin "access-").
+        EXPECT_EQ(error.message().find("Bearer"), std::string::npos) << error.message();
+        EXPECT_EQ(error.message().find("access-"), std::string::npos) << error.message();
+        EXPECT_EQ(error.message().find("Authorization"), std::string::npos) << error.message();
         return error;
     }
     ADD_FAILURE() << "no SyncStorageException";

@@ -32,7 +32,7 @@ std::string joinReportParts(const std::vector<std::string>& parts, std::string_v
     return out;
 }
 
-std::string_view stopCauseText(SyncStopCause cause) {
+std::string_view reportStopCauseText(SyncStopCause cause) {
     switch (cause) {
         case SyncStopCause::permission: return "permesso mancante";
         case SyncStopCause::formatTooNew: return "formato troppo nuovo";
@@ -169,7 +169,7 @@ std::vector<std::string> describeSyncReport(const SyncReport& report) {
 std::optional<std::string> describeSyncAuto(const std::optional<SyncAutoStatus>& status) {
     if (!status) return std::nullopt;
     if (status->held) return "Automatico: sospeso (" + *status->held + ")";
-    if (status->stopped) return "Automatico: fermo (" + std::string(stopCauseText(*status->stopped)) + ")";
+    if (status->stopped) return "Automatico: fermo (" + std::string(reportStopCauseText(*status->stopped)) + ")";
     if (status->backoff) {
         return "Automatico: in pausa per errori, prossimo controllo fra " + describeSyncInterval(*status->backoff);
     }

@@ -31,8 +31,10 @@ enum class SyncAutoReason { opening, foreground, localChange, news, pendingFiles
 // Why automation stopped its periodic work.
 enum class SyncStopCause { permission, formatTooNew, deviceIdCollision, unsupported };
 
-// The answer of a light check; the news check of the controller returns it too.
+// The answer of a light check. The controller's news check returns this
+// very enumeration under its own name, so nothing maps one onto the other.
 enum class SyncNewsResult { news, none, failed };
+using SyncNewsCheck = SyncNewsResult;
 
 std::string_view syncAutoReasonName(SyncAutoReason reason);
 std::string_view syncStopCauseName(SyncStopCause cause);

@@ -5,7 +5,6 @@
 // event log, with the titles of the awaited files.
 
 #include <benchmark/benchmark.h>
-
 #include <glib.h>
 
 #include <chrono>
@@ -124,11 +123,12 @@ AutoBenchReportInput autoBenchReportInput() {
         rows.emplace_back(RowId("song", song),
                           std::make_shared<SyncRow>(std::vector<SyncRow::Field>{
                               {"title", Reg(JsonValue("Canzone numero " + std::to_string(i)), Hlc(1, 0, node))}}));
-        rows.emplace_back(RowId("score", score),
-                          std::make_shared<SyncRow>(
-                              std::vector<SyncRow::Field>{{"song", Reg(JsonValue(song), Hlc(1, 0, node))},
-                                                          {"versionLabel", Reg(JsonValue("Live"), Hlc(1, 0, node))}},
-                              std::vector<ContentHead>{ContentHead("r" + std::to_string(i), key, {}, Hlc(2, 0, node))}));
+        rows.emplace_back(
+            RowId("score", score),
+            std::make_shared<SyncRow>(
+                std::vector<SyncRow::Field>{{"song", Reg(JsonValue(song), Hlc(1, 0, node))},
+                                            {"versionLabel", Reg(JsonValue("Live"), Hlc(1, 0, node))}},
+                std::vector<ContentHead>{ContentHead("r" + std::to_string(i), key, {}, Hlc(2, 0, node))}));
         in.waits.emplace_back("score", score, "content", key, since, PendingWaitHeld{.isNew = i % 3 == 0});
     }
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -143,9 +143,9 @@ AutoBenchReportInput autoBenchReportInput() {
     const DateTime at = DateTime::fromMillisecondsSinceEpoch(1'766'000'000'000);
     for (int e = 0; e < 15; ++e) {
         const DateTime end = DateTime::fromMillisecondsSinceEpoch(at.millisecondsSinceEpoch() + e * 20'000);
-        in.events = pushSyncEvent(in.events, e % 3 == 0 ? SyncEvent::connection(end, e % 2 == 0)
-                                                        : SyncEvent::round(end, at, SyncAutoReason::localChange, true,
-                                                                           true, &in.report));
+        in.events = pushSyncEvent(
+            in.events, e % 3 == 0 ? SyncEvent::connection(end, e % 2 == 0)
+                                  : SyncEvent::round(end, at, SyncAutoReason::localChange, true, true, &in.report));
     }
     return in;
 }

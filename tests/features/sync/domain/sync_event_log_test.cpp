@@ -17,7 +17,8 @@ DateTime eventLocal(int hour, int minute, int second) {
 
 TEST(SyncEventLog, KeepsTheFifteenNewestFirstWithoutChangingTheOldLog) {
     std::vector<SyncEvent> log;
-    for (int i = 0; i < 16; ++i) log = pushSyncEvent(log, SyncEvent::connection(DateTime::fromMillisecondsSinceEpoch(i * 1000), i % 2 == 0));
+    for (int i = 0; i < 16; ++i)
+        log = pushSyncEvent(log, SyncEvent::connection(DateTime::fromMillisecondsSinceEpoch(i * 1000), i % 2 == 0));
     ASSERT_EQ(log.size(), 15u);
     EXPECT_EQ(log.front().at, DateTime::fromMillisecondsSinceEpoch(15000));
     EXPECT_EQ(log.back().at, DateTime::fromMillisecondsSinceEpoch(1000));
@@ -71,8 +72,7 @@ TEST(SyncEventLog, RunLines) {
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"a full run",
-         SyncEvent::round(end, start, SyncAutoReason::localChange, true, true, &full),
+        {"a full run", SyncEvent::round(end, start, SyncAutoReason::localChange, true, true, &full),
          "14:03:07 giro (automatico: modifica locale) dalle 14:03:05, app primo piano → primo piano, uniti 1, "
          "blob giù 0 su 2, stato caricato, errori: Errore uno (+2)"},
         {"summaries in lower case, by hand, into the background",
@@ -82,11 +82,13 @@ TEST(SyncEventLog, RunLines) {
         {"an error of 60 characters stays whole, no count for one",
          SyncEvent::round(end, start, SyncAutoReason::news, false, false, &oneError),
          "14:03:07 giro (automatico: novità da Drive) dalle 14:03:05, app secondo piano → secondo piano, uniti 0, "
-         "blob giù 0 su 0, stato invariato, errori: " + sixty},
+         "blob giù 0 su 0, stato invariato, errori: " +
+             sixty},
         {"an error of 61 characters is cut to 57 and three dots",
          SyncEvent::round(end, start, SyncAutoReason::pendingFiles, true, true, &longError),
          "14:03:07 giro (automatico: file attesi) dalle 14:03:05, app primo piano → primo piano, uniti 0, "
-         "blob giù 0 su 0, stato invariato, errori: " + std::string(57, 'y') + "..."},
+         "blob giù 0 su 0, stato invariato, errori: " +
+             std::string(57, 'y') + "..."},
         {"no start time: the end time after dalle; failed before a report",
          SyncEvent::round(end, std::nullopt, SyncAutoReason::opening, true, true, nullptr, {"rete giù"}),
          "14:03:07 giro (automatico: apertura) dalle 14:03:07, app primo piano → primo piano, uniti 0, "
@@ -104,8 +106,9 @@ TEST(SyncEventLog, ARunEventTakesItsCountsFromTheReportAndAddsTheExtraErrors) {
     report.downloadedBlobs = 4;
     report.uploadedBlobs = 1;
     report.failures = {"uno"};
-    const auto event = SyncEvent::round(DateTime::fromMillisecondsSinceEpoch(2), DateTime::fromMillisecondsSinceEpoch(1),
-                                        SyncAutoReason::leaving, true, false, &report, {"due"});
+    const auto event =
+        SyncEvent::round(DateTime::fromMillisecondsSinceEpoch(2), DateTime::fromMillisecondsSinceEpoch(1),
+                         SyncAutoReason::leaving, true, false, &report, {"due"});
     EXPECT_EQ(event.kind, SyncEventKind::round);
     EXPECT_EQ(event.mergedCount, 2);
     EXPECT_EQ(event.blobsDown, 4);

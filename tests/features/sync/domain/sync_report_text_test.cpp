@@ -59,14 +59,19 @@ TEST(SyncReportText, FirstLinkAndTwinSummaries) {
     };
     const std::vector<Case> cases = {
         {"nothing", {}, "Primo collegamento: niente da abbinare", "Uniti doppioni"},
-        {"3 songs and 1 tag", {.canzoni = 3, .etichette = 1}, "Primo collegamento: 3 canzoni già presenti, 1 etichetta",
+        {"3 songs and 1 tag",
+         {.canzoni = 3, .etichette = 1},
+         "Primo collegamento: 3 canzoni già presenti, 1 etichetta",
          "Uniti 3 brani doppi, 1 etichetta"},
         {"only 2 versions", {.versioni = 2}, "Primo collegamento: 2 versioni", "Unite 2 versioni doppie"},
-        {"1 song and 2 setlists", {.canzoni = 1, .scalette = 2},
-         "Primo collegamento: 1 canzone già presente, 2 scalette", "Unito 1 brano doppio, 2 scalette"},
+        {"1 song and 2 setlists",
+         {.canzoni = 1, .scalette = 2},
+         "Primo collegamento: 1 canzone già presente, 2 scalette",
+         "Unito 1 brano doppio, 2 scalette"},
         {"4 versions only", {.versioni = 4}, "Primo collegamento: 4 versioni", "Unite 4 versioni doppie"},
         {"1 version", {.versioni = 1}, "Primo collegamento: 1 versione", "Unite 1 versione doppia"},
-        {"songs hide versions; every part in order", {.canzoni = 2, .versioni = 5, .etichette = 2, .raccolte = 1, .scalette = 1},
+        {"songs hide versions; every part in order",
+         {.canzoni = 2, .versioni = 5, .etichette = 2, .raccolte = 1, .scalette = 1},
          "Primo collegamento: 2 canzoni già presenti, 1 raccolta, 2 etichette, 1 scaletta",
          "Uniti 2 brani doppi, 1 raccolta, 2 etichette, 1 scaletta"},
         {"no songs or versions", {.raccolte = 2}, "Primo collegamento: 2 raccolte", "2 raccolte"},
@@ -248,9 +253,8 @@ TEST(SyncReportText, PendingTitlesAndTheirDevices) {
                                  ContentHead("r3", "k2", {}, Hlc(3, 0, "dev-c"))});
     const SyncRowPtr blankVersion = std::make_shared<SyncRow>(std::vector<SyncRow::Field>{
         {"song", pendingReg("gone", "dev-a")}, {"versionLabel", pendingReg("  ", "dev-a")}});
-    const SyncRowPtr setlist =
-        std::make_shared<SyncRow>(std::vector<SyncRow::Field>{{"cover", pendingReg("c8", "dev-b")},
-                                                              {"name", pendingReg("Sabato", "dev-b")}});
+    const SyncRowPtr setlist = std::make_shared<SyncRow>(
+        std::vector<SyncRow::Field>{{"cover", pendingReg("c8", "dev-b")}, {"name", pendingReg("Sabato", "dev-b")}});
     const SyncRowPtr unnamedSetlist =
         std::make_shared<SyncRow>(std::vector<SyncRow::Field>{{"cover", pendingReg("c7", "dev-b")}});
     const SyncState state({{RowId("song", "s1"), song},
@@ -270,8 +274,8 @@ TEST(SyncReportText, PendingTitlesAndTheirDevices) {
     const std::string since = "2024-01-01T00:00:00.000Z";
     const std::vector<Case> cases = {
         {"a new version: the last head with the key names the device",
-         PendingWait("score", "v1", "content", "k2", since, {.isNew = true}), "Versione «B» di «Sera» (nuova)",
-         "dev-c", "Telefono"},
+         PendingWait("score", "v1", "content", "k2", since, {.isNew = true}), "Versione «B» di «Sera» (nuova)", "dev-c",
+         "Telefono"},
         {"a device without a name", PendingWait("score", "v1", "content", "k1", since), "Versione «B» di «Sera»",
          "dev-a", std::nullopt},
         {"no head with the key", PendingWait("score", "v1", "content", "k9", since), "Versione «B» di «Sera»",

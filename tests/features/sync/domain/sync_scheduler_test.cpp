@@ -151,8 +151,9 @@ TEST(SyncScheduler, AChangeDuringARunGivesOneMoreRun) {
         SyncAutoReason followUp;
         milliseconds after;
     };
-    for (const Case& c : {Case{"foreground: debounced after the run", false, SyncAutoReason::localChange, milliseconds(500)},
-                          Case{"background: at once", true, SyncAutoReason::leaving, milliseconds(0)}}) {
+    for (const Case& c :
+         {Case{"foreground: debounced after the run", false, SyncAutoReason::localChange, milliseconds(500)},
+          Case{"background: at once", true, SyncAutoReason::leaving, milliseconds(0)}}) {
         SCOPED_TRACE(c.name);
         SchedulerRig rig;
         rig.holdRuns = true;
@@ -239,8 +240,8 @@ TEST(SyncScheduler, AResumeRunsOnlyWhenTheLastRunIsOlderThanThirtySeconds) {
         std::optional<milliseconds> sinceLastRun;  // none: no run yet
         bool runs;
     };
-    for (const Case& c : {Case{"30 s", seconds(30), false}, Case{"31 s", seconds(31), true},
-                          Case{"no run yet", std::nullopt, true}}) {
+    for (const Case& c :
+         {Case{"30 s", seconds(30), false}, Case{"31 s", seconds(31), true}, Case{"no run yet", std::nullopt, true}}) {
         SCOPED_TRACE(c.name);
         SchedulerRig rig;
         rig.scheduler->start(true, false);
@@ -305,7 +306,8 @@ TEST(SyncScheduler, FailingRunsCountAsStorageFailures) {
              c.fail(std::make_exception_ptr(std::runtime_error("boom")));
              return c.task();
          }},
-        {"reports a storage failure", [](SyncAutoReason) { return readyTask(SyncRoundOutcome{.ran = true, .storageFailed = true}); }},
+        {"reports a storage failure",
+         [](SyncAutoReason) { return readyTask(SyncRoundOutcome{.ran = true, .storageFailed = true}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,11 +479,13 @@ TEST(SyncScheduler, PausingWithPendingChangesRunsLeavingAtOnce) {
 
 TEST(SyncScheduler, TextForms) {
     EXPECT_EQ(SyncRoundOutcome{}.toString(), "SyncRoundOutcome(ran: false, stop: null, storageFailed: false)");
-    EXPECT_EQ((SyncRoundOutcome{.ran = true, .stop = SyncStopCause::deviceIdCollision, .storageFailed = true}.toString()),
-              "SyncRoundOutcome(ran: true, stop: deviceIdCollision, storageFailed: true)");
-    EXPECT_EQ(SyncAutoStatus{}.toString(), "SyncAutoStatus(foreground: true, stopped: null, held: null, backoff: null)");
-    EXPECT_EQ((SyncAutoStatus{.foreground = false, .stopped = SyncStopCause::permission, .held = "import",
-                              .backoff = seconds(60)}
+    EXPECT_EQ(
+        (SyncRoundOutcome{.ran = true, .stop = SyncStopCause::deviceIdCollision, .storageFailed = true}.toString()),
+        "SyncRoundOutcome(ran: true, stop: deviceIdCollision, storageFailed: true)");
+    EXPECT_EQ(SyncAutoStatus{}.toString(),
+              "SyncAutoStatus(foreground: true, stopped: null, held: null, backoff: null)");
+    EXPECT_EQ((SyncAutoStatus{
+                  .foreground = false, .stopped = SyncStopCause::permission, .held = "import", .backoff = seconds(60)}
                    .toString()),
               "SyncAutoStatus(foreground: false, stopped: permission, held: import, backoff: 60 s)");
 }

@@ -492,3 +492,42 @@ TEST(SyncScheduler, TextForms) {
 
 }  // namespace
 }  // namespace bramet
+
+namespace bramet {
+namespace {
+
+// The sync's own writes fire the change stream during its run: that echo
+// gives one more run after the debounce, and a run that writes nothing ends it.
+TEST(SyncScheduler, TheEchoOfARunsOwnWritesGivesOneMoreRunNeverALoop) {
+    test::FakeTimerSource timers;
+    std::function<void()> change;
+    std::vector<SyncAutoReason> runs;
+    SyncScheduler scheduler({.checkNews = [] { return readyTask(SyncNewsResult::none); },
+                             .hasWaits = [] { return false; },
+                             .localChanges =
+                                 [&](std::function<void()> l) {
+                                     change = std::move(l);
+                                     return SyncUnsubscribe([&] { change = nullptr; });
+                                 },
+                             .now = [] { return DateTime::fromMillisecondsSinceEpoch(0); },
+                             .publish = nullptr,
+                             .runRound =
+                                 [&](SyncAutoReason r) {
+                                     runs.push_back(r);
+                                     // The first run merges and writes; the next finds nothing to write.
+                                     if (runs.size() == 1) change();
+                                     return readyTask(SyncRoundOutcome{.ran = true});
+                                 },
+                             .timers = timers});
+    scheduler.start(true, false);
+    change();
+    timers.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(runs.size(), 1u);
+    timers.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(runs, (std::vector<SyncAutoReason>{SyncAutoReason::localChange, SyncAutoReason::localChange}));
+    timers.advance(std::chrono::seconds(10));
+    EXPECT_EQ(runs.size(), 2u);
+}
+
+}  // namespace
+}  // namespace bramet

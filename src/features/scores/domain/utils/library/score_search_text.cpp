@@ -48,7 +48,7 @@ char16_t foldVowel(char16_t c) {
     }
 }
 
-std::u16string collapseWhiteSpace(std::u16string_view text) {
+std::u16string collapseSearchWhiteSpace(std::u16string_view text) {
     static const text::Regex kWhitespaceRun(R"(\s+)");
     return std::u16string(text::trim(std::u16string_view(kWhitespaceRun.replaceAll(text, u" "))));
 }
@@ -60,12 +60,12 @@ std::optional<std::u16string> readable16(std::optional<std::string_view> chordPr
     std::u16string t = withoutTabBlocks(text::toUtf16(*chordPro));
     t = kDirective.replaceAll(t, u" ");
     t = kChord.replaceAll(t, u"");
-    t = collapseWhiteSpace(t);
+    t = collapseSearchWhiteSpace(t);
     if (t.empty()) return std::nullopt;
     return t;
 }
 
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
@@ -129,14 +129,14 @@ std::string ScoreSearchText::normalizeQuery(std::string_view query) {
         }
         return out;
     }
-    return text::toUtf8(fold(collapseWhiteSpace(text::toUtf16(query))));
+    return text::toUtf8(fold(collapseSearchWhiteSpace(text::toUtf16(query))));
 }
 
 std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string_view> chordPro,
                                                        std::string_view query) {
     const auto readable = readable16(chordPro);
     if (!readable) return std::nullopt;
-    const std::u16string q = fold(collapseWhiteSpace(text::toUtf16(query)));
+    const std::u16string q = fold(collapseSearchWhiteSpace(text::toUtf16(query)));
     if (q.empty()) return std::nullopt;
     const std::size_t a = fold(*readable).find(q);
     if (a == std::u16string::npos) return std::nullopt;
@@ -152,7 +152,7 @@ std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string
         const std::size_t space = r.find(u' ', start);
         if (space != std::u16string_view::npos && space < a) {
             start = space + 1;
-        } else if (isLowSurrogate(r[start])) {
+        } else if (isTrailSurrogate(r[start])) {
             --start;  // never begin inside a surrogate pair
         }
     }
@@ -162,7 +162,7 @@ std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string
         const std::size_t space = r.rfind(u' ', stop);
         if (space != std::u16string_view::npos && space > end) {
             stop = space;
-        } else if (stop > 0 && isLowSurrogate(r[stop])) {
+        } else if (stop > 0 && isTrailSurrogate(r[stop])) {
             --stop;  // never end inside a surrogate pair
         }
     }

@@ -28,7 +28,7 @@ namespace bramet {
 
 namespace {
 
-constexpr std::string_view kTag = "UGImport";
+constexpr std::string_view kClassicCountryIndexStoreTag = "UGImport";
 
 struct Loaded {
     std::shared_ptr<const ClassicCountryIndex> shipped;
@@ -166,7 +166,7 @@ Task<ClassicCountryIndexSnapshot> ClassicCountryIndexStore::loadOf(const std::sh
         });
         Loaded loaded = co_await reading;
         if (loaded.additionsError) {
-            AppLogger::warning("classic_country_additions_read " + *loaded.additionsError, kTag);
+            AppLogger::warning("classic_country_additions_read " + *loaded.additionsError, kClassicCountryIndexStoreTag);
         }
         state->current = ClassicCountryIndexSnapshot{loaded.shipped, loaded.additions};
         state->lastCheck = loaded.lastCheck;
@@ -240,7 +240,7 @@ Task<int> ClassicCountryIndexStore::runRefresh(std::shared_ptr<State> state) {
                 state->changeAdditions([&](ClassicCountryIndex& index) { index.skip(page); });
             } else {
                 // Tried again by a later run: the page stays new.
-                AppLogger::warning("classic_country_page " + page + " " + e.what(), kTag);
+                AppLogger::warning("classic_country_page " + page + " " + e.what(), kClassicCountryIndexStoreTag);
             }
             continue;
         } catch (...) {
@@ -286,7 +286,7 @@ Task<void> ClassicCountryIndexStore::refreshIfStale() {
         auto refreshing = refreshOf(state);
         co_await refreshing;
     } catch (...) {
-        AppLogger::warning("classic_country_refresh " + errorText(std::current_exception()), kTag);
+        AppLogger::warning("classic_country_refresh " + errorText(std::current_exception()), kClassicCountryIndexStoreTag);
     }
 }
 

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr LogTag kTag = "BackupProvider";
+constexpr LogTag kBackupProviderTag = "BackupProvider";
 
 std::string textOf(const std::exception_ptr& error) {
     try {
@@ -135,7 +135,7 @@ Task<> BackupController::exportBackup(ExportOptions options) {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("Backup export failed", error, kTag);
+        AppLogger::error("Backup export failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::exportError);
     }
@@ -149,14 +149,14 @@ Task<std::vector<BackupInfo>> BackupController::getLocalBackups() {
         try {
             list = scanBackupFolder(folder);
         } catch (const std::exception& e) {
-            AppLogger::error("Listing local backups failed", e, kTag);
+            AppLogger::error("Listing local backups failed", e, kBackupProviderTag);
         }
         // One archive after another: summaries read whole JSON documents.
         for (auto& info : list) {
             try {
                 info.summary = service->getZipContentSummary(info.path);
             } catch (const std::exception& e) {
-                AppLogger::error("Error loading summary for " + info.path, e, kTag);
+                AppLogger::error("Error loading summary for " + info.path, e, kBackupProviderTag);
             }
         }
         return list;
@@ -212,7 +212,7 @@ Task<> BackupController::readBackup(std::string path) {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("Reading backup failed", error, kTag);
+        AppLogger::error("Reading backup failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::restoreError);
     }
@@ -281,7 +281,7 @@ Task<> BackupController::executeRestore() {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("Restore failed", error, kTag);
+        AppLogger::error("Restore failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::restoreError);
     }
@@ -306,7 +306,7 @@ Task<> BackupController::exportChordProLibrary(ChordProLibraryRequest request) {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("ChordPro export failed", error, kTag);
+        AppLogger::error("ChordPro export failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::exportError);
     }
@@ -394,7 +394,7 @@ const Provider<BackupController> backupProvider{"backup", [](ProviderScope& scop
         awake = scope.share(screenAwakeProvider);
     } catch (const std::exception& e) {
         // A scope without a window (tools, some tests): the screen is not held.
-        AppLogger::warning(std::string("backup_screen_awake_unavailable: ") + e.what(), kTag);
+        AppLogger::warning(std::string("backup_screen_awake_unavailable: ") + e.what(), kBackupProviderTag);
     }
     auto exporter = scope.share(chordProLibraryExporterProvider);
     auto* filters = &scope.get(setlistFilterProvider);
@@ -423,7 +423,7 @@ const Provider<BackupController> backupProvider{"backup", [](ProviderScope& scop
                 if (crash) {
                     auto turnOn = crash->setEnabled(true);
                     turnOn.onDone([turnOn, crashSwitch] {
-                        if (turnOn.failed()) AppLogger::warning("crash_reporting_default_not_restored", kTag);
+                        if (turnOn.failed()) AppLogger::warning("crash_reporting_default_not_restored", kBackupProviderTag);
                         crashSwitch->refresh();
                     });
                 }

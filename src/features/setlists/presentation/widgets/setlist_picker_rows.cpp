@@ -17,7 +17,7 @@ namespace bramet {
 
 namespace {
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+void rowRoundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
     cr->begin_new_sub_path();
     cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
     cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
@@ -26,7 +26,7 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->close_path();
 }
 
-void setArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
+void setRowArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
     cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                         ((argb >> 24) & 0xFF) / 255.0);
 }
@@ -36,7 +36,7 @@ void setRole(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const
     cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
 }
 
-std::uint32_t argbOf(const Gdk::RGBA& c) {
+std::uint32_t rowArgbOf(const Gdk::RGBA& c) {
     auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
     return byte(c.get_alpha()) << 24 | byte(c.get_red()) << 16 | byte(c.get_green()) << 8 | byte(c.get_blue());
 }
@@ -81,10 +81,10 @@ SelectionPickerConfig<Setlist, std::string>::RowPainter setlistPickerRowPainter(
         const auto colors = setlistColors(setlist.name, theme && theme->isDark());
         constexpr double kCover = 48;
         const double top = (state.height - kCover) / 2;
-        roundedRect(cr, 12, top, kCover, kCover, 14);
-        setArgb(cr, colors.background);
+        rowRoundedRect(cr, 12, top, kCover, kCover, 14);
+        setRowArgb(cr, colors.background);
         cr->fill_preserve();
-        setArgb(cr, colors.frame);
+        setRowArgb(cr, colors.frame);
         cr->set_line_width(1);
         cr->stroke();
         paintAppIcon(cr->cobj(), "queue_music", 12 + 10, top + 10, kCover - 20, colors.frame);
@@ -108,7 +108,7 @@ SelectionPickerConfig<SetlistTag, std::string>::RowPainter folderPickerRowPainte
         paintHover(cr, canvas, state);
         paintSelectionDisc(cr, canvas, 24, state.height / 2, 16, position, false);
         paintAppIcon(cr->cobj(), getFolderIcon(folder.iconName), 56, state.height / 2 - 12, 24,
-                     argbOf(styleColor(canvas, "primary")));
+                     rowArgbOf(styleColor(canvas, "primary")));
         auto layout = canvas.create_pango_layout(folder.name);
         int tw = 0, th = 0;
         layout->get_pixel_size(tw, th);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include <unordered_set>
+#include <nlohmann/json.hpp>
 
 namespace bramet {
 namespace {

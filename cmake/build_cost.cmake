@@ -1,0 +1,142 @@
+# What a clean build costs: precompiled headers and unity batches.
+#
+# A GUI file spends most of its time in gtkmm's headers, a test file in
+# gtest's and gmock's, every file in the standard library's: each target
+# parses them once into a precompiled header instead of once per file. The
+# domain and data layers get headers of their own without GTK, so the domain
+# still builds on a machine without it.
+#
+# Unity batches compile several files of a target as one, so the headers they
+# share are read (and their templates instantiated) once per batch. A file that
+# cannot share a batch is fixed at the cause where possible; otherwise it is
+# left out by its file name (BRAMET_UNITY_EXCLUDED below), which survives a move.
+
+option(BRAMET_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
+option(BRAMET_UNITY_BUILD "Compile the sources of a target in batches" ON)
+# Measured on sample windows of the sources (CPU of the batches against the
+# files compiled alone, precompiled headers in both): the app library's 4: 70 %,
+# 8: 50-65 %, 16: 45-63 %; 32 domain tests in batches of 8: 82 s, 16: 67 s,
+# 32: 63 s. A batch of 8 keeps a touched screen's rebuild short; the tests,
+# which nobody rebuilds one by one, take 16.
+set(BRAMET_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a unity batch in the libraries")
+set(BRAMET_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Files of a unity batch in the test binaries")
+# Test code may be optimised less than the library it checks: the library's
+# flags stay as the build type sets them.
+set(BRAMET_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the tests' own code (empty: the build type's)")
+
+# A program that links a shared library of the build (the app library, the
+# engine) is not linked again when only that library changed: it binds to the
+# library at start, and a change of a header it uses recompiles it anyway. A
+# change to one screen then costs its compile and one link, not one link per
+# test binary.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
+# The standard headers most files include.
+set(BRAMET_PCH_STANDARD
+  <algorithm> <array> <chrono> <cmath> <cstddef> <cstdint> <cstdlib> <deque> <exception>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <stdexcept>
+  <string> <string_view> <unordered_map> <unordered_set> <utility> <variant> <vector>)
+# Plain C++ layers: no GTK or GLib here.
+set(BRAMET_PCH_DOMAIN ${BRAMET_PCH_STANDARD} <nlohmann/json.hpp> <fmt/format.h>)
+# Not nlohmann-json: a file that includes it instantiates its parser whether
+# it reads JSON or not (about 2 s, precompiled or not). A batch of the plain
+# layers or the tests pays that once; most app files never include it, and
+# the app's screens compile alone.
+set(BRAMET_PCH_APP ${BRAMET_PCH_STANDARD} <fmt/format.h> <glibmm.h> <giomm.h> <gtkmm.h> <sigc++/sigc++.h>)
+set(BRAMET_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# bramet_precompile(<target> <header>...): the target's own precompiled header.
+function(bramet_precompile target)
+  if(BRAMET_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# bramet_unity(<target> [SIZE <batch size>] [ALONE <file name regex>]):
+# compile the target in unity batches; files whose name matches ALONE compile
+# on their own.
+function(bramet_unity target)
+  if(NOT BRAMET_UNITY_BUILD)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SIZE;ALONE" "")
+  set(size ${BRAMET_UNITY_BATCH_SIZE})
+  if(arg_SIZE)
+    set(size ${arg_SIZE})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${size})
+  # GCC takes every file of a batch for an included header and warns when a
+  # coroutine frame or a class of it holds a type of the file's anonymous
+  # namespace, which is fine in a source file.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME)
+    if(name IN_LIST BRAMET_UNITY_EXCLUDED OR (arg_ALONE AND name MATCHES "${arg_ALONE}"))
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# The app library's screens compile alone: a change to one costs its own
+# compile and the library's link, not a batch's (on a busy machine the batch
+# of 8 that held the backup screen took 56 s of one core, the screen alone 21).
+set(BRAMET_UNITY_ALONE_SCREENS "_(view|page|screen|route|sheet)\\.cpp$")
+
+# Files that compile alone, by file name, each with its reason. Files with
+# definitions or options of their own (the version, the build's settings) are
+# left out by CMake itself. tools/unity_check/unity_clashes.py lists the
+# file-local names that two files of a target share.
+set(BRAMET_UNITY_EXCLUDED
+  # Also built into the runner's own library: a program that links both
+  # archives takes it from the runner's, and would get the copy of a domain
+  # batch too, with the batch's other files, which then clash with it.
+  app_data_directory.cpp
+  # Include X11's headers, whose macros (None, Status, Bool, ...) would reach
+  # the later files of a batch.
+  interactive_viewer_gui_test.cpp
+  runner_program_test.cpp
+)
+
+# A batch of GUI tests takes up to about 2 GB to compile: on a machine with
+# many cores and little memory per core, fewer of them run at once than the
+# build's jobs (Ninja only).
+cmake_host_system_information(RESULT BRAMET_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR BRAMET_TEST_COMPILE_JOBS "${BRAMET_MEMORY_MB} / 2048")
+if(BRAMET_TEST_COMPILE_JOBS LESS 1)
+  set(BRAMET_TEST_COMPILE_JOBS 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS bramet_test_compile=${BRAMET_TEST_COMPILE_JOBS})
+
+# The test binaries share one precompiled header per kind instead of each
+# building its own: a target that holds it, compiled with the test binaries'
+# flags (position-independent executables), and reused by every binary.
+function(bramet_test_pch_holder name)
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE ${BRAMET_TEST_OPTIMIZATION})
+endfunction()
+
+# bramet_test_code(<target>): code that only tests run, optimised as such.
+function(bramet_test_code target)
+  if(BRAMET_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${BRAMET_TEST_OPTIMIZATION})
+  endif()
+endfunction()
+
+# bramet_test_build_cost(<test target> <holder>): a test binary's flags,
+# shared precompiled header and unity batches.
+function(bramet_test_build_cost target holder)
+  bramet_test_code(${target})
+  set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE bramet_test_compile)
+  if(BRAMET_PRECOMPILED_HEADERS AND TARGET ${holder})
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+    # Precompiled, gtest's macros no longer count as a system header's, and
+    # GCC flags the else of an assertion written under an if without braces.
+    target_compile_options(${target} PRIVATE -Wno-dangling-else)
+  endif()
+  bramet_unity(${target} SIZE ${BRAMET_TEST_UNITY_BATCH_SIZE})
+endfunction()

@@ -2,6 +2,7 @@
 # make test  : install what is missing, build, run every test (GUI tests under Xvfb)
 # make bench : build and run the benchmarks
 # make sanitize : build with AddressSanitizer and UBSan, run every test under them
+# make fuzz  : fuzz the sync state codec with libFuzzer (FUZZ_SECONDS, 600 by default)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Line tables only (-g1): backtraces keep file and line, and the build is a third
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
-.PHONY: deps configure build run test bench sanitize clean
+.PHONY: deps configure build run test bench sanitize fuzz clean
 
 deps:
 	./scripts/install_deps.sh
@@ -53,5 +54,18 @@ sanitize: deps
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
 		ctest --output-on-failure -j $(SANITIZE_JOBS) --timeout 1800
 
+# Its own small clang tree over the sync model alone; the corpus grows in
+# $(BUILD)-fuzz/corpus from the checked-in seeds.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	command -v clang++ >/dev/null || apt-get install -y clang
+	cmake -S fuzz -B $(BUILD)-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target sync_state_codec_fuzz
+	mkdir -p $(BUILD)-fuzz/corpus
+	cp -n fuzz/seeds/sync_state_codec/* $(BUILD)-fuzz/corpus/
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		./$(BUILD)-fuzz/sync_state_codec_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+		-max_len=65536 $(BUILD)-fuzz/corpus
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz

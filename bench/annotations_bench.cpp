@@ -1,6 +1,7 @@
 // Ink: the blob of 2,000 strokes of 200 points each way, one page painted
-// with 500 strokes, and the first read of a version's ink in a library of
-// 10,000 songs (on the database worker).
+// with 500 strokes (once, and frame after frame through its layer), and the
+// first read of a version's ink in a library of 10,000 songs (on the
+// database worker).
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -11,7 +12,9 @@
 #include "bench_library.hpp"
 #include "features/annotations/data/sqlite_annotation_repository.hpp"
 #include "features/annotations/domain/annotation_codec.hpp"
-#include "features/annotations/presentation/annotation_strokes_painter.hpp"
+#include "features/viewer/presentation/annotations/annotation_controller.hpp"
+#include "features/viewer/presentation/annotations/annotation_strokes_painter.hpp"
+#include "features/viewer/presentation/annotations/pdf_annotation_pages.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -59,6 +62,26 @@ void BM_AnnotationPaintPage(benchmark::State& state) {
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_AnnotationPaintPage)->Unit(benchmark::kMillisecond);
+
+void BM_AnnotationPaintPageFrames(benchmark::State& state) {
+    // The same page as it is painted frame after frame while the view scrolls
+    // or the live stroke moves: its 500 strokes have not changed.
+    AnnotationController controller;
+    PdfAnnotationPages pages;
+    const PageRect rect{8, 8, 595, 842};
+    PdfPageAnnotationLayer layer(controller, pages, rect, 0);
+    StrokeList all = strokes(2000, 40);  // 500 on each of four pages
+    controller.load(all);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 611, 858);
+    cairo_t* cr = cairo_create(surface);
+    for (auto _ : state) {
+        layer.paint(cr, rect);
+        cairo_surface_flush(surface);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_AnnotationPaintPageFrames)->Unit(benchmark::kMillisecond);
 
 void BM_AnnotationFirstRead(benchmark::State& state) {
     static test::TempDir dir;

@@ -1,8 +1,11 @@
 // Backups at the size of a large songbook (10,000 songs): the "Backup and
 // devices" page's first frame over 50 local archives (their summaries are
 // read after it, off the main loop) and the time until all 50 are listed;
-// the ChordPro export of the whole library; the factory reset. The page
-// needs a display (run under xvfb-run); skipped without one.
+// the ChordPro export of the whole library; the factory reset; a restore
+// of 1,000, 5,000 and 11,000 files, whose time per file stays flat; the
+// export, summary, preview and restore of 1,000 and 10,000 songs, and how
+// long a screen's query waits while "Back up now" runs (goal: under 50 ms).
+// The page needs a display (run under xvfb-run); skipped without one.
 
 #include <benchmark/benchmark.h>
 #include <gtkmm/offscreenwindow.h>
@@ -10,15 +13,17 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "bench_gtk.hpp"
 #include "bench_library.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/database_connection.hpp"
 #include "core/data/services/app_file_cleanup_service.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
@@ -27,8 +32,9 @@
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/data/services/zip_chordpro_export_service.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
+#include "features/backup/data/backup_test_archives.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -196,6 +202,138 @@ void BM_FactoryResetTenThousandSongs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FactoryResetTenThousandSongs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A restore into an empty library of an archive of N PDF versions, each
+// with its file: the versions' rows, the files and the restore journal.
+// items_per_second should stay about the same from 1,000 to 11,000 files.
+void BM_RestoreFiles(benchmark::State& state) {
+    const int files = static_cast<int>(state.range(0));
+    test::TempDir dir;
+    const auto archive = dir.path() / "in.bramet";
+    {
+        LibraryManifest m;
+        test::ZipEntries entries;
+        for (int i = 0; i < files; ++i) {
+            auto e = test::textVersion("p-" + std::to_string(i), "Sheet " + std::to_string(i));
+            e.contentType = "pdf";
+            e.textRawChordPro.reset();
+            e.pdfLocalPath = "/elsewhere/p.pdf";
+            m.scores.push_back(e);
+            entries.emplace_back("pdfs/p-" + std::to_string(i) + ".pdf", "%PDF-1.4 " + std::to_string(i));
+        }
+        test::writeZip(archive, test::archiveOf(m, std::nullopt, entries));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            test::TempDir target;
+            AppDatabase db(openDatabaseConnection(target.path()));
+            ZipBackupService service(
+                db, ZipBackupServiceOptions{.appDataFolder = target.path() / "data", .temporaryFolder = target.path() / "tmp"});
+            auto content = service.readBackupZip(archive);
+            state.ResumeTiming();
+            service.executeRestore(content.library, *content.zip, [](int, int) {}, {}, false, "Shared");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * files);
+}
+BENCHMARK(BM_RestoreFiles)->Arg(1'000)->Arg(5'000)->Arg(11'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A library of N one-version songs with the backup service over it.
+struct SongLibrary {
+    test::TempDir dir;
+    AppDatabase db{openDatabaseConnection(dir.path())};
+    ZipBackupService service{
+        db, ZipBackupServiceOptions{.appDataFolder = dir.path() / "data", .temporaryFolder = dir.path() / "tmp"}};
+    explicit SongLibrary(int songs) { bench::insertLibrary(db, kSongText, songs); }
+    void removeBackups() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir.path() / "data" / "backups", ec);
+    }
+};
+
+void BM_BackupExport(benchmark::State& state) {
+    SongLibrary lib(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        lib.service.exportBackup({});
+        state.PauseTiming();
+        lib.removeBackups();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BackupExport)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_BackupSummary(benchmark::State& state) {
+    SongLibrary lib(static_cast<int>(state.range(0)));
+    const auto path = lib.service.exportBackup({}).path;
+    int versions = 0;
+    for (auto _ : state) versions = lib.service.getZipContentSummary(path).totalScores;
+    if (versions != state.range(0)) state.SkipWithError("the summary miscounted");
+}
+BENCHMARK(BM_BackupSummary)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The preview of restoring a library's own backup into it.
+void BM_BackupPreview(benchmark::State& state) {
+    SongLibrary lib(static_cast<int>(state.range(0)));
+    auto content = lib.service.readBackupZip(lib.service.exportBackup({}).path);
+    int identical = 0;
+    for (auto _ : state) identical = lib.service.previewRestore(content.library, *content.zip, true, false).identicalScores;
+    if (identical != state.range(0)) state.SkipWithError("the preview miscounted");
+}
+BENCHMARK(BM_BackupPreview)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A library's backup restored into an empty library.
+void BM_BackupRestoreSongs(benchmark::State& state) {
+    SongLibrary lib(static_cast<int>(state.range(0)));
+    const auto path = lib.service.exportBackup({}).path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            test::TempDir target;
+            AppDatabase db(openDatabaseConnection(target.path()));
+            ZipBackupService service(
+                db, ZipBackupServiceOptions{.appDataFolder = target.path() / "data", .temporaryFolder = target.path() / "tmp"});
+            auto content = service.readBackupZip(path);
+            state.ResumeTiming();
+            service.executeRestore(content.library, *content.zip, [](int, int) {}, {}, false, "Shared");
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BackupRestoreSongs)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The longest a screen's query (a page of the library list) waits on the
+// database worker while a backup of 10,000 songs is made beside it. The
+// reported time is that longest wait.
+void BM_ScreenQueryDuringExport(benchmark::State& state) {
+    SongLibrary lib(10'000);
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::thread exporter([&] {
+            lib.service.exportBackup({});
+            done = true;
+        });
+        std::chrono::nanoseconds longest{0};
+        int queries = 0;
+        while (!done) {
+            const auto start = std::chrono::steady_clock::now();
+            lib.db.run([](DatabaseSession& s) {
+                return s.select("SELECT uuid, title FROM songs WHERE deleted_at IS NULL ORDER BY title LIMIT 50").size();
+            }).get();
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
+            ++queries;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        exporter.join();
+        state.SetIterationTime(std::chrono::duration<double>(longest).count());
+        state.counters["queries"] = queries;
+        lib.removeBackups();
+    }
+}
+BENCHMARK(BM_ScreenQueryDuringExport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 }  // namespace bramet

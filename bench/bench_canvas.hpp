@@ -9,10 +9,10 @@
 #include <chrono>
 
 #include "bench_data.hpp"
-#include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
-#include "features/scores/presentation/viewer/layout/line_context.hpp"
-#include "features/scores/presentation/viewer/paint/pango_text_measurer.hpp"
-#include "features/scores/presentation/viewer/paint/sheet_painter.hpp"
+#include "features/viewer/presentation/layout/chordpro_sheet_layout.hpp"
+#include "features/viewer/presentation/layout/line_context.hpp"
+#include "features/viewer/presentation/paint/pango_text_measurer.hpp"
+#include "features/viewer/presentation/paint/sheet_painter.hpp"
 
 namespace bramet::bench {
 

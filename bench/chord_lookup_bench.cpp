@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "core/utils/asset_bundle.hpp"
-#include "features/scores/domain/models/chord_diagram/chord_choices.hpp"
-#include "features/scores/domain/services/chord_diagram_repository.hpp"
-#include "features/scores/domain/utils/chords/chord_parser.hpp"
+#include "features/songs/domain/models/chord_diagram/chord_choices.hpp"
+#include "features/songs/domain/services/chord_diagram_repository.hpp"
+#include "features/songs/domain/utils/chords/chord_parser.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "bench_canvas.hpp"
 #include "core/utils/asset_bundle.hpp"
-#include "features/scores/domain/services/chord_diagram_repository.hpp"
-#include "features/scores/domain/utils/chords/chord_parser.hpp"
-#include "features/scores/presentation/viewer/diagrams/chord_tiles.hpp"
-#include "features/scores/presentation/viewer/layout/chord_strip_layout.hpp"
+#include "features/songs/domain/services/chord_diagram_repository.hpp"
+#include "features/songs/domain/utils/chords/chord_parser.hpp"
+#include "features/viewer/presentation/diagrams/chord_tiles.hpp"
+#include "features/viewer/presentation/layout/chord_strip_layout.hpp"
 
 namespace bramet::bench {
 namespace {

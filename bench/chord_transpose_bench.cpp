@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_data.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
 
 namespace {
 

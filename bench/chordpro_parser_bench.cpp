@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bench_data.hpp"
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
 
 namespace {
 

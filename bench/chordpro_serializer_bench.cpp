@@ -7,10 +7,10 @@
 #include <string>
 
 #include "bench_data.hpp"
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
-#include "features/scores/domain/serializers/chordpro_serializer.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/chords/used_chords.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/serializers/chordpro_serializer.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/chords/used_chords.hpp"
 
 namespace {
 

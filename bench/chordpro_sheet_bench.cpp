@@ -6,9 +6,9 @@
 #include <cairo.h>
 
 #include "bench_canvas.hpp"
-#include "features/scores/domain/utils/reading/fit_plan.hpp"
-#include "features/scores/presentation/viewer/paint/pango_text_measurer.hpp"
-#include "features/scores/presentation/viewer/paint/sheet_painter.hpp"
+#include "features/songs/domain/utils/reading/fit_plan.hpp"
+#include "features/viewer/presentation/paint/pango_text_measurer.hpp"
+#include "features/viewer/presentation/paint/sheet_painter.hpp"
 
 namespace bramet::bench {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "bench_data.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chords_over_lyrics.hpp"
-#include "features/scores/domain/utils/chordpro/chordpro_visual_converter.hpp"
+#include "features/songs/domain/parsers/chords_over_lyrics.hpp"
+#include "features/songs/domain/utils/chordpro/chordpro_visual_converter.hpp"
 
 namespace {
 

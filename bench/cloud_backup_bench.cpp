@@ -17,8 +17,8 @@
 
 #include "core/data/network/main_loop_wait.hpp"
 #include "core/data/network/soup_http_client.hpp"
-#include "features/cloud/data/desktop_drive_authenticator.hpp"
-#include "features/cloud/data/drive_api_client.hpp"
+#include "features/backup/data/cloud/desktop_drive_authenticator.hpp"
+#include "features/backup/data/cloud/drive_api_client.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

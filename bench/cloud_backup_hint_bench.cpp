@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "features/cloud/domain/cloud_backup_hint.hpp"
+#include "features/backup/domain/cloud/cloud_backup_hint.hpp"
 
 namespace bramet {
 namespace {

@@ -18,8 +18,8 @@
 #include "core/data/database/date_time_codec.hpp"
 #include "core/text/text.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
-#include "features/collections/domain/booklet_number.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/domain/booklet_number.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

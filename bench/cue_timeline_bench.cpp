@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
-#include "features/scores/domain/models/listen_cue.hpp"
-#include "features/scores/domain/utils/reading/cue_timeline.hpp"
+#include "features/songs/domain/models/listen_cue.hpp"
+#include "features/songs/domain/utils/reading/cue_timeline.hpp"
 
 namespace {
 

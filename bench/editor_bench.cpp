@@ -8,10 +8,10 @@
 
 #include "bench_data.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/editor/editor_session_text.hpp"
-#include "features/scores/domain/editor/paste_converters.hpp"
-#include "features/scores/presentation/editor/providers/editor_state_notifier.hpp"
-#include "features/scores/presentation/editor/widgets/chordpro_highlight_controller.hpp"
+#include "features/editor/domain/editor_session_text.hpp"
+#include "features/editor/domain/paste_converters.hpp"
+#include "features/editor/presentation/providers/editor_state_notifier.hpp"
+#include "features/editor/presentation/widgets/chordpro_highlight_controller.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <gtkmm/offscreenwindow.h>
 
 #include "core/presentation/widgets/sheet_host.hpp"
-#include "features/scores/domain/utils/library/suggest_artists.hpp"
-#include "features/scores/presentation/fields/duration_input_sheet.hpp"
-#include "features/scores/presentation/fields/key_selection_sheet.hpp"
-#include "features/scores/presentation/fields/song_details_sheet.hpp"
-#include "features/scores/presentation/fields/time_signature_sheet.hpp"
-#include "features/scores/presentation/versions/version_display.hpp"
+#include "features/songs/domain/utils/library/suggest_artists.hpp"
+#include "features/songs/presentation/fields/duration_input_sheet.hpp"
+#include "features/songs/presentation/fields/key_selection_sheet.hpp"
+#include "features/songs/presentation/fields/song_details_sheet.hpp"
+#include "features/songs/presentation/fields/time_signature_sheet.hpp"
+#include "features/viewer/presentation/versions/version_display.hpp"
 #include "l10n/app_messages.hpp"
 
 namespace {

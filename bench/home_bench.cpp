@@ -15,11 +15,11 @@
 #include "bench_gtk.hpp"
 #include "bench_library.hpp"
 #include "core/data/database/database_connection.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
-#include "features/cloud/presentation/cloud_backup_hint_controller.hpp"
-#include "features/scores/presentation/home/homepage.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/backup/presentation/cloud/cloud_backup_hint_controller.hpp"
+#include "features/library/presentation/home/homepage.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

@@ -21,7 +21,7 @@
 #include "core/data/database/database_connection.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "core/utils/freed_memory.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "support/resident_memory.hpp"
 #include "support/test_paths.hpp"
 

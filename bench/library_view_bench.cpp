@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/theme/app_theme.hpp"
-#include "features/scores/presentation/library/library_view.hpp"
-#include "features/scores/presentation/library/score_row_painter.hpp"
+#include "features/library/presentation/library_view.hpp"
+#include "features/library/presentation/score_row_painter.hpp"
 
 namespace bramet {
 namespace {

@@ -13,9 +13,9 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
-#include "features/scores/presentation/listening/player_controls.hpp"
-#include "features/scores/presentation/listening/playback_clock.hpp"
-#include "features/scores/presentation/listening/video_edge_seek_bar.hpp"
+#include "features/listening/presentation/player_controls.hpp"
+#include "features/listening/presentation/playback_clock.hpp"
+#include "features/listening/presentation/video_edge_seek_bar.hpp"
 #include "l10n/app_messages.hpp"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "bench_data.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/reading/score_blocks.hpp"
-#include "features/scores/domain/utils/reading/visible_score_lines.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/reading/score_blocks.hpp"
+#include "features/songs/domain/utils/reading/visible_score_lines.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/database_connection.hpp"
 #include "core/data/database/date_time_codec.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

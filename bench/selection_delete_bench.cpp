@@ -13,7 +13,7 @@
 #include "bench_await.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/date_time_codec.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

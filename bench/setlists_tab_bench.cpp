@@ -19,7 +19,7 @@
 
 #include "bench_gtk.hpp"
 #include "core/layout/scaffold_with_nav_bar.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/date_time_codec.hpp"
 #include "core/providers/app_providers.hpp"

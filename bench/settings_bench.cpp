@@ -15,14 +15,14 @@
 #include "bench_gtk.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/database_connection.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
-#include "features/settings/presentation/views/settings_customization_view.hpp"
-#include "features/settings/presentation/views/settings_view.hpp"
+#include "features/settings_screens/presentation/views/settings_customization_view.hpp"
+#include "features/settings_screens/presentation/views/settings_view.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

@@ -7,11 +7,11 @@
 #include <cairo.h>
 
 #include "bench_data.hpp"
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
-#include "features/scores/domain/utils/reading/visible_score_lines.hpp"
-#include "features/scores/presentation/viewer/layout/sheet_layout.hpp"
-#include "features/scores/presentation/viewer/paint/pango_text_measurer.hpp"
-#include "features/scores/presentation/viewer/paint/sheet_painter.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/utils/reading/visible_score_lines.hpp"
+#include "features/viewer/presentation/layout/sheet_layout.hpp"
+#include "features/viewer/presentation/paint/pango_text_measurer.hpp"
+#include "features/viewer/presentation/paint/sheet_painter.hpp"
 
 namespace bramet::bench {
 namespace {

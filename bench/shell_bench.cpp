@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/providers/score_memory_cache.hpp"
+#include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/router/app_route_table.hpp"
 #include "core/router/router.hpp"
 #include "core/router/wide_form.hpp"

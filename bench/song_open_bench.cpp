@@ -14,8 +14,8 @@
 #include "bench_data.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/date_time_codec.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/presentation/viewer/layout/chordpro_sheet_layout.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/viewer/presentation/layout/chordpro_sheet_layout.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "features/scores/domain/utils/tab/tab_staff_drawing.hpp"
+#include "features/songs/domain/utils/tab/tab_staff_drawing.hpp"
 
 // The viewer parses every tab block on each build of the sheet and draws
 // each system once per painter: a riff of two six-string systems, 80 columns.

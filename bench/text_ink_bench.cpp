@@ -10,13 +10,13 @@
 #include <cmath>
 
 #include "bench_data.hpp"
-#include "features/annotations/presentation/text_annotation_layer.hpp"
-#include "features/annotations/presentation/text_line_geometry.hpp"
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
-#include "features/scores/domain/utils/reading/visible_score_lines.hpp"
-#include "features/scores/presentation/viewer/layout/sheet_layout.hpp"
-#include "features/scores/presentation/viewer/paint/pango_text_measurer.hpp"
-#include "features/scores/presentation/viewer/paint/sheet_text_cache.hpp"
+#include "features/viewer/presentation/annotations/text_annotation_layer.hpp"
+#include "features/viewer/presentation/annotations/text_line_geometry.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/utils/reading/visible_score_lines.hpp"
+#include "features/viewer/presentation/layout/sheet_layout.hpp"
+#include "features/viewer/presentation/paint/pango_text_measurer.hpp"
+#include "features/viewer/presentation/paint/sheet_text_cache.hpp"
 
 namespace bramet::bench {
 namespace {

@@ -15,7 +15,7 @@
 #include "bench_library.hpp"
 #include "core/data/database/database_connection.hpp"
 #include "core/providers/app_providers.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
 #include "features/ug_import/data/services/ug_web_view_service.hpp"
 #include "features/ug_import/presentation/providers/ug_playlist_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_playlist_import_providers.hpp"

@@ -15,8 +15,8 @@
 #include "core/data/database/database_connection.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
-#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
-#include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
+#include "features/viewer/presentation/providers/viewer_providers.hpp"
+#include "features/viewer/presentation/settings_sheet/viewer_settings_bottom_sheet.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "support/test_paths.hpp"
 
@@ -55,7 +55,7 @@ void sheetFirstFrame(benchmark::State& state, bool setlistMode) {
         if (setlistMode) {
             args.setlistSettingsKey = "sl_s1_v1";
             args.setlistItem = item;
-            args.onItemUpdated = [](const SetlistItem&) {};
+            args.onItemUpdated = [](const SetlistItem&, const std::function<void(bool)>& stored) { stored(true); };
         }
         ViewerSettingsBottomSheet::show(scope, std::move(args));
         gtk_container_check_resize(GTK_CONTAINER(window.gobj()));

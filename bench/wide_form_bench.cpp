@@ -18,7 +18,7 @@
 #include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/layout/snapshot_layer.hpp"
 #include "core/layout/two_pane.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/wide_form.hpp"
 

@@ -104,6 +104,6 @@ bramet_lazy_library(bramet_lazy_soup PACKAGE SOUP LIBRARIES soup-3.0 PREFIXES so
 bramet_lazy_library(bramet_lazy_zip PACKAGE LIBZIP LIBRARIES zip PREFIXES zip_)
 # The booklet's page merging uses qpdf's C interface, so its stubs can be made like any C library's.
 bramet_lazy_library(bramet_lazy_qpdf PACKAGE QPDF LIBRARIES qpdf PREFIXES qpdf_)
-bramet_lazy_library(bramet_lazy_crypto PACKAGE CRYPTO LIBRARIES crypto PREFIXES EVP_ RAND_)
+bramet_lazy_library(bramet_lazy_crypto PACKAGE CRYPTO LIBRARIES crypto PREFIXES EVP_ RAND_ CRYPTO_memcmp)
 bramet_lazy_library(bramet_lazy_modest PACKAGE MODEST TARGET bramet_modest LIBRARIES modest
   PREFIXES modest_ myhtml_ mycss_)

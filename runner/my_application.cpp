@@ -1,6 +1,7 @@
 #include "my_application.hpp"
 
 #include "app_library.hpp"
+#include "command_line.hpp"
 #include "library_instance.hpp"
 #include "engine/engine_project.hpp"
 #include "engine/engine_view.hpp"
@@ -179,6 +180,24 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     std::vector<std::string> kept;
     for (char** arg = self->kept_arguments; arg && *arg; ++arg) kept.emplace_back(*arg);
 
+    // Help, the version and a mistyped option are answered here, before the
+    // library or any window is opened (or another instance is asked).
+    const auto request = bramet::runner::readCommandLine(kept);
+    using Kind = bramet::runner::CommandLineRequest::Kind;
+    if (request.kind == Kind::usage || request.kind == Kind::version) {
+        const std::string text =
+            request.kind == Kind::usage ? bramet::runner::usageText() : bramet::runner::versionText();
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        *exit_status = 0;
+        return TRUE;
+    }
+    if (request.kind == Kind::mistake) {
+        std::fprintf(stderr, "bramet: %s\nTry 'bramet --help' for the options.\n", request.mistake.c_str());
+        *exit_status = bramet::runner::kCommandLineMistakeStatus;
+        return TRUE;
+    }
+
     delete self->library;
     self->library = new std::filesystem::path(findAppLibrary());
     self->display_opened = g_signal_connect(gdk_display_manager_get(), "display-opened",
@@ -262,6 +281,9 @@ static void my_application_init(MyApplication* self) {
 
 MyApplication* my_application_new() {
     g_set_prgname(bramet::runner::kApplicationId);
+    // Dialogs without a title of their own (the file choosers) show this,
+    // not the id above.
+    g_set_application_name("Bramet");
     const std::string id = bramet::runner::applicationIdOfThisProcess();
     return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id", id.c_str(), "flags",
                                        G_APPLICATION_FLAGS_NONE, nullptr));

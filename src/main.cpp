@@ -3,7 +3,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/platform/view_channels.hpp"
 #include "core/presentation/first_rows_notice.hpp"
-#include "core/presentation/start_up.hpp"
+#include "app/presentation/start_up.hpp"
 #include "engine/app_entry.hpp"
 #include "engine/engine_view.hpp"
 

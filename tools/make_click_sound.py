@@ -29,5 +29,10 @@ def main(path):
         out.writeframes(frames)
 
 
+USAGE = "usage: make_click_sound.py [OUT.wav]   (default: assets/sounds/metronome_click.wav)\n"
+
 if __name__ == "__main__":
+    if any(a in ("--help", "-h") for a in sys.argv[1:]):
+        sys.stdout.write(USAGE)
+        sys.exit(0)
     main(sys.argv[1] if len(sys.argv) > 1 else "assets/sounds/metronome_click.wav")

@@ -1,5 +1,7 @@
 #include "plugins/keyboard/keyboard_plugin.hpp"
 
+#include <string_view>
+
 #include <gtk/gtk.h>
 
 #include <string>
@@ -23,7 +25,10 @@ gboolean onKeyPress(GSignalInvocationHint*, guint count, const GValue* values, g
     // emission names the same device, so the last one written is right.
     GdkDevice* device = gdk_event_get_source_device(event);
     lastDevice() = device ? keyDeviceAnswer(gdk_device_get_name(device), gdk_device_get_vendor_id(device),
-                                            gdk_device_get_product_id(device))
+                                            gdk_device_get_product_id(device),
+                                            isMainKeyboard(gdk_device_get_name(device),
+                                                           gdk_device_get_device_type(device) ==
+                                                               GDK_DEVICE_TYPE_MASTER))
                           : nlohmann::json();
     return TRUE;  // stays for the whole run
 }
@@ -41,7 +46,13 @@ void watchKeyPresses() {
 
 }  // namespace
 
-nlohmann::json keyDeviceAnswer(const char* name, const char* vendorId, const char* productId) {
+bool isMainKeyboard(const char* name, bool seatDevice) {
+    if (seatDevice) return true;
+    // "Virtual core XTEST keyboard" and the like: keys a program sent.
+    return name && std::string_view(name).find("XTEST") != std::string_view::npos;
+}
+
+nlohmann::json keyDeviceAnswer(const char* name, const char* vendorId, const char* productId, bool main) {
     const std::string shown = name ? name : "";
     std::string id;
     if (vendorId && productId && *vendorId && *productId) {
@@ -51,7 +62,9 @@ nlohmann::json keyDeviceAnswer(const char* name, const char* vendorId, const cha
     } else {
         return nullptr;
     }
-    return {{"id", id}, {"name", shown}};
+    nlohmann::json answer = {{"id", id}, {"name", shown}};
+    if (main) answer["main"] = true;
+    return answer;
 }
 
 void keyboardPluginRegisterWithRegistrar(engine::PluginRegistrar& registrar) {

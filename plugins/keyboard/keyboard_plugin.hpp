@@ -8,7 +8,9 @@
 // foot pedal acting as a keyboard is told apart from the computer's own.
 // "hasHardKeyboard" and "openKeyboardSettings" are not answered: a desktop
 // always has a keyboard, and the hint they serve is about a phone's on-screen
-// keyboard. Main thread only.
+// keyboard. The seat's own keyboard and the X server's virtual test
+// keyboards (XTEST) are marked {"main": true}: no pedal ever comes through
+// them. Main thread only.
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +24,10 @@ inline constexpr const char* kKeyboardPluginChannel = "app.bramet/keyboard";
 void keyboardPluginRegisterWithRegistrar(engine::PluginRegistrar& registrar);
 
 // The answer for a device with these properties (each may be null); null
-// when there is neither a name nor both ids.
-nlohmann::json keyDeviceAnswer(const char* name, const char* vendorId, const char* productId);
+// when there is neither a name nor both ids. `main`: the main keyboard.
+nlohmann::json keyDeviceAnswer(const char* name, const char* vendorId, const char* productId, bool main = false);
+// Whether a device is the main keyboard rather than one a pedal could be:
+// the seat's keyboard itself, or a virtual test keyboard of the X server.
+bool isMainKeyboard(const char* name, bool seatDevice);
 
 }  // namespace bramet::plugins

@@ -82,38 +82,129 @@ const SecretSchema* schema() {
     return &kSchema;
 }
 
-constexpr guint kKeyringTimeoutSeconds = 5;
+using Failure = KeyringCalls::Failure;
 
-// One keyring call in flight: its callback, a cancellable that the time limit
-// cancels, and the store's shared state.
-template <typename Callback>
-struct KeyringCall {
-    std::shared_ptr<KeyringSecretStore::State> state;
-    Callback done;
-    GCancellable* cancellable = g_cancellable_new();
-    guint timeout = 0;
+// The bus answers that nobody owns the secrets service and none can be
+// started for it.
+bool meansNoService(const GError* error) {
+    if (error == nullptr || error->domain != G_DBUS_ERROR) return false;
+    switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
+        case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
+        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
+        case G_DBUS_ERROR_SPAWN_FILE_INVALID:
+        case G_DBUS_ERROR_SPAWN_NO_MEMORY:
+            return true;
+        default:
+            return false;
+    }
+}
 
-    KeyringCall(std::shared_ptr<KeyringSecretStore::State> s, Callback d) : state(std::move(s)), done(std::move(d)) {
-        timeout = g_timeout_add_seconds(kKeyringTimeoutSeconds, &KeyringCall::onTimeout, this);
+Failure failureOf(GError* error) {
+    Failure failure{meansNoService(error), error ? error->message : "the keyring gave no answer"};
+    g_clear_error(&error);
+    return failure;
+}
+
+using BusReached = std::function<void(std::optional<Failure> noBus)>;
+
+// Reaches the session bus first: without one there is no secret service.
+void withSessionBus(BusReached next) {
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<BusReached> next(static_cast<BusReached*>(data));
+            GError* error = nullptr;
+            GDBusConnection* bus = g_bus_get_finish(result, &error);
+            if (bus == nullptr) {
+                Failure failure{true, error ? error->message : "no session bus"};
+                g_clear_error(&error);
+                return (*next)(failure);
+            }
+            g_object_unref(bus);
+            (*next)(std::nullopt);
+        },
+        new BusReached(std::move(next)));
+}
+
+class LibsecretKeyringCalls final : public KeyringCalls {
+public:
+    void store(const std::string& key, const std::string& value, Stored done) override {
+        withSessionBus([key, value, done](std::optional<Failure> noBus) {
+            if (noBus) return done(noBus);
+            secret_password_store(
+                schema(), SECRET_COLLECTION_DEFAULT, ("Bramet: " + key).c_str(), value.c_str(), nullptr,
+                [](GObject*, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<Stored> done(static_cast<Stored*>(data));
+                    GError* error = nullptr;
+                    if (secret_password_store_finish(result, &error)) return (*done)(std::nullopt);
+                    (*done)(failureOf(error));
+                },
+                new Stored(done), "key", key.c_str(), nullptr);
+        });
     }
-    ~KeyringCall() {
-        if (timeout) g_source_remove(timeout);
-        g_object_unref(cancellable);
+
+    void lookup(const std::string& key, Found done) override {
+        withSessionBus([key, done](std::optional<Failure> noBus) {
+            if (noBus) return done(std::nullopt, noBus);
+            secret_password_lookup(
+                schema(), nullptr,
+                [](GObject*, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<Found> done(static_cast<Found*>(data));
+                    GError* error = nullptr;
+                    gchar* value = secret_password_lookup_finish(result, &error);
+                    if (error) return (*done)(std::nullopt, failureOf(error));
+                    std::optional<std::string> found;
+                    if (value) found = std::string(value);
+                    secret_password_free(value);
+                    (*done)(std::move(found), std::nullopt);
+                },
+                new Found(done), "key", key.c_str(), nullptr);
+        });
     }
-    static gboolean onTimeout(gpointer data) {
-        auto* self = static_cast<KeyringCall*>(data);
-        self->timeout = 0;
-        g_cancellable_cancel(self->cancellable);
-        return G_SOURCE_REMOVE;
+
+    void clear(const std::string& key, Stored done) override {
+        withSessionBus([key, done](std::optional<Failure> noBus) {
+            if (noBus) return done(noBus);
+            secret_password_clear(
+                schema(), nullptr,
+                [](GObject*, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<Stored> done(static_cast<Stored*>(data));
+                    GError* error = nullptr;
+                    secret_password_clear_finish(result, &error);
+                    if (error) return (*done)(failureOf(error));
+                    (*done)(std::nullopt);
+                },
+                new Stored(done), "key", key.c_str(), nullptr);
+        });
     }
 };
 
-// No keyring service, or no answer in time: the keyring is not usable here.
-void noteKeyringFailure(KeyringSecretStore::State& state, GError* error) {
-    if (!error) return;
-    g_warning("SecureStorage: keyring not usable, keeping secrets in the file store (%s)", error->message);
-    state.keyringUsable = false;
+// True when the keyring is gone for this run and the call goes to the
+// fallback; any other failure is this call's alone.
+bool keyringGone(KeyringSecretStore::State& state, const Failure& failure) {
+    if (failure.noService) {
+        g_warning("SecureStorage: no secret service, keeping secrets in the file store (%s)",
+                  failure.message.c_str());
+        state.keyringUsable = false;
+        return true;
+    }
+    g_warning("SecureStorage: the keyring refused or failed a call, asking again next time (%s)",
+              failure.message.c_str());
+    return false;
 }
+
+std::string refusal(const Failure& failure) { return "the system keyring refused the call: " + failure.message; }
 
 }  // namespace
 
@@ -144,82 +235,36 @@ void FileSecretStore::remove(const std::string& key, Done done) {
     done(std::nullopt);
 }
 
+std::shared_ptr<KeyringCalls> libsecretKeyringCalls() { return std::make_shared<LibsecretKeyringCalls>(); }
+
 void KeyringSecretStore::write(const std::string& key, const std::string& value, Done done) {
     if (!_state->keyringUsable) return _state->fallback->write(key, value, std::move(done));
-    using Call = KeyringCall<Done>;
-    auto* call = new Call(_state, std::move(done));
-    // The value travels with the call so a failed keyring still stores it.
-    struct Payload {
-        Call* call;
-        std::string key;
-        std::string value;
-    };
-    auto* payload = new Payload{call, key, value};
-    secret_password_store(
-        schema(), SECRET_COLLECTION_DEFAULT, ("Bramet: " + key).c_str(), value.c_str(), call->cancellable,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Payload> payload(static_cast<Payload*>(data));
-            std::unique_ptr<Call> call(payload->call);
-            GError* error = nullptr;
-            if (secret_password_store_finish(result, &error)) return call->done(std::nullopt);
-            noteKeyringFailure(*call->state, error);
-            g_clear_error(&error);
-            call->state->fallback->write(payload->key, payload->value, std::move(call->done));
-        },
-        payload, "key", key.c_str(), nullptr);
+    auto state = _state;
+    state->calls->store(key, value, [state, key, value, done](std::optional<Failure> failure) {
+        if (!failure) return done(std::nullopt);
+        if (keyringGone(*state, *failure)) return state->fallback->write(key, value, done);
+        done(refusal(*failure));
+    });
 }
 
 void KeyringSecretStore::read(const std::string& key, Read done) {
     if (!_state->keyringUsable) return _state->fallback->read(key, std::move(done));
-    using Call = KeyringCall<Read>;
-    struct Payload {
-        Call* call;
-        std::string key;
-    };
-    auto* payload = new Payload{new Call(_state, std::move(done)), key};
-    secret_password_lookup(
-        schema(), payload->call->cancellable,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Payload> payload(static_cast<Payload*>(data));
-            std::unique_ptr<Call> call(payload->call);
-            GError* error = nullptr;
-            gchar* value = secret_password_lookup_finish(result, &error);
-            if (error) {
-                noteKeyringFailure(*call->state, error);
-                g_clear_error(&error);
-                return call->state->fallback->read(payload->key, std::move(call->done));
-            }
-            std::optional<std::string> found;
-            if (value) found = std::string(value);
-            secret_password_free(value);
-            call->done(std::move(found), std::nullopt);
-        },
-        payload, "key", key.c_str(), nullptr);
+    auto state = _state;
+    state->calls->lookup(key, [state, key, done](std::optional<std::string> value, std::optional<Failure> failure) {
+        if (!failure) return done(std::move(value), std::nullopt);
+        if (keyringGone(*state, *failure)) return state->fallback->read(key, done);
+        done(std::nullopt, refusal(*failure));
+    });
 }
 
 void KeyringSecretStore::remove(const std::string& key, Done done) {
     if (!_state->keyringUsable) return _state->fallback->remove(key, std::move(done));
-    using Call = KeyringCall<Done>;
-    struct Payload {
-        Call* call;
-        std::string key;
-    };
-    auto* payload = new Payload{new Call(_state, std::move(done)), key};
-    secret_password_clear(
-        schema(), payload->call->cancellable,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Payload> payload(static_cast<Payload*>(data));
-            std::unique_ptr<Call> call(payload->call);
-            GError* error = nullptr;
-            secret_password_clear_finish(result, &error);
-            if (error) {
-                noteKeyringFailure(*call->state, error);
-                g_clear_error(&error);
-                return call->state->fallback->remove(payload->key, std::move(call->done));
-            }
-            call->done(std::nullopt);
-        },
-        payload, "key", key.c_str(), nullptr);
+    auto state = _state;
+    state->calls->clear(key, [state, key, done](std::optional<Failure> failure) {
+        if (!failure) return done(std::nullopt);
+        if (keyringGone(*state, *failure)) return state->fallback->remove(key, done);
+        done(refusal(*failure));
+    });
 }
 
 }  // namespace bramet::plugins

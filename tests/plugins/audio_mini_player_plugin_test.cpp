@@ -2,7 +2,7 @@
 // does not wait for the clock: files play to their end at once), with WAV
 // files written by the test.
 
-#include "features/scores/presentation/listening/audio_mini_player.hpp"
+#include "features/listening/presentation/audio_mini_player.hpp"
 
 #include "plugin_test_support.hpp"
 #include "plugins/audio_player/audio_player_plugin.hpp"

@@ -12,7 +12,7 @@
 #include "features/pedals/domain/midi_trigger.hpp"
 #include "features/pedals/presentation/providers/ble_midi_pedals_notifier.hpp"
 #include "features/pedals/presentation/widgets/pedal_preview.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "plugins/ble_midi/ble_midi_plugin.hpp"
 #include "private_bus.hpp"
 #include "support/fake_timer_source.hpp"

@@ -17,8 +17,8 @@
 #include "core/data/network/soup_http_client.hpp"
 #include "core/platform/platform_channels.hpp"
 #include "engine/plugin_registry.hpp"
-#include "features/cloud/application/secure_refresh_token_store.hpp"
-#include "features/cloud/data/desktop_drive_authenticator.hpp"
+#include "features/backup/application/cloud/secure_refresh_token_store.hpp"
+#include "features/backup/data/cloud/desktop_drive_authenticator.hpp"
 #include "plugin_test_support.hpp"
 #include "plugins/secure_storage/secure_storage_plugin.hpp"
 

@@ -36,6 +36,31 @@ TEST(KeyboardPlugin, ADeviceIsNamedByItsIdsElseByItsName) {
     }
 }
 
+// The X server's test keyboard (the one a program types with) and the
+// seat's own keyboard are marked main: the app never asks whether they are
+// pedals. Anything else may be a pedal.
+TEST(KeyboardPlugin, TheSeatsKeyboardAndVirtualTestKeyboardsAreMain) {
+    struct Case {
+        const char* name;
+        bool seatDevice;
+        bool main;
+    };
+    const Case cases[] = {
+        {"Virtual core XTEST keyboard", false, true},
+        {"Virtual core keyboard", true, true},
+        {"PageFlip Firefly", false, false},
+        {"AT Translated Set 2 keyboard", false, false},
+        {nullptr, false, false},
+        {nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isMainKeyboard(c.name, c.seatDevice), c.main) << (c.name ? c.name : "(no name)");
+    }
+    EXPECT_EQ(keyDeviceAnswer("Virtual core XTEST keyboard", nullptr, nullptr, true),
+              (nlohmann::json{{"id", "gdk:Virtual core XTEST keyboard"}, {"name", "Virtual core XTEST keyboard"},
+                              {"main", true}}));
+}
+
 TEST(KeyboardPlugin, AnswersWithTheDeviceOfTheLastKeyPress) {
     if (!test::initDisplay()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     engine::PluginRegistry registry;
@@ -60,7 +85,8 @@ TEST(KeyboardPlugin, AnswersWithTheDeviceOfTheLastKeyPress) {
     MethodResponse answer = test::callAndWait(registry, kKeyboardPluginChannel, {"lastKeyDevice", nullptr});
     ASSERT_TRUE(answer.isSuccess());
     EXPECT_EQ(answer.value, keyDeviceAnswer(gdk_device_get_name(source), gdk_device_get_vendor_id(source),
-                                            gdk_device_get_product_id(source)));
+                                            gdk_device_get_product_id(source),
+                                            isMainKeyboard(gdk_device_get_name(source), false)));
     EXPECT_TRUE(answer.value["id"].get<std::string>().starts_with("gdk:")) << answer.value.dump();
 
     // A key made up by a program carries no device: the next answer says so.

@@ -23,7 +23,7 @@ std::string BrametProcess::programPath() {
 
 BrametProcess::BrametProcess(const std::vector<std::string>& arguments,
                              const std::map<std::string, std::string>& environment, std::optional<std::string> program_,
-                             std::optional<std::string> errorsTo) {
+                             std::optional<std::string> errorsTo, std::optional<std::string> outputTo) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::map<std::string, std::string> env;
@@ -62,6 +62,10 @@ BrametProcess::BrametProcess(const std::vector<std::string>& arguments,
         if (errorsTo) {
             int errors = open(errorsTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (errors < 0 || dup2(errors, 2) < 0) _exit(127);
+        }
+        if (outputTo) {
+            int output = open(outputTo->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (output < 0 || dup2(output, 1) < 0) _exit(127);
         }
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

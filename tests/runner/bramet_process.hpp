@@ -14,9 +14,10 @@ namespace bramet::test {
 class BrametProcess {
 public:
     // `program` none is the build's own; `errorsTo` receives its standard
-    // error when given.
+    // error when given, `outputTo` its standard output.
     BrametProcess(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-                  std::optional<std::string> program = std::nullopt, std::optional<std::string> errorsTo = std::nullopt);
+                  std::optional<std::string> program = std::nullopt, std::optional<std::string> errorsTo = std::nullopt,
+                  std::optional<std::string> outputTo = std::nullopt);
     ~BrametProcess();
     BrametProcess(const BrametProcess&) = delete;
     BrametProcess& operator=(const BrametProcess&) = delete;

@@ -35,7 +35,7 @@ TEST(MyApplication, FailedRegistrationWarnsAndExitsWithOneWithoutAWindow) {
 
     MyApplication* app = my_application_new();
     char program[] = "bramet";
-    char argument[] = "--flag";
+    char argument[] = "--share=flag";
     char* argv[] = {program, argument, nullptr};
     int status = g_application_run(G_APPLICATION(app), 2, argv);
 
@@ -50,7 +50,7 @@ TEST(MyApplication, FailedRegistrationWarnsAndExitsWithOneWithoutAWindow) {
     // The arguments are kept even so, without the program name.
     const char* const* kept = my_application_kept_arguments(app);
     ASSERT_NE(kept, nullptr);
-    EXPECT_STREQ(kept[0], "--flag");
+    EXPECT_STREQ(kept[0], "--share=flag");
     EXPECT_EQ(kept[1], nullptr);
 
     g_object_unref(app);
@@ -62,6 +62,8 @@ TEST(MyApplication, IsUniqueForItsLibraryAndNamedAfterTheProgramsId) {
     EXPECT_EQ(g_application_get_application_id(G_APPLICATION(app)), applicationIdOfThisProcess());
     EXPECT_EQ(g_application_get_flags(G_APPLICATION(app)), G_APPLICATION_FLAGS_NONE);
     EXPECT_STREQ(g_get_prgname(), kApplicationId);
+    // What the desktop shows a person (a dialog's title, the window list).
+    EXPECT_STREQ(g_get_application_name(), "Bramet");
     EXPECT_STREQ(G_OBJECT_TYPE_NAME(app), "MyApplication");
     g_object_unref(app);
 }

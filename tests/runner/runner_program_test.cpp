@@ -57,7 +57,9 @@ protected:
         };
     }
 
-    // Top-level windows of the process, by the _NET_WM_PID that GDK sets.
+    // Top-level windows of the process on the screen, by the _NET_WM_PID that
+    // GDK sets. GDK's client leader (never mapped) carries the application's
+    // name too: only windows a person can see count.
     std::vector<Window> windowsOf(pid_t pid, const std::string& title) {
         Display* d = _display.get();
         XSync(d, False);
@@ -78,6 +80,8 @@ protected:
             bool ours = data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
             if (data) XFree(data);
             if (!ours) continue;
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable) continue;
             char* name = nullptr;
             if (XFetchName(d, children[i], &name) && name) {
                 if (title == name) found.push_back(children[i]);
@@ -174,7 +178,7 @@ TEST_F(RunnerProgram, ASecondStartOnTheSameLibraryRaisesTheFirstAndExitsWithZero
 
     // Restacking is announced to the root's substructure listeners.
     XSelectInput(_display.get(), DefaultRootWindow(_display.get()), SubstructureNotifyMask);
-    BrametProcess second({"--from-second"}, environment(home.path()));
+    BrametProcess second({"from-second"}, environment(home.path()));
     std::optional<int> status = second.waitForExit(kStartLimitMs);
     ASSERT_TRUE(status.has_value()) << "the second start ends on its own";
     EXPECT_EQ(*status, 0);
@@ -204,12 +208,13 @@ TEST_F(RunnerProgram, ArgumentsReachTheAppWithoutTheProgramName) {
     env["BRAMET_APP_LIBRARY"] = fakeApp;
     env["BRAMET_FAKE_APP_OUTPUT"] = out.string();
     env["BRAMET_FAKE_APP_QUIT"] = "1";
-    BrametProcess bramet({"alpha", "--beta", "two words", ""}, env);
+    // After "--" an option is the app's to read.
+    BrametProcess bramet({"alpha", "--", "--beta", "two words", ""}, env);
     std::optional<int> status = bramet.waitForExit(kStartLimitMs);
     ASSERT_TRUE(status.has_value()) << "the stand-in app quits the program";
     EXPECT_EQ(*status, 0);
     const std::string text = bramet::test::readFile(out).value_or("");
-    EXPECT_EQ(text, "alpha\n--beta\ntwo words\n\n");
+    EXPECT_EQ(text, "alpha\n--\n--beta\ntwo words\n\n");
 }
 
 // The program copied where no app library lies beside it, and one pointed at

@@ -61,9 +61,9 @@ inline void settleLayout(Gtk::Window& window) {
     pumpIdle();
 }
 
-// Draws an off-screen window at its device scale into
+// Draws a window (off-screen or shown) at its device scale into
 // <build>/screenshots/<folder>/<name>[@<scale>x].png, for a person to look at.
-inline void writeWindowPng(Gtk::OffscreenWindow& window, const std::string& folder, const std::string& name) {
+inline void writeWindowPng(Gtk::Window& window, const std::string& folder, const std::string& name) {
     // A theme switch leaves a layout pending: do it before drawing.
     settleLayout(window);
     int w = window.get_allocated_width(), h = window.get_allocated_height();

@@ -7,7 +7,7 @@
 //     ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()}};
 
 #include "core/data/services/cover_art_service.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
 
 #include <memory>
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "core/presentation/start_up.hpp"
+#include "app/presentation/start_up.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
 #include "support/fake_timer_source.hpp"

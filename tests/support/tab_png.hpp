@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "features/scores/domain/models/tab_staff.hpp"
-#include "features/scores/domain/models/tab_system_drawing.hpp"
+#include "features/songs/domain/models/tab_staff.hpp"
+#include "features/songs/domain/models/tab_system_drawing.hpp"
 
 namespace bramet::test {
 

@@ -16,6 +16,7 @@
 
 #include <csignal>
 
+#include "../tool_usage.hpp"
 #include "fake_bluez.hpp"
 
 namespace {
@@ -104,6 +105,7 @@ gboolean onInput(gint fd, GIOCondition condition, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bramet::tools::askedForHelp(argc, argv)) return bramet::tools::printUsage(kUsage);
     std::string bus = "session";
     std::vector<bramet::fake::FakeBluez::Device> devices;
     bool paired = false;

@@ -26,6 +26,7 @@
 #include "core/presentation/widgets/selection_picker_view.hpp"
 #include "core/providers/glib_timer_source.hpp"
 #include "core/theme/theme_controller.hpp"
+#include "../tool_usage.hpp"
 #include "gallery_page.hpp"
 #include "l10n/app_messages.hpp"
 
@@ -202,6 +203,11 @@ int interactive() {
 }  // namespace bramet::gallery
 
 int main(int argc, char** argv) {
+    if (bramet::tools::askedForHelp(argc, argv)) {
+        return bramet::tools::printUsage(
+            "usage: gallery                      a window to try the components by mouse and keyboard\n"
+            "       gallery --screenshots DIR    writes PNGs of the page and the sheets (GDK_SCALE=2 for @2x)\n");
+    }
     Gtk::Main kit(argc, argv);
     if (argc >= 3 && std::string(argv[1]) == "--screenshots") return bramet::gallery::screenshots(argv[2]);
     return bramet::gallery::interactive();

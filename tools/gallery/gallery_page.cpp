@@ -21,7 +21,7 @@
 #include "core/presentation/widgets/grouped_tile.hpp"
 #include "core/presentation/widgets/highlighted_text.hpp"
 #include "core/presentation/widgets/icon_button.hpp"
-#include "core/presentation/widgets/key_badge.hpp"
+#include "features/songs/presentation/key_badge.hpp"
 #include "core/presentation/widgets/labeled_text_field.hpp"
 #include "core/presentation/widgets/option_picker_sheet.hpp"
 #include "core/presentation/widgets/right_click_as_long_press.hpp"

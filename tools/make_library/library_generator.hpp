@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "features/collections/domain/collection.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_settings.hpp"
-#include "features/scores/domain/models/tag.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/models/score_settings.hpp"
+#include "features/songs/domain/models/tag.hpp"
 
 namespace bramet::tools {
 

@@ -19,22 +19,26 @@
 #include <string_view>
 
 #include "core/data/database/app_database.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "library_generator.hpp"
+#include "../tool_usage.hpp"
 
 namespace {
 
 using namespace bramet;
 
+constexpr const char* kUsage =
+    "usage: make_library --data-dir DIR [--songs N] [--versions K] [--tags T] [--links]"
+    " [--pdf-every N] [--collections C] [--seed S]\n"
+    "                    [--durations] [--setlists N] [--entries K]\n"
+    "       make_library --data-dir DIR --demo\n";
+
 int usage() {
-    std::cerr << "usage: make_library --data-dir DIR [--songs N] [--versions K] [--tags T] [--links]"
-                 " [--pdf-every N] [--collections C] [--seed S]\n"
-                 "                    [--durations] [--setlists N] [--entries K]\n"
-                 "       make_library --data-dir DIR --demo\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -74,6 +78,7 @@ void waitFor(const int& pending) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bramet::tools::askedForHelp(argc, argv)) return bramet::tools::printUsage(kUsage);
     tools::GeneratorOptions options;
     std::filesystem::path folder;
     bool demo = false;

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../tool_usage.hpp"
+
 namespace {
 
 std::optional<int> number(std::string_view text, int base = 10) {
@@ -30,12 +32,14 @@ std::optional<int> number(std::string_view text, int base = 10) {
     return value;
 }
 
+constexpr const char* kUsage =
+    "usage: bramet-midi-send [--socket PATH] [--channel 1-16] note N [VELOCITY]\n"
+    "       bramet-midi-send [--socket PATH] [--channel 1-16] cc N [VALUE]\n"
+    "       bramet-midi-send [--socket PATH] [--channel 1-16] program N\n"
+    "       bramet-midi-send [--socket PATH] raw HEX...\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: bramet-midi-send [--socket PATH] [--channel 1-16] note N [VELOCITY]\n"
-                 "       bramet-midi-send [--socket PATH] [--channel 1-16] cc N [VALUE]\n"
-                 "       bramet-midi-send [--socket PATH] [--channel 1-16] program N\n"
-                 "       bramet-midi-send [--socket PATH] raw HEX...\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -95,6 +99,7 @@ int sendToSequencer(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bramet::tools::askedForHelp(argc, argv)) return bramet::tools::printUsage(kUsage);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string socket = std::getenv("BRAMET_MIDI_LOOPBACK") ? std::getenv("BRAMET_MIDI_LOOPBACK") : "";
     int channel = 0;

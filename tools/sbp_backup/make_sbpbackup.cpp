@@ -8,12 +8,18 @@
 #include <iostream>
 
 #include "sbp_backup_writer.hpp"
+#include "../tool_usage.hpp"
+
+namespace {
+constexpr const char* kUsage = "usage: make_sbpbackup OUT.sbpbackup\n";
+}  // namespace
 
 int main(int argc, char** argv) {
     using nlohmann::json;
     namespace sbp = bramet::sbp;
+    if (bramet::tools::askedForHelp(argc, argv)) return bramet::tools::printUsage(kUsage);
     if (argc != 2) {
-        std::cerr << "usage: make_sbpbackup OUT.sbpbackup\n";
+        std::cerr << kUsage;
         return 2;
     }
     const std::string pdf = sbp::tinyPdf("Autumn Leaves");

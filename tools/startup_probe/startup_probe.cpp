@@ -45,6 +45,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../tool_usage.hpp"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -330,10 +332,12 @@ struct Subject {
     std::vector<Start> starts;
 };
 
+constexpr const char* kUsage =
+    "usage: startup_probe [--runs N] [--data-dir PREPARED_LIBRARY] [--settle SECONDS]\n"
+    "                     [--program PATH] [--floor PATH]\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: startup_probe [--runs N] [--data-dir PREPARED_LIBRARY] [--settle SECONDS]\n"
-                 "                     [--program PATH] [--floor PATH]\n");
+    std::fputs(kUsage, stderr);
     return 1;
 }
 
@@ -342,6 +346,7 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (bramet::tools::askedForHelp(argc, argv)) return bramet::tools::printUsage(kUsage);
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     fs::path program = here.parent_path() / "runner" / "bramet";
     fs::path floor = here / "minimal_gtk_window";

@@ -1,7 +1,8 @@
 #pragma once
 
-// The app's colour palettes and font families, stored by member name in the
-// app settings row.
+// The app's look as the settings hold it: theme and contrast modes, colour
+// palettes and font families, stored by member name in the app settings row.
+// Member order is the member index and must not change.
 
 #include <array>
 #include <string_view>
@@ -10,9 +11,23 @@
 
 namespace bramet {
 
+enum class AppThemeMode { system, light, dark };
+enum class AppContrastMode { system, standard, medium, highContrast };
 enum class AppColorPalette { bramet, system, lavender, rose, coral, amber, sage, lagoon, mono };
 enum class AppFontFamily { atkinsonHyperlegible, openDyslexic, system };
 
+template <>
+struct EnumNames<AppThemeMode> {
+    static constexpr std::string_view typeName = "AppThemeMode";
+    static constexpr std::array<std::string_view, 3> names{"system", "light", "dark"};
+    static constexpr AppThemeMode fallback = AppThemeMode::system;
+};
+template <>
+struct EnumNames<AppContrastMode> {
+    static constexpr std::string_view typeName = "AppContrastMode";
+    static constexpr std::array<std::string_view, 4> names{"system", "standard", "medium", "highContrast"};
+    static constexpr AppContrastMode fallback = AppContrastMode::system;
+};
 template <>
 struct EnumNames<AppColorPalette> {
     static constexpr std::string_view typeName = "AppColorPalette";

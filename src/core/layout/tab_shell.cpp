@@ -1,10 +1,10 @@
 #include "core/layout/tab_shell.hpp"
 
 #include "core/layout/scaffold_with_nav_bar.hpp"
-#include "core/presentation/main_app.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/router/keys.hpp"
+#include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
 

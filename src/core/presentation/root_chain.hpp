@@ -43,7 +43,8 @@ inline constexpr int kRootSlotCount = 15;
 // Builds one slot's routine; null for a pass-through.
 using RootRoutineFactory = std::function<std::unique_ptr<RootRoutine>(ProviderScope&)>;
 
-// The factories of the fifteen slots, outermost first.
+// The factories of the fifteen slots, outermost first; the chain, which builds
+// every feature's routine, is app/presentation/root_chain.cpp.
 std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories();
 
 // The chain's routines, built in slot order.

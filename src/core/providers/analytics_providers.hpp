@@ -33,7 +33,8 @@ inline void featureUsed(ProviderScope& scope, AppFeature feature) {
     featureUsed(*analyticsOf(&scope), feature);
 }
 
-// The start-up and songs-added reports over the app's library database.
+// The start-up and songs-added reports over the app's library database (built
+// in app/providers/analytics_providers.cpp, over the songs' repository).
 extern const Provider<AnalyticsReporter> analyticsReporterProvider;
 
 // The usage-data switch of the about screen.

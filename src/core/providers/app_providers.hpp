@@ -3,8 +3,9 @@
 // The app-wide holders of the library's storage: the databases start-up gives
 // the root scope, and one repository or service per holder, built on first
 // read from them. A second scope over other databases (the example song's
-// in-memory one) gets its own repositories by the same rules.
-// Main thread only.
+// in-memory one) gets its own repositories by the same rules. The features'
+// repositories are built in app/providers/app_providers.cpp, which knows them
+// all; the screens name only the holders declared here. Main thread only.
 
 #include "core/providers/provider_scope.hpp"
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The page builders of the app's routes, by route id (see app_route_table.cpp
-// for the ids). Main thread only.
+// for the ids). The table of builders, which names every feature's pages, is
+// app/router/app_routes.cpp. Main thread only.
 
 #include <functional>
 #include <string>

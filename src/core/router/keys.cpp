@@ -158,7 +158,9 @@ bool DesktopShortcuts::onKey(const GdkEventKey& event) {
     for (const auto& binding : _bindings) {
         if (gdk_keyval_to_lower(binding.keyval) != key) continue;
         if (pressed != (static_cast<guint>(binding.modifiers) & kModifierMask)) continue;
-        if (!(binding.modifiers & GDK_CONTROL_MASK) && isTypingText(_keys.window())) return false;
+        // Function keys type nothing: they stay the screen's while a field has the focus.
+        const bool functionKey = key >= GDK_KEY_F1 && key <= GDK_KEY_F35;
+        if (!(binding.modifiers & GDK_CONTROL_MASK) && !functionKey && isTypingText(_keys.window())) return false;
         binding.callback();
         return true;
     }

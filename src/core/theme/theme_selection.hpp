@@ -8,7 +8,6 @@
 
 #include "core/domain/app_appearance.hpp"
 #include "core/theme/app_theme.hpp"
-#include "features/settings/domain/app_settings_enums.hpp"
 
 namespace bramet {
 

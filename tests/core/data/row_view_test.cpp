@@ -2,7 +2,7 @@
 
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/data/database_test_support.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"

@@ -4,8 +4,8 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
-#include "core/presentation/app_root.hpp"
-#include "core/presentation/start_up.hpp"
+#include "app/presentation/app_root.hpp"
+#include "app/presentation/start_up.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/navigator_view.hpp"

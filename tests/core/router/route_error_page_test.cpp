@@ -2,7 +2,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "core/data/database_test_support.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/wide_form.hpp"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/data/database/date_time_codec.hpp"
-#include "core/data/database/migrations.hpp"
+#include "core/data/database/schema_upgrade.hpp"
 #include "core/data/database/sync_change_triggers.hpp"
 
 namespace bramet {
@@ -152,7 +152,7 @@ void AppDatabase::upgradeStep(DatabaseSession& session, int from, int to) {
             fmt::format("The library was written by a newer version of Bramet (schema {}, this version reads {})",
                         from, to));
     }
-    SchemaMigrator(*this, session, _clock).upgrade(from);
+    upgradeLibrarySchema(*this, session, _clock, from);
 }
 
 void AppDatabase::openingHook(DatabaseSession& session, std::optional<int> versionBefore) {

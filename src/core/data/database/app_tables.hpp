@@ -14,7 +14,7 @@
 #include "core/domain/date_time.hpp"
 #include "core/data/mappers/enum_column_converter.hpp"
 #include "core/domain/play_source.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 

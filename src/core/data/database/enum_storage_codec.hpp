@@ -10,7 +10,7 @@
 
 #include "core/domain/app_appearance.hpp"
 #include "core/utils/enum_names.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 

@@ -208,7 +208,7 @@ def gen_header():
     w('#include "core/domain/date_time.hpp"')
     w('#include "core/data/mappers/enum_column_converter.hpp"')
     w('#include "core/domain/play_source.hpp"')
-    w('#include "features/scores/domain/models/score_enums.hpp"')
+    w('#include "core/domain/score_enums.hpp"')
     w('')
     w('namespace bramet {')
     w('')

@@ -5,6 +5,7 @@
 // the buckets that stand in for counts, ages and durations. Nothing sent is
 // ever an exact number, a title or a name.
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -12,9 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "features/settings/domain/app_settings_enums.hpp"
+#include "core/utils/enum_names.hpp"
 
 namespace bramet {
+
+// Settings reported by the settings-changed event.
+enum class SettingKey { theme, palette, notation, instrument };
+
+template <>
+struct EnumNames<SettingKey> {
+    static constexpr std::string_view typeName = "SettingKey";
+    static constexpr std::array<std::string_view, 4> names{"theme", "palette", "notation", "instrument"};
+};
 
 enum class AnalyticsEvent {
     firstRun,

@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/frameclock.h>
 #include <gdkmm/general.h>
+#include <gdkmm/seat.h>
+#include <gdkmm/window.h>
 #include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/icontheme.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
 
 #include "core/layout/animator.hpp"
@@ -23,8 +28,25 @@ using namespace std::chrono_literals;
 // A swipe past this share of the row's width removes it on release, as the
 // touch toolkits do by default.
 constexpr double kDismissThreshold = 0.4;
+// Pixels a second per pixel the dragged row reaches past an edge.
+constexpr double kEdgeSpeedFactor = 50;
+// One wheel step during a drag.
+constexpr double kWheelStep = 64;
 
 }  // namespace
+
+double reorderEdgeScrollSpeed(double pointerY, double viewportHeight, double rowHeight) {
+    if (!(viewportHeight > 0)) return 0;
+    // The held row reaches a row's height from the pointer toward the edge
+    // (the pointer may be anywhere on its handle); not past both edges at
+    // once in a viewport shorter than a row.
+    const double reach = std::max(rowHeight, 1.0);
+    const double above = std::min(reach - pointerY, viewportHeight / 2);
+    const double below = std::min(pointerY + reach - viewportHeight, viewportHeight / 2);
+    if (above > 0) return -kEdgeSpeedFactor * above;
+    if (below > 0) return kEdgeSpeedFactor * below;
+    return 0;
+}
 
 // One row's frame: focusable, slides its row sideways over the delete
 // background while swiped, and collapses before the row is removed.
@@ -260,9 +282,12 @@ ReorderableList::ReorderableList(Reorder onReorder)
     pack_start(_rows, Gtk::PACK_SHRINK);
     pack_start(_trailing, Gtk::PACK_SHRINK);
     installComponentCss(*this);
+    // The wheel during a drag reaches the list through the held handle.
+    signal_scroll_event().connect(sigc::mem_fun(*this, &ReorderableList::onDragScroll), false);
 }
 
 ReorderableList::~ReorderableList() {
+    if (_edgeTick) remove_tick_callback(_edgeTick);
     _sweep.disconnect();
     _pending.disconnect();
     for (auto* frame : _frames) delete frame;
@@ -295,6 +320,10 @@ void ReorderableList::retire(std::vector<ReorderableRowFrame*> frames) {
 void ReorderableList::setRows(int count, const Builder& build) {
     if (_dragged) endDrag();
     _pending.disconnect();
+    // The focused row keeps the focus in the new rows (Alt+Up again moves it again).
+    for (auto* frame : _frames) {
+        if (frame->is_focus() && !frame->row().key.empty()) _focusKey = frame->row().key;
+    }
     // Rows the owner may keep are found by key; the others go.
     std::vector<ReorderableRowFrame*> dropped;
     for (auto& [key, frame] : _reusable) dropped.push_back(frame);
@@ -410,6 +439,14 @@ void ReorderableList::beginDrag(ReorderableRowFrame* frame) {
     _dragged = frame;
     _dragFrom = _dragTo = indexOf(frame);
     frame->get_style_context()->add_class("dragging");
+    _scroller = nullptr;
+    if (auto* ancestor = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), GTK_TYPE_SCROLLED_WINDOW)) {
+        _scroller = dynamic_cast<Gtk::ScrolledWindow*>(Glib::wrap(ancestor));
+    }
+    if (_scroller && !_edgeTick) {
+        _lastFrame = 0;
+        _edgeTick = add_tick_callback(sigc::mem_fun(*this, &ReorderableList::onEdgeTick));
+    }
     _dragStarted.emit();
 }
 
@@ -428,11 +465,82 @@ int ReorderableList::targetFor(double listY) const {
 
 void ReorderableList::updateDrag(double listY) {
     if (!_dragged) return;
+    if (_scroller) {
+        int x = 0;
+        int y = 0;
+        if (translate_coordinates(*_scroller, 0, static_cast<int>(std::lround(listY)), x, y)) _pointerInScroller = y;
+    }
     const int target = targetFor(listY);
     if (target == _dragTo) return;
     _dragTo = target;
     // The row travels with the pointer: the others make room at once.
     _rows.reorder_child(*_dragged, static_cast<int>(_retired.size()) + target);
+}
+
+void ReorderableList::followPointer() {
+    if (!_dragged || !_scroller) return;
+    int x = 0;
+    int y = 0;
+    if (!_scroller->translate_coordinates(*this, 0, static_cast<int>(std::lround(_pointerInScroller)), x, y)) return;
+    const int target = targetFor(y);
+    if (target == _dragTo) return;
+    _dragTo = target;
+    _rows.reorder_child(*_dragged, static_cast<int>(_retired.size()) + target);
+}
+
+void ReorderableList::scrollBy(double pixels) {
+    if (!_scroller || pixels == 0) return;
+    auto adjustment = _scroller->get_vadjustment();
+    const double top = adjustment->get_lower();
+    const double bottom = std::max(top, adjustment->get_upper() - adjustment->get_page_size());
+    const double next = std::clamp(adjustment->get_value() + pixels, top, bottom);
+    if (next == adjustment->get_value()) return;
+    adjustment->set_value(next);
+    followPointer();
+}
+
+bool ReorderableList::onEdgeTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    if (!_dragged || !_scroller) {
+        _edgeTick = 0;
+        return false;
+    }
+    const gint64 now = clock->get_frame_time();
+    // The first frame only sets the clock: a long stall never jumps.
+    const double seconds = _lastFrame ? std::min(0.05, (now - _lastFrame) / 1e6) : 0;
+    _lastFrame = now;
+    // The pointer where it is now: held still, it stays put on the screen
+    // while the rows move under it.
+    if (auto window = _scroller->get_window()) {
+        if (auto seat = _scroller->get_display()->get_default_seat()) {
+            if (auto pointer = seat->get_pointer()) {
+                int x = 0;
+                int y = 0;
+                Gdk::ModifierType mask;
+                window->get_device_position(pointer, x, y, mask);
+                if (!_scroller->get_has_window()) y -= _scroller->get_allocation().get_y();
+                _pointerInScroller = y;
+                followPointer();
+            }
+        }
+    }
+    const double speed = reorderEdgeScrollSpeed(_pointerInScroller, _scroller->get_allocated_height(),
+                                                 _dragged->get_allocated_height());
+    scrollBy(speed * seconds);
+    return true;
+}
+
+bool ReorderableList::onDragScroll(GdkEventScroll* event) {
+    if (!_dragged || !_scroller) return false;
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_SMOOTH) {
+        dy = event->delta_y * kWheelStep;
+    } else if (event->direction == GDK_SCROLL_UP || event->direction == GDK_SCROLL_DOWN) {
+        dy = event->direction == GDK_SCROLL_DOWN ? kWheelStep : -kWheelStep;
+    } else {
+        return false;
+    }
+    scrollBy(dy);
+    return true;
 }
 
 void ReorderableList::endDrag() {
@@ -441,6 +549,11 @@ void ReorderableList::endDrag() {
     const int from = _dragFrom;
     const int to = _dragTo;
     _dragged = nullptr;
+    if (_edgeTick) {
+        remove_tick_callback(_edgeTick);
+        _edgeTick = 0;
+    }
+    _scroller = nullptr;
     frame->get_style_context()->remove_class("dragging");
     // Back to where it was: the owner's new rows show the move, and a move
     // the owner refuses leaves the order as it was.

@@ -6,6 +6,9 @@
 // from the end edge (touch or touchpad) or with Delete. The list never
 // changes its rows itself: it reports what the user did and the owner
 // calls setRows with the new rows; a move the owner ignores springs back.
+// In a scrolled window, a dragged row held near the top or bottom edge
+// scrolls the list, faster the further the row reaches past the edge, and
+// the wheel scrolls it too; the drop place follows each step.
 // Main thread only.
 
 #include <functional>
@@ -18,7 +21,16 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturedrag.h>
 
+namespace Gtk {
+class ScrolledWindow;
+}
+
 namespace bramet {
+
+// How fast (pixels a second, negative: up) a list scrolls under a row held
+// at `pointerY` of a viewport `viewportHeight` tall: 50 times how far the
+// row, `rowHeight` tall, would reach past the nearer edge.
+double reorderEdgeScrollSpeed(double pointerY, double viewportHeight, double rowHeight);
 
 class Animator;
 class ReorderableRowFrame;
@@ -76,6 +88,12 @@ private:
     void beginDrag(ReorderableRowFrame* frame);
     void updateDrag(double listY);
     void endDrag();
+    // The drop place under the pointer, which stays where it is on the
+    // screen while the list scrolls under it.
+    void followPointer();
+    void scrollBy(double pixels);
+    bool onEdgeTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+    bool onDragScroll(GdkEventScroll* event);
     bool onRowKey(ReorderableRowFrame* frame, GdkEventKey* event);
     int targetFor(double listY) const;
     void retire(std::vector<ReorderableRowFrame*> frames);
@@ -96,6 +114,10 @@ private:
     Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL};
     Gtk::Box _trailing{Gtk::ORIENTATION_VERTICAL};
     ReorderableRowFrame* _dragged = nullptr;
+    Gtk::ScrolledWindow* _scroller = nullptr;  // the dragged row's, while it is dragged
+    double _pointerInScroller = 0;
+    guint _edgeTick = 0;
+    gint64 _lastFrame = 0;
     int _dragFrom = -1;
     int _dragTo = -1;
     std::string _focusKey;

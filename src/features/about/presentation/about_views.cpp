@@ -24,7 +24,7 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/outside_links.hpp"
 #include "features/about/presentation/package_licenses_provider.hpp"
-#include "features/scores/presentation/listening/open_media_link.hpp"
+#include "features/listening/presentation/open_media_link.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/settings/presentation/widgets/settings_badge.hpp"
 #include "features/whats_new/domain/whats_new_items.hpp"

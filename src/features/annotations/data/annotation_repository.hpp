@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "features/annotations/domain/annotation_stroke.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 
 namespace bramet {
 

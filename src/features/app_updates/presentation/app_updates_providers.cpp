@@ -10,7 +10,7 @@
 #include "features/app_updates/data/fetch_desktop_update_manifest.hpp"
 #include "features/app_updates/data/key_value_desktop_update_store.hpp"
 #include "features/app_updates/domain/desktop_update_settings.hpp"
-#include "features/scores/presentation/listening/open_media_link.hpp"
+#include "features/listening/presentation/open_media_link.hpp"
 
 namespace bramet {
 

@@ -15,7 +15,7 @@
 #include "core/router/router.hpp"
 #include "features/app_updates/domain/desktop_update_service.hpp"
 #include "features/app_updates/presentation/app_updates_providers.hpp"
-#include "features/scores/presentation/listening/open_media_link.hpp"
+#include "features/listening/presentation/open_media_link.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -50,6 +52,45 @@ std::optional<DateTime> BackupInfo::timestampFromName(std::string_view name) {
     if (!match) return std::nullopt;
     auto part = [&](int i) { return digits(match->str(i)); };
     return localDateTime(part(1), part(2), part(3), part(4), part(5), part(6));
+}
+
+std::vector<std::string> pruneAutomaticBackups(const fs::path& folder, const std::string& name, std::size_t keep,
+                                               const std::optional<std::string>& spared) {
+    const auto listPath = folder / std::string(kAutomaticBackupList);
+    std::set<std::string> automatic;
+    {
+        std::ifstream in(listPath);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty()) automatic.insert(line);
+        }
+    }
+    automatic.insert(name);
+    std::vector<std::string> removed;
+    std::vector<std::string> kept;
+    std::size_t newer = 0;
+    // Newest first: the folder's own order.
+    for (const auto& info : scanBackupFolder(folder)) {
+        if (!automatic.contains(info.name)) continue;
+        const bool isSpared = spared && fs::path(*spared) == fs::path(info.path);
+        if (newer++ < keep || isSpared) {
+            kept.push_back(info.name);
+            continue;
+        }
+        std::error_code ec;
+        fs::remove(info.path, ec);
+        if (ec) kept.push_back(info.name);  // tried again after the next backup
+        else removed.push_back(info.name);
+    }
+    // Names of files gone by other ways drop out of the list.
+    const auto part = fs::path(listPath).concat(".part");
+    {
+        std::ofstream out(part, std::ios::trunc);
+        for (const auto& n : kept) out << n << '\n';
+        if (!out) return removed;
+    }
+    std::error_code ec;
+    fs::rename(part, listPath, ec);
+    return removed;
 }
 
 std::vector<BackupInfo> scanBackupFolder(const fs::path& folder) {

@@ -27,7 +27,9 @@ bool saysAnything(const BackupSummaryData& s) { return s.totalScores > 0 || s.to
 
 BackupSummaryData BackupPoint::summary() const {
     if (local && saysAnything(local->summary)) return local->summary;
-    if (cloud && cloud->metadata) return {cloud->metadata->scores, cloud->metadata->setlists, false};
+    if (cloud && cloud->metadata) {
+        return {cloud->metadata->scores, cloud->metadata->setlists, false, cloud->metadata->songs};
+    }
     return {};
 }
 
@@ -114,6 +116,20 @@ std::string songCountText(std::string_view language, int count) {
     return fmt::format("{}{}", count, pickText(lang, " songs", " canciones", " brani"));
 }
 
+std::string versionCountText(std::string_view language, int count) {
+    const Lang lang = langOf(language);
+    if (count == 0) return pickText(lang, "No versions", "Ninguna versión", "Nessuna versione");
+    if (count == 1) return pickText(lang, "1 version", "1 versión", "1 versione");
+    return fmt::format("{}{}", count, pickText(lang, " versions", " versiones", " versioni"));
+}
+
+std::string songsAndVersionsText(std::string_view language, std::optional<int> songs, int versions) {
+    // An archive that does not count its songs speaks of versions only.
+    if (!songs) return versionCountText(language, versions);
+    if (*songs == versions) return songCountText(language, *songs);
+    return songCountText(language, *songs) + " · " + versionCountText(language, versions);
+}
+
 std::string setlistCountText(std::string_view language, int count) {
     const Lang lang = langOf(language);
     if (count == 0) return pickText(lang, "No setlists", "Ninguna setlist", "Nessuna scaletta");
@@ -151,7 +167,7 @@ std::string backupPointSubtitle(std::string_view language, const BackupPoint& po
     std::vector<std::string> parts;
     auto summary = point.summary();
     if (saysAnything(summary)) {
-        parts.push_back(songCountText(language, summary.totalScores) + " · " +
+        parts.push_back(songsAndVersionsText(language, summary.totalSongs, summary.totalScores) + " · " +
                         setlistCountText(language, summary.totalSetlists));
     }
     if (point.cloud && !point.local) {

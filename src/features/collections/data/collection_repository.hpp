@@ -13,7 +13,7 @@
 
 #include "core/domain/date_time.hpp"
 #include "features/collections/domain/collection.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 
 namespace bramet {
 

@@ -10,8 +10,8 @@
 #include "core/data/database/table_instance.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/uuid.hpp"
-#include "features/collections/data/collection_lookup.hpp"
-#include "features/scores/data/score_row_mapper.hpp"
+#include "features/songs/data/collection_lookup.hpp"
+#include "features/songs/data/score_row_mapper.hpp"
 
 namespace bramet {
 namespace {

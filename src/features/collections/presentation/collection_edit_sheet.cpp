@@ -18,7 +18,7 @@
 #include "features/collections/presentation/collection_providers.hpp"
 #include "features/collections/presentation/collection_texts.hpp"
 #include "core/presentation/widgets/retry_snack_bar.hpp"
-#include "features/scores/presentation/fields/field_sheet_parts.hpp"
+#include "features/songs/presentation/fields/field_sheet_parts.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {

@@ -15,7 +15,7 @@
 #include "core/providers/observable.hpp"
 #include "features/collections/data/collection_repository.hpp"
 #include "features/collections/presentation/stream_holder.hpp"
-#include "features/scores/presentation/library/score_list_controller.hpp"
+#include "features/songs/presentation/score_list_controller.hpp"
 
 #include <sigc++/connection.h>
 

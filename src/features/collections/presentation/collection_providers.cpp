@@ -2,7 +2,7 @@
 
 #include "core/providers/app_providers.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
-#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/songs/presentation/library_providers.hpp"
 
 namespace bramet {
 namespace {

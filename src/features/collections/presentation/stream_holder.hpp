@@ -9,7 +9,7 @@
 
 #include "core/providers/async_value.hpp"
 #include "core/providers/observable.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 
 namespace bramet {
 

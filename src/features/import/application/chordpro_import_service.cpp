@@ -39,6 +39,7 @@ std::optional<std::string> readBytes(const std::filesystem::path& path, std::siz
 struct SingleFileRead {
     std::optional<ConvertedScore> score;
     bool tooLarge = false;
+    bool severalSongs = false;
 };
 
 struct ReadSources {
@@ -135,7 +136,14 @@ void ChordProImportService::importFromFile(std::shared_ptr<ImportUi> ui, Done<Ch
         if (kept.size() == 1) {
             if (chosen->size() > 1) wrongExtension();
             const ImportOrigin origin = originFromFileName(std::filesystem::path(kept.front()).filename().string());
-            processFile(ui, kept.front(), [this, done, origin](std::optional<ConvertedScore> converted) {
+            // A file of several songs stores them all, as several files would.
+            auto several = [this, ui, done, origin, path = kept.front()] {
+                importBatchWithProgress(ui, {path}, origin, [done](bool stored) {
+                    if (!stored) return done(std::nullopt);
+                    done(ChordProImportOutcome{ChordProBatchImport{}});
+                });
+            };
+            processFile(ui, kept.front(), several, [this, done, origin](std::optional<ConvertedScore> converted) {
                 if (!converted) {
                     _d.reports.failed(ImportVia::fileChordpro, ImportError::parse);
                     return done(std::nullopt);
@@ -169,13 +177,19 @@ void ChordProImportService::importFromFile(std::shared_ptr<ImportUi> ui, Done<Ch
 }
 
 void ChordProImportService::importFromPath(std::shared_ptr<ImportUi> ui, std::string path, Done<Score> done) {
-    processFile(std::move(ui), std::move(path), [done](std::optional<ConvertedScore> converted) {
+    // Several songs are stored at once (the summary says how many): no editor opens.
+    auto several = [this, ui, done, path] {
+        const ImportOrigin origin = originFromFileName(std::filesystem::path(path).filename().string());
+        importBatchWithProgress(ui, {path}, origin, [done](bool) { done(std::nullopt); });
+    };
+    processFile(ui, path, several, [done](std::optional<ConvertedScore> converted) {
         if (!converted) return done(std::nullopt);
         done(converted->score);
     });
 }
 
-void ChordProImportService::processFile(std::shared_ptr<ImportUi> ui, std::string path, Done<ConvertedScore> done) {
+void ChordProImportService::processFile(std::shared_ptr<ImportUi> ui, std::string path,
+                                       std::function<void()> severalSongs, Done<ConvertedScore> done) {
     const ImportTexts texts(ui->languageCode());
     // Cancel answers at once; the read's late answer is then dropped.
     auto cancelled = std::make_shared<bool>(false);
@@ -192,11 +206,13 @@ void ChordProImportService::processFile(std::shared_ptr<ImportUi> ui, std::strin
             if (!ec && size > FolderReader::maxTextBytes) return {std::nullopt, true};
             auto text = files->readTextFile(path);
             if (!text) return {};
+            if (Rules::splitSongs(*text).size() > 1) return {std::nullopt, false, true};
             return {Rules::scoreFromText(*text), false};
         },
-        [ui, done, texts, cancelled](Outcome<SingleFileRead> outcome) {
+        [ui, done, severalSongs, texts, cancelled](Outcome<SingleFileRead> outcome) {
             if (*cancelled) return;
             if (ui->mounted()) ui->closeProgress();
+            if (outcome.ok() && outcome.value().severalSongs) return severalSongs();
             if (!outcome.ok() || !outcome.value().score) {
                 if (ui->mounted()) {
                     const std::string message = !outcome.ok()               ? texts.error(outcome.errorMessage())

@@ -22,8 +22,8 @@
 #include "features/import/application/import_ui.hpp"
 #include "features/import/data/chordpro_batch_import.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_settings.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/models/score_settings.hpp"
 #include "features/settings/domain/app_settings.hpp"
 
 namespace bramet {
@@ -91,7 +91,9 @@ public:
     const std::function<void()>& coverSearch() const { return _d.findCovers; }
 
 private:
-    void processFile(std::shared_ptr<ImportUi> ui, std::string path, Done<ConvertedScore> done);
+    // A file of several songs goes to `severalSongs` instead of `done`.
+    void processFile(std::shared_ptr<ImportUi> ui, std::string path, std::function<void()> severalSongs,
+                     Done<ConvertedScore> done);
     void importBatchWithProgress(std::shared_ptr<ImportUi> ui, std::vector<std::string> paths, ImportOrigin origin,
                                  std::function<void(bool stored)> done);
     void showError(const std::shared_ptr<ImportUi>& ui, const std::string& message);

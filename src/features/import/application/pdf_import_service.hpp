@@ -17,7 +17,7 @@
 #include "core/data/services/file_chooser.hpp"
 #include "core/data/services/local_file_service.hpp"
 #include "features/import/application/import_ui.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace bramet {
 

@@ -22,7 +22,7 @@
 #include "core/data/database/outcome.hpp"
 #include "features/import/domain/services/songbook_pro_importer.hpp"
 #include "features/setlists/domain/setlist.hpp"
-#include "features/sync/presentation/sync_holds.hpp"
+#include "core/providers/sync_holds.hpp"
 
 namespace bramet {
 

@@ -11,11 +11,12 @@
 #include "core/utils/uuid.hpp"
 #include "features/import/data/folder_tags.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
+#include "features/import/domain/imported_version.hpp"
 #include "features/import/domain/linkesoft_setlist.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet {
@@ -249,76 +250,78 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                 report(hooks, item.path, FolderFileOutcome::unreadable);
                 continue;
             }
-            auto converted = Rules::scoreForItem(*text, item.path, accidentals);
-            const Score& score = converted.score;
-            const std::string body = *Rules::textOf(score);
-            const std::string duplicateKey = Rules::duplicateKey(score.title(), body);
-            const std::string loose = Rules::looseBody(body);
-            const std::string songKey = Rules::songKey(score.title(), score.artist());
-            auto batchSong = songs.find(songKey);
-            const DateTime now = clock();
+            // A file of several songs gives one song per part, each by its own header.
+            for (const std::string& part : Rules::splitSongs(*text)) {
+                auto converted = Rules::scoreForItem(part, item.path, accidentals);
+                const Score& score = converted.score;
+                const std::string body = *Rules::textOf(score);
+                const std::string duplicateKey = Rules::duplicateKey(score.title(), body);
+                const std::string loose = Rules::looseBody(body);
+                const std::string songKey = Rules::songKey(score.title(), score.artist());
+                auto batchSong = songs.find(songKey);
+                const DateTime now = clock();
 
-            if (batchSong != songs.end() && batchSong->second.bodies.contains(loose)) {
-                keys.insert(duplicateKey);
-                if (auto tags = mergedTags(batchSong->second.score, item.tagIds)) {
-                    batchSong->second.score = batchSong->second.score.copyWith({.tagIds = *tags});
-                    SqliteScoreRepository::saveIn(session, batchSong->second.score, clock);
-                }
-                ++result.skippedDuplicates;
-                ++result.repeatedInImport;
-                report(hooks, item.path, FolderFileOutcome::repeated);
-                continue;
-            }
-            if (!keys.insert(duplicateKey).second) {
-                ++result.skippedDuplicates;
-                // Known before this run: in the library; else another file of this import had it.
-                const bool known = libraryKeys.contains(duplicateKey);
-                if (!known) ++result.repeatedInImport;
-                report(hooks, item.path, known ? FolderFileOutcome::duplicate : FolderFileOutcome::repeated);
-                continue;
-            }
-            // Taken before the song is added: adding may move the map's entries.
-            const bool asVersion = batchSong != songs.end();
-            std::string storedUuid;
-            if (!asVersion) {
-                // Not opened yet: an imported song is no place to pick up from.
-                Score stored = score.copyWith({.lastAccessedAt = std::nullopt});
-                if (!item.tagIds.empty()) {
-                    std::vector<std::string> tags;
-                    for (const auto& id : item.tagIds) {
-                        if (std::find(tags.begin(), tags.end(), id) == tags.end()) tags.push_back(id);
+                if (batchSong != songs.end() && batchSong->second.bodies.contains(loose)) {
+                    keys.insert(duplicateKey);
+                    if (auto tags = mergedTags(batchSong->second.score, item.tagIds)) {
+                        batchSong->second.score = batchSong->second.score.copyWith({.tagIds = *tags});
+                        SqliteScoreRepository::saveIn(session, batchSong->second.score, clock);
                     }
-                    stored = stored.copyWith({.tagIds = tags});
+                    ++result.skippedDuplicates;
+                    ++result.repeatedInImport;
+                    report(hooks, item.path, FolderFileOutcome::repeated);
+                    continue;
                 }
-                SqliteScoreRepository::saveIn(session, stored, clock);
-                saveSettings(session, stored.uuid(), converted.capo, now);
-                storedUuid = stored.uuid();
-                songs.emplace(songKey, BatchSong{stored, item.versionLabel, {loose}, false});
-            } else {
-                BatchSong& song = batchSong->second;
-                const auto tags = mergedTags(song.score, item.tagIds).value_or(song.score.tagIds());
-                const auto firstLabel = song.versioned ? song.score.versionLabel() : trimmedLabel(song.versionLabel);
-                Score first = song.score.copyWith({.versionLabel = firstLabel, .tagIds = tags});
-                Score added = Score::versionOf(first, score.content(),
-                                               {.versionLabel = trimmedLabel(item.versionLabel),
-                                                .instrument = score.instrument(),
-                                                .musicalKey = score.musicalKey(),
-                                                .bpm = score.bpm(),
-                                                .durationSec = score.durationSec(),
-                                                .timeSignature = score.timeSignature(),
-                                                .sourceUrl = score.sourceUrl()})
-                                    .copyWith({.lastAccessedAt = std::nullopt});
-                SqliteScoreRepository::saveIn(session, added, clock);
-                saveSettings(session, added.uuid(), converted.capo, now);
-                SqliteScoreRepository::saveIn(session, first, clock);
-                song.score = first;
-                song.versioned = true;
-                song.bodies.insert(loose);
-                storedUuid = added.uuid();
-                ++result.versionsAdded;
+                if (!keys.insert(duplicateKey).second) {
+                    ++result.skippedDuplicates;
+                    // Known before this run: in the library; else another file of this import had it.
+                    const bool known = libraryKeys.contains(duplicateKey);
+                    if (!known) ++result.repeatedInImport;
+                    report(hooks, item.path, known ? FolderFileOutcome::duplicate : FolderFileOutcome::repeated);
+                    continue;
+                }
+                // Taken before the song is added: adding may move the map's entries.
+                const bool asVersion = batchSong != songs.end();
+                std::string storedUuid;
+                if (!asVersion) {
+                    Score stored = asImportedVersion(score);
+                    if (!item.tagIds.empty()) {
+                        std::vector<std::string> tags;
+                        for (const auto& id : item.tagIds) {
+                            if (std::find(tags.begin(), tags.end(), id) == tags.end()) tags.push_back(id);
+                        }
+                        stored = stored.copyWith({.tagIds = tags});
+                    }
+                    SqliteScoreRepository::saveIn(session, stored, clock);
+                    saveSettings(session, stored.uuid(), converted.capo, now);
+                    storedUuid = stored.uuid();
+                    songs.emplace(songKey, BatchSong{stored, item.versionLabel, {loose}, false});
+                } else {
+                    BatchSong& song = batchSong->second;
+                    const auto tags = mergedTags(song.score, item.tagIds).value_or(song.score.tagIds());
+                    const auto firstLabel =
+                        song.versioned ? song.score.versionLabel() : trimmedLabel(song.versionLabel);
+                    Score first = song.score.copyWith({.versionLabel = firstLabel, .tagIds = tags});
+                    Score added = asImportedVersion(Score::versionOf(first, score.content(),
+                                                   {.versionLabel = trimmedLabel(item.versionLabel),
+                                                    .instrument = score.instrument(),
+                                                    .musicalKey = score.musicalKey(),
+                                                    .bpm = score.bpm(),
+                                                    .durationSec = score.durationSec(),
+                                                    .timeSignature = score.timeSignature(),
+                                                    .sourceUrl = score.sourceUrl()}));
+                    SqliteScoreRepository::saveIn(session, added, clock);
+                    saveSettings(session, added.uuid(), converted.capo, now);
+                    SqliteScoreRepository::saveIn(session, first, clock);
+                    song.score = first;
+                    song.versioned = true;
+                    song.bodies.insert(loose);
+                    storedUuid = added.uuid();
+                    ++result.versionsAdded;
+                }
+                result.importedUuids.push_back(storedUuid);
+                report(hooks, item.path, asVersion ? FolderFileOutcome::importedVersion : FolderFileOutcome::imported);
             }
-            result.importedUuids.push_back(storedUuid);
-            report(hooks, item.path, asVersion ? FolderFileOutcome::importedVersion : FolderFileOutcome::imported);
         }
     });
     libraryKeys = std::move(keys);
@@ -346,7 +349,8 @@ FolderImportPreview previewFolder(DatabaseSession& session, const PickedFolder& 
             song.title = Rules::titleFromFileName(file.relativePath);
             return;
         }
-        auto converted = Rules::scoreForItem(*file.text, file.relativePath);
+        // A file of several songs shows as its first; the import stores them all.
+        auto converted = Rules::scoreForItem(Rules::splitSongs(*file.text).front(), file.relativePath);
         song.title = converted.score.title();
         if (auto artist = converted.score.knownArtist()) song.artist = *artist;
         song.inLibrary = libraryKeys.contains(Rules::duplicateKey(song.title, *Rules::textOf(converted.score)));

@@ -20,7 +20,7 @@
 #include "core/domain/date_time.hpp"
 #include "features/import/domain/chordpro_batch_result.hpp"
 #include "features/import/domain/folder_import_preview.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 

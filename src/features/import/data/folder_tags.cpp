@@ -4,8 +4,8 @@
 #include <map>
 
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chordpro_metadata_parser.hpp"
-#include "features/scores/domain/serializers/chordpro_serializer.hpp"
+#include "features/songs/domain/parsers/chordpro_metadata_parser.hpp"
+#include "features/songs/domain/serializers/chordpro_serializer.hpp"
 
 namespace bramet {
 

@@ -18,7 +18,7 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
-#include "features/scores/domain/utils/chordpro/line_endings.hpp"
+#include "features/songs/domain/utils/chordpro/line_endings.hpp"
 
 namespace bramet {
 

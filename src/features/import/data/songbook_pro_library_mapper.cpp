@@ -13,11 +13,11 @@
 #include "features/import/data/songbook_pro_listen_links.hpp"
 #include "features/import/data/songbook_pro_value_reader.hpp"
 #include "features/import/domain/services/songbook_pro_importer.hpp"
-#include "features/scores/domain/song_identity.hpp"
-#include "features/scores/domain/utils/chordpro/listen_capo_lines.hpp"
-#include "features/scores/domain/utils/chordpro/time_signature.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/chords/key_detector.hpp"
+#include "features/songs/domain/song_identity.hpp"
+#include "features/songs/domain/utils/chordpro/listen_capo_lines.hpp"
+#include "features/songs/domain/utils/chordpro/time_signature.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/chords/key_detector.hpp"
 
 namespace bramet {
 

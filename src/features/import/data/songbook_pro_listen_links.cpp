@@ -6,9 +6,9 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/enum_names.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
-#include "features/scores/domain/utils/chordpro/listen_capo_lines.hpp"
-#include "features/scores/domain/utils/media/media_link_parser.hpp"
+#include "core/domain/score_enums.hpp"
+#include "features/songs/domain/utils/chordpro/listen_capo_lines.hpp"
+#include "features/songs/domain/utils/media/media_link_parser.hpp"
 
 namespace bramet {
 

@@ -5,7 +5,7 @@
 
 #include "core/text/text.hpp"
 #include "features/import/domain/services/songbook_pro_importer.hpp"
-#include "features/scores/domain/utils/chordpro/line_endings.hpp"
+#include "features/songs/domain/utils/chordpro/line_endings.hpp"
 
 namespace bramet {
 

@@ -2,10 +2,10 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chordpro_metadata_parser.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/songs/domain/parsers/chordpro_metadata_parser.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 
 namespace bramet {
 
@@ -114,6 +114,31 @@ std::string ChordProImportRules::songKey(std::string_view title, const std::opti
     key.push_back('\0');
     key += ScoreSearchText::normalizeQuery(artist.value_or(""));
     return key;
+}
+
+std::vector<std::string> ChordProImportRules::splitSongs(std::string_view text) {
+    static const text::Regex kNewSong(R"(^\s*\{\s*(?:new_song|ns)\s*\}\s*$)", text::RegexOption::caseInsensitive);
+    if (text.find('{') == std::string_view::npos) return {std::string(text)};
+    std::vector<std::string> parts;
+    std::vector<std::string> current;
+    bool split = false;
+    const auto close = [&] {
+        std::string part = text::join(current, "\n");
+        current.clear();
+        if (!text::isBlank(part)) parts.push_back(std::move(part));
+    };
+    for (auto& line : anyLines(text)) {
+        if (line.find('{') != std::string::npos && kNewSong.test(std::string_view(line))) {
+            split = true;
+            close();
+            continue;
+        }
+        current.push_back(std::move(line));
+    }
+    if (!split) return {std::string(text)};
+    close();
+    if (parts.empty()) return {std::string(text)};
+    return parts;
 }
 
 std::string ChordProImportRules::looseBody(std::string_view text) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 
@@ -27,6 +27,11 @@ public:
     static bool hasChordProExtension(std::string_view fileName);
     // ".pro, .chordpro, .chopro, .crd, .cho, .chord"
     static std::string extensionList();
+
+    // The songs of one text: other tools write several in one file, each
+    // after a "{new_song}" (or "{ns}") line and with its own header. A text
+    // without one is one song, as written; parts with nothing but blanks go.
+    static std::vector<std::string> splitSongs(std::string_view text);
 
     // Header directives become fields, chords are spelled in letter names.
     static ConvertedScore scoreFromText(std::string_view text,

@@ -1,10 +1,11 @@
 #include "features/import/presentation/gtk_import_ui.hpp"
 
-#include "core/presentation/main_app.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/observable.hpp"
 #include "features/import/domain/import_texts.hpp"
 #include "features/import/presentation/widgets/import_progress_dialog.hpp"
+#include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
 

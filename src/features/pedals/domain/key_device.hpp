@@ -11,6 +11,8 @@ namespace bramet {
 struct KeyDevice {
     std::string id;
     std::string name;
+    // The computer's own keyboard (or a program's keys): never a pedal.
+    bool mainKeyboard = false;
 
     friend bool operator==(const KeyDevice&, const KeyDevice&) = default;
 };

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
 
 namespace bramet {
 

@@ -103,6 +103,11 @@ void PedalDiscovery::consider(std::int64_t keyId, FindDevice findDevice, bool ke
     _busy = true;
     findDevice([this, alive = _alive, keyId, keyboard](std::optional<KeyDevice> device) {
         if (!*alive) return;
+        // The computer's own keyboard is no pedal: nothing to ask.
+        if (keyboard && device && device->mainKeyboard) {
+            finish();
+            return;
+        }
         if (keyboard && device) {
             analyticsOf(&_scope)->trackDaily(AnalyticsEvent::pedalConnected, {{AnalyticsKey::kind, "keyboard"}});
         }

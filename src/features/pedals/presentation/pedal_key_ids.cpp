@@ -2,7 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
 
 namespace bramet {
 

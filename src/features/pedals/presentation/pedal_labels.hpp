@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
 #include "l10n/app_localizations.hpp"
 
 namespace bramet {

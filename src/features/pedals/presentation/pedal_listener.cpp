@@ -76,7 +76,8 @@ bool PedalListener::onKey(const GdkEventKey& event, KeyPhase phase) {
 
 void PedalListener::onMidi(const MidiPress& press) {
     if (!listening()) return;
-    if (auto action = _in.bindings().actionForKey(press.trigger.id())) fire(*action);
+    auto action = _in.bindings().actionForKey(press.trigger.id());
+    if (action && _in.midi && _in.midi->claimPress()) fire(*action);
 }
 
 void PedalListener::fire(PedalAction action) {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <set>
 
-#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
 #include "features/pedals/presentation/pedal_key_ids.hpp"
 #include "features/pedals/presentation/providers/midi_input.hpp"
 

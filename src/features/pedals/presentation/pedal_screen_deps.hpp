@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
 
 namespace bramet {
 

@@ -1,10 +1,10 @@
 #include "features/search/presentation/search_providers.hpp"
 
 #include "core/logging/app_logger.hpp"
-#include "core/providers/score_memory_cache.hpp"
+#include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/utils/error_text.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/scores/presentation/library/score_list_controller.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/songs/presentation/score_list_controller.hpp"
 #include "features/setlists/data/setlist_repository.hpp"
 
 namespace bramet {

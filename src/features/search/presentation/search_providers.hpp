@@ -18,9 +18,9 @@
 #include "core/providers/provider_scope.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/providers/timer_source.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/utils/library/library_artists.hpp"
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/utils/library/library_artists.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 #include "features/setlists/domain/setlist.hpp"
 
 namespace bramet {

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "core/theme/app_theme.hpp"
-#include "features/scores/domain/utils/library/score_search_text.hpp"
-#include "features/scores/presentation/library/score_row_painter.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
+#include "features/library/presentation/score_row_painter.hpp"
 
 namespace bramet {
 

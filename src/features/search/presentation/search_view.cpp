@@ -32,7 +32,7 @@
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
-#include "core/providers/score_memory_cache.hpp"
+#include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/wide_form.hpp"
@@ -41,12 +41,12 @@
 #include "features/collections/domain/collection.hpp"
 #include "features/collections/presentation/collection_holders.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/scores/presentation/fields/field_sheet_parts.hpp"
-#include "features/scores/presentation/library/artist_route_args.hpp"
-#include "features/scores/presentation/library/library_providers.hpp"
-#include "features/scores/presentation/library/library_texts.hpp"
-#include "features/scores/presentation/library/score_row_painter.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/songs/presentation/fields/field_sheet_parts.hpp"
+#include "features/library/presentation/artist_route_args.hpp"
+#include "features/songs/presentation/library_providers.hpp"
+#include "features/library/presentation/library_texts.hpp"
+#include "features/library/presentation/score_row_painter.hpp"
 #include "features/search/presentation/search_providers.hpp"
 #include "features/search/presentation/search_row_painter.hpp"
 #include "features/search/presentation/voice_input_service.hpp"
@@ -325,6 +325,12 @@ private:
         });
         _results.add_overlay(_fade);
         _results.set_overlay_pass_through(_fade, true);
+        // The overlay's pass-through lets events by its own child window
+        // only: the drawing area's window would still take every click on
+        // the results under it.
+        _fade.signal_realize().connect([this] {
+            if (auto window = _fade.get_window()) gdk_window_set_pass_through(window->gobj(), TRUE);
+        });
         _results.signal_get_child_position().connect(
             [this](Gtk::Widget* child, Gdk::Rectangle& rect) { return placeOverlay(child, rect); }, false);
         // Tab walks the cards, then the song rows, then the closing button.

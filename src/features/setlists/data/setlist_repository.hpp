@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/setlists/domain/setlist.hpp"
 #include "features/setlists/domain/setlist_summary.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/utils/given.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 #include "features/setlists/domain/setlist_generator.hpp"
 
 namespace bramet {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
 
 namespace bramet {
 

@@ -20,8 +20,8 @@
 #include "core/domain/date_time.hpp"
 #include "core/utils/enum_names.hpp"
 #include "core/utils/given.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "core/domain/score_enums.hpp"
 
 namespace bramet {
 

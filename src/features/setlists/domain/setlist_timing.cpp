@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "features/scores/domain/utils/chordpro/duration_format.hpp"
+#include "features/songs/domain/utils/chordpro/duration_format.hpp"
 
 namespace bramet {
 

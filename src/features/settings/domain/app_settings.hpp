@@ -12,8 +12,8 @@
 
 #include "core/domain/date_time.hpp"
 #include "core/utils/given.hpp"
-#include "features/pedals/domain/pedal_bindings.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
+#include "core/domain/score_enums.hpp"
 #include "features/settings/domain/app_settings_enums.hpp"
 
 namespace bramet {

@@ -6,7 +6,7 @@
 #include "core/domain/analytics/analytics_service.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/utils/uuid.hpp"
-#include "features/drive/application/device_identity_service.hpp"
+#include "features/stats/application/device_identity_service.hpp"
 #include "features/settings/data/app_settings_repository.hpp"
 #include "features/stats/data/play_session_repository.hpp"
 #include "features/stats/application/play_session_repository_provider.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/stats/domain/play_session.hpp"
 
 namespace bramet {

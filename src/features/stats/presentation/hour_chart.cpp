@@ -1,5 +1,6 @@
 #include "features/stats/presentation/hour_chart.hpp"
 
+#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/tooltip.h>
 #include <pango/pangocairo.h>
 
@@ -84,7 +85,8 @@ HourChartView::HourChartView(ThemeDataHolder& theme) : _theme(theme) {
             return true;
         },
         false);
-    _themeConnection = _theme.signalChanged().connect([this](const auto&) { queue_draw(); });
+    // Cut when the chart goes: the theme outlives every screen.
+    _themeConnection = _theme.signalChanged().connect(sigc::track_obj([this](const auto&) { queue_draw(); }, *this));
 }
 
 void HourChartView::setChart(HourChart chart) {

@@ -16,7 +16,7 @@
 #include "core/providers/observable.hpp"
 #include "core/providers/provider_scope.hpp"
 #include <sigc++/connection.h>
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/stats/domain/stats_summary.hpp"
 
 namespace bramet {

@@ -26,7 +26,7 @@
 #include "core/theme/app_theme.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/short_date.hpp"
-#include "features/settings/presentation/widgets/color_palette_sheet.hpp"
+#include "features/settings_screens/presentation/widgets/color_palette_sheet.hpp"
 #include "features/whats_new/data/release_history_loader.hpp"
 #include "features/whats_new/presentation/release_cover.hpp"
 #include "features/whats_new/presentation/whats_new_providers.hpp"

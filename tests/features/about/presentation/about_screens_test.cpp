@@ -6,8 +6,8 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/package_info_provider.hpp"
 #include "features/about/presentation/about_views.hpp"
-#include "features/scores/presentation/listening/open_media_link.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "features/listening/presentation/open_media_link.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet::settings_test {

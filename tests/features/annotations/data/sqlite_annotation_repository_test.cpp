@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "features/annotations/domain/annotation_codec.hpp"
-#include "features/scores/data/score_library_fixture.hpp"
+#include "features/songs/data/score_library_fixture.hpp"
 
 namespace bramet::test {
 namespace {

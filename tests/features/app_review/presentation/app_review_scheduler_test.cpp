@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "features/app_review/presentation/app_review_providers.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/log_capture.hpp"
 

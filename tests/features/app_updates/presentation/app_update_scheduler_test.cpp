@@ -4,8 +4,8 @@
 
 #include "core/presentation/app_lifecycle.hpp"
 #include "features/app_updates/presentation/app_updates_providers.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "support/settings_test_fixture.hpp"
 
 namespace bramet::settings_test {
 namespace {

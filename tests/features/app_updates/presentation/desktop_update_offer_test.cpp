@@ -9,9 +9,9 @@
 #include "features/app_updates/data/key_value_desktop_update_store.hpp"
 #include "features/app_updates/presentation/app_updates_providers.hpp"
 #include "features/app_updates/presentation/desktop_update_scheduler.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/scores/presentation/listening/open_media_link.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/listening/presentation/open_media_link.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/log_capture.hpp"
 

@@ -12,7 +12,7 @@
 #include "core/data/database_test_support.hpp"
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet::test {

@@ -13,7 +13,7 @@
 
 #include "features/backup/data/models/backup_manifest_json.hpp"
 #include "features/backup/data/models/library_manifest_json.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
 
 namespace bramet::test {
 

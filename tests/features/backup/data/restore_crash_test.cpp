@@ -18,7 +18,7 @@
 #include "core/data/database_test_support.hpp"
 #include "features/backup/data/services/restore_files.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 
 extern char** environ;
 

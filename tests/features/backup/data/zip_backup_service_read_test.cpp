@@ -213,9 +213,9 @@ TEST(ZipBackupServiceReadTest, SummaryTrustsTheManifestAndFallsBackToCounting) {
         BackupSummaryData expected;
     } cases[] = {
         {"manifest counts", full, {3, 1, true}},
-        {"a count as text falls back to library.json", withManifest({{"totalScores", "12"}}), {3, 1, true}},
-        {"no manifest: counts and the settings entry", noManifest, {3, 1, true}},
-        {"setlists that are no list keep the version count", setlistsObject, {3, 0, true}},
+        {"a count as text falls back to library.json", withManifest({{"totalScores", "12"}}), {3, 1, true, 3}},
+        {"no manifest: counts and the settings entry", noManifest, {3, 1, true, 3}},
+        {"setlists that are no list keep the version count", setlistsObject, {3, 0, true, 3}},
         {"the manifest's settings flag is believed", announced, {3, 1, true}},
     };
     for (const auto& c : cases) EXPECT_EQ(r.service.getZipContentSummary(r.write(c.entries)), c.expected) << c.name;

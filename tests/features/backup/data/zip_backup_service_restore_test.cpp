@@ -12,8 +12,8 @@
 #include "features/backup/data/models/library_manifest_json.hpp"
 #include "features/backup/data/services/restore_files.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
 #include "features/stats/data/sqlite_play_session_repository.hpp"
 
 namespace bramet::test {

@@ -11,7 +11,7 @@
 #include "features/backup/data/services/zip_chordpro_export_service.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/collections/domain/collection.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
 
 namespace bramet::test {
 namespace {

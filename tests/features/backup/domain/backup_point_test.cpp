@@ -38,10 +38,11 @@ TEST(BackupPointTest, TheSummaryFallsBackToTheDriveCounts) {
     BackupPoint point{"a", pointTimeAt(2025, 1, 1, 0, 0), local("a", pointTimeAt(2025, 1, 1, 0, 0)),
                       drive("a", pointTimeAt(2025, 1, 1, 0, 0), CloudBackupMetadata{"d1", "Laptop", 12, 1, "1.0", std::nullopt})};
     EXPECT_EQ(point.summary(), (BackupSummaryData{12, 1, false}));
-    EXPECT_EQ(backupPointSubtitle("en", point), "12 songs · 1 setlist · Device and Drive");
+    // A Drive copy that does not count its songs speaks of versions.
+    EXPECT_EQ(backupPointSubtitle("en", point), "12 versions · 1 setlist · Device and Drive");
     point.local->summary = {0, 0, true};
     EXPECT_EQ(point.summary(), (BackupSummaryData{0, 0, true}));
-    EXPECT_EQ(backupPointSubtitle("it", point), "Nessun brano · Nessuna scaletta · Dispositivo e Drive");
+    EXPECT_EQ(backupPointSubtitle("it", point), "Nessuna versione · Nessuna scaletta · Dispositivo e Drive");
 }
 
 TEST(BackupPointTest, GroupsByDeviceInTheOrderFirstMet) {

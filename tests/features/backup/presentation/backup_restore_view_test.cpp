@@ -5,7 +5,7 @@
 // reset, in three languages and in light and dark; with the library synced,
 // the archives on their own "Backup archive" page.
 
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 
 #include <sqlite3.h>
 
@@ -27,13 +27,13 @@
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/backup/presentation/views/other_backups_view.hpp"
-#include "features/cloud/application/cloud_providers.hpp"
-#include "features/cloud/data/drive_authenticator.hpp"
-#include "features/cloud/domain/cloud_backup_error.hpp"
-#include "features/cloud/presentation/cloud_backup_controller.hpp"
+#include "features/backup/application/cloud/cloud_providers.hpp"
+#include "features/backup/data/cloud/drive_authenticator.hpp"
+#include "features/backup/domain/cloud/cloud_backup_error.hpp"
+#include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "core/providers/sync_holds_provider.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet::settings_test {

@@ -1,7 +1,7 @@
 // Automatic backups: when a backup is due, and the real root making one when
 // the window comes back from being iconified.
 
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
@@ -16,8 +16,8 @@
 #include "features/backup/domain/models/backup_info.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_scheduler.hpp"
-#include "features/cloud/application/cloud_providers.hpp"
-#include "features/cloud/data/public_library_copy_service.hpp"
+#include "features/backup/application/cloud/cloud_providers.hpp"
+#include "features/backup/data/cloud/public_library_copy_service.hpp"
 #include "support/log_capture.hpp"
 
 namespace bramet::settings_test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/collections/data/sqlite_collection_repository.hpp"
-#include "features/scores/data/score_library_fixture.hpp"
+#include "features/songs/data/score_library_fixture.hpp"
 
 namespace bramet {
 namespace {

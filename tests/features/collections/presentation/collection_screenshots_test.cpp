@@ -10,7 +10,7 @@
 #include "features/collections/presentation/collection_edit_sheet.hpp"
 #include "features/collections/presentation/collection_pill.hpp"
 #include "features/collections/presentation/collections_sheet.hpp"
-#include "features/collections/presentation/home_selection_app_bar.hpp"
+#include "features/library/presentation/home/home_selection_app_bar.hpp"
 #include "features/collections/presentation/move_to_collection_sheet.hpp"
 #include "collections_root_fixture.hpp"
 

@@ -11,7 +11,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/offscreenwindow.h>
 
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
@@ -20,9 +20,9 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
-#include "features/scores/data/score_library_fixture.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
-#include "features/scores/presentation/library/library_providers.hpp"
+#include "features/songs/data/score_library_fixture.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
+#include "features/songs/presentation/library_providers.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/offline_cover_art.hpp"

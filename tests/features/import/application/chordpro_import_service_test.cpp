@@ -149,6 +149,33 @@ TEST_F(ChordProImportServiceTest, SeveralFilesAreStoredWithProgressAndASummary) 
     EXPECT_EQ(ui->messages[0].duration, std::chrono::milliseconds(4000));
 }
 
+// One file of several songs, chosen alone or opened from outside: they are
+// all stored (no editor opens on one of them) and the summary counts them.
+TEST_F(ChordProImportServiceTest, OneFileOfSeveralSongsStoresEachAndSaysHowMany) {
+    const std::string book = "{title: Sunrise}\nla\n{new_song}\n{title: Sunset}\nlo\n{ns}\n{title: Midnight}\nli\n";
+    auto outcome = importChosen({write("book.cho", book)});
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(std::holds_alternative<ChordProBatchImport>(*outcome));
+    EXPECT_EQ(songs(), 3);
+    EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM songs WHERE title IN ('Sunrise', 'Sunset', 'Midnight')"), 3);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, "3 songs imported");
+
+    ui->messages.clear();
+    const auto other = write("other.cho", "{title: Dawn}\nla\n{ns}\n{title: Dusk}\nlo\n");
+    bool finished = false;
+    std::optional<Score> opened;
+    service->importFromPath(ui, *other.path, [&](std::optional<Score> score) {
+        opened = std::move(score);
+        finished = true;
+    });
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return finished; }));
+    EXPECT_FALSE(opened) << "no editor opens on one song of several";
+    EXPECT_EQ(songs(), 5);
+    ASSERT_EQ(ui->messages.size(), 1u);
+    EXPECT_EQ(ui->messages[0].text, "2 songs imported");
+}
+
 TEST_F(ChordProImportServiceTest, AZipAndTwoFilesBecomeOneFolder) {
     auto zip = write("songs.zip", zipOf({{"Top/Rock/x.cho", "{title: X}"}, {"Top/readme.txt", "no"},
                                          {"__MACOSX/Top/._x.cho", "junk"}}));

@@ -4,7 +4,7 @@
 #include "features/backup/data/backup_library_fixture.hpp"
 #include "features/import/application/songbook_pro_import_service.hpp"
 #include "features/import/data/songbook_pro_library_mapper.hpp"
-#include "features/scores/data/score_reads.hpp"
+#include "features/songs/data/score_reads.hpp"
 #include "sbp_backup_writer.hpp"
 
 namespace bramet {

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "core/data/database_test_support.hpp"
 #include "features/import/data/chordpro_batch_import.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/import/domain/import_texts.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet {
@@ -106,6 +108,54 @@ TEST_F(BatchImportTest, CountsEveryKindOfItemAndReportsOutcomes) {
               3);
     EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM score_settings"), 1);
 }
+
+// One file of three songs, as other tools export a songbook: each part is a
+// song of its own, by its own header, in a plain import and a folder import.
+const char* const kSongbookFile =
+    "# Exported songbook\n"
+    "{title: Sunrise}\n{artist: Dawn Band}\n[G]Morning [D]light\n"
+    "{new_song}\n"
+    "{t: Sunset}\n{st: Dusk}\n{capo: 2}\n[Am]Evening [F]glow\n"
+    "{ns}\n"
+    "{title: Midnight}\n[C]Stars\n";
+
+class SongbookFileImportTest : public BatchImportTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SongbookFileImportTest, GivesOneSongPerPart) {
+    const bool folder = GetParam();
+    std::vector<std::pair<std::string, FolderFileOutcome>> outcomes;
+    BatchHooks hooks{.onItem = [&](const std::string& p, FolderFileOutcome o) {
+        if (o != FolderFileOutcome::started) outcomes.emplace_back(p, o);
+    }};
+    const auto result = folder ? runFolder(PickedFolder{"F", {{"book.cho", kSongbookFile}}}, {"book.cho"}, {}, hooks)
+                               : run({item("book.cho", kSongbookFile)}, hooks);
+    EXPECT_EQ(result.imported(), 3);
+    EXPECT_EQ(result.skippedDuplicates, 0);
+    EXPECT_EQ(ImportTexts("en").batchSummary(result), "3 songs imported");
+    EXPECT_EQ(outcomes.size(), 3u);
+    std::map<std::string, Score> byTitle;
+    for (auto& v : versions()) byTitle.emplace(v.title(), v);
+    ASSERT_EQ(byTitle.size(), 3u);
+    ASSERT_TRUE(byTitle.contains("Sunrise") && byTitle.contains("Sunset") && byTitle.contains("Midnight"));
+    EXPECT_EQ(byTitle.at("Sunrise").knownArtist(), std::optional<std::string>("Dawn Band"));
+    EXPECT_EQ(byTitle.at("Sunset").knownArtist(), std::optional<std::string>("Dusk"));
+    EXPECT_EQ(byTitle.at("Midnight").knownArtist(), std::nullopt);
+    const std::map<std::string, std::string> lyric{{"Sunrise", "Morning"}, {"Sunset", "Evening"}, {"Midnight", "Stars"}};
+    for (const auto& [title, v] : byTitle) {
+        const std::string& text = std::get<TextContent>(v.content()).rawChordPro;
+        EXPECT_EQ(text.find("{ns}"), std::string::npos) << title;
+        EXPECT_EQ(text.find("new_song"), std::string::npos) << title;
+        EXPECT_NE(text.find(lyric.at(title)), std::string::npos) << title;
+    }
+    // The capo of the second song is its own.
+    EXPECT_EQ(test::count(*db, "SELECT capo FROM score_settings JOIN scores ON scores.id = "
+                               "score_settings.score_id WHERE scores.uuid = ?",
+                          {byTitle.at("Sunset").uuid()}),
+              2);
+    EXPECT_EQ(test::count(*db, "SELECT COUNT(*) FROM score_settings"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FilesAndFolders, SongbookFileImportTest, ::testing::Bool());
 
 TEST_F(BatchImportTest, AFaultAtTheThirdOfFiveFilesStoresNothing) {
     store("Existing", "text");

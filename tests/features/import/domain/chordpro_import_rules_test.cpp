@@ -78,5 +78,28 @@ TEST(ChordProImportRules, ExtensionsMatchInAnyCase) {
     EXPECT_EQ(Rules::extensionList(), ".pro, .chordpro, .chopro, .crd, .cho, .chord");
 }
 
+TEST(ChordProImportRules, NewSongLinesCutATextIntoItsSongs) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<std::string> songs;
+    } cases[] = {
+        {"one song stays as written", "{title: A}\r\n[C]la\r\n", {"{title: A}\r\n[C]la\r\n"}},
+        {"new_song and ns, any case and blanks",
+         "{title: A}\nla\n{new_song}\n{title: B}\nlo\n  { NS }  \n{title: C}\nli",
+         {"{title: A}\nla", "{title: B}\nlo", "{title: C}\nli"}},
+        {"a leading or doubled marker makes no empty song",
+         "{ns}\n{title: A}\nla\n{ns}\n\n{ns}\n{title: B}\nlo\n{ns}\n",
+         {"{title: A}\nla", "{title: B}\nlo"}},
+        {"a marker with text after it is no marker", "{title: A}\n{new_song} x\n{nsx}\nla",
+         {"{title: A}\n{new_song} x\n{nsx}\nla"}},
+        {"nothing but markers stays one text", "{ns}\n", {"{ns}\n"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(Rules::splitSongs(t.text), t.songs);
+    }
+}
+
 }  // namespace
 }  // namespace bramet

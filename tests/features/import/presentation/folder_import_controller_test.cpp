@@ -4,7 +4,7 @@
 
 #include "core/data/database_test_support.hpp"
 #include "features/import/presentation/providers/folder_import_controller.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "../application/import_test_support.hpp"
 
 namespace bramet {

@@ -10,7 +10,7 @@
 #include "core/platform/platform_channels.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
 #include "features/pedals/presentation/providers/ble_midi_pedals_notifier.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {

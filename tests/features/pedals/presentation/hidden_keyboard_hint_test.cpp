@@ -7,7 +7,7 @@
 #include <gtkmm/entry.h>
 
 #include "core/platform/platform_channels.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {

@@ -9,7 +9,7 @@
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "features/pedals/presentation/providers/pedal_prompt_store.hpp"
 #include "features/pedals/presentation/views/settings_pedal_view.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {
@@ -86,6 +86,31 @@ TEST_F(PedalDiscoveryTest, LetGoThreeTimesItNeverAsksAgainAndMidiDevicesCountApa
                                                                      MidiTrigger{MidiTriggerKind::note, 1, 60}.id()));
     midi({0x91, 60, 100}, "FS-2");
     EXPECT_EQ(snack(), "");
+}
+
+// Keys of the computer's own keyboard, or typed by a program through the X
+// server's test keyboard, are no pedal: nothing is asked. A pedal that
+// types, in the same run, is asked about.
+TEST_F(PedalDiscoveryTest, KeysOfTheMainKeyboardAreNeverAskedAbout) {
+    nlohmann::json device = {{"id", "gdk:Virtual core XTEST keyboard"},
+                             {"name", "Virtual core XTEST keyboard"},
+                             {"main", true}};
+    auto channels = std::make_shared<PlatformChannels>(
+        [&device](const std::string& channel, engine::MethodCall call, engine::MethodReply reply) {
+            if (channel == "app.bramet/keyboard" && call.method == "lastKeyDevice") {
+                reply(engine::MethodResponse::success(device));
+                return;
+            }
+            reply(engine::MethodResponse::notImplemented());
+        });
+    start({timerSourceProvider.overrideWithValue(timers), platformChannelsProvider.overrideWithValue(channels)});
+    key(GDK_KEY_b);
+    for (int i = 0; i < 20; ++i) settle();
+    EXPECT_EQ(snack(), "");
+    device = {{"id", "gdk:1a86:e026"}, {"name", "PageFlip Firefly"}};
+    key(GDK_KEY_c);
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), "You pressed C on PageFlip Firefly. Is it a pedal?");
 }
 
 TEST(PedalPromptStore, KeysShowAndCounters) {

@@ -10,7 +10,7 @@
 #include "features/pedals/domain/midi_trigger.hpp"
 #include "features/pedals/presentation/widgets/pedal_key_cap.hpp"
 #include "features/pedals/presentation/widgets/pedal_preview.hpp"
-#include "features/settings/presentation/settings_test_fixture.hpp"
+#include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
 
 namespace bramet {

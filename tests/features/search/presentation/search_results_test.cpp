@@ -6,9 +6,9 @@
 
 #include "core/data/database_test_support.hpp"
 #include "core/providers/app_providers.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/scores/presentation/library/library_providers.hpp"
-#include "features/scores/presentation/library/score_list_controller.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/songs/presentation/library_providers.hpp"
+#include "features/songs/presentation/score_list_controller.hpp"
 #include "features/search/presentation/search_providers.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "support/fake_timer_source.hpp"

@@ -15,7 +15,7 @@
 #include "core/presentation/widgets/search_field.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
-#include "features/scores/presentation/editor/widgets/editor_modes_intro_sheet.hpp"
+#include "features/editor/presentation/widgets/editor_modes_intro_sheet.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "features/setlists/presentation/views/setlist_add_songs_sheet.hpp"

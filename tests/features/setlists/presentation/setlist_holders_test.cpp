@@ -13,7 +13,7 @@
 #include "features/setlists/presentation/utils/setlist_labels.hpp"
 #include "core/presentation/widgets/labeled_text_field.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "l10n/app_localizations.hpp"
 #include "setlists_root_fixture.hpp"
 

@@ -2,7 +2,9 @@
 
 // The real root over a small library on disk, with hand-moved timers, for
 // the setlist screens: the Setlists tab from the first window, the store,
-// the top sheet's widgets and the snack bar.
+// the top sheet's widgets and the snack bar. `Window` is an off-screen
+// window for tests that look, a shown one for tests that press through the
+// X server.
 
 #include <chrono>
 #include <memory>
@@ -11,8 +13,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
@@ -23,7 +26,7 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
-#include "features/scores/data/score_library_fixture.hpp"
+#include "features/songs/data/score_library_fixture.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"
@@ -35,16 +38,17 @@
 
 namespace bramet::test {
 
-struct SetlistsRoot {
+template <typename Window>
+struct BasicSetlistsRoot {
     ScoreLibrary lib;
     FakeTimerSource timers;
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
     ProviderScope scope;
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    Window window;
 
     // `extra` overrides more providers (a fake save-as, a recording analytics).
-    explicit SetlistsRoot(ProviderScope::Overrides extra = {}) : scope(overridesWith(std::move(extra))) {
+    explicit BasicSetlistsRoot(ProviderScope::Overrides extra = {}) : scope(overridesWith(std::move(extra))) {
         registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     }
     ProviderScope::Overrides overridesWith(ProviderScope::Overrides extra) {
@@ -54,7 +58,7 @@ struct SetlistsRoot {
         for (auto& o : extra) all.push_back(std::move(o));
         return all;
     }
-    ~SetlistsRoot() {
+    ~BasicSetlistsRoot() {
         window.remove();
         root.reset();
     }
@@ -162,5 +166,8 @@ struct SetlistsRoot {
         writeWindowPng(window, "setlists", name);
     }
 };
+
+using SetlistsRoot = BasicSetlistsRoot<Gtk::OffscreenWindow>;
+using ShownSetlistsRoot = BasicSetlistsRoot<Gtk::Window>;
 
 }  // namespace bramet::test

@@ -19,7 +19,7 @@
 #include "core/presentation/widgets/selection_picker_view.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/views/edit_setlist_sheet.hpp"
 #include "features/setlists/domain/setlist_dates.hpp"
@@ -164,6 +164,11 @@ TEST_F(SetlistsViewTest, CreatingTheFirstSetlistWithDateVenueAndANewFolder) {
     app->pressInSheet("create_setlist_create");
     app->waitForNoSheet();
 
+    // The new setlist opens, to be filled; back on the list it is the one row.
+    app->waitFor([&] { return app->setlists().size() == 1u; });
+    const std::string made = "/setlists/" + app->setlists()[0].uuid;
+    app->waitFor([&] { return app->location() == made; });
+    app->scope.get(appRouterProvider).back();
     waitForRows(1);
     const auto stored = app->setlists();
     ASSERT_EQ(stored.size(), 1u);
@@ -1024,12 +1029,13 @@ TEST_F(SetlistsViewTest, TheEditSheetTrimsClearsAndChoosesAFolderByItsName) {
     collectTexts(*app->topSheet<Gtk::Widget>("setlist_tags_horizontal_scroll"), chips);
     EXPECT_EQ(std::count(chips.begin(), chips.end(), "Weddings"), 1) << "no second chip";
 
-    // The date picker reads "Create" here too, and offers 730 days ahead and no more.
+    // The date picker's button says what it does ("Done": nothing is made yet),
+    // and offers 730 days ahead and no more.
     app->pressInSheet("setlist_date_add");
     auto& picker = app->waitForSheet<SetlistDatePicker>("setlist_date_picker");
     std::vector<std::string> confirm;
     collectTexts(*app->topSheet<Gtk::Widget>("setlist_date_create"), confirm);
-    EXPECT_EQ(confirm, std::vector<std::string>{"Create"});
+    EXPECT_EQ(confirm, std::vector<std::string>{"Done"});
     const auto today = std::chrono::sys_days(localDayOf(DateTime::nowLocal()));
     picker.select(std::chrono::year_month_day(today + std::chrono::days(731)));
     EXPECT_FALSE(picker.canConfirm());

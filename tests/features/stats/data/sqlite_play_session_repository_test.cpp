@@ -9,7 +9,7 @@
 
 #include "core/data/database/date_time_codec.hpp"
 #include "core/domain/analytics/analytics_service.hpp"
-#include "features/scores/data/score_library_fixture.hpp"
+#include "features/songs/data/score_library_fixture.hpp"
 #include "features/stats/data/sqlite_play_session_repository.hpp"
 
 namespace bramet::test {

@@ -10,6 +10,8 @@
 #include "core/data/network/soup_http_client.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "support/fake_http_server.hpp"
+#include "support/fake_timer_source.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_paths.hpp"
 
@@ -40,6 +42,10 @@ std::string sitemap(const std::vector<std::string>& pages) {
         xml += "<url><loc>https://www.classic-country-song-lyrics.com/" + page + ".html</loc></url>\n";
     }
     return xml + "</urlset>";
+}
+
+void drainMainLoop() {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 }
 
 std::string newPage(int i) {
@@ -83,8 +89,10 @@ protected:
         return task;
     }
 
-    std::unique_ptr<ClassicCountryIndexStore> makeStore(std::shared_ptr<HttpClient> client = nullptr) {
+    std::unique_ptr<ClassicCountryIndexStore> makeStore(std::shared_ptr<HttpClient> client = nullptr,
+                                                        std::shared_ptr<TimerSource> timers = nullptr) {
         ClassicCountryIndexStore::Options options;
+        options.timers = std::move(timers);
         options.client = client ? client : std::make_shared<SoupHttpClient>();
         options.assets = assets;
         options.dataFolder = [folder = dir.path() / "data"] { return folder; };
@@ -130,14 +138,21 @@ TEST_F(ClassicCountryIndexStoreTest, FortyOneNewPagesAreFetchedOverTwoRunsAndOnl
     EXPECT_NE(additions().find("new_39_lyrics\tSong 39\tBand\n"), std::string::npos);
     EXPECT_EQ(store->snapshot().search("song").size(), 40u);
 
+    // A run that left pages for later waits a day for the next.
+    wait(store->refreshIfStale());
+    EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), 1);
+    ASSERT_TRUE(store->lastPartialRun());
+    EXPECT_NE(additions().find("# partial: "), std::string::npos) << additions();
+    now = DateTime::utc(now.instant() + std::chrono::hours(24));
     const auto second = wait(store->refreshIfStale());
     ASSERT_FALSE(second.failed());
     EXPECT_EQ(server.countFor("/" + newPage(40) + ".html"), 1);
     EXPECT_EQ(server.countFor("/" + newPage(39) + ".html"), 1);
     ASSERT_TRUE(store->lastCheck());
     EXPECT_TRUE(store->lastCheck()->isSameInstant(now));
-    EXPECT_EQ(additions().rfind("# checked: 2027-01-15T08:00:00.000Z\n# classic-country-song-lyrics.com", 0), 0u)
+    EXPECT_EQ(additions().rfind("# checked: 2027-01-16T08:00:00.000Z\n# classic-country-song-lyrics.com", 0), 0u)
         << additions();
+    EXPECT_FALSE(store->lastPartialRun()) << "a complete check ends the daily runs";
 
     // Within a week nothing is asked; after it the sitemap is read again.
     now = DateTime::utc(now.instant() + std::chrono::hours(24 * 6));
@@ -200,7 +215,9 @@ TEST_F(ClassicCountryIndexStoreTest, ARunThatBreaksMidwayKeepsWhatItFoundAndTheO
     EXPECT_FALSE(store->lastCheck());
     EXPECT_EQ(store->snapshot().search("apple").size(), 1u);
 
-    // Through the stale check the same failure is only logged.
+    // Through the stale check (a day later: the run left pages for later) the
+    // same failure is only logged.
+    now = DateTime::utc(now.instant() + std::chrono::hours(24));
     EXPECT_FALSE(wait(store->refreshIfStale()).failed());
     EXPECT_TRUE(logs.any("[UGImport] classic_country_refresh client broke")) << testing::PrintToString(logs.lines());
 }
@@ -247,6 +264,112 @@ TEST_F(ClassicCountryIndexStoreTest, ASitemapAsLargeAsAllowedHasTimeToArriveOnAS
     ASSERT_TRUE(client->limits.contains("/V5nxhVw7.xml"));
     EXPECT_GE(client->limits["/V5nxhVw7.xml"], atOneMegabit);
     EXPECT_EQ(client->limits["/good_lyrics.html"], SitePageOptions{}.timeout);
+}
+
+// A site that refuses this device, or a network gone, ends the run at once:
+// the pages after it are not asked for, and the next run waits a day.
+TEST_F(ClassicCountryIndexStoreTest, ARefusedOrOfflineRunStopsAtOnceAndTheNextWaitsADay) {
+    struct Case {
+        const char* name;
+        FakeReply answer;
+    };
+    const Case cases[] = {
+        {"too many requests", html("<h1>Slow down</h1>", 429)},
+        {"forbidden", html("<h1>No</h1>", 403)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path() / "data");
+        const std::string p = std::string(c.name).substr(0, 3);  // pages of this case alone
+        const std::string a = p + "_a_lyrics", b = p + "_b_lyrics", cc = p + "_c_lyrics";
+        serve({a, b, cc});
+        server.script("/" + a + ".html", {songPage("Apple Blossom", "Orchard")});
+        server.script("/" + b + ".html", {c.answer});
+        server.script("/" + cc + ".html", {songPage("Cherry Lane", "Orchard")});
+        const int sitemaps = server.countFor("/V5nxhVw7.xml");
+        test::LogCapture logs;
+        auto store = makeStore();
+        const auto run = wait(store->refresh());
+        EXPECT_TRUE(run.failed());
+        EXPECT_EQ(server.countFor("/" + cc + ".html"), 0) << "the run went on after a refusal";
+        EXPECT_TRUE(logs.any("[UGImport] classic_country_run_stopped " + b + " blocked:"))
+            << testing::PrintToString(logs.lines());
+        EXPECT_EQ(store->snapshot().search("apple").size(), 1u) << "what was found before stays";
+        EXPECT_FALSE(store->lastCheck());
+        ASSERT_TRUE(store->lastPartialRun());
+
+        const auto at = now;
+        now = DateTime::utc(at.instant() + std::chrono::hours(23));
+        wait(store->refreshIfStale());
+        EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), sitemaps + 1);
+        // The next run of the app knows it too.
+        auto later = makeStore();
+        wait(later->refreshIfStale());
+        EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), sitemaps + 1);
+        now = DateTime::utc(at.instant() + std::chrono::hours(25));
+        wait(later->refreshIfStale());
+        EXPECT_EQ(server.countFor("/V5nxhVw7.xml"), sitemaps + 2);
+        now = at;
+    }
+    // With no network the run ends at its first page too.
+    std::filesystem::remove_all(dir.path() / "data");
+    serve({"off_a_lyrics", "off_b_lyrics"});
+    class OfflinePages final : public HttpClient {
+    public:
+        Task<HttpResponse> get(HttpRequest request) override {
+            if (request.url.find("_lyrics") != std::string::npos) {
+                ++pages;
+                throw HttpError(HttpErrorKind::socket, "network is unreachable");
+            }
+            return _real.get(std::move(request));
+        }
+        int pages = 0;
+
+    private:
+        SoupHttpClient _real;
+    };
+    auto offline = std::make_shared<OfflinePages>();
+    auto store = makeStore(offline);
+    EXPECT_TRUE(wait(store->refresh()).failed());
+    EXPECT_EQ(offline->pages, 1);
+}
+
+TEST_F(ClassicCountryIndexStoreTest, PagesOfARunAreFetchedWithAPauseBetweenTwo) {
+    serve({"a_lyrics", "b_lyrics", "c_lyrics"});
+    for (const char* page : {"a_lyrics", "b_lyrics", "c_lyrics"}) {
+        server.script(std::string("/") + page + ".html", {songPage(page, "Orchard")});
+    }
+    auto timers = std::make_shared<test::FakeTimerSource>();
+    auto store = makeStore(nullptr, timers);
+    auto run = store->refresh();
+    // The first page is read, then the run waits out its pause.
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+        return timers->pendingDueIn(ClassicCountryIndexStore::kPagePause);
+    }));
+    EXPECT_EQ(server.countFor("/a_lyrics.html"), 1);
+    EXPECT_EQ(server.countFor("/b_lyrics.html"), 0) << "no pause before the second page";
+    timers->advance(ClassicCountryIndexStore::kPagePause - 1ms);
+    drainMainLoop();
+    EXPECT_EQ(server.countFor("/b_lyrics.html"), 0);
+    timers->advance(1ms);
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return server.countFor("/b_lyrics.html") == 1; }));
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
+        timers->advance(ClassicCountryIndexStore::kPagePause);
+        return run.done();
+    }));
+    EXPECT_EQ(run.result(), 3);
+}
+
+// A shipped song whose page the site took down is left out of later searches.
+TEST_F(ClassicCountryIndexStoreTest, AShippedPageTheSiteNoLongerHasIsForgotten) {
+    auto store = makeStore();
+    ASSERT_FALSE(wait(store->load()).failed());
+    ASSERT_EQ(store->snapshot().search("old river").size(), 1u);
+    ASSERT_FALSE(wait(store->forget("old_lyrics")).failed());
+    EXPECT_TRUE(store->snapshot().search("old river").empty());
+    EXPECT_NE(additions().find("# gone: old_lyrics\n"), std::string::npos) << additions();
+    auto later = makeStore();
+    EXPECT_TRUE(wait(later->load()).result().search("old river").empty());
 }
 
 TEST_F(ClassicCountryIndexStoreTest, AnUnreadableAdditionsFileIsLoggedAndTheShippedIndexServes) {

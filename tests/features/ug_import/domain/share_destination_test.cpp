@@ -63,6 +63,37 @@ TEST(ShareDestinationTest, ASharedTextLeadsWhereItsFirstKindOfContentPoints) {
     EXPECT_FALSE(shareDestinationOf(kPlainChords, std::nullopt).draft->showLinkHint);
 }
 
+// Every place that takes text reads its link the one way; only the one that
+// wins when a text holds both differs by the place.
+TEST(ShareDestinationTest, ImportLinksAreReadTheSameWayWhereverTheTextComesFrom) {
+    using LinkKind = ImportLink::Kind;
+    const std::string song = "https://tabs.ultimate-guitar.com/tab/a/b-chords-2";
+    const std::string playlist = "https://www.ultimate-guitar.com/playlist/v2/AbC123";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<ImportLink> songFirst;
+        std::optional<ImportLink> playlistFirst;
+    };
+    const Case cases[] = {
+        {"a playlist page", "our set " + playlist + " for sunday", ImportLink{LinkKind::playlist, playlist},
+         ImportLink{LinkKind::playlist, playlist}},
+        {"a song of another site", "https://www.accordiespartiti.it/accordi/italiani/lucio-mare/la-vita-nuova/",
+         ImportLink{LinkKind::song, "https://www.accordiespartiti.it/accordi/italiani/lucio-mare/la-vita-nuova/"},
+         ImportLink{LinkKind::song, "https://www.accordiespartiti.it/accordi/italiani/lucio-mare/la-vita-nuova/"}},
+        {"both", playlist + " " + song, ImportLink{LinkKind::song, song}, ImportLink{LinkKind::playlist, playlist}},
+        {"a music link is no import link", "https://youtu.be/dQw4w9WgXcQ", std::nullopt, std::nullopt},
+        {"words", "yellow coldplay", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(importLinkOf(c.text, LinkFirst::song), c.songFirst);
+        EXPECT_EQ(importLinkOf(c.text, LinkFirst::playlist), c.playlistFirst);
+    }
+    EXPECT_EQ(shareDestinationOf(playlist, std::nullopt).kind, Kind::playlist);
+    EXPECT_EQ(shareDestinationOf(playlist, std::nullopt).link, playlist);
+}
+
 TEST(ShareDestinationTest, OnlyTheFirstMebibyteIsReadAndNoCharacterIsCut) {
     std::string big(kSharedTextCap - 1, 'a');
     big += "\u00E9";  // two bytes across the cap

@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kApp = "https://www.ultimate-guitar.com/playlist/shared/";
 constexpr const char* kSite = "https://www.ultimate-guitar.com/user/playlist/shared?h=";
+constexpr const char* kPage = "https://www.ultimate-guitar.com/playlist/v2/";
 
 TEST(UgPlaylistLink, FindsEitherFormInCanonicalForm) {
     struct Case { std::string text; std::optional<std::string> link; };
@@ -27,6 +28,14 @@ TEST(UgPlaylistLink, FindsEitherFormInCanonicalForm) {
         {"https://www.ultimate-guitar.com/user/playlist/shared?h=", std::nullopt},
         {"https://www.ultimate-guitar.com/user/playlist/shared?id=5", std::nullopt},
         {"https://www.ultimate-guitar.com/playlist/shared/", std::nullopt},
+        // The playlist page's own address carries its token in the path too.
+        {"look: https://ultimate-guitar.com/playlist/v2/Ab_9-z?utm=x", std::string(kPage) + "Ab_9-z"},
+        {"HTTP://TABS.ULTIMATE-GUITAR.COM/playlist/v2/Tok", std::string(kPage) + "Tok"},
+        {"https://www.ultimate-guitar.com/playlist/v2/", std::nullopt},
+        {"https://www.ultimate-guitar.com/user/playlist/shared?h=site1 https://www.ultimate-guitar.com/playlist/v2/p1",
+         std::string(kPage) + "p1"},
+        {"https://www.ultimate-guitar.com/playlist/v2/p1 https://www.ultimate-guitar.com/playlist/shared/app1",
+         std::string(kApp) + "app1"},
         {"https://evil.example/playlist/shared/abc", std::nullopt},
         {"https://tabs.ultimate-guitar.com/tab/coldplay/yellow-chords-1", std::nullopt},
         {"", std::nullopt},
@@ -37,6 +46,7 @@ TEST(UgPlaylistLink, FindsEitherFormInCanonicalForm) {
 TEST(UgPlaylistLink, TellsTheAppFormFromTheSiteForm) {
     EXPECT_TRUE(UgPlaylistLink::isFromApp(std::string(kApp) + "abc"));
     EXPECT_FALSE(UgPlaylistLink::isFromApp(std::string(kSite) + "abc"));
+    EXPECT_FALSE(UgPlaylistLink::isFromApp(std::string(kPage) + "abc"));
     EXPECT_FALSE(UgPlaylistLink::isFromApp("not a link at all"));
     EXPECT_FALSE(UgPlaylistLink::isFromApp(""));
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/scores/domain/models/score_content.hpp"
+#include "features/songs/domain/models/score_content.hpp"
 #include "features/ug_import/domain/parsers/shared_text_draft.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"
 #include "features/ug_import/domain/parsers/ug_to_chordpro_parser.hpp"
@@ -118,6 +118,46 @@ TEST(SharedTextToDraft, OtherChordSheetsGoThroughChordsOverLyrics) {
     ASSERT_TRUE(content);
     EXPECT_NE(content->rawChordPro.find("[C]Hello"), std::string::npos) << content->rawChordPro;
     EXPECT_NE(content->rawChordPro.find("[G]my"), std::string::npos) << content->rawChordPro;
+}
+
+// A shared sheet names its song as a paste does (header directives), else by
+// a heading of its first lines; the name never stays in the song's text.
+TEST(SharedTextToDraft, TitleAndArtistComeFromDirectivesOrTheFirstLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string title;
+        std::optional<std::string> artist;
+        std::string notInText;  // what the text no longer holds ("" for nothing)
+    };
+    const Case cases[] = {
+        {"directives", "{title: Harbor Lights}\n{artist: Jo Lane}\nC        G\nHello harbor lights", "Harbor Lights",
+         "Jo Lane", "{title"},
+        {"title and artist lines", "Harbor Lights\nJo Lane\n\nC        G\nHello harbor lights", "Harbor Lights",
+         "Jo Lane", "Jo Lane"},
+        {"a 'by' line", "\n\nHarbor Lights\nby Jo Lane\n\nC        G\nHello harbor lights", "Harbor Lights",
+         "Jo Lane", "by Jo"},
+        {"title - artist", "Harbor Lights - Jo Lane\n\nC        G\nHello harbor lights", "Harbor Lights", "Jo Lane",
+         "Harbor Lights"},
+        {"a title alone", "Harbor Lights\n\nC        G\nHello harbor lights", "Harbor Lights", std::nullopt,
+         "Harbor"},
+        {"no blank line: the first lines are the song", "Harbor Lights\nC        G\nHello harbor lights", "",
+         std::nullopt, ""},
+        {"a section first", "Verse 1\n\nC        G\nHello harbor lights", "", std::nullopt, ""},
+        {"a chord line first", "C        G\nHello harbor lights\n\nAm   F\nCarry me home", "", std::nullopt, ""},
+        {"three lines are no heading", "One\nTwo\nThree\n\nC        G\nHello harbor lights", "", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draft = sharedTextToDraft(c.text, std::nullopt);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->score.title(), c.title);
+        EXPECT_EQ(draft->score.artist(), c.artist);
+        const auto* content = std::get_if<TextContent>(&draft->score.content());
+        ASSERT_TRUE(content);
+        EXPECT_NE(content->rawChordPro.find("[C]Hello"), std::string::npos) << content->rawChordPro;
+        if (!c.notInText.empty()) EXPECT_EQ(content->rawChordPro.find(c.notInText), std::string::npos) << content->rawChordPro;
+    }
 }
 
 TEST(SharedTextToDraft, ProseWithoutChordLinesGivesNothing) {

@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "core/text/text.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 
 namespace bramet {
@@ -163,22 +164,41 @@ TEST_F(UGImportControllerTest, FiftyKeysAtMostTheOldestGoesFirstAndARefreshKeeps
     EXPECT_EQ(aes->searches.size(), asked + 1);
 }
 
+// Chips and results name types apart ("Tab" lists "Tabs"): two chips keep
+// the results of both, as the site's parser types them.
 TEST_F(UGImportControllerTest, TypeFiltersOnUltimateGuitarOnly) {
     makeController(SongSite::ultimateGuitar);
-    controller->search("song", std::set<std::string>{"Chords", "Tab"});
-    EXPECT_EQ(ug->searches.at(0).type, std::nullopt);
-    ug->answer({hit("A", "1", "Chords"), hit("A", "2", "Tab"), hit("A", "3", "Bass")});
-    EXPECT_EQ(shownCount(), 2u);
+    struct Case {
+        std::set<std::string> chips;
+        std::size_t shown;
+    };
+    const Case cases[] = {
+        {{"Chords", "Tab"}, 2u},
+        {{"Tab", "Bass"}, 2u},
+        {{"Bass", "Ukulele"}, 2u},
+        {{"Chords", "Tab", "Bass", "Ukulele"}, 4u},
+    };
+    std::size_t asked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text::join(std::vector<std::string>(c.chips.begin(), c.chips.end()), ","));
+        controller->search("song " + std::to_string(asked), c.chips);
+        EXPECT_EQ(ug->searches.at(asked).type, std::nullopt);
+        ug->answer({hit("A", "1", "Chords"), hit("A", "2", "Tabs"), hit("A", "3", "Bass Tabs"),
+                    hit("A", "4", "Ukulele Chords")},
+                   asked);
+        EXPECT_EQ(shownCount(), c.shown);
+        ++asked;
+    }
 
     controller->search("other", std::set<std::string>{"Chords"});
-    EXPECT_EQ(ug->searches.at(1).type, std::optional<std::string>("Chords"));
-    ug->answer({hit("B", "1", "Chords"), hit("B", "2", "Tab")}, 1);
+    EXPECT_EQ(ug->searches.at(asked).type, std::optional<std::string>("Chords"));
+    ug->answer({hit("B", "1", "Chords"), hit("B", "2", "Tabs")}, asked);
     EXPECT_EQ(shownCount(), 2u);  // one filter: the site filtered, everything kept
 
     makeController(SongSite::accordiSpartiti);
     controller->search("song", std::set<std::string>{"Chords", "Tab"});
     EXPECT_EQ(aes->searches.back().type, std::nullopt);
-    aes->answer({hit("A", "1", "Chords"), hit("A", "3", "Bass")}, aes->pendingSearches.size() - 1);
+    aes->answer({hit("A", "1", "Chords"), hit("A", "3", "Bass Tabs")}, aes->pendingSearches.size() - 1);
     EXPECT_EQ(shownCount(), 2u);
 }
 

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/presentation/start_up.hpp"
+#include "app/presentation/start_up.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/providers/analytics_providers.hpp"
@@ -30,7 +30,7 @@
 #include "core/theme/theme_controller.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/theme/theme_selection.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/setlists/data/setlist_repository.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"

@@ -18,6 +18,7 @@ nlohmann::ordered_json BackupManifestJson::toJson(const BackupManifest& m) {
     o["totalScoreSettings"] = m.totalScoreSettings;
     o["hasAppSettings"] = m.hasAppSettings;
     o["kind"] = m.kind;
+    if (m.totalSongs) o["totalSongs"] = *m.totalSongs;
     return o;
 }
 
@@ -35,6 +36,7 @@ BackupManifest BackupManifestJson::fromJson(const nlohmann::json& o) {
     if (!has) throw FormatError("\"hasAppSettings\" is missing");
     m.hasAppSettings = *has;
     m.kind = strictText(o, "kind").value_or("full");
+    m.totalSongs = strictInt(o, "totalSongs");
     return m;
 }
 

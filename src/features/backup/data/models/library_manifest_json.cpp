@@ -3,11 +3,11 @@
 #include "core/text/text.hpp"
 #include "features/backup/data/models/json_fields.hpp"
 #include "features/backup/domain/backup_instant.hpp"
-#include "features/collections/domain/booklet_number.hpp"
-#include "features/scores/domain/utils/chordpro/time_signature.hpp"
-#include "features/scores/domain/utils/library/version_instrument.hpp"
-#include "features/scores/domain/utils/library/version_label.hpp"
-#include "features/scores/domain/utils/media/media_link_parser.hpp"
+#include "features/songs/domain/booklet_number.hpp"
+#include "features/songs/domain/utils/chordpro/time_signature.hpp"
+#include "features/songs/domain/utils/library/version_instrument.hpp"
+#include "features/songs/domain/utils/library/version_label.hpp"
+#include "features/songs/domain/utils/media/media_link_parser.hpp"
 
 namespace bramet {
 

@@ -6,7 +6,7 @@
 #include "core/utils/enum_names.hpp"
 #include "core/data/database/enum_storage_codec.hpp"
 #include "features/backup/data/models/library_manifest_json.hpp"
-#include "features/scores/domain/song_identity.hpp"
+#include "features/songs/domain/song_identity.hpp"
 
 namespace bramet {
 

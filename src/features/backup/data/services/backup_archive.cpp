@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -72,7 +73,15 @@ std::shared_ptr<BackupArchive> BackupArchive::open(const fs::path& path) {
         zip_error_fini(&error);
         unreadable(why);
     }
-    return std::shared_ptr<BackupArchive>(new BackupArchive(archive));
+    auto opened = std::shared_ptr<BackupArchive>(new BackupArchive(archive));
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    opened->_byteSize = ec ? 0 : static_cast<std::uint64_t>(size);
+    return opened;
+}
+
+std::uint64_t BackupArchive::restoreBudget() const {
+    return std::min(kRestoreTotalCap, _byteSize * kRestoreRatio + kRestoreSlack);
 }
 
 std::shared_ptr<BackupArchive> BackupArchive::openBytes(std::shared_ptr<const std::string> bytes) {
@@ -92,7 +101,10 @@ std::shared_ptr<BackupArchive> BackupArchive::openBytes(std::shared_ptr<const st
         unreadable(why);
     }
     zip_error_fini(&error);
-    return std::shared_ptr<BackupArchive>(new BackupArchive(archive, std::move(bytes)));
+    const auto size = static_cast<std::uint64_t>(bytes->size());
+    auto opened = std::shared_ptr<BackupArchive>(new BackupArchive(archive, std::move(bytes)));
+    opened->_byteSize = size;
+    return opened;
 }
 
 std::shared_ptr<BackupArchive> BackupArchive::inMemory(
@@ -183,13 +195,18 @@ std::string BackupArchive::read(std::size_t index, std::uint64_t cap) const {
     return out;
 }
 
-void BackupArchive::extractTo(std::size_t index, const fs::path& target, std::uint64_t cap) const {
+void BackupArchive::extractTo(std::size_t index, const fs::path& target, std::uint64_t cap,
+                              std::uint64_t* budget) const {
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + target.string());
     std::error_code modeError;
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, modeError);
     try {
         inflate(index, cap, [&](const char* data, std::size_t n) {
+            if (budget) {
+                if (n > *budget) unreadable("the archive's files inflate to more than its size allows");
+                *budget -= n;
+            }
             out.write(data, static_cast<std::streamsize>(n));
             if (!out) throw std::runtime_error("cannot write " + target.string());
         });

@@ -25,6 +25,12 @@ public:
     static constexpr std::uint64_t kManifestCap = 1ull << 20;  // manifest.json
     static constexpr std::uint64_t kJsonCap = 256ull << 20;    // library.json, app_settings.json
     static constexpr std::uint64_t kFileCap = 2ull << 30;      // PDFs, covers, audio
+    // What one restore may inflate into files in total: a few times the
+    // archive itself (the files of a library barely compress), so a pile
+    // of deflate bombs is refused long before it fills the disk.
+    static constexpr std::uint64_t kRestoreRatio = 8;
+    static constexpr std::uint64_t kRestoreSlack = 256ull << 20;
+    static constexpr std::uint64_t kRestoreTotalCap = 64ull << 30;
 
     // Throws BackupError invalidZip ("Failed to read backup: ...") when the
     // file is no zip archive.
@@ -39,6 +45,11 @@ public:
     BackupArchive(const BackupArchive&) = delete;
     BackupArchive& operator=(const BackupArchive&) = delete;
 
+    // The archive's own size in bytes (its file, or the bytes it was opened from).
+    std::uint64_t byteSize() const { return _byteSize; }
+    // The bytes one restore of this archive may write in files.
+    std::uint64_t restoreBudget() const;
+
     // Entry names as stored, in archive order.
     const std::vector<std::string>& names() const { return _names; }
     // The entry of exactly this name (case-sensitive), or none.
@@ -48,9 +59,11 @@ public:
     // The entry's bytes; more than `cap` of them throws BackupError invalidZip.
     std::string read(std::size_t index, std::uint64_t cap) const;
     // Streams the entry into a new file at `target` (replacing it); past
-    // `cap` the file is removed and BackupError invalidZip is thrown. Other
-    // write failures throw std::runtime_error.
-    void extractTo(std::size_t index, const std::filesystem::path& target, std::uint64_t cap = kFileCap) const;
+    // `cap`, or past what is left of `budget` (the bytes really inflated are
+    // taken off it), the file is removed and BackupError invalidZip is
+    // thrown. Other write failures throw std::runtime_error.
+    void extractTo(std::size_t index, const std::filesystem::path& target, std::uint64_t cap = kFileCap,
+                   std::uint64_t* budget = nullptr) const;
     // SHA-256 of the entry's bytes as 64 lower-case hex digits, streamed.
     std::string sha256Of(std::size_t index, std::uint64_t cap = kFileCap) const;
 
@@ -62,6 +75,7 @@ private:
     struct zip* _archive;
     std::shared_ptr<const std::string> _bytes;  // the archive itself, when read from memory
     std::vector<std::string> _names;
+    std::uint64_t _byteSize = 0;
     mutable std::mutex _mutex;
 };
 

@@ -2,7 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "core/data/database/app_database.hpp"
 #include "core/data/services/private_files.hpp"
@@ -33,6 +39,13 @@ void removeUnnamed(const std::vector<std::string>& paths, const std::set<std::st
 
 RestoreFiles::RestoreFiles(fs::path appDataFolder) : _appData(std::move(appDataFolder)) {}
 
+RestoreFiles::~RestoreFiles() { closeJournal(); }
+
+void RestoreFiles::closeJournal() {
+    if (_journal >= 0) ::close(_journal);
+    _journal = -1;
+}
+
 bool RestoreFiles::isPlainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
@@ -56,12 +69,18 @@ fs::path RestoreFiles::freshPath(const std::string& folder, const std::string& s
 }
 
 void RestoreFiles::noteWritten(const fs::path& path) {
+    appendToJournal(path.string());
     _written.push_back(path.string());
-    writeJournal();
 }
 
 void RestoreFiles::noteObsolete(const std::string& path) {
-    if (!path.empty()) _obsolete.insert(path);
+    if (!path.empty() && !_kept.contains(path)) _obsolete.insert(path);
+}
+
+void RestoreFiles::keep(const std::string& path) {
+    if (path.empty()) return;
+    _kept.insert(path);
+    _obsolete.erase(path);
 }
 
 bool RestoreFiles::isOwnFile(const std::string& path, const std::string& folder) const {
@@ -74,17 +93,25 @@ bool RestoreFiles::isOwnFile(const std::string& path, const std::string& folder)
     return canonical.parent_path() == root && fs::is_regular_file(canonical, ec);
 }
 
-void RestoreFiles::writeJournal() const {
-    createPrivateFolder(_appData);
-    auto target = _appData / kJournalName;
-    auto part = _appData / (std::string(kJournalName) + ".part");
-    {
-        std::ofstream out(part, std::ios::trunc);
-        out << nlohmann::json{{"written", _written}}.dump();
-        out.close();
-        if (!out) throw std::runtime_error("cannot write the restore journal");
+void RestoreFiles::appendToJournal(const std::string& path) {
+    if (_journal < 0) {
+        createPrivateFolder(_appData);
+        auto target = _appData / kJournalName;
+        // A journal of an earlier run was settled at start; this run begins its own.
+        _journal = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        if (_journal < 0) throw std::runtime_error("cannot write the restore journal: " + std::string(std::strerror(errno)));
     }
-    fs::rename(part, target);
+    // One write per line: a kill between two files leaves whole lines only.
+    std::string line = nlohmann::json(path).dump() + "\n";
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(_journal, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("cannot write the restore journal: " + std::string(std::strerror(errno)));
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 void RestoreFiles::removeUnnamedWritten(const std::set<std::string>& named) {
@@ -99,6 +126,7 @@ void RestoreFiles::removeUnnamedWritten(const std::set<std::string>& named) {
 void RestoreFiles::discardWritten() {
     for (const auto& p : _written) removeQuietly(p);
     _written.clear();
+    closeJournal();
     removeQuietly(_appData / kJournalName);
 }
 
@@ -120,6 +148,7 @@ void RestoreFiles::settleAfterCommit(AppDatabase& database) {
         // The restore has committed: a file left behind is only disk space.
         AppLogger::error("Cleanup after restore failed", e, kRestoreFilesTag);
     }
+    closeJournal();
     removeQuietly(_appData / kJournalName);
 }
 
@@ -128,14 +157,37 @@ void RestoreFiles::settleLeftoverJournal(const fs::path& appDataFolder, Database
     std::error_code ec;
     if (!fs::exists(journal, ec)) return;
     try {
-        std::ifstream in(journal);
-        auto json = nlohmann::json::parse(in);
+        std::ifstream in(journal, std::ios::binary);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        const std::string text = whole.str();
         std::vector<std::string> written;
-        if (json.contains("written") && json["written"].is_array()) {
-            for (const auto& p : json["written"])
+        auto start = text.find_first_not_of(" \t\r\n");
+        if (start != std::string::npos && text[start] == '{') {
+            // The whole-list form earlier versions wrote.
+            auto json = nlohmann::json::parse(text);
+            if (json.contains("written") && json["written"].is_array()) {
+                for (const auto& p : json["written"])
+                    if (p.is_string()) written.push_back(p.get<std::string>());
+            }
+        } else {
+            std::istringstream lines(text);
+            std::string line;
+            while (std::getline(lines, line)) {
+                // A line cut short by a crash is no whole name: skipped.
+                auto p = nlohmann::json::parse(line, nullptr, false);
                 if (p.is_string()) written.push_back(p.get<std::string>());
+            }
         }
-        removeUnnamed(written, pathsNamedByRows(session));
+        // Only files in the app's own folders: a damaged journal removes nothing else.
+        std::vector<std::string> own;
+        const RestoreFiles files(appDataFolder);
+        for (const auto& p : written) {
+            for (const char* folder : {"pdfs", "cover_art", "audio", "covers"}) {
+                if (files.isOwnFile(p, folder)) own.push_back(p);
+            }
+        }
+        removeUnnamed(own, pathsNamedByRows(session));
     } catch (const std::exception& e) {
         AppLogger::error("Settling an interrupted restore failed", e, kRestoreFilesTag);
     }

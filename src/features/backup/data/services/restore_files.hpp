@@ -5,6 +5,11 @@
 // and the files the restore made obsolete removed only after the commit.
 // A journal left by a crash is settled at the next start: its files that no
 // row names go. Used on one thread at a time.
+//
+// The journal gets one line per file, appended before the file is written
+// (a JSON string, so no name can split a line): the cost of a restore stays
+// linear in its files, and a process killed at any point leaves a journal
+// that names every file it may have written.
 
 #include <filesystem>
 #include <set>
@@ -31,6 +36,8 @@ public:
     void noteWritten(const std::filesystem::path& path);
     // A file a replaced row named: removed after the commit when no row names it.
     void noteObsolete(const std::string& path);
+    // A local file the restore keeps (it brought no replacement): never obsolete.
+    void keep(const std::string& path);
     // Whether a path lies in one of the app's own folders of that kind.
     bool isOwnFile(const std::string& path, const std::string& folder) const;
 
@@ -47,12 +54,19 @@ public:
     // Every file path a row of the library names.
     static std::set<std::string> pathsNamedByRows(DatabaseSession& session);
 
+    ~RestoreFiles();
+    RestoreFiles(const RestoreFiles&) = delete;
+    RestoreFiles& operator=(const RestoreFiles&) = delete;
+
 private:
-    void writeJournal() const;
+    void appendToJournal(const std::string& path);
+    void closeJournal();
 
     std::filesystem::path _appData;
     std::vector<std::string> _written;
     std::set<std::string> _obsolete;
+    std::set<std::string> _kept;
+    int _journal = -1;  // open for appending while files are written
     std::set<std::string> _reserved;
 };
 

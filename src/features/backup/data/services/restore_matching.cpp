@@ -5,8 +5,9 @@
 #include <fstream>
 
 #include "features/backup/data/services/backup_archive.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
-#include "features/scores/domain/utils/library/score_search_text.hpp"
+#include "features/backup/data/services/restore_files.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_search_text.hpp"
 
 namespace bramet {
 
@@ -47,6 +48,26 @@ LocalScoreIndex LocalScoreIndex::build(std::vector<Score> scores) {
         index.byTitleArtist[titleArtistKey(s.title(), s.artist())].push_back(&s);
     }
     return index;
+}
+
+ArchiveFileKeys ArchiveFileKeys::of(const BackupArchive& archive) {
+    ArchiveFileKeys keys;
+    for (const auto& name : archive.names()) {
+        auto stemUnder = [&](std::string_view prefix) -> std::optional<std::string> {
+            if (!name.starts_with(prefix)) return std::nullopt;
+            std::string rest = name.substr(prefix.size());
+            if (!RestoreFiles::isPlainName(rest)) return std::nullopt;
+            auto dot = rest.rfind('.');
+            return dot == std::string::npos ? rest : rest.substr(0, dot);
+        };
+        if (auto pdf = stemUnder("pdfs/")) {
+            keys.pdfs.insert(*pdf);
+        } else if (auto audio = stemUnder("audio/")) {
+            auto underscore = audio->rfind('_');
+            keys.audio.insert(underscore == std::string::npos ? *audio : audio->substr(0, underscore));
+        }
+    }
+    return keys;
 }
 
 std::optional<std::size_t> pdfEntryOf(const BackupArchive& archive, const std::string& versionUuid) {

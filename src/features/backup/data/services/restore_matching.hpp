@@ -9,12 +9,13 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/domain/date_time.hpp"
 #include "features/backup/domain/models/library_manifest.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace bramet {
 
@@ -56,6 +57,15 @@ const Score* findReusableScore(const ScoreEntry& entry, const BackupArchive& arc
 
 // The archive entry "pdfs/" + uuid + ("." or end) of a version, if any.
 std::optional<std::size_t> pdfEntryOf(const BackupArchive& archive, const std::string& versionUuid);
+
+// The versions an archive brings a PDF for ("pdfs/" + uuid + extension) and
+// those it brings recordings for ("audio/" + uuid + "_" + position +
+// extension); names that are no plain file name count for nothing.
+struct ArchiveFileKeys {
+    std::set<std::string> pdfs;
+    std::set<std::string> audio;
+    static ArchiveFileKeys of(const BackupArchive& archive);
+};
 
 // Among versions sharing a title-artist key, the one used most recently: the
 // latest last access wins, a version never opened loses to one that was,

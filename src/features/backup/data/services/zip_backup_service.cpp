@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <ctime>
+#include <set>
 
 #include "core/logging/app_logger.hpp"
 #include "features/backup/data/models/app_settings_json.hpp"
@@ -11,7 +12,7 @@
 #include "features/backup/data/models/library_manifest_json.hpp"
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
 
 namespace bramet {
 
@@ -106,6 +107,7 @@ BackupSummaryData ZipBackupService::getZipContentSummary(const fs::path& path) {
             summary.totalScores = backup_json::strictInt(manifest, "totalScores").value_or(0);
             summary.totalSetlists = backup_json::strictInt(manifest, "totalSetlists").value_or(0);
             summary.hasAppSettings = backup_json::strictBool(manifest, "hasAppSettings").value_or(false);
+            summary.totalSongs = backup_json::strictInt(manifest, "totalSongs");
             return summary;
         } catch (const std::exception&) {
             // The manifest cannot be used: count library.json instead.
@@ -123,6 +125,17 @@ BackupSummaryData ZipBackupService::getZipContentSummary(const fs::path& path) {
                 return static_cast<int>(list->size());
             };
             summary.totalScores = count("scores");
+            if (auto* scores = backup_json::member(library, "scores"); scores && scores->is_array()) {
+                // A version without a song uuid stands for a song of its own.
+                std::set<std::string> songs;
+                int alone = 0;
+                for (const auto& e : *scores) {
+                    const auto* song = e.is_object() ? backup_json::member(e, "songUuid") : nullptr;
+                    if (song && song->is_string()) songs.insert(song->get<std::string>());
+                    else ++alone;
+                }
+                summary.totalSongs = static_cast<int>(songs.size()) + alone;
+            }
             summary.totalSetlists = count("setlists");
         } catch (const std::exception&) {
             // What was counted before the failure stays.

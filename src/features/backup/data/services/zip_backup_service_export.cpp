@@ -1,16 +1,22 @@
 // Exports: a full backup of the library and a transfer file of one setlist.
-// The library is read in one read transaction on the database worker, so an
-// archive holds one consistent library; files are added from disk when the
-// archive is written, never all held in memory.
+// A full backup reads a copy of the library taken through SQLite's online
+// backup on a connection of its own, off the database worker every screen
+// queues on: the archive holds one consistent library and no screen waits
+// behind it. A transfer file (a few songs) is read in one read transaction
+// on the worker. Files are added from disk when the archive is written,
+// never all held in memory.
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <set>
+#include <thread>
 
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/app_tables.hpp"
 #include "core/data/database/table_instance.hpp"
 #include "core/data/services/private_files.hpp"
+#include "core/utils/uuid.hpp"
 #include "features/backup/data/models/app_settings_json.hpp"
 #include "features/backup/data/models/backup_manifest_json.hpp"
 #include "features/backup/data/models/library_manifest_json.hpp"
@@ -18,14 +24,14 @@
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
-#include "features/scores/data/listen_cue_repository.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_chord_shape_repositories.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
-#include "features/scores/domain/serializers/chordpro_serializer.hpp"
-#include "features/scores/domain/utils/library/score_content_hash.hpp"
+#include "features/songs/data/listen_cue_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_chord_shape_repositories.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
+#include "features/songs/domain/serializers/chordpro_serializer.hpp"
+#include "features/songs/domain/utils/library/score_content_hash.hpp"
 #include "features/settings/data/sqlite_app_settings_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "features/stats/data/sqlite_play_session_repository.hpp"
@@ -106,6 +112,83 @@ std::vector<Collection> liveCollectionsIn(DatabaseSession& session) {
     return out;
 }
 
+// A copy of the library file for one export, read through a connection of
+// its own and removed with it.
+class LibrarySnapshot {
+public:
+    // Copies the library behind `database` into `folder`; none when the
+    // library has no file (an in-memory library).
+    static std::unique_ptr<LibrarySnapshot> take(AppDatabase& database, const fs::path& folder) {
+        const std::string source = database.run([](DatabaseSession& session) {
+            const char* name = sqlite3_db_filename(session.raw(), "main");
+            return std::string(name ? name : "");
+        }).get();
+        if (source.empty()) return nullptr;
+        createPrivateFolder(folder);
+        auto snapshot = std::unique_ptr<LibrarySnapshot>(new LibrarySnapshot(folder / ("library-" + newUuid() + ".sqlite")));
+        snapshot->copyFrom(source);
+        snapshot->_database = std::make_unique<ViewerReadDatabase>(std::make_shared<DatabaseConnection>(
+            DatabaseConnection::Options{.file = [path = snapshot->_path] { return path; },
+                                        .setupStatements = {"PRAGMA query_only = ON", "PRAGMA temp_store = MEMORY"}}));
+        return snapshot;
+    }
+    ~LibrarySnapshot() {
+        _database.reset();  // closes the copy before it goes
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            std::error_code ec;
+            fs::remove(fs::path(_path.string() + suffix), ec);
+        }
+    }
+    AppDatabase& database() { return *_database; }
+
+private:
+    explicit LibrarySnapshot(fs::path path) : _path(std::move(path)) {}
+
+    // The online backup in one step: one read transaction on the source,
+    // which under the write-ahead log never holds back the app's writes.
+    void copyFrom(const std::string& source) {
+        sqlite3* from = nullptr;
+        sqlite3* to = nullptr;
+        auto fail = [&](const std::string& what) {
+            std::string why = what + ": " + (to ? sqlite3_errmsg(to) : from ? sqlite3_errmsg(from) : "out of memory");
+            if (from) sqlite3_close(from);
+            if (to) sqlite3_close(to);
+            throw std::runtime_error(why);
+        };
+        if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            fail("cannot open the library for the backup");
+        }
+        sqlite3_busy_timeout(from, 5000);
+        if (sqlite3_open_v2(_path.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            fail("cannot create the library copy");
+        }
+        sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+        if (!backup) fail("cannot start the library copy");
+        int rc = SQLITE_OK;
+        for (int tries = 0;; ++tries) {
+            rc = sqlite3_backup_step(backup, -1);
+            if (rc == SQLITE_DONE) break;
+            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && tries < 200) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                continue;
+            }
+            break;
+        }
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE) fail("cannot copy the library");
+        // The copy is read only here: no write-ahead log of its own is needed.
+        sqlite3_exec(to, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        sqlite3_close(from);
+        sqlite3_close(to);
+        std::error_code ec;
+        fs::permissions(_path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    }
+
+    fs::path _path;
+    std::unique_ptr<AppDatabase> _database;
+};
+
 // Writes the archive at `target`: the JSON documents, then the files.
 void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::string& appVersion,
                   const fs::path& target) {
@@ -146,6 +229,9 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
     manifest.totalScoreSettings = static_cast<int>(library.scoreSettings.size());
     manifest.hasAppSettings = settingsText.has_value();
     manifest.kind = parts.kind;
+    std::set<std::string> songs;
+    for (const auto& v : parts.versions) songs.insert(v.songUuid());
+    manifest.totalSongs = static_cast<int>(songs.size());
 
     BackupArchiveWriter writer(target);
     writer.addBytes("manifest.json", encodeBackupJson(BackupManifestJson::toJson(manifest)));
@@ -185,7 +271,9 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
 BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) {
     try {
         auto now = _options.clock();
-        ArchiveParts parts = _database
+        auto snapshot = LibrarySnapshot::take(_database, _options.temporaryFolder / "backup_snapshot");
+        AppDatabase& source = snapshot ? snapshot->database() : _database;
+        ArchiveParts parts = source
                                  .run([options, now](DatabaseSession& session) {
                                      return session.transaction([&] {
                                          ArchiveParts p;
@@ -251,6 +339,7 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
                                      });
                                  })
                                  .get();
+        snapshot.reset();
         auto folder = _options.appDataFolder / "backups";
         createPrivateFolder(folder);
         // Names carry the second only: a second backup within it gets a

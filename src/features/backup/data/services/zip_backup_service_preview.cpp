@@ -1,6 +1,7 @@
 // The restore preview: what a restore or merge of an archive would do,
 // worked out without writing anything.
 
+#include <algorithm>
 #include <set>
 
 #include "core/data/database/app_database.hpp"
@@ -8,8 +9,8 @@
 #include "features/backup/data/services/restore_matching.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet {
@@ -38,6 +39,12 @@ std::optional<EntityConflict> songConflict(const Song& local, const Song& backup
     if (local.title == backup.title && local.artist == backup.artist) return std::nullopt;
     return EntityConflict{local.title, "song", local.uuid, utcDateTimeOf(backup.updatedAt),
                           utcDateTimeOf(local.updatedAt), std::nullopt};
+}
+
+bool hasRecording(const Song& song) {
+    return std::any_of(song.mediaLinks.begin(), song.mediaLinks.end(), [](const ScoreMediaLink& l) {
+        return l.kind == ScoreMediaKind::localAudio && !l.url.empty();
+    });
 }
 
 }  // namespace
@@ -82,10 +89,22 @@ RestorePreview ZipBackupService::previewRestore(const LibraryManifest& manifest,
 
         RestorePreview preview;
         std::set<std::string> comparedSongs;
+        const auto archiveFiles = ArchiveFileKeys::of(archive);
+        // Songs whose backup versions bring recordings along.
+        std::set<std::string> songsWithAudio;
+        for (const auto& entry : manifest.scores) {
+            if (!archiveFiles.audio.contains(entry.uuid)) continue;
+            auto found = versionsByUuid.find(entry.uuid);
+            songsWithAudio.insert(found == versionsByUuid.end() ? LibraryManifestJson::songUuidOf(entry)
+                                                                : found->second->songUuid());
+        }
         if (includeScores) {
+            std::set<std::string> backupSongs;
             for (const auto& entry : manifest.scores) {
                 auto found = versionsByUuid.find(entry.uuid);
                 const Score* localVersion = found == versionsByUuid.end() ? nullptr : found->second;
+                backupSongs.insert(localVersion ? localVersion->songUuid() : LibraryManifestJson::songUuidOf(entry));
+                ++preview.backupVersions;
                 if (!localVersion && buriedAfter(local.scoreTombstones, entry.uuid, entry.updatedAt)) {
                     ++preview.buriedScores;
                     continue;
@@ -115,6 +134,10 @@ RestorePreview ZipBackupService::previewRestore(const LibraryManifest& manifest,
                         if (auto conflict = songConflict(*song->second, backupSong)) {
                             preview.conflicts.push_back(std::move(*conflict));
                         }
+                        if (newerBeyondTolerance(microsOf(backupSong.updatedAt), microsOf(song->second->updatedAt)) &&
+                            !songsWithAudio.contains(songUuid) && hasRecording(*song->second)) {
+                            ++preview.newerWithoutFile;
+                        }
                     }
                 }
                 if (!localVersion) {
@@ -127,12 +150,18 @@ RestorePreview ZipBackupService::previewRestore(const LibraryManifest& manifest,
                     ++preview.identicalScores;
                 } else if (backupTime > localTime) {
                     ++preview.updatedScores;
+                    const auto* pdf = std::get_if<PdfContent>(&localVersion->content());
+                    if (pdf && pdf->localFilePath && entry.contentType == "pdf" &&
+                        !archiveFiles.pdfs.contains(entry.uuid)) {
+                        ++preview.newerWithoutFile;
+                    }
                 } else {
                     ++preview.conflictingScores;
                     preview.conflicts.push_back({conflictTitle(entry), "score", entry.uuid, entry.updatedAt,
                                                  utcDateTimeOf(localVersion->updatedAt()), std::nullopt});
                 }
             }
+            preview.backupSongs = static_cast<int>(backupSongs.size());
         }
         if (includeSetlists) {
             std::map<std::string, const Setlist*> setlistsByUuid;

@@ -19,14 +19,14 @@
 #include "features/backup/data/services/restore_files.hpp"
 #include "features/backup/data/services/restore_matching.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
-#include "features/collections/data/collection_lookup.hpp"
+#include "features/songs/data/collection_lookup.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
-#include "features/scores/data/listen_cue_repository.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_chord_shape_repositories.hpp"
-#include "features/scores/data/sqlite_score_repository.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
-#include "features/scores/data/sqlite_tag_repository.hpp"
+#include "features/songs/data/listen_cue_repository.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_chord_shape_repositories.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/settings/data/sqlite_app_settings_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "features/stats/data/sqlite_play_session_repository.hpp"
@@ -85,6 +85,7 @@ public:
     }
 
     void run() {
+        noteArchiveFiles();
         if (_o.includeScores) restoreTags();
         if (_o.includeScores && _merge) _index = LocalScoreIndex::build(score_reads::readLiveVersions(_s));
         if (_tombstones && _o.includeScores) _scoreTombstones = SqliteScoreRepository::scoreTombstonesIn(_s);
@@ -123,6 +124,14 @@ private:
         auto it = _resolutions.find(kind + ":" + uuid);
         if (it == _resolutions.end()) return std::nullopt;
         return it->second;
+    }
+
+    // Which versions the archive brings a PDF or recordings for: a newer
+    // copy without its file keeps the local one.
+    void noteArchiveFiles() {
+        auto keys = ArchiveFileKeys::of(_archive);
+        _archivePdfs = std::move(keys.pdfs);
+        _archiveAudio = std::move(keys.audio);
     }
 
     // ---- tags and collections -------------------------------------------
@@ -276,12 +285,21 @@ private:
                                                                                       : ConflictResolution::keepLocal;
             }
             if (!local || resolution == ConflictResolution::useBackup) {
+                Score restored = LibraryManifestJson::entryToScore(entry, plan.song);
                 if (local) {
                     if (const auto* pdf = std::get_if<PdfContent>(&local->content()); pdf && pdf->localFilePath) {
-                        _replacedPdfs[entry.uuid] = *pdf->localFilePath;
+                        if (entry.contentType == "pdf" && !_archivePdfs.contains(entry.uuid)) {
+                            // The backup's copy came without its PDF: the local file stays the version's.
+                            auto remote = entry.pdfRemoteUrl ? entry.pdfRemoteUrl : pdf->remoteUrl;
+                            restored = restored.copyWith({.content = ScoreContent(PdfContent{pdf->localFilePath, remote})});
+                            _files.keep(*pdf->localFilePath);
+                            _keptLocalPdfs.insert(entry.uuid);
+                        } else {
+                            _replacedPdfs[entry.uuid] = *pdf->localFilePath;
+                        }
                     }
                 }
-                saveVersion(LibraryManifestJson::entryToScore(entry, plan.song));
+                saveVersion(restored);
                 _versionMap[entry.uuid] = entry.uuid;
             } else if (resolution == ConflictResolution::duplicate) {
                 LibraryManifestJson::ScoreOptions o;
@@ -454,7 +472,8 @@ private:
         auto path = _files.freshPath(folder, stem, extension);
         if (path.empty()) return std::nullopt;
         _files.noteWritten(path);
-        _archive.extractTo(index, path);
+        // The bytes really inflated count against one budget for the whole restore.
+        _archive.extractTo(index, path, BackupArchive::kFileCap, &_inflateBudget);
         if (!_extracting && _checkpoint) _checkpoint("extracting");
         _extracting = true;
         return path.string();
@@ -462,6 +481,10 @@ private:
 
     void extractScoreFiles() {
         auto written = writtenVersions();
+        std::set<std::string> pdfVersions;
+        for (const auto& e : _m.scores) {
+            if (e.contentType == "pdf") pdfVersions.insert(e.uuid);
+        }
         const auto& names = _archive.names();
         for (std::size_t i = 0; i < names.size(); ++i) {
             const auto& name = names[i];
@@ -474,11 +497,12 @@ private:
             };
             if (auto rest = take("pdfs/")) {
                 auto key = stemOf(*rest);
-                // A PDF that became a new version of an existing song is copied too.
-                if (_kept.contains(key)) continue;
+                // Only the PDF of a restored PDF version is written (one that
+                // became a new version of an existing song included): an
+                // entry no version needs is never inflated.
                 auto target = _versionMap.find(key);
-                std::string stem = target == _versionMap.end() ? key : target->second;
-                if (auto path = extract(i, "pdfs", stem, restoredExtensionOf(*rest))) _pdfPaths[key] = *path;
+                if (_kept.contains(key) || target == _versionMap.end() || !pdfVersions.contains(key)) continue;
+                if (auto path = extract(i, "pdfs", target->second, restoredExtensionOf(*rest))) _pdfPaths[key] = *path;
             } else if (auto rest = take("covers/")) {
                 auto key = stemOf(*rest);
                 if (_kept.contains(key) || !written.contains(key)) continue;
@@ -514,7 +538,7 @@ private:
     void pointVersionsAtPdfs() {
         for (const auto& e : _m.scores) {
             auto target = _versionMap.find(e.uuid);
-            if (target == _versionMap.end() || _kept.contains(e.uuid)) continue;
+            if (target == _versionMap.end() || _kept.contains(e.uuid) || _keptLocalPdfs.contains(e.uuid)) continue;
             auto path = _pdfPaths.find(e.uuid);
             if (e.contentType != "pdf") continue;
             auto version = score_reads::loadScoreById(_s, target->second);
@@ -547,9 +571,35 @@ private:
                 }
             }
             if (!cover && _files.isOwnFile(*song.coverArtPath, "cover_art")) cover = song.coverArtPath;
+            // A cover that came without its file leaves the local one in place.
+            if (!cover && plan.overwritten && plan.overwritten->coverArtPath &&
+                _files.isOwnFile(*plan.overwritten->coverArtPath, "cover_art")) {
+                cover = plan.overwritten->coverArtPath;
+            }
             // A cover path from elsewhere is never kept: the song shows none.
             song.coverArtPath = cover;
         }
+        // The recordings of the local song stay unless the archive brings the
+        // song's own: an automatic backup leaves audio out, and a newer copy
+        // from another device names files that are not here.
+        std::vector<ScoreMediaLink> localRecordings;
+        const bool bringsAudio = std::any_of(plan.scoreUuids.begin(), plan.scoreUuids.end(),
+                                             [&](const std::string& v) { return _archiveAudio.contains(v); });
+        if (plan.overwritten && !bringsAudio) {
+            for (const auto& l : plan.overwritten->mediaLinks) {
+                if (l.kind == ScoreMediaKind::localAudio && !l.url.empty() && _files.isOwnFile(l.url, "audio")) {
+                    localRecordings.push_back(l);
+                }
+            }
+        }
+        std::size_t nextRecording = 0;
+        auto takeLocalRecording = [&]() -> std::optional<ScoreMediaLink> {
+            while (nextRecording < localRecordings.size()) {
+                const auto& l = localRecordings[nextRecording++];
+                if (!linkMap.contains(l.url)) return l;
+            }
+            return std::nullopt;
+        };
         std::vector<ScoreMediaLink> links;
         for (const auto& link : song.mediaLinks) {
             if (link.kind != ScoreMediaKind::localAudio) {
@@ -570,8 +620,21 @@ private:
             } else if (!link.url.empty() && _files.isOwnFile(link.url, "audio")) {
                 linkMap[link.url] = link.url;
                 links.push_back(link);
+            } else if (auto mine = takeLocalRecording()) {
+                // In the place of the backup's recording: its cues follow the local file.
+                if (!link.url.empty()) linkMap[link.url] = mine->url;
+                linkMap[mine->url] = mine->url;
+                links.push_back(link.copyWith({.url = mine->url}));
             }
         }
+        while (auto mine = takeLocalRecording()) {
+            linkMap[mine->url] = mine->url;
+            links.push_back(*mine);
+        }
+        for (const auto& l : links) {
+            if (l.kind == ScoreMediaKind::localAudio) _files.keep(l.url);
+        }
+        if (song.coverArtPath) _files.keep(*song.coverArtPath);
         for (std::size_t i = 0; i < links.size(); ++i) links[i] = links[i].copyWith({.position = static_cast<int>(i)});
         song.mediaLinks = std::move(links);
         return song;
@@ -671,6 +734,7 @@ private:
     SqliteScoreRepository::Clock _clock;
     const std::function<void(std::string_view)>& _checkpoint;
     bool _extracting = false;
+    std::uint64_t _inflateBudget = _archive.restoreBudget();
     bool _tombstones = false;
 
     std::map<std::string, ConflictResolution> _resolutions;
@@ -685,6 +749,7 @@ private:
     std::map<std::string, SongPlan> _plans;
     std::vector<std::string> _planOrder;
     std::map<std::string, std::string> _replacedPdfs;
+    std::set<std::string> _archivePdfs, _archiveAudio, _keptLocalPdfs;
     std::map<std::string, std::string> _setlistMap, _coverTargets;
     std::set<std::string> _keptSetlists;
     std::map<std::string, std::string> _pdfPaths, _coverPaths, _audioPaths;

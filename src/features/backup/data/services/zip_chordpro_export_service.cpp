@@ -15,10 +15,10 @@
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/collections/domain/collection.hpp"
-#include "features/scores/data/score_reads.hpp"
-#include "features/scores/data/sqlite_score_settings_repository.hpp"
-#include "features/scores/domain/serializers/chordpro_serializer.hpp"
-#include "features/scores/domain/utils/tab/tab_block_detection.hpp"
+#include "features/songs/data/score_reads.hpp"
+#include "features/songs/data/sqlite_score_settings_repository.hpp"
+#include "features/songs/domain/serializers/chordpro_serializer.hpp"
+#include "features/songs/domain/utils/tab/tab_block_detection.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 
 namespace bramet {

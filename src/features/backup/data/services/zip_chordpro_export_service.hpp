@@ -17,8 +17,8 @@
 
 #include "core/domain/date_time.hpp"
 #include "features/backup/domain/services/chordpro_export_service.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_settings.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/models/score_settings.hpp"
 
 namespace bramet {
 

@@ -35,6 +35,20 @@ struct BackupInfo {
 // folder gives what was found so far.
 std::vector<BackupInfo> scanBackupFolder(const std::filesystem::path& folder);
 
+// Automatic backups kept in the folder: older ones go after each new one.
+inline constexpr std::size_t kKeptAutomaticBackups = 10;
+// The file in the backups folder that names the archives the automatic
+// backup made (one name a line); the folder listing never shows it.
+inline constexpr std::string_view kAutomaticBackupList = ".automatic_backups";
+
+// Notes `name` as an automatic backup of `folder`, then removes the
+// automatic backups older than the newest `keep` (those made by hand are
+// never named in the list, so they stay), except `spared` (an archive
+// being restored). Gives the names removed. Reads and writes the disk.
+std::vector<std::string> pruneAutomaticBackups(const std::filesystem::path& folder, const std::string& name,
+                                               std::size_t keep = kKeptAutomaticBackups,
+                                               const std::optional<std::string>& spared = std::nullopt);
+
 // A local date-time from its parts; none when the parts name no such time.
 std::optional<DateTime> localDateTime(int year, int month, int day, int hour, int minute, int second);
 

@@ -20,11 +20,13 @@ struct BackupManifest {
     // SHA-256 of library.json followed by app_settings.json when present,
     // 64 lower-case hex digits.
     std::optional<std::string> sha256;
-    int totalScores = 0;
+    int totalScores = 0;  // versions
     int totalSetlists = 0;
     int totalScoreSettings = 0;
     bool hasAppSettings = false;
     std::string kind = "full";  // "full" or "setlist"
+    // Songs the versions belong to; none in archives of earlier versions.
+    std::optional<int> totalSongs;
 
     bool isSetlistTransfer() const { return kind == "setlist"; }
     bool operator==(const BackupManifest&) const = default;
@@ -32,9 +34,10 @@ struct BackupManifest {
 
 // An archive's counts for a list of backups.
 struct BackupSummaryData {
-    int totalScores = 0;
+    int totalScores = 0;  // versions
     int totalSetlists = 0;
     bool hasAppSettings = false;
+    std::optional<int> totalSongs;  // none: the archive does not say
     bool operator==(const BackupSummaryData&) const = default;
 };
 

@@ -13,7 +13,7 @@
 
 #include "core/domain/date_time.hpp"
 #include "features/backup/domain/models/backup_info.hpp"
-#include "features/cloud/domain/cloud_backup_entry.hpp"
+#include "features/backup/domain/cloud/cloud_backup_entry.hpp"
 
 namespace bramet {
 
@@ -67,6 +67,10 @@ std::string relativeDayText(std::string_view language, const DateTime& time, con
 // "No songs" / "1 song" / "n songs" and the setlist forms, by language.
 std::string songCountText(std::string_view language, int count);
 std::string setlistCountText(std::string_view language, int count);
+std::string versionCountText(std::string_view language, int count);
+// "23 songs · 27 versions"; "23 songs" when each song has one version;
+// versions alone when the song count is not known.
+std::string songsAndVersionsText(std::string_view language, std::optional<int> songs, int versions);
 // "12 songs · 1 setlist", then where it is kept; empty when neither says anything.
 std::string backupPointSubtitle(std::string_view language, const BackupPoint& point);
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/domain/date_time.hpp"
-#include "features/scores/domain/models/listen_cue.hpp"
+#include "features/songs/domain/models/listen_cue.hpp"
 
 namespace bramet {
 

@@ -37,7 +37,12 @@ struct EntityConflict {
     bool operator==(const EntityConflict&) const = default;
 };
 
+// Every count of versions is a count of version entries of the backup; each
+// entry is counted once, so new, updated, conflicting, identical, reused,
+// added and buried add up to `backupVersions`.
 struct RestorePreview {
+    int backupSongs = 0;     // songs the backup's versions belong to
+    int backupVersions = 0;  // version entries looked at
     int newScores = 0;
     int updatedScores = 0;
     int conflictingScores = 0;
@@ -49,6 +54,9 @@ struct RestorePreview {
     int addedVersions = 0;
     int buriedScores = 0;
     int buriedSetlists = 0;
+    // Copies newer in the backup that arrive without their PDF or
+    // recordings: the local files stay with them.
+    int newerWithoutFile = 0;
     std::vector<EntityConflict> conflicts;
 
     bool hasConflicts() const { return !conflicts.empty(); }

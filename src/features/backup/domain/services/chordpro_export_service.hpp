@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "features/scores/domain/utils/library/version_name.hpp"
+#include "features/songs/domain/utils/library/version_name.hpp"
 
 namespace bramet {
 

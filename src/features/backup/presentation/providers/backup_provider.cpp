@@ -14,14 +14,14 @@
 #include "core/utils/serial_worker.hpp"
 #include "features/backup/data/services/local_data_reset_service.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
-#include "features/sync/presentation/sync_holds.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/data/preferences/json_preferences_store.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
-#include "core/providers/score_memory_cache.hpp"
+#include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/services/crash_reporting_service.hpp"
 #include "core/providers/worker_task.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
@@ -121,7 +121,21 @@ Task<> BackupController::exportBackup(ExportOptions options) {
                                           options.includeAppSettings, options.includePlayHistory};
         // A change still waiting for its save goes into the archive.
         _deps.settings.flushPendingSave();
-        auto job = [service, exportOptions] { return service->exportBackup(exportOptions); };
+        const bool automatic = options.automatic;
+        std::optional<std::string> spared = _openedPath;
+        auto job = [service, exportOptions, automatic, spared] {
+            auto result = service->exportBackup(exportOptions);
+            if (automatic) {
+                // A disk would fill with them in time: the newest few stay.
+                try {
+                    auto path = std::filesystem::path(result.path);
+                    pruneAutomaticBackups(path.parent_path(), path.filename().string(), kKeptAutomaticBackups, spared);
+                } catch (const std::exception& e) {
+                    AppLogger::error("Pruning automatic backups failed", e, kBackupProviderTag);
+                }
+            }
+            return result;
+        };
         auto work = onWorker<BackupResult>(std::move(job));
         auto result = co_await work;
         if (!*alive) co_return;
@@ -173,7 +187,10 @@ Task<> BackupController::deleteBackup(std::string path) {
         auto work = onWorker<void>(std::move(job));
         co_await work;
     } catch (...) {
-        if (*alive) _errorMessage = textOf(std::current_exception());
+        auto error = std::current_exception();
+        AppLogger::error("Deleting a backup failed", error, kBackupProviderTag);
+        if (*alive) _errorMessage = textOf(error);
+        std::rethrow_exception(error);
     }
 }
 
@@ -208,6 +225,7 @@ Task<> BackupController::readBackup(std::string path) {
         auto content = co_await work;
         if (!*alive) co_return;
         _openedBackup = std::move(content);
+        _openedPath = path;
         _state.set(BackupState::restoringPreview);
     } catch (...) {
         if (!*alive) co_return;
@@ -346,6 +364,7 @@ void BackupController::reset() {
     _lastExport.reset();
     _errorMessage.reset();
     _openedBackup.reset();
+    _openedPath.reset();
     _restorePreview.reset();
     resolutions.clear();
     includeScores = includeSetlists = includeAppSettings = includePlayHistory = true;

@@ -26,7 +26,7 @@
 #include "features/backup/domain/models/backup_info.hpp"
 #include "features/backup/domain/services/chordpro_export_service.hpp"
 #include "features/backup/domain/services/backup_service.hpp"
-#include "features/scores/domain/utils/library/version_name.hpp"
+#include "features/songs/domain/utils/library/version_name.hpp"
 
 namespace bramet {
 
@@ -147,7 +147,8 @@ public:
     Task<> exportBackup(ExportOptions options);
     // Never fails: the unreadable parts are left out or keep empty summaries.
     Task<std::vector<BackupInfo>> getLocalBackups();
-    // A failure is kept in errorMessage only.
+    // Fails when the file is still there afterwards (the error text is
+    // also kept in errorMessage); a file already gone is no failure.
     Task<> deleteBackup(std::string path);
     // Offers a copy of the file through the save-as dialog.
     Task<> shareFile(std::string path);
@@ -179,6 +180,7 @@ private:
     std::optional<ChordProExportResult> _lastChordProExport;
     std::optional<std::string> _errorMessage;
     std::optional<ZipContent> _openedBackup;
+    std::optional<std::string> _openedPath;  // never pruned while it is open
     std::optional<RestorePreview> _restorePreview;
     bool _libraryHeld = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

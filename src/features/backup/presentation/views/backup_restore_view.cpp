@@ -29,21 +29,21 @@
 #include "core/router/route_state.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
-#include "features/cloud/presentation/backup_cloud_hooks.hpp"
-#include "features/cloud/presentation/cloud_backup_controller.hpp"
+#include "features/backup/presentation/cloud/backup_cloud_hooks.hpp"
+#include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "features/backup/presentation/widgets/auto_backup_sheet.hpp"
 #include "features/backup/presentation/widgets/backup_export_sheet.hpp"
 #include "features/backup/presentation/widgets/backup_point_actions.hpp"
 #include "features/backup/presentation/widgets/backup_points_list.hpp"
-#include "features/drive/application/device_identity_service.hpp"
+#include "features/stats/application/device_identity_service.hpp"
 #include "features/backup/presentation/widgets/chordpro_scope_sheet.hpp"
 #include "features/backup/presentation/widgets/factory_reset_sheet.hpp"
 #include "features/backup/presentation/widgets/restore_sheet.hpp"
 #include "features/collections/data/collection_repository.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "features/collections/domain/collection_display_name.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
-#include "features/scores/presentation/versions/version_display.hpp"
+#include "features/viewer/presentation/versions/version_display.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/settings/presentation/widgets/settings_badge.hpp"
 #include "features/stats/application/play_session_repository_provider.hpp"
@@ -560,6 +560,7 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
                    .busy = isBusy || cloud.busy,
                    .now = _services.clock(),
                    .uploadingName = cloud.uploadingName,
+                   .waitingForNetwork = cloud.waitingForNetwork,
                    .onAction = [this](const BackupPoint& p, BackupPointAction a) { onPointAction(p, a); },
                    .expanded = &_expanded,
                    .onExpandedChanged = [this] { scheduleRebuild(); }}),

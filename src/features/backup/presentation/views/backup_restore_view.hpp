@@ -18,7 +18,7 @@
 #include "features/backup/domain/models/backup_point.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_point_actions.hpp"
-#include "features/cloud/presentation/backup_cloud_hooks.hpp"
+#include "features/backup/presentation/cloud/backup_cloud_hooks.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
 
 namespace Gtk {

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "features/backup/presentation/widgets/backup_sheet_parts.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {

@@ -3,7 +3,7 @@
 #include <gtkmm/box.h>
 
 #include "features/backup/presentation/widgets/backup_sheet_parts.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {

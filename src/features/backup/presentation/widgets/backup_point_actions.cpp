@@ -4,7 +4,7 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/restore_sheet.hpp"
-#include "features/cloud/presentation/cloud_backup_controller.hpp"
+#include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
@@ -103,8 +103,26 @@ void BackupPointActions::remove(const BackupPoint& point) const {
             if (point.cloud) self.cloud.deleteEntry(*point.cloud);
             auto shown = self.alive;
             auto reload = self.reload;
-            local.onDone([shown, reload] {
-                if (*shown && reload) reload();
+            auto* snackBarsPtr = &self.snackBars;
+            auto* timersPtr = &self.timers;
+            auto texts = self.l10n;
+            local.onDone([shown, reload, local, snackBarsPtr, timersPtr, texts] {
+                if (!*shown) return;
+                if (local.failed()) {
+                    // The cause (a file the app may not remove, a folder it
+                    // cannot write) is in the log.
+                    SnackBar bar;
+                    bar.text = pick(texts(), {"Error: the backup could not be deleted. Check that its folder can be "
+                                              "written to, then try again.",
+                                              "Error: no se ha podido eliminar la copia de seguridad. Comprueba que "
+                                              "se puede escribir en su carpeta y vuelve a intentarlo.",
+                                              "Errore: non è stato possibile eliminare il backup. Controlla che la "
+                                              "sua cartella sia scrivibile e riprova."});
+                    bar.actionLabel = "OK";
+                    bar.onAction = [] {};
+                    showAutoSnackBar(*snackBarsPtr, *timersPtr, std::move(bar));
+                }
+                if (reload) reload();
             });
         });
 }

@@ -1,5 +1,6 @@
 #include "features/backup/presentation/widgets/backup_points_list.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/button.h>
@@ -75,6 +76,14 @@ Gtk::Widget* BackupPointsList::pointRow(const BackupPoint& point) {
         subtitle = pick(_l, {"Uploading to Drive...", "Subiendo a Drive...", "Caricamento su Drive in corso..."});
     } else if (auto text = backupPointSubtitle(lang, point); !text.empty()) {
         subtitle = text;
+    }
+    const bool waiting = point.local && !point.cloud &&
+                         std::find(_in.waitingForNetwork.begin(), _in.waitingForNetwork.end(), point.local->path) !=
+                             _in.waitingForNetwork.end();
+    if (waiting && !uploading) {
+        const std::string notYet = pick(_l, {"Not on Drive yet: waits for the network", "Aún no está en Drive: espera la red",
+                                             "Non ancora su Drive: aspetta la rete"});
+        subtitle = subtitle ? *subtitle + " · " + notYet : notYet;
     }
     const char* icon = point.local && point.cloud ? "emblem-ok-symbolic"
                        : point.cloud              ? "weather-overcast-symbolic"

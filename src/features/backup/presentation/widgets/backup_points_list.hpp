@@ -27,6 +27,8 @@ public:
         bool busy = false;
         DateTime now;
         std::optional<std::string> uploadingName;
+        // Paths of local archives not on Drive yet: they wait for the network.
+        std::vector<std::string> waitingForNetwork;
         std::function<void(const BackupPoint&, BackupPointAction)> onAction;
         // Keys of the sections showing all their rows; kept by the host, so
         // a rebuild keeps them.

@@ -23,7 +23,7 @@
 #include "core/presentation/root_chain.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/utils/task.hpp"
-#include "features/cloud/domain/cloud_backup_error.hpp"
+#include "features/backup/domain/cloud/cloud_backup_error.hpp"
 
 namespace Gtk {
 class Widget;

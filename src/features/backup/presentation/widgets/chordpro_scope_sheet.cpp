@@ -2,7 +2,7 @@
 
 #include "core/presentation/widgets/bottom_sheet_action_card.hpp"
 #include "core/presentation/widgets/style_colors.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {

@@ -5,12 +5,14 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <set>
+
 #include "core/logging/app_logger.hpp"
 #include "features/backup/domain/models/backup_point.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/backup/presentation/widgets/backup_sheet_parts.hpp"
-#include "features/cloud/presentation/restore_sync_notice.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "features/backup/presentation/cloud/restore_sync_notice.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
@@ -20,6 +22,17 @@ namespace {
 constexpr LogTag kRestoreSheetTag = "RestoreSheet";
 
 enum class Step { reading, options, preview, conflicts };
+
+// Songs of the backup's versions; a version without a song stands for one.
+int songCountOf(const LibraryManifest& library) {
+    std::set<std::string> songs;
+    int alone = 0;
+    for (const auto& e : library.scores) {
+        if (e.songUuid) songs.insert(*e.songUuid);
+        else ++alone;
+    }
+    return static_cast<int>(songs.size()) + alone;
+}
 
 std::string restoreSessionCountText(const AppLocalizations& l, int n) {
     if (n == 0) return pick(l, {"No sessions", "Ninguna sesión", "Nessuna sessione"});
@@ -107,6 +120,7 @@ private:
     void buildOptions() {
         const auto& opened = _controller.openedBackup();
         const int scores = opened ? static_cast<int>(opened->library.scores.size()) : 0;
+        const int songs = opened ? songCountOf(opened->library) : 0;
         const int setlists = opened ? static_cast<int>(opened->library.setlists.size()) : 0;
         const int sessions = opened ? static_cast<int>(opened->library.playSessions.size()) : 0;
         const bool hasSettings = opened && opened->appSettings.has_value();
@@ -144,7 +158,8 @@ private:
             });
             body.pack_start(*row, Gtk::PACK_SHRINK);
         };
-        addRow("backup_restore_scores_toggle", songCountText(lang, scores), &songsSub, scores > 0, _restoreScores);
+        addRow("backup_restore_scores_toggle", songsAndVersionsText(lang, songs, scores), &songsSub, scores > 0,
+               _restoreScores);
         addRow("backup_restore_setlists_toggle", setlistCountText(lang, setlists), &setlistsSub, setlists > 0,
                _restoreSetlists);
         if (!transfer) {
@@ -218,16 +233,29 @@ private:
             line->pack_end(*number, Gtk::PACK_SHRINK);
             section->pack_start(*line, Gtk::PACK_SHRINK);
         };
-        row("songs", pick(_l, {"Songs", "Canciones", "Brani"}), p.newScores + p.updatedScores + p.conflictingScores);
-        row("new", pick(_l, {"New songs", "Canciones nuevas", "Nuovi brani"}), p.newScores);
-        row("updated", pick(_l, {"Updated songs", "Canciones actualizadas", "Brani aggiornati"}), p.updatedScores);
-        row("identical", pick(_l, {"Identical songs", "Canciones idénticas", "Brani identici"}), p.identicalScores);
+        // Songs and versions of the backup; the rows below count its
+        // versions, each once, so they add up to the versions row.
+        row("songs", pick(_l, {"Songs", "Canciones", "Brani"}), p.backupSongs);
+        row("backup_versions", pick(_l, {"Versions", "Versiones", "Versioni"}), p.backupVersions);
+        row("new", pick(_l, {"New", "Nuevas", "Nuove"}), p.newScores);
+        row("updated", pick(_l, {"Updated", "Actualizadas", "Aggiornate"}), p.updatedScores);
+        row("identical", pick(_l, {"Identical", "Idénticas", "Identiche"}), p.identicalScores);
+        if (p.conflictingScores > 0) {
+            row("newer_here", pick(_l, {"Changed on this device", "Cambiadas en este dispositivo",
+                                        "Cambiate su questo dispositivo"}),
+                p.conflictingScores);
+        }
         if (p.reusedScores > 0) {
-            row("reused", pick(_l, {"Songs already in library", "Canciones ya en la biblioteca", "Brani già in libreria"}),
-                p.reusedScores);
+            row("reused", pick(_l, {"Already in library", "Ya en la biblioteca", "Già in libreria"}), p.reusedScores);
         }
         if (p.addedVersions > 0) {
-            row("versions", pick(_l, {"Different versions", "Versiones distintas", "Versioni diverse"}), p.addedVersions);
+            row("versions", pick(_l, {"Added as versions", "Añadidas como versiones", "Aggiunte come versioni"}),
+                p.addedVersions);
+        }
+        if (p.buriedScores > 0) {
+            row("buried", pick(_l, {"Deleted on this device", "Eliminadas en este dispositivo",
+                                    "Cancellate su questo dispositivo"}),
+                p.buriedScores);
         }
         row("setlists", pick(_l, {"New setlists", "Setlists nuevas", "Nuove scalette"}), p.newSetlists);
         row("settings", pick(_l, {"Score settings restored", "Ajustes de canción restaurados",
@@ -249,6 +277,26 @@ private:
                                                     " elementos no volverán: los eliminaste después de esta copia",
                                                     " voci non torneranno: le hai cancellate dopo questo backup"})));
             line->set_name("restore_buried");
+            line->set_xalign(0);
+            line->set_line_wrap(true);
+            body.pack_start(*line, Gtk::PACK_SHRINK);
+        }
+        if (p.newerWithoutFile > 0) {
+            const int n = p.newerWithoutFile;
+            auto* line = Gtk::make_managed<Gtk::Label>(
+                n == 1 ? pick(_l, {"1 song is newer in the backup but came without its file: the file on this device stays.",
+                                   "1 canción es más reciente en la copia pero llegó sin su archivo: se conserva el "
+                                   "archivo de este dispositivo.",
+                                   "1 brano è più recente nel backup ma è arrivato senza il suo file: resta il file di "
+                                   "questo dispositivo."})
+                       : fmt::format("{}{}", n,
+                                     pick(_l, {" songs are newer in the backup but came without their files: the files "
+                                               "on this device stay.",
+                                               " canciones son más recientes en la copia pero llegaron sin sus archivos: "
+                                               "se conservan los archivos de este dispositivo.",
+                                               " brani sono più recenti nel backup ma sono arrivati senza i loro file: "
+                                               "restano i file di questo dispositivo."})));
+            line->set_name("restore_kept_local_files");
             line->set_xalign(0);
             line->set_line_wrap(true);
             body.pack_start(*line, Gtk::PACK_SHRINK);

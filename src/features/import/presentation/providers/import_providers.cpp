@@ -1,26 +1,17 @@
 #include "features/import/presentation/providers/import_providers.hpp"
 
-#include <gtkmm/window.h>
-
-#include "core/presentation/root_overlay.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
-#include "core/services/native_file_chooser.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/serial_worker.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/import/data/songbook_pro_backup_reader.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "core/providers/app_data_folder_provider.hpp"
 
 namespace bramet {
-
-const Provider<FileChooser> importFileChooserProvider{"importFileChooser", [](ProviderScope& scope) {
-    auto* top = dynamic_cast<Gtk::Window*>(scope.get(rootOverlayProvider).get_toplevel());
-    return std::make_shared<NativeFileChooser>(top ? top->gobj() : nullptr);
-}};
 
 const Provider<FileService> importFileServiceProvider{"importFileService", [](ProviderScope& scope) {
     return std::make_shared<LocalFileService>(scope.get(importFileChooserProvider), [folder = appDataFolderOf(scope)] { return folder; });

@@ -2,22 +2,23 @@
 
 #include <glibmm/main.h>
 
-#include "core/presentation/main_app.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_controller.hpp"
+#include "core/theme/theme_providers.hpp"
 #include "features/import/presentation/gtk_import_ui.hpp"
 #include "features/import/presentation/import_texts.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
-#include "features/import/presentation/widgets/import_source_card.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_source_card.hpp"
 #include "features/import/presentation/widgets/songbook_pro_import_flow.hpp"
-#include "features/scores/domain/models/score_draft.hpp"
+#include "features/songs/domain/models/score_draft.hpp"
 #include "features/setlists/presentation/providers/setlist_new_song.hpp"
 #include "core/logging/app_logger.hpp"
+#include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
 

@@ -15,7 +15,7 @@
 
 #include "core/data/services/picked_files.hpp"
 #include "core/providers/provider_scope.hpp"
-#include "features/scores/domain/models/score_draft.hpp"
+#include "features/songs/domain/models/score_draft.hpp"
 
 namespace bramet {
 

@@ -9,21 +9,22 @@
 
 #include "core/domain/analytics/analytics_reporter.hpp"
 #include "core/logging/app_logger.hpp"
-#include "core/presentation/main_app.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/theme_controller.hpp"
+#include "core/theme/theme_providers.hpp"
 #include "features/collections/presentation/editor_collection_pill.hpp"
 #include "features/import/presentation/gtk_import_ui.hpp"
 #include "features/import/domain/songbook_pro_texts.hpp"
 #include "features/import/presentation/import_texts.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/import/presentation/views/folder_import_tile.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "features/setlists/domain/setlist_colors.hpp"
+#include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
 

@@ -70,7 +70,9 @@ Task<nlohmann::json> BleMidi::call(std::string method, nlohmann::json argument) 
 }
 
 Task<bool> BleMidi::isSupported() {
-    const nlohmann::json answer = co_await call("isSupported", nullptr);
+    // Temporaries stay out of co_await expressions: g++ 12 may destroy them twice.
+    auto asking = call("isSupported", nullptr);
+    const nlohmann::json answer = co_await asking;
     co_return answer.is_boolean() && answer.get<bool>();
 }
 
@@ -89,15 +91,25 @@ Task<bool> BleMidi::connect(std::string address) {
     return done.task();
 }
 
-Task<void> BleMidi::disconnect(std::string address) { co_await call("disconnect", address); }
-
-Task<void> BleMidi::observe(std::vector<std::string> addresses) { co_await call("observe", addressList(addresses)); }
-
-Task<void> BleMidi::unobserve(std::vector<std::string> addresses) {
-    co_await call("unobserve", addressList(addresses));
+Task<void> BleMidi::disconnect(std::string address) {
+    auto answer = call("disconnect", address);
+    co_await answer;
 }
 
-Task<void> BleMidi::prune(std::vector<std::string> addresses) { co_await call("prune", addressList(addresses)); }
+Task<void> BleMidi::observe(std::vector<std::string> addresses) {
+    auto answer = call("observe", addressList(addresses));
+    co_await answer;
+}
+
+Task<void> BleMidi::unobserve(std::vector<std::string> addresses) {
+    auto answer = call("unobserve", addressList(addresses));
+    co_await answer;
+}
+
+Task<void> BleMidi::prune(std::vector<std::string> addresses) {
+    auto answer = call("prune", addressList(addresses));
+    co_await answer;
+}
 
 Task<std::optional<BleMidiPedal>> BleMidi::choose(std::string language) {
     Completer<std::optional<BleMidiPedal>> done;

@@ -81,12 +81,15 @@ void BleMidiPedalsNotifier::save() {
 
 Task<void> BleMidiPedalsNotifier::load() {
     auto alive = _alive;
-    const bool supported = co_await _ble.isSupported();
+    // Temporaries stay out of co_await expressions: g++ 12 may destroy them twice.
+    auto asking = _ble.isSupported();
+    const bool supported = co_await asking;
     // Without support the remembered list is never read.
     if (!*alive || !supported) co_return;
     std::vector<BleMidiPedal> remembered;
     try {
-        remembered = co_await _store.load();
+        auto loading = _store.load();
+        remembered = co_await loading;
     } catch (const std::exception& e) {
         AppLogger::warning(std::string("Bluetooth MIDI pedals unreadable: ") + e.what(), "Pedals");
     }
@@ -94,16 +97,20 @@ Task<void> BleMidiPedalsNotifier::load() {
     std::vector<BleMidiPedalState> pedals;
     for (auto& pedal : remembered) pedals.push_back({std::move(pedal), BleMidiStatus::disconnected});
     _state.set(BleMidiPedals{true, std::move(pedals)});
-    co_await _ble.prune(addresses());
+    auto pruning = _ble.prune(addresses());
+    co_await pruning;
     if (!*alive) co_return;
-    co_await observeAll();
+    auto observing = observeAll();
+    co_await observing;
     if (!*alive) co_return;
     reconnect();
 }
 
 Task<void> BleMidiPedalsNotifier::observeAll() {
     auto all = addresses();
-    if (!all.empty()) co_await _ble.observe(std::move(all));
+    if (all.empty()) co_return;
+    auto observing = _ble.observe(std::move(all));
+    co_await observing;
 }
 
 void BleMidiPedalsNotifier::unobserveAll() {
@@ -122,24 +129,28 @@ void BleMidiPedalsNotifier::reconnect() {
 Task<bool> BleMidiPedalsNotifier::connectOne(std::string address) {
     auto alive = _alive;
     setStatus(address, BleMidiStatus::connecting);
-    const bool connected = co_await _ble.connect(address);
+    auto connecting = _ble.connect(address);
+    const bool connected = co_await connecting;
     if (*alive) setStatus(address, connected ? BleMidiStatus::connected : BleMidiStatus::disconnected);
     co_return connected;
 }
 
 Task<BleMidiAddResult> BleMidiPedalsNotifier::add(std::string language) {
     auto alive = _alive;
-    const std::optional<BleMidiPedal> chosen = co_await _ble.choose(std::move(language));
+    auto choosing = _ble.choose(std::move(language));
+    const std::optional<BleMidiPedal> chosen = co_await choosing;
     if (!chosen || !*alive) co_return BleMidiAddResult::cancelled;
     if (!remembers(chosen->address)) {
         auto pedals = _state.get().pedals;
         pedals.push_back(BleMidiPedalState{*chosen, BleMidiStatus::connecting});
         replacePedals(std::move(pedals));
         save();
-        co_await _ble.observe(std::vector<std::string>(1, chosen->address));
+        auto observing = _ble.observe(std::vector<std::string>(1, chosen->address));
+        co_await observing;
         if (!*alive) co_return BleMidiAddResult::cancelled;
     }
-    const bool connected = co_await connectOne(chosen->address);
+    auto connecting = connectOne(chosen->address);
+    const bool connected = co_await connecting;
     if (!connected) co_return BleMidiAddResult::unreachable;
     if (*alive) countConnected();
     co_return BleMidiAddResult::connected;
@@ -158,8 +169,10 @@ Task<int> BleMidiPedalsNotifier::forget(BleMidiPedal pedal) {
     pedals.erase(it);
     replacePedals(std::move(pedals));
     save();
-    co_await _ble.unobserve(std::vector<std::string>(1, pedal.address));
-    co_await _ble.disconnect(pedal.address);
+    auto unobserving = _ble.unobserve(std::vector<std::string>(1, pedal.address));
+    co_await unobserving;
+    auto disconnecting = _ble.disconnect(pedal.address);
+    co_await disconnecting;
     co_return index;
 }
 
@@ -171,9 +184,11 @@ Task<void> BleMidiPedalsNotifier::restore(BleMidiPedal pedal, int index) {
     pedals.insert(pedals.begin() + at, BleMidiPedalState{pedal, BleMidiStatus::connecting});
     replacePedals(std::move(pedals));
     save();
-    co_await _ble.observe(std::vector<std::string>(1, pedal.address));
+    auto observing = _ble.observe(std::vector<std::string>(1, pedal.address));
+    co_await observing;
     if (!*alive) co_return;
-    co_await connectOne(pedal.address);
+    auto connecting = connectOne(pedal.address);
+    co_await connecting;
 }
 
 }  // namespace bramet

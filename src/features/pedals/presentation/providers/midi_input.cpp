@@ -47,6 +47,13 @@ void MidiInput::startListening() {
     });
 }
 
+bool MidiInput::claimPress() {
+    if (!_delivering) return true;
+    if (_claimed) return false;
+    _claimed = true;
+    return true;
+}
+
 void MidiInput::stopListening() {
     _channels.setIncomingHandler(kMidiChannel, {});
     _channels.invoke(kMidiChannel, {"cancel", nullptr}, [](engine::MethodResponse) {});
@@ -79,11 +86,14 @@ engine::MethodResponse MidiInput::receive(const engine::MethodCall& call) {
     }
     for (const auto& trigger : parseMidiPresses(bytes)) {
         const MidiPress press{trigger, device};
+        _claimed = false;
+        _delivering = true;
         // A listener may subscribe or leave while it runs: walk a copy.
         auto listeners = _listeners;
         for (auto& [id, listener] : listeners) {
             if (_listeners.count(id)) listener(press);
         }
+        _delivering = false;
     }
     return engine::MethodResponse::success();
 }

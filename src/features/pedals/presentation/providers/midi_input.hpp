@@ -41,6 +41,10 @@ public:
     MidiInput& operator=(const MidiInput&) = delete;
 
     [[nodiscard]] std::unique_ptr<Subscription> subscribe(Listener listener);
+    // While a press is handed out: true for the first subscriber that acts
+    // on it, false for every later one (outside a delivery: true). One press turns one page, however
+    // many screens hear it (the page it turns to may be listening too).
+    bool claimPress();
     std::size_t subscriberCount() const { return _listeners.size(); }
 
     // An "onMidi" call from the platform: its "data" bytes parsed, one press
@@ -55,6 +59,8 @@ private:
     PlatformChannels& _channels;
     std::map<int, Listener> _listeners;
     int _nextId = 1;
+    bool _claimed = false;
+    bool _delivering = false;
     std::shared_ptr<MidiInput*> _self;
 };
 

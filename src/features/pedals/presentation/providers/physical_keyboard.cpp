@@ -42,7 +42,9 @@ std::optional<KeyDevice> PhysicalKeyboard::deviceOf(const nlohmann::json& answer
     auto name = answer.find("name");
     if (name != answer.end() && !name->is_null() && !name->is_string()) throw std::invalid_argument("name is not text");
     if (id->get<std::string>().empty()) return std::nullopt;
-    return KeyDevice{id->get<std::string>(), name != answer.end() && name->is_string() ? name->get<std::string>() : ""};
+    auto main = answer.find("main");
+    return KeyDevice{id->get<std::string>(), name != answer.end() && name->is_string() ? name->get<std::string>() : "",
+                     main != answer.end() && main->is_boolean() && main->get<bool>()};
 }
 
 void PhysicalKeyboard::lastKeyDevice(std::function<void(std::optional<KeyDevice>)> done) const {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/theme/theme_controller.hpp"
-#include "features/pedals/domain/pedal_bindings.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
 #include "l10n/app_localizations.hpp"
 
 namespace bramet {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "core/logging/app_logger.hpp"
 
@@ -38,6 +39,31 @@ public:
 private:
     qpdf_data _data;
 };
+
+// Puts the score's first `n` pages in place of the placeholders from `at`.
+// Each page goes in before its placeholder; the placeholders leave only once
+// every page is in, and on a failure the pages already in leave again, so a
+// score whose pages cannot be copied leaves its placeholders blank.
+bool copyScorePages(QpdfDocument& booklet, QpdfDocument& score, int at, int n) {
+    std::vector<qpdf_oh> placeholders;
+    for (int k = 0; k < n; ++k) placeholders.push_back(qpdf_get_page_n(booklet.get(), static_cast<size_t>(at + k)));
+    std::vector<qpdf_oh> added;
+    bool copied = true;
+    for (int k = 0; k < n && copied; ++k) {
+        qpdf_oh page = qpdf_get_page_n(score.get(), static_cast<size_t>(k));
+        copied = !booklet.failed(qpdf_add_page_at(booklet.get(), score.get(), page, QPDF_TRUE, placeholders[k]));
+        // The new page stands where the placeholder stood: after the pages
+        // and placeholders before it.
+        if (copied) added.push_back(qpdf_get_page_n(booklet.get(), static_cast<size_t>(at + 2 * k)));
+    }
+    const std::vector<qpdf_oh>& leaving = copied ? placeholders : added;
+    for (qpdf_oh page : leaving) {
+        if (booklet.failed(qpdf_remove_page(booklet.get(), page))) {
+            throw std::runtime_error("booklet pages not restored: " + booklet.error());
+        }
+    }
+    return copied;
+}
 
 }  // namespace
 
@@ -81,16 +107,16 @@ MergedBooklet BookletPdfPages::insert(const std::string& bookletBytes, const std
             merged.leftOut.push_back(insert.path);
             continue;
         }
-        // A file that shrank since it was counted leaves its last placeholders blank.
-        const int n = std::clamp(insert.pageCount, 0, std::min(available, bookletPages - insert.at));
-        bool copied = true;
-        for (int k = 0; k < n && copied; ++k) {
-            qpdf_oh placeholder = qpdf_get_page_n(booklet.get(), static_cast<size_t>(insert.at + k));
-            qpdf_oh page = qpdf_get_page_n(score->get(), static_cast<size_t>(k));
-            copied = !booklet.failed(qpdf_add_page_at(booklet.get(), score->get(), page, QPDF_TRUE, placeholder)) &&
-                     !booklet.failed(qpdf_remove_page(booklet.get(), placeholder));
+        // A file that shrank since it was counted leaves its last placeholders
+        // blank; an insert past the booklet's end copies nothing.
+        const int room = std::max(0, std::min(available, bookletPages - insert.at));
+        const int n = insert.at < 0 ? 0 : std::clamp(insert.pageCount, 0, room);
+        if (!copyScorePages(booklet, *score, insert.at, n)) {
+            AppLogger::warning("A PDF score's pages could not be copied into the booklet: " + booklet.error(), "Print");
+            merged.leftOut.push_back(insert.path);
         }
-        if (!copied) throw std::runtime_error("score pages not merged: " + booklet.error());
+        // Open until the write even when left out: what was copied and taken
+        // out again may still point into it.
         scores.push_back(std::move(score));
     }
 

@@ -39,6 +39,15 @@ std::optional<std::string> regionOfLocaleName(std::string_view name) {
     return code;
 }
 
+std::optional<std::string> paperRegionOfEnvironment(
+    const std::function<std::optional<std::string>(std::string_view name)>& variable) {
+    for (std::string_view name : {"LC_ALL", "LC_PAPER", "LANG"}) {
+        const auto value = variable(name);
+        if (value && !value->empty()) return regionOfLocaleName(*value);
+    }
+    return std::nullopt;
+}
+
 std::optional<int> fitPages(PrintFit fit) {
     switch (fit) {
         case PrintFit::onePage: return 1;

@@ -5,6 +5,7 @@
 // any thread.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ PaperSize paperForRegion(std::optional<std::string_view> region);
 // withdrawn codes read as their successors (BU as MM, DD as DE, FX as FR, TP as
 // TL, YD as YE, ZR as CD); none when the name carries no country.
 std::optional<std::string> regionOfLocaleName(std::string_view localeName);
+
+// The country whose paper the system prints on: of the locale named by
+// LC_ALL, else LC_PAPER, else LANG (the first one set and not empty decides,
+// as for the C library; "C" names no country). `variable` reads the
+// environment.
+std::optional<std::string> paperRegionOfEnvironment(
+    const std::function<std::optional<std::string>(std::string_view name)>& variable);
 
 enum class PrintColumns { automatic, one, two, three };
 enum class PrintFit { onePage, twoPages, free };

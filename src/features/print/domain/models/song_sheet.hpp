@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "features/scores/domain/models/chord_diagram/chord_voicing.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
-#include "features/scores/domain/utils/chords/bass_box.hpp"
+#include "features/songs/domain/models/chord_diagram/chord_voicing.hpp"
+#include "core/domain/score_enums.hpp"
+#include "features/songs/domain/utils/chords/bass_box.hpp"
 
 namespace bramet {
 

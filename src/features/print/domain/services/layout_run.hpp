@@ -62,7 +62,9 @@ public:
     std::vector<LaidLine> tab(const TabSheetLine& line, double width) const;
     // Sets the diagram block from `top`; returns the block's bottom.
     double diagrams(std::vector<SheetMark>& marks, double top) const;
-    std::vector<std::string> wrapWords(const std::string& text, SheetFont font, double size, double width) const;
+    // Words wider than the width (a long address) are cut where they must be.
+    std::vector<std::string> wrapWords(const std::string& text, SheetFont font, double size, double width,
+                                       double spacing = 0) const;
 
 private:
     double header(std::vector<SheetMark>& marks) const;

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "features/scores/domain/utils/chords/bass_box.hpp"
-#include "features/scores/domain/utils/chords/chord_parser.hpp"
-#include "features/scores/domain/utils/chords/chord_quality.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/chords/piano_voicing.hpp"
+#include "features/songs/domain/utils/chords/bass_box.hpp"
+#include "features/songs/domain/utils/chords/chord_parser.hpp"
+#include "features/songs/domain/utils/chords/chord_quality.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/chords/piano_voicing.hpp"
 
 namespace bramet {
 

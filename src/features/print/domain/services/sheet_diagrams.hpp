@@ -9,8 +9,8 @@
 #include <string>
 
 #include "features/print/domain/models/song_sheet.hpp"
-#include "features/scores/domain/models/chord_diagram/chord_choices.hpp"
-#include "features/scores/domain/services/chord_diagram_repository.hpp"
+#include "features/songs/domain/models/chord_diagram/chord_choices.hpp"
+#include "features/songs/domain/services/chord_diagram_repository.hpp"
 
 namespace bramet {
 

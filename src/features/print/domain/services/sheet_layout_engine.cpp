@@ -100,13 +100,29 @@ MarkStyle LayoutRun::markStyle(const SheetChunk& chunk) const {
 }
 
 std::vector<std::string> LayoutRun::wrapWords(const std::string& textIn, SheetFont font, double size,
-                                              double width) const {
+                                              double width, double spacing) const {
     std::vector<std::string> lines;
     std::string current;
     std::vector<std::string> words;
-    for (auto& w : splitWords(text::trim(textIn))) {
-        std::string t = text::trimRight(w);
-        if (!t.empty()) words.push_back(t);
+    for (auto& word : splitWords(text::trim(textIn))) {
+        std::string t = text::trimRight(word);
+        if (t.empty()) continue;
+        if (w(t, font, size, spacing) <= width) {
+            words.push_back(std::move(t));
+            continue;
+        }
+        // Cut into pieces that fit, at least one character each.
+        std::string piece;
+        for (const auto& cp : codePoints(t)) {
+            std::string next = piece + t.substr(cp.offset, cp.length);
+            if (!piece.empty() && w(next, font, size, spacing) > width) {
+                words.push_back(std::move(piece));
+                piece = t.substr(cp.offset, cp.length);
+            } else {
+                piece = std::move(next);
+            }
+        }
+        if (!piece.empty()) words.push_back(std::move(piece));
     }
     for (const auto& word : words) {
         if (current.empty()) {
@@ -114,7 +130,7 @@ std::vector<std::string> LayoutRun::wrapWords(const std::string& textIn, SheetFo
             continue;
         }
         const std::string joined = current + " " + word;
-        if (w(joined, font, size) <= width) {
+        if (w(joined, font, size, spacing) <= width) {
             current = joined;
         } else {
             lines.push_back(current);
@@ -182,10 +198,14 @@ std::vector<LaidLine> LayoutRun::labelLines(const SheetSection& section) const {
     std::vector<std::vector<SheetMark>> rows(1);
     double x = 0;
     if (section.label) {
-        const std::string label = text::toUpper(*section.label);
-        rows.back().push_back(
-            TextMark{0, baseline, label, SheetFont::bold, 0.78 * fs, SheetInk::muted, 0.09 * fs});
-        x = w(label, SheetFont::bold, 0.78 * fs, 0.09 * fs) + 0.8 * fs;
+        // A long heading (a comment holding an address) wraps inside the column.
+        const auto lines = wrapWords(text::toUpper(*section.label), SheetFont::bold, 0.78 * fs, colW, 0.09 * fs);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) rows.emplace_back();
+            rows.back().push_back(
+                TextMark{0, baseline, lines[i], SheetFont::bold, 0.78 * fs, SheetInk::muted, 0.09 * fs});
+            x = w(lines[i], SheetFont::bold, 0.78 * fs, 0.09 * fs) + 0.8 * fs;
+        }
     }
     for (const auto& chunk : section.labelChunks) {
         const MarkStyle style = markStyle(chunk);

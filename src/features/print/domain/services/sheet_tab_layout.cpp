@@ -6,8 +6,8 @@
 
 #include "core/text/text.hpp"
 #include "features/print/domain/services/layout_run.hpp"
-#include "features/scores/domain/models/tab_staff.hpp"
-#include "features/scores/domain/utils/tab/tab_staff_drawing.hpp"
+#include "features/songs/domain/models/tab_staff.hpp"
+#include "features/songs/domain/utils/tab/tab_staff_drawing.hpp"
 
 namespace bramet::print_layout {
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
-#include "features/scores/domain/utils/chordpro/duration_format.hpp"
-#include "features/scores/domain/utils/chords/chord_definitions.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/chords/key_detector.hpp"
-#include "features/scores/domain/utils/chords/nashville_numbers.hpp"
-#include "features/scores/domain/utils/chords/used_chords.hpp"
-#include "features/scores/domain/utils/reading/visible_score_lines.hpp"
-#include "features/scores/domain/utils/tab/tab_chord_columns.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/utils/chordpro/duration_format.hpp"
+#include "features/songs/domain/utils/chords/chord_definitions.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/chords/key_detector.hpp"
+#include "features/songs/domain/utils/chords/nashville_numbers.hpp"
+#include "features/songs/domain/utils/chords/used_chords.hpp"
+#include "features/songs/domain/utils/reading/visible_score_lines.hpp"
+#include "features/songs/domain/utils/tab/tab_chord_columns.hpp"
 
 namespace bramet {
 

@@ -32,9 +32,9 @@
 #include "features/print/presentation/providers/print_providers.hpp"
 #include "features/print/presentation/widgets/print_options_sheet.hpp"
 #include "features/print/presentation/widgets/print_preview_pages.hpp"
-#include "features/scores/domain/serializers/chordpro_serializer.hpp"
-#include "features/scores/presentation/share/score_printing.hpp"
-#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
+#include "features/songs/domain/serializers/chordpro_serializer.hpp"
+#include "features/song/presentation/share/score_printing.hpp"
+#include "features/song/presentation/share/score_share_bottom_sheet.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
@@ -50,13 +50,12 @@ constexpr const char* kPrintPreviewStateCss = R"css(
 .print-print-button { min-height: 52px; border-radius: 999px; padding: 0 24px; font-weight: bold; }
 )css";
 
-// The locale the system formats with, as the C library sees it.
 std::optional<std::string> systemRegion() {
-    for (const char* variable : {"LC_ALL", "LC_PAPER", "LC_MESSAGES", "LANG"}) {
-        const char* value = g_getenv(variable);
-        if (value && *value) return regionOfLocaleName(value);
-    }
-    return std::nullopt;
+    return paperRegionOfEnvironment([](std::string_view name) -> std::optional<std::string> {
+        const char* value = g_getenv(std::string(name).c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+    });
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "core/router/app_routes.hpp"
 #include "features/print/presentation/print_texts.hpp"
 #include "features/print/domain/services/song_sheet_builder.hpp"
-#include "features/scores/domain/models/score_content.hpp"
-#include "features/scores/presentation/viewer/layout/section_labels.hpp"
-#include "features/scores/presentation/viewer/providers/chord_diagram_providers.hpp"
+#include "features/songs/domain/models/score_content.hpp"
+#include "features/viewer/presentation/layout/section_labels.hpp"
+#include "features/viewer/presentation/providers/chord_diagram_providers.hpp"
 
 namespace bramet {
 

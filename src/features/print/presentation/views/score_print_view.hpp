@@ -13,8 +13,8 @@
 #include "features/print/domain/models/song_sheet.hpp"
 #include "features/print/domain/services/sheet_diagrams.hpp"
 #include "features/print/presentation/views/print_preview_state.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/presentation/share/score_printing.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/song/presentation/share/score_printing.hpp"
 
 namespace bramet {
 

@@ -15,8 +15,8 @@
 #include "features/print/presentation/print_texts.hpp"
 #include "features/print/presentation/views/score_print_view.hpp"
 #include "features/print/presentation/widgets/setlist_song_chooser.hpp"
-#include "features/scores/domain/models/score_content.hpp"
-#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
+#include "features/songs/domain/models/score_content.hpp"
+#include "features/viewer/presentation/providers/viewer_providers.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"
 #include "l10n/app_messages_provider.hpp"
 
@@ -70,6 +70,7 @@ SetlistPrintView::~SetlistPrintView() { *_alive = false; }
 Task<PrintOptions> SetlistPrintView::preparePrint(PrintOptions loaded) {
     auto alive = _alive;
     _songs.clear();
+    _leftOut.clear();
     _pauses.clear();
     auto& settings = _scope.get(viewerSettingsProvider);
     std::vector<SetlistItem> items = _items;
@@ -106,6 +107,8 @@ Task<PrintOptions> SetlistPrintView::preparePrint(PrintOptions loaded) {
         } else if (const auto* pdf = std::get_if<PdfContent>(&score->content()); pdf && pdf->localFilePath) {
             pdfs.push_back({collected.size(), *pdf->localFilePath});
             collected.push_back(PdfBookletEntry{score->title(), score->artist(), *pdf->localFilePath, 0});
+        } else if (pdf) {
+            _leftOut.push_back(score->title());
         }
     }
     if (!pdfs.empty()) {
@@ -120,8 +123,12 @@ Task<PrintOptions> SetlistPrintView::preparePrint(PrintOptions loaded) {
         if (!*alive) co_return loaded;
         for (std::size_t i = 0; i < pdfs.size(); ++i) {
             auto& entry = std::get<PdfBookletEntry>(*collected[pdfs[i].at]);
-            if (counts[i] && *counts[i] > 0) entry.pageCount = *counts[i];
-            else collected[pdfs[i].at].reset();  // unreadable: left out
+            if (counts[i] && *counts[i] > 0) {
+                entry.pageCount = *counts[i];
+            } else {
+                _leftOut.push_back(entry.title);
+                collected[pdfs[i].at].reset();
+            }
         }
     }
     // The pauses were keyed by place among the collected songs; the unreadable scores leave now.
@@ -215,9 +222,11 @@ std::string SetlistPrintView::summaryOf(const RenderedPdf& rendered, const AppLo
     if (!booklet) return {};
     std::string summary =
         l10n.print_booklet_summary(booklet->layout().songCount, static_cast<int>(booklet->layout().pages.size()));
-    if (!booklet->leftOut().empty()) {
+    std::vector<std::string> leftOut = _leftOut;
+    leftOut.insert(leftOut.end(), booklet->leftOut().begin(), booklet->leftOut().end());
+    if (!leftOut.empty()) {
         std::string names;
-        for (const auto& title : booklet->leftOut()) names += (names.empty() ? "" : ", ") + title;
+        for (const auto& title : leftOut) names += (names.empty() ? "" : ", ") + title;
         summary += "\n" + pick(l10n, print_texts::kLeftOut) + names;
     }
     return summary;

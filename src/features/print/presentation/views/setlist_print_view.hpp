@@ -87,6 +87,9 @@ private:
     Setlist _setlist;
     std::vector<SetlistItem> _items;
     std::vector<Song> _songs;
+    // PDF songs that cannot print: no file on this device, or one that
+    // cannot be read. Named in the booklet's notice.
+    std::vector<std::string> _leftOut;
     std::set<int> _skipped;
     std::map<int, SetlistItem> _pauses;
     bool _ready = false;

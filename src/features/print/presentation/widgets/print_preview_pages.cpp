@@ -9,7 +9,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/post_back.hpp"
-#include "features/scores/presentation/viewer/interactive/pdf_document.hpp"
+#include "features/viewer/presentation/interactive/pdf_document.hpp"
 #include "core/utils/worker_pool.hpp"
 
 namespace bramet {

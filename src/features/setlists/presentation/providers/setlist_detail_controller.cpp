@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 
 namespace bramet {
 

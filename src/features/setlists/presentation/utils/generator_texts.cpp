@@ -1,6 +1,6 @@
 #include "features/setlists/presentation/utils/generator_texts.hpp"
 
-#include "features/scores/domain/utils/chordpro/duration_format.hpp"
+#include "features/songs/domain/utils/chordpro/duration_format.hpp"
 #include "l10n/app_localizations.hpp"
 #include "l10n/pick.hpp"
 

@@ -18,9 +18,9 @@
 #include "core/theme/app_icon.hpp"
 #include "core/theme/theme_controller.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/scores/presentation/library/library_providers.hpp"
-#include "features/scores/presentation/library/score_list_controller.hpp"
-#include "features/scores/presentation/library/tag_list_controller.hpp"
+#include "features/songs/presentation/library_providers.hpp"
+#include "features/songs/presentation/score_list_controller.hpp"
+#include "features/songs/presentation/tag_list_controller.hpp"
 #include "features/setlists/domain/folder_icons.hpp"
 #include "features/setlists/domain/setlist_dates.hpp"
 #include "features/setlists/domain/setlist_generator.hpp"
@@ -33,7 +33,7 @@
 #include "features/setlists/presentation/widgets/setlist_generator_section.hpp"
 #include "features/setlists/presentation/widgets/setlist_optional_fields.hpp"
 #include "features/setlists/presentation/widgets/setlist_tags_editor.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
@@ -257,7 +257,8 @@ void CreateSetlistSheet::create() {
     follow();
     auto* scope = &_scope;
     _scope.get(setlistRepositoryProvider)
-        .createSetlist(name, options(), [this, scope, alive = _alive, sheet = _sheet](Outcome<Setlist> created) {
+        .createSetlist(name, options(), [this, scope, alive = _alive, sheet = _sheet,
+                                         open = _generator == Generator::offered](Outcome<Setlist> created) {
             if (!created.ok()) {
                 showSetlistError(*scope, created.errorMessage());
                 if (*alive) {
@@ -268,6 +269,9 @@ void CreateSetlistSheet::create() {
             }
             analyticsOf(scope)->track(AnalyticsEvent::setlistCreated);
             if (sheet->isOpen()) sheet->close(created.value());
+            // From the setlists list the new setlist opens, to fill it; the
+            // add-to-setlist sheet that asked for it takes it itself.
+            if (open) scope->get(appRouterProvider).push("/setlists/" + created.value().uuid);
         });
 }
 

@@ -1,5 +1,6 @@
 #include "features/setlists/presentation/views/folder_management_view.hpp"
 
+#include <sigc++/adaptors/track_obj.h>
 #include <algorithm>
 
 #include <gtkmm/button.h>
@@ -129,11 +130,12 @@ FolderManagementView::FolderManagementView(ProviderScope& scope)
     auto follow = sigc::hide(sigc::mem_fun(*this, &FolderManagementView::refresh));
     scope.get(allSetlistTagsProvider).state().signalChanged().connect(follow);
     scope.get(setlistsProvider).state().signalChanged().connect(follow);
-    scope.get(appMessagesProvider).signalChanged().connect(sigc::hide([this] {
+    // Cut when the screen goes: the messages outlive every screen.
+    scope.get(appMessagesProvider).signalChanged().connect(sigc::track_obj(sigc::hide([this] {
         buildTop();
         _folders.clear();
         refresh();
-    }));
+    }), *this));
     signal_realize().connect([this] { installSetlistCss(*this); });
     show_all();
     refresh();

@@ -13,9 +13,11 @@
 #include "core/providers/worker_task.hpp"
 #include "core/router/router.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/scores/presentation/listening/score_listening.hpp"
+#include "features/listening/presentation/score_listening.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
+
+#include "core/presentation/widgets/drop_managed_child.hpp"
 #include "features/setlists/presentation/widgets/live/live_search_card.hpp"
 #include "features/setlists/presentation/widgets/live/live_setlist_dropdown.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
@@ -314,7 +316,7 @@ void LiveModeView::showRightIsland() {
     }
     if (kind == _rightKind && _rightIsland) return;
     _rightKind = kind;
-    if (_rightIsland) _rightSlot.remove(*_rightIsland);
+    if (_rightIsland) dropManagedChild(_rightSlot, *_rightIsland);
     auto* island = Gtk::make_managed<FloatingIsland>();
     island->set_name("live_right_island");
     if (_guest) {

@@ -15,26 +15,28 @@
 #include "core/router/app_routes.hpp"
 #include "core/router/keys.hpp"
 #include "features/app_review/presentation/app_review_providers.hpp"
+#include "features/pedals/presentation/pedal_input_services.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/scores/domain/models/setlist_settings_key.hpp"
-#include "features/scores/presentation/chords/chord_diagram_services.hpp"
-#include "features/scores/presentation/editor/views/score_editor_page.hpp"
-#include "features/scores/presentation/library/library_providers.hpp"
-#include "features/scores/presentation/listening/score_listening.hpp"
-#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
-#include "features/scores/presentation/song/song_clock.hpp"
-#include "features/scores/presentation/viewer/providers/sheet_cover_result.hpp"
-#include "features/scores/presentation/viewer/layout/section_labels.hpp"
-#include "features/scores/presentation/viewer/paint/sheet_theme.hpp"
-#include "features/scores/presentation/viewer/providers/viewer_providers.hpp"
-#include "features/scores/presentation/viewer_sheet/viewer_settings_bottom_sheet.hpp"
+#include "features/songs/domain/models/setlist_settings_key.hpp"
+#include "features/viewer/presentation/chords/chord_diagram_services.hpp"
+#include "features/editor/presentation/views/score_editor_page.hpp"
+#include "features/songs/presentation/library_providers.hpp"
+#include "features/listening/presentation/score_listening.hpp"
+#include "features/song/presentation/share/score_share_bottom_sheet.hpp"
+#include "core/providers/steady_clock.hpp"
+#include "features/viewer/presentation/providers/sheet_cover_result.hpp"
+#include "features/viewer/presentation/layout/section_labels.hpp"
+#include "features/viewer/presentation/paint/sheet_theme.hpp"
+#include "features/viewer/presentation/providers/viewer_providers.hpp"
+#include "features/viewer/presentation/settings_sheet/viewer_settings_bottom_sheet.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
+#include "features/setlists/presentation/utils/setlist_feedback.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
@@ -94,15 +96,14 @@ std::function<std::unique_ptr<InteractiveScoreViewer>(InteractiveViewerInputs)> 
     auto clock = scope.share(steadyClockProvider);
     keep.push_back(clock);
     auto* timers = viewer.timers;
-    auto* keys = liveOptionalGet(scope, windowKeysProvider, keep);
+    const PedalInputServices pedals = pedalInputServicesOf(scope, keep);
     auto* pinching = liveOptionalGet(scope, isPinchingProvider, keep);
     auto session = scope.share(playSessionTrackerProvider);
     auto* appSettings = &scope.get(appSettingsProvider);
     auto analytics = analyticsOf(&scope);
     const PlatformChannels* channels = &scope.get(platformChannelsProvider);
-    Router* router = &scope.get(appRouterProvider);
-    return [viewer, clock, timers, keys, pinching, session, appSettings, analytics, channels,
-            router](InteractiveViewerInputs inputs) -> std::unique_ptr<InteractiveScoreViewer> {
+    return [viewer, clock, timers, pedals, pinching, session, appSettings, analytics,
+            channels](InteractiveViewerInputs inputs) -> std::unique_ptr<InteractiveScoreViewer> {
         if (!timers) return nullptr;
         InteractiveScoreViewer::Services services{
             .viewer = viewer,
@@ -110,15 +111,13 @@ std::function<std::unique_ptr<InteractiveScoreViewer>(InteractiveViewerInputs)> 
             .now = [clock] { return std::chrono::duration_cast<PlaybackDuration>(clock->now().time_since_epoch()); },
             .preferences = viewer.preferences,
             .channels = channels,
-            .keys = keys,
-            .router = router,
+            .keys = pedals.keys,
+            .midi = pedals.midi,
+            .router = pedals.router,
             .pinching = pinching,
             .session = session.get(),
         };
-        services.pedalBindings = [appSettings] {
-            const auto& value = appSettings->state().get().value();
-            return value ? value->pedalBindings : PedalBindings::defaults();
-        };
+        services.pedalBindings = pedals.bindings;
         services.defaultPdfContinuous = [appSettings] {
             const auto& value = appSettings->state().get().value();
             return value && value->defaultPdfContinuous;
@@ -163,17 +162,15 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
     auto clock = scope.share(steadyClockProvider);
     keep.push_back(clock);
     auto* appSettings = &scope.get(appSettingsProvider);
+    const PedalInputServices pedals = pedalInputServicesOf(scope, keep);
     LivePageServices pages{
         .timers = *timers,
         .messages = scope.get(appMessagesProvider),
         .theme = scope.get(themeDataProvider),
-        .keys = liveOptionalGet(scope, windowKeysProvider, keep),
-        .router = &scope.get(appRouterProvider),
-        .pedalBindings =
-            [appSettings] {
-                const auto& value = appSettings->state().get().value();
-                return value ? value->pedalBindings : PedalBindings::defaults();
-            },
+        .keys = pedals.keys,
+        .midi = pedals.midi,
+        .router = pedals.router,
+        .pedalBindings = pedals.bindings,
         .now = [clock] { return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now().time_since_epoch()); },
         .claims = liveOptionalGet(scope, tapClaimsProvider, keep),
         .sheets = liveOptionalGet(scope, sheetHostProvider, keep),
@@ -188,6 +185,10 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
     }
     auto liveIndex = scope.share(liveIndexProvider, *uuid);
     keep.push_back(liveIndex);
+    // A live screen of this setlist shows an entry now: this page replaces it
+    // (the window crossed between its narrow and wide form) and goes on there,
+    // not at the entry the first navigation carried.
+    if (const auto& held = liveIndex->state().get()) initialIndex = *held;
     auto controller = scope.share(setlistDetailControllerProvider, *uuid);
     keep.push_back(controller);
     auto analytics = analyticsOf(&scope);
@@ -297,9 +298,12 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
             args.setlistItem = item;
             args.score = item->score ? std::make_shared<const Score>(*item->score) : nullptr;
             args.showTextControls = !item->score || std::holds_alternative<TextContent>(item->score->content());
-            args.onItemUpdated = [controller](const SetlistItem& changed) {
-                controller->updateItem(changed, [](Outcome<std::monostate> done) {
-                    if (!done.ok()) AppLogger::error("Setlist entry not saved: " + done.errorMessage(), "Live");
+            // A refused write is said over the sheet, and the sheet goes back
+            // to the stored values: the next opening would show those.
+            args.onItemUpdated = [&scope, controller](const SetlistItem& changed, std::function<void(bool)> stored) {
+                controller->updateItem(changed, [&scope, stored](Outcome<std::monostate> done) {
+                    if (!done.ok()) showSetlistError(scope, done.errorMessage());
+                    if (stored) stored(done.ok());
                 });
             };
             args.lyricsOnly = sheetLyrics;

@@ -17,17 +17,18 @@
 #include "features/app_review/domain/app_review_service.hpp"
 #include "core/services/screen_awake.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/scores/presentation/listening/score_listening.hpp"
+#include "features/listening/presentation/score_listening.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
 #include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
+#include "core/presentation/widgets/drop_managed_child.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
 #include "features/setlists/presentation/widgets/live/live_pause_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
-#include "features/scores/data/score_settings_repository.hpp"
+#include "features/songs/data/score_settings_repository.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
 
 namespace bramet {
@@ -516,7 +517,7 @@ void LiveModeView::returnToSetlist() {
     closeDropdown();
     if (_services.listening) _services.listening->stopListening();
     if (_guestPage) {
-        _body.Gtk::Container::remove(*_guestPage);
+        dropManagedChild(_body, *_guestPage);
         _guestPage = nullptr;
     }
     _guest.reset();
@@ -703,7 +704,7 @@ void LiveModeView::hideCoaching() {
     Gtk::Widget* coaching = _coaching;
     _coaching = nullptr;
     Glib::signal_idle().connect_once([this, coaching, alive = _alive] {
-        if (*alive) Gtk::Container::remove(*coaching);
+        if (*alive) dropManagedChild(*this, *coaching);
     });
 }
 

@@ -28,16 +28,16 @@
 #include <vector>
 
 #include "core/presentation/widgets/scrub_menu.hpp"
-#include "core/providers/score_by_id.hpp"
-#include "core/providers/score_memory_cache.hpp"
+#include "features/songs/presentation/providers/score_by_id.hpp"
+#include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/utils/task.hpp"
-#include "features/scores/presentation/song/focus_fullscreen.hpp"
-#include "features/scores/presentation/song/live_ui_state.hpp"
+#include "features/song/presentation/focus_fullscreen.hpp"
+#include "features/song/presentation/live_ui_state.hpp"
 #include "features/setlists/domain/setlist.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/widgets/live/live_page_services.hpp"
-#include "features/sync/presentation/sync_holds.hpp"
+#include "core/providers/sync_holds.hpp"
 
 namespace bramet {
 

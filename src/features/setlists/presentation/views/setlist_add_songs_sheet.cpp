@@ -3,18 +3,23 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <unordered_set>
+
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/selection_picker_sheet.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/scores/presentation/library/library_providers.hpp"
-#include "features/scores/presentation/library/score_list_controller.hpp"
-#include "features/scores/presentation/library/score_row_painter.hpp"
-#include "features/scores/presentation/library/tag_list_controller.hpp"
-#include "features/scores/presentation/tags/tag_filter_chip.hpp"
+#include "features/songs/presentation/library_providers.hpp"
+#include "features/songs/presentation/score_list_controller.hpp"
+#include "features/library/presentation/score_row_painter.hpp"
+#include "features/songs/presentation/tag_list_controller.hpp"
+#include "features/library/presentation/tags/tag_filter_chip.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
+#include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "core/presentation/widgets/selection_picker_view.hpp"
+#include "core/presentation/widgets/virtual_list.hpp"
 #include "features/setlists/presentation/utils/setlist_feedback.hpp"
 #include "features/setlists/presentation/widgets/setlist_new_song_entry.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -129,11 +134,31 @@ void SetlistAddSongsSheet::buildPicker() {
     };
     config.onConfirmFailed = [scope = &_scope](const std::string& error) { showSetlistError(*scope, error); };
     config.rowExtent = ScoreRowPainter::kRowHeight;
-    config.rowName = [](const Score& s) { return s.title(); };
     const std::string unknown = pick(l, {"Unknown Artist", "Artista desconocido", "Artista sconosciuto"});
     auto cache = std::make_shared<ScoreRowPaintCache>();
     const bool covers = _scope.get(appSettingsProvider).showCovers().get();
-    config.paintRow = [theme = &_scope.get(themeDataProvider), cache, unknown, covers](
+    // Songs the setlist already holds say so: adding one again makes it twice.
+    auto inSet = std::make_shared<std::unordered_set<std::string>>();
+    auto entries = _scope.share(setlistDetailProvider, _uuid);
+    auto readEntries = [inSet, entries = entries.get()] {
+        inSet->clear();
+        if (const auto& items = entries->value().value()) {
+            for (const auto& item : *items) {
+                if (item.kind == SetlistItemKind::song && item.scoreUuid) inSet->insert(*item.scoreUuid);
+            }
+        }
+    };
+    readEntries();
+    _subscriptions += entries->state().signalChanged().connect(sigc::hide([this, readEntries] {
+        readEntries();
+        if (_picker) _picker->list().queue_draw();
+    }));
+    _keep = entries;
+    const std::string inSetNote = pick(l, {" \u00b7 In the setlist", " \u00b7 En la setlist", " \u00b7 Nella scaletta"});
+    config.rowName = [inSet, inSetNote](const Score& s) {
+        return inSet->contains(s.uuid()) ? s.title() + inSetNote : s.title();
+    };
+    config.paintRow = [theme = &_scope.get(themeDataProvider), cache, unknown, covers, inSet, inSetNote](
                           const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const Score& score,
                           std::optional<std::size_t> position, const VirtualList::RowState& state) {
         auto data = theme->get();
@@ -144,6 +169,7 @@ void SetlistAddSongsSheet::buildPicker() {
         row.showCovers = covers;
         row.coverSeed = score.title();
         row.rightInset = 64;
+        if (inSet->contains(score.uuid())) row.artistNote = inSetNote;
         ScoreRowPainter::paint(cr, state.width, state.height, row, *data, state.hovered, *cache);
         // The badge: the place in the selection, or a plus.
         paintSelectionDisc(cr, canvas, state.width - 32, state.height / 2, 16, position, true);

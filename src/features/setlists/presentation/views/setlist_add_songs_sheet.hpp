@@ -17,7 +17,7 @@
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/providers/subscriptions.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace bramet {
 
@@ -69,6 +69,7 @@ private:
     Gtk::Widget* _placeholder = nullptr;
     bool _busy = false;
     Subscriptions _subscriptions;
+    std::shared_ptr<void> _keep;  // the setlist's entries, while the sheet marks them
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -36,8 +36,8 @@
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "core/utils/short_date.hpp"
-#include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
-#include "features/scores/presentation/library/cover_art/cover_image_processing.hpp"
+#include "features/songs/presentation/song_adder.hpp"
+#include "features/covers/presentation/cover_image_processing.hpp"
 #include "features/setlists/domain/setlist_colors.hpp"
 #include "features/setlists/domain/setlist_dates.hpp"
 #include "features/setlists/domain/setlist_timing.hpp"
@@ -697,7 +697,7 @@ void SetlistDetailView::openAddSongsSheet() {
     showSetlistAddSongsSheet(_scope, _uuid, [this, alive = _alive](const std::string& query) {
         // The sheet is closed: the add-song chooser opens over this screen.
         if (!*alive) return;
-        showAddSongSheetForSetlist(_scope, _uuid, query, {});
+        _scope.get(songAdderProvider).addSongForSetlist(_scope, _uuid, query, {});
     });
 }
 

@@ -12,7 +12,7 @@
 #include <gtkmm/eventbox.h>
 
 #include "core/providers/provider_scope.hpp"
-#include "features/scores/domain/models/score.hpp"
+#include "features/songs/domain/models/score.hpp"
 
 namespace Gtk {
 class Grid;

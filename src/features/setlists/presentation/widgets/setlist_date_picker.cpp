@@ -33,8 +33,8 @@ SetlistDatePicker::SetlistDatePicker(const AppLocalizations& l10n, std::chrono::
     cancel->set_name("setlist_date_cancel");
     cancel->get_style_context()->add_class("setlist-text");
     cancel->signal_clicked().connect([this] { _sheet->dismiss(); });
-    // The confirm button reads "Create" in both sheets.
-    _create = Gtk::make_managed<Gtk::Button>(pick(l10n, {"Create", "Crear", "Crea"}));
+    // The button says what it does: the date is taken, nothing is made yet.
+    _create = Gtk::make_managed<Gtk::Button>(pick(l10n, {"Done", "Listo", "Fatto"}));
     _create->set_name("setlist_date_create");
     _create->get_style_context()->add_class("setlist-filled");
     _create->signal_clicked().connect([this] {

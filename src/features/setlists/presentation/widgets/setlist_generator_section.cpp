@@ -10,7 +10,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include "core/theme/app_icon.hpp"
-#include "features/scores/presentation/tags/tag_filter_chip.hpp"
+#include "features/library/presentation/tags/tag_filter_chip.hpp"
 #include "features/setlists/presentation/utils/generator_texts.hpp"
 #include "features/setlists/presentation/widgets/duration_stepper.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"

@@ -14,7 +14,7 @@
 
 #include <gtkmm/box.h>
 
-#include "features/scores/domain/models/tag.hpp"
+#include "features/songs/domain/models/tag.hpp"
 #include "features/setlists/domain/generator_choice.hpp"
 
 namespace Gtk {

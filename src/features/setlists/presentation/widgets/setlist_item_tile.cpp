@@ -13,7 +13,7 @@
 #include "core/text/text.hpp"
 #include "core/theme/app_icon.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/scores/domain/utils/chordpro/duration_format.hpp"
+#include "features/songs/domain/utils/chordpro/duration_format.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/setlists/domain/setlist_timing.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"
@@ -85,7 +85,12 @@ SetlistItemTile::SetlistItemTile(ProviderScope& scope, Parts parts) : _scope(sco
     add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::TOUCH_MASK);
     _press = Gtk::GestureMultiPress::create(*this);
     _press->set_button(GDK_BUTTON_PRIMARY);
+    _press->signal_pressed().connect([this](int, double, double) { _held = false; });
     _press->signal_released().connect([this](int presses, double x, double y) {
+        if (_held) {
+            _held = false;
+            return;
+        }
         if (presses == 1 && !onHandle(x, y)) tap();
     });
     _secondary = Gtk::GestureMultiPress::create(*this);
@@ -93,11 +98,14 @@ SetlistItemTile::SetlistItemTile(ProviderScope& scope, Parts parts) : _scope(sco
     _secondary->signal_pressed().connect([this](int presses, double x, double y) {
         if (presses == 1 && !onHandle(x, y)) longPress();
     });
+    // A finger or the mouse held still: both select, as on a phone.
     _hold = Gtk::GestureLongPress::create(*this);
-    _hold->set_touch_only(true);
-    _hold->signal_pressed().connect([this](double, double) {
-        // The press that ends a long press is no tap.
-        _press->reset();
+    _hold->set_touch_only(false);
+    _hold->set_button(GDK_BUTTON_PRIMARY);
+    _hold->signal_pressed().connect([this](double x, double y) {
+        if (onHandle(x, y)) return;
+        // The release that ends a long press is no tap.
+        _held = true;
         longPress();
     });
     signal_realize().connect([this] { installSetlistCss(*this); });

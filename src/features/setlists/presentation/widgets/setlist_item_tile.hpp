@@ -69,6 +69,8 @@ private:
     Glib::RefPtr<Gtk::GestureMultiPress> _press;
     Glib::RefPtr<Gtk::GestureMultiPress> _secondary;
     Glib::RefPtr<Gtk::GestureLongPress> _hold;
+    // The press going on was held long: its release is no tap.
+    bool _held = false;
 };
 
 }  // namespace bramet

@@ -1,7 +1,14 @@
 #include "features/setlists/presentation/widgets/setlist_picker_rows.hpp"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include <gdkmm/general.h>
+
+#include "core/presentation/widgets/cover_art_image.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/style_colors.hpp"
 #include "core/theme/app_icon.hpp"
 #include "core/theme/theme_providers.hpp"
@@ -11,6 +18,8 @@
 #include "features/setlists/domain/setlist_dates.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/utils/folder_texts.hpp"
+#include "features/setlists/presentation/widgets/setlist_cover.hpp"
+#include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
@@ -69,6 +78,89 @@ int paintText(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, cons
     return th;
 }
 
+
+// The picture a setlist shows in lists, painted: its own cover in a frame
+// of its colours, else the covers of its first songs (one, or four in a
+// grid), else its colours with a music-list icon. A cover not yet decoded
+// is asked of the cover cache, and the canvas repaints when it lands.
+void paintPickerSetlistCover(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, ProviderScope& scope,
+                             const Setlist& setlist, double x, double y, double size) {
+    auto theme = scope.get(themeDataProvider).get();
+    const auto colors = setlistColors(setlist.name, theme && theme->isDark());
+    std::vector<Score> songs;
+    const bool own = setlist.coverPath && !setlist.coverPath->empty();
+    if (!own && scope.get(appSettingsProvider).showCovers().get()) {
+        songs = scope.get(setlistCoverScoresProvider, setlist.uuid).coverScores();
+    }
+    const std::string layout = setlistCoverLayout(setlist.coverPath, songs.size());
+    const double radius = 14;
+    if (layout == "placeholder") {
+        rowRoundedRect(cr, x, y, size, size, radius);
+        setRowArgb(cr, colors.background);
+        cr->fill_preserve();
+        setRowArgb(cr, colors.frame);
+        cr->set_line_width(1);
+        cr->stroke();
+        paintAppIcon(cr->cobj(), "queue_music", x + 10, y + 10, size - 20, colors.frame);
+        return;
+    }
+    rowRoundedRect(cr, x, y, size, size, radius);
+    setRowArgb(cr, colors.frame);
+    cr->fill();
+    const double frame = size / 28.0;
+    const double inner = size - 2 * frame;
+    cr->save();
+    rowRoundedRect(cr, x + frame, y + frame, inner, inner, std::max(0.0, radius - frame));
+    setRowArgb(cr, colors.background);
+    cr->fill_preserve();
+    cr->clip();
+    auto& cache = scope.get(coverCacheProvider);
+    auto paintOne = [&](const std::optional<std::string>& path, const std::string& seed, double px, double py,
+                        double side) {
+        Glib::RefPtr<Gdk::Pixbuf> picture;
+        if (path && !path->empty()) {
+            const CoverImageRequest request = coverImageProvider(*path, canvas.get_scale_factor(), side);
+            picture = cache.peek(request);
+            if (!picture && !cache.failed(request)) {
+                // Held until the answer: the canvas may be gone by then.
+                std::shared_ptr<GtkWidget> held(GTK_WIDGET(g_object_ref(canvas.gobj())),
+                                                [](GtkWidget* w) { g_object_unref(w); });
+                cache.request(request, [held](Glib::RefPtr<Gdk::Pixbuf> landed) {
+                    if (landed) gtk_widget_queue_draw(held.get());
+                });
+            }
+        }
+        cr->save();
+        cr->translate(px, py);
+        if (picture) {
+            const double scale = std::max(side / picture->get_width(), side / picture->get_height());
+            cr->rectangle(0, 0, side, side);
+            cr->clip();
+            cr->translate((side - picture->get_width() * scale) / 2, (side - picture->get_height() * scale) / 2);
+            cr->scale(scale, scale);
+            Gdk::Cairo::set_source_pixbuf(cr, picture, 0, 0);
+            cr->paint();
+        } else if (theme) {
+            paintCoverPlaceholder(cr->cobj(),
+                                  CoverArtInputs{.size = side, .seed = seed, .cornerRadius = 0, .border = false},
+                                  *theme);
+        }
+        cr->restore();
+    };
+    if (layout == "own") {
+        paintOne(setlist.coverPath, setlist.name, x + frame, y + frame, inner);
+    } else if (layout == "grid") {
+        for (int i = 0; i < 4; ++i) {
+            const auto& song = songs[static_cast<std::size_t>(i)];
+            paintOne(song.coverArtPath(), song.title(), x + frame + (i % 2) * inner / 2,
+                     y + frame + (i / 2) * inner / 2, inner / 2);
+        }
+    } else {
+        paintOne(songs.front().coverArtPath(), songs.front().title(), x + frame, y + frame, inner);
+    }
+    cr->restore();
+}
+
 }  // namespace
 
 SelectionPickerConfig<Setlist, std::string>::RowPainter setlistPickerRowPainter(ProviderScope& scope) {
@@ -77,17 +169,9 @@ SelectionPickerConfig<Setlist, std::string>::RowPainter setlistPickerRowPainter(
                       std::optional<std::size_t> position, const VirtualList::RowState& state) {
         ProviderScope& scope = *scopePtr;
         paintHover(cr, canvas, state);
-        auto theme = scope.get(themeDataProvider).get();
-        const auto colors = setlistColors(setlist.name, theme && theme->isDark());
         constexpr double kCover = 48;
         const double top = (state.height - kCover) / 2;
-        rowRoundedRect(cr, 12, top, kCover, kCover, 14);
-        setRowArgb(cr, colors.background);
-        cr->fill_preserve();
-        setRowArgb(cr, colors.frame);
-        cr->set_line_width(1);
-        cr->stroke();
-        paintAppIcon(cr->cobj(), "queue_music", 12 + 10, top + 10, kCover - 20, colors.frame);
+        paintPickerSetlistCover(cr, canvas, scope, setlist, 12, top, kCover);
 
         const AppLocalizations& l = scope.get(appMessagesProvider).current();
         std::string summary = folderSongCount(l, scope.get(setlistSongCountProvider, setlist.uuid).songCount());
@@ -106,13 +190,19 @@ SelectionPickerConfig<SetlistTag, std::string>::RowPainter folderPickerRowPainte
     return [](const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const SetlistTag& folder,
               std::optional<std::size_t> position, const VirtualList::RowState& state) {
         paintHover(cr, canvas, state);
-        paintSelectionDisc(cr, canvas, 24, state.height / 2, 16, position, false);
-        paintAppIcon(cr->cobj(), getFolderIcon(folder.iconName), 56, state.height / 2 - 12, 24,
+        // Icon, bold name, the tick at the end, a thin line under the row.
+        paintAppIcon(cr->cobj(), getFolderIcon(folder.iconName), 16, state.height / 2 - 12, 24,
                      rowArgbOf(styleColor(canvas, "primary")));
         auto layout = canvas.create_pango_layout(folder.name);
         int tw = 0, th = 0;
         layout->get_pixel_size(tw, th);
-        paintText(cr, canvas, folder.name, false, 92, (state.height - th) / 2, state.width - 100, "on_surface");
+        paintText(cr, canvas, folder.name, true, 56, (state.height - th) / 2, state.width - 56 - 56, "on_surface");
+        cr->begin_new_path();
+        paintSelectionDisc(cr, canvas, state.width - 28, state.height / 2, 14, position, false);
+        const auto line = styleColor(canvas, "divider");
+        cr->set_source_rgba(line.get_red(), line.get_green(), line.get_blue(), line.get_alpha());
+        cr->rectangle(16, state.height - 1, std::max(0.0, state.width - 16), 1);
+        cr->fill();
     };
 }
 

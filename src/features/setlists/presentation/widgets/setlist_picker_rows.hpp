@@ -1,9 +1,10 @@
 #pragma once
 
 // The rows of the pickers that offer setlists and folders, painted on the
-// picker's canvas: a setlist as its cover square in its colours, name, song
-// count and date, with the tick at the end; a folder as its icon and name
-// after the tick. Main thread only.
+// picker's canvas: a setlist as its cover (its own picture, its songs'
+// covers, else its colours) at 48 px, name, song count and date, with the
+// tick at the end; a folder as its icon, bold name and the tick at the end.
+// Main thread only.
 
 #include "core/presentation/widgets/selection_picker_sheet.hpp"
 #include "core/providers/provider_scope.hpp"

@@ -21,6 +21,7 @@
 
 #include <sigc++/signal.h>
 
+#include "core/domain/analytics/analytics_vocabulary.hpp"
 #include "core/providers/async_value.hpp"
 #include "core/providers/observable.hpp"
 #include "core/providers/timer_source.hpp"

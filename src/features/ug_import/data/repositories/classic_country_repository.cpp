@@ -47,12 +47,32 @@ Task<std::vector<UGSearchResult>> ClassicCountryRepository::search(std::string q
     co_return results;
 }
 
+bool ClassicCountryRepository::indexComplete() const { return _store && _store->lastCheck().has_value(); }
+
 Task<UGTabContent> ClassicCountryRepository::fetchSong(std::string url) {
     const auto link = ClassicCountryLink::find(url);
     if (!link) throw SitePageFormatError("Link di classic-country non valido");
     auto client = _client;
-    auto fetching = fetchSitePage(*client, _endpoints.transportUrl(site(), *link), "la pagina del brano", _pageOptions);
-    auto html = std::make_shared<const std::string>(co_await fetching);
+    auto store = _store;
+    std::optional<std::string> page;
+    std::exception_ptr gone;
+    try {
+        auto fetching =
+            fetchSitePage(*client, _endpoints.transportUrl(site(), *link), "la pagina del brano", _pageOptions);
+        page = co_await fetching;
+    } catch (const UgImportException& e) {
+        if (e.statusCode() != 404 && e.statusCode() != 410) throw;
+        gone = std::current_exception();
+    }
+    // A page of the index the site no longer has is left out of the next searches.
+    if (gone) {
+        if (const auto name = ClassicCountryIndex::pageOf(*link); name && store) {
+            auto forgetting = store->forget(*name);
+            co_await forgetting;
+        }
+        std::rethrow_exception(gone);
+    }
+    auto html = std::make_shared<const std::string>(std::move(*page));
     auto parsing = parseOnWorker([html] { return ClassicCountryParser::parse(*html); });
     const ClassicCountrySong song = co_await parsing;
     co_return chordProContentOf(song, *link);

@@ -26,6 +26,9 @@ public:
     // Fails with SitePageFormatError "Link di classic-country non valido"
     // for an address that is no song page of the site.
     Task<UGTabContent> fetchSong(std::string url) override;
+    // False until a refresh has seen every page of the site's sitemap: the
+    // index still lacks songs the site has.
+    bool indexComplete() const;
 
 private:
     std::shared_ptr<ClassicCountryIndexStore> _store;

@@ -11,7 +11,7 @@
 
 #include "core/utils/task.hpp"
 #include "features/ug_import/domain/models/ug_import_records.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 

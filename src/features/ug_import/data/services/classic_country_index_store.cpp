@@ -17,12 +17,13 @@
 #include "core/utils/asset_bundle.hpp"
 #include "core/utils/file_descriptor.hpp"
 #include "core/utils/main_thread_io.hpp"
+#include "core/providers/timer_source.hpp"
 #include "core/providers/worker_task.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/classic_country_parser.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 
@@ -34,6 +35,8 @@ struct Loaded {
     std::shared_ptr<const ClassicCountryIndex> shipped;
     std::shared_ptr<const ClassicCountryIndex> additions;
     std::optional<DateTime> lastCheck;
+    std::optional<DateTime> lastPartialRun;
+    std::shared_ptr<const std::set<std::string>> gone = std::make_shared<const std::set<std::string>>();
     std::optional<std::string> additionsError;
 };
 
@@ -54,6 +57,40 @@ std::optional<DateTime> checkedTime(std::string_view value) {
     const auto match = kCheckedLine.search(subject);
     if (!match) return std::nullopt;
     return tryDateTimeFromSql(match->str(1));
+}
+
+std::optional<DateTime> partialRunTime(std::string_view value) {
+    static const text::Regex kPartialLine(R"(^# partial: (\S+)$)", text::RegexOption::multiLine);
+    const std::u16string subject = text::toUtf16(value);
+    const auto match = kPartialLine.search(subject);
+    if (!match) return std::nullopt;
+    return tryDateTimeFromSql(match->str(1));
+}
+
+std::set<std::string> gonePages(std::string_view value) {
+    static const text::Regex kGoneLine(R"(^# gone: (\S+)$)", text::RegexOption::multiLine);
+    const std::u16string subject = text::toUtf16(value);
+    std::set<std::string> out;
+    std::size_t at = 0;
+    while (const auto match = kGoneLine.search(subject, at)) {
+        out.insert(match->str(1));
+        at = match->end();
+    }
+    return out;
+}
+
+// The site refuses this device, or the device has no network: every further
+// page of the run would fail the same way.
+bool endsTheRun(const UgImportException& e) {
+    return e.failure() == UgImportFailure::blocked || e.failure() == UgImportFailure::offline;
+}
+
+Task<void> pauseFor(std::shared_ptr<TimerSource> timers, std::chrono::milliseconds length) {
+    if (!timers || length.count() <= 0) co_return;
+    Completer<bool> done;
+    auto waited = done.task();
+    auto handle = timers->startOneShot(length, [done]() mutable { done.complete(true); });
+    co_await waited;
 }
 
 // Written beside the old file and renamed over it: a crash mid-write keeps
@@ -96,7 +133,11 @@ std::string origin() { return "https://www." + std::string(SongSite::classicCoun
 
 std::vector<ClassicCountryEntry> ClassicCountryIndexSnapshot::search(std::string_view query) const {
     static const ClassicCountryIndex kEmpty;
-    return ClassicCountryIndex::search(shipped ? *shipped : kEmpty, additions ? *additions : kEmpty, query);
+    auto found = ClassicCountryIndex::search(shipped ? *shipped : kEmpty, additions ? *additions : kEmpty, query);
+    if (gone && !gone->empty()) {
+        std::erase_if(found, [this](const ClassicCountryEntry& entry) { return gone->contains(entry.page); });
+    }
+    return found;
 }
 
 bool ClassicCountryIndexSnapshot::knows(const std::string& page) const {
@@ -119,6 +160,7 @@ struct ClassicCountryIndexStore::State {
     ClassicCountryIndexSnapshot current{std::make_shared<const ClassicCountryIndex>(),
                                         std::make_shared<const ClassicCountryIndex>()};
     std::optional<DateTime> lastCheck;
+    std::optional<DateTime> lastPartialRun;
     std::optional<Task<int>> refreshing;
 
     std::filesystem::path file() const { return options.dataFolder() / kAdditionsFile; }
@@ -158,6 +200,8 @@ Task<ClassicCountryIndexSnapshot> ClassicCountryIndexStore::loadOf(const std::sh
                     const std::string text = readFile(file);
                     loaded.additions = std::make_shared<const ClassicCountryIndex>(ClassicCountryIndex::parse(text));
                     loaded.lastCheck = checkedTime(text);
+                    loaded.lastPartialRun = partialRunTime(text);
+                    loaded.gone = std::make_shared<const std::set<std::string>>(gonePages(text));
                 }
             } catch (const std::exception& e) {
                 loaded.additionsError = e.what();
@@ -168,8 +212,9 @@ Task<ClassicCountryIndexSnapshot> ClassicCountryIndexStore::loadOf(const std::sh
         if (loaded.additionsError) {
             AppLogger::warning("classic_country_additions_read " + *loaded.additionsError, kClassicCountryIndexStoreTag);
         }
-        state->current = ClassicCountryIndexSnapshot{loaded.shipped, loaded.additions};
+        state->current = ClassicCountryIndexSnapshot{loaded.shipped, loaded.additions, loaded.gone};
         state->lastCheck = loaded.lastCheck;
+        state->lastPartialRun = loaded.lastPartialRun;
         co_return state->current;
     };
     state->loading = run(state);
@@ -179,6 +224,8 @@ Task<ClassicCountryIndexSnapshot> ClassicCountryIndexStore::loadOf(const std::sh
 ClassicCountryIndexSnapshot ClassicCountryIndexStore::snapshot() const { return _state->current; }
 
 std::optional<DateTime> ClassicCountryIndexStore::lastCheck() const { return _state->lastCheck; }
+
+std::optional<DateTime> ClassicCountryIndexStore::lastPartialRun() const { return _state->lastPartialRun; }
 
 bool ClassicCountryIndexStore::refreshing() const { return _state->refreshing.has_value(); }
 
@@ -195,6 +242,8 @@ Task<int> ClassicCountryIndexStore::refreshOf(const std::shared_ptr<State>& stat
 Task<void> ClassicCountryIndexStore::save(std::shared_ptr<State> state) {
     std::string contents;
     if (state->lastCheck) contents = "# checked: " + dateTimeToSql(state->lastCheck->toUtc()) + "\n";
+    if (state->lastPartialRun) contents += "# partial: " + dateTimeToSql(state->lastPartialRun->toUtc()) + "\n";
+    for (const auto& page : *state->current.gone) contents += "# gone: " + page + "\n";
     contents += state->current.additions->format();
     auto dataFolder = state->options.dataFolder;
     auto writing = runOnWorkerThread([dataFolder, contents = std::move(contents)] {
@@ -229,13 +278,24 @@ Task<int> ClassicCountryIndexStore::runRefresh(std::shared_ptr<State> state) {
 
     int added = 0;
     std::exception_ptr failure;
+    bool first = true;
     for (const std::string& page : pages) {
+        // One page at a time, with a pause: the site is a small one.
+        if (!std::exchange(first, false)) {
+            auto pausing = pauseFor(options.timers, options.pagePause);
+            co_await pausing;
+        }
         std::optional<std::string> html;
         try {
             const std::string url = options.endpoints.transportUrl(SongSite::classicCountry, ClassicCountryIndex::urlOf(page));
             auto fetching = fetchSitePage(*client, url, "la pagina del brano", options.pageOptions);
             html = co_await fetching;
         } catch (const UgImportException& e) {
+            if (endsTheRun(e)) {
+                AppLogger::warning("classic_country_run_stopped " + page + " " + e.code(), kClassicCountryIndexStoreTag);
+                failure = std::current_exception();
+                break;
+            }
             if (e.statusCode() == 404 || e.statusCode() == 410) {
                 state->changeAdditions([&](ClassicCountryIndex& index) { index.skip(page); });
             } else {
@@ -267,11 +327,33 @@ Task<int> ClassicCountryIndexStore::runRefresh(std::shared_ptr<State> state) {
     }
     // What this run found is kept even when it stopped early; only a run
     // that saw every new page moves the check time.
-    if (!failure && coversAll) state->lastCheck = options.clock();
+    // A run that left pages for later makes the next one wait a day.
+    if (!failure && coversAll) {
+        state->lastCheck = options.clock();
+        state->lastPartialRun.reset();
+    } else {
+        state->lastPartialRun = options.clock();
+    }
     auto saving = save(state);
     co_await saving;
     if (failure) std::rethrow_exception(failure);
     co_return added;
+}
+
+Task<void> ClassicCountryIndexStore::forget(std::string page) {
+    auto state = _state;
+    try {
+        auto loading = loadOf(state);
+        co_await loading;
+        if (state->current.gone->contains(page)) co_return;
+        auto gone = std::make_shared<std::set<std::string>>(*state->current.gone);
+        gone->insert(page);
+        state->current.gone = std::move(gone);
+        auto saving = save(state);
+        co_await saving;
+    } catch (...) {
+        AppLogger::warning("classic_country_forget " + errorText(std::current_exception()), kClassicCountryIndexStoreTag);
+    }
 }
 
 Task<void> ClassicCountryIndexStore::refreshIfStale() {
@@ -279,10 +361,11 @@ Task<void> ClassicCountryIndexStore::refreshIfStale() {
     try {
         auto loading = loadOf(state);
         co_await loading;
-        if (state->lastCheck) {
-            const auto since = state->options.clock().instant() - state->lastCheck->instant();
-            if (since < std::chrono::duration_cast<std::chrono::microseconds>(kCheckEvery)) co_return;
-        }
+        const auto now = state->options.clock().instant();
+        const auto within = [&](const std::optional<DateTime>& at, std::chrono::hours length) {
+            return at && now - at->instant() < std::chrono::duration_cast<std::chrono::microseconds>(length);
+        };
+        if (within(state->lastCheck, kCheckEvery) || within(state->lastPartialRun, kPartialRunEvery)) co_return;
         auto refreshing = refreshOf(state);
         co_await refreshing;
     } catch (...) {

@@ -2,9 +2,12 @@
 
 // The Classic Country song index of this device: the shipped index with the
 // pages found here laid over it, and the weekly completion from the site's
-// sitemap. New pages (at most 40 a run, one request at a time) are tested
-// and kept in "classic_country_additions.txt" in the app data folder, with
-// the time of the last complete check. The load is one shared operation for
+// sitemap. New pages (at most 40 a run, one request at a time with a pause
+// between two) are tested and kept in "classic_country_additions.txt" in the
+// app data folder, with the time of the last complete check and of the last
+// run that left pages for later. A run stops at the first sign that the site
+// refuses it (401, 403, 429) or that the device is offline; the next one
+// waits a day. The load is one shared operation for
 // the store's life; a refresh is shared while it runs and outlives the
 // screen that started it. Files, parses and page heads are read off the main
 // loop. Main loop only.
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,12 +31,15 @@
 namespace bramet {
 
 class AssetBundle;
+class TimerSource;
 
 // The index as it stands at one moment: immutable, so a search may run on a
 // worker while a refresh goes on. Any thread.
 struct ClassicCountryIndexSnapshot {
     std::shared_ptr<const ClassicCountryIndex> shipped;
     std::shared_ptr<const ClassicCountryIndex> additions;
+    // Pages of the index the site no longer has: left out of searches.
+    std::shared_ptr<const std::set<std::string>> gone = std::make_shared<const std::set<std::string>>();
 
     std::vector<ClassicCountryEntry> search(std::string_view query) const;
     // An entry or a skipped page of either index.
@@ -52,6 +59,9 @@ public:
     // nobody waits on the refresh.
     static constexpr std::chrono::minutes kSitemapTimeout{3};
     static constexpr std::chrono::hours kCheckEvery{24 * 7};
+    // After a run that left new pages unseen (or was refused), the next one.
+    static constexpr std::chrono::hours kPartialRunEvery{24};
+    static constexpr std::chrono::milliseconds kPagePause{2000};
 
     struct Options {
         std::shared_ptr<HttpClient> client;
@@ -61,6 +71,9 @@ public:
         std::function<DateTime()> clock = [] { return DateTime::nowUtc(); };
         SongSiteEndpoints endpoints;
         SitePageOptions pageOptions;
+        // Waits between two page fetches of a run; none waits nothing.
+        std::shared_ptr<TimerSource> timers;
+        std::chrono::milliseconds pagePause = kPagePause;
     };
 
     explicit ClassicCountryIndexStore(Options options);
@@ -75,10 +88,15 @@ public:
     // added before a failure stay (and are saved); the check time is set only
     // by a run that covered every new page.
     Task<int> refresh();
-    // Refreshes when no complete check happened in the last 7 days; never fails.
+    // Refreshes when no complete check happened in the last 7 days and no
+    // partial run in the last day; never fails.
     Task<void> refreshIfStale();
+    // A page of the index that the site no longer has: searches leave it out
+    // from now on (kept in the additions file).
+    Task<void> forget(std::string page);
 
     std::optional<DateTime> lastCheck() const;
+    std::optional<DateTime> lastPartialRun() const;
     bool refreshing() const;
 
 private:

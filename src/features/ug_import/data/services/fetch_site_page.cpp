@@ -1,5 +1,6 @@
 #include "features/ug_import/data/services/fetch_site_page.hpp"
 
+#include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/utils/site_page_text.hpp"
 
@@ -31,7 +32,12 @@ Task<std::string> fetchSitePage(HttpClient& client, std::string url, std::string
                                                                                           : std::optional(response.status),
                                 "pagina troppo grande");
     }
-    std::string body = decodeSitePage(response.body, response.header("Content-Type"));
+    // Decoding a page of some megabytes takes tens of milliseconds: on a
+    // worker, with the bytes and the content type moved there.
+    auto decoding = parseOnWorker([bytes = std::move(response.body), type = response.header("Content-Type")] {
+        return decodeSitePage(bytes, type);
+    });
+    std::string body = co_await decoding;
     if (response.status == 200) co_return body;
     if (options.onError) options.onError(response.status, body);
     throw UgImportException::fromHttpStatus(response.status);

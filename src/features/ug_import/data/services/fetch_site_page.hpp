@@ -3,8 +3,8 @@
 // Downloads one song-site page over the shared HTTP client: a GET asking for
 // HTML, at most 15 s. Every failure is an UgImportException (offline for no
 // connection, siteUnavailable for a time-out, a transport error or a body
-// over the cap, by status otherwise), except what `onError` throws. Main
-// loop only; never blocks it.
+// over the cap, by status otherwise), except what `onError` throws. The body
+// is read in its charset on a worker. Main loop only; never blocks it.
 
 #include <chrono>
 #include <functional>

@@ -10,7 +10,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/uri.hpp"
-#include "features/scores/domain/utils/media/youtube_video_id.hpp"
+#include "features/songs/domain/utils/media/youtube_video_id.hpp"
 #include "features/ug_import/domain/utils/shared_music_link.hpp"
 
 namespace bramet {

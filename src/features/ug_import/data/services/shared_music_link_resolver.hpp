@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/utils/task.hpp"
-#include "features/scores/domain/models/score_media_link.hpp"
+#include "features/songs/domain/models/score_media_link.hpp"
 #include "features/ug_import/data/services/song_site_endpoints.hpp"
 
 namespace bramet {

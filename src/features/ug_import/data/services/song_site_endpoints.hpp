@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 

@@ -12,7 +12,7 @@
 #include "core/data/preferences/preferences_store.hpp"
 #include "core/utils/serial_worker.hpp"
 #include "core/utils/task.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_draft.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/models/score_draft.hpp"
 
 namespace bramet {
 

@@ -5,7 +5,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chords_over_lyrics.hpp"
+#include "features/songs/domain/parsers/chords_over_lyrics.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/html_document.hpp"
 #include "features/ug_import/domain/utils/accordi_spartiti_link.hpp"

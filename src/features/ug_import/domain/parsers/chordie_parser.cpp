@@ -6,8 +6,8 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chord_line.hpp"
-#include "features/scores/domain/utils/chordpro/directive_value.hpp"
+#include "features/songs/domain/parsers/chord_line.hpp"
+#include "features/songs/domain/utils/chordpro/directive_value.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/html_document.hpp"
 #include "features/ug_import/domain/utils/chordie_link.hpp"

@@ -5,8 +5,8 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chords_over_lyrics.hpp"
-#include "features/scores/domain/utils/chordpro/directive_value.hpp"
+#include "features/songs/domain/parsers/chords_over_lyrics.hpp"
+#include "features/songs/domain/utils/chordpro/directive_value.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/html_document.hpp"
 #include "features/ug_import/domain/utils/classic_country_index.hpp"

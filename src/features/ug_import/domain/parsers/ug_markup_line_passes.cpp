@@ -6,10 +6,10 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/section_headers.hpp"
-#include "features/scores/domain/utils/chords/chord_definitions.hpp"
-#include "features/scores/domain/utils/chords/chord_regex.hpp"
-#include "features/scores/domain/utils/chordpro/fingering_line.hpp"
+#include "features/songs/domain/parsers/section_headers.hpp"
+#include "features/songs/domain/utils/chords/chord_definitions.hpp"
+#include "features/songs/domain/utils/chords/chord_regex.hpp"
+#include "features/songs/domain/utils/chordpro/fingering_line.hpp"
 #include "features/ug_import/domain/parsers/ug_markup_lines.hpp"
 
 namespace bramet {

@@ -151,20 +151,47 @@ auto wrapped(std::string_view prefix, Parse parse) -> decltype(parse()) {
 
 }  // namespace
 
+namespace {
+
+// The type filter chips and what each is called on the site's pages: the
+// search page's "type", the artist page's "filter" and the type a result
+// carries. The one place a chip meets the site's names.
+struct UgTypeFilter {
+    std::string_view filter;
+    std::string_view code;
+    std::string_view artistValue;
+    std::string_view resultType;
+};
+
+constexpr UgTypeFilter kUgTypeFilters[] = {
+    {"Chords", "300", "chords", "Chords"},
+    {"Tab", "200", "tabs", "Tabs"},
+    {"Bass", "400", "bass", "Bass Tabs"},
+    {"Ukulele", "800", "ukulele", "Ukulele Chords"},
+};
+
+const UgTypeFilter* ugTypeFilterOf(std::string_view filter) {
+    for (const auto& known : kUgTypeFilters) {
+        if (known.filter == filter) return &known;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::string UgPageData::typeCode(std::string_view filter) {
-    if (filter == "Chords") return "300";
-    if (filter == "Tab") return "200";
-    if (filter == "Bass") return "400";
-    if (filter == "Ukulele") return "800";
-    return {};
+    const auto* known = ugTypeFilterOf(filter);
+    return known ? std::string(known->code) : std::string();
 }
 
 std::string UgPageData::artistFilterValue(std::string_view filter) {
-    if (filter == "Chords") return "chords";
-    if (filter == "Tab") return "tabs";
-    if (filter == "Bass") return "bass";
-    if (filter == "Ukulele") return "ukulele";
-    return {};
+    const auto* known = ugTypeFilterOf(filter);
+    return known ? std::string(known->artistValue) : std::string();
+}
+
+std::string UgPageData::resultTypeOf(std::string_view filter) {
+    const auto* known = ugTypeFilterOf(filter);
+    return known ? std::string(known->resultType) : std::string();
 }
 
 std::string UgPageData::searchUrl(std::string_view query, int page, const std::optional<std::string>& type) {

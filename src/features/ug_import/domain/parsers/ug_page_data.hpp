@@ -45,6 +45,8 @@ public:
     // search page's "type" and the artist page's "filter"; empty for others.
     static std::string typeCode(std::string_view filter);
     static std::string artistFilterValue(std::string_view filter);
+    // The type the results of a chip carry ("Tab" lists "Tabs"); empty for others.
+    static std::string resultTypeOf(std::string_view filter);
 
     // The title search address; `type` is the one filter that applies, if any.
     static std::string searchUrl(std::string_view query, int page, const std::optional<std::string>& type);

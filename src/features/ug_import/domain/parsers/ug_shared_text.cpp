@@ -4,7 +4,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chord_line.hpp"
+#include "features/songs/domain/parsers/chord_line.hpp"
 #include "features/ug_import/domain/parsers/ug_markup_lines.hpp"
 
 namespace bramet {

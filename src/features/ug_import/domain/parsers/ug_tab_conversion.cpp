@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/chordpro/source_note.hpp"
-#include "features/scores/domain/utils/chords/key_detector.hpp"
-#include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/songs/domain/utils/chordpro/source_note.hpp"
+#include "features/songs/domain/utils/chords/key_detector.hpp"
+#include "features/songs/domain/utils/library/version_instrument.hpp"
 #include "features/ug_import/domain/parsers/ug_to_chordpro_parser.hpp"
 
 namespace bramet {

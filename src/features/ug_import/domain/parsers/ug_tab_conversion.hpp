@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "features/scores/domain/models/score_enums.hpp"
-#include "features/scores/domain/models/score_settings.hpp"
+#include "core/domain/score_enums.hpp"
+#include "features/songs/domain/models/score_settings.hpp"
 #include "features/ug_import/domain/models/ug_import_records.hpp"
 
 namespace bramet {

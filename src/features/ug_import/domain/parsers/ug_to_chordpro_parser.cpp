@@ -5,9 +5,9 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/section_headers.hpp"
-#include "features/scores/domain/utils/chordpro/chordpro_visual_converter.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/parsers/section_headers.hpp"
+#include "features/songs/domain/utils/chordpro/chordpro_visual_converter.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
 #include "features/ug_import/domain/parsers/ug_markup_line_passes.hpp"
 #include "features/ug_import/domain/parsers/ug_markup_lines.hpp"
 #include "features/ug_import/domain/parsers/ug_shared_text.hpp"

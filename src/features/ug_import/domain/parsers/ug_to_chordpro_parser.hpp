@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "features/scores/domain/parsers/chordpro_parser.hpp"
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
 
 namespace bramet {
 

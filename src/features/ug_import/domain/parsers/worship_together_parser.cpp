@@ -6,9 +6,9 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/parsers/chord_line.hpp"
-#include "features/scores/domain/parsers/chords_over_lyrics.hpp"
-#include "features/scores/domain/parsers/section_headers.hpp"
+#include "features/songs/domain/parsers/chord_line.hpp"
+#include "features/songs/domain/parsers/chords_over_lyrics.hpp"
+#include "features/songs/domain/parsers/section_headers.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/parsers/html_document.hpp"
 

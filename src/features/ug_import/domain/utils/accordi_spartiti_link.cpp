@@ -3,7 +3,7 @@
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/uri.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 

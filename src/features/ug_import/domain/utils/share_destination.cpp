@@ -15,17 +15,30 @@ std::string capSharedText(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
+std::optional<ImportLink> importLinkOf(std::string_view text, LinkFirst first) {
+    const auto song = [&]() -> std::optional<ImportLink> {
+        if (auto link = SongSiteLink::find(text)) return ImportLink{ImportLink::Kind::song, std::move(*link)};
+        return std::nullopt;
+    };
+    const auto playlist = [&]() -> std::optional<ImportLink> {
+        if (auto link = UgPlaylistLink::find(text)) return ImportLink{ImportLink::Kind::playlist, std::move(*link)};
+        return std::nullopt;
+    };
+    if (first == LinkFirst::song) {
+        if (auto found = song()) return found;
+        return playlist();
+    }
+    if (auto found = playlist()) return found;
+    return song();
+}
+
 ShareDestination shareDestinationOf(std::string_view shared, std::optional<InstrumentMode> defaultMode) {
     const std::string text = capSharedText(shared);
     ShareDestination out;
-    if (auto playlist = UgPlaylistLink::find(text)) {
-        out.kind = ShareDestination::Kind::playlist;
-        out.link = std::move(*playlist);
-        return out;
-    }
-    if (auto link = SongSiteLink::find(text)) {
-        out.kind = ShareDestination::Kind::songLink;
-        out.link = std::move(*link);
+    if (auto found = importLinkOf(text, LinkFirst::playlist)) {
+        out.kind = found->kind == ImportLink::Kind::playlist ? ShareDestination::Kind::playlist
+                                                            : ShareDestination::Kind::songLink;
+        out.link = std::move(found->link);
         return out;
     }
     if (auto music = SharedMusicLink::find(text)) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "features/scores/domain/models/score_draft.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
-#include "features/scores/domain/models/score_media_link.hpp"
+#include "features/songs/domain/models/score_draft.hpp"
+#include "core/domain/score_enums.hpp"
+#include "features/songs/domain/models/score_media_link.hpp"
 
 namespace bramet {
 
@@ -25,6 +25,25 @@ struct ShareDestination {
     std::optional<ScoreMediaLink> musicLink;
     std::optional<ScoreDraft> draft;
 };
+
+// A song link of a song site or an Ultimate Guitar playlist link, canonical.
+struct ImportLink {
+    enum class Kind { song, playlist };
+
+    Kind kind = Kind::song;
+    std::string link;
+
+    bool operator==(const ImportLink&) const = default;
+};
+
+// Which of the two wins in a text that holds both: the web import's search
+// field and its clipboard button fetch the song, a shared text opens the
+// playlist.
+enum class LinkFirst { song, playlist };
+
+// The link a text holds, read the one way for every place that takes text
+// (the web import's search field, its clipboard button, a shared text).
+std::optional<ImportLink> importLinkOf(std::string_view text, LinkFirst first);
 
 // Shared text is untrusted: only this much of it is read.
 inline constexpr std::size_t kSharedTextCap = 1024 * 1024;

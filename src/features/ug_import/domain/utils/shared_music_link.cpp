@@ -7,8 +7,8 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
-#include "features/scores/domain/utils/media/media_link_parser.hpp"
-#include "features/scores/domain/utils/media/youtube_video_id.hpp"
+#include "features/songs/domain/utils/media/media_link_parser.hpp"
+#include "features/songs/domain/utils/media/youtube_video_id.hpp"
 
 namespace bramet {
 

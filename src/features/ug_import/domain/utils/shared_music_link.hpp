@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/utils/uri.hpp"
-#include "features/scores/domain/models/score_media_link.hpp"
+#include "features/songs/domain/models/score_media_link.hpp"
 
 namespace bramet {
 

@@ -7,8 +7,9 @@
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/error_text.hpp"
-#include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/songs/domain/utils/library/version_instrument.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
+#include "features/ug_import/domain/parsers/ug_page_data.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"
 
 namespace bramet {
@@ -71,7 +72,9 @@ void UGImportController::store(const std::string& key, CacheEntry entry) {
 
 std::vector<UGSearchResult> UGImportController::filtered(std::vector<UGSearchResult> results) const {
     if (!_types || _types->size() < 2) return results;
-    std::erase_if(results, [this](const UGSearchResult& r) { return !_types->contains(r.type); });
+    std::set<std::string> kept;
+    for (const auto& filter : *_types) kept.insert(UgPageData::resultTypeOf(filter));
+    std::erase_if(results, [&kept](const UGSearchResult& r) { return !kept.contains(r.type); });
     return results;
 }
 

@@ -20,7 +20,7 @@
 #include "core/domain/analytics/analytics_vocabulary.hpp"
 #include "core/providers/observable.hpp"
 #include "core/utils/task.hpp"
-#include "features/scores/domain/models/score_enums.hpp"
+#include "core/domain/score_enums.hpp"
 #include "features/ug_import/data/repositories/song_site_repository.hpp"
 #include "features/ug_import/presentation/providers/ug_import_state.hpp"
 

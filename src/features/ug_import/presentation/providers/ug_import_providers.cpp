@@ -8,7 +8,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/ug_import/data/repositories/accordi_spartiti_repository.hpp"
 #include "features/ug_import/data/repositories/chordie_repository.hpp"
@@ -51,8 +51,9 @@ const Provider<WebViewUGRepository> ugRepositoryProvider{"ugRepository", [](Prov
 // Classic Country's index: loaded on first use, refreshed from the site's
 // sitemap once a week, kept for the app's life.
 const Provider<ClassicCountryIndexStore> classicCountryIndexStoreProvider{
-    "classicCountryIndexStore", [](ProviderScope&) {
+    "classicCountryIndexStore", [](ProviderScope& scope) {
         ClassicCountryIndexStore::Options options;
+        options.timers = scope.share(timerSourceProvider);
         options.client = std::make_shared<SoupHttpClient>();
         options.assets = std::make_shared<FileAssetBundle>();
         options.dataFolder = [] { return appDataDirectory(); };
@@ -116,13 +117,13 @@ const Provider<UGImportController> ugImportProvider{"ugImport", [](ProviderScope
     auto lyricsOnly = scope.share(lyricsOnlySongsProvider);
     deps.markLyricsOnly = [lyricsOnly](const std::string& url, bool flag) { lyricsOnly->mark(url, flag); };
     auto scores = scope.share(scoreRepositoryProvider);
-    auto songs = scope.share(songRepositoryProvider);
     deps.scoreBySourceUrl = [scores](std::string url) {
         return importAnswerOf<std::optional<Score>>(
             [scores, url](RepositoryDone<std::optional<Score>> done) { scores->getScoreBySourceUrl(url, done); });
     };
-    deps.findSameSong = [scores, songs](std::string title, std::string artist) {
-        return findSameSong(std::move(title), std::move(artist), *scores, *songs);
+    auto database = scope.share(appDatabaseProvider);
+    deps.findSameSong = [database](std::string title, std::string artist) {
+        return findSameSong(std::move(title), std::move(artist), *database);
     };
     auto settings = scope.share(appSettingsProvider);
     deps.defaultInstrumentMode = [settings]() -> std::optional<InstrumentMode> {

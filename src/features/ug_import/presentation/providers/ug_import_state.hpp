@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_settings.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/models/score_settings.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/models/ug_import_records.hpp"
 

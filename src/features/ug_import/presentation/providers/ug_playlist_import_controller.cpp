@@ -5,8 +5,9 @@
 #include "core/logging/app_logger.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/error_text.hpp"
-#include "features/scores/domain/utils/chords/chord_transposer.hpp"
-#include "features/scores/domain/utils/library/version_instrument.hpp"
+#include "features/import/domain/imported_version.hpp"
+#include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/library/version_instrument.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 
 namespace bramet {
@@ -288,13 +289,13 @@ Score UgPlaylistImportController::scoreFrom(const UGTabContent& content, const U
     }
     const std::optional<std::string> sourceUrl =
         content.pageUrl.empty() ? std::nullopt : std::optional<std::string>(content.pageUrl);
-    return Score::create(
+    return asImportedVersion(Score::create(
         TextContent{ChordTransposer::convertChordProText(conversion.chordPro, ChordNotation::angloSaxon)},
         text::trim(content.songName),
         Score::CreateOptions{.artist = artist.empty() ? std::nullopt : std::optional<std::string>(artist),
                              .musicalKey = key,
                              .instrument = versionInstrumentStorageForUgType(conversion.type),
-                             .sourceUrl = sourceUrl});
+                             .sourceUrl = sourceUrl}));
 }
 
 Task<void> UgPlaylistImportController::addToSetlist(std::vector<std::string> versionUuids, std::string name) {

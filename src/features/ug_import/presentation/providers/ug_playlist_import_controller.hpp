@@ -19,8 +19,8 @@
 
 #include "core/providers/observable.hpp"
 #include "core/utils/task.hpp"
-#include "features/scores/domain/models/score.hpp"
-#include "features/scores/domain/models/score_settings.hpp"
+#include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/models/score_settings.hpp"
 #include "features/settings/domain/app_settings.hpp"
 #include "features/ug_import/domain/parsers/ug_tab_conversion.hpp"
 #include "features/ug_import/presentation/providers/ug_playlist_import_state.hpp"

@@ -6,10 +6,10 @@
 #include "core/logging/app_logger.hpp"
 #include "core/platform/platform_channels.hpp"
 #include "core/providers/app_providers.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/scores/data/score_settings_repository.hpp"
-#include "features/scores/presentation/library/cover_art/cover_art_providers.hpp"
-#include "features/scores/presentation/listening/open_media_link.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/songs/data/score_settings_repository.hpp"
+#include "features/covers/presentation/cover_art_providers.hpp"
+#include "features/listening/presentation/open_media_link.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/setlists/data/setlist_repository.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
@@ -138,7 +138,6 @@ std::unique_ptr<UgPlaylistImportController> makeUgPlaylistImportController(Provi
     auto repository = scope.share(ugRepositoryProvider);
     auto loader = scope.share(ugWebViewServiceProvider);
     auto scores = scope.share(scoreRepositoryProvider);
-    auto songs = scope.share(songRepositoryProvider);
     auto scoreSettings = scope.share(scoreSettingsRepositoryProvider);
     auto setlists = scope.share(setlistRepositoryProvider);
     auto settings = scope.share(appSettingsProvider);
@@ -151,8 +150,9 @@ std::unique_ptr<UgPlaylistImportController> makeUgPlaylistImportController(Provi
         return answered<std::optional<Score>>(
             [scores, url](RepositoryDone<std::optional<Score>> done) { scores->getScoreBySourceUrl(url, done); });
     };
-    d.findSameSong = [scores, songs](std::string title, std::string artist) {
-        return findSameSong(std::move(title), std::move(artist), *scores, *songs);
+    auto database = scope.share(appDatabaseProvider);
+    d.findSameSong = [database](std::string title, std::string artist) {
+        return findSameSong(std::move(title), std::move(artist), *database);
     };
     d.appSettings = [settings]() -> std::optional<AppSettings> {
         const auto& value = settings->state().get();

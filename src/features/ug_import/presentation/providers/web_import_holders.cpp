@@ -3,27 +3,14 @@
 #include <algorithm>
 
 #include "core/logging/app_logger.hpp"
-#include "features/scores/domain/utils/library/song_match.hpp"
+#include "features/songs/domain/utils/library/song_match.hpp"
+#include "features/ug_import/data/services/same_song_lookup.hpp"
 
 namespace bramet {
 
 namespace {
 
 constexpr std::string_view kWebImportHoldersTag = "UGImport";
-
-template <typename T>
-Task<T> answer(const std::function<void(RepositoryDone<T>)>& call) {
-    Completer<T> done;
-    auto task = done.task();
-    call([done](Outcome<T> outcome) mutable {
-        if (outcome.ok()) {
-            done.complete(std::move(outcome.value()));
-        } else {
-            done.fail(outcome.error());
-        }
-    });
-    return task;
-}
 
 Task<SongSite> loadSite(std::shared_ptr<KeyValueSongSiteService> service) {
     try {
@@ -126,26 +113,21 @@ Task<void> LyricsOnlySongs::mark(std::string address, bool lyricsOnly) {
     }
 }
 
-Task<std::optional<Score>> findSameSong(std::string title, std::string artist, ScoreRepository& scores,
-                                        SongRepository& songs) {
-    auto reading = answer<std::vector<Song>>([&songs](auto done) { songs.getAllSongs(std::move(done)); });
-    std::vector<Song> all = co_await reading;
-    std::vector<const Song*> same;
-    for (const auto& song : all) {
-        if (isSameSong(title, artist, song.title, song.artist)) same.push_back(&song);
-    }
-    std::stable_sort(same.begin(), same.end(), [](const Song* a, const Song* b) { return a->updatedAt > b->updatedAt; });
-    for (const Song* song : same) {
-        auto listing = answer<std::vector<ScoreVersionSummary>>(
-            [&songs, uuid = song->uuid](auto done) { songs.getVersions(uuid, std::move(done)); });
-        const auto versions = co_await listing;
-        if (versions.empty()) continue;
-        auto loading = answer<std::optional<Score>>(
-            [&scores, uuid = versions.front().uuid](auto done) { scores.getScoreById(uuid, std::move(done)); });
-        const auto score = co_await loading;
-        if (score) co_return score->copyWith({.versionCount = static_cast<int>(versions.size())});
-    }
-    co_return std::nullopt;
+Task<std::optional<Score>> findSameSong(std::string title, std::string artist, AppDatabase& database) {
+    Completer<std::optional<Score>> done;
+    auto task = done.task();
+    database.runThen(
+        [title = std::move(title), artist = std::move(artist)](DatabaseSession& session) {
+            return sameSongIn(session, title, artist);
+        },
+        [done](Outcome<std::optional<Score>> outcome) mutable {
+            if (outcome.ok()) {
+                done.complete(std::move(outcome.value()));
+            } else {
+                done.fail(outcome.error());
+            }
+        });
+    return task;
 }
 
 }  // namespace bramet

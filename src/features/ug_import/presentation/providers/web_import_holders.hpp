@@ -12,7 +12,8 @@
 
 #include "core/providers/observable.hpp"
 #include "core/utils/task.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "core/data/database/app_database.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "features/ug_import/data/repositories/song_site_repository.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 
@@ -68,8 +69,7 @@ private:
 
 // The library song with the same title and artist, most recently updated
 // first, as its first version with the song's version count; none when
-// there is none. Reads run on the database worker.
-Task<std::optional<Score>> findSameSong(std::string title, std::string artist, ScoreRepository& scores,
-                                        SongRepository& songs);
+// there is none. One pass of the songs table on the database worker.
+Task<std::optional<Score>> findSameSong(std::string title, std::string artist, AppDatabase& database);
 
 }  // namespace bramet

@@ -5,7 +5,7 @@
 #include "core/providers/analytics_providers.hpp"
 #include "core/router/router.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
-#include "features/scores/domain/models/score_draft.hpp"
+#include "features/songs/domain/models/score_draft.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/widgets/web_import_sheets.hpp"
 #include "l10n/app_messages.hpp"

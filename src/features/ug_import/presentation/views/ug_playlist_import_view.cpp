@@ -372,18 +372,21 @@ void UGPlaylistImportView::buildPlaylist(const UgPlaylistImportState& state) {
     circle->set_from_icon_name("view-list-symbolic", Gtk::ICON_SIZE_BUTTON);
     circle->get_style_context()->add_class("bramet-web-icon-circle");
     circle->set_valign(Gtk::ALIGN_CENTER);
+    _switchIcon = circle;
     auto* switchTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     switchTexts->set_valign(Gtk::ALIGN_CENTER);
     _switchTitle = Gtk::make_managed<Gtk::Label>(playlist_texts::setlistSwitchTitle(l, name));
+    _switchTitle->set_name("ug_playlist_create_setlist_title");
     _switchTitle->set_xalign(0);
     _switchTitle->set_line_wrap(true);
     _switchTitle->get_style_context()->add_class("bramet-web-title");
-    auto* switchSubtitle = Gtk::make_managed<Gtk::Label>(playlist_texts::setlistSwitchSubtitle(l));
-    switchSubtitle->set_xalign(0);
-    switchSubtitle->set_line_wrap(true);
-    switchSubtitle->get_style_context()->add_class("bramet-web-dim");
+    _switchSubtitle = Gtk::make_managed<Gtk::Label>(playlist_texts::setlistSwitchSubtitle(l));
+    _switchSubtitle->set_name("ug_playlist_create_setlist_subtitle");
+    _switchSubtitle->set_xalign(0);
+    _switchSubtitle->set_line_wrap(true);
+    _switchSubtitle->get_style_context()->add_class("bramet-web-dim");
     switchTexts->pack_start(*_switchTitle, Gtk::PACK_SHRINK);
-    switchTexts->pack_start(*switchSubtitle, Gtk::PACK_SHRINK);
+    switchTexts->pack_start(*_switchSubtitle, Gtk::PACK_SHRINK);
     _switch = Gtk::make_managed<Gtk::Switch>();
     _switch->set_name("ug_playlist_create_setlist_switch");
     _switch->set_valign(Gtk::ALIGN_CENTER);
@@ -457,6 +460,23 @@ void UGPlaylistImportView::showPlaylist(const UgPlaylistImportState& state) {
     _switch->set_active(state.createSetlist);
     _updating = false;
     _switch->set_sensitive(editable && !state.setlistUuid);
+    // Once a run made the setlist, or ended without one, the card says what
+    // was done instead of offering a choice that is past.
+    const std::string name = shownName(state);
+    const bool made = state.setlistUuid.has_value();
+    const bool skipped = !made && !state.createSetlist && state.phase == Phase::done;
+    _switch->set_visible(!made && !skipped);
+    _switchIcon->set_from_icon_name(made ? "object-select-symbolic" : "view-list-symbolic", Gtk::ICON_SIZE_BUTTON);
+    if (made) {
+        _switchTitle->set_text(playlist_texts::setlistMadeTitle(l, name));
+        _switchSubtitle->set_text(playlist_texts::setlistMadeSubtitle(l));
+    } else if (skipped) {
+        _switchTitle->set_text(playlist_texts::setlistSkippedTitle(l));
+        _switchSubtitle->set_text(playlist_texts::setlistSkippedSubtitle(l));
+    } else {
+        _switchTitle->set_text(playlist_texts::setlistSwitchTitle(l, name));
+        _switchSubtitle->set_text(playlist_texts::setlistSwitchSubtitle(l));
+    }
 
     std::vector<int> selectable;
     for (std::size_t i = 0; i < state.statuses.size(); ++i) {

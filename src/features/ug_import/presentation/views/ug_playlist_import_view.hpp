@@ -20,6 +20,7 @@
 
 namespace Gtk {
 class Button;
+class Image;
 class Label;
 class ProgressBar;
 class Stack;
@@ -98,7 +99,9 @@ private:
     Gtk::Label* _title = nullptr;
     Gtk::Label* _line = nullptr;
     CoverArtImage* _playlistCover = nullptr;
+    Gtk::Image* _switchIcon = nullptr;
     Gtk::Label* _switchTitle = nullptr;
+    Gtk::Label* _switchSubtitle = nullptr;
     Gtk::Switch* _switch = nullptr;
     Gtk::Label* _listLabel = nullptr;
     Gtk::Stack* _selectAllSlot = nullptr;

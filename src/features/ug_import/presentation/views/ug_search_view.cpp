@@ -22,11 +22,13 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
 #include "core/router/router.hpp"
 #include "core/text/text.hpp"
+#include "features/ug_import/data/repositories/classic_country_repository.hpp"
 #include "features/ug_import/data/services/web_import_preferences.hpp"
 #include "features/ug_import/domain/utils/song_site_link.hpp"
-#include "features/ug_import/domain/utils/ug_playlist_link.hpp"
+#include "features/ug_import/domain/utils/share_destination.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
 #include "features/ug_import/presentation/providers/ug_playlist_import_providers.hpp"
@@ -136,6 +138,9 @@ UGSearchView::UGSearchView(Deps deps, UGImportRequest request)
         [this](const std::optional<SongSite>&) { onSiteChanged(); }));
     _connections.push_back(_deps.lyricsOnly.state().signalChanged().connect(
         [this](const LyricsOnlySongs::Addresses&) { showBody(_deps.controller.current()); }));
+    // Built in one language, the screen follows a change of it.
+    _connections.push_back(_deps.messages.signalChanged().connect(
+        [this](const std::shared_ptr<const AppLocalizations>&) { retitle(); }));
     onSiteChanged();
     _previous = _deps.controller.state().get();
     showBody(*_previous);
@@ -176,6 +181,18 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
     centre->append(*_siteButton);
     row->add(*centre);
     row->add_overlay(*back);
+    auto* refreshIsland = Gtk::make_managed<FloatingIsland>();
+    refreshIsland->set_halign(Gtk::ALIGN_END);
+    refreshIsland->set_valign(Gtk::ALIGN_CENTER);
+    _refreshButton = makeIconButton("ug_results_refresh", "view-refresh-symbolic", web_import_texts::refreshResults(l),
+                                    [this] { refreshResults(); });
+    refreshIsland->append(*_refreshButton);
+    // Shown with the result list only: the screen's show_all leaves it alone.
+    refreshIsland->show_all();
+    refreshIsland->hide();
+    refreshIsland->set_no_show_all(true);
+    _refreshIsland = refreshIsland;
+    row->add_overlay(*refreshIsland);
     bar.pack_start(*row, Gtk::PACK_SHRINK);
     if (_request.targetScore) {
         auto* versionOf = Gtk::make_managed<Gtk::Label>(web_import_texts::versionOf(l, _request.targetScore->title()));
@@ -202,6 +219,7 @@ void UGSearchView::buildBodies() {
     note->set_pixel_size(72);
     note->get_style_context()->add_class("bramet-web-dim");
     auto* title = centredLabel(web_import_texts::idleTitle(l), "title-large");
+    _idleTitle = title;
     _idleLine = centredLabel("", "bramet-web-dim");
     idle->pack_start(*note, Gtk::PACK_SHRINK);
     idle->pack_start(*title, Gtk::PACK_SHRINK);
@@ -235,6 +253,16 @@ void UGSearchView::buildBodies() {
     _stack->add(*ring, "loading");
 
     _resultsBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    _indexNotice = Gtk::make_managed<Gtk::Label>(web_import_texts::indexCompleting(l));
+    _indexNotice->set_name("ug_index_completing");
+    _indexNotice->set_line_wrap(true);
+    _indexNotice->set_xalign(0);
+    _indexNotice->set_margin_start(16);
+    _indexNotice->set_margin_end(16);
+    _indexNotice->set_margin_bottom(6);
+    _indexNotice->get_style_context()->add_class("bramet-web-dim");
+    _indexNotice->set_no_show_all(true);
+    _resultsBox->pack_start(*_indexNotice, Gtk::PACK_SHRINK);
     _stack->add(*_resultsBox, "results");
 
     _errorBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
@@ -249,6 +277,24 @@ void UGSearchView::buildBodies() {
 }
 
 SongSite UGSearchView::currentSite() const { return _deps.sites.current(); }
+
+void UGSearchView::retitle() {
+    const AppLocalizations& l = _deps.messages.current();
+    _field->entry().set_placeholder_text(web_import_texts::searchHint(l));
+    if (auto accessible = _field->entry().get_accessible()) accessible->set_name(web_import_texts::searchHint(l));
+    for (std::size_t i = 0; i < _chipButtons.size() && i < kTypeFilters.size(); ++i) {
+        _chipButtons[i]->set_label(ugTypeLabel(kTypeFilters[i], l));
+    }
+    _filterButton->set_tooltip_text(web_import_texts::resetFilters(l));
+    _siteButton->set_tooltip_text(web_import_texts::changeSite(l));
+    _refreshButton->set_tooltip_text(web_import_texts::refreshResults(l));
+    _idleTitle->set_text(web_import_texts::idleTitle(l));
+    _indexNotice->set_text(web_import_texts::indexCompleting(l));
+    onSiteChanged();
+    // The result list builds its texts when it is built.
+    _resultsFor.clear();
+    showBody(_deps.controller.current());
+}
 
 void UGSearchView::onSiteChanged() {
     const SongSite site = currentSite();
@@ -372,20 +418,38 @@ void UGSearchView::search() {
 }
 
 bool UGSearchView::openLink(const std::string& value) {
-    if (const auto link = SongSiteLink::find(value)) {
+    const auto found = importLinkOf(value, LinkFirst::song);
+    if (!found) return false;
+    if (found->kind == ImportLink::Kind::song) {
         clearForLink();
-        _openedLink = link;
-        _deps.controller.fetchTab(*link);
+        _openedLink = found->link;
+        _deps.controller.fetchTab(found->link);
         return true;
     }
     // A playlist brings whole songs: not offered to a caller that wants one version or a draft.
     if (_request.targetScore || _request.onDraft) return false;
-    const auto playlist = UgPlaylistLink::find(value);
-    if (!playlist) return false;
     clearForLink();
     _deps.controller.reset();
-    _deps.router.push("/web-import/playlist", *playlist);
+    _deps.router.push("/web-import/playlist", found->link);
     return true;
+}
+
+bool UGSearchView::classicCountryIndexComplete() const {
+    if (!_deps.scope) return true;
+    try {
+        auto& sites = _deps.scope->get(songSiteRegistryProvider);
+        const auto* country = dynamic_cast<const ClassicCountryRepository*>(sites.find(SongSite::classicCountry).get());
+        return !country || country->indexComplete();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+void UGSearchView::refreshResults() {
+    const auto& state = _deps.controller.current();
+    if (!std::holds_alternative<UGImportSearchResults>(state) && !std::holds_alternative<UGImportError>(state)) return;
+    if (_openedLink) return;  // a song page, not a list
+    _deps.controller.refresh();
 }
 
 void UGSearchView::clearForLink() {
@@ -439,6 +503,8 @@ void UGSearchView::handOver(const UGImportTabPreview& preview) {
 }
 
 void UGSearchView::showBody(const UGImportState& state) {
+    const bool list = std::holds_alternative<UGImportSearchResults>(state) && !_openedLink;
+    if (_refreshIsland) _refreshIsland->set_visible(list);
     if (std::holds_alternative<UGImportIdle>(state)) {
         _stack->set_visible_child("idle");
     } else if (std::holds_alternative<UGImportLoading>(state)) {
@@ -464,6 +530,7 @@ void UGSearchView::showBody(const UGImportState& state) {
             _results->show_all();
         }
         _results->show(*results, *_deps.lyricsOnly.state().get());
+        _indexNotice->set_visible(site == SongSite::classicCountry && !classicCountryIndexComplete());
         _stack->set_visible_child("results");
     } else if (const auto* error = std::get_if<UGImportError>(&state)) {
         showError(*error);
@@ -544,6 +611,12 @@ Gtk::Widget* buildWebImportRoutePage(const RouteState& state, ProviderScope& sco
                            .scope = &scope,
                            .pageKey = state.pageKey},
         std::move(request));
+    // F5 and Ctrl+R ask the site again for the list on screen.
+    if (auto* keys = optional(windowKeysProvider)) {
+        attachDesktopShortcuts(*view, *keys, router,
+                               {{GDK_KEY_F5, GdkModifierType(0), [view] { view->refreshResults(); }},
+                                {GDK_KEY_r, GDK_CONTROL_MASK, [view] { view->refreshResults(); }}});
+    }
     view->show();
     return view;
 }

@@ -17,7 +17,7 @@
 #include "core/providers/timer_source.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/task.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 #include "features/ug_import/presentation/providers/ug_import_state.hpp"
 
 namespace Gtk {
@@ -68,6 +68,9 @@ public:
     ~UGSearchView() override;
 
     BrametSearchField& field() { return *_field; }
+    // The result list on screen asked of the site again, past the cache;
+    // nothing while no list is shown.
+    void refreshResults();
 
 private:
     void buildTopBar(Gtk::Box& column);
@@ -87,7 +90,11 @@ private:
     void showError(const UGImportError& error);
     void handOver(const UGImportTabPreview& preview);
     bool isTop() const;
+    // Whether Classic Country's index has seen its whole site.
+    bool classicCountryIndexComplete() const;
     void setFieldText(const std::string& text);
+    // The screen's texts again, in the language of the moment.
+    void retitle();
 
     Deps _deps;
     UGImportRequest _request;
@@ -96,12 +103,16 @@ private:
     Gtk::Button* _siteButton = nullptr;
     Gtk::Label* _siteLabel = nullptr;
     Gtk::Button* _filterButton = nullptr;
+    Gtk::Widget* _refreshIsland = nullptr;
     Gtk::Revealer* _chips = nullptr;
     std::vector<Gtk::ToggleButton*> _chipButtons;
     Gtk::Stack* _stack = nullptr;
+    Gtk::Label* _idleTitle = nullptr;
     Gtk::Label* _idleLine = nullptr;
+    Gtk::Button* _refreshButton = nullptr;
     UgPlaylistHintCard* _hintCard = nullptr;
     Gtk::Box* _resultsBox = nullptr;
+    Gtk::Label* _indexNotice = nullptr;
     UGResultsListView* _results = nullptr;
     std::string _resultsFor;  // site and query the list was built for
     Gtk::Box* _errorBox = nullptr;

@@ -20,7 +20,7 @@
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/app_routes.hpp"
-#include "features/scores/presentation/versions/version_icon_view.hpp"
+#include "features/viewer/presentation/versions/version_icon_view.hpp"
 #include "features/ug_import/domain/parsers/ug_page_data.hpp"
 #include "features/ug_import/presentation/providers/ug_import_controller.hpp"
 #include "features/ug_import/presentation/providers/ug_import_providers.hpp"
@@ -57,6 +57,7 @@ std::optional<std::string> fetchingUrlOf(const UGImportState& state) {
 struct UGVariantsView::Row {
     Gtk::ListBoxRow* row = nullptr;
     Gtk::Box* leading = nullptr;
+    Gtk::Label* typeLabel = nullptr;
     std::string url;
     std::string type;
 };
@@ -113,6 +114,7 @@ UGVariantsView::UGVariantsView(Deps deps, UGGroupedResult group)
         auto* titleLine = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         auto* type = Gtk::make_managed<Gtk::Label>(ugTypeLabel(version.type, l));
         type->set_name("ug_variant_type");
+        entry->typeLabel = type;
         type->set_xalign(0);
         type->get_style_context()->add_class("bramet-web-title");
         titleLine->pack_start(*type, Gtk::PACK_SHRINK);
@@ -178,6 +180,7 @@ UGVariantsView::UGVariantsView(Deps deps, UGGroupedResult group)
 
     auto* topBar = Gtk::make_managed<SubPageAppBar>(l, web_import_texts::selectVersion(l), [this] { _deps.router.pop(); });
     topBar->set_name("ug_variants_bar");
+    _topBar = topBar;
     auto* scaffold = Gtk::make_managed<FloatingScaffold>(*column, topBar);
     pack_start(*scaffold, Gtk::PACK_EXPAND_WIDGET);
 
@@ -186,7 +189,19 @@ UGVariantsView::UGVariantsView(Deps deps, UGGroupedResult group)
     refreshRows();
     _connections.push_back(
         _deps.controller.state().signalChanged().connect(sigc::mem_fun(*this, &UGVariantsView::onState)));
+    // Built in one language, the page follows a change of it.
+    _connections.push_back(_deps.messages.signalChanged().connect(
+        [this](const std::shared_ptr<const AppLocalizations>&) { retitle(); }));
     show_all();
+}
+
+void UGVariantsView::retitle() {
+    const AppLocalizations& l = _deps.messages.current();
+    _topBar->setTitle(web_import_texts::selectVersion(l));
+    for (const auto& entry : _rows) {
+        entry->typeLabel->set_text(ugTypeLabel(entry->type, l));
+        if (auto accessible = entry->row->get_accessible()) accessible->set_name(ugTypeLabel(entry->type, l));
+    }
 }
 
 UGVariantsView::~UGVariantsView() {

@@ -15,13 +15,14 @@
 
 #include "core/router/router.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/scores/presentation/versions/version_display.hpp"
+#include "features/viewer/presentation/versions/version_display.hpp"
 #include "features/ug_import/domain/models/ug_import_records.hpp"
 #include "features/ug_import/presentation/providers/ug_import_state.hpp"
 
 namespace bramet {
 
 class AppMessages;
+class SubPageAppBar;
 class ProviderScope;
 class SheetHost;
 class SnackBarHost;
@@ -51,6 +52,7 @@ private:
     struct Row;
     void onState(const UGImportStateRef& state);
     void refreshRows();
+    void retitle();
     bool isTop() const;
 
     Deps _deps;
@@ -59,6 +61,7 @@ private:
     std::vector<std::unique_ptr<Row>> _rows;
     std::optional<std::string> _fetchingUrl;
     UGImportStateRef _previous;
+    SubPageAppBar* _topBar = nullptr;
     std::vector<sigc::connection> _connections;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

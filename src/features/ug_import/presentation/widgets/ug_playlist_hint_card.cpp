@@ -10,8 +10,7 @@
 #include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/theme/app_logo.hpp"
-#include "features/ug_import/domain/utils/ug_playlist_link.hpp"
-#include "features/ug_import/domain/utils/ug_tab_link.hpp"
+#include "features/ug_import/domain/utils/share_destination.hpp"
 #include "features/ug_import/presentation/providers/ug_playlist_hint_collapsed.hpp"
 #include "features/ug_import/presentation/widgets/ug_notice_slot.hpp"
 #include "features/ug_import/presentation/widgets/ug_playlist_texts.hpp"
@@ -124,6 +123,7 @@ Gtk::Widget* UgPlaylistHintCard::fullForm() {
     title->set_xalign(0);
     title->get_style_context()->add_class("bramet-playlist-hint-title");
     auto* text = Gtk::make_managed<Gtk::Label>(playlist_texts::hintText(l));
+    text->set_name("ug_playlist_hint_text");
     text->set_xalign(0);
     text->set_line_wrap(true);
     text->set_max_width_chars(60);
@@ -223,12 +223,13 @@ Task<void> UgPlaylistHintCard::pasteLink() {
     }
     if (!*alive) co_return;
     const std::string given = text.value_or("");
-    if (const auto song = UgTabLink::find(given)) {
-        if (_deps.fetchSong) _deps.fetchSong(*song);
-        co_return;
-    }
-    if (const auto playlist = UgPlaylistLink::find(given)) {
-        if (_deps.openPlaylist) _deps.openPlaylist(*playlist);
+    // A song link wins over a playlist link, as in the search field.
+    if (const auto found = importLinkOf(given, LinkFirst::song)) {
+        if (found->kind == ImportLink::Kind::song) {
+            if (_deps.fetchSong) _deps.fetchSong(found->link);
+        } else if (_deps.openPlaylist) {
+            _deps.openPlaylist(found->link);
+        }
         co_return;
     }
     showNotice(noLink);

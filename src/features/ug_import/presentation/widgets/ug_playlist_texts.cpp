@@ -38,6 +38,24 @@ std::string setlistSwitchSubtitle(const AppLocalizations& l) {
     return pick(l, {"In the same order as the playlist", "En el mismo orden que la playlist",
                     "Nello stesso ordine della playlist"});
 }
+std::string setlistMadeTitle(const AppLocalizations& l, const std::string& name) {
+    const std::string code = l.localeName();
+    if (code == "it") return "Scaletta «" + name + "» creata";
+    if (code == "es") return "Setlist «" + name + "» creada";
+    return "Setlist “" + name + "” created";
+}
+std::string setlistMadeSubtitle(const AppLocalizations& l) {
+    return pick(l, {"With the songs of this import, in the same order as the playlist",
+                    "Con las canciones de esta importación, en el mismo orden que la playlist",
+                    "Con i brani di questo import, nello stesso ordine della playlist"});
+}
+std::string setlistSkippedTitle(const AppLocalizations& l) {
+    return pick(l, {"No setlist created", "No se creó ninguna setlist", "Nessuna scaletta creata"});
+}
+std::string setlistSkippedSubtitle(const AppLocalizations& l) {
+    return pick(l, {"The songs are in your library", "Las canciones están en tu biblioteca",
+                    "I brani sono nella tua libreria"});
+}
 std::string selectedCount(const AppLocalizations& l, int n) {
     return counted(l, n, {}, {"1 selected", "1 seleccionado", "1 selezionato"},
                    {"{n} selected", "{n} seleccionados", "{n} selezionati"});
@@ -116,12 +134,12 @@ std::string hintTitle(const AppLocalizations& l) {
     return pick(l, {"Bring a whole playlist", "Trae una playlist entera", "Porta una playlist intera"});
 }
 std::string hintText(const AppLocalizations& l) {
-    return pick(l, {"Open the playlist in Ultimate Guitar, tap Share and pick Bramet. Or copy the link and paste it "
-                    "here.",
-                    "Abre la playlist en Ultimate Guitar, toca Compartir y elige Bramet. O copia el enlace y pégalo "
-                    "aquí.",
-                    "Apri la playlist in Ultimate Guitar, tocca Condividi e scegli Bramet. Oppure copia il link e "
-                    "incollalo qui."});
+    return pick(l, {"Open the playlist on Ultimate Guitar, copy the playlist's link and paste it here or in the "
+                    "search field.",
+                    "Abre la playlist en Ultimate Guitar, copia el enlace de la playlist y pégalo aquí o en el campo "
+                    "de búsqueda.",
+                    "Apri la playlist su Ultimate Guitar, copia il link della playlist e incollalo qui o nel campo di "
+                    "ricerca."});
 }
 std::string hintOpen(const AppLocalizations& l) {
     return pick(l, {"Open Ultimate Guitar", "Abrir Ultimate Guitar", "Apri Ultimate Guitar"});

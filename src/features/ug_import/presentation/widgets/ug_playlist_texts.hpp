@@ -17,6 +17,11 @@ std::string sourceLabel(const AppLocalizations& l);
 std::string songCount(const AppLocalizations& l, int n);
 std::string setlistSwitchTitle(const AppLocalizations& l, const std::string& name);
 std::string setlistSwitchSubtitle(const AppLocalizations& l);
+// The same card once a run made the setlist, or ended without one.
+std::string setlistMadeTitle(const AppLocalizations& l, const std::string& name);
+std::string setlistMadeSubtitle(const AppLocalizations& l);
+std::string setlistSkippedTitle(const AppLocalizations& l);
+std::string setlistSkippedSubtitle(const AppLocalizations& l);
 std::string selectedCount(const AppLocalizations& l, int n);
 std::string progress(const AppLocalizations& l, int processed, int selected);
 std::string importedCount(const AppLocalizations& l, int n);

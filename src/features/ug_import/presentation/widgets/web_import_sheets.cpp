@@ -11,7 +11,7 @@
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_css.hpp"
-#include "features/import/presentation/widgets/import_sheet_components.hpp"
+#include "core/presentation/widgets/import_sheet_components.hpp"
 #include "features/ug_import/presentation/widgets/web_import_texts.hpp"
 #include "l10n/app_messages.hpp"
 #include "l10n/pick.hpp"

@@ -11,7 +11,7 @@
 
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/theme/theme_providers.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 

@@ -8,7 +8,7 @@
 #include "l10n/app_localizations.hpp"
 #include "l10n/pick.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
-#include "features/ug_import/domain/song_site.hpp"
+#include "features/songs/domain/song_site.hpp"
 
 namespace bramet {
 
@@ -63,6 +63,17 @@ inline std::string lyricsOnlyPill(const AppLocalizations& l) {
 }
 inline std::string selectVersion(const AppLocalizations& l) {
     return pick(l, {"Select Version", "Seleccionar versión", "Seleziona versione"});
+}
+inline std::string indexCompleting(const AppLocalizations& l) {
+    return pick(l, {"The song index of Classic Country is still being completed: more songs appear over the coming "
+                    "days.",
+                    "El índice de canciones de Classic Country aún se está completando: aparecerán más canciones en "
+                    "los próximos días.",
+                    "L'indice dei brani di Classic Country è ancora in completamento: altri brani compariranno nei "
+                    "prossimi giorni."});
+}
+inline std::string refreshResults(const AppLocalizations& l) {
+    return pick(l, {"Search again (F5)", "Buscar de nuevo (F5)", "Cerca di nuovo (F5)"});
 }
 inline std::string changeSite(const AppLocalizations& l) { return pick(l, {"Change site", "Cambiar sitio", "Cambia sito"}); }
 

@@ -182,6 +182,50 @@ TEST_F(BookletPdfPagesTest, UnreadableScoreIsNamedAndTheRestOfTheBookletStays) {
     }
 }
 
+// Among good scores, each score that cannot be copied is left out and named
+// in order, its placeholders stay blank, and the good scores' pages are in
+// their places; an insert that would start past the booklet's end copies nothing.
+TEST_F(BookletPdfPagesTest, BadScoresAmongGoodOnesAreLeftOutOneByOne) {
+    test::writeScorePdf(dir / "duet.pdf", 2);
+    writeEncrypted(dir / "waltz.pdf", dir / "locked.pdf");
+    write("%PDF-1.4\ngarbage", "damaged.pdf");
+    Booklet b;
+    b.title = "Long Night";
+    b.labels.subtitle = "7 songs";
+    b.entries = {textSong("Harbour Lights"),
+                 PdfBookletEntry{"Scanned Waltz", "Trad.", (dir / "waltz.pdf").string(), 3},
+                 PdfBookletEntry{"Torn Page", "Trad.", (dir / "damaged.pdf").string(), 1},
+                 textSong("Last Orders"),
+                 PdfBookletEntry{"Locked Score", "Trad.", (dir / "locked.pdf").string(), 1},
+                 PdfBookletEntry{"Gone Score", "Trad.", (dir / "gone.pdf").string(), 1},
+                 PdfBookletEntry{"Duet", "Trad.", (dir / "duet.pdf").string(), 2}};
+    const RenderedBooklet rendered = SongSheetPdf::renderBooklet(b, kOptions, fonts());
+    std::vector<BookletPdfInsert> inserts = rendered.layout().inserts;
+    ASSERT_EQ(inserts.size(), 5u);
+    const int pages = static_cast<int>(rendered.layout().pages.size());
+    inserts.push_back({pages + 4, (dir / "waltz.pdf").string(), 3});
+
+    const MergedBooklet merged = BookletPdfPages::insert(rendered.bytes(), inserts);
+    EXPECT_EQ(merged.leftOut, (std::vector<std::string>{(dir / "damaged.pdf").string(), (dir / "locked.pdf").string(),
+                                                         (dir / "gone.pdf").string()}));
+    const auto pdf = write(merged.bytes, "long-night.pdf");
+    EXPECT_TRUE(qpdfChecks(pdf));
+    EXPECT_EQ(field(run("pdfinfo '" + pdf.string() + "'"), "Pages"), std::to_string(pages));
+    struct Expected {
+        const BookletPdfInsert& insert;
+        int pages;
+    };
+    for (const Expected e : {Expected{inserts[0], 3}, Expected{inserts[4], 2}}) {
+        for (int k = 0; k < e.pages; ++k) {
+            EXPECT_NE(pageText(pdf, e.insert.at + k + 1).find("Page " + std::to_string(k + 1)), std::string::npos)
+                << e.insert.path << " page " << k + 1;
+        }
+    }
+    for (const int at : {inserts[1].at, inserts[2].at, inserts[3].at}) {
+        EXPECT_EQ(pageText(pdf, at + 1).find_first_not_of(" \n\f"), std::string::npos) << "placeholder " << at + 1;
+    }
+}
+
 TEST_F(BookletPdfPagesTest, NoInsertsGiveTheSameBytesAndABrokenBookletThrows) {
     EXPECT_EQ(BookletPdfPages::insert("any bytes", {}).bytes, "any bytes");
     EXPECT_THROW(BookletPdfPages::insert("not a pdf", {{1, (dir / "waltz.pdf").string(), 3}}), std::runtime_error);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace bramet {
 namespace {
 
@@ -30,6 +32,32 @@ TEST(PrintOptionsTest, RegionOfALocaleName) {
     for (const auto& c : cases) EXPECT_EQ(regionOfLocaleName(c.name), c.region) << c.name;
     // A lower-case region still gives Letter.
     EXPECT_EQ(paperForRegion(regionOfLocaleName("es_pr.utf8")), PaperSize::letter);
+}
+
+// The language of messages says nothing of the paper in the drawer.
+TEST(PrintOptionsTest, PaperRegionFromLcAllThenLcPaperThenLang) {
+    using Env = std::map<std::string, std::string, std::less<>>;
+    struct Case {
+        Env env;
+        std::optional<std::string> region;
+    } cases[] = {
+        {{{"LC_ALL", "en_US.UTF-8"}, {"LC_PAPER", "de_DE.UTF-8"}, {"LANG", "it_IT.UTF-8"}}, "US"},
+        {{{"LC_PAPER", "en_CA.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "CA"},
+        {{{"LC_MESSAGES", "en_US.UTF-8"}, {"LANG", "de_DE.UTF-8"}}, "DE"},
+        {{{"LC_MESSAGES", "es_MX.UTF-8"}}, std::nullopt},
+        {{{"LC_ALL", ""}, {"LC_PAPER", ""}, {"LANG", "es_MX.UTF-8"}}, "MX"},
+        {{{"LC_ALL", "C.UTF-8"}, {"LANG", "en_US.UTF-8"}}, std::nullopt},
+        {{{"LC_TIME", "en_US.UTF-8"}, {"LC_CTYPE", "en_US.UTF-8"}}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto region = paperRegionOfEnvironment([&](std::string_view name) -> std::optional<std::string> {
+            auto it = c.env.find(name);
+            if (it == c.env.end()) return std::nullopt;
+            return it->second;
+        });
+        EXPECT_EQ(region, c.region) << ::testing::PrintToString(c.env);
+    }
 }
 
 TEST(PrintOptionsTest, CopyWithChangesOnlyWhatIsGiven) {

@@ -236,5 +236,34 @@ TEST(SheetLayoutEngineTest, NothingPrintsPastTheColumnOrThePageBottom) {
     }
 }
 
+// A long address in the title, the note under it or a heading (a comment
+// that names where the song came from) wraps inside the margins.
+TEST(SheetLayoutEngineTest, ALongAddressOrWordWrapsInsideTheMargins) {
+    const FixedMeasurer measurer;
+    const SheetLayoutEngine engine(measurer);
+    const std::string url = "https://songs.example.org/" + std::string(160, 'a') + "/chords.html";
+    const struct {
+        const char* name;
+        bool inTitle, inNote, inLabel;
+    } cases[] = {{"title", true, false, false}, {"note", false, true, false}, {"heading", false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongSheet sheet = song({lyrics(3, c.inLabel ? std::optional<std::string>("Source: " + url) : std::nullopt)});
+        if (c.inTitle) sheet.title = "Song " + url;
+        if (c.inNote) sheet.note = "From " + url;
+        const SheetLayout layout = engine.layout(sheet, freeAt(12));
+        std::size_t pieces = 0;
+        for (const auto& page : layout.pages) {
+            for (const auto& t : texts(page)) {
+                const double width = measurer.width(t.text, t.font, t.size, t.letterSpacing);
+                EXPECT_GE(t.x, 40 - 1e-6) << t.text;
+                EXPECT_LE(t.x + width, 595.28 - 40 + 1e-6) << t.text;
+                if (t.text.find("AAAA") != std::string::npos || t.text.find("aaaa") != std::string::npos) ++pieces;
+            }
+        }
+        EXPECT_GE(pieces, 2u) << "the address was not cut into lines";
+    }
+}
+
 }  // namespace
 }  // namespace bramet

@@ -88,6 +88,28 @@ TEST(SongSheetBuilderTest, LyricsWithoutChordsAreOneChunkPerLineAndNoDiagrams) {
     EXPECT_EQ(asked, 0);
 }
 
+// What other ChordPro tools write around a song prints as the song only:
+// the file's comments and the directives the sheet does not draw leave no
+// line and no label.
+TEST(SongSheetBuilderTest, CommentsAndUnknownDirectivesOfOtherToolsPrintNothing) {
+    auto in = input(
+        "# Exported by another app\n{textfont: Times}\n{columns: 2}\n{c: Verse}\n[G]First line\n# a note\n"
+        "{new_page}\n{image: src=cover.png}\nSecond line\n{new_song}\n");
+    const SongSheet sheet = SongSheetBuilder::build(in, labels());
+    std::vector<std::string> printed;
+    for (const auto& section : sheet.sections) {
+        if (section.label) printed.push_back("label " + *section.label);
+        for (const auto& line : section.lines) {
+            if (const auto* lyric = std::get_if<LyricSheetLine>(&line)) {
+                std::string text;
+                for (const auto& c : lyric->chunks) text += c.text;
+                printed.push_back(text);
+            }
+        }
+    }
+    EXPECT_EQ(printed, (std::vector<std::string>{"label Verse", "First line", "Second line"}));
+}
+
 TEST(SongSheetBuilderTest, LabelChordsBecomeLabelChunksOrAChordLine) {
     auto in = input("{c: Intro} [G] [D]\nWords here\n");
     const SongSheet withHeaders = SongSheetBuilder::build(in, labels());

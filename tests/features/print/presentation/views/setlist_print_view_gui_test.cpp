@@ -17,7 +17,7 @@
 #include "core/data/database_test_support.hpp"
 #include "core/data/preferences/json_preferences_store.hpp"
 #include "core/data/services/file_chooser.hpp"
-#include "core/presentation/app_root.hpp"
+#include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/analytics_providers.hpp"
@@ -31,9 +31,9 @@
 #include "features/print/presentation/views/print_preview_state.hpp"
 #include "features/print/presentation/views/setlist_print_view.hpp"
 #include "features/print/presentation/widgets/print_preview_pages.hpp"
-#include "features/scores/data/score_repository.hpp"
-#include "features/scores/domain/models/score_content.hpp"
-#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/songs/domain/models/score_content.hpp"
+#include "features/song/presentation/share/score_share_bottom_sheet.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/views/setlists_view.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
@@ -359,6 +359,36 @@ TEST_F(SetlistPrintViewGuiTest, ASetlistWithNothingPrintableSaysSo) {
     EXPECT_FALSE(onScreen("print_retry")->get_visible());
     EXPECT_FALSE(onScreen("print_print")->is_sensitive());
     shot("booklet_nothing_to_print_480x800_light_it");
+}
+
+// PDF songs that cannot print (a damaged file, a file gone from the disk, a
+// score never downloaded to this device) are left out and named in the
+// booklet's notice; the rest prints.
+TEST_F(SetlistPrintViewGuiTest, PdfSongsThatCannotPrintAreNamedInTheNotice) {
+    writeScorePdf(temp.path() / "waltz.pdf", 3);
+    std::ofstream(temp.path() / "damaged.pdf") << "%PDF-1.4 not really";
+    save(score("a", "Harbour Lights", TextContent{"{c: Verse}\n[G]Lights on the [C]harbour\n"}));
+    save(score("p", "Scanned Waltz", PdfContent{(temp.path() / "waltz.pdf").string(), std::nullopt}));
+    save(score("d", "Torn Page", PdfContent{(temp.path() / "damaged.pdf").string(), std::nullopt}));
+    save(score("g", "Gone Score", PdfContent{(temp.path() / "gone.pdf").string(), std::nullopt}));
+    save(score("c", "Cloud Only", PdfContent{std::nullopt, "https://example.com/cloud.pdf"}));
+    auto& store = scope->get(setlistRepositoryProvider);
+    setlist = await<Outcome<Setlist>>([&](auto done) { store.createSetlist("Saturday Gig", {}, done); }).value();
+    await<Outcome<std::monostate>>(
+        [&](auto done) { store.addScoresToSetlist(setlist.uuid, {"a", "d", "p", "g", "c"}, done); });
+    showWindow(1280, 800, AppThemeMode::light, "en");
+    scope->get(appRouterProvider).push(setlistPrintLocation(setlist.uuid), SetlistPrintRequest{setlist, items(setlist.uuid)});
+    waitReady();
+    EXPECT_EQ(view().songs().size(), 2u);
+    const std::string text = summary();
+    EXPECT_EQ(text.rfind("2 songs · ", 0), 0u) << text;
+    const auto notice = text.find("\nLeft out: ");
+    ASSERT_NE(notice, std::string::npos) << text;
+    for (const char* title : {"Torn Page", "Gone Score", "Cloud Only"}) {
+        EXPECT_NE(text.find(title, notice), std::string::npos) << title << " in " << text;
+    }
+    EXPECT_EQ(text.find("Scanned Waltz"), std::string::npos) << text;
+    shot("booklet_left_out_1280x800_light");
 }
 
 TEST(SetlistPrintTextTest, BreakLinesAndSongCounts) {

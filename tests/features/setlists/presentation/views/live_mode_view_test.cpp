@@ -17,17 +17,17 @@
 #include "core/services/screen_awake.hpp"
 #include "core/presentation/widgets/cover_art_image.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
-#include "core/presentation/widgets/key_badge.hpp"
+#include "features/songs/presentation/key_badge.hpp"
 #include "core/presentation/widgets/labeled_text_field.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/keys.hpp"
 #include "features/app_review/data/key_value_app_review_prompt_store.hpp"
-#include "features/scores/data/score_settings_repository.hpp"
-#include "features/scores/presentation/song/song_clock.hpp"
-#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
-#include "features/scores/presentation/viewer/interactive/pdf_view.hpp"
-#include "features/scores/presentation/viewer/widgets/chordpro_sheet_view.hpp"
+#include "features/songs/data/score_settings_repository.hpp"
+#include "core/providers/steady_clock.hpp"
+#include "features/viewer/presentation/interactive/interactive_score_viewer.hpp"
+#include "features/viewer/presentation/interactive/pdf_view.hpp"
+#include "features/viewer/presentation/widgets/chordpro_sheet_view.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
@@ -38,8 +38,9 @@
 #include "features/setlists/presentation/widgets/live/live_score_page.hpp"
 #include "features/setlists/presentation/widgets/live/stage_note_banner.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
-#include "features/sync/presentation/sync_holds_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "features/setlists/presentation/setlists_root_fixture.hpp"
+#include "features/setlists/presentation/views/live_root_fixture.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/score_pdf.hpp"
 #include "support/test_paths.hpp"
@@ -48,127 +49,7 @@
 namespace bramet::test {
 namespace {
 
-// A song long enough to need a second page at 860 px.
-std::string longSong(const std::string& title) {
-    std::string text = "{title: " + title + "}\n{key: C}\n";
-    for (int i = 0; i < 40; ++i) text += "[C]Line " + std::to_string(i + 1) + " of the [G]song and [Am]more\n";
-    return text;
-}
-
-struct LiveRoot {
-    ScoreLibrary lib;
-    FakeTimerSource timers;
-    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
-    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
-    std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
-    std::shared_ptr<SteadyClock> clock = [this] {
-        auto c = std::make_shared<SteadyClock>();
-        c->now = [this] { return now; };
-        return c;
-    }();
-    std::chrono::system_clock::time_point wallNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
-    std::shared_ptr<PlaySessionClock> wall = [this] {
-        auto c = std::make_shared<PlaySessionClock>();
-        c->now = [this] { return wallNow; };
-        return c;
-    }();
-    ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
-                         timerSourceProvider.overrideWithValue(std::shared_ptr<TimerSource>(&timers, [](TimerSource*) {})),
-                         preferencesStoreProvider.overrideWithValue(preferences),
-                         steadyClockProvider.overrideWithValue(clock),
-                         analyticsServiceProvider.overrideWithValue(analytics),
-                         playSessionClockProvider.overrideWithValue(wall)}};
-    std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
-    std::string setlist;
-
-    LiveRoot() { registerAppFonts(FileAssetBundle().assetsDir() / "fonts"); }
-    ~LiveRoot() {
-        window.remove();
-        root.reset();
-    }
-
-    void show(int width, int height) {
-        root = std::make_unique<AppRoot>(scope);
-        window.set_size_request(width, height);
-        window.add(root->widget());
-        window.show_all();
-        setLook("en", false);
-        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return scope.get(currentCollectionUuidProvider).value().hasData(); }));
-    }
-    void setLook(const char* locale, bool dark) {
-        AppearanceInputs look;
-        look.mode = dark ? AppThemeMode::dark : AppThemeMode::light;
-        scope.get(themeControllerProvider).apply(look);
-        scope.get(appMessagesProvider).setLocale(locale);
-        pumpIdle();
-    }
-    SetlistRepository& store() { return scope.get(setlistRepositoryProvider); }
-    std::string addSong(const std::string& uuid, const std::string& title, const std::string& text,
-                        std::optional<std::string> key = std::nullopt) {
-        auto song = lib.addSong({.uuid = uuid, .title = title, .artist = std::string("The Band")});
-        lib.addVersion(song, VersionSpec{.uuid = uuid, .key = key, .text = text});
-        return uuid;
-    }
-    SetlistItem addItem(const std::string& version) {
-        return lib.await<SetlistItem>([&](auto done) { store().addScoreToSetlist(setlist, version, done); });
-    }
-    SetlistItem addOther(SetlistItemKind kind, std::optional<int> seconds, std::optional<std::string> label) {
-        return lib.await<SetlistItem>(
-            [&](auto done) { store().addNonSongToSetlist(setlist, seconds, kind, label, done); });
-    }
-    void update(SetlistItem item) {
-        lib.await<std::monostate>([&](auto done) { store().updateSetlistItem(item, done); });
-    }
-    std::vector<SetlistItem> items() {
-        return db->run([&](DatabaseSession& s) { return SqliteSetlistRepository::readItems(s, setlist); }).get();
-    }
-
-    // A setlist of song, break, song, note, song.
-    void fiveItems() {
-        setlist = lib.await<Setlist>([&](auto done) { store().createSetlist("Friday", {}, done); }).uuid;
-        addSong("a", "Harbour Lights", longSong("Harbour Lights"), "C");
-        addSong("b", "Blue Morning", "{title: Blue Morning}\n[D]Short [A]one\n", "D");
-        addSong("c", "Last Call", "{title: Last Call}\n{capo: 2}\n[Em]End\n", "Em");
-        auto first = addItem("a");
-        first.transposition = 2;
-        first.notes = "Piano intro, 4 bars";
-        update(first);
-        addOther(SetlistItemKind::pause, 600, std::nullopt);
-        addItem("b");
-        addOther(SetlistItemKind::note, std::nullopt, std::string("Thank the venue"));
-        addItem("c");
-    }
-
-    LiveModeView& openLive(std::any extra = {}) {
-        scope.get(appRouterProvider).push("/setlists/" + setlist + "/live", std::move(extra));
-        LiveModeView* view = nullptr;
-        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
-            view = findNamedWidget<LiveModeView>(window, "live_mode_view");
-            return view && view->get_mapped() && view->bodyState() != "loading";
-        })) << scope.get(appRouterProvider).location() << " view " << (view != nullptr) << " mapped "
-            << (view && view->get_mapped()) << " state " << (view ? view->bodyState() : "");
-        // The loaded items show the counter and the pages: lay them out before a test taps them.
-        settleLayout(window);
-        return *view;
-    }
-    LiveModeView* live() { return findNamedWidget<LiveModeView>(window, "live_mode_view"); }
-    bool key(guint keyval) {
-        // Apart by more than a bouncing pedal's 200 ms.
-        now += std::chrono::seconds(1);
-        GdkEventKey event = keyEvent(keyval, 0, static_cast<guint16>(keyval & 0xff));
-        const bool taken = scope.get(windowKeysProvider).press(event);
-        event.type = GDK_KEY_RELEASE;
-        scope.get(windowKeysProvider).release(event);
-        pumpIdle();
-        return taken;
-    }
-    void shoot(const std::string& name) {
-        pumpIdle();
-        writeWindowPng(window, "live", name);
-    }
-};
+using LiveRoot = BasicLiveRoot<Gtk::OffscreenWindow>;
 
 class LiveModeViewTest : public ::testing::Test {
 protected:

@@ -23,7 +23,7 @@
 #include "features/backup/data/services/zip_chordpro_export_service.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/print/presentation/views/setlist_print_view.hpp"
-#include "features/scores/presentation/share/score_share_bottom_sheet.hpp"
+#include "features/song/presentation/share/score_share_bottom_sheet.hpp"
 #include "features/setlists/presentation/views/setlist_detail_view.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "features/setlists/presentation/widgets/setlist_share_bottom_sheet.hpp"

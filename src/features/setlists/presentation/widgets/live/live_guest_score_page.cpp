@@ -1,7 +1,7 @@
 #include "features/setlists/presentation/widgets/live/live_guest_score_page.hpp"
 
-#include "features/scores/presentation/viewer/layout/sheet_header.hpp"
-#include "features/scores/presentation/viewer/providers/viewer_settings_notifier.hpp"
+#include "features/viewer/presentation/layout/sheet_header.hpp"
+#include "features/viewer/presentation/providers/viewer_settings_notifier.hpp"
 
 namespace bramet {
 

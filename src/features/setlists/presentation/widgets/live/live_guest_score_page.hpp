@@ -11,9 +11,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/providers/score_by_id.hpp"
+#include "features/songs/presentation/providers/score_by_id.hpp"
 #include "core/providers/subscriptions.hpp"
-#include "features/scores/presentation/song/live_ui_state.hpp"
+#include "features/song/presentation/live_ui_state.hpp"
 #include "features/setlists/presentation/widgets/live/live_page_services.hpp"
 
 namespace bramet {

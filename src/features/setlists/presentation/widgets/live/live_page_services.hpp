@@ -10,12 +10,13 @@
 
 #include "core/providers/timer_source.hpp"
 #include "core/theme/theme_controller.hpp"
-#include "features/pedals/domain/pedal_bindings.hpp"
-#include "features/scores/presentation/viewer/interactive/interactive_score_viewer.hpp"
+#include "features/settings/domain/pedal_bindings.hpp"
+#include "features/viewer/presentation/interactive/interactive_score_viewer.hpp"
 #include "l10n/app_messages.hpp"
 
 namespace bramet {
 
+class MidiInput;
 class Router;
 class SheetHost;
 class SnackBarHost;
@@ -29,6 +30,7 @@ struct LivePageServices {
     ThemeDataHolder& theme;
     // Pedals and keys; none: the pages take none.
     WindowKeys* keys = nullptr;
+    MidiInput* midi = nullptr;  // MIDI pedals; none: keys only
     Router* router = nullptr;
     std::function<PedalBindings()> pedalBindings = [] { return PedalBindings::defaults(); };
     std::function<std::chrono::milliseconds()> now;  // monotonic

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glibmm/main.h>
+
 namespace bramet {
 
 namespace {
@@ -56,7 +58,30 @@ LivePager::LivePager(Inputs inputs, int count, int initialPage) : _in(std::move(
     show_all();
 }
 
-LivePager::~LivePager() { _animator.stop(); }
+LivePager::~LivePager() {
+    _animator.stop();
+    _sweep.disconnect();
+    for (auto* page : _dropped) delete page;
+}
+
+// A managed page taken out of the overlay is not destroyed by gtkmm: it
+// would live on with its pedal and language handlers. Deleted on the next
+// turn of the loop (a page may be dropped from inside its own handler), or
+// with the pager, while the services the pages use are still there.
+void LivePager::drop(Gtk::Widget* page) {
+    page->hide();
+    _overlay.Gtk::Container::remove(*page);
+    _dropped.push_back(page);
+    if (_sweep.connected()) return;
+    _sweep = Glib::signal_idle().connect(
+        [this] {
+            auto dropped = std::move(_dropped);
+            _dropped.clear();
+            for (auto* gone : dropped) delete gone;
+            return false;
+        },
+        Glib::PRIORITY_HIGH);
+}
 
 bool LivePager::placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
     const int width = _overlay.get_allocated_width();
@@ -86,7 +111,7 @@ Gtk::Widget* LivePager::pageAt(int index) const {
 void LivePager::rebuild(int index) {
     auto it = _pages.find(index);
     if (it == _pages.end()) return;
-    _overlay.Gtk::Container::remove(*it->second);
+    drop(it->second);
     _pages.erase(it);
     syncPages();
 }
@@ -96,8 +121,7 @@ void LivePager::syncPages() {
     const int high = static_cast<int>(std::ceil(_position)) + 1;
     for (auto it = _pages.begin(); it != _pages.end();) {
         if (it->first < low || it->first > high || it->first >= _count) {
-            // Removing a managed child destroys it.
-            _overlay.Gtk::Container::remove(*it->second);
+            drop(it->second);
             it = _pages.erase(it);
         } else {
             ++it;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "core/layout/animator.hpp"
 
@@ -64,6 +65,7 @@ private:
     void settle(double velocityX);
     bool placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation);
     bool onScroll(GdkEventScroll* event);
+    void drop(Gtk::Widget* page);
 
     Inputs _in;
     int _count = 0;
@@ -72,6 +74,8 @@ private:
     Gtk::Overlay _overlay;
     Gtk::Box _base;
     std::map<int, Gtk::Widget*> _pages;  // managed, children of the overlay
+    std::vector<Gtk::Widget*> _dropped;   // out of the overlay, deleted soon
+    sigc::connection _sweep;
     Animator _animator{kStep, curves::easeInOutCubic};
     Glib::RefPtr<Gtk::GestureDrag> _drag;
     bool _dragging = false;

@@ -5,7 +5,7 @@
 
 #include "core/theme/app_icon.hpp"
 #include "features/pedals/presentation/pedal_listener.hpp"
-#include "features/scores/presentation/viewer/interactive/tap_detector.hpp"
+#include "features/viewer/presentation/interactive/tap_detector.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
@@ -51,6 +51,7 @@ LivePausePage::LivePausePage(LivePageServices& services, Inputs inputs)
             .bindings = _services.pedalBindings,
             .onAction = [this](PedalAction action) { onPedal(action); },
             .now = _services.now,
+            .midi = _services.midi,
         };
         _pedals = _services.router ? std::make_unique<PedalListener>(*_services.keys, *this, *_services.router, pedals)
                                    : std::make_unique<PedalListener>(*_services.keys, pedals);

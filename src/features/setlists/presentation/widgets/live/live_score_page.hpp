@@ -16,8 +16,8 @@
 #include <string>
 
 #include "core/providers/subscriptions.hpp"
-#include "features/scores/presentation/song/live_ui_state.hpp"
-#include "features/scores/presentation/viewer/providers/viewer_settings.hpp"
+#include "features/song/presentation/live_ui_state.hpp"
+#include "features/viewer/presentation/providers/viewer_settings.hpp"
 #include "features/setlists/domain/setlist.hpp"
 #include "features/setlists/presentation/widgets/live/live_page_services.hpp"
 

@@ -8,13 +8,15 @@
 #include <pangomm/layout.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "core/presentation/widgets/cover_art_image.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/text/text.hpp"
 #include "core/theme/app_icon.hpp"
-#include "features/scores/presentation/library/score_list_controller.hpp"
+#include "features/songs/presentation/score_list_controller.hpp"
 #include "features/setlists/presentation/widgets/live/live_texts.hpp"
 
 namespace bramet {
@@ -26,10 +28,41 @@ void sourceArgb(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb argb) {
                        color::blueFromArgb(argb) / 255.0);
 }
 
-std::string folded(const std::string& text) {
-    std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+// Pointers into `records`, which they keep alive; `order` (none: as they
+// are) reorders them.
+std::shared_ptr<const std::vector<const Score*>> pointingInto(
+    std::shared_ptr<const std::vector<Score>> records,
+    const std::function<void(std::vector<const Score*>&)>& order = nullptr) {
+    struct Held {
+        std::shared_ptr<const std::vector<Score>> records;
+        std::vector<const Score*> rows;
+    };
+    auto held = std::make_shared<Held>();
+    held->rows.reserve(records->size());
+    for (const auto& score : *records) held->rows.push_back(&score);
+    if (order) order(held->rows);
+    held->records = std::move(records);
+    return {held, &held->rows};
+}
+
+// The library by title (Unicode case folded, then uuid), as pointers into the
+// library list itself: no record is copied. Worked out once per list the
+// library delivers, not at each opening of the search.
+std::shared_ptr<const std::vector<const Score*>> libraryByTitle(const LibraryList& library) {
+    static std::weak_ptr<const std::vector<Score>> orderedList;
+    static std::shared_ptr<const std::vector<const Score*>> ordered;
+    if (ordered && orderedList.lock() == library) return ordered;
+    ordered = pointingInto(library, [](std::vector<const Score*>& rows) {
+        std::vector<std::pair<std::string, const Score*>> keyed;
+        keyed.reserve(rows.size());
+        for (const Score* score : rows) keyed.emplace_back(text::toLower(score->title()), score);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second->uuid() < b.second->uuid();
+        });
+        for (std::size_t i = 0; i < keyed.size(); ++i) rows[i] = keyed[i].second;
+    });
+    orderedList = library;
+    return ordered;
 }
 
 }  // namespace
@@ -199,14 +232,11 @@ void LiveSearchCard::applyQuery(std::string query) {
             showMessage(pick(l10n, live_texts::searchFailed), "error");
             return;
         }
-        std::vector<std::shared_ptr<const Score>> rows;
-        rows.reserve(found.value().size());
-        for (auto& score : found.value()) rows.push_back(std::make_shared<const Score>(std::move(score)));
-        if (rows.empty()) {
+        if (found.value().empty()) {
             showMessage(pick(l10n, live_texts::noSongsFound), "empty");
             return;
         }
-        showRows(std::move(rows));
+        showRows(pointingInto(std::make_shared<const std::vector<Score>>(std::move(found.value()))));
     });
 }
 
@@ -224,27 +254,20 @@ void LiveSearchCard::showLibrary() {
         _results.set_visible_child("loading");
         return;
     }
-    const auto& library = **value.value();
-    if (library.empty()) {
+    const LibraryList& library = *value.value();
+    if (library->empty()) {
         showMessage(pick(_services.messages.current(), live_texts::libraryEmpty), "empty");
         return;
     }
-    std::vector<std::shared_ptr<const Score>> rows;
-    rows.reserve(library.size());
-    for (const auto& score : library) rows.push_back(std::make_shared<const Score>(score));
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-        const auto fa = folded(a->title()), fb = folded(b->title());
-        return fa != fb ? fa < fb : a->uuid() < b->uuid();
-    });
-    showRows(std::move(rows));
+    showRows(libraryByTitle(library));
 }
 
-void LiveSearchCard::showRows(std::vector<std::shared_ptr<const Score>> rows) {
-    _rows = std::make_shared<const std::vector<std::shared_ptr<const Score>>>(std::move(rows));
-    _list->setModel<std::shared_ptr<const Score>>(
-        _rows, [](const std::shared_ptr<const Score>&) { return 0; },
-        [](const std::shared_ptr<const Score>& s) { return s->title() + (s->artist() ? ", " + *s->artist() : ""); },
-        [](const std::shared_ptr<const Score>& s) { return s->uuid(); });
+void LiveSearchCard::showRows(std::shared_ptr<const std::vector<const Score*>> rows) {
+    _rows = std::move(rows);
+    _list->setModel<const Score*>(
+        _rows, [](const Score* const&) { return 0; },
+        [](const Score* const& s) { return s->title() + (s->artist() ? ", " + *s->artist() : ""); },
+        [](const Score* const& s) { return s->uuid(); });
     const double height = std::min(_maxListHeight, kRowHeight * static_cast<double>(_rows->size()));
     _scroller->set_min_content_height(static_cast<int>(height));
     _scroller->set_max_content_height(static_cast<int>(height));
@@ -252,7 +275,7 @@ void LiveSearchCard::showRows(std::vector<std::shared_ptr<const Score>> rows) {
 }
 
 void LiveSearchCard::showMessage(const std::string& text, const std::string& state) {
-    _rows = std::make_shared<const std::vector<std::shared_ptr<const Score>>>();
+    _rows = std::make_shared<const std::vector<const Score*>>();
     _message.set_text(text);
     _messageKind = state;
     _results.set_visible_child("message");
@@ -260,13 +283,13 @@ void LiveSearchCard::showMessage(const std::string& text, const std::string& sta
 
 void LiveSearchCard::activate(std::size_t row) {
     if (row >= _rows->size()) return;
-    const auto& score = (*_rows)[row];
-    auto it = _in.indexByScoreUuid.find(score->uuid());
+    const Score& score = *(*_rows)[row];
+    auto it = _in.indexByScoreUuid.find(score.uuid());
     if (it != _in.indexByScoreUuid.end()) {
         if (_in.onJumpToItem) _in.onJumpToItem(it->second);
         return;
     }
-    if (_in.onOpenGuest) _in.onOpenGuest(score);
+    if (_in.onOpenGuest) _in.onOpenGuest(std::make_shared<const Score>(score));
 }
 
 std::string LiveSearchCard::badgeOf(const Score& score) const {

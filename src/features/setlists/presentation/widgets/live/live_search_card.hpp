@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "core/providers/score_memory_cache.hpp"
+#include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/providers/timer_source.hpp"
 #include "core/theme/theme_controller.hpp"
-#include "features/scores/data/score_repository.hpp"
+#include "features/songs/data/score_repository.hpp"
 #include "l10n/app_messages.hpp"
 
 namespace bramet {
@@ -88,7 +88,8 @@ public:
     // "loading", "error", "empty" or "rows".
     std::string state() const;
     const std::string& queryInEffect() const { return _query; }
-    const std::vector<std::shared_ptr<const Score>>& rows() const { return *_rows; }
+    // The rows shown: the library by title before a query, else the matches.
+    const std::vector<const Score*>& rows() const { return *_rows; }
     std::string message() const { return _message.get_text(); }
     // A row chosen (tap, Enter).
     void activate(std::size_t row);
@@ -100,7 +101,8 @@ private:
     void onTextChanged();
     void applyQuery(std::string query);
     void showLibrary();
-    void showRows(std::vector<std::shared_ptr<const Score>> rows);
+    // `rows` point into records that `rows` keeps alive.
+    void showRows(std::shared_ptr<const std::vector<const Score*>> rows);
     void showMessage(const std::string& text, const std::string& state);
     void paintRow(const Cairo::RefPtr<Cairo::Context>& cr, std::size_t index, double width, double height,
                   bool hovered);
@@ -116,8 +118,7 @@ private:
     Gtk::ScrolledWindow* _scroller = nullptr;
     std::string _query;
     std::string _messageKind;
-    std::shared_ptr<const std::vector<std::shared_ptr<const Score>>> _rows =
-        std::make_shared<const std::vector<std::shared_ptr<const Score>>>();
+    std::shared_ptr<const std::vector<const Score*>> _rows = std::make_shared<const std::vector<const Score*>>();
     std::unique_ptr<TimerHandle> _debounce;
     int _searches = 0;
     double _maxListHeight = 300;

@@ -8,7 +8,7 @@
 #include <gtkmm/label.h>
 
 #include "core/presentation/widgets/cover_art_image.hpp"
-#include "core/presentation/widgets/key_badge.hpp"
+#include "features/songs/presentation/key_badge.hpp"
 #include "core/theme/app_icon.hpp"
 #include "features/setlists/domain/live_mode_logic.hpp"
 #include "features/setlists/presentation/utils/setlist_labels.hpp"

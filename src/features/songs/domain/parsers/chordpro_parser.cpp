@@ -1,0 +1,454 @@
+#include "features/songs/domain/parsers/chordpro_parser.hpp"
+
+#include <charconv>
+
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
+#include "features/songs/domain/utils/chordpro/fingering_line.hpp"
+#include "features/songs/domain/utils/chordpro/line_endings.hpp"
+
+namespace bramet {
+
+namespace {
+
+// The parser works on one UTF-16 copy of the text and passes views of it
+// from step to step; a step that rewrites a line writes into a buffer the
+// caller owns. Hand scans stand in for the simple patterns (same meaning:
+// lines hold no line terminators once the endings are normalised); the
+// patterns with real structure run through the regex engine behind a cheap
+// test of their literal start.
+using View = std::u16string_view;
+
+bool isChordProSpace(char16_t c) { return text::isEcmaScriptSpace(c); }
+
+std::size_t skipSpaces(View s, std::size_t i) {
+    while (i < s.size() && isChordProSpace(s[i])) ++i;
+    return i;
+}
+
+char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// ASCII case-insensitive test for a lower-case ASCII `word` at `at`.
+bool hasWordAt(View s, std::size_t at, std::u16string_view word) {
+    if (at > s.size() || s.size() - at < word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (asciiLower(s[at + k]) != word[k]) return false;
+    }
+    return true;
+}
+
+bool equalsIgnoringAsciiCase(View s, std::u16string_view word) {
+    return s.size() == word.size() && hasWordAt(s, 0, word);
+}
+
+std::size_t findWord(View s, std::size_t from, std::u16string_view word) {
+    while (from < s.size()) {
+        const std::size_t brace = s.find(word[0], from);
+        if (brace == View::npos) return View::npos;
+        if (hasWordAt(s, brace, word)) return brace;
+        from = brace + 1;
+    }
+    return View::npos;
+}
+
+// The index after "{" when the line, after blanks, starts with "{".
+std::optional<std::size_t> braceStart(View line) {
+    const std::size_t i = skipSpaces(line, 0);
+    if (i < line.size() && line[i] == u'{') return i + 1;
+    return std::nullopt;
+}
+
+// Every `\{soh\}(.*?)\{eoh\}` (case-insensitive) in order. When a "{soh}"
+// has no "{eoh}" after it, no later one can have either, so the scan stops.
+template <typename OnMatch>
+void forEachHighlight(View line, OnMatch onMatch) {
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t open = findWord(line, from, u"{soh}");
+        if (open == View::npos) return;
+        const std::size_t close = findWord(line, open + 5, u"{eoh}");
+        if (close == View::npos) return;
+        onMatch(open, close + 5, line.substr(open + 5, close - open - 5));
+        from = close + 5;
+    }
+}
+
+std::u16string commentLine(View label) {
+    std::u16string out = u"{c: ";
+    out.append(label);
+    out += u'}';
+    return out;
+}
+
+// LinkeSoft Songbook writes "{inline: ...}", part markers and "{soh}...{eoh}"
+// highlight groups; they become ordinary lines, comment lines or nothing.
+std::optional<View> linkesoftLine(View line, std::u16string& storage) {
+    if (line.find(u'{') == View::npos) return line;
+
+    if (const auto name = braceStart(line)) {
+        if (hasWordAt(line, *name, u"inline")) {
+            static const text::Regex kInline(R"(^\s*\{inline\s*:(.*)\}\s*$)", text::RegexOption::caseInsensitive);
+            if (const auto m = kInline.matchAt(line)) return text::trim(*m->group(1));
+        } else if (hasWordAt(line, *name, u"start_of_part")) {
+            static const text::Regex kStartOfPart(R"(^\s*\{start_of_part\s*(?::(.*))?\}\s*$)",
+                                                  text::RegexOption::caseInsensitive);
+            if (const auto m = kStartOfPart.matchAt(line)) {
+                const View label = m->group(1) ? text::trim(*m->group(1)) : View();
+                if (label.empty()) return std::nullopt;
+                storage = commentLine(label);
+                return View(storage);
+            }
+        } else if (hasWordAt(line, *name, u"end_of_part")) {
+            static const text::Regex kEndOfPart(R"(^\s*\{end_of_part\}\s*$)", text::RegexOption::caseInsensitive);
+            if (kEndOfPart.matchAt(line)) return std::nullopt;
+        } else if (hasWordAt(line, *name, u"soh}")) {
+            // Linear form of "^\s*(\{soh\}.*?\{eoh\}\s*)+$": the same lines,
+            // without the exponential backtracking on a line that fails.
+            static const text::Regex kOnlyHighlights(R"(^\s*\{soh\}.*\{eoh\}\s*$)",
+                                                     text::RegexOption::caseInsensitive);
+            if (kOnlyHighlights.matchAt(line)) {
+                std::u16string joined;
+                forEachHighlight(line, [&](std::size_t, std::size_t, View inside) {
+                    const View label = text::trim(inside);
+                    if (label.empty()) return;
+                    if (!joined.empty()) joined += u' ';
+                    joined.append(label);
+                });
+                if (joined.empty()) return std::nullopt;
+                storage = commentLine(joined);
+                return View(storage);
+            }
+        }
+    }
+
+    // Highlights inside other text keep their inside unchanged.
+    std::u16string out;
+    std::size_t last = 0;
+    bool changed = false;
+    forEachHighlight(line, [&](std::size_t start, std::size_t end, View inside) {
+        out.append(line.substr(last, start - last));
+        out.append(inside);
+        last = end;
+        changed = true;
+    });
+    if (!changed) return line;
+    out.append(line.substr(last));
+    storage = std::move(out);
+    return View(storage);
+}
+
+std::u16string environmentName(View name) {
+    std::u16string lower = text::toLower(name);
+    if (lower == u"sov" || lower == u"eov") return u"verse";
+    if (lower == u"sob" || lower == u"eob") return u"bridge";
+    if (lower == u"sog" || lower == u"eog") return u"grid";
+    return lower;
+}
+
+struct SectionStart {
+    View name;  // the environment as written
+    View rest;  // what follows the name and its separator, untrimmed
+};
+
+bool isNameChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// `^\s*\{\s*(?:start_of_([a-z0-9_]+)|(sov|sob|sog))(?:(?:\s*:\s*|\s+)(.*?))?\s*\}\s*$`
+// (case-insensitive), scanned by hand: the engine takes quadratic time on a
+// long line of blanks without the closing brace. The brace must be the last
+// non-blank character; the name run cannot give characters back, as what
+// follows it must be a blank, ":" or that brace.
+std::optional<SectionStart> matchSectionStart(View line) {
+    const auto brace = braceStart(line);
+    if (!brace) return std::nullopt;
+    std::size_t end = line.size();
+    while (end > 0 && isChordProSpace(line[end - 1])) --end;
+    if (end == 0 || line[end - 1] != u'}') return std::nullopt;
+    const std::size_t close = end - 1;
+
+    const std::size_t at = skipSpaces(line, *brace);
+    SectionStart result;
+    std::size_t p = 0;
+    if (hasWordAt(line, at, u"start_of_")) {
+        p = at + 9;
+        while (p < close && isNameChar(line[p])) ++p;
+        if (p == at + 9) return std::nullopt;
+        result.name = line.substr(at + 9, p - at - 9);
+    } else if (hasWordAt(line, at, u"sov") || hasWordAt(line, at, u"sob") || hasWordAt(line, at, u"sog")) {
+        p = at + 3;
+        result.name = line.substr(at, 3);
+    } else {
+        return std::nullopt;
+    }
+    if (p > close) return std::nullopt;
+
+    const std::size_t q = skipSpaces(line, p);
+    if (q < close && line[q] == u':') {
+        result.rest = line.substr(q + 1, close - q - 1);
+    } else if (q == close) {
+        result.rest = View();
+    } else if (q > p) {
+        result.rest = line.substr(q, close - q);
+    } else {
+        return std::nullopt;
+    }
+    return result;
+}
+
+bool isPlainBlockEnvironment(const std::u16string& env) {
+    return env == u"grid" || env == u"abc" || env == u"ly" || env == u"svg" || env == u"textblock";
+}
+
+// Section environments other than chorus and tab become comment lines that
+// name them; their end lines, and blocks shown as plain lines, go.
+std::optional<View> sectionLine(View line, std::u16string& storage) {
+    if (line.find(u'{') == View::npos) return line;
+    const auto brace = braceStart(line);
+    if (!brace) return line;
+    const std::size_t nameAt = skipSpaces(line, *brace);
+    if (nameAt >= line.size()) return line;
+    const char16_t first = asciiLower(line[nameAt]);
+
+    if (first == u's') {
+        const auto start = matchSectionStart(line);
+        if (!start) return line;
+        const std::u16string env = environmentName(start->name);
+        if (env == u"chorus" || env == u"tab") return line;
+        const View rest = text::trim(start->rest);
+
+        static const text::Regex kLabelAttribute(R"(label\s*=\s*["']([^"']*)["'])",
+                                                 text::RegexOption::caseInsensitive);
+        if (const auto label = kLabelAttribute.search(rest)) {
+            const View value = text::trim(*label->group(1));
+            if (value.empty()) return std::nullopt;
+            storage = commentLine(value);
+            return View(storage);
+        }
+        if (isPlainBlockEnvironment(env)) return std::nullopt;
+        if (!rest.empty()) {
+            storage = commentLine(rest);
+            return View(storage);
+        }
+        std::u16string title = env;
+        for (char16_t& c : title) {
+            if (c == u'_') c = u' ';
+        }
+        if (!title.empty() && title[0] >= u'a' && title[0] <= u'z') title[0] = static_cast<char16_t>(title[0] - 32);
+        storage = commentLine(title);
+        return View(storage);
+    }
+
+    if (first == u'e') {
+        static const text::Regex kSectionEnd(R"(^\s*\{\s*(?:end_of_([a-z0-9_]+)|(eov|eob|eog))\s*\}\s*$)",
+                                             text::RegexOption::caseInsensitive);
+        const auto m = kSectionEnd.matchAt(line);
+        if (!m) return line;
+        const std::u16string env = environmentName(m->group(1) ? *m->group(1) : *m->group(2));
+        if (env == u"chorus" || env == u"tab") return line;
+        return std::nullopt;
+    }
+    return line;
+}
+
+// The inside of a trimmed "{...}" line, trimmed; none for other lines.
+std::optional<View> bracedInside(View line) {
+    const View t = text::trim(line);
+    if (t.size() < 2 || t.front() != u'{' || t.back() != u'}') return std::nullopt;
+    return text::trim(t.substr(1, t.size() - 2));
+}
+
+bool isTabStart(View line) {
+    const auto inside = bracedInside(line);
+    return inside && (equalsIgnoringAsciiCase(*inside, u"start_of_tab") || equalsIgnoringAsciiCase(*inside, u"sot"));
+}
+
+// ChordPro's text markup (a part of Pango's: bold, italic, underline,
+// spans ...) as other tools write it. The sheet and the print draw the text
+// without it: each opening or closing tag of the known kinds goes, on its
+// own, so a tag cut off by a chord goes too; any other "<" is text.
+std::string withoutMarkup(View text) {
+    if (text.find(u'<') == View::npos) return text::toUtf8(text);
+    static const text::Regex kTag(
+        R"(</?(?:b|i|u|s|tt|sub|sup|big|small|span)(?:\s+[a-z_]+\s*=\s*(?:"[^"<>]*"|'[^'<>]*'))*\s*/?>)",
+        text::RegexOption::caseInsensitive);
+    return text::toUtf8(kTag.replaceAll(text, std::u16string_view()));
+}
+
+ChordProSegment textSegment(View text) { return ChordProSegment{std::nullopt, std::nullopt, withoutMarkup(text)}; }
+
+// Segments of a lyric text: the text before the first "[", then one segment
+// per `\[([^\]]+)\]([^\[]*)`. An unclosed "[" or an empty "[]" is dropped up
+// to the next group that matches.
+void appendSegments(View text, std::vector<ChordProSegment>& out) {
+    std::size_t open = text.find(u'[');
+    if (open == View::npos) {
+        out.push_back(textSegment(text));
+        return;
+    }
+    if (open > 0) out.push_back(textSegment(text.substr(0, open)));
+    while (open != View::npos) {
+        const std::size_t close = text.find(u']', open + 1);
+        // Without a "]" after this "[", none of the later ones has one either.
+        if (close == View::npos) return;
+        if (close == open + 1) {
+            open = text.find(u'[', open + 1);
+            continue;
+        }
+        const View inside = text.substr(open + 1, close - open - 1);
+        std::size_t next = text.find(u'[', close + 1);
+        const View after = text.substr(close + 1, (next == View::npos ? text.size() : next) - close - 1);
+        ChordProSegment segment;
+        if (inside.front() == u'*') {
+            segment.annotation = text::toUtf8(text::trim(inside.substr(1)));
+        } else {
+            segment.chord = text::toUtf8(inside);
+        }
+        segment.text = withoutMarkup(after);
+        out.push_back(std::move(segment));
+        open = next;
+    }
+}
+
+// `^[-\s=_*]+$` on the trimmed line, with at least 4 characters that are not
+// U+0020: "----" and "= = = =" are dividers, "---" is text.
+bool isDivider(View line) {
+    const View t = text::trim(line);
+    if (t.empty()) return false;
+    std::size_t counted = 0;
+    for (char16_t c : t) {
+        if (!(c == u'-' || c == u'=' || c == u'_' || c == u'*' || isChordProSpace(c))) return false;
+        if (c != u' ') ++counted;
+    }
+    return counted >= 4;
+}
+
+ChordProLine parseLine(View line) {
+    ChordProLine result;
+    if (line.empty()) return result;
+    if (isDivider(line)) {
+        result.directive = "divider";
+        return result;
+    }
+    if (const auto fingering = parseFingeringLine(line)) {
+        if (!fingering->indent.empty()) result.segments.push_back(textSegment(fingering->indent));
+        result.segments.push_back(
+            ChordProSegment{text::toUtf8(fingering->chord), std::nullopt, text::toUtf8(fingering->spacing)});
+        if (fingering->dash) {
+            result.segments.push_back(ChordProSegment{std::nullopt, text::toUtf8(text::trim(*fingering->dash)), " "});
+        }
+        result.segments.push_back(ChordProSegment{std::nullopt, text::toUtf8(fingering->frets), ""});
+        return result;
+    }
+
+    // `^[ \t]*\{([^}]+)\}(.*)$`
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    if (i < line.size() && line[i] == u'{') {
+        const std::size_t close = line.find(u'}', i + 1);
+        if (close != View::npos && close > i + 1) {
+            result.directive = withoutMarkup(line.substr(i + 1, close - i - 1));
+            const View rest = line.substr(close + 1);
+            if (!text::isBlank(rest)) appendSegments(rest, result.segments);
+            return result;
+        }
+    }
+    appendSegments(line, result.segments);
+    return result;
+}
+
+std::optional<int> readInt(View digits) {
+    std::string ascii(digits.begin(), digits.end());
+    int value = 0;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error != std::errc() || end != ascii.data() + ascii.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+ChordProDocument ChordProParser::parse(std::string_view input) {
+    const std::u16string text = normalizeLineEndings(std::u16string_view(text::toUtf16(input)));
+
+    std::vector<View> raw;
+    raw.reserve(64);
+    {
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t lf = text.find(u'\n', start);
+            if (lf == std::u16string::npos) {
+                raw.emplace_back(View(text).substr(start));
+                break;
+            }
+            raw.emplace_back(View(text).substr(start, lf - start));
+            start = lf + 1;
+        }
+    }
+
+    ChordProDocument document;
+    document.lines.reserve(raw.size());
+    std::u16string linkesoftBuffer;
+    std::u16string sectionBuffer;
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        if (!raw[i].empty() && raw[i].front() == u'#') {
+            ++i;
+            continue;
+        }
+        const auto afterLinkesoft = linkesoftLine(raw[i], linkesoftBuffer);
+        ++i;
+        if (!afterLinkesoft) continue;
+        const auto line = sectionLine(*afterLinkesoft, sectionBuffer);
+        if (!line) continue;
+        if (!isTabStart(*line)) {
+            document.lines.push_back(parseLine(*line));
+            continue;
+        }
+        // A tab block runs to its end line, to any other "{...}" line (which
+        // is then read as usual) or to the end of the text.
+        std::vector<std::string> tabLines;
+        while (i < raw.size()) {
+            if (const auto inside = bracedInside(raw[i])) {
+                if (equalsIgnoringAsciiCase(*inside, u"end_of_tab") || equalsIgnoringAsciiCase(*inside, u"eot")) ++i;
+                break;
+            }
+            tabLines.push_back(text::toUtf8(raw[i]));
+            ++i;
+        }
+        ChordProLine block;
+        block.directive = "tab";
+        block.tabLines = std::move(tabLines);
+        document.lines.push_back(std::move(block));
+    }
+    return document;
+}
+
+std::optional<int> ChordProParser::extractCapo(std::string_view input) {
+    using text::Regex;
+    using text::RegexOption;
+    // The blank runs are possessive ("*+"): nothing after a run can start
+    // with a blank or ":", so giving characters back never finds another
+    // match, and a long run of blanks cannot exhaust the engine's limit and
+    // hide a later capo line.
+    static const Regex kCapoDirective(R"(\{capo:\s*(\d+)\})", RegexOption::caseInsensitive);
+    static const Regex kCapoComment(R"(\{c(?:omment)?:\s*+Capo[:\s]*+(?:on|al|the)?\s*+(?:the)?\s*+(\d+))",
+                                    RegexOption::caseInsensitive);
+    static const Regex kCapoLine(R"((?:^|\n)\s*+\[?Capo[:\s]*+(?:on|al|the)?\s*+(?:the)?\s*+(\d+))",
+                                 RegexOption::caseInsensitive);
+    const std::u16string text = text::toUtf16(input);
+    for (const Regex* pattern : {&kCapoDirective, &kCapoComment, &kCapoLine}) {
+        if (const auto m = pattern->search(text)) return readInt(*m->group(1));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ChordProParser::extractTimeSignature(std::string_view input) {
+    static const text::Regex kTimeSignature(R"(\{(?:time|meter):\s*(\d{1,2})\s*/\s*(\d{1,2})\s*\})",
+                                            text::RegexOption::caseInsensitive);
+    const std::u16string text = text::toUtf16(input);
+    const auto m = kTimeSignature.search(text);
+    if (!m) return std::nullopt;
+    return m->str(1) + "/" + m->str(2);
+}
+
+}  // namespace bramet

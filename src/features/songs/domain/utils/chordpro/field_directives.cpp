@@ -1,0 +1,115 @@
+#include "features/songs/domain/utils/chordpro/field_directives.hpp"
+
+#include <vector>
+
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
+#include "core/utils/record_ops.hpp"
+#include "features/songs/domain/utils/chordpro/duration_format.hpp"
+#include "features/songs/domain/utils/chordpro/time_signature.hpp"
+
+namespace bramet {
+
+namespace {
+
+using text::Regex;
+
+const Regex& directiveLinePattern() {
+    static const Regex k(R"(^[ \t]*\{([^}]+)\}[ \t]*\r?$)");
+    return k;
+}
+
+const Regex& metaInnerPattern() {
+    static const Regex k(R"(^([A-Za-z_][\w-]*)\s*:?\s*(.*)$)");
+    return k;
+}
+
+bool isCapoValue(std::string_view value) {
+    return (value.size() == 1 || value.size() == 2) &&
+           value.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string DirectivePair::toString() const {
+    return RecordText("DirectivePair").field("key", key).field("value", value).str();
+}
+
+std::string FieldDirectives::toString() const {
+    return RecordText("FieldDirectives").field("durationSec", durationSec).field("timeSignature", timeSignature)
+        .field("capo", capo).field("body", body).field("found", found).str();
+}
+
+std::optional<DirectivePair> parseDirectiveLine(std::string_view line) {
+    if (line.find('{') == std::string_view::npos) return std::nullopt;
+    const std::u16string subject = text::toUtf16(line);
+    const auto m = directiveLinePattern().search(subject);
+    if (!m) return std::nullopt;
+    const std::string inner = m->str(1);
+    const std::size_t colon = inner.find(':');
+    std::string key = text::toLower(text::trim(std::string_view(inner).substr(0, colon)));
+    std::string value = colon == std::string::npos ? std::string() : text::trim(std::string_view(inner).substr(colon + 1));
+    if (key == "meta") {
+        const std::u16string meta = text::toUtf16(value);
+        const auto mm = metaInnerPattern().search(meta);
+        if (!mm) return std::nullopt;
+        key = text::toLower(mm->str(1));
+        value = text::trim(mm->str(2));
+    }
+    if (key.empty() || value.empty()) return std::nullopt;
+    return DirectivePair{std::move(key), std::move(value)};
+}
+
+FieldDirectives FieldDirectives::extract(std::string_view text) {
+    FieldDirectives out;
+    if (text.find('{') == std::string_view::npos) {
+        out.body = std::string(text);
+        return out;
+    }
+    std::vector<std::string> kept;
+    bool taken = false;
+    for (auto& line : text::splitLines(text)) {
+        const auto pair = parseDirectiveLine(line);
+        bool take = false;
+        if (pair && pair->key == "time") {
+            if (pair->value.find('/') != std::string::npos) {
+                if (const auto signature = normalizeTimeSignature(pair->value)) {
+                    if (!out.timeSignature) out.timeSignature = signature;
+                    take = true;
+                }
+            } else if (pair->value.find(':') != std::string::npos) {
+                if (const auto seconds = parseDuration(pair->value)) {
+                    if (!out.durationSec) out.durationSec = seconds;
+                    take = true;
+                }
+            }
+        } else if (pair && pair->key == "duration") {
+            if (const auto seconds = parseDuration(pair->value)) {
+                if (!out.durationSec) out.durationSec = seconds;
+                take = true;
+            }
+        } else if (pair && pair->key == "capo" && isCapoValue(pair->value)) {
+            const int capo = std::stoi(pair->value);
+            if (capo > 0 && !out.capo) out.capo = capo;
+            take = true;
+        }
+        if (take) {
+            taken = true;
+        } else {
+            kept.push_back(std::move(line));
+        }
+    }
+    if (!taken) {
+        out = FieldDirectives{};
+        out.body = std::string(text);
+        return out;
+    }
+    std::size_t first = 0;
+    while (first < kept.size() && text::isBlank(kept[first])) ++first;
+    kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(first));
+    out.body = text::join(kept, "\n");
+    out.found = true;
+    return out;
+}
+
+}  // namespace bramet

@@ -1,0 +1,118 @@
+#include "features/sync/domain/natural_keys.hpp"
+
+#include <algorithm>
+
+#include "features/songs/domain/utils/library/score_search_text.hpp"
+#include "features/sync/domain/sync_text.hpp"
+
+namespace bramet::naturalkeys {
+
+const std::string* textField(const PlainRow& row, std::string_view name) {
+    const JsonValue* v = row.field(name);
+    return v != nullptr && v->isString() ? &v->asString() : nullptr;
+}
+
+const std::string* songOf(const PlainRow& row) { return textField(row, "song"); }
+
+std::optional<std::string> nameKey(const PlainRow& row) {
+    const std::string* name = textField(row, "name");
+    if (name == nullptr) return std::nullopt;
+    std::string key = ScoreSearchText::normalizeQuery(*name);
+    if (key.empty()) return std::nullopt;
+    return key;
+}
+
+std::optional<std::string> contentKey(const PlainRow& row) {
+    const std::string* type = textField(row, "contentType");
+    if (!row.content() || type == nullptr || *type == "unloaded") return std::nullopt;
+    std::string key;
+    key.reserve(type->size() + 1 + row.content()->size());
+    key += *type;
+    key.push_back(kPartSeparator);
+    key += *row.content();
+    return key;
+}
+
+std::string textForm(const JsonValue* value) {
+    if (value == nullptr || value->isNull()) return "null";
+    if (value->isString()) return value->asString();
+    return canonicalJsonEncode(*value);
+}
+
+std::optional<std::string> nonSongItemKey(const JsonValue* kind, const JsonValue* label) {
+    if (kind == nullptr || !kind->isString() || kind->asString() == "song") return std::nullopt;
+    std::string key;
+    key.push_back(kNonSongMark);
+    key += kind->asString();
+    key.push_back(kNonSongMark);
+    key += textForm(label);
+    return key;
+}
+
+std::vector<std::string> itemsOf(const PlainRow& row) {
+    std::vector<std::string> items;
+    const JsonValue* v = row.field("items");
+    if (v == nullptr || !v->isList()) return items;
+    items.reserve(v->size());
+    for (const JsonValue& item : v->asList()) items.push_back(textForm(&item));
+    return items;
+}
+
+SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapshot) {
+    Kind* last = nullptr;
+    for (const Entry& e : snapshot.rows()) {
+        if (last == nullptr || last->name != e.first.kind()) {
+            last = const_cast<Kind*>(kindOf(e.first.kind()));
+            if (last == nullptr) {
+                _kinds.push_back(Kind{e.first.kind(), {}, {}});
+                last = &_kinds.back();
+            }
+        }
+        last->rows.push_back(&e);
+    }
+    for (Kind& kind : _kinds) {
+        std::size_t capacity = 16;
+        while (capacity < kind.rows.size() * 2) capacity *= 2;
+        kind.slots.assign(capacity, {0, nullptr});
+        const std::size_t mask = capacity - 1;
+        for (const Entry* e : kind.rows) {
+            const std::size_t h = std::hash<std::string_view>{}(e->first.uuid());
+            std::size_t slot = h & mask;
+            while (kind.slots[slot].second != nullptr) slot = (slot + 1) & mask;
+            kind.slots[slot] = {h, e};
+        }
+    }
+}
+
+const SnapshotIndex::Kind* SnapshotIndex::kindOf(std::string_view kind) const {
+    for (const Kind& k : _kinds) {
+        if (k.name == kind) return &k;
+    }
+    return nullptr;
+}
+
+const std::vector<const SnapshotIndex::Entry*>& SnapshotIndex::rowsOf(std::string_view kind) const {
+    static const std::vector<const Entry*> none;
+    const Kind* k = kindOf(kind);
+    return k == nullptr ? none : k->rows;
+}
+
+const SnapshotIndex::Entry* SnapshotIndex::find(std::string_view kind, std::string_view uuid) const {
+    const Kind* k = kindOf(kind);
+    if (k == nullptr) return nullptr;
+    const std::size_t h = std::hash<std::string_view>{}(uuid);
+    const std::size_t mask = k->slots.size() - 1;
+    for (std::size_t slot = h & mask; k->slots[slot].second != nullptr; slot = (slot + 1) & mask) {
+        if (k->slots[slot].first == h && k->slots[slot].second->first.uuid() == uuid) return k->slots[slot].second;
+    }
+    return nullptr;
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> sortedPairs(const UuidViewMap& map) {
+    std::vector<std::pair<std::string_view, std::string_view>> pairs(map.begin(), map.end());
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return synctext::compareUtf16(a.first, b.first) < 0; });
+    return pairs;
+}
+
+}  // namespace bramet::naturalkeys

@@ -1,0 +1,81 @@
+#pragma once
+
+// The natural keys by which two libraries' rows are the same thing although
+// their uuids differ: a name folded the way search folds it, a version's
+// content type and blob key, a non-song setlist item's kind and label. The
+// first-link join and the twin merge pair rows by them. The separators
+// U+0000, U+0001 and U+0002 cannot occur in the parts they join. Pure; any
+// thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "features/sync/domain/library_snapshot.hpp"
+
+namespace bramet::naturalkeys {
+
+inline constexpr char kPartSeparator = '\0';
+inline constexpr char kItemSeparator = '\x01';
+inline constexpr char kNonSongMark = '\x02';
+
+// The "name" field folded by ScoreSearchText::normalizeQuery; none when it
+// is no text or folds to nothing.
+std::optional<std::string> nameKey(const PlainRow& row);
+// "contentType", U+0000, content; none without content, with a content type
+// that is no text, or for "unloaded".
+std::optional<std::string> contentKey(const PlainRow& row);
+// U+0002, kind, U+0002, the label's text form, for a kind that is a text
+// other than "song"; none otherwise.
+std::optional<std::string> nonSongItemKey(const JsonValue* kind, const JsonValue* label);
+// A value as text: a text as itself, absent or null as the word null, any
+// other value as its canonical JSON.
+std::string textForm(const JsonValue* value);
+// The elements of the "items" field as texts; empty when it is no list.
+std::vector<std::string> itemsOf(const PlainRow& row);
+// The "song" field when it is a text.
+const std::string* songOf(const PlainRow& row);
+// A field when it holds a text.
+const std::string* textField(const PlainRow& row, std::string_view name);
+
+// A snapshot's rows by kind, in the snapshot's order, and by uuid within a
+// kind: the plans look rows up by uuids they read from fields, tens of
+// thousands of times, without building a RowId for each. Views into the
+// snapshot, which must outlive it.
+class SnapshotIndex {
+public:
+    using Entry = LibrarySnapshot::Entry;
+
+    explicit SnapshotIndex(const LibrarySnapshot& snapshot);
+
+    const std::vector<const Entry*>& rowsOf(std::string_view kind) const;
+    const Entry* find(std::string_view kind, std::string_view uuid) const;
+    const PlainRow* row(std::string_view kind, std::string_view uuid) const {
+        const Entry* e = find(kind, uuid);
+        return e ? &e->second : nullptr;
+    }
+    bool has(std::string_view kind, std::string_view uuid) const { return find(kind, uuid) != nullptr; }
+    const LibrarySnapshot& snapshot() const { return _snapshot; }
+
+private:
+    // Open addressing over the rows of one kind: lookups run hundreds of
+    // thousands of times per plan, and node-based maps chase a pointer per step.
+    struct Kind {
+        std::string_view name;
+        std::vector<const Entry*> rows;
+        std::vector<std::pair<std::size_t, const Entry*>> slots;  // hash, row; empty slots hold nullptr
+    };
+    const Kind* kindOf(std::string_view kind) const;
+
+    const LibrarySnapshot& _snapshot;
+    std::vector<Kind> _kinds;  // a handful: found by a short scan
+};
+
+// Old uuid -> new uuid as views while a plan is made, in any order; `sorted`
+// gives the pairs in UTF-16 order of the old uuids.
+using UuidViewMap = std::unordered_map<std::string_view, std::string_view>;
+std::vector<std::pair<std::string_view, std::string_view>> sortedPairs(const UuidViewMap& map);
+
+}  // namespace bramet::naturalkeys

@@ -1,0 +1,487 @@
+#include "features/sync/domain/sync_state_codec.hpp"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <unordered_map>
+#include <numeric>
+
+#include "features/sync/domain/json_reader.hpp"
+#include "features/sync/domain/sync_errors.hpp"
+#include "features/sync/domain/sync_text.hpp"
+
+namespace bramet {
+
+namespace {
+
+// ---- writing ----
+
+void appendStringList(std::string& out, std::vector<const std::string*> items) {
+    std::sort(items.begin(), items.end(),
+              [](const std::string* a, const std::string* b) { return synctext::compareUtf16(*a, *b) < 0; });
+    out.push_back('[');
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out.push_back(',');
+        canonicalJsonStringInto(out, *items[k]);
+    }
+    out.push_back(']');
+}
+
+void appendStamp(std::string& out, const Hlc& hlc) {
+    // Digits and hyphens need no escapes; only the node may.
+    out.push_back('"');
+    hlc.appendClockTo(out);
+    canonicalJsonEscapedInto(out, hlc.node());
+    out.push_back('"');
+}
+
+// A total order on heads: by rev, and for the odd file with two heads of one
+// rev, by the rest, so that the text never depends on the order they came in.
+bool headBefore(const ContentHead* a, const ContentHead* b) {
+    if (const int byRev = synctext::compareUtf16(a->rev(), b->rev()); byRev != 0) return byRev < 0;
+    if (const int byContent = synctext::compareUtf16(a->content(), b->content()); byContent != 0) return byContent < 0;
+    if (const int byStamp = a->hlc().compareTo(b->hlc()); byStamp != 0) return byStamp < 0;
+    const auto& x = a->ancestors();
+    const auto& y = b->ancestors();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), synctext::Utf16Less{});
+}
+
+void appendRow(std::string& out, const RowId& id, const SyncRow& row) {
+    out += "{\"absorbed\":";
+    std::vector<const std::string*> absorbed;
+    absorbed.reserve(row.absorbed().size());
+    for (const std::string& rev : row.absorbed()) absorbed.push_back(&rev);
+    appendStringList(out, std::move(absorbed));
+
+    out += ",\"fields\":{";
+    std::vector<const SyncRow::Field*> fields;
+    fields.reserve(row.fields().size());
+    for (const SyncRow::Field& f : row.fields()) fields.push_back(&f);
+    const auto byName = [](const SyncRow::Field* a, const SyncRow::Field* b) {
+        return synctext::compareUtf16(a->first, b->first) < 0;
+    };
+    // Rows read from a file already hold their fields in this order.
+    if (!std::is_sorted(fields.begin(), fields.end(), byName)) std::sort(fields.begin(), fields.end(), byName);
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (k > 0) out.push_back(',');
+        canonicalJsonStringInto(out, fields[k]->first);
+        out += ":{\"hlc\":";
+        appendStamp(out, fields[k]->second.hlc());
+        out += ",\"value\":";
+        canonicalJsonEncodeInto(out, fields[k]->second.value());
+        out.push_back('}');
+    }
+
+    out += "},\"heads\":[";
+    std::vector<const ContentHead*> heads;
+    heads.reserve(row.heads().size());
+    for (const ContentHead& h : row.heads()) heads.push_back(&h);
+    std::sort(heads.begin(), heads.end(), headBefore);
+    for (std::size_t k = 0; k < heads.size(); ++k) {
+        if (k > 0) out.push_back(',');
+        out += "{\"ancestors\":";
+        std::vector<const std::string*> ancestors;
+        ancestors.reserve(heads[k]->ancestors().size());
+        for (const std::string& rev : heads[k]->ancestors()) ancestors.push_back(&rev);
+        appendStringList(out, std::move(ancestors));
+        out += ",\"content\":";
+        canonicalJsonStringInto(out, heads[k]->content());
+        out += ",\"hlc\":";
+        appendStamp(out, heads[k]->hlc());
+        out += ",\"rev\":";
+        canonicalJsonStringInto(out, heads[k]->rev());
+        out.push_back('}');
+    }
+    out += "],\"kind\":";
+    canonicalJsonStringInto(out, id.kind());
+    out += ",\"uuid\":";
+    canonicalJsonStringInto(out, id.uuid());
+    out.push_back('}');
+}
+
+// The header's text without its closing "]}".
+std::string headerText(const std::optional<SyncDeviceInfo>& device, const ForgottenMap& forgotten) {
+    std::vector<JsonMember> header;
+    if (device) header.emplace_back("device", device->toJson());
+    if (!forgotten.empty()) header.emplace_back("forgotten", forgottenToJson(forgotten));
+    header.emplace_back("format", SyncStateCodec::kFormat);
+    header.emplace_back("rows", JsonValue::list({}));
+    std::string text = canonicalJsonEncode(JsonValue::map(std::move(header)));
+    text.resize(text.size() - 2);
+    return text;
+}
+
+// ---- reading ----
+
+// The few device ids of a file, shared by all its stamps.
+class NodePool {
+public:
+    HlcNode operator()(std::string_view node) {
+        if (_last && *_last == node) return _last;
+        for (const HlcNode& known : _nodes) {
+            if (*known == node) return _last = known;
+        }
+        HlcNode made = std::make_shared<const std::string>(node);
+        if (_nodes.size() < 64) _nodes.push_back(made);
+        return _last = made;
+    }
+
+private:
+    HlcNode _last;
+    std::vector<HlcNode> _nodes;
+};
+
+// Reads rows straight from the text: only field values become JSON values,
+// so a large file costs its rows and little more. The text was checked as
+// JSON before; the checks here run in the order the messages are given.
+class RowReader {
+public:
+    RowReader(SyncJsonCursor& cursor, NodePool& nodes) : _c(cursor), _nodes(nodes) {}
+
+    // The row object at `at` (known to open with "{"), at nesting `depth`.
+    std::pair<RowId, SyncRow> read(std::size_t at, int depth, const SyncRowMap* seen) {
+        // One pass over the row; its registers are read on the way, their
+        // faults kept and reported below in the order of the checks.
+        std::optional<std::size_t> kindAt, uuidAt, fieldsAt, headsAt, absorbedAt;
+        bool fieldsRead = false;
+        _c.seek(at);
+        if (_c.enterObject()) {
+            do {
+                const std::string_view key = _c.readStringView(_scratch);
+                const int which = key == "kind"     ? 0
+                                  : key == "uuid"   ? 1
+                                  : key == "fields" ? 2
+                                  : key == "heads"  ? 3
+                                  : key == "absorbed" ? 4
+                                                      : -1;
+                _c.expect(':');
+                _c.peek();
+                const std::size_t valueAt = _c.position();
+                if (which == 2) {
+                    fieldsAt = valueAt;
+                    fieldsRead = _c.peek() == '{';
+                    if (fieldsRead) {
+                        readFieldEntries(depth + 1);
+                        continue;
+                    }
+                }
+                if (which == 0) kindAt = valueAt;
+                if (which == 1) uuidAt = valueAt;
+                if (which == 3) headsAt = valueAt;
+                if (which == 4) absorbedAt = valueAt;
+                _c.skipValue(depth + 1);
+            } while (_c.nextMember('}'));
+        }
+        _end = _c.position();
+
+        std::string kind = readText(kindAt, "kind non è una stringa", depth + 1);
+        std::string uuid = readText(uuidAt, "uuid non è una stringa", depth + 1);
+        RowId id(std::move(kind), std::move(uuid));
+        if (seen != nullptr && seen->contains(id)) throw SyncFormatError("riga ripetuta", id.toString());
+        if (!fieldsRead) throw SyncFormatError("fields non è un oggetto", sourceAt(fieldsAt, depth + 1));
+        if (!opensWith(headsAt, '[')) throw SyncFormatError("heads non è una lista", sourceAt(headsAt, depth + 1));
+
+        std::vector<SyncRow::Field> regs;
+        regs.reserve(_entries.size());
+        for (FieldEntry& e : _entries) {
+            if (!e.object || !e.hasValue) throw SyncFormatError("campo non valido", e.name);
+            if (!e.hlcText) throw SyncFormatError("hlc non è una stringa", sourceAt(e.hlcAt, depth + 3));
+            if (!e.stamp) throw SyncFormatError("Hlc non valido", e.badStamp);
+            if (!e.value.isFinite()) throw SyncFormatError("valore non valido: numero non finito", e.name);
+            regs.emplace_back(std::move(e.name), Reg(std::move(e.value), std::move(*e.stamp)));
+        }
+        std::vector<ContentHead> heads = readHeads(*headsAt, depth + 1);
+        std::vector<std::string> absorbed;
+        if (absorbedAt) absorbed = readTextList(*absorbedAt, "absorbed non è una lista di stringhe", depth + 1);
+        return {std::move(id), SyncRow::withUniqueFields(std::move(regs), std::move(heads), std::move(absorbed))};
+    }
+
+    // Just past the last row read.
+    std::size_t end() const { return _end; }
+
+private:
+    // Where the named members' values start; of a key written twice, the last counts.
+    template <std::size_t N>
+    void scanKeys(std::size_t at, const std::array<std::string_view, N>& names,
+                  std::array<std::optional<std::size_t>, N>& pos, int depth) {
+        _c.seek(at);
+        if (!_c.enterObject()) return;
+        do {
+            const std::string_view key = _c.readStringView(_scratch);
+            int found = -1;
+            for (std::size_t k = 0; k < N; ++k) {
+                if (key == names[k]) found = static_cast<int>(k);
+            }
+            _c.expect(':');
+            _c.peek();
+            if (found >= 0) pos[static_cast<std::size_t>(found)] = _c.position();
+            _c.skipValue(depth + 1);
+        } while (_c.nextMember('}'));
+    }
+
+    bool opensWith(const std::optional<std::size_t>& at, char c) {
+        if (!at) return false;
+        _c.seek(*at);
+        return _c.peek() == c;
+    }
+
+    std::string sourceAt(const std::optional<std::size_t>& at, int depth) {
+        if (!at) return "null";
+        _c.seek(*at);
+        return jsonDiagnosticText(_c.readValue(depth));
+    }
+
+    std::string readText(const std::optional<std::size_t>& at, const char* message, int depth) {
+        if (!opensWith(at, '"')) throw SyncFormatError(message, sourceAt(at, depth));
+        return _c.readString();
+    }
+
+    Hlc readStamp(const std::optional<std::size_t>& at, int depth) {
+        if (!opensWith(at, '"')) throw SyncFormatError("hlc non è una stringa", sourceAt(at, depth));
+        return Hlc::parseWith(_c.readStringView(_scratch), _nodes);
+    }
+
+    std::vector<std::string> readTextList(std::size_t at, const char* message, int depth) {
+        if (!opensWith(at, '[')) throw SyncFormatError(message, sourceAt(at, depth));
+        std::vector<std::string> out;
+        if (_c.enterArray()) {
+            do {
+                if (_c.peek() != '"') throw SyncFormatError(message, sourceAt(at, depth));
+                out.push_back(_c.readString());
+            } while (_c.nextMember(']'));
+        }
+        return out;
+    }
+
+    struct FieldEntry {
+        std::string name;
+        bool object = false;
+        bool hasValue = false;
+        JsonValue value;
+        std::optional<std::size_t> hlcAt;
+        bool hlcText = false;
+        std::optional<Hlc> stamp;  // when the text parses
+        std::string badStamp;      // the text, when it does not
+    };
+
+    // The registers of the "fields" object at the cursor; a name written
+    // twice keeps its first place and its last register.
+    void readFieldEntries(int depth) {
+        _entries.clear();
+        _entryIndex.clear();
+        if (!_c.enterObject()) return;
+        do {
+            FieldEntry e;
+            e.name = _c.readString();
+            _c.expect(':');
+            if (_c.peek() != '{') {
+                _c.skipValue(depth + 1);
+            } else {
+                e.object = true;
+                if (_c.enterObject()) {
+                    do {
+                        const std::string_view key = _c.readStringView(_scratch);
+                        const int which = key == "value" ? 0 : key == "hlc" ? 1 : -1;
+                        _c.expect(':');
+                        _c.peek();
+                        if (which == 0) {
+                            e.value = _c.readValue(depth + 2);
+                            e.hasValue = true;
+                        } else if (which == 1) {
+                            e.hlcAt = _c.position();
+                            e.hlcText = _c.peek() == '"';
+                            e.stamp.reset();
+                            if (!e.hlcText) {
+                                _c.skipValue(depth + 2);
+                                continue;
+                            }
+                            const std::string_view text = _c.readStringView(_scratch);
+                            try {
+                                e.stamp = Hlc::parseWith(text, _nodes);
+                            } catch (const SyncFormatError&) {
+                                e.badStamp = std::string(text);
+                            }
+                        } else {
+                            _c.skipValue(depth + 2);
+                        }
+                    } while (_c.nextMember('}'));
+                }
+            }
+            putEntry(std::move(e));
+        } while (_c.nextMember('}'));
+    }
+
+    void putEntry(FieldEntry e) {
+        std::size_t at = _entries.size();
+        if (_entries.size() <= 16) {
+            for (std::size_t k = 0; k < _entries.size(); ++k) {
+                if (_entries[k].name == e.name) at = k;
+            }
+            if (_entries.size() == 16 && at == _entries.size()) {
+                for (std::size_t k = 0; k < _entries.size(); ++k) _entryIndex.emplace(_entries[k].name, k);
+            }
+        } else {
+            auto found = _entryIndex.find(e.name);
+            if (found != _entryIndex.end()) at = found->second;
+        }
+        if (at < _entries.size()) {
+            _entries[at] = std::move(e);
+            return;
+        }
+        if (_entries.size() >= 16) _entryIndex.emplace(e.name, _entries.size());
+        _entries.push_back(std::move(e));
+    }
+
+    std::vector<ContentHead> readHeads(std::size_t at, int depth) {
+        std::vector<ContentHead> heads;
+        _c.seek(at);
+        if (!_c.enterArray()) return heads;
+        do {
+            _c.peek();
+            const std::size_t headAt = _c.position();
+            if (_c.peek() != '{') throw SyncFormatError("head non valido", sourceAt(headAt, depth + 1));
+            enum { kRev, kContent, kAncestors, kHlc };
+            std::array<std::optional<std::size_t>, 4> pos;
+            scanKeys<4>(headAt, {"rev", "content", "ancestors", "hlc"}, pos, depth + 1);
+            const std::size_t next = _c.position();
+            std::string rev = readText(pos[kRev], "rev non è una stringa", depth + 2);
+            std::string content = readText(pos[kContent], "content non è una stringa", depth + 2);
+            if (!pos[kAncestors]) throw SyncFormatError("ancestors non è una lista di stringhe", "null");
+            std::vector<std::string> ancestors =
+                readTextList(*pos[kAncestors], "ancestors non è una lista di stringhe", depth + 2);
+            Hlc hlc = readStamp(pos[kHlc], depth + 2);
+            heads.emplace_back(std::move(rev), std::move(content), std::move(ancestors), std::move(hlc));
+            _c.seek(next);
+        } while (_c.nextMember(']'));
+        return heads;
+    }
+
+    SyncJsonCursor& _c;
+    NodePool& _nodes;
+    std::string _scratch;
+    std::size_t _end = 0;
+    std::vector<FieldEntry> _entries;
+    std::unordered_map<std::string, std::size_t> _entryIndex;
+};
+
+}  // namespace
+
+namespace SyncStateCodec {
+
+std::string encodeRow(const RowId& id, const SyncRow& row) {
+    std::string out;
+    out.reserve(256 + row.fields().size() * 96);
+    appendRow(out, id, row);
+    return out;
+}
+
+std::string assemble(const std::vector<std::string>& rowTexts, const std::optional<SyncDeviceInfo>& device,
+                     const ForgottenMap& forgotten) {
+    std::string out = headerText(device, forgotten);
+    std::size_t total = out.size() + 2 + rowTexts.size();
+    for (const std::string& row : rowTexts) total += row.size();
+    out.reserve(total);
+    for (std::size_t k = 0; k < rowTexts.size(); ++k) {
+        if (k > 0) out.push_back(',');
+        out += rowTexts[k];
+    }
+    out += "]}";
+    return out;
+}
+
+std::string encode(const SyncState& state, const std::optional<SyncDeviceInfo>& device,
+                   const ForgottenMap& forgotten) {
+    const auto& rows = state.rows();
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return rows[a].first.compareTo(rows[b].first) < 0; });
+    std::string out = headerText(device, forgotten);
+    out.reserve(out.size() + rows.size() * 512);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0) out.push_back(',');
+        appendRow(out, rows[order[k]].first, *rows[order[k]].second);
+    }
+    out += "]}";
+    return out;
+}
+
+DecodedSyncState decodeWithDevice(std::string_view text) {
+    SyncJsonCursor cursor(text);
+    if (cursor.peek() != '{') {
+        cursor.validateDocument();  // the reader's own error first, as for any text
+        throw SyncFormatError("la radice non è un oggetto");
+    }
+
+    // One pass over the root checks the whole text's syntax and finds where
+    // its values start; of a key written twice, the last counts.
+    std::optional<std::size_t> formatAt, rowsAt, deviceAt, forgottenAt;
+    if (cursor.enterObject()) {
+        std::string scratch;
+        do {
+            const std::string_view key = cursor.readStringView(scratch);
+            std::optional<std::size_t>* slot = key == "format"      ? &formatAt
+                                               : key == "rows"      ? &rowsAt
+                                               : key == "device"    ? &deviceAt
+                                               : key == "forgotten" ? &forgottenAt
+                                                                    : nullptr;
+            cursor.expect(':');
+            cursor.peek();
+            if (slot != nullptr) *slot = cursor.position();
+            cursor.skipValue(2);
+        } while (cursor.nextMember('}'));
+    }
+    cursor.peek();
+    if (cursor.position() != text.size()) cursor.fail("testo dopo il valore");
+
+    auto valueAt = [&](std::size_t at) {
+        cursor.seek(at);
+        return cursor.readValue(2);
+    };
+
+    const JsonValue format = formatAt ? valueAt(*formatAt) : JsonValue();
+    if (!format.isInt() || format.asInt() < 1) {
+        throw SyncFormatError("format mancante o non valido", jsonDiagnosticText(format));
+    }
+    if (format.asInt() > kFormat) throw SyncFormatTooNewException(format.asInt());
+
+    if (!rowsAt || text[*rowsAt] != '[') {
+        const JsonValue found = rowsAt ? valueAt(*rowsAt) : JsonValue();
+        throw SyncFormatError("rows non è una lista", jsonDiagnosticText(found));
+    }
+    SyncRowMap rows;
+    NodePool nodes;
+    RowReader reader(cursor, nodes);
+    cursor.seek(*rowsAt);
+    if (cursor.enterArray()) {
+        do {
+            cursor.peek();
+            const std::size_t rowAt = cursor.position();
+            if (cursor.peek() != '{') throw SyncFormatError("riga non valida", jsonDiagnosticText(cursor.readValue(3)));
+            auto [id, row] = reader.read(rowAt, 3, &rows);
+            rows.appendNew(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
+            cursor.seek(reader.end());
+        } while (cursor.nextMember(']'));
+    }
+
+    DecodedSyncState decoded{SyncState(std::move(rows)), std::nullopt, {}};
+    if (deviceAt) decoded.device = SyncDeviceInfo::fromJson(valueAt(*deviceAt));
+    if (forgottenAt) decoded.forgotten = forgottenFromJson(valueAt(*forgottenAt));
+    return decoded;
+}
+
+SyncState decode(std::string_view text) { return decodeWithDevice(text).state; }
+
+std::pair<RowId, SyncRow> decodeRow(std::string_view text) {
+    SyncJsonCursor cursor(text);
+    cursor.validateDocument();
+    cursor.seek(0);
+    if (cursor.peek() != '{') throw SyncFormatError("riga non valida", std::string(text));
+    NodePool nodes;
+    RowReader reader(cursor, nodes);
+    return reader.read(cursor.position(), 1, nullptr);
+}
+
+}  // namespace SyncStateCodec
+
+}  // namespace bramet

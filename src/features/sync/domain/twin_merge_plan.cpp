@@ -1,0 +1,287 @@
+#include "features/sync/domain/twin_merge_plan.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "features/songs/domain/utils/library/score_search_text.hpp"
+#include "features/sync/domain/natural_keys.hpp"
+#include "features/sync/domain/utf16_sort_key.hpp"
+
+namespace bramet {
+
+namespace {
+
+using namespace naturalkeys;
+
+using Entry = LibrarySnapshot::Entry;
+using KeyFn = std::function<std::optional<std::string>(const PlainRow&)>;
+using OrderFn = std::function<std::string(const std::string& uuid)>;
+
+bool twinUtf16Less(std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; }
+
+enum class Side { none, self, twin };
+
+class TwinPlanner {
+public:
+    TwinPlanner(const LibrarySnapshot& view, const std::unordered_set<std::string>& others, const std::string& self,
+                const RowOrigins& origins)
+        : _view(view), _others(others), _self(self), _origins(origins) {}
+
+    TwinMergePlan plan() {
+        for (const char* kind : {"collection", "tag", "setlist_tag"}) {
+            for (const auto& [a, b] : pairs(kind, nameKey, nullptr)) record(kind, *a, *b);
+        }
+        planSongs();
+        const KeyFn setlistKeyFn = [this](const PlainRow& row) { return setlistKey(row); };
+        for (const auto& [a, b] : pairs("setlist", setlistKeyFn, nullptr)) record("setlist", *a, *b);
+        std::vector<std::pair<std::string, UuidRenames>> merges;
+        for (const auto& [kind, map] : _merges) {
+            UuidRenames out;
+            for (const auto& [from, to] : sortedPairs(map)) out.emplace_hint(out.end(), std::string(from), std::string(to));
+            merges.emplace_back(std::string(kind), std::move(out));
+        }
+        return TwinMergePlan(std::move(merges));
+    }
+
+private:
+    const std::vector<const Entry*>& rowsOf(std::string_view kind) const { return _view.rowsOf(kind); }
+
+    const std::string* originOf(const RowId& id) const {
+        const HlcNode* node = _origins.find(id);
+        return node == nullptr || *node == nullptr ? nullptr : node->get();
+    }
+
+    Side sideOf(const RowId& id) const {
+        const std::string* origin = originOf(id);
+        if (origin == nullptr) return Side::none;
+        if (*origin == _self) return Side::self;
+        return _others.contains(*origin) ? Side::twin : Side::none;
+    }
+
+    // (this device's uuid, twin uuid), key by key in key order; within a
+    // key both sides sorted by `orderOf` (when given) and then uuid.
+    std::vector<std::pair<const std::string*, const std::string*>> pairs(std::string_view kind, const KeyFn& keyOf,
+                                                                         const OrderFn& orderOf) const {
+        struct Group {
+            std::vector<const std::string*> self;
+            std::vector<const std::string*> twin;
+        };
+        std::unordered_map<std::string, Group> groups;
+        groups.reserve(rowsOf(kind).size());
+        for (const Entry* e : rowsOf(kind)) {
+            const Side side = sideOf(e->first);
+            if (side == Side::none) continue;
+            auto key = keyOf(e->second);
+            if (!key) continue;
+            Group& g = groups[std::move(*key)];
+            (side == Side::self ? g.self : g.twin).push_back(&e->first.uuid());
+        }
+        // Keys in any order: a uuid lies under one key only, so the pairs of
+        // two keys never compete and the plan is the same.
+        std::vector<std::pair<const std::string*, Group*>> keys;
+        for (auto& [key, group] : groups) {
+            if (!group.self.empty() && !group.twin.empty()) keys.emplace_back(&key, &group);
+        }
+        const auto sorted = [&](std::vector<const std::string*>& uuids) {
+            if (uuids.size() < 2) return;
+            if (!orderOf) {
+                std::sort(uuids.begin(), uuids.end(), [](const std::string* a, const std::string* b) { return twinUtf16Less(*a, *b); });
+                return;
+            }
+            std::vector<std::pair<std::string, const std::string*>> ordered;
+            for (const std::string* u : uuids) ordered.emplace_back(orderOf(*u), u);
+            std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+                const int c = synctext::compareUtf16(a.first, b.first);
+                return c != 0 ? c < 0 : twinUtf16Less(*a.second, *b.second);
+            });
+            for (std::size_t k = 0; k < uuids.size(); ++k) uuids[k] = ordered[k].second;
+        };
+        std::vector<std::pair<const std::string*, const std::string*>> result;
+        for (auto& [key, group] : keys) {
+            sorted(group->self);
+            sorted(group->twin);
+            const std::size_t n = std::min(group->self.size(), group->twin.size());
+            for (std::size_t k = 0; k < n; ++k) result.emplace_back(group->self[k], group->twin[k]);
+        }
+        return result;
+    }
+
+    // The smaller uuid wins, except that the default collection always does.
+    void record(std::string_view kind, std::string_view a, std::string_view b) {
+        const bool aLess = twinUtf16Less(a, b);
+        const std::string_view lo = aLess ? a : b;
+        const std::string_view hi = aLess ? b : a;
+        if (kind == "collection" && hi == TwinMergePlan::kDefaultCollectionUuid) {
+            _merges[kind][lo] = hi;
+        } else {
+            _merges[kind][hi] = lo;
+        }
+    }
+
+    std::string songTitleKey(const std::string& versionUuid) const {
+        const PlainRow* version = _view.row("score", versionUuid);
+        const std::string* song = version ? songOf(*version) : nullptr;
+        if (song == nullptr) return {};
+        const PlainRow* songRow = _view.row("song", *song);
+        const std::string* title = songRow ? textField(*songRow, "title") : nullptr;
+        return title ? ScoreSearchText::normalizeQuery(*title) : std::string();
+    }
+
+    void planSongs() {
+        // Versions paired by content, within a content by their songs' titles.
+        std::unordered_map<std::string_view, std::string_view> partner;
+        const OrderFn byTitle = [this](const std::string& uuid) { return songTitleKey(uuid); };
+        for (const auto& [a, b] : pairs("score", contentKey, byTitle)) {
+            partner.emplace(*a, *b);
+            partner.emplace(*b, *a);
+        }
+        if (partner.empty()) return;
+        std::unordered_map<std::string_view, std::vector<const std::string*>> versionsOf;
+        for (const Entry* e : rowsOf("score")) {
+            if (const std::string* song = songOf(e->second)) versionsOf[*song].push_back(&e->first.uuid());
+        }
+        std::vector<const Entry*> ownSongs;
+        for (const Entry* e : rowsOf("song")) {
+            const std::string* origin = originOf(e->first);
+            if (origin != nullptr && *origin == _self) ownSongs.push_back(e);
+        }
+        {
+            std::vector<Utf16SortKey<const Entry*>> byUuid;
+            byUuid.reserve(ownSongs.size());
+            for (const Entry* e : ownSongs) byUuid.emplace_back(e->first.uuid(), e);
+            std::sort(byUuid.begin(), byUuid.end());
+            for (std::size_t k = 0; k < byUuid.size(); ++k) ownSongs[k] = byUuid[k].payload;
+        }
+
+        std::unordered_set<std::string_view> pairedTwins;
+        std::vector<std::pair<const std::string*, const std::string*>> songPairs;
+        for (const Entry* e : ownSongs) {
+            const auto own = versionsOf.find(e->first.uuid());
+            if (own == versionsOf.end() || own->second.empty()) continue;
+            const std::string* twin = nullptr;
+            bool foldable = true;
+            for (const std::string* v : own->second) {
+                const auto p = partner.find(*v);
+                const PlainRow* partnerRow = p == partner.end() ? nullptr : _view.row("score", p->second);
+                const std::string* song = partnerRow ? songOf(*partnerRow) : nullptr;
+                if (song == nullptr || (twin != nullptr && *twin != *song)) {
+                    foldable = false;
+                    break;
+                }
+                twin = song;
+            }
+            if (!foldable || twin == nullptr || pairedTwins.contains(*twin)) continue;
+            const Entry* twinSong = _view.find("song", *twin);
+            if (twinSong == nullptr || sideOf(twinSong->first) != Side::twin) continue;
+            const auto theirs = versionsOf.find(*twin);
+            if (theirs == versionsOf.end() || theirs->second.size() != own->second.size()) continue;
+            const bool exact = std::all_of(own->second.begin(), own->second.end(), [&](const std::string* v) {
+                const std::string_view p = partner.at(*v);
+                return std::any_of(theirs->second.begin(), theirs->second.end(),
+                                   [&](const std::string* t) { return *t == p; });
+            });
+            if (!exact) continue;
+            pairedTwins.insert(*twin);
+            songPairs.emplace_back(&e->first.uuid(), twin);
+        }
+        for (const auto& [own, twin] : songPairs) {
+            record("song", *own, *twin);
+            for (const std::string* v : versionsOf.at(*own)) record("score", *v, partner.at(*v));
+        }
+    }
+
+    // A version as this plan leaves it: its winner when the plan folds it.
+    std::string_view canonScore(std::string_view uuid) const {
+        const auto scores = _merges.find("score");
+        if (scores != _merges.end()) {
+            const auto it = scores->second.find(uuid);
+            if (it != scores->second.end()) return it->second;
+        }
+        return uuid;
+    }
+
+    std::optional<std::string> setlistKey(const PlainRow& row) const {
+        auto name = nameKey(row);
+        const JsonValue* items = row.field("items");
+        if (!name || items == nullptr || !items->isList()) return std::nullopt;
+        std::string key = std::move(*name);
+        key.push_back(kPartSeparator);
+        key += textForm(row.field("date"));
+        key.push_back(kPartSeparator);
+        bool first = true;
+        for (const std::string& uuid : itemsOf(row)) {
+            const PlainRow* item = _view.row("setlist_item", uuid);
+            if (item == nullptr) return std::nullopt;
+            std::optional<std::string> itemKey;
+            if (const std::string* score = textField(*item, "score")) {
+                itemKey = std::string(canonScore(*score));
+            } else {
+                itemKey = nonSongItemKey(item->field("kind"), item->field("label"));
+            }
+            if (!itemKey) return std::nullopt;
+            if (!first) key.push_back(kItemSeparator);
+            first = false;
+            key += *itemKey;
+        }
+        return key;
+    }
+
+    SnapshotIndex _view;
+    const std::unordered_set<std::string>& _others;
+    const std::string& _self;
+    const RowOrigins& _origins;
+    std::map<std::string_view, UuidViewMap> _merges;
+};
+
+}  // namespace
+
+RowOrigins rowOrigins(const SyncState& state) {
+    RowOrigins origins;
+    origins.reserve(state.size());
+    for (const auto& [id, row] : state.rows()) {
+        const Hlc* oldest = nullptr;
+        for (const auto& [name, reg] : row->fields()) {
+            if (oldest == nullptr || reg.hlc() < *oldest) oldest = &reg.hlc();
+        }
+        for (const ContentHead& head : row->heads()) {
+            if (oldest == nullptr || head.hlc() < *oldest) oldest = &head.hlc();
+        }
+        if (oldest != nullptr) origins.appendNew(id, oldest->sharedNode());
+    }
+    return origins;
+}
+
+const std::vector<std::string_view>& TwinMergePlan::kindOrder() {
+    static const std::vector<std::string_view> order = {"collection", "tag", "setlist_tag", "song", "score", "setlist"};
+    return order;
+}
+
+TwinMergePlan::TwinMergePlan(std::vector<std::pair<std::string, UuidRenames>> merges)
+    : _merges(std::move(merges), kindOrder()) {}
+
+const TwinMergePlan& TwinMergePlan::empty() {
+    static const TwinMergePlan plan;
+    return plan;
+}
+
+JoinSummary TwinMergePlan::summary() const {
+    return JoinSummary{_merges.count("song"), _merges.count("score"), _merges.count("tag") + _merges.count("setlist_tag"),
+                       _merges.count("collection"), _merges.count("setlist")};
+}
+
+std::string TwinMergePlan::toString() const { return "TwinMergePlan(" + summary().toString() + ")"; }
+
+TwinMergePlan planTwinMerge(const LibrarySnapshot& view, const std::set<std::string>& twinNodes,
+                            const std::string& selfNode, const RowOrigins& origins) {
+    std::unordered_set<std::string> others;
+    for (const std::string& node : twinNodes) {
+        if (node != selfNode) others.insert(node);
+    }
+    if (others.empty()) return TwinMergePlan::empty();
+    return TwinPlanner(view, others, selfNode, origins).plan();
+}
+
+}  // namespace bramet

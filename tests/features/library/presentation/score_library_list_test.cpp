@@ -1,0 +1,137 @@
+#include "features/library/presentation/score_library_list.hpp"
+
+#include <gtest/gtest.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <filesystem>
+
+#include "core/presentation/widgets/gtk_test_support.hpp"
+#include "core/theme/app_fonts.hpp"
+#include "core/theme/theme_controller.hpp"
+#include "core/utils/asset_bundle.hpp"
+#include "support/main_loop_pump.hpp"
+
+namespace bramet {
+namespace {
+
+LibraryList generated(int count) {
+    static const char* words[] = {"River", "Morning", "Lantern", "Harbour", "Winter", "Copper", "Meadow", "Signal",
+                                  "Éclair", "9 to 5", "Quiet", "Northern"};
+    static const char* keys[] = {"C", "G", "D", "Am", "Em", "F", "Bb", ""};
+    auto out = std::make_shared<std::vector<Score>>();
+    for (int i = 0; i < count; ++i) {
+        out->push_back(Score({.uuid = "v" + std::to_string(i),
+                              .title = std::string(words[i % 12]) + " " + std::to_string(i),
+                              .artist = i % 5 == 0 ? std::nullopt : std::optional<std::string>("Artist " + std::to_string(i % 7)),
+                              .musicalKey = std::string(keys[i % 8]),
+                              .content = UnloadedContent{},
+                              .tagIds = {i % 3 == 0 ? "t1" : "t2"},
+                              .bookletNumber = std::to_string(i + 1)}));
+    }
+    return out;
+}
+
+std::filesystem::path shots() {
+    const char* build = std::getenv("BRAMET_BINARY_DIR");
+    auto dir = std::filesystem::path(build ? build : ".") / "screenshots";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct Shown {
+    Gtk::OffscreenWindow window;
+    ScoreLibraryList list;
+    // The window's own colours (background, header, labels) come from the
+    // theme's CSS, as in the app: a dark painter on a light window would
+    // hide exactly the faults a dark screenshot is there to show.
+    ThemeController theme{Gdk::Screen::get_default()};
+    Shown(int width, LibraryListInputs inputs) {
+        const bool dark = inputs.theme && inputs.theme->isDark();
+        theme.apply({.mode = dark ? AppThemeMode::dark : AppThemeMode::light});
+        registerAppFonts(FileAssetBundle().assetsDir() / "fonts");  // the icon font
+        window.set_default_size(width, 700);
+        window.add(list);
+        list.setInputs(std::move(inputs));
+        window.show_all();
+        test::pumpMainContextUntil(nullptr, [&] { return list.list().viewportHeight() > 1; }, 5);
+        test::pumpPending();
+    }
+    void save(const std::string& name) { window.get_pixbuf()->save((shots() / (name + ".png")).string(), "png"); }
+};
+
+LibraryListInputs inputs(const std::string& locale, bool dark, int count = 500) {
+    LibraryListInputs in;
+    in.songs = generated(count);
+    in.collectionName = "My scores";
+    in.localeName = locale;
+    in.tags = std::make_shared<const std::vector<Tag>>(std::vector<Tag>{{"t1", "Gospel", 3}, {"t2", "Live", 8}});
+    in.theme = AppTheme::theme({.brightness = dark ? Brightness::dark : Brightness::light});
+    return in;
+}
+
+TEST(ScoreLibraryList, ViewBeforeAnyInputsIsEmpty) {
+    // The home page asks for the view while it is still being built.
+    BRAMET_REQUIRE_GTK();
+    ScoreLibraryList list;
+    EXPECT_EQ(list.view().rowCount(), 0u);
+    EXPECT_TRUE(list.view().sorted.empty());
+    EXPECT_EQ(list.view().collectionSize, 0u);
+}
+
+TEST(ScoreLibraryList, RowsOpenToggleAndTheRailJumps) {
+    BRAMET_REQUIRE_GTK();
+    Shown shown(480, inputs("en", false));
+    auto& list = shown.list;
+    EXPECT_EQ(list.list().rowCount(), 501u);  // and the footer
+    std::vector<std::string> opened, toggled;
+    list.signalOpen().connect([&](const Score&, const std::string& uuid) { opened.push_back(uuid); });
+    list.signalToggle().connect([&](const std::string& uuid) { toggled.push_back(uuid); });
+    test::click(list.list(), 100, 30);
+    test::pumpPending();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), list.view().sorted.front().uuid());
+    test::click(list.list(), 100, 30, 3);  // a right click selects
+    test::pumpPending();
+    EXPECT_EQ(toggled, std::vector<std::string>{list.view().sorted.front().uuid()});
+
+    list.rail().rail().pressAt(19 * AlphabetRail::kCellHeight + 1);  // "S"
+    EXPECT_TRUE(list.bubble().get_visible());
+    EXPECT_EQ(list.bubble().get_text(), "S");
+    EXPECT_GT(list.list().offset(), 0);
+    list.rail().rail().release();
+    EXPECT_FALSE(list.bubble().get_visible());
+    shown.save("library_list_en_light_narrow");
+}
+
+TEST(ScoreLibraryList, StatesAndScreenshots) {
+    BRAMET_REQUIRE_GTK();
+    {
+        Shown wide(1100, inputs("es", true));
+        wide.save("library_list_es_dark_wide");
+    }
+    {
+        auto in = inputs("it", false);
+        in.numbered = true;
+        in.sortBy = "number";
+        Shown numbered(480, in);
+        EXPECT_FALSE(numbered.list.rail().get_visible());
+        numbered.save("library_list_it_light_numbered");
+    }
+    {
+        auto in = inputs("en", false);
+        in.filters.keys = {11};  // B: nothing in the generated keys
+        Shown none(480, in);
+        none.save("library_list_en_light_nomatch");
+        in.filters.keys = {7};
+        Shown some(480, in);
+        EXPECT_EQ(some.list.view().sorted.size(), 63u);
+        EXPECT_EQ(some.list.list().rowCount(), 63u);  // no footer while filtered
+    }
+    {
+        Shown empty(480, inputs("en", true, 0));
+        empty.save("library_list_en_dark_empty");
+    }
+}
+
+}  // namespace
+}  // namespace bramet

@@ -1,0 +1,301 @@
+#include "support/settings_test_fixture.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+TEST_F(SettingsScreensTest, EveryRowOfTheHubLeadsToItsPage) {
+    start();
+    openHubFromHome();
+    ASSERT_TRUE(has("settings_view"));
+    auto* placeholder = findNamed<Gtk::Widget>(root(), "placeholder_page");
+    EXPECT_FALSE(placeholder && placeholder->get_mapped()) << "the hub, not its stand-in";
+    EXPECT_EQ(title(), "Settings");
+    shoot("hub_narrow");
+    struct Row {
+        const char* key;
+        const char* path;
+        bool chevron;
+    };
+    const Row rows[] = {
+        {"settings-general", "/settings/appearance", true},  {"settings-customization", "/settings/customization", true},
+        {"settings-language", "/settings/language", true},   {"settings-pedal", "/settings/pedal", true},
+        {"settings-folders", "/settings/folders", true},     {"settings-backup", "/settings/backup", true},
+        {"settings-about", "/settings/about", true},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(named<GroupedTile>(row.key).hasChevron(), row.chevron) << row.key;
+        tapRow(row.key);
+        EXPECT_EQ(router().location(), row.path) << row.key;
+        router().back();
+        settle();
+        ASSERT_EQ(router().location(), "/settings") << row.key;
+    }
+    EXPECT_FALSE(named<GroupedTile>("settings-feedback").hasChevron());
+    EXPECT_FALSE(named<GroupedTile>("settings-reset-hints").hasChevron());
+    EXPECT_EQ(rowText("settings-backup", "tile_subtitle"), "Only on this device");
+    EXPECT_EQ(rowText("settings-language", "tile_subtitle"), "System");
+}
+
+TEST_F(SettingsScreensTest, BackupSubtitleFollowsTheSyncStateWithoutReopening) {
+    start();
+    openHubFromHome();
+    const DateTime now = DateTime::nowLocal();
+    *scope().share(syncClockProvider) = [now] { return now; };
+    scope().get(syncControllerProvider).replace(SyncUiState{
+        .enabled = true, .loaded = true, .hasPermission = true,
+        .lastOkAt = DateTime::local(now.instant() - std::chrono::minutes(5))});
+    EXPECT_EQ(rowText("settings-backup", "tile_subtitle"), "Synced · 5 min ago");
+}
+
+TEST_F(SettingsScreensTest, LanguageSubtitleAndSelectionRules) {
+    AppLocalizationsEn en;
+    AppLocalizationsIt it;
+    AppLocalizationsEs es;
+    struct Case {
+        const AppLocalizations* l10n;
+        std::optional<std::string> code;
+        const char* subtitle;
+        const char* selected;  // the key of the one selected row, or "" for none
+    };
+    const Case cases[] = {
+        {&en, std::nullopt, "System", "language_system"}, {&it, std::nullopt, "Sistema", "language_system"},
+        {&es, std::nullopt, "Sistema", "language_system"}, {&en, "it", "Italiano", "language_it"},
+        {&it, "es", "Español", "language_es"},             {&es, "en", "English", "language_en"},
+        {&en, "fr", "English", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(languageRowSubtitle(*c.l10n, c.code), c.subtitle);
+        std::string selected;
+        for (const auto& option : languageOptions(*c.l10n)) {
+            if (isSelectedLanguage(option.code, c.code)) selected += option.key;
+        }
+        EXPECT_EQ(selected, c.selected) << c.subtitle;
+    }
+}
+
+TEST_F(SettingsScreensTest, ChoosingALanguageRelabelsTheOpenScreenAndTheHub) {
+    start();
+    openHubFromHome();
+    tapRow("settings-language");
+    ASSERT_TRUE(has("settings_language_view"));
+    EXPECT_TRUE(named<Gtk::Button>("language_system").get_style_context()->has_class("selected"));
+    shoot("language_narrow");
+    named<Gtk::Button>("language_it").clicked();
+    settle();
+    EXPECT_EQ(settings().state().get().value()->localeCode, std::optional<std::string>("it"));
+    EXPECT_EQ(title(), "Lingua");
+    auto* system = findNamed<Gtk::Label>(named<Gtk::Button>("language_system"), "language_label");
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->get_text(), "Sistema");
+    EXPECT_TRUE(named<Gtk::Button>("language_it").get_style_context()->has_class("selected"));
+    shoot("language_it");
+    router().back();
+    settle();
+    EXPECT_EQ(title(), "Impostazioni");
+    EXPECT_EQ(rowText("settings-language", "tile_subtitle"), "Italiano");
+    EXPECT_EQ(rowText("settings-language", "tile_title"), "Lingua");
+
+    // A code the app does not offer selects no row; a tap replaces it.
+    settings().updateLocaleCode("fr");
+    tapRow("settings-language");
+    for (const char* key : {"language_system", "language_en", "language_es", "language_it"}) {
+        EXPECT_FALSE(named<Gtk::Button>(key).get_style_context()->has_class("selected")) << key;
+    }
+    named<Gtk::Button>("language_system").clicked();
+    settle();
+    EXPECT_EQ(settings().state().get().value()->localeCode, std::nullopt);
+}
+
+TEST_F(SettingsScreensTest, ResettingHintsTwiceShowsTwoBarsAndAClosedHubNone) {
+    start();
+    openHubFromHome();
+    tapRow("settings-reset-hints");
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), "Hints reset: you'll see them when you open a score");
+    EXPECT_EQ(hintsLeft(), 0);
+    shoot("hub_hints_reset");
+    preferences->setBool("score_gesture_coaching_v1", true);
+    tapRow("settings-reset-hints");
+    ASSERT_TRUE(waitFor([&] { return scope().get(snackBarHostProvider).queued() == 1; }));
+    EXPECT_EQ(hintsLeft(), 0);
+    scope().get(snackBarHostProvider).current()->close();
+    ASSERT_TRUE(waitFor([&] { return !snack().empty() || scope().get(snackBarHostProvider).queued() == 0; }));
+    if (auto bar = scope().get(snackBarHostProvider).current()) bar->close();
+    settle();
+
+    // The hub closes before the reset ends: the flags go, no bar shows.
+    for (const char* key : kHintKeys) preferences->setBool(key, true);
+    auto* view = findType<SettingsView>(root());
+    ASSERT_NE(view, nullptr);
+    view->resetGestureHints();
+    router().back();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return hintsLeft() == 0; }));
+    settle();
+    EXPECT_EQ(snack(), "");
+    EXPECT_EQ(scope().get(snackBarHostProvider).queued(), 0u);
+}
+
+TEST_F(SettingsScreensTest, AStoreFailureDuringTheResetIsShownAndTheOtherHintsStillGo) {
+    auto store = std::make_shared<FailingRemoveStore>();
+    start({}, store);
+    openHubFromHome();
+    tapRow("settings-reset-hints");
+    ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
+    EXPECT_EQ(snack(), "Error: disk full");
+    EXPECT_EQ(hintsLeft(), 1);
+}
+
+TEST_F(SettingsScreensTest, FeedbackFormRulesAndNoChannel) {
+    start();
+    openHubFromHome();
+    tapRow("settings-feedback");
+    ASSERT_TRUE(has("feedback_sheet"));
+    EXPECT_EQ(sheet().kind(), FeedbackKind::bug);
+    EXPECT_TRUE(named<Gtk::ToggleButton>("feedback_kind_bug").get_active());
+    auto& send = named<Gtk::Button>("feedback_send");
+    auto& email = named<Gtk::Revealer>("feedback_email_revealer");
+    shoot("feedback_bug_narrow");
+
+    struct Case {
+        const char* text;
+        bool sendable;
+    };
+    const Case cases[] = {{"", false}, {"    ", false}, {"\n \t", false}, {"x", true}, {"  The app froze  ", true}};
+    for (const auto& c : cases) {
+        type(c.text);
+        EXPECT_EQ(send.get_sensitive(), c.sendable) << "[" << c.text << "]";
+        EXPECT_EQ(email.get_reveal_child(), c.sendable) << "[" << c.text << "]";
+    }
+
+    struct Kind {
+        const char* key;
+        FeedbackKind kind;
+        const char* label;
+    };
+    const Kind kinds[] = {{"feedback_kind_idea", FeedbackKind::idea, "Your idea"},
+                          {"feedback_kind_translation", FeedbackKind::translation, "The translation"},
+                          {"feedback_kind_bug", FeedbackKind::bug, "What happened"}};
+    for (const auto& k : kinds) {
+        named<Gtk::ToggleButton>(k.key).clicked();
+        EXPECT_EQ(sheet().kind(), k.kind);
+        EXPECT_EQ(named<Gtk::Label>("field_label").get_text(), k.label);
+        if (k.kind == FeedbackKind::idea) shoot("feedback_idea_narrow");
+    }
+    send.clicked();
+    settle();
+    EXPECT_EQ(sheet().errorText(), std::optional<std::string>("The reporting channel is not available in this build."));
+    EXPECT_TRUE(named<Gtk::Widget>("feedback_error").get_visible());
+    EXPECT_FALSE(sheet().sending());
+    shoot("feedback_unavailable_narrow");
+    send.clicked();  // the same line each time; the texts stay
+    EXPECT_EQ(sheet().errorText(), std::optional<std::string>("The reporting channel is not available in this build."));
+    EXPECT_EQ(findType<Gtk::TextView>(named<LabeledTextField>("feedback_message"))->get_buffer()->get_text(),
+              "  The app froze  ");
+
+    // Esc closes it: nothing chosen, nothing sent.
+    scope().get(sheetHostProvider).handleEscape();
+    settle();
+    EXPECT_FALSE(has("feedback_sheet"));
+}
+
+TEST_F(SettingsScreensTest, TheTranslationCardOpensTheSheetOnTranslation) {
+    start();
+    openHubFromHome();
+    tapRow("settings-language");
+    named<Gtk::Button>("translation_help_write").clicked();
+    settle();
+    ASSERT_TRUE(has("feedback_sheet"));
+    EXPECT_EQ(sheet().kind(), FeedbackKind::translation);
+    EXPECT_TRUE(named<Gtk::ToggleButton>("feedback_kind_translation").get_active());
+    EXPECT_EQ(named<Gtk::Label>("field_label").get_text(), "The translation");
+    shoot("feedback_translation_narrow");
+}
+
+TEST_F(SettingsScreensTest, SendingToTheCollectorShowsTheCodeToCopy) {
+    FakeHttpServer collector;
+    collector.script("/session", {FakeReply::json(R"({"token":"t"})")});
+    collector.script("/feedback/a1b2c3d4-0000-4000-8000-000000000001", {FakeReply::json("{}")});
+    auto backend = std::make_shared<HttpFeedbackBackend>(std::make_shared<SoupHttpClient>(), collector.baseUrl());
+    auto service = std::make_shared<FeedbackService>(
+        backend, [] { return std::string("a1b2c3d4-0000-4000-8000-000000000001"); }, [] { return DateTime::nowLocal(); });
+    start({feedbackServiceProvider.overrideWithValue(service)});
+    wide();
+    settings().updateThemeMode(AppThemeMode::dark);
+    openHubFromHome();
+    shoot("hub_wide_dark");
+    tapRow("settings-feedback");
+    type("Chords overlap");
+    named<LabeledTextField>("feedback_email").setText(" me@example.org ");
+    shoot("feedback_wide_dark");
+    named<Gtk::Button>("feedback_send").clicked();
+    ASSERT_TRUE(waitFor([&] { return has("feedback_confirmation"); }));
+    EXPECT_EQ(named<Gtk::Label>("feedback_report_code").get_text(), "a1b2c3d4");
+    ASSERT_EQ(collector.countFor("/feedback/a1b2c3d4-0000-4000-8000-000000000001"), 1);
+    const auto& put = collector.requests().back();
+    EXPECT_NE(put.body.find(R"("contactEmail":"me@example.org")"), std::string::npos);
+    EXPECT_NE(put.body.find(R"("deviceModel":"linux desktop")"), std::string::npos);
+    shoot("feedback_received_wide_dark");
+
+    named<Gtk::Button>("feedback_copy").clicked();
+    EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "a1b2c3d4");
+    EXPECT_TRUE(sheet().showsCopied());
+    named<Gtk::Button>("feedback_close").clicked();
+    settle();
+    EXPECT_FALSE(has("feedback_sheet"));
+}
+
+TEST_F(SettingsScreensTest, AFailedSendKeepsTheTextsAndSaysSo) {
+    FakeHttpServer collector;
+    collector.script("/session", {FakeReply::json(R"({"token":"t"})")});
+    auto backend = std::make_shared<HttpFeedbackBackend>(std::make_shared<SoupHttpClient>(), collector.baseUrl());
+    auto service = std::make_shared<FeedbackService>(backend, [] { return std::string("b0000000-0000-4000-8000-000000000002"); },
+                                                     [] { return DateTime::nowLocal(); });
+    collector.script("/feedback/b0000000-0000-4000-8000-000000000002", {FakeReply::withStatus(500)});
+    start({feedbackServiceProvider.overrideWithValue(service)});
+    settings().updateLocaleCode("es");
+    openHubFromHome();
+    shoot("hub_es");
+    tapRow("settings-feedback");
+    type("Se cuelga");
+    named<Gtk::Button>("feedback_send").clicked();
+    ASSERT_TRUE(waitFor([&] { return sheet().errorText().has_value(); }));
+    EXPECT_EQ(*sheet().errorText(), "No he podido enviarlo. Comprueba la conexión y vuelve a intentarlo.");
+    EXPECT_TRUE(named<Gtk::Button>("feedback_send").get_sensitive());
+    EXPECT_EQ(findType<Gtk::TextView>(named<LabeledTextField>("feedback_message"))->get_buffer()->get_text(), "Se cuelga");
+    shoot("feedback_error_es");
+}
+
+}  // namespace
+}  // namespace bramet::settings_test
+
+namespace bramet::settings_test {
+namespace {
+
+TEST_F(SettingsScreensTest, ArrowKeysWalkTheHubRowsAndEnterOpens) {
+    start();
+    openHubFromHome();
+    auto rowButton = [&](const std::string& key) { return findNamed<Gtk::Button>(named<GroupedTile>(key), "tile"); };
+    auto* general = rowButton("settings-general");
+    ASSERT_NE(general, nullptr);
+    general->grab_focus();
+    ASSERT_TRUE(general->is_focus());
+    auto key = [&](Gtk::Widget& focused, guint keyval) {
+        GdkEventKey event = test::keyEvent(keyval);
+        event.window = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
+        focused.event(reinterpret_cast<GdkEvent*>(&event));
+        settle();
+    };
+    key(*general, GDK_KEY_Down);
+    auto* customization = rowButton("settings-customization");
+    ASSERT_NE(customization, nullptr);
+    EXPECT_TRUE(customization->is_focus());
+    key(*customization, GDK_KEY_Up);
+    EXPECT_TRUE(general->is_focus());
+    general->clicked();  // what Enter does on the focused row
+    settle();
+    EXPECT_EQ(router().location(), "/settings/appearance");
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

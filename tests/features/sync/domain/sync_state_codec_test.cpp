@@ -1,0 +1,235 @@
+// State files and stored rows: the one text of a state, and the refusal of
+// every kind of damaged file with its message.
+
+#include "features/sync/domain/sync_state_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include "features/sync/domain/json_reader.hpp"
+#include "features/sync/domain/sync_errors.hpp"
+
+namespace bramet {
+namespace {
+
+
+std::string fileWithRows(const std::string& rows) { return R"({"format":1,"rows":[)" + rows + "]}"; }
+std::string rowText(const std::string& body, const std::string& uuid = "u1") {
+    return R"({"kind":"song","uuid":")" + uuid + R"(",)" + body + "}";
+}
+
+TEST(SyncStateCodec, EncodesARowCanonically) {
+    const SyncRow row({{"title", Reg("T", Hlc(5, 0, "d"))}, {"bpm", Reg(120.0, Hlc(6, 1, "d"))}},
+                      {ContentHead("r2", "k2", {"z", "a"}, Hlc(7, 0, "d")), ContentHead("r1", "k1", {}, Hlc(6, 0, "d"))},
+                      {"q", "b"});
+    const std::string text = SyncStateCodec::encodeRow(RowId("score", "v"), row);
+    EXPECT_EQ(text,
+              R"({"absorbed":["b","q"],"fields":{"bpm":{"hlc":"0000000000006-00001-d","value":120},)"
+              R"("title":{"hlc":"0000000000005-00000-d","value":"T"}},"heads":[)"
+              R"({"ancestors":[],"content":"k1","hlc":"0000000000006-00000-d","rev":"r1"},)"
+              R"({"ancestors":["a","z"],"content":"k2","hlc":"0000000000007-00000-d","rev":"r2"}],)"
+              R"("kind":"score","uuid":"v"})");
+    // Heads and ancestors in any order give the same text.
+    const SyncRow reordered({{"bpm", Reg(120, Hlc(6, 1, "d"))}, {"title", Reg("T", Hlc(5, 0, "d"))}},
+                            {ContentHead("r1", "k1", {}, Hlc(6, 0, "d")), ContentHead("r2", "k2", {"a", "z"}, Hlc(7, 0, "d"))},
+                            {"b", "q"});
+    EXPECT_EQ(SyncStateCodec::encodeRow(RowId("score", "v"), reordered), text);
+    const auto [id, decoded] = SyncStateCodec::decodeRow(text);
+    EXPECT_EQ(id, RowId("score", "v"));
+    EXPECT_EQ(decoded, row);
+}
+
+TEST(SyncStateCodec, AssemblesHeaders) {
+    EXPECT_EQ(SyncStateCodec::assemble({}, std::nullopt, {}), R"({"format":1,"rows":[]})");
+    const ForgottenMap forgotten = {{"dev2", ForgottenEntry(true, Hlc(9, 0, "dev1"), "dev1", "Tablet")}};
+    const std::string text = SyncStateCodec::assemble({"{\"r\":1}", "{\"r\":2}"},
+                                                      SyncDeviceInfo("Laptop", SyncDeviceKind::computer), forgotten);
+    EXPECT_EQ(text,
+              R"({"device":{"kind":"computer","name":"Laptop"},"forgotten":{"dev2":{"by":"dev1",)"
+              R"("hlc":"0000000000009-00000-dev1","name":"Tablet","on":true}},"format":1,"rows":[{"r":1},{"r":2}]})");
+    EXPECT_EQ(text, canonicalJsonEncode(parseSyncJson(text)));
+}
+
+TEST(SyncStateCodec, RoundTripsAStateWithDeviceAndForgotten) {
+    const SyncState state({{RowId("song", "b"), std::make_shared<const SyncRow>(SyncRow({{"t", Reg(nullptr, Hlc(1, 0, "n"))}}))},
+                           {RowId("score", "a"), std::make_shared<const SyncRow>(SyncRow({}, {ContentHead("r", "k", {}, Hlc(2, 0, "n"))}))},
+                           {RowId("alien_kind", "x"), SyncRow::empty()}});
+    const ForgottenMap forgotten = {{"z", ForgottenEntry(false, Hlc(3, 0, "n"), "n")}};
+    const std::string text = SyncStateCodec::encode(state, SyncDeviceInfo("P", SyncDeviceKind::tablet), forgotten);
+    const DecodedSyncState decoded = SyncStateCodec::decodeWithDevice(text);
+    EXPECT_EQ(decoded.state, state);
+    // Rows come in file order: sorted by kind, then uuid.
+    EXPECT_EQ(decoded.state.rows()[0].first.kind(), "alien_kind");
+    EXPECT_EQ(decoded.state.rows()[1].first.kind(), "score");
+    ASSERT_TRUE(decoded.device);
+    EXPECT_EQ(*decoded.device, SyncDeviceInfo("P", SyncDeviceKind::tablet));
+    EXPECT_EQ(decoded.forgotten, forgotten);
+    EXPECT_EQ(SyncStateCodec::encode(decoded.state, decoded.device, decoded.forgotten), text);
+}
+
+TEST(SyncStateCodec, KeepsLoneSurrogatesAndNulCharacters) {
+    const std::string text = fileWithRows(rowText(
+        R"("fields":{"t\u0000":{"hlc":"0000000000005-00000-d\ud800","value":"a\u0000\udc00b\ud83d\ude00"}},"heads":[])"));
+    const SyncState state = SyncStateCodec::decode(text);
+    const SyncRow& row = **state.find(RowId("song", "u1"));
+    ASSERT_EQ(row.fields().size(), 1u);
+    EXPECT_EQ(row.fields()[0].first, std::string("t\0", 2));
+    EXPECT_EQ(row.fields()[0].second.hlc().node(), "d\xED\xA0\x80");
+    EXPECT_EQ(row.fields()[0].second.value().asString(), std::string("a\0\xED\xB0\x80" "b\xF0\x9F\x98\x80", 10));
+    EXPECT_EQ(SyncStateCodec::encode(state),
+              fileWithRows(R"({"absorbed":[],"fields":{"t\u0000":{"hlc":"0000000000005-00000-d\ud800",)"
+                           R"("value":"a\u0000\udc00b)" "\xF0\x9F\x98\x80" R"("}},"heads":[],"kind":"song","uuid":"u1"})"));
+}
+
+TEST(SyncStateCodec, RefusesDamagedFiles) {
+    const std::string okRow = rowText(R"("fields":{},"heads":[])");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a list at the root", "[]", "la radice non è un oggetto"},
+        {"format missing", R"({"rows":[]})", "format mancante o non valido"},
+        {"format 1.0", R"({"format":1.0,"rows":[]})", "format mancante o non valido"},
+        {"format 0", R"({"format":0,"rows":[]})", "format mancante o non valido"},
+        {"format as text", R"({"format":"1","rows":[]})", "format mancante o non valido"},
+        {"rows missing", R"({"format":1})", "rows non è una lista"},
+        {"rows an object", R"({"format":1,"rows":{}})", "rows non è una lista"},
+        {"row not an object", fileWithRows("3"), "riga non valida"},
+        {"kind not a text", fileWithRows(R"({"kind":1,"uuid":"u","fields":{},"heads":[]})"), "kind non è una stringa"},
+        {"uuid missing", fileWithRows(R"({"kind":"song","fields":{},"heads":[]})"), "uuid non è una stringa"},
+        {"repeated row", fileWithRows(okRow + "," + okRow), "riga ripetuta"},
+        {"fields a list", fileWithRows(rowText(R"("fields":[],"heads":[])")), "fields non è un oggetto"},
+        {"heads missing", fileWithRows(rowText(R"("fields":{})")), "heads non è una lista"},
+        {"field without value", fileWithRows(rowText(R"("fields":{"t":{"hlc":"0000000000005-00000-d"}},"heads":[])")),
+         "campo non valido"},
+        {"field hlc a number", fileWithRows(rowText(R"("fields":{"t":{"hlc":5,"value":1}},"heads":[])")),
+         "hlc non è una stringa"},
+        {"field hlc malformed", fileWithRows(rowText(R"("fields":{"t":{"hlc":"5-0-d","value":1}},"heads":[])")),
+         "Hlc non valido"},
+        {"infinite value", fileWithRows(rowText(R"("fields":{"t":{"hlc":"0000000000005-00000-d","value":[1e400]}},"heads":[])")),
+         "valore non valido: numero non finito"},
+        {"head not an object", fileWithRows(rowText(R"("fields":{},"heads":["x"])")), "head non valido"},
+        {"rev a number", fileWithRows(rowText(R"("fields":{},"heads":[{"rev":1,"content":"k","ancestors":[],"hlc":"0000000000005-00000-d"}])")),
+         "rev non è una stringa"},
+        {"content missing", fileWithRows(rowText(R"("fields":{},"heads":[{"rev":"r","ancestors":[],"hlc":"0000000000005-00000-d"}])")),
+         "content non è una stringa"},
+        {"ancestor a number", fileWithRows(rowText(R"("fields":{},"heads":[{"rev":"r","content":"k","ancestors":[1],"hlc":"0000000000005-00000-d"}])")),
+         "ancestors non è una lista di stringhe"},
+        {"head hlc missing", fileWithRows(rowText(R"("fields":{},"heads":[{"rev":"r","content":"k","ancestors":[]}])")),
+         "hlc non è una stringa"},
+        {"absorbed null", fileWithRows(rowText(R"("fields":{},"heads":[],"absorbed":null)")),
+         "absorbed non è una lista di stringhe"},
+        {"not JSON", "{\"format\":1,", "JSON non valido: fine inattesa del testo"},
+        {"invalid UTF-8", "{\"format\":1,\"rows\":[],\"x\":\"\xFF\"}", "JSON non valido: UTF-8 non valido"},
+        {"raw surrogate bytes", "{\"format\":1,\"rows\":[],\"x\":\"\xED\xA0\x80\"}", "JSON non valido: UTF-8 non valido"},
+        {"trailing text", R"({"format":1,"rows":[]} x)", "JSON non valido: testo dopo il valore"},
+    };
+    for (const Case& c : cases) {
+        try {
+            SyncStateCodec::decodeWithDevice(c.text);
+            ADD_FAILURE() << c.name << ": decoded";
+        } catch (const SyncFormatError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+    }
+}
+
+TEST(SyncStateCodec, SourcesNameTheFault) {
+    try {
+        SyncStateCodec::decode(fileWithRows(rowText(R"("fields":{},"heads":[])") + "," + rowText(R"("fields":{},"heads":[])")));
+        FAIL();
+    } catch (const SyncFormatError& e) {
+        EXPECT_EQ(e.source(), std::string("RowId(song, u1)"));
+    }
+    try {
+        SyncStateCodec::decode(R"({"format":"x","rows":[]})");
+        FAIL();
+    } catch (const SyncFormatError& e) {
+        EXPECT_EQ(e.source(), std::string("\"x\""));
+    }
+    try {
+        SyncStateCodec::decode(fileWithRows(rowText(R"("fields":{"title":{"hlc":"0000000000005-00000-d"}},"heads":[])")));
+        FAIL();
+    } catch (const SyncFormatError& e) {
+        EXPECT_EQ(e.source(), std::string("title"));
+    }
+}
+
+TEST(SyncStateCodec, NewerFormatIsRaisedBeforeAnythingElse) {
+    for (const std::string& text : {std::string(R"({"rows":[{"broken":true}],"format":2})"),
+                                    std::string(R"({"format":2})")}) {
+        try {
+            SyncStateCodec::decodeWithDevice(text);
+            FAIL();
+        } catch (const SyncFormatTooNewException& e) {
+            EXPECT_EQ(e.format(), 2);
+            EXPECT_EQ(e.newest(), 1);
+            EXPECT_STREQ(e.what(), "SyncFormatTooNewException: formato 2, supportato fino a 1");
+        }
+    }
+}
+
+TEST(SyncStateCodec, ReadsWhatTheFormatAllows) {
+    const std::string text = R"({"format":1,"extra":{"a":[1]},"device":{"name":"  ","kind":"tablet"},"forgotten":[],"rows":[)" +
+                             rowText(R"("fields":{"t":{"hlc":"0000000000005-00000-d","value":null,"x":1}},"heads":[],"more":0)") +
+                             "]}";
+    const DecodedSyncState decoded = SyncStateCodec::decodeWithDevice(text);
+    EXPECT_FALSE(decoded.device);
+    EXPECT_TRUE(decoded.forgotten.empty());
+    const SyncRow& row = **decoded.state.find(RowId("song", "u1"));
+    EXPECT_TRUE(row.field("t")->value().isNull());
+    EXPECT_TRUE(row.absorbed().empty());
+    // Integers beyond 64 bits read as doubles.
+    const SyncState big = SyncStateCodec::decode(
+        fileWithRows(rowText(R"("fields":{"n":{"hlc":"0000000000005-00000-d","value":123456789012345678901234}},"heads":[])")));
+    EXPECT_TRUE((*big.find(RowId("song", "u1")))->field("n")->value().isDouble());
+}
+
+TEST(SyncStateCodec, ARepeatedKeyCountsOnceWithItsLastValue) {
+    // As in any JSON map: the first place, the last value; the earlier,
+    // broken register is not looked at.
+    const std::string text = R"({"rows":[],"format":3,"format":1,"rows":[)" +
+                             rowText(R"("fields":{"t":5,"u":{"hlc":"0000000000001-00000-d","value":1},)"
+                                     R"("t":{"hlc":"0000000000005-00000-d","value":"x","value":"y"}},"heads":[])") +
+                             "]}";
+    const SyncState state = SyncStateCodec::decode(text);
+    const SyncRow& row = **state.find(RowId("song", "u1"));
+    ASSERT_EQ(row.fields().size(), 2u);
+    EXPECT_EQ(row.fields()[0].first, "t");
+    EXPECT_EQ(row.fields()[0].second.value().asString(), "y");
+    EXPECT_EQ(row.fields()[1].first, "u");
+}
+
+TEST(SyncStateCodec, DeepNestingIsAFormatError) {
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    const std::string inValue =
+        fileWithRows(rowText(R"("fields":{"t":{"hlc":"0000000000005-00000-d","value":)" + deep + "}},\"heads\":[]"));
+    for (const std::string& text : {deep, inValue}) {
+        try {
+            SyncStateCodec::decode(text);
+            FAIL();
+        } catch (const SyncFormatError& e) {
+            EXPECT_EQ(e.message(), "JSON non valido: annidamento oltre 256 livelli");
+        }
+    }
+    EXPECT_THROW(SyncStateCodec::decodeRow(deep), SyncFormatError);
+    // 256 levels in all still read.
+    const std::string deepest = std::string(256, '[') + std::string(256, ']');
+    EXPECT_NO_THROW(parseSyncJson(deepest));
+    EXPECT_THROW(parseSyncJson("[" + deepest + "]"), SyncFormatError);
+}
+
+TEST(SyncStateCodec, DecodeRowRefusesWhatIsNoRow) {
+    try {
+        SyncStateCodec::decodeRow("[1]");
+        FAIL();
+    } catch (const SyncFormatError& e) {
+        EXPECT_EQ(e.message(), "riga non valida");
+        EXPECT_EQ(e.source(), std::string("[1]"));
+    }
+    EXPECT_THROW(SyncStateCodec::decodeRow(R"({"kind":"k","uuid":1,"fields":{},"heads":[]})"), SyncFormatError);
+}
+
+}  // namespace
+}  // namespace bramet

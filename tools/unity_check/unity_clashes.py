@@ -32,6 +32,7 @@ import collections
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -61,7 +62,7 @@ def ctags(files):
             open(copy, "w").write(ATTRIBUTE_ONLY.sub(lambda m: " " * len(m.group(0)), text))
             copies[copy] = f
         out = subprocess.run(
-            ["ctags", "--languages=C++", "--language-force=C++", "--kinds-C++=+pAN", "--fields=+KZsSe",
+            [CTAGS, "--languages=C++", "--language-force=C++", "--kinds-C++=+pAN", "--fields=+KZsSe",
              "--extras=-q", "-o", "-", "-L", "-"],
             input="\n".join(copies), capture_output=True, text=True, check=True).stdout
     for line in out.splitlines():
@@ -175,23 +176,50 @@ def default_targets(root):
     targets = {
         "domain": folders("src/core/text", "src/core/logging", "src/core/utils", "src/core/domain",
                           "src/features/*/domain"),
-        "data": folders("src/core/data", "src/features/*/data"),
+        "data": folders("src/core/data", "src/features/*/data", "src/app/data"),
         # Everything else of src/ is the app library's.
-        "app": [d for d in folders("src/*", "src/core/*", "src/features/*/*")
-                if os.path.basename(d) not in ("core", "features", "domain", "data", "text", "logging", "utils")],
+        "app": [d for d in folders("src/*", "src/core/*", "src/features/*/*", "src/app/*")
+                if os.path.basename(d) not in ("core", "features", "app", "domain", "data", "text", "logging",
+                                               "utils")],
     }
     for d in sorted(folders("tests/core/*", "tests/features/*/*", "tests/app/*", "tests/runner", "tests/engine",
                             "tests/plugins", "tests/l10n")):
         targets[os.path.relpath(d, root)] = [d]
+    # The sync codec fuzzer's entry point is compiled into the sync model's tests.
+    sync_tests = os.path.join("tests", "features", "sync", "domain")
+    if sync_tests in targets:
+        targets[sync_tests] += folders("fuzz")
     return targets
 
 
+def universal_ctags():
+    """Debian's universal-ctags installs ctags-universal, and ctags only as
+    an alternative that another ctags may hold."""
+    for name in ("ctags-universal", "universal-ctags", "ctags"):
+        path = shutil.which(name)
+        if not path:
+            continue
+        version = subprocess.run([path, "--version"], capture_output=True, text=True).stdout
+        if "Universal Ctags" in version:
+            return path
+    return None
+
+
+CTAGS = None
+
+
 def main():
+    global CTAGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), "..", ".."))
     parser.add_argument("targets", nargs="*", help="NAME=FOLDER,FOLDER (globs below the root)")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
+    CTAGS = universal_ctags()
+    if CTAGS is None:
+        print("unity_clashes.py needs Universal Ctags (Debian package universal-ctags; "
+              "scripts/install_deps.sh installs it)", file=sys.stderr)
+        return 2
     if args.targets:
         targets = {}
         for t in args.targets:

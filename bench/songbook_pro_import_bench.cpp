@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "core/data/database_test_support.hpp"
 #include "core/utils/serial_worker.hpp"

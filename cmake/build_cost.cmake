@@ -9,12 +9,17 @@
 # Unity batches compile several files of a target as one, so the headers they
 # share are read (and their templates instantiated) once per batch. A file that
 # cannot share a batch is fixed at the cause where possible; otherwise it is
-# left out by its file name (bramet_unity_exclude), which survives a move.
+# left out by its file name (BRAMET_UNITY_EXCLUDED below), which survives a move.
 
 option(BRAMET_PRECOMPILED_HEADERS "Precompile the heavy headers of each target" ON)
 option(BRAMET_UNITY_BUILD "Compile the sources of a target in batches" ON)
+# Measured on sample windows of the sources (CPU of the batches against the
+# files compiled alone, precompiled headers in both): the app library's 4: 70 %,
+# 8: 50-65 %, 16: 45-63 %; 32 domain tests in batches of 8: 82 s, 16: 67 s,
+# 32: 63 s. A batch of 8 keeps a touched screen's rebuild short; the tests,
+# which nobody rebuilds one by one, take 16.
 set(BRAMET_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a unity batch in the libraries")
-set(BRAMET_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a unity batch in the test binaries")
+set(BRAMET_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Files of a unity batch in the test binaries")
 # Test code may be optimised less than the library it checks: the library's
 # flags stay as the build type sets them.
 set(BRAMET_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the tests' own code (empty: the build type's)")
@@ -34,8 +39,9 @@ set(BRAMET_PCH_STANDARD
 # Plain C++ layers: no GTK or GLib here.
 set(BRAMET_PCH_DOMAIN ${BRAMET_PCH_STANDARD} <nlohmann/json.hpp> <fmt/format.h>)
 # Not nlohmann-json: a file that includes it instantiates its parser whether
-# it reads JSON or not (about 2 s, precompiled or not), which a unity batch
-# pays once but each file of the app library would pay on its own.
+# it reads JSON or not (about 2 s, precompiled or not). A batch of the plain
+# layers or the tests pays that once; most app files never include it, and
+# the app's screens compile alone.
 set(BRAMET_PCH_APP ${BRAMET_PCH_STANDARD} <fmt/format.h> <glibmm.h> <giomm.h> <gtkmm.h> <sigc++/sigc++.h>)
 set(BRAMET_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
@@ -46,14 +52,17 @@ function(bramet_precompile target)
   endif()
 endfunction()
 
-# bramet_unity(<target> [<batch size>]): compile the target in unity batches.
+# bramet_unity(<target> [SIZE <batch size>] [ALONE <file name regex>]):
+# compile the target in unity batches; files whose name matches ALONE compile
+# on their own.
 function(bramet_unity target)
   if(NOT BRAMET_UNITY_BUILD)
     return()
   endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SIZE;ALONE" "")
   set(size ${BRAMET_UNITY_BATCH_SIZE})
-  if(ARGC GREATER 1)
-    set(size ${ARGV1})
+  if(arg_SIZE)
+    set(size ${arg_SIZE})
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
     UNITY_BUILD_BATCH_SIZE ${size})
@@ -64,12 +73,17 @@ function(bramet_unity target)
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     get_filename_component(name "${source}" NAME)
-    if(name IN_LIST BRAMET_UNITY_EXCLUDED)
+    if(name IN_LIST BRAMET_UNITY_EXCLUDED OR (arg_ALONE AND name MATCHES "${arg_ALONE}"))
       set_source_files_properties(${source} TARGET_DIRECTORY ${target}
         PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
 endfunction()
+
+# The app library's screens compile alone: a change to one costs its own
+# compile and the library's link, not a batch's (on a busy machine the batch
+# of 8 that held the backup screen took 56 s of one core, the screen alone 21).
+set(BRAMET_UNITY_ALONE_SCREENS "_(view|page|screen|route|sheet)\\.cpp$")
 
 # Files that compile alone, by file name, each with its reason. Files with
 # definitions or options of their own (the version, the build's settings) are
@@ -80,7 +94,21 @@ set(BRAMET_UNITY_EXCLUDED
   # archives takes it from the runner's, and would get the copy of a domain
   # batch too, with the batch's other files, which then clash with it.
   app_data_directory.cpp
+  # Include X11's headers, whose macros (None, Status, Bool, ...) would reach
+  # the later files of a batch.
+  interactive_viewer_gui_test.cpp
+  runner_program_test.cpp
 )
+
+# A batch of GUI tests takes up to about 2 GB to compile: on a machine with
+# many cores and little memory per core, fewer of them run at once than the
+# build's jobs (Ninja only).
+cmake_host_system_information(RESULT BRAMET_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR BRAMET_TEST_COMPILE_JOBS "${BRAMET_MEMORY_MB} / 2048")
+if(BRAMET_TEST_COMPILE_JOBS LESS 1)
+  set(BRAMET_TEST_COMPILE_JOBS 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS bramet_test_compile=${BRAMET_TEST_COMPILE_JOBS})
 
 # The test binaries share one precompiled header per kind instead of each
 # building its own: a target that holds it, compiled with the test binaries'
@@ -103,11 +131,12 @@ endfunction()
 # shared precompiled header and unity batches.
 function(bramet_test_build_cost target holder)
   bramet_test_code(${target})
+  set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE bramet_test_compile)
   if(BRAMET_PRECOMPILED_HEADERS AND TARGET ${holder})
     target_precompile_headers(${target} REUSE_FROM ${holder})
     # Precompiled, gtest's macros no longer count as a system header's, and
     # GCC flags the else of an assertion written under an if without braces.
     target_compile_options(${target} PRIVATE -Wno-dangling-else)
   endif()
-  bramet_unity(${target} ${BRAMET_TEST_UNITY_BATCH_SIZE})
+  bramet_unity(${target} SIZE ${BRAMET_TEST_UNITY_BATCH_SIZE})
 endfunction()

@@ -13,7 +13,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
   libgtest-dev libgmock-dev libbenchmark-dev \
   fonts-opendyslexic fonts-jetbrains-mono \
-  libx11-dev libxtst-dev xvfb xauth dbus gnome-keyring imagemagick poppler-utils zip unzip"
+  libx11-dev libxtst-dev xvfb xauth dbus gnome-keyring imagemagick poppler-utils zip unzip \
+  python3 universal-ctags"
 
 missing=""
 for p in $PACKAGES; do

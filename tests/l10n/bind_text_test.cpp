@@ -20,17 +20,17 @@ protected:
     }
 };
 
-std::string libraryText(const AppLocalizations& l10n) { return pick(l10n, {"Library", "Biblioteca", "Libreria"}); }
+std::string libraryLabelText(const AppLocalizations& l10n) { return pick(l10n, {"Library", "Biblioteca", "Libreria"}); }
 
 TEST_F(BindTextTest, LabelsFollowTheLanguageAndOnlyRelabelOnARealSwitch) {
     AppMessages messages("en");
     Gtk::Label label;
     Gtk::Button button;
     int relabels = 0;
-    bindText(label, messages, libraryText);
+    bindText(label, messages, libraryLabelText);
     bindText(button, messages, [&](const AppLocalizations& l10n) {
         ++relabels;
-        return libraryText(l10n);
+        return libraryLabelText(l10n);
     });
     EXPECT_EQ(label.get_text(), "Library");
     EXPECT_EQ(button.get_label(), "Library");
@@ -50,7 +50,7 @@ TEST_F(BindTextTest, ADestroyedWidgetIsNoLongerRelabelled) {
         Gtk::Label label;
         bindText(label, messages, [&](const AppLocalizations& l10n) {
             ++calls;
-            return libraryText(l10n);
+            return libraryLabelText(l10n);
         });
     }
     messages.setLocale("es");

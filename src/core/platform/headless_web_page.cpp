@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 namespace bramet {
 

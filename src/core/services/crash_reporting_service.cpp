@@ -14,7 +14,7 @@ namespace bramet {
 
 namespace {
 
-constexpr std::string_view kTag = "CrashReporting";
+constexpr std::string_view kCrashReportingServiceTag = "CrashReporting";
 
 std::string demangle(const char* name) {
     int status = 0;
@@ -68,7 +68,7 @@ Task<std::shared_ptr<CrashReportingService>> CrashReportingService::initializeFi
         co_return std::make_shared<CrashReportingService>(std::move(backend), true, enabled);
     } catch (...) {
     }
-    AppLogger::warning("crash_reporting_unavailable", kTag);
+    AppLogger::warning("crash_reporting_unavailable", kCrashReportingServiceTag);
     co_return unavailable();
 }
 

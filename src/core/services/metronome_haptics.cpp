@@ -7,7 +7,7 @@
 namespace bramet {
 
 namespace {
-constexpr std::string_view kTag = "MetronomeHaptics";
+constexpr std::string_view kMetronomeHapticsTag = "MetronomeHaptics";
 }
 
 MetronomeHaptics::MetronomeHaptics(std::shared_ptr<VibrationBackend> backend, TimerSource& timers,
@@ -44,9 +44,9 @@ Task<> MetronomeHaptics::probe() {
         _amplitudeControl = amplitude;
         AppLogger::debug(std::string("Metronome vibration: available=") + (available ? "true" : "false") +
                              ", amplitude=" + (amplitude ? "true" : "false"),
-                         kTag);
+                         kMetronomeHapticsTag);
     } else {
-        AppLogger::warning("Metronome vibration unavailable, falling back to HapticFeedback: " + failure, kTag);
+        AppLogger::warning("Metronome vibration unavailable, falling back to HapticFeedback: " + failure, kMetronomeHapticsTag);
         _available = false;
         _amplitudeControl = false;
     }
@@ -77,7 +77,7 @@ Task<> MetronomeHaptics::vibrateOnce(int duration, int amplitude) {
     if (failure.empty() || alive.expired()) co_return;
     // Every later beat is a light tap for the rest of the run; this one gets none.
     _available = false;
-    AppLogger::warning("Metronome vibration failed, falling back to HapticFeedback: " + failure, kTag);
+    AppLogger::warning("Metronome vibration failed, falling back to HapticFeedback: " + failure, kMetronomeHapticsTag);
 }
 
 Task<> MetronomeHaptics::testPulse() {

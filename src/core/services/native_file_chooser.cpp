@@ -11,7 +11,7 @@ namespace {
 using Answer = std::function<void(std::vector<ChosenFile>)>;
 
 // Owned by the dialog's response handler; freed with the handler.
-struct Pending {
+struct PendingChoice {
     Answer answer;
 };
 
@@ -52,7 +52,7 @@ std::vector<ChosenFile> chosenFiles(::GtkFileChooser* chooser) {
 }
 
 void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) noexcept {
-    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    std::unique_ptr<PendingChoice> pending(static_cast<PendingChoice*>(data));
     std::vector<ChosenFile> files;
     if (response == GTK_RESPONSE_ACCEPT) files = chosenFiles(GTK_FILE_CHOOSER(dialog));
     g_object_unref(dialog);
@@ -82,7 +82,7 @@ void openDialog(GtkWindow* parent, GtkFileChooserAction action, bool multiple,
         gtk_file_filter_set_name(filter, label.c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);  // takes the filter
     }
-    auto* pending = new Pending{std::move(answer)};
+    auto* pending = new PendingChoice{std::move(answer)};
     g_signal_connect(dialog, "response", G_CALLBACK(onResponse), pending);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

@@ -2,6 +2,7 @@
 
 #include <gdkmm/screen.h>
 
+#include "core/platform/platform_channels.hpp"
 
 namespace bramet {
 

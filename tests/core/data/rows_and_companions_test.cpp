@@ -14,18 +14,18 @@ std::vector<std::string> names(const ColumnMap& map) {
     return out;
 }
 
-const DateTime kT = utcTime(1709647629120);
+const DateTime kRowTime = utcTime(1709647629120);
 
 TEST(RowsAndCompanionsTest, RowColumnMapsLeaveOutNullFields) {
     CollectionRow row{.id = 1, .uuid = "u", .name = std::nullopt, .numbered = true, .position = 2,
-                      .createdAt = kT, .updatedAt = kT, .deletedAt = std::nullopt};
+                      .createdAt = kRowTime, .updatedAt = kRowTime, .deletedAt = std::nullopt};
     auto map = row.toColumns();
     EXPECT_EQ(names(map), (std::vector<std::string>{"id", "uuid", "numbered", "position", "created_at", "updated_at"}));
     EXPECT_EQ(std::get<SqlValue>(map[2].value), SqlValue(std::int64_t{1}));
     EXPECT_EQ(std::get<SqlValue>(map[4].value), SqlValue(std::string("2024-03-05T14:07:09.120Z")));
 
     AppSettingsRow settings{};
-    settings.updatedAt = kT;
+    settings.updatedAt = kRowTime;
     auto withoutSort = names(settings.toColumns());
     EXPECT_EQ(std::count(withoutSort.begin(), withoutSort.end(), "sort_by"), 0);
     settings.sortBy = ScoreSortField::artist;
@@ -51,13 +51,13 @@ TEST(RowsAndCompanionsTest, CompanionsTellAbsentFromPresentNull) {
 }
 
 TEST(RowsAndCompanionsTest, InsertFormsGiveRequiredValuesAndTheirFixedPresences) {
-    auto score = ScoresTableCompanion::insert("v1", 3, ScoreContentType::text, kT, kT, {.bpm = std::int64_t{90}});
+    auto score = ScoresTableCompanion::insert("v1", 3, ScoreContentType::text, kRowTime, kRowTime, {.bpm = std::int64_t{90}});
     EXPECT_EQ(names(score.toColumns()),
               (std::vector<std::string>{"uuid", "song_id", "bpm", "content_type", "created_at", "updated_at",
                                         "deleted_at"}));
-    auto song = SongsTableCompanion::insert("s", "Title", kT, kT, {.deletedAt = kT});
+    auto song = SongsTableCompanion::insert("s", "Title", kRowTime, kRowTime, {.deletedAt = kRowTime});
     EXPECT_TRUE(song.deletedAt.present());
-    EXPECT_EQ(song.deletedAt.value(), kT);
+    EXPECT_EQ(song.deletedAt.value(), kRowTime);
     EXPECT_EQ(names(SyncLocalStateTableCompanion::insert().toColumns()), std::vector<std::string>{});
 
     auto copy = score.copyWith({.bpm = std::nullopt, .textRawChordPro = std::string("{title: A}")});
@@ -83,7 +83,7 @@ TEST(RowsAndCompanionsTest, TextForms) {
          "TagsTableCompanion(id: Value.absent(), uuid: Value.absent(), name: Value(Rock), colorIndex: Value.absent(), "
          "deletedAt: Value(null))"},
         {SongMediaLinkRow{.id = 1, .songId = 2, .kind = ScoreMediaKind::youtube, .url = "https://y", .label = {},
-                          .position = 0, .createdAt = kT}
+                          .position = 0, .createdAt = kRowTime}
              .toString(),
          "SongMediaLinkRow(id: 1, songId: 2, kind: ScoreMediaKind.youtube, url: https://y, label: null, position: 0, "
          "createdAt: 2024-03-05T14:07:09.120Z)"},
@@ -93,8 +93,8 @@ TEST(RowsAndCompanionsTest, TextForms) {
 }
 
 TEST(RowsAndCompanionsTest, EqualityAndHash) {
-    AnnotationRow a{.scoreId = 1, .strokes = Blob{1, 2, 3}, .updatedAt = kT};
-    AnnotationRow b{.scoreId = 1, .strokes = Blob{1, 2, 3}, .updatedAt = kT};
+    AnnotationRow a{.scoreId = 1, .strokes = Blob{1, 2, 3}, .updatedAt = kRowTime};
+    AnnotationRow b{.scoreId = 1, .strokes = Blob{1, 2, 3}, .updatedAt = kRowTime};
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
     auto differentByte = b;
@@ -102,7 +102,7 @@ TEST(RowsAndCompanionsTest, EqualityAndHash) {
     auto longer = b;
     longer.strokes.push_back(0);
     auto localTime = b;
-    localTime.updatedAt = kT.toLocal();
+    localTime.updatedAt = kRowTime.toLocal();
     EXPECT_NE(a, differentByte);
     EXPECT_NE(a, longer);
     EXPECT_NE(a, localTime);  // same instant, once UTC and once local
@@ -116,7 +116,7 @@ TEST(RowsAndCompanionsTest, EqualityAndHash) {
 
 TEST(RowsAndCompanionsTest, WriteTestNamesEveryFaultInColumnOrder) {
     SongsTableTable songs;
-    SongsTableCompanion form{.uuid = "u", .artist = std::string("A"), .updatedAt = kT};
+    SongsTableCompanion form{.uuid = "u", .artist = std::string("A"), .updatedAt = kRowTime};
     try {
         songs.checkWrite(form.toColumns(), true, form.toString());
         FAIL() << "expected a refusal";
@@ -161,14 +161,14 @@ TEST(RowsAndCompanionsTest, WriteTestNamesEveryFaultInColumnOrder) {
     for (const auto& c : cases) EXPECT_EQ(c.table.validateIntegrity(c.map, c.inserting), c.expected) << c.table.sqlName();
 
     // A row record used as an insert form passes.
-    SongRow row{.id = 1, .uuid = "u", .title = "T", .createdAt = kT, .updatedAt = kT, .collectionId = 1};
+    SongRow row{.id = 1, .uuid = "u", .title = "T", .createdAt = kRowTime, .updatedAt = kRowTime, .collectionId = 1};
     EXPECT_TRUE(songs.validateIntegrity(row.toColumns(), true).empty());
 }
 
 TEST(RowsAndCompanionsTest, RefusedWritesIssueNoSqlAndStopWholeBatches) {
     AppDatabase db(openInMemoryConnection());
     auto refused = db.run([&](DatabaseSession& s) {
-        return s.insert(db.songsTable(), SongsTableCompanion{.uuid = "u", .createdAt = kT, .updatedAt = kT});
+        return s.insert(db.songsTable(), SongsTableCompanion{.uuid = "u", .createdAt = kRowTime, .updatedAt = kRowTime});
     });
     EXPECT_THROW(refused.get(), InvalidDataError);
     EXPECT_THROW(db.batch([&](Batch& b) {
@@ -191,8 +191,8 @@ TEST(RowsAndCompanionsTest, RefusedWritesIssueNoSqlAndStopWholeBatches) {
 TEST(RowsAndCompanionsTest, StoredValuesReadBackByTheirKinds) {
     AppDatabase db(openInMemoryConnection());
     auto [rows, bad] = db.run([&](DatabaseSession& s) {
-                             s.insert(db.songsTable(), SongsTableCompanion::insert("s", "Song", kT, kT));
-                             s.insert(db.scoresTable(), ScoresTableCompanion::insert("v", 1, ScoreContentType::pdf, kT, kT));
+                             s.insert(db.songsTable(), SongsTableCompanion::insert("s", "Song", kRowTime, kRowTime));
+                             s.insert(db.scoresTable(), ScoresTableCompanion::insert("v", 1, ScoreContentType::pdf, kRowTime, kRowTime));
                              // The bool check refuses 2; a file written without the check may hold it.
                              EXPECT_THROW(s.execute("UPDATE scores SET has_tab = 2"), SqliteError);
                              s.execute("PRAGMA ignore_check_constraints = ON");
@@ -214,7 +214,7 @@ TEST(RowsAndCompanionsTest, StoredValuesReadBackByTheirKinds) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows.front().hasTab);
     EXPECT_EQ(rows.front().contentType, ScoreContentType::unloaded);
-    EXPECT_EQ(rows.front().createdAt, kT);
+    EXPECT_EQ(rows.front().createdAt, kRowTime);
     EXPECT_EQ(bad, "Cannot read scores.created_at: NULL in a NOT NULL column");
 }
 
@@ -222,10 +222,10 @@ TEST(RowsAndCompanionsTest, UpsertsAndJoinsUnderAPrefix) {
     AppDatabase db(openInMemoryConnection());
     auto result = db.run([&](DatabaseSession& s) {
                         s.upsert(db.appSettingsTable(),
-                                 AppSettingsTableCompanion::insert(kT, {.id = std::int64_t{1}, .deviceId = std::string("d1")}));
+                                 AppSettingsTableCompanion::insert(kRowTime, {.id = std::int64_t{1}, .deviceId = std::string("d1")}));
                         s.upsert(db.appSettingsTable(),
-                                 AppSettingsTableCompanion::insert(kT, {.id = std::int64_t{1}, .themeMode = std::string("dark")}));
-                        s.insert(db.songsTable(), SongsTableCompanion::insert("s", "Song", kT, kT));
+                                 AppSettingsTableCompanion::insert(kRowTime, {.id = std::int64_t{1}, .themeMode = std::string("dark")}));
+                        s.insert(db.songsTable(), SongsTableCompanion::insert("s", "Song", kRowTime, kRowTime));
                         auto joined = s.selectRowsOf(
                             db.songsTable(),
                             "SELECT s.id AS \"s.id\", s.uuid AS \"s.uuid\", s.title AS \"s.title\", s.artist AS "

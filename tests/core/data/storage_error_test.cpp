@@ -12,7 +12,7 @@
 namespace bramet {
 namespace {
 
-std::exception_ptr failureOf(std::function<void()> fn) {
+std::exception_ptr storageFailureOf(std::function<void()> fn) {
     try {
         fn();
     } catch (...) {
@@ -30,13 +30,13 @@ TEST(StorageError, RealFailuresAreToldApartAndTheirTextLosesTheStatement) {
     main->run([](DatabaseSession& s) { s.execute("CREATE TABLE probe (x TEXT)"); }).get();
 
     auto viewer = library.openViewer();
-    auto readOnly = failureOf(
+    auto readOnly = storageFailureOf(
         [&] { viewer->run([](DatabaseSession& s) { s.execute("INSERT INTO probe VALUES ('secret')"); }).get(); });
     ASSERT_TRUE(readOnly);
     EXPECT_EQ(classifyStorageError(readOnly), StorageErrorKind::readOnly);
     EXPECT_EQ(storageErrorDetail(readOnly).find("INSERT"), std::string::npos) << storageErrorDetail(readOnly);
 
-    auto full = failureOf([&] {
+    auto full = storageFailureOf([&] {
         main->run([](DatabaseSession& s) {
                 s.select("PRAGMA max_page_count = 1");
                 s.execute("INSERT INTO probe VALUES (?)", {std::string(64 * 1024, 'x')});

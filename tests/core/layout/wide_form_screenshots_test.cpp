@@ -33,11 +33,11 @@ Lights on the [Em]harbour, [C]lights on the [G]side
 )";
 
 template <typename T>
-T* findWidget(Gtk::Widget& root, const std::function<bool(T&)>& match = [](T&) { return true; }) {
+T* findWideFormWidget(Gtk::Widget& root, const std::function<bool(T&)>& match = [](T&) { return true; }) {
     if (auto* t = dynamic_cast<T*>(&root); t && match(*t)) return t;
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
         for (auto* child : container->get_children()) {
-            if (auto* found = findWidget<T>(*child, match)) return found;
+            if (auto* found = findWideFormWidget<T>(*child, match)) return found;
         }
     }
     return nullptr;
@@ -49,9 +49,9 @@ struct Look {
     AppColorPalette palette;
 };
 
-struct AnimationsOn {
-    AnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
-    ~AnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+struct ScreenshotAnimationsOn {
+    ScreenshotAnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+    ~ScreenshotAnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
 };
 
 TEST(WideFormScreenshots, NarrowWideWidenedAndMidMotion) {
@@ -95,13 +95,13 @@ TEST(WideFormScreenshots, NarrowWideWidenedAndMidMotion) {
 
             auto* page = root.widget().rootNavigator().pageFor("shell:tabShell");
             auto& shell = dynamic_cast<ScaffoldWithNavBar&>(page->screen());
-            auto* library = findWidget<TwoPaneLayout>(
+            auto* library = findWideFormWidget<TwoPaneLayout>(
                 shell.branches(), [](TwoPaneLayout& l) { return l.tab() == PaneTab::library; });
             ASSERT_NE(library, nullptr);
             router.push("/score/v1");
             // The song is read off the main thread: wait for its sheet.
             ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
-                auto* sheet = findWidget<Gtk::Widget>(library->pane(), [](Gtk::Widget& w) {
+                auto* sheet = findWideFormWidget<Gtk::Widget>(library->pane(), [](Gtk::Widget& w) {
                     return w.get_name() == "sheet_canvas" && w.get_allocated_height() > 1;
                 });
                 return sheet != nullptr;
@@ -109,7 +109,7 @@ TEST(WideFormScreenshots, NarrowWideWidenedAndMidMotion) {
             test::pumpIdle();
             test::writeWindowPng(window, "layout", "song_in_pane_" + size + "_" + look.name);
             {
-                AnimationsOn animations;
+                ScreenshotAnimationsOn animations;
                 library->driveMovesByHand();
                 scope.get(paneExpandedProvider, PaneTab::library).toggle();
                 library->moveAnimator().tickAt(0);
@@ -123,7 +123,7 @@ TEST(WideFormScreenshots, NarrowWideWidenedAndMidMotion) {
             test::writeWindowPng(window, "layout", "song_widened_" + size + "_" + look.name);
             scope.get(paneExpandedProvider, PaneTab::library).collapse();
             {
-                AnimationsOn animations;
+                ScreenshotAnimationsOn animations;
                 shell.driveTabSlideByHand();
                 shell.bar().item(1).clicked();
                 shell.tabAnimator().tickAt(0);

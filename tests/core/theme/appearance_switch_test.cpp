@@ -40,7 +40,7 @@ public:
     void saveDeviceIdentity(std::string, std::string, Done done) override { done(nullptr); }
 };
 
-std::filesystem::path screenshotDir() {
+std::filesystem::path appearanceScreenshotDir() {
     const char* binary = std::getenv("BRAMET_BINARY_DIR");
     auto dir = std::filesystem::path(binary ? binary : ".") / "screenshots" / "theme";
     std::filesystem::create_directories(dir);
@@ -108,7 +108,7 @@ protected:
             cairo_surface_set_device_scale(surface->cobj(), scale, scale);
             auto cr = Cairo::Context::create(surface);
             gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr->cobj());
-            surface->write_to_png((screenshotDir() / (name + "_" + label + (scale > 1 ? "_x2" : "") + ".png")).string());
+            surface->write_to_png((appearanceScreenshotDir() / (name + "_" + label + (scale > 1 ? "_x2" : "") + ".png")).string());
         }
     }
 

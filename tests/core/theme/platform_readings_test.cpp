@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/platform/platform_channels.hpp"
 #include "core/theme/platform/system_accent_color.hpp"
 #include "core/theme/platform/system_appearance.hpp"
 #include "core/theme/platform/system_contrast_notifier.hpp"

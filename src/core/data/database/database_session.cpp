@@ -310,4 +310,8 @@ void DatabaseSession::runBatch(const Batch& batch) {
     });
 }
 
+void Batch::execute(std::string sql, std::vector<SqlValue> args) {
+    _ops.push_back([sql = std::move(sql), args = std::move(args)](DatabaseSession& s) { s.execute(sql, args); });
+}
+
 }  // namespace bramet

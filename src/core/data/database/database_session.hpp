@@ -233,9 +233,9 @@ public:
             s.deleteRows(table, where, args);
         });
     }
-    void execute(std::string sql, std::vector<SqlValue> args = {}) {
-        _ops.push_back([sql = std::move(sql), args = std::move(args)](DatabaseSession& s) { s.execute(sql, args); });
-    }
+    // Out of line: the files that build batches would each compile its
+    // std::function's handler otherwise.
+    void execute(std::string sql, std::vector<SqlValue> args = {});
 
     std::size_t size() const { return _ops.size(); }
 

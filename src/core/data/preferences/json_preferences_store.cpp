@@ -22,7 +22,7 @@
 namespace bramet {
 namespace {
 
-constexpr std::string_view kTag = "Preferences";
+constexpr std::string_view kJsonPreferencesStoreTag = "Preferences";
 
 using Json = nlohmann::json;
 
@@ -30,7 +30,7 @@ std::runtime_error systemError(const std::string& what, const std::filesystem::p
     return std::runtime_error(what + " " + path.string() + ": " + std::strerror(errno));
 }
 
-void writeAll(int fd, const std::string& data, const std::filesystem::path& path) {
+void writeAllTo(int fd, const std::string& data, const std::filesystem::path& path) {
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -86,14 +86,14 @@ Json JsonPreferencesStore::loadFile(FileIdentity& identity) const {
     if (!identity.exists) return Json::object();  // missing: empty store
     std::ifstream in(_file, std::ios::binary);
     if (!in) {
-        AppLogger::warning("cannot read " + _file.string(), kTag);
+        AppLogger::warning("cannot read " + _file.string(), kJsonPreferencesStoreTag);
         return Json::object();
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
     auto parsed = Json::parse(buffer.str(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        AppLogger::warning("preferences file unreadable, starting empty: " + _file.string(), kTag);
+        AppLogger::warning("preferences file unreadable, starting empty: " + _file.string(), kJsonPreferencesStoreTag);
         return Json::object();
     }
     return parsed;
@@ -193,7 +193,7 @@ void JsonPreferencesStore::storeNext() {
             std::filesystem::path tempPath(tempName.data());
             try {
                 ::fchmod(tempFd.get(), 0600);
-                writeAll(tempFd.get(), text, tempPath);
+                writeAllTo(tempFd.get(), text, tempPath);
                 noteBlockingIo("preferences fsync");
                 if (::fsync(tempFd.get()) != 0) throw systemError("cannot sync", tempPath);
                 if (::close(tempFd.release()) != 0) throw systemError("cannot close", tempPath);
@@ -225,7 +225,7 @@ void JsonPreferencesStore::storeNext() {
         listener = _writeFailed;
     }
     if (failure) {
-        AppLogger::error("could not store \"" + next.key + "\": " + *failure, kTag);
+        AppLogger::error("could not store \"" + next.key + "\": " + *failure, kJsonPreferencesStoreTag);
         if (listener) listener(next.key, *failure);
     }
 }

@@ -14,7 +14,7 @@
 namespace bramet {
 namespace {
 
-constexpr std::string_view kTag = "CoverArt";
+constexpr std::string_view kCoverArtRetryStoreTag = "CoverArt";
 
 struct Cursor {
     std::string_view s;
@@ -138,11 +138,11 @@ std::vector<CoverArtRetryEntry> KeyValueCoverArtRetryStore::decode(const std::op
     if (!text || text->empty()) return {};
     auto root = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded()) {
-        AppLogger::warning("cover_retry_queue_invalid_json", kTag);
+        AppLogger::warning("cover_retry_queue_invalid_json", kCoverArtRetryStoreTag);
         return {};
     }
     auto badShape = [] {
-        AppLogger::warning("cover_retry_queue_invalid_shape", kTag);
+        AppLogger::warning("cover_retry_queue_invalid_shape", kCoverArtRetryStoreTag);
         return std::vector<CoverArtRetryEntry>{};
     };
     if (!root.is_array()) return badShape();

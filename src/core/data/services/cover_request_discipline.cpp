@@ -15,7 +15,7 @@ namespace bramet {
 
 namespace {
 
-constexpr std::string_view kTag = "CoverArt";
+constexpr std::string_view kCoverRequestDisciplineTag = "CoverArt";
 
 bool isRetryableStatus(int status) {
     return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
@@ -49,7 +49,7 @@ CoverRequestDiscipline::CoverRequestDiscipline(HttpClient& client, CoverRequestT
     : _client(client), _tools(std::move(tools)), _config(config) {}
 
 void CoverRequestDiscipline::throwBudgetExhausted() const {
-    AppLogger::warning("cover_budget_exhausted", kTag);
+    AppLogger::warning("cover_budget_exhausted", kCoverRequestDisciplineTag);
     throw CoverArtException(CoverArtErrorType::networkError, "Cover lookup time budget exhausted");
 }
 
@@ -100,7 +100,7 @@ std::optional<Milliseconds> CoverRequestDiscipline::recordCaaFailure() {
     ++_caaFailures;
     if (_caaFailures < _config.failureThreshold) return std::nullopt;
     _circuitOpenUntil = _tools.now() + _config.circuitPause;
-    AppLogger::warning(fmt::format("cover_circuit_open duration_ms={}", _config.circuitPause.count()), kTag);
+    AppLogger::warning(fmt::format("cover_circuit_open duration_ms={}", _config.circuitPause.count()), kCoverRequestDisciplineTag);
     return _config.circuitPause;
 }
 
@@ -124,7 +124,7 @@ Task<void> CoverRequestDiscipline::waitBeforeRetry(int index, SystemTime deadlin
     AppLogger::warning(fmt::format("cover_retry source={} status={} wait_ms={} attempt={}", source,
                                    statusCode ? std::to_string(*statusCode) : std::string("transport"), wait.count(),
                                    index + 1),
-                       kTag);
+                       kCoverRequestDisciplineTag);
     co_await waitWithinBudget(wait, deadline);
 }
 
@@ -161,7 +161,7 @@ Task<HttpResponse> CoverRequestDiscipline::getWithRetry(std::string url, SystemT
         if (response) {
             AppLogger::debug(fmt::format("cover_request source={} status={} attempt={} elapsed_ms={}", source,
                                          response->status, attempt, millisBetween(sent, _tools.now())),
-                             kTag);
+                             kCoverRequestDisciplineTag);
             if (!isRetryableStatus(response->status)) {
                 if (options.useCircuitBreaker) {
                     _caaFailures = 0;
@@ -189,9 +189,9 @@ Task<HttpResponse> CoverRequestDiscipline::getWithRetry(std::string url, SystemT
                                     timedOut ? "Cover request timed out" : "Cover service is unreachable",
                                     std::nullopt, pause);
         }
-        AppLogger::warning(fmt::format("cover_retry source={} reason={} attempt={}", source, reason, attempt), kTag);
+        AppLogger::warning(fmt::format("cover_retry source={} reason={} attempt={}", source, reason, attempt), kCoverRequestDisciplineTag);
         co_await waitBeforeRetry(attempt - 1, deadline, source, std::nullopt, std::nullopt);
-        AppLogger::debug(fmt::format("cover_transport_error type={}", failure->typeName()), kTag);
+        AppLogger::debug(fmt::format("cover_transport_error type={}", failure->typeName()), kCoverRequestDisciplineTag);
     }
     throw CoverArtException(CoverArtErrorType::networkError, "Cover service is unreachable");
 }

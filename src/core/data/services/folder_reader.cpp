@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTag = "FolderReader";
+constexpr std::string_view kFolderReaderTag = "FolderReader";
 
 struct ZipCloser {
     void operator()(zip_t* archive) const {
@@ -38,7 +38,7 @@ using ZipArchive = std::unique_ptr<zip_t, ZipCloser>;
 using ZipEntry = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 // The part after the last dot, lower-cased; empty without a dot.
-std::string extensionOf(std::string_view name) {
+std::string folderExtensionOf(std::string_view name) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return {};
     return text::toLower(name.substr(dot + 1));
@@ -47,7 +47,7 @@ std::string extensionOf(std::string_view name) {
 bool hasExtension(std::string_view name, const std::vector<std::string>& extensions) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return false;
-    auto extension = extensionOf(name);
+    auto extension = folderExtensionOf(name);
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
@@ -70,7 +70,7 @@ std::optional<std::string> readFileText(const fs::path& file) {
     } catch (const FolderReader::TooLarge&) {
         return std::nullopt;
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("folder read failed: ") + e.what(), kTag);
+        AppLogger::warning(std::string("folder read failed: ") + e.what(), kFolderReaderTag);
         return std::nullopt;
     }
 }
@@ -119,7 +119,7 @@ void walk(const fs::path& directory, const std::string& prefix, Walk& w, std::se
             if (resolveError) continue;  // dangling: no file
             if (!isInside(w.root, target)) {
                 ++w.skippedLinks;
-                AppLogger::info("link leaves the chosen folder, skipped: " + relative, kTag);
+                AppLogger::info("link leaves the chosen folder, skipped: " + relative, kFolderReaderTag);
                 continue;
             }
         }
@@ -249,13 +249,13 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) {
-        AppLogger::warning("zip read failed: " + zipError(&error), kTag);
+        AppLogger::warning("zip read failed: " + zipError(&error), kFolderReaderTag);
         return std::nullopt;
     }
     ZipArchive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!archive) {
         zip_source_free(source);
-        AppLogger::warning("zip read failed: " + zipError(&error), kTag);
+        AppLogger::warning("zip read failed: " + zipError(&error), kFolderReaderTag);
         return std::nullopt;
     }
     zip_error_fini(&error);
@@ -281,7 +281,7 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
         }
         if (hidden || !hasExtension(name, readExtensions())) continue;
         if (leavesRoot(name)) {
-            AppLogger::warning("zip entry refused, it leaves the folder: " + name, kTag);
+            AppLogger::warning("zip entry refused, it leaves the folder: " + name, kFolderReaderTag);
             continue;
         }
         kept.push_back({static_cast<zip_uint64_t>(i), std::move(name),
@@ -315,7 +315,7 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
         // The kept path is checked again: "x//a.cho" is harmless whole, but
         // loses its top folder to "/a.cho".
         if (relative.empty() || leavesRoot(relative)) {
-            AppLogger::warning("zip entry refused, it leaves the folder: " + k.name, kTag);
+            AppLogger::warning("zip entry refused, it leaves the folder: " + k.name, kFolderReaderTag);
             continue;
         }
         std::optional<std::string> text;
@@ -324,7 +324,7 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
         } else if (k.declaredSize <= maxTextBytes) {
             ZipEntry entry(zip_fopen_index(archive.get(), k.index, 0));
             if (!entry) {
-                AppLogger::warning("zip read failed: " + std::string(zip_strerror(archive.get())), kTag);
+                AppLogger::warning("zip read failed: " + std::string(zip_strerror(archive.get())), kFolderReaderTag);
             } else {
                 // Inflate at most one byte past the cap: the declared size is
                 // only a claim, and a bomb claims little.
@@ -335,7 +335,7 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
                 while (got < limit) {
                     zip_int64_t n = zip_fread(entry.get(), data.data() + got, limit - got);
                     if (n < 0) {
-                        AppLogger::warning("zip read failed: " + std::string(zip_file_strerror(entry.get())), kTag);
+                        AppLogger::warning("zip read failed: " + std::string(zip_file_strerror(entry.get())), kFolderReaderTag);
                         failed = true;
                         break;
                     }
@@ -348,7 +348,7 @@ std::optional<PickedFolder> FolderReader::readZip(std::string_view bytes, const 
                     text = text::decodeTextFile(data);
                 } else if (!failed && budget < maxTextBytes) {
                     ++overTotal;
-                    AppLogger::warning("zip too large, entry left without text: " + k.name, kTag);
+                    AppLogger::warning("zip too large, entry left without text: " + k.name, kFolderReaderTag);
                 }
             }
         }

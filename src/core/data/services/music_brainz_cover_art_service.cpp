@@ -21,7 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kTag = "CoverArt";
+constexpr std::string_view kMusicBrainzCoverArtServiceTag = "CoverArt";
 constexpr std::size_t maxGroupsPerQuery = 8;
 constexpr std::size_t maxReleaseFrontsPerGroup = 3;
 constexpr std::size_t maxCandidates = 10;
@@ -199,7 +199,7 @@ std::optional<std::string> MusicBrainzCoverArtService::preferredImageUri(const j
                         _settings.imageSchemes.end();
     if (scheme == "http" && httpsAllowed) chosen = "https" + chosen->substr(4);
     if (!isAllowedImageUrl(*chosen)) {
-        AppLogger::warning("cover_image_refused reason=host", kTag);
+        AppLogger::warning("cover_image_refused reason=host", kMusicBrainzCoverArtServiceTag);
         return std::nullopt;
     }
     return chosen;
@@ -215,7 +215,7 @@ Task<std::optional<std::string>> MusicBrainzCoverArtService::fetchImage(std::str
     if (response.status != 200 || response.body.empty()) co_return std::nullopt;
     if (response.bodyTooLarge || !looksLikeImage(response.body)) {
         AppLogger::warning(response.bodyTooLarge ? "cover_image_refused reason=size" : "cover_image_refused reason=format",
-                           kTag);
+                           kMusicBrainzCoverArtServiceTag);
         co_return std::nullopt;
     }
     co_return std::optional<std::string>(std::move(response.body));
@@ -263,7 +263,7 @@ Task<std::optional<std::string>> MusicBrainzCoverArtService::fetchReleaseGroupCo
             }
         }
     } catch (const std::exception&) {
-        AppLogger::warning("cover_metadata_invalid source=release_group", kTag);
+        AppLogger::warning("cover_metadata_invalid source=release_group", kMusicBrainzCoverArtServiceTag);
         co_return std::nullopt;
     }
     std::stable_sort(addresses.begin(), addresses.end(),
@@ -435,7 +435,7 @@ Task<std::optional<CoverArtResult>> MusicBrainzCoverArtService::downloadCoverArt
 
 void MusicBrainzCoverArtService::deleteCoverArt(const std::string& coverName) {
     if (!isValidCoverName(coverName)) {
-        AppLogger::warning("cover_delete_refused reason=name", kTag);
+        AppLogger::warning("cover_delete_refused reason=name", kMusicBrainzCoverArtServiceTag);
         return;
     }
     std::filesystem::path file = coversFolder() / (coverName + ".jpg");

@@ -9,7 +9,7 @@
 #include "core/data/services/cover_art_service.hpp"
 #include "core/data/services/cover_request_discipline.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <memory>

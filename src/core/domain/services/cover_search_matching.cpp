@@ -24,7 +24,7 @@ bool isLetterOrNumber(char32_t c) {
 }
 
 // White-space runs to one blank, none at either end.
-std::string collapseWhiteSpace(std::string_view input) {
+std::string collapseSearchSpaces(std::string_view input) {
     std::string out;
     bool inSpace = false;
     std::size_t i = 0;
@@ -44,7 +44,7 @@ std::string collapseWhiteSpace(std::string_view input) {
 // The search key form of a text: white-space runs to one blank, trimmed,
 // lower-cased, the accented vowels à..ü folded to their plain vowels.
 std::string normalizeQuery(std::string_view input) {
-    std::string lower = text::toLower(collapseWhiteSpace(input));
+    std::string lower = text::toLower(collapseSearchSpaces(input));
     std::string folded;
     std::size_t i = 0;
     while (i < lower.size()) {
@@ -197,7 +197,7 @@ std::string stripPunctuation(std::string_view input) {
             spaced.push_back(' ');
         }
     }
-    return collapseWhiteSpace(spaced);
+    return collapseSearchSpaces(spaced);
 }
 
 std::vector<std::string> buildQueryChain(const std::optional<std::string>& artist, std::string_view title) {

@@ -11,7 +11,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kComponentCssCss = R"css(
 @define-color primary @theme_selected_bg_color;
 @define-color on_primary @theme_selected_fg_color;
 @define-color primary_container mix(@theme_selected_bg_color, @theme_base_color, 0.75);
@@ -324,7 +324,7 @@ void installComponentCss(Gtk::Widget& anyWidget) {
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-component-css")) return;
     g_object_set_data(G_OBJECT(screen->gobj()), "bramet-component-css", GINT_TO_POINTER(1));
     auto provider = Gtk::CssProvider::create();
-    if (!loadInto(provider, kCss, "Component styles")) return;
+    if (!loadInto(provider, kComponentCssCss, "Component styles")) return;
     // Just under the theme's provider (APPLICATION): its colours and rules win.
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
     auto stock = Gtk::CssProvider::create();

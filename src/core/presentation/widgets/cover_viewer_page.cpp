@@ -30,12 +30,10 @@ namespace bramet {
 
 namespace {
 
-namespace texts = cover_viewer_texts;
-
 constexpr double kMinZoom = 1, kMaxZoom = 4, kZoomStep = 1.25;
 constexpr std::chrono::milliseconds kSnackFor{4000};
 
-constexpr const char* kCss = R"css(
+constexpr const char* kCoverViewerPageCss = R"css(
 .bramet-cover-page {
   background-color: rgba(0, 0, 0, 0.5);
   background-image: linear-gradient(alpha(@surface, 0.5), alpha(@surface, 0.5));
@@ -106,7 +104,7 @@ double CoverViewerPage::pictureSide(double windowWidth) { return std::clamp(wind
 CoverViewerPage::CoverViewerPage(CoverViewerInputs inputs, CoverViewerServices services,
                                  std::function<void()> onClose)
     : _inputs(std::move(inputs)), _services(std::move(services)), _onClose(std::move(onClose)) {
-    installScreenCss(*this, "bramet-cover-page-css", kCss);
+    installScreenCss(*this, "bramet-cover-page-css", kCoverViewerPageCss);
     set_name("cover_viewer_page");
     get_style_context()->add_class("bramet-cover-page");
     set_can_focus(true);
@@ -123,7 +121,7 @@ CoverViewerPage::CoverViewerPage(CoverViewerInputs inputs, CoverViewerServices s
                            24, true};
     _picture = Gtk::make_managed<CoverArtImage>(_services.cache, _services.theme, picture);
     _picture->set_name(_inputs.heroTag);
-    _picture->get_accessible()->set_name(texts::coverArtFor(_services.l10n) + _inputs.title);
+    _picture->get_accessible()->set_name(cover_viewer_texts::coverArtFor(_services.l10n) + _inputs.title);
     _zoomArea->add(*_picture);
     // The overlay places its layers against its main child: a full-size box
     // that centres the picture.
@@ -206,18 +204,18 @@ void CoverViewerPage::rebuildActions() {
     const auto& l = _services.l10n;
     if (showsCover()) {
         auto* removeIsland = Gtk::make_managed<FloatingIsland>();
-        auto* remove = symbolButton("cover_remove", "delete", texts::removeCover(l), [this] { deleteCover(); });
+        auto* remove = symbolButton("cover_remove", "delete", cover_viewer_texts::removeCover(l), [this] { deleteCover(); });
         remove->get_style_context()->add_class("bramet-cover-remove");
         removeIsland->append(*remove);
         _actions->pack_start(*removeIsland, Gtk::PACK_SHRINK);
     }
     auto* pickIsland = Gtk::make_managed<FloatingIsland>();
-    pickIsland->append(*symbolButton("cover_gallery", "photo_library", texts::gallery(l),
+    pickIsland->append(*symbolButton("cover_gallery", "photo_library", cover_viewer_texts::gallery(l),
                                        [this] { pickImage(ImageSource::gallery); }));
-    pickIsland->append(*symbolButton("cover_camera", "photo_camera", texts::camera(l),
+    pickIsland->append(*symbolButton("cover_camera", "photo_camera", cover_viewer_texts::camera(l),
                                        [this] { pickImage(ImageSource::camera); }));
     if (_inputs.searchOnline) {
-        pickIsland->append(*symbolButton("cover_search", "travel_explore", texts::searchOnline(l),
+        pickIsland->append(*symbolButton("cover_search", "travel_explore", cover_viewer_texts::searchOnline(l),
                                            [this] { handleSearchOnline(); }));
     }
     _actions->pack_start(*pickIsland, Gtk::PACK_SHRINK);
@@ -286,13 +284,13 @@ void CoverViewerPage::snack(const std::string& text) {
 void CoverViewerPage::pickImage(ImageSource source) {
     if (source == ImageSource::camera) {
         // The desktop has no camera source for the picker.
-        snack(texts::pickFailed(_services.l10n) + texts::noCamera(_services.l10n));
+        snack(cover_viewer_texts::pickFailed(_services.l10n) + cover_viewer_texts::noCamera(_services.l10n));
         return;
     }
     _services.chooser.pickFile(kImageExtensions, [this, alive = _alive](std::optional<ChosenFile> chosen) {
         if (!*alive || !chosen) return;
         if (!chosen->path) {
-            snack(texts::pickFailed(_services.l10n) + texts::notLocalFile(_services.l10n, chosen->name));
+            snack(cover_viewer_texts::pickFailed(_services.l10n) + cover_viewer_texts::notLocalFile(_services.l10n, chosen->name));
             return;
         }
         runPick(*chosen->path);
@@ -321,18 +319,18 @@ Task<void> CoverViewerPage::runPick(std::string source) {
         if (!*alive) co_return;
         _inputs.coverPath = target.string();
         _inputs.updatedAtMs = _services.nowMs();
-        snack(texts::updated(_services.l10n));
+        snack(cover_viewer_texts::updated(_services.l10n));
         showPicture();
         checkFile();
     } catch (const std::exception& e) {
-        if (*alive) snack(texts::pickFailed(_services.l10n) + e.what());
+        if (*alive) snack(cover_viewer_texts::pickFailed(_services.l10n) + e.what());
     }
 }
 
 void CoverViewerPage::deleteCover() {
     const auto& l = _services.l10n;
     showConfirmSheet(_services.sheets, l,
-                     {texts::removeCover(l), texts::confirmText(l), texts::deleteLabel(l), {}, true})
+                     {cover_viewer_texts::removeCover(l), cover_viewer_texts::confirmText(l), cover_viewer_texts::deleteLabel(l), {}, true})
         .then(*this, [this](const bool& confirmed) {
             if (confirmed) runDelete();
         });
@@ -355,12 +353,12 @@ Task<void> CoverViewerPage::runDelete() {
         if (!*alive) co_return;
         _inputs.coverPath.reset();
         _inputs.updatedAtMs = _services.nowMs();
-        snack(texts::removed(_services.l10n));
+        snack(cover_viewer_texts::removed(_services.l10n));
         setZoom(1);
         showPicture();
         checkFile();
     } catch (const std::exception& e) {
-        if (*alive) snack(texts::deleteFailed(_services.l10n) + e.what());
+        if (*alive) snack(cover_viewer_texts::deleteFailed(_services.l10n) + e.what());
     }
 }
 

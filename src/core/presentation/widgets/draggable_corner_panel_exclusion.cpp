@@ -1,6 +1,9 @@
 #include "core/presentation/widgets/draggable_corner_panel_exclusion.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "core/platform/platform_channels.hpp"
 
 namespace bramet {
 

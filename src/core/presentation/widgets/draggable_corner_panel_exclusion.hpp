@@ -6,10 +6,11 @@
 // sent again. Main thread only.
 
 #include <vector>
-
-#include "core/platform/platform_channels.hpp"
+#include <nlohmann/json_fwd.hpp>
 
 namespace bramet {
+
+class PlatformChannels;
 
 struct ExclusionRect {
     double left, top, right, bottom;  // logical pixels

@@ -21,7 +21,7 @@ namespace {
 // How long a still press takes to start a slide (a long press).
 constexpr std::chrono::milliseconds kHoldDelay{500};
 
-double dragThreshold() {
+double scrubDragThreshold() {
     auto settings = Gtk::Settings::get_default();
     return settings ? settings->property_gtk_dnd_drag_threshold().get_value() : 8;
 }
@@ -261,7 +261,7 @@ void ScrubMenuAnchor::startScrubbing() {
 void ScrubMenuAnchor::onDragUpdate(double dx, double dy) {
     if (!_pressed) return;
     if (!_scrubbing) {
-        if (std::hypot(dx, dy) < dragThreshold()) return;
+        if (std::hypot(dx, dy) < scrubDragThreshold()) return;
         startScrubbing();
         return;  // startScrubbing measured the first position with (0, 0)
     }

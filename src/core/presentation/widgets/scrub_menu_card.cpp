@@ -19,7 +19,7 @@ namespace {
 
 constexpr double kMaxHeightShare = 0.55;
 
-constexpr const char* kCss = R"css(
+constexpr const char* kScrubMenuCardCss = R"css(
 .bramet-scrub-card {
   background-color: @surface_container_low;
   color: @on_surface;
@@ -54,7 +54,7 @@ struct ScrubMenuCard::Row : Gtk::Box {
 
 ScrubMenuCard::ScrubMenuCard(Inputs inputs, HoveredRow& hovered, Glib::RefPtr<Gtk::Adjustment> scroll)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _inputs(std::move(inputs)) {
-    installScreenCss(*this, "bramet-scrub-menu-css", kCss);
+    installScreenCss(*this, "bramet-scrub-menu-css", kScrubMenuCardCss);
     set_name("scrub_menu_card");
     get_style_context()->add_class("bramet-scrub-card");
     get_style_context()->add_class("ink-outline");
@@ -157,7 +157,7 @@ private:
 ScrubMenuButton::ScrubMenuButton(const std::string& label, std::function<void()> onPressed, Weight weight,
                                  double maxLabelWidth)
     : _label(Gtk::make_managed<Label>(label, maxLabelWidth)) {
-    installScreenCss(*this, "bramet-scrub-menu-css", kCss);
+    installScreenCss(*this, "bramet-scrub-menu-css", kScrubMenuCardCss);
     set_relief(Gtk::RELIEF_NONE);
     get_style_context()->add_class("bramet-scrub-button");
     if (weight == Weight::bold) get_style_context()->add_class("bold");

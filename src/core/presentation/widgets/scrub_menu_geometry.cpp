@@ -7,19 +7,19 @@ namespace bramet {
 
 namespace {
 
-constexpr double kEdge = 16;
-constexpr double kGap = 8;
+constexpr double kMenuEdge = 16;
+constexpr double kMenuGap = 8;
 constexpr double kSlack = 20;
 constexpr double kCurrentRowOffset = 120;
 
 }  // namespace
 
 ScrubMenuBox placeScrubMenu(double anchorCentreX, double anchorBottom, double menuWidth, double screenWidth) {
-    const double width = std::min(menuWidth, screenWidth - 2 * kEdge);
+    const double width = std::min(menuWidth, screenWidth - 2 * kMenuEdge);
     const double wanted = anchorCentreX - width / 2;
     // max before min: on a screen narrower than the margins, the left margin wins.
-    const double left = std::max(kEdge, std::min(wanted, screenWidth - kEdge - width));
-    return {left, anchorBottom + kGap, width};
+    const double left = std::max(kMenuEdge, std::min(wanted, screenWidth - kMenuEdge - width));
+    return {left, anchorBottom + kMenuGap, width};
 }
 
 std::optional<int> scrubHoveredRow(double x, double y, const ScrubMenuBox& box, double scrollOffset,

@@ -13,7 +13,7 @@ double ratioOfYs(double y1, double y2) {
     return (lighter + 5.0) / (darker + 5.0);
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerpContrast(double a, double b, double t) { return a + (b - a) * t; }
 
 }  // namespace
 
@@ -56,9 +56,9 @@ double darkerToneUnsafe(double tone, double ratio) {
 
 double ContrastCurve::get(double level) const {
     if (level <= -1.0) return low;
-    if (level < 0.0) return lerp(low, normal, level + 1.0);
-    if (level < 0.5) return lerp(normal, medium, level / 0.5);
-    if (level < 1.0) return lerp(medium, high, (level - 0.5) / 0.5);
+    if (level < 0.0) return lerpContrast(low, normal, level + 1.0);
+    if (level < 0.5) return lerpContrast(normal, medium, level / 0.5);
+    if (level < 1.0) return lerpContrast(medium, high, (level - 0.5) / 0.5);
     return high;
 }
 

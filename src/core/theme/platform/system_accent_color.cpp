@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/logging/app_logger.hpp"
+#include "core/platform/platform_channels.hpp"
 
 namespace bramet {
 

@@ -7,12 +7,14 @@
 
 #include <memory>
 #include <optional>
+#include <nlohmann/json_fwd.hpp>
 
-#include "core/platform/platform_channels.hpp"
 #include "core/providers/observable.hpp"
 #include "core/theme/color/color_utils.hpp"
 
 namespace bramet {
+
+class PlatformChannels;
 
 class SystemAccentColor {
 public:

@@ -8,11 +8,17 @@
 
 #include <memory>
 #include <optional>
+#include <nlohmann/json_fwd.hpp>
 
-#include "core/platform/platform_channels.hpp"
 #include "core/providers/observable.hpp"
 
 namespace bramet {
+
+class PlatformChannels;
+namespace engine {
+struct MethodCall;
+struct MethodResponse;
+}  // namespace engine
 
 class SystemContrastNotifier {
 public:

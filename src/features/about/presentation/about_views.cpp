@@ -41,7 +41,7 @@ const Provider<UrlLauncher> aboutUrlLauncherProvider{"aboutUrlLauncher", [](Prov
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kAboutViewsCss = R"css(
 .about-name { font-size: 22px; font-weight: 700; }
 .about-tagline { opacity: 0.8; }
 .about-paragraph { opacity: 0.85; }
@@ -78,7 +78,7 @@ Gtk::Widget* loadingSpinner(const AppLocalizations& l10n) {
     return centred(spinner, "licenses_loading");
 }
 
-Gtk::Widget* column(std::vector<Gtk::Widget*> parts, int bottom) {
+Gtk::Widget* aboutColumn(std::vector<Gtk::Widget*> parts, int bottom) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     box->set_margin_start(16);
     box->set_margin_end(16);
@@ -101,7 +101,7 @@ AboutView::AboutView(ProviderScope& scope, SettingsPageDeps deps)
     : SettingsPage(deps, "about_view", [](const AppLocalizations& l) { return pick(l, {"About", "Acerca de", "Informazioni"}); },
                    true),
       _scope(scope) {
-    installScreenCss(*this, "about", kCss);
+    installScreenCss(*this, "about", kAboutViewsCss);
     auto rebuild = [this] { scheduleRebuild(); };
     _subscriptions += scope.get(packageInfoProvider).state().signalChanged().connect(sigc::hide(rebuild));
     _subscriptions += scope.get(analyticsEnabledProvider).state().signalChanged().connect(sigc::hide(rebuild));
@@ -258,7 +258,7 @@ Gtk::Widget* AboutView::buildContent(const AppSettings&, const AppLocalizations&
     licenses->set_name("about-licenses");
     resources.push_back(licenses);
 
-    auto* body = column({header, privacyLabel, paragraph,
+    auto* body = aboutColumn({header, privacyLabel, paragraph,
                          Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{privacy, analyticsTile, crashTile}),
                          resourcesLabel, Gtk::make_managed<TileGroup>(resources)},
                         64);
@@ -345,7 +345,7 @@ Gtk::Widget* LicensesView::buildContent(const AppSettings&, const AppLocalizatio
     };
     section(pick(l10n, {"Fonts", "Fuentes", "Font"}), true, "licenses_fonts");
     section(pick(l10n, {"Packages", "Paquetes", "Pacchetti"}), false, "licenses_packages");
-    auto* scroll = Gtk::make_managed<FadedScrollView>(*column(parts, 32));
+    auto* scroll = Gtk::make_managed<FadedScrollView>(*aboutColumn(parts, 32));
     scroll->set_name("licenses_list");
     return scroll;
 }
@@ -356,7 +356,7 @@ LicenseDetailView::LicenseDetailView(PackageLicenses package, SettingsPageDeps d
     : SettingsPage(deps, "license_detail_view", [name = package.packageName](const AppLocalizations&) { return name; }),
       _package(std::move(package)),
       _blocks(flattenLicenses(_package)) {
-    installScreenCss(*this, "about", kCss);
+    installScreenCss(*this, "about", kAboutViewsCss);
     rebuildNow();
 }
 

@@ -13,7 +13,7 @@ namespace {
 constexpr DesktopDistribution kDistributions[] = {DesktopDistribution::windowsSetup,
                                                   DesktopDistribution::linuxAppImage};
 
-std::string lower(std::string_view text) {
+std::string lowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -73,9 +73,9 @@ std::optional<std::string> DesktopUpdateEntry::notesFor(std::string_view languag
 }
 
 bool isAllowedDownloadAddress(const Uri& address, std::string_view makerDomain) {
-    const std::string domain = lower(makerDomain);
+    const std::string domain = lowerAscii(makerDomain);
     if (domain.empty() || address.scheme() != "https") return false;
-    const std::string host = lower(address.host());
+    const std::string host = lowerAscii(address.host());
     return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
                               host[host.size() - domain.size() - 1] == '.');
 }

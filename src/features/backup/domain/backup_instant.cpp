@@ -37,7 +37,7 @@ Civil civilOfLocal(sys_seconds s) {
 }
 
 // Reads exactly `count` digits at `pos`.
-bool digits(std::string_view text, std::size_t& pos, std::size_t count, int& out) {
+bool readDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out) {
     if (pos + count > text.size()) return false;
     int value = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -80,12 +80,12 @@ std::optional<DateTime> parseBackupInstant(std::string_view text) {
     int year = 0, month = 0, day = 0;
     // Four digits, or six with a sign (the expanded years of ISO-8601).
     std::size_t yearDigits = (pos > 0) ? 6 : 4;
-    if (!digits(text, pos, yearDigits, year)) return std::nullopt;
+    if (!readDigits(text, pos, yearDigits, year)) return std::nullopt;
     year *= sign;
     bool extended = accept(text, pos, '-');
-    if (!digits(text, pos, 2, month)) return std::nullopt;
+    if (!readDigits(text, pos, 2, month)) return std::nullopt;
     if (extended && !accept(text, pos, '-')) return std::nullopt;
-    if (!digits(text, pos, 2, day)) return std::nullopt;
+    if (!readDigits(text, pos, 2, day)) return std::nullopt;
     year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                        std::chrono::day{static_cast<unsigned>(day)}};
     if (!ymd.ok()) return std::nullopt;
@@ -98,12 +98,12 @@ std::optional<DateTime> parseBackupInstant(std::string_view text) {
     if (pos < text.size()) {
         if (text[pos] != 'T' && text[pos] != 't' && text[pos] != ' ') return std::nullopt;
         ++pos;
-        if (!digits(text, pos, 2, hour)) return std::nullopt;
+        if (!readDigits(text, pos, 2, hour)) return std::nullopt;
         bool colon = accept(text, pos, ':');
-        if (!digits(text, pos, 2, minute)) return std::nullopt;
+        if (!readDigits(text, pos, 2, minute)) return std::nullopt;
         bool hasSeconds = colon ? accept(text, pos, ':') : (pos < text.size() && text[pos] >= '0' && text[pos] <= '9');
         if (hasSeconds) {
-            if (!digits(text, pos, 2, second)) return std::nullopt;
+            if (!readDigits(text, pos, 2, second)) return std::nullopt;
             if (accept(text, pos, '.') || accept(text, pos, ',')) {
                 std::size_t start = pos;
                 long long scale = 100000;
@@ -125,10 +125,10 @@ std::optional<DateTime> parseBackupInstant(std::string_view text) {
                 int offSign = text[pos] == '-' ? -1 : 1;
                 ++pos;
                 int oh = 0, om = 0;
-                if (!digits(text, pos, 2, oh)) return std::nullopt;
+                if (!readDigits(text, pos, 2, oh)) return std::nullopt;
                 if (pos < text.size()) {
                     accept(text, pos, ':');
-                    if (!digits(text, pos, 2, om)) return std::nullopt;
+                    if (!readDigits(text, pos, 2, om)) return std::nullopt;
                 }
                 if (oh > 23 || om > 59) return std::nullopt;
                 hasOffset = true;

@@ -8,7 +8,7 @@
 namespace bramet {
 namespace {
 
-void setSource(cairo_t* cr, std::uint32_t argb) {
+void setBadgeSource(cairo_t* cr, std::uint32_t argb) {
     cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                           ((argb >> 24) & 0xFF) / 255.0);
 }
@@ -54,16 +54,16 @@ void BookletBadge::paint(cairo_t* cr, double x, double y, const std::string& num
     cairo_save(cr);
     // The ring is the outer pill; the primary pill sits inside it.
     pillPath(cr, x, y, size.width, size.height);
-    setSource(cr, colors.surfaceContainerLow);
+    setBadgeSource(cr, colors.surfaceContainerLow);
     cairo_fill(cr);
     pillPath(cr, x + kBorder, y + kBorder, size.width - 2 * kBorder, size.height - 2 * kBorder);
-    setSource(cr, colors.primary);
+    setBadgeSource(cr, colors.primary);
     cairo_fill(cr);
 
     PangoLayout* layout = layoutFor(cr, number, fontSize);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    setSource(cr, colors.onPrimary);
+    setBadgeSource(cr, colors.onPrimary);
     cairo_move_to(cr, x + (size.width - w) / 2, y + (size.height - h) / 2);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);

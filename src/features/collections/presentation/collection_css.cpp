@@ -6,7 +6,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kCollectionCssCss = R"css(
 .bramet-collection-pill {
   background-image: none; background-color: transparent; color: @on_surface; box-shadow: none;
   border: 1px solid @outline_variant; border-radius: 999px; padding: 0 12px 0 16px; min-height: 40px;
@@ -40,6 +40,6 @@ constexpr const char* kCss = R"css(
 
 }  // namespace
 
-void installCollectionCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "bramet-collections", kCss); }
+void installCollectionCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "bramet-collections", kCollectionCssCss); }
 
 }  // namespace bramet

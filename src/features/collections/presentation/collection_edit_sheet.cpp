@@ -23,8 +23,6 @@
 
 namespace bramet {
 
-namespace t = collection_texts;
-
 Pending<std::optional<CollectionEditResult>> CollectionEditSheet::show(ProviderScope& scope,
                                                                        std::optional<Collection> collection) {
     return showBrametBottomSheet<CollectionEditResult>(
@@ -41,10 +39,10 @@ std::shared_ptr<SnackBarController> CollectionEditSheet::showDeleted(SnackBarHos
     return showAutoSnackBar(
         snackBars, timers,
         {.text = deleted.message,
-         .actionLabel = pick(messages.current(), t::kUndo),
+         .actionLabel = pick(messages.current(), collection_texts::kUndo),
          .onAction =
              [&snackBars, &timers, &messages, &repository, pending = deleted.pending] {
-                 runWithRetry({snackBars, timers, messages, t::kUndoCollectionDeleteFailed, "Collections"},
+                 runWithRetry({snackBars, timers, messages, collection_texts::kUndoCollectionDeleteFailed, "Collections"},
                               [&repository, pending](auto done) {
                                   repository.undoCollectionDeletion(pending, std::move(done));
                               });
@@ -69,7 +67,7 @@ CollectionEditSheet::CollectionEditSheet(ProviderScope& scope, SheetRef<Collecti
         _delete = Gtk::make_managed<Gtk::Button>();
         _delete->set_name("collection_delete");
         _delete->add(*Gtk::make_managed<AppIcon>("delete", 24));
-        _delete->set_tooltip_text(pick(l, t::kDelete));
+        _delete->set_tooltip_text(pick(l, collection_texts::kDelete));
         _delete->get_style_context()->add_class("bramet-text-button");
         _delete->get_style_context()->add_class("bramet-error-text");
         _delete->set_valign(Gtk::ALIGN_CENTER);
@@ -77,8 +75,8 @@ CollectionEditSheet::CollectionEditSheet(ProviderScope& scope, SheetRef<Collecti
     }
 
     _name = Gtk::make_managed<LabeledTextField>(LabeledTextField::Parts{
-        .label = pick(l, t::kName),
-        .hint = pick(l, isDefault ? t::kDefaultNameHint : t::kNameHint),
+        .label = pick(l, collection_texts::kName),
+        .hint = pick(l, isDefault ? collection_texts::kDefaultNameHint : collection_texts::kNameHint),
         .autofocus = creating,
         .onChanged = [this](const std::string&) { refresh(); },
         .onSubmit = [this](const std::string&) { save(); },
@@ -88,9 +86,9 @@ CollectionEditSheet::CollectionEditSheet(ProviderScope& scope, SheetRef<Collecti
 
     auto* switchRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-    auto* switchTitle = Gtk::make_managed<Gtk::Label>(pick(l, t::kNumbered));
+    auto* switchTitle = Gtk::make_managed<Gtk::Label>(pick(l, collection_texts::kNumbered));
     switchTitle->set_xalign(0);
-    auto* switchSubtitle = Gtk::make_managed<Gtk::Label>(pick(l, t::kNumberedSubtitle));
+    auto* switchSubtitle = Gtk::make_managed<Gtk::Label>(pick(l, collection_texts::kNumberedSubtitle));
     switchSubtitle->set_xalign(0);
     switchSubtitle->set_line_wrap(true);
     switchSubtitle->get_style_context()->add_class("dim-label");
@@ -100,7 +98,7 @@ CollectionEditSheet::CollectionEditSheet(ProviderScope& scope, SheetRef<Collecti
     _numbered->set_name("collection_numbered_switch");
     _numbered->set_valign(Gtk::ALIGN_CENTER);
     _numbered->set_active(_collection && _collection->numbered());
-    _numbered->get_accessible()->set_name(pick(l, t::kNumbered));
+    _numbered->get_accessible()->set_name(pick(l, collection_texts::kNumbered));
     switchRow->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
     switchRow->pack_start(*_numbered, Gtk::PACK_SHRINK);
 
@@ -118,13 +116,13 @@ CollectionEditSheet::CollectionEditSheet(ProviderScope& scope, SheetRef<Collecti
     auto actions = buildFieldSheetActions(l, false, {"", "collection_cancel", "collection_save"});
     _cancel = actions.cancel;
     _confirm = actions.apply;
-    _cancel->set_label(pick(l, t::kCancel));
-    _confirm->set_label(pick(l, creating ? t::kCreate : t::kSave));
+    _cancel->set_label(pick(l, collection_texts::kCancel));
+    _confirm->set_label(pick(l, creating ? collection_texts::kCreate : collection_texts::kSave));
     _cancel->signal_clicked().connect([this] { _sheet->dismiss(); });
     _confirm->signal_clicked().connect([this] { save(); });
 
     pack_start(*Gtk::make_managed<BrametBottomSheetFrame>(
-                   l, BrametBottomSheetFrame::Parts{.title = pick(l, creating ? t::kNewTitle : t::kEditTitle),
+                   l, BrametBottomSheetFrame::Parts{.title = pick(l, creating ? collection_texts::kNewTitle : collection_texts::kEditTitle),
                                                     .trailing = _delete,
                                                     .body = body}),
                Gtk::PACK_EXPAND_WIDGET);
@@ -167,7 +165,7 @@ void CollectionEditSheet::save() {
         repository.createCollection(name, numbered, [this, alive = _alive, sheet = _sheet](Outcome<Collection> done) {
             if (!done.ok()) {
                 AppLogger::error("could not create a collection: " + done.errorMessage(), "Collections");
-                if (*alive) fail(pick(_l10n, t::kSaveFailed));
+                if (*alive) fail(pick(_l10n, collection_texts::kSaveFailed));
                 return;
             }
             sheet->close(CollectionCreated{done.value()});
@@ -181,7 +179,7 @@ void CollectionEditSheet::save() {
                                     if (!done.ok()) {
                                         AppLogger::error("could not save a collection: " + done.errorMessage(),
                                                          "Collections");
-                                        if (*alive) fail(pick(_l10n, t::kSaveFailed));
+                                        if (*alive) fail(pick(_l10n, collection_texts::kSaveFailed));
                                         return;
                                     }
                                     sheet->dismiss();
@@ -199,7 +197,7 @@ void CollectionEditSheet::remove() {
     auto l10n = _scope.get(appMessagesProvider).get();
     auto failed = [this, alive = _alive](const std::string& why) {
         AppLogger::error("could not delete a collection: " + why, "Collections");
-        if (*alive) fail(pick(_l10n, t::kDeleteFailed));
+        if (*alive) fail(pick(_l10n, collection_texts::kDeleteFailed));
     };
     repository.getCollections([&repository, l10n, collection, failed, sheet = _sheet](
                                   Outcome<std::vector<Collection>> live) {
@@ -216,7 +214,7 @@ void CollectionEditSheet::remove() {
                 const AppLocalizations& l = *l10n;
                 sheet->close(CollectionDeleted{
                     done.value(),
-                    t::deletedMessage(l, collectionDisplayName(l.localeName(), collection), target)});
+                    collection_texts::deletedMessage(l, collectionDisplayName(l.localeName(), collection), target)});
             });
     });
 }

@@ -27,12 +27,10 @@
 
 namespace bramet {
 
-namespace t = collection_texts;
-
 namespace {
 
 constexpr double kMaxTile = 200;
-constexpr double kGap = 12;
+constexpr double kSheetGap = 12;
 constexpr double kRatio = 0.78;
 // The sheet's width and its frame's side margins.
 constexpr int kSheetWidth = 640;
@@ -43,8 +41,8 @@ constexpr int kFrameSides = 2 * 24;
 CollectionGridMetrics collectionGridMetrics(double width) {
     CollectionGridMetrics m;
     width = std::max(width, 1.0);
-    m.columns = std::max(1, static_cast<int>(std::ceil((width + kGap) / (kMaxTile + kGap))));
-    m.tileWidth = std::floor((width - kGap * (m.columns - 1)) / m.columns);
+    m.columns = std::max(1, static_cast<int>(std::ceil((width + kSheetGap) / (kMaxTile + kSheetGap))));
+    m.tileWidth = std::floor((width - kSheetGap * (m.columns - 1)) / m.columns);
     m.tileHeight = std::floor(m.tileWidth / kRatio);
     return m;
 }
@@ -67,7 +65,7 @@ CollectionsSheet::CollectionsSheet(ProviderScope& scope, SheetRef<bool> sheet)
     _new->set_name("collections_new");
     auto* newRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     newRow->pack_start(*Gtk::make_managed<AppIcon>("add", 20), Gtk::PACK_SHRINK);
-    newRow->pack_start(*Gtk::make_managed<Gtk::Label>(pick(_l10n, t::kNew)), Gtk::PACK_SHRINK);
+    newRow->pack_start(*Gtk::make_managed<Gtk::Label>(pick(_l10n, collection_texts::kNew)), Gtk::PACK_SHRINK);
     _new->add(*newRow);
     _new->get_style_context()->add_class("bramet-text-button");
     _new->set_valign(Gtk::ALIGN_CENTER);
@@ -76,11 +74,11 @@ CollectionsSheet::CollectionsSheet(ProviderScope& scope, SheetRef<bool> sheet)
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
     _grid = Gtk::make_managed<Gtk::Grid>();
     _grid->set_name("collections_grid");
-    _grid->set_row_spacing(static_cast<int>(kGap));
-    _grid->set_column_spacing(static_cast<int>(kGap));
+    _grid->set_row_spacing(static_cast<int>(kSheetGap));
+    _grid->set_column_spacing(static_cast<int>(kSheetGap));
     _grid->set_halign(Gtk::ALIGN_START);
     body->pack_start(*_grid, Gtk::PACK_SHRINK);
-    auto* hint = Gtk::make_managed<Gtk::Label>(pick(_l10n, t::kHint));
+    auto* hint = Gtk::make_managed<Gtk::Label>(pick(_l10n, collection_texts::kHint));
     hint->set_justify(Gtk::JUSTIFY_CENTER);
     hint->set_line_wrap(true);
     hint->get_style_context()->add_class("dim-label");
@@ -93,7 +91,7 @@ CollectionsSheet::CollectionsSheet(ProviderScope& scope, SheetRef<bool> sheet)
     });
 
     pack_start(*Gtk::make_managed<BrametBottomSheetFrame>(
-                   _l10n, BrametBottomSheetFrame::Parts{.title = pick(_l10n, t::kSheetTitle), .trailing = _new,
+                   _l10n, BrametBottomSheetFrame::Parts{.title = pick(_l10n, collection_texts::kSheetTitle), .trailing = _new,
                                                         .body = body}),
                Gtk::PACK_EXPAND_WIDGET);
     signal_realize().connect([this] { installCollectionCss(*this); });
@@ -139,7 +137,7 @@ void CollectionsSheet::rebuild() {
         const Collection collection = entry.collection;
         const bool isCurrent = collection.uuid() == currentUuid;
         const std::string name = collectionDisplayName(locale, collection);
-        const std::string count = t::songCount(_l10n, entry.songCount);
+        const std::string count = collection_texts::songCount(_l10n, entry.songCount);
         auto* card = Gtk::make_managed<LongPressButton>([this, uuid = collection.uuid()] { open(uuid); },
                                                         [this, collection] { edit(collection); });
         card->set_name("collection_card_" + collection.uuid());
@@ -187,7 +185,7 @@ void CollectionsSheet::open(const std::string& uuid) {
     _sheet->close(true);
     ProviderScope& scope = _scope;
     runWithRetry({scope.get(snackBarHostProvider), scope.get(timerSourceProvider), scope.get(appMessagesProvider),
-                  t::kSwitchFailed, "Collections"},
+                  collection_texts::kSwitchFailed, "Collections"},
                  [&scope, uuid](auto done) {
                      scope.get(collectionRepositoryProvider).setCurrentCollection(uuid, std::move(done));
                  });

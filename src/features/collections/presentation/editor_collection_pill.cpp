@@ -17,8 +17,6 @@
 
 namespace bramet {
 
-namespace t = collection_texts;
-
 EditorCollectionPill::EditorCollectionPill(ProviderScope& scope, CollectionSummary summary,
                                            std::function<void()> onTap, std::optional<std::string> label)
     : _scope(scope), _summary(std::move(summary)), _onTap(std::move(onTap)), _label(std::move(label)) {
@@ -53,7 +51,7 @@ std::string EditorCollectionPill::nameText() const { return _name->get_text(); }
 
 std::string EditorCollectionPill::accessibleLabel() const {
     const AppLocalizations& l = _scope.get(appMessagesProvider).current();
-    return _label.value_or(pick(l, t::kMoveElsewhere)) + ": " + nameText();
+    return _label.value_or(pick(l, collection_texts::kMoveElsewhere)) + ": " + nameText();
 }
 
 void EditorCollectionPill::refresh() {
@@ -116,7 +114,7 @@ void ImportCollectionPill::rebuild() {
         return;
     }
     const AppLocalizations& l = _scope.get(appMessagesProvider).current();
-    _pill = Gtk::make_managed<EditorCollectionPill>(_scope, *entry, std::move(onTap), pick(l, t::kImportInto));
+    _pill = Gtk::make_managed<EditorCollectionPill>(_scope, *entry, std::move(onTap), pick(l, collection_texts::kImportInto));
     _pill->set_name("import_collection_pill_button");
     pack_start(*_pill, Gtk::PACK_SHRINK);
     _pill->show_all();
@@ -131,12 +129,12 @@ void ImportCollectionPill::choose() {
     MoveToCollectionSheet::show(_scope, {.count = 0,
                                          .currentUuid = *current.value(),
                                          .showFrom = false,
-                                         .title = pick(l, t::kImportIntoTitle)})
+                                         .title = pick(l, collection_texts::kImportIntoTitle)})
         .then(*this, [this](const std::optional<std::string>& target) {
             if (!target) return;
             ProviderScope& scope = _scope;
             runWithRetry({scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
-                          scope.get(appMessagesProvider), t::kSwitchFailed, "Collections"},
+                          scope.get(appMessagesProvider), collection_texts::kSwitchFailed, "Collections"},
                          [&scope, uuid = *target](auto done) {
                              scope.get(collectionRepositoryProvider).setCurrentCollection(uuid, std::move(done));
                          });

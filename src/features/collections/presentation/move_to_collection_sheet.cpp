@@ -17,8 +17,6 @@
 
 namespace bramet {
 
-namespace t = collection_texts;
-
 namespace {
 
 // A row: the 48-pixel picture, then the name in bold over a second line.
@@ -63,7 +61,7 @@ MoveToCollectionSheet::MoveToCollectionSheet(ProviderScope& scope, SheetRef<std:
       _l10nHold(scope.get(appMessagesProvider).get()),
       _l10n(*_l10nHold) {
     set_name("move_to_collection_sheet");
-    _title = _options.title.value_or(t::moveTitle(_l10n, _options.count));
+    _title = _options.title.value_or(collection_texts::moveTitle(_l10n, _options.count));
     _rows = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
     pack_start(*Gtk::make_managed<BrametBottomSheetFrame>(
                    _l10n, BrametBottomSheetFrame::Parts{.title = _title, .body = _rows}),
@@ -95,7 +93,7 @@ void MoveToCollectionSheet::rebuild() {
 
     for (const CollectionSummary& entry : list) {
         if (entry.collection.uuid() == _options.currentUuid && _options.showFrom) {
-            _from = t::nowIn(_l10n, collectionDisplayName(locale, entry.collection));
+            _from = collection_texts::nowIn(_l10n, collectionDisplayName(locale, entry.collection));
         }
     }
     if (_from) {
@@ -111,7 +109,7 @@ void MoveToCollectionSheet::rebuild() {
         if (entry.collection.uuid() == _options.currentUuid) continue;
         const std::string name = collectionDisplayName(locale, entry.collection);
         auto* mosaic = buildCollectionMosaic(_scope, {.covers = entry.covers, .name = name, .size = 48, .radius = 12});
-        auto* row = collectionRow(*mosaic, name, t::songCount(_l10n, entry.songCount));
+        auto* row = collectionRow(*mosaic, name, collection_texts::songCount(_l10n, entry.songCount));
         const std::string uuid = entry.collection.uuid();
         row->set_name("move_to_" + uuid);
         row->signal_clicked().connect([this, uuid] { _sheet->close(uuid); });
@@ -121,7 +119,7 @@ void MoveToCollectionSheet::rebuild() {
     auto* plus = Gtk::make_managed<AppIcon>("add", 28);
     plus->set_size_request(48, 48);
     plus->get_style_context()->add_class("bramet-collection-new-tile");
-    _newRow = collectionRow(*plus, pick(_l10n, t::kNewTitle), "");
+    _newRow = collectionRow(*plus, pick(_l10n, collection_texts::kNewTitle), "");
     _newRow->set_name("move_to_new");
     _newRow->get_style_context()->add_class("new");
     _newRow->signal_clicked().connect([this] { createAndChoose(); });

@@ -37,7 +37,7 @@ std::string readCapped(const std::filesystem::path& source, std::uintmax_t maxBy
 }
 
 // Decodes by content; the size is checked before any pixel is decoded.
-GPtr<GdkPixbuf> decode(const std::string& bytes, std::int64_t maxPixels) {
+GPtr<GdkPixbuf> decodeCover(const std::string& bytes, std::int64_t maxPixels) {
     GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
     bool tooLarge = false;
     struct Check {
@@ -77,7 +77,7 @@ GPtr<GdkPixbuf> decode(const std::string& bytes, std::int64_t maxPixels) {
 void CoverImageUtils::processNow(const std::filesystem::path& source, const std::filesystem::path& target,
                                  const CoverImageLimits& limits) {
     const std::string bytes = readCapped(source, limits.maxBytes);
-    GPtr<GdkPixbuf> decoded = decode(bytes, limits.maxPixels);
+    GPtr<GdkPixbuf> decoded = decodeCover(bytes, limits.maxPixels);
     GPtr<GdkPixbuf> upright(gdk_pixbuf_apply_embedded_orientation(decoded.get()));
     if (!upright) throw CoverImageError("The picture could not be turned upright");
     const int width = gdk_pixbuf_get_width(upright.get());

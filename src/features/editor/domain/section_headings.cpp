@@ -14,7 +14,7 @@ namespace bramet {
 
 namespace {
 
-constexpr auto npos = std::u16string::npos;
+constexpr auto kNoPosition = std::u16string::npos;
 
 std::u16string headingFor(std::u16string_view name, bool visual) {
     std::u16string out = visual ? u"{" : u"{c: ";
@@ -26,17 +26,17 @@ std::u16string headingFor(std::u16string_view name, bool visual) {
 std::size_t lineStartBefore(std::u16string_view text, std::size_t at) {
     if (at == 0) return 0;
     const std::size_t feed = text.rfind(u'\n', at - 1);
-    return feed == npos ? 0 : feed + 1;
+    return feed == kNoPosition ? 0 : feed + 1;
 }
 
 std::size_t lineEndFrom(std::u16string_view text, std::size_t at) {
     const std::size_t feed = text.find(u'\n', at);
-    return feed == npos ? text.size() : feed;
+    return feed == kNoPosition ? text.size() : feed;
 }
 
 // Rewrites every verse heading with its number in text order; the caret
 // moves by the change in length of the headings that end at or before it.
-TextEditValue renumberVerses(std::u16string text, int caret, bool visual) {
+TextEditValue renumberVerseHeadings(std::u16string text, int caret, bool visual) {
     static const text::Regex kChordPro(R"(\{c:[ \t]*Verse(?:[ \t]+\d+)?\})");
     static const text::Regex kVisual(R"(\{[ \t]*Verse(?:[ \t]+\d+)?\})");
     const text::Regex& pattern = visual ? kVisual : kChordPro;
@@ -54,7 +54,7 @@ TextEditValue renumberVerses(std::u16string text, int caret, bool visual) {
             shift += static_cast<int>(rewritten.size()) - static_cast<int>(match.end() - match.start());
         }
     }
-    out.append(text, copied, npos);
+    out.append(text, copied, kNoPosition);
     return TextEditValue::withCaret(std::move(out), caret + shift);
 }
 
@@ -69,7 +69,7 @@ TextEditValue placeHeading(const TextEditValue& value, const std::u16string& hea
     while (e > s && text[e - 1] == u'\n') --e;
 
     const std::u16string_view selected = std::u16string_view(text).substr(s, e - s);
-    if (selected.find(u'\n') != npos) {
+    if (selected.find(u'\n') != kNoPosition) {
         const std::size_t ls = lineStartBefore(text, s);
         const std::size_t le = lineEndFrom(text, s);
         std::u16string out = text;
@@ -124,7 +124,7 @@ TextEditValue insertSectionHeading(const TextEditValue& value, std::u16string_vi
                                    HeadingPlacement placement) {
     TextEditValue placed = placeHeading(value, headingFor(name, visual), visual, placement);
     if (name != u"Verse") return placed;
-    return renumberVerses(std::move(placed.text), placed.baseOffset, visual);
+    return renumberVerseHeadings(std::move(placed.text), placed.baseOffset, visual);
 }
 
 TextEditValue insertComment(const TextEditValue& value, bool visual) {
@@ -141,7 +141,7 @@ TextEditValue insertComment(const TextEditValue& value, bool visual) {
     TextEditValue placed = placeHeading(value, empty, visual, HeadingPlacement::keepHeading);
     const int from = std::max(placed.baseOffset - static_cast<int>(empty.size()), 0);
     const std::size_t at = placed.text.rfind(empty, static_cast<std::size_t>(from));
-    if (at == npos) return placed;
+    if (at == kNoPosition) return placed;
     return TextEditValue::withCaret(std::move(placed.text), static_cast<int>(at + empty.size() - 1));
 }
 

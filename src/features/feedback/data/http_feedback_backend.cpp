@@ -8,7 +8,7 @@ namespace bramet {
 
 namespace {
 
-bool isSuccess(int status) { return status >= 200 && status < 300; }
+bool isFeedbackSuccess(int status) { return status >= 200 && status < 300; }
 
 // The collector's error code: from the answer's body when it names one, else from the status.
 FeedbackServiceError refusal(const HttpResponse& response) {
@@ -55,7 +55,7 @@ Task<void> HttpFeedbackBackend::signIn() {
     std::string type = "application/json";
     Task<HttpResponse> posting = _client->post(std::move(request), std::move(body), std::move(type));
     HttpResponse response = co_await posting;
-    if (!isSuccess(response.status)) throw refusal(response);
+    if (!isFeedbackSuccess(response.status)) throw refusal(response);
     std::string token;
     try {
         auto body = nlohmann::json::parse(response.body);
@@ -86,7 +86,7 @@ Task<void> HttpFeedbackBackend::write(std::string id, std::string document) {
     std::string type = "application/json";
     Task<HttpResponse> putting = _client->put(std::move(request), std::move(document), std::move(type));
     HttpResponse response = co_await putting;
-    if (!isSuccess(response.status)) throw refusal(response);
+    if (!isFeedbackSuccess(response.status)) throw refusal(response);
 }
 
 Task<void> HttpFeedbackBackend::send(const FeedbackReport& report) {

@@ -1,6 +1,7 @@
 #include "features/feedback/domain/feedback_report.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace bramet {
 

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kMessageMaxChars = 4000;
 
-constexpr const char* kCss = R"css(
+constexpr const char* kFeedbackSheetCss = R"css(
 .feedback-error { background-color: @error_container; color: @on_error_container; border-radius: 12px; padding: 12px; }
 .feedback-error label { color: @on_error_container; }
 .feedback-note { font-size: 0.85em; }
@@ -38,7 +38,7 @@ constexpr const char* kCss = R"css(
 void addCss(Gtk::Widget& widget) {
     static Glib::RefPtr<Gtk::CssProvider> provider = [] {
         auto p = Gtk::CssProvider::create();
-        p->load_from_data(kCss);
+        p->load_from_data(kFeedbackSheetCss);
         return p;
     }();
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -30,11 +30,11 @@ constexpr unsigned char kRecordMarker[8] = {0x11, 0xDE, 0xDA, 0x2C, 0x51, 0x61, 
 constexpr int kProgressSteps = 1000;
 constexpr long kProgressLimit = 200'000;
 
-[[noreturn]] void fail(MobileSheetsImportError error) { throw MobileSheetsImportException(error); }
+[[noreturn]] void failMobileSheets(MobileSheetsImportError error) { throw MobileSheetsImportException(error); }
 
-class Cursor {
+class BackupCursor {
 public:
-    explicit Cursor(std::string_view bytes) : _bytes(bytes) {}
+    explicit BackupCursor(std::string_view bytes) : _bytes(bytes) {}
     std::size_t position() const { return _position; }
     std::size_t remaining() const { return _bytes.size() - _position; }
     bool atEnd() const { return _position >= _bytes.size(); }
@@ -42,7 +42,7 @@ public:
     void advance(std::size_t n) { _position += n; }
 
     std::int64_t readInt(std::size_t width) {
-        if (remaining() < width) fail(MobileSheetsImportError::corrupted);
+        if (remaining() < width) failMobileSheets(MobileSheetsImportError::corrupted);
         std::uint64_t value = 0;
         for (std::size_t i = 0; i < width; ++i) value = (value << 8) | peek(i);
         _position += width;
@@ -51,7 +51,7 @@ public:
         return static_cast<std::int64_t>(value);
     }
     std::string_view take(std::int64_t n) {
-        if (n < 0 || static_cast<std::uint64_t>(n) > remaining()) fail(MobileSheetsImportError::corrupted);
+        if (n < 0 || static_cast<std::uint64_t>(n) > remaining()) failMobileSheets(MobileSheetsImportError::corrupted);
         auto view = _bytes.substr(_position, static_cast<std::size_t>(n));
         _position += static_cast<std::size_t>(n);
         return view;
@@ -67,7 +67,7 @@ struct FileRow {
     std::optional<std::int64_t> type;
 };
 
-struct SetlistRow {
+struct MobileSheetsSetlistRow {
     std::string name;
     std::vector<std::int64_t> songIds;
 };
@@ -78,7 +78,7 @@ struct Library {
     std::map<std::int64_t, std::string> artists;
     std::map<std::int64_t, std::string> keys;
     std::map<std::int64_t, std::vector<std::string>> groups;
-    std::vector<SetlistRow> setlists;
+    std::vector<MobileSheetsSetlistRow> setlists;
 };
 
 std::optional<std::int64_t> intOf(const SqlValue& v) {
@@ -239,7 +239,7 @@ Library readDatabase(std::string_view image, const std::filesystem::path& tempRo
         query(raw, "SELECT count(*) FROM sqlite_schema");
         return readLibrary(raw);
     } catch (const SqliteError&) {
-        fail(MobileSheetsImportError::corrupted);
+        failMobileSheets(MobileSheetsImportError::corrupted);
     }
 }
 
@@ -337,10 +337,10 @@ MobileSheetsImportException::MobileSheetsImportException(MobileSheetsImportError
 
 MobileSheetsBackup MobileSheetsBackupReader::read(std::string_view bytes, const std::string& fileName,
                                                   const std::filesystem::path& tempRoot) {
-    if (bytes.size() > kMaxBytes) fail(MobileSheetsImportError::tooLarge);
-    Cursor cursor(bytes);
+    if (bytes.size() > kMaxBytes) failMobileSheets(MobileSheetsImportError::tooLarge);
+    BackupCursor cursor(bytes);
     for (unsigned char expected : kMagic) {
-        if (cursor.atEnd() || cursor.peek(0) != expected) fail(MobileSheetsImportError::notABackup);
+        if (cursor.atEnd() || cursor.peek(0) != expected) failMobileSheets(MobileSheetsImportError::notABackup);
         cursor.advance(1);
     }
     const std::int64_t entries = cursor.readInt(4);
@@ -364,7 +364,7 @@ MobileSheetsBackup MobileSheetsBackupReader::read(std::string_view bytes, const 
             }
         }
         for (unsigned char expected : kRecordMarker) {
-            if (cursor.atEnd() || cursor.peek(0) != expected) fail(MobileSheetsImportError::corrupted);
+            if (cursor.atEnd() || cursor.peek(0) != expected) failMobileSheets(MobileSheetsImportError::corrupted);
             cursor.advance(1);
         }
         const std::int64_t songId = cursor.readInt(8);
@@ -373,7 +373,7 @@ MobileSheetsBackup MobileSheetsBackupReader::read(std::string_view bytes, const 
         if (inserted) songOrder.push_back(songId);
         it->second.push_back(cursor.take(length));
     }
-    if (!ended) fail(MobileSheetsImportError::corrupted);
+    if (!ended) failMobileSheets(MobileSheetsImportError::corrupted);
 
     const Library library = readDatabase(image, tempRoot);
 

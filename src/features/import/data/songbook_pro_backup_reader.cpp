@@ -15,7 +15,7 @@ namespace {
 
 using Error = SongbookProImportErrorType;
 
-[[noreturn]] void fail(Error type, const std::string& detail = {}) { throw SongbookProImportException(type, detail); }
+[[noreturn]] void failSongbookPro(Error type, const std::string& detail = {}) { throw SongbookProImportException(type, detail); }
 
 bool isFileEntry(const std::string& name) { return !name.empty() && name.back() != '/'; }
 
@@ -29,13 +29,13 @@ std::optional<std::size_t> findFile(const BackupArchive& archive, std::string_vi
 
 // An entry past its cap while inflating is too large, whatever the zip claimed.
 std::string readCapped(const BackupArchive& archive, std::size_t index, std::uint64_t cap) {
-    if (archive.declaredSize(index) > cap) fail(Error::fileTooLarge, archive.names()[index]);
+    if (archive.declaredSize(index) > cap) failSongbookPro(Error::fileTooLarge, archive.names()[index]);
     try {
         return archive.read(index, cap);
     } catch (const BackupError& e) {
         // The archive tells a bomb from damage only by the message it gives.
         if (std::string_view(e.message()).find("is larger than") != std::string_view::npos) {
-            fail(Error::fileTooLarge, archive.names()[index]);
+            failSongbookPro(Error::fileTooLarge, archive.names()[index]);
         }
         throw;
     }
@@ -63,7 +63,7 @@ SongbookProLibraryMapper::PdfFiles readPdfFiles(const BackupArchive& archive) {
         const auto size = archive.declaredSize(i);
         claimed += std::min<std::uint64_t>(size, SongbookProBackupReader::kMaxPdfTotal + 1);
         if (size > SongbookProBackupReader::kMaxPdfBytes || claimed > SongbookProBackupReader::kMaxPdfTotal) {
-            fail(Error::fileTooLarge, archive.names()[i]);
+            failSongbookPro(Error::fileTooLarge, archive.names()[i]);
         }
     }
     // ...and the bytes really inflated while reading, as a claim may lie.
@@ -71,10 +71,10 @@ SongbookProLibraryMapper::PdfFiles readPdfFiles(const BackupArchive& archive) {
     std::uint64_t total = 0;
     for (auto i : entries) {
         const std::string rest = archive.names()[i].substr(4);
-        if (pdfs.contains(rest)) fail(Error::invalidData, "two PDFs named " + rest);
+        if (pdfs.contains(rest)) failSongbookPro(Error::invalidData, "two PDFs named " + rest);
         auto bytes = readCapped(archive, i, SongbookProBackupReader::kMaxPdfBytes);
         total += bytes.size();
-        if (total > SongbookProBackupReader::kMaxPdfTotal) fail(Error::fileTooLarge, archive.names()[i]);
+        if (total > SongbookProBackupReader::kMaxPdfTotal) failSongbookPro(Error::fileTooLarge, archive.names()[i]);
         pdfs.emplace(rest, std::make_shared<const std::string>(std::move(bytes)));
     }
     return pdfs;
@@ -84,47 +84,47 @@ SongbookProLibraryMapper::PdfFiles readPdfFiles(const BackupArchive& archive) {
 
 SongbookProImportBundle SongbookProBackupReader::read(const std::filesystem::path& path) const {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) fail(Error::fileNotFound, path.string());
+    if (!std::filesystem::is_regular_file(path, ec)) failSongbookPro(Error::fileNotFound, path.string());
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec) fail(Error::fileNotFound, path.string());
-    if (size > kMaxFileBytes) fail(Error::fileTooLarge, path.string());
+    if (ec) failSongbookPro(Error::fileNotFound, path.string());
+    if (size > kMaxFileBytes) failSongbookPro(Error::fileTooLarge, path.string());
     std::optional<std::string> bytes;
     try {
         bytes = FolderReader::readRegularFile(path, kMaxFileBytes);
     } catch (const std::exception& e) {
-        fail(Error::fileNotFound, e.what());
+        failSongbookPro(Error::fileNotFound, e.what());
     }
     // Grown since it was measured.
-    if (!bytes) fail(Error::fileTooLarge, path.string());
+    if (!bytes) failSongbookPro(Error::fileTooLarge, path.string());
     return readBytes(std::move(*bytes));
 }
 
 SongbookProImportBundle SongbookProBackupReader::readBytes(std::string bytes) const {
-    if (bytes.size() > kMaxFileBytes) fail(Error::fileTooLarge);
+    if (bytes.size() > kMaxFileBytes) failSongbookPro(Error::fileTooLarge);
     std::shared_ptr<BackupArchive> archive;
     try {
         archive = BackupArchive::openBytes(std::make_shared<const std::string>(std::move(bytes)));
     } catch (const std::exception& e) {
-        fail(Error::invalidArchive, e.what());
+        failSongbookPro(Error::invalidArchive, e.what());
     }
     const auto dataIndex = findFile(*archive, "dataFile.txt");
-    if (!dataIndex) fail(Error::missingData);
+    if (!dataIndex) failSongbookPro(Error::missingData);
     const std::string data = readCapped(*archive, *dataIndex, kMaxDataBytes);
 
     if (const auto hashIndex = findFile(*archive, "dataFile.hash")) {
         // A hash file is a few dozen bytes; one past the data file's cap is no hash.
         const std::string hash = readCapped(*archive, *hashIndex, kMaxDataBytes);
-        if (!text::isValidUtf8(hash)) fail(Error::invalidData, "dataFile.hash is not UTF-8");
+        if (!text::isValidUtf8(hash)) failSongbookPro(Error::invalidData, "dataFile.hash is not UTF-8");
         if (text::asciiLower(text::trim(hash)) != SongbookProLibraryMapper::md5Hex(data)) {
-            fail(Error::corruptedData, "dataFile.txt does not match dataFile.hash");
+            failSongbookPro(Error::corruptedData, "dataFile.txt does not match dataFile.hash");
         }
     }
-    if (!text::isValidUtf8(data)) fail(Error::invalidData, "dataFile.txt is not UTF-8");
+    if (!text::isValidUtf8(data)) failSongbookPro(Error::invalidData, "dataFile.txt is not UTF-8");
     const auto lineEnd = data.find('\n');
-    if (lineEnd == std::string::npos) fail(Error::invalidData, "dataFile.txt has no line break");
-    if (text::trim(std::string_view(data).substr(0, lineEnd)) != "1.0") fail(Error::unsupportedVersion);
+    if (lineEnd == std::string::npos) failSongbookPro(Error::invalidData, "dataFile.txt has no line break");
+    if (text::trim(std::string_view(data).substr(0, lineEnd)) != "1.0") failSongbookPro(Error::unsupportedVersion);
     auto json = nlohmann::json::parse(std::string_view(data).substr(lineEnd + 1), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) fail(Error::invalidData, "the data is no JSON object");
+    if (json.is_discarded() || !json.is_object()) failSongbookPro(Error::invalidData, "the data is no JSON object");
     const auto pdfs = readPdfFiles(*archive);
     return SongbookProLibraryMapper::map(json, "1.0", pdfs, _now);
 }

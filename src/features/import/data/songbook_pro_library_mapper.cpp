@@ -25,7 +25,7 @@ namespace {
 
 using Json = nlohmann::json;
 using V = SongbookProValueReader;
-constexpr LogTag kTag = "SongbookProImport";
+constexpr LogTag kSongbookProLibraryMapperTag = "SongbookProImport";
 
 // SongBook Pro's "key" numbers, from 1; 0 (A) is also what it writes for "no key".
 constexpr std::array<std::string_view, 11> kKeys{"A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"};
@@ -155,7 +155,7 @@ SongbookProImportBundle SongbookProLibraryMapper::map(const Json& data, std::str
         if (songUuids.contains(*id) || !usedUuids.insert(uuid).second) {
             AppLogger::warning("SongBook Pro song left out: its Id or SyncId repeats an earlier song's (Id " +
                                    std::to_string(*id) + ")",
-                               kTag);
+                               kSongbookProLibraryMapperTag);
             continue;
         }
         songUuids[*id] = uuid;
@@ -275,7 +275,7 @@ SongbookProImportBundle SongbookProLibraryMapper::map(const Json& data, std::str
         if (!setlistIds.insert(*id).second || !setlistUuids.insert(uuid).second) {
             AppLogger::warning("SongBook Pro setlist left out: its Id or SyncId repeats an earlier setlist's (Id " +
                                    std::to_string(*id) + ")",
-                               kTag);
+                               kSongbookProLibraryMapperTag);
             continue;
         }
         const auto contents = V::maps(V::member(*set, "contents"));

@@ -11,7 +11,7 @@ namespace bramet {
 
 namespace {
 
-using Json = SongbookProValueReader::Json;
+using Json = nlohmann::json;
 
 // The list a value stands for: itself, or the JSON list a non-blank text holds.
 std::optional<Json> listOf(const Json* value) {

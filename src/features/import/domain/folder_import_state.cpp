@@ -9,7 +9,7 @@ namespace {
 
 using Status = FolderImportItemStatus;
 
-int countOf(const std::vector<Status>& statuses, Status status) {
+int countStatus(const std::vector<Status>& statuses, Status status) {
     return static_cast<int>(std::count(statuses.begin(), statuses.end(), status));
 }
 
@@ -68,8 +68,8 @@ Status statusOf(FolderFileOutcome outcome) {
 
 }  // namespace
 
-int FolderImportState::countSongs(Status status) const { return countOf(songStatuses, status); }
-int FolderImportState::countSetlists(Status status) const { return countOf(setlistStatuses, status); }
+int FolderImportState::countSongs(Status status) const { return countStatus(songStatuses, status); }
+int FolderImportState::countSetlists(Status status) const { return countStatus(setlistStatuses, status); }
 std::vector<int> FolderImportState::pendingSongs() const { return pendingOf(selectedSongs, songStatuses); }
 std::vector<int> FolderImportState::pendingSetlists() const { return pendingOf(selectedSetlists, setlistStatuses); }
 

@@ -5,7 +5,7 @@
 namespace bramet {
 namespace {
 
-std::string_view choose(std::string_view localeName, std::string_view en, std::string_view es, std::string_view it) {
+std::string_view chooseText(std::string_view localeName, std::string_view en, std::string_view es, std::string_view it) {
     return libraryText(localeName, en, es, it);
 }
 
@@ -20,11 +20,11 @@ std::string_view libraryText(std::string_view localeName, std::string_view en, s
 
 LibraryNames libraryNames(std::string_view l) {
     return {"PDF",
-            std::string(choose(l, "Chords", "Acordes", "Accordi")),
-            std::string(choose(l, "Tabs", "Tabs", "Tab")),
-            std::string(choose(l, "Bass", "Bajo", "Basso")),
-            std::string(choose(l, "Ukulele", "Ukelele", "Ukulele")),
-            std::string(choose(l, "Unknown Artist", "Artista desconocido", "Artista sconosciuto"))};
+            std::string(chooseText(l, "Chords", "Acordes", "Accordi")),
+            std::string(chooseText(l, "Tabs", "Tabs", "Tab")),
+            std::string(chooseText(l, "Bass", "Bajo", "Basso")),
+            std::string(chooseText(l, "Ukulele", "Ukelele", "Ukulele")),
+            std::string(chooseText(l, "Unknown Artist", "Artista desconocido", "Artista sconosciuto"))};
 }
 
 VersionNames versionNamesOf(std::string_view l) {
@@ -33,27 +33,27 @@ VersionNames versionNamesOf(std::string_view l) {
 }
 
 std::string librarySongCount(std::string_view l, std::size_t count) {
-    if (count == 1) return std::string(choose(l, "1 song", "1 canción", "1 brano"));
-    return fmt::format("{} {}", count, choose(l, "songs", "canciones", "brani"));
+    if (count == 1) return std::string(chooseText(l, "1 song", "1 canción", "1 brano"));
+    return fmt::format("{} {}", count, chooseText(l, "songs", "canciones", "brani"));
 }
 
 std::string libraryFilteredCount(std::string_view l, std::size_t shown, std::size_t total) {
-    return fmt::format("{} {} {} {}", shown, choose(l, "of", "de", "di"), total, choose(l, "songs", "canciones", "brani"));
+    return fmt::format("{} {} {} {}", shown, chooseText(l, "of", "de", "di"), total, chooseText(l, "songs", "canciones", "brani"));
 }
 
 std::string libraryEmptyCollection(std::string_view l) {
-    return std::string(choose(l, "This collection is empty", "Esta colección está vacía", "Questa raccolta è vuota"));
+    return std::string(chooseText(l, "This collection is empty", "Esta colección está vacía", "Questa raccolta è vuota"));
 }
 
 std::string libraryNoMatch(std::string_view l) {
-    return std::string(choose(l, "No scores match the filters", "Ninguna partitura coincide con los filtros",
+    return std::string(chooseText(l, "No scores match the filters", "Ninguna partitura coincide con los filtros",
                               "Nessuno spartito corrisponde ai filtri"));
 }
 
 std::string libraryClearFilters(std::string_view l) {
-    return std::string(choose(l, "Clear filters", "Borrar filtros", "Azzera filtri"));
+    return std::string(chooseText(l, "Clear filters", "Borrar filtros", "Azzera filtri"));
 }
 
-std::string libraryAdd(std::string_view l) { return std::string(choose(l, "Add", "Añadir", "Aggiungi")); }
+std::string libraryAdd(std::string_view l) { return std::string(chooseText(l, "Add", "Añadir", "Aggiungi")); }
 
 }  // namespace bramet

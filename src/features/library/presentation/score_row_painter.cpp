@@ -132,7 +132,7 @@ double keyPill(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context>& c
 }
 
 // The cover scaled to cover the rounded square, or the generated placeholder.
-void paintCover(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
+void paintRowCover(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context>& cr, double x, double y,
                 const ScoreRowContent& row, const ThemeData& theme) {
     const double size = ScoreRowPainter::kCover;
     if (!row.cover || row.cover->get_width() <= 0 || row.cover->get_height() <= 0) {
@@ -181,7 +181,7 @@ void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double widt
     const double mid = height / 2;
     if (row.showCovers) {
         const double coverY = mid - kCover / 2;
-        paintCover(cache, cr, x, coverY, row, theme);
+        paintRowCover(cache, cr, x, coverY, row, theme);
         int nw = 0, nh = 0;
         if (row.selected) {
             rounded(cr, x, coverY, kCover, kCover, 16);

@@ -15,10 +15,8 @@
 namespace bramet {
 namespace {
 
-namespace t = media_links_texts;
-
 std::string kindName(ScoreMediaKind kind, const AppLocalizations& l10n) {
-    if (kind == ScoreMediaKind::other) return t::link(l10n);
+    if (kind == ScoreMediaKind::other) return media_links_texts::link(l10n);
     return mediaLinkPlatformLabel(ScoreMediaLink{.kind = kind}, l10n);
 }
 
@@ -49,7 +47,7 @@ struct AddLinkState {
         const std::string text = address->text();
         kind = checkTypedLink(text).kind;
         if (changed) {
-            address->setErrorText(!kind && !text::trim(text).empty() ? std::optional(t::notAnAddress(*l10n))
+            address->setErrorText(!kind && !text::trim(text).empty() ? std::optional(media_links_texts::notAnAddress(*l10n))
                                                                      : std::nullopt);
         }
         refreshRow();
@@ -79,7 +77,7 @@ struct AddLinkState {
     void submit() {
         const auto check = checkTypedLink(address->text());
         if (!check.address) {
-            address->setErrorText(t::notAnAddress(*l10n));
+            address->setErrorText(media_links_texts::notAnAddress(*l10n));
             return;
         }
         std::string typed = text::trim(name->text());
@@ -101,8 +99,8 @@ Pending<std::optional<AddLinkResult>> AddLinkSheet::show(SheetHost& host, const 
         body->set_name("add_link_body");
         std::weak_ptr<AddLinkState> weak = state;
         state->address = Gtk::make_managed<LabeledTextField>(LabeledTextField::Parts{
-            .label = t::link(l10n),
-            .hint = t::pasteHint(l10n),
+            .label = media_links_texts::link(l10n),
+            .hint = media_links_texts::pasteHint(l10n),
             .autofocus = true,
             .onChanged = [weak](const std::string&) {
                 if (auto s = weak.lock()) s->detect(true);
@@ -114,7 +112,7 @@ Pending<std::optional<AddLinkResult>> AddLinkSheet::show(SheetHost& host, const 
         body->pack_start(*state->address, false, false);
 
         state->chipRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        state->giveName = iconTextButton("label", t::giveName(l10n));
+        state->giveName = iconTextButton("label", media_links_texts::giveName(l10n));
         state->giveName->set_name("add_link_give_name");
         state->giveName->get_style_context()->add_class("flat");
         state->giveName->signal_clicked().connect([weak] {
@@ -125,13 +123,13 @@ Pending<std::optional<AddLinkResult>> AddLinkSheet::show(SheetHost& host, const 
 
         state->nameRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
         state->name = Gtk::make_managed<LabeledTextField>(LabeledTextField::Parts{
-            .label = t::name(l10n), .hint = t::nameHint(l10n), .onSubmit = [weak](const std::string&) {
+            .label = media_links_texts::name(l10n), .hint = media_links_texts::nameHint(l10n), .onSubmit = [weak](const std::string&) {
                 if (auto s = weak.lock()) s->submit();
             }});
         state->name->set_name("add_link_name");
         auto* dropName = Gtk::make_managed<Gtk::Button>();
         dropName->add(*Gtk::make_managed<AppIcon>("close", 20));
-        dropName->set_tooltip_text(t::removeName(l10n));
+        dropName->set_tooltip_text(media_links_texts::removeName(l10n));
         dropName->set_name("add_link_remove_name");
         dropName->get_style_context()->add_class("flat");
         dropName->set_valign(Gtk::ALIGN_CENTER);
@@ -144,7 +142,7 @@ Pending<std::optional<AddLinkResult>> AddLinkSheet::show(SheetHost& host, const 
         state->nameRow->show_all_children();
         body->pack_start(*state->nameRow, false, false);
 
-        state->add = iconTextButton("add", t::add(l10n));
+        state->add = iconTextButton("add", media_links_texts::add(l10n));
         state->add->set_name("add_link_add");
         state->add->get_style_context()->add_class("suggested-action");
         state->add->signal_clicked().connect([weak] {
@@ -158,7 +156,7 @@ Pending<std::optional<AddLinkResult>> AddLinkSheet::show(SheetHost& host, const 
         sheet->result().then([state](const std::optional<AddLinkResult>&) {});
         return *Gtk::make_managed<BrametBottomSheetFrame>(
             l10n, BrametBottomSheetFrame::Parts{
-                      .title = t::addLinkTitle(l10n), .subtitle = t::addLinkSubtitle(l10n), .body = body});
+                      .title = media_links_texts::addLinkTitle(l10n), .subtitle = media_links_texts::addLinkSubtitle(l10n), .body = body});
     });
 }
 

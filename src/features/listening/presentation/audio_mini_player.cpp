@@ -15,7 +15,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kAudioMiniPlayerCss = R"css(
 .bramet-audio-player button { min-width: 40px; min-height: 40px; padding: 0; }
 .bramet-audio-player .title { font-weight: bold; }
 )css";
@@ -57,7 +57,7 @@ std::optional<int> wholeSecondsToReport(std::chrono::milliseconds duration) {
 AudioMiniPlayer::AudioMiniPlayer(const PlatformChannels& channels, const AppLocalizations& l10n, PlaybackClock& clock,
                                  Inputs inputs)
     : FloatingIsland(2, FloatingIsland::Size::fullWidth), _l10n(l10n), _clock(clock), _inputs(std::move(inputs)) {
-    installScreenCss(*this, "bramet-audio-player-css", kCss);
+    installScreenCss(*this, "bramet-audio-player-css", kAudioMiniPlayerCss);
     set_name("audio_mini_player");
     get_style_context()->add_class("bramet-audio-player");
 

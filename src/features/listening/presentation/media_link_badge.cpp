@@ -27,7 +27,7 @@ int paletteIndexOf(ScoreMediaKind kind) {
     return 7;
 }
 
-std::string cssColor(color::Argb argb) {
+std::string badgeCssColor(color::Argb argb) {
     char text[32];
     std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(argb & 0xFFFFFFu));
     return text;
@@ -87,7 +87,7 @@ std::string mediaLinkIconName(ScoreMediaKind kind) {
 
 Gtk::Widget* makeMediaLinkBadge(ScoreMediaKind kind, MediaBadgeStyle style) {
     const auto [background, foreground] = mediaLinkColors(kind, style.brightness, style.ink);
-    return circle(mediaLinkIconName(kind), cssColor(background), cssColor(foreground));
+    return circle(mediaLinkIconName(kind), badgeCssColor(background), badgeCssColor(foreground));
 }
 
 Gtk::Widget* makeRemovedLinkBadge() {
@@ -104,8 +104,8 @@ Gtk::Widget* makeMediaKindChip(ScoreMediaKind kind, const std::string& name, Med
     auto* label = Gtk::make_managed<Gtk::Label>(name);
     label->set_name("media_kind_chip_label");
     chip->pack_start(*label, false, false);
-    colour(*chip, "box { background-color: " + cssColor(background) +
-                      "; border-radius: 999px; padding: 4px 12px 4px 10px; }\nlabel { color: " + cssColor(foreground) +
+    colour(*chip, "box { background-color: " + badgeCssColor(background) +
+                      "; border-radius: 999px; padding: 4px 12px 4px 10px; }\nlabel { color: " + badgeCssColor(foreground) +
                       "; font-weight: 600; }");
     return chip;
 }

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::chrono::milliseconds kSnackFor{4000};
+constexpr std::chrono::milliseconds kLinkSnackFor{4000};
 
 std::string fileGone(const AppLocalizations& l) {
     return pick(l, {"The file is not there any more.", "El archivo ya no está.", "Il file non c'è più."});
@@ -66,7 +66,7 @@ Task<void> openMediaLink(MediaLinkOpening opening, ScoreMediaLink link, MediaLin
     // After each wait: nothing is touched once the caller's screen has gone.
     auto stillThere = [alive = opening.alive] { return !alive || *alive; };
     auto snack = [&opening](const std::string& text) {
-        showAutoSnackBar(opening.snackBars, opening.timers, {.text = text, .duration = kSnackFor});
+        showAutoSnackBar(opening.snackBars, opening.timers, {.text = text, .duration = kLinkSnackFor});
     };
     if (link.kind == ScoreMediaKind::localAudio) {
         Task<LocalFile> checked = runOnWorkerThread(

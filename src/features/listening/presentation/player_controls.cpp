@@ -21,7 +21,7 @@ namespace {
 using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
-constexpr const char* kCss = R"css(
+constexpr const char* kPlayerControlsCss = R"css(
 .bramet-rate-chip { min-height: 40px; min-width: 40px; padding: 0 8px; border-radius: 999px;
   background: none; border: none; box-shadow: none; font-weight: bold; font-feature-settings: "tnum"; }
 .bramet-rate-chip.slowed { background-color: @primary_container; }
@@ -47,7 +47,7 @@ protected:
     }
 };
 
-void iconButton(Gtk::Button& button, const char* name, Gtk::Widget& icon, const std::string& tooltip,
+void playerIconButton(Gtk::Button& button, const char* name, Gtk::Widget& icon, const std::string& tooltip,
                 std::function<void()>* action) {
     button.set_name(name);
     button.set_relief(Gtk::RELIEF_NONE);
@@ -63,7 +63,7 @@ void iconButton(Gtk::Button& button, const char* name, Gtk::Widget& icon, const 
 
 PlaybackRateChip::PlaybackRateChip(const AppLocalizations& l10n, double rate, std::function<void()> onPressed)
     : _label(Gtk::make_managed<Gtk::Label>()), _enabled(static_cast<bool>(onPressed)) {
-    installScreenCss(*this, "bramet-player-controls-css", kCss);
+    installScreenCss(*this, "bramet-player-controls-css", kPlayerControlsCss);
     set_name("playback_rate_chip");
     get_style_context()->add_class("bramet-rate-chip");
     set_tooltip_text(listening_texts::playbackSpeed(l10n));
@@ -84,16 +84,16 @@ void PlaybackRateChip::setRate(double rate) {
 
 PlayerControlsBar::PlayerControlsBar(const AppLocalizations& l10n, PlayerControls controls)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0), _l10n(l10n), _controls(std::move(controls)) {
-    installScreenCss(*this, "bramet-player-controls-css", kCss);
+    installScreenCss(*this, "bramet-player-controls-css", kPlayerControlsCss);
     set_name("player_controls_bar");
     get_style_context()->add_class("bramet-player-controls");
-    iconButton(_toggle, "player_toggle", *Gtk::make_managed<AppIcon>("play_arrow", 24), "", &_controls.onToggle);
-    iconButton(_back, "player_back10", *Gtk::make_managed<Back10Icon>(), listening_texts::back10(l10n),
+    playerIconButton(_toggle, "player_toggle", *Gtk::make_managed<AppIcon>("play_arrow", 24), "", &_controls.onToggle);
+    playerIconButton(_back, "player_back10", *Gtk::make_managed<Back10Icon>(), listening_texts::back10(l10n),
                &_controls.onBack);
     _rate = Gtk::make_managed<PlaybackRateChip>(l10n, _controls.rate, [this] {
         if (_controls.onRate) _controls.onRate();
     });
-    iconButton(_close, "player_close", *Gtk::make_managed<AppIcon>("close", 24), listening_texts::close(l10n),
+    playerIconButton(_close, "player_close", *Gtk::make_managed<AppIcon>("close", 24), listening_texts::close(l10n),
                &_controls.onClose);
     pack_start(_toggle, Gtk::PACK_SHRINK);
     pack_start(_back, Gtk::PACK_SHRINK);
@@ -126,7 +126,7 @@ PlaybackSeekBar::PlaybackSeekBar(PlaybackClock& clock, const AppLocalizations& l
       _clock(clock),
       _slider(Gtk::make_managed<Gtk::Scale>(Gtk::ORIENTATION_HORIZONTAL)),
       _time(Gtk::make_managed<Gtk::Label>()) {
-    installScreenCss(*this, "bramet-player-controls-css", kCss);
+    installScreenCss(*this, "bramet-player-controls-css", kPlayerControlsCss);
     set_name("playback_seek_bar");
     set_size_request(-1, 40);
     _slider->set_name("playback_seek_slider");

@@ -21,10 +21,10 @@ namespace bramet {
 
 namespace {
 
-constexpr std::chrono::milliseconds kSnackFor{4000};
+constexpr std::chrono::milliseconds kListeningSnackFor{4000};
 constexpr std::chrono::milliseconds kHintFor{5000};
 
-constexpr const char* kCss = R"css(
+constexpr const char* kScoreListeningCss = R"css(
 .bramet-listen-button.listening { background-color: @primary_container; color: @on_primary_container;
   border-radius: 999px; }
 )css";
@@ -304,7 +304,7 @@ void ScoreListening::later(std::function<void()> step) {
 
 void ScoreListening::snack(const std::string& text) {
     if (!_services.snackBars || !_services.timers) return;
-    showAutoSnackBar(*_services.snackBars, *_services.timers, {.text = text, .duration = kSnackFor});
+    showAutoSnackBar(*_services.snackBars, *_services.timers, {.text = text, .duration = kListeningSnackFor});
 }
 
 void ScoreListening::removeAudio() {
@@ -411,7 +411,7 @@ Gtk::Button* ScoreListening::makeListenButton(std::function<std::shared_ptr<cons
 }
 
 void ScoreListening::markWhileListening(Gtk::Widget& button) {
-    installScreenCss(button, "bramet-listen-button-css", kCss);
+    installScreenCss(button, "bramet-listen-button-css", kScoreListeningCss);
     button.get_style_context()->add_class("bramet-listen-button");
     auto refresh = [&button, this] {
         auto style = button.get_style_context();

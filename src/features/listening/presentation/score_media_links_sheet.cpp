@@ -22,9 +22,7 @@
 namespace bramet {
 namespace {
 
-namespace t = media_links_texts;
-
-constexpr const char* kCss = R"(
+constexpr const char* kScoreMediaLinksSheetCss = R"(
 .media-link-card { background-color: @surface_container_high; border-radius: 16px; padding: 10px 6px 10px 12px; }
 .media-link-card.removed { background-color: @surface_container; }
 .media-link-card .subtitle { color: @on_surface_variant; }
@@ -56,14 +54,14 @@ struct LinksSheetState : std::enable_shared_from_this<LinksSheetState> {
         BrametBottomSheetFrame::Parts parts;
         parts.body = body;
         if (choosing) {
-            parts.title = t::addSomething(*l10n);
+            parts.title = media_links_texts::addSomething(*l10n);
             parts.onBack = [weak = weak_from_this()] {
                 if (auto s = weak.lock()) s->later([](LinksSheetState& st) { st.setChoosing(false); });
             };
             addChoiceCards(*body, false);
         } else {
-            parts.title = t::title(*l10n);
-            parts.subtitle = t::subtitle(*l10n);
+            parts.title = media_links_texts::title(*l10n);
+            parts.subtitle = media_links_texts::subtitle(*l10n);
             if (model.slots().empty()) {
                 addChoiceCards(*body, true);
             } else {
@@ -78,7 +76,7 @@ struct LinksSheetState : std::enable_shared_from_this<LinksSheetState> {
                 auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
                 row->set_halign(Gtk::ALIGN_CENTER);
                 row->pack_start(*Gtk::make_managed<AppIcon>("add", 20), false, false);
-                row->pack_start(*Gtk::make_managed<Gtk::Label>(t::addSomething(*l10n)), false, false);
+                row->pack_start(*Gtk::make_managed<Gtk::Label>(media_links_texts::addSomething(*l10n)), false, false);
                 add->add(*row);
                 add->set_name("media_links_add");
                 add->get_style_context()->add_class("media-links-add");
@@ -122,12 +120,12 @@ struct LinksSheetState : std::enable_shared_from_this<LinksSheetState> {
             body.pack_start(*c, false, false);
         };
         if (canSearch()) {
-            card(AddChoice::search, "edit-find-symbolic", t::searchTitle(*l10n), t::searchSubtitle(*l10n),
+            card(AddChoice::search, "edit-find-symbolic", media_links_texts::searchTitle(*l10n), media_links_texts::searchSubtitle(*l10n),
                  "primary_container", "on_primary_container", "media_links_search");
         }
-        card(AddChoice::paste, "edit-paste-symbolic", t::pasteTitle(*l10n), t::pasteSubtitle(*l10n),
+        card(AddChoice::paste, "edit-paste-symbolic", media_links_texts::pasteTitle(*l10n), media_links_texts::pasteSubtitle(*l10n),
              "surface_container_highest", "on_surface", "media_links_paste");
-        card(AddChoice::audio, "audio-x-generic-symbolic", t::audioTitle(*l10n), t::audioSubtitle(*l10n),
+        card(AddChoice::audio, "audio-x-generic-symbolic", media_links_texts::audioTitle(*l10n), media_links_texts::audioSubtitle(*l10n),
              highlightAudio ? "tertiary_container" : "surface_container_highest",
              highlightAudio ? "on_tertiary_container" : "on_surface", "media_links_audio");
     }
@@ -150,7 +148,7 @@ struct LinksSheetState : std::enable_shared_from_this<LinksSheetState> {
         const std::string escaped = Glib::Markup::escape_text(slot.link.displayLabel());
         title->set_markup(slot.removed ? "<b><s>" + escaped + "</s></b>" : "<b>" + escaped + "</b>");
         title->set_name("media_link_title");
-        auto* subtitle = Gtk::make_managed<Gtk::Label>(slot.removed ? t::removed(*l10n)
+        auto* subtitle = Gtk::make_managed<Gtk::Label>(slot.removed ? media_links_texts::removed(*l10n)
                                                                     : mediaLinkSubtitle(slot.link, *l10n));
         subtitle->set_name("media_link_subtitle");
         subtitle->get_style_context()->add_class("subtitle");
@@ -165,11 +163,11 @@ struct LinksSheetState : std::enable_shared_from_this<LinksSheetState> {
         trailing->get_style_context()->add_class("flat");
         trailing->set_valign(Gtk::ALIGN_CENTER);
         if (slot.removed) {
-            trailing->set_label(t::undo(*l10n));
+            trailing->set_label(media_links_texts::undo(*l10n));
             trailing->set_name("media_link_undo");
         } else {
             trailing->add(*Gtk::make_managed<AppIcon>("close", 20));
-            trailing->set_tooltip_text(t::remove(*l10n));
+            trailing->set_tooltip_text(media_links_texts::remove(*l10n));
             trailing->set_name("media_link_remove");
         }
         trailing->signal_clicked().connect([weak = weak_from_this(), index, removed = !slot.removed] {
@@ -235,7 +233,7 @@ struct LinksSheetState : std::enable_shared_from_this<LinksSheetState> {
         // The answer may come after the sheet and its state are gone: what it
         // needs then is taken along.
         services.pickAudio([weak = weak_from_this(), showMessage = services.showMessage,
-                            discard = services.discardAudioCopy, message = t::cannotCopy(*l10n)](
+                            discard = services.discardAudioCopy, message = media_links_texts::cannotCopy(*l10n)](
                                std::optional<PickedAudioResult> picked, std::exception_ptr error) {
             if (error) {
                 if (showMessage) showMessage(message);
@@ -292,7 +290,7 @@ Pending<std::optional<MediaLinksSheetResult>> ScoreMediaLinksBottomSheet::show(S
                                                                                 const AppLocalizations& l10n,
                                                                                 Options options,
                                                                                 MediaLinksSheetServices services) {
-    installScreenCss(host, "media_links_sheet", kCss);
+    installScreenCss(host, "media_links_sheet", kScoreMediaLinksSheetCss);
     auto state = std::make_shared<LinksSheetState>();
     state->host = &host;
     state->l10n = &l10n;

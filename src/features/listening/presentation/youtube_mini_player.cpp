@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kVideoHeight = 200;
 
-constexpr const char* kCss = R"css(
+constexpr const char* kYoutubeMiniPlayerCss = R"css(
 .bramet-youtube-player { background-color: #000000; border-radius: 12px; }
 .bramet-youtube-player .video-cover { background-color: #000000; }
 .bramet-youtube-player .video-cover spinner { color: #ffffff; }
@@ -26,7 +26,7 @@ constexpr const char* kCss = R"css(
 YoutubeMiniPlayer::YoutubeMiniPlayer(const AppLocalizations& l10n, Services services, Inputs inputs,
                                      const YoutubeMiniPlayerSettings& settings)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _l10n(l10n), _inputs(std::move(inputs)), _clock(services.clock) {
-    installScreenCss(*this, "bramet-youtube-player-css", kCss);
+    installScreenCss(*this, "bramet-youtube-player-css", kYoutubeMiniPlayerCss);
     set_name("youtube_mini_player");
     get_style_context()->add_class("bramet-youtube-player");
 

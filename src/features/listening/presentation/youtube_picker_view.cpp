@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kPulseEvery{120};
 
-constexpr const char* kCss = R"css(
+constexpr const char* kYoutubePickerViewCss = R"css(
 .bramet-youtube-picker { background-color: @surface; }
 .bramet-youtube-picker .picker-title { font-size: 20px; font-weight: 600; }
 .bramet-youtube-picker progressbar trough, .bramet-youtube-picker progressbar progress { min-height: 2px; }
@@ -44,7 +44,7 @@ public:
                TimerSource& timers, SheetRef<std::string> sheet)
         : _state(settings), _timers(timers), _sheet(std::move(sheet)), _body(Gtk::ORIENTATION_VERTICAL) {
         set_name("youtube_picker");
-        installScreenCss(*this, "bramet-youtube-picker-css", kCss);
+        installScreenCss(*this, "bramet-youtube-picker-css", kYoutubePickerViewCss);
         get_style_context()->add_class("bramet-youtube-picker");
 
         YoutubePlayerWebViewOptions options;

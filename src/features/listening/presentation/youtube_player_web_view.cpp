@@ -15,7 +15,7 @@ namespace bramet {
 
 namespace {
 
-constexpr std::string_view kTag = "YoutubePlayer";
+constexpr std::string_view kYoutubePlayerWebViewTag = "YoutubePlayer";
 constexpr const char* kMessageHandler = "brametPlayer";
 
 // Documents that load nothing. WebKitGTK asks about sub-frame navigations
@@ -32,7 +32,7 @@ void notify(const Handler& handler, const Args&... args) {
     try {
         handler(args...);
     } catch (const std::exception& error) {
-        AppLogger::error(std::string("player_event_failed ") + error.what(), kTag);
+        AppLogger::error(std::string("player_event_failed ") + error.what(), kYoutubePlayerWebViewTag);
     }
 }
 
@@ -53,7 +53,7 @@ struct YoutubePlayerWebView::Impl {
     std::optional<std::string> pendingUri;
 
     void fail(const std::string& reason) {
-        AppLogger::warning("player_failed " + reason, kTag);
+        AppLogger::warning("player_failed " + reason, kYoutubePlayerWebViewTag);
         notify(events.failed, reason);
     }
 
@@ -85,7 +85,7 @@ struct YoutubePlayerWebView::Impl {
             return TRUE;
         }
         webkit_policy_decision_ignore(decision);
-        AppLogger::warning("player_navigation_refused", kTag);
+        AppLogger::warning("player_navigation_refused", kYoutubePlayerWebViewTag);
         notify(self->events.navigationRefused, uri);
         return TRUE;
     }
@@ -125,7 +125,7 @@ struct YoutubePlayerWebView::Impl {
         auto message = json ? parseYoutubePlayerMessage(json) : std::nullopt;
         g_free(json);
         if (!message) {
-            AppLogger::debug("player_message_ignored", kTag);
+            AppLogger::debug("player_message_ignored", kYoutubePlayerWebViewTag);
             return;
         }
         notify(self->events.message, *message);

@@ -25,7 +25,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kPrompt = "pedal_discovery";
+constexpr const char* kDiscoveryPrompt = "pedal_discovery";
 constexpr std::chrono::milliseconds kPromptFor{8000};
 
 AppSettingsNotifier* settingsOf(ProviderScope& scope) {
@@ -121,7 +121,7 @@ void PedalDiscovery::ask(std::int64_t keyId, std::optional<KeyDevice> device) {
         finish();
         return;
     }
-    auto should = _scope.get(pedalPromptStoreProvider).shouldShow(kPrompt, deviceId(device));
+    auto should = _scope.get(pedalPromptStoreProvider).shouldShow(kDiscoveryPrompt, deviceId(device));
     should.onDone([this, alive = _alive, should, keyId, device] {
         if (!*alive) return;
         bool show = false;
@@ -147,7 +147,7 @@ void PedalDiscovery::ask(std::int64_t keyId, std::optional<KeyDevice> device) {
              .actionLabel = pick(l10n, {"Set up", "Configurar", "Configura"}),
              .onAction =
                  [&prompts, &router, keyId, id = deviceId(device)] {
-                     prompts.markDone(kPrompt, id);
+                     prompts.markDone(kDiscoveryPrompt, id);
                      router.push("/settings/pedal", keyId);
                  },
              .duration = kPromptFor});
@@ -157,7 +157,7 @@ void PedalDiscovery::ask(std::int64_t keyId, std::optional<KeyDevice> device) {
                 finish();
                 return;
             }
-            auto ignored = _scope.get(pedalPromptStoreProvider).markIgnored(kPrompt, id);
+            auto ignored = _scope.get(pedalPromptStoreProvider).markIgnored(kDiscoveryPrompt, id);
             ignored.onDone([this, alive, ignored] {
                 if (!*alive) return;
                 if (ignored.failed()) AppLogger::warning("Pedal prompt counter not written", "Pedals");

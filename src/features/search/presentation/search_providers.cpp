@@ -14,7 +14,7 @@ const Provider<SearchQueryNotifier> searchQueryProvider{
 
 namespace {
 
-bool blank(std::string_view text) {
+bool isBlankQuery(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
 
@@ -53,7 +53,7 @@ SearchResultsController::SearchResultsController(Parts parts) : _parts(parts) {
 }
 
 void SearchResultsController::libraryChanged() {
-    if (blank(_parts.query.get()) || _timer) return;  // the pending search will see the change
+    if (isBlankQuery(_parts.query.get()) || _timer) return;  // the pending search will see the change
     if (_inFlight) {
         _rerun = true;  // once the running search is shown
         return;
@@ -74,7 +74,7 @@ void SearchResultsController::schedule() {
     const int generation = ++_generation;
     _inFlight = false;
     _rerun = false;
-    if (blank(_parts.query.get())) {
+    if (isBlankQuery(_parts.query.get())) {
         _timer.reset();
         _state.set(AsyncValue<SearchResults>::data({}));
         return;

@@ -11,7 +11,7 @@ namespace bramet {
 
 namespace {
 
-guint16 channel(color::Argb argb, int shift) { return static_cast<guint16>(((argb >> shift) & 0xFF) * 257); }
+guint16 colourChannel(color::Argb argb, int shift) { return static_cast<guint16>(((argb >> shift) & 0xFF) * 257); }
 
 }  // namespace
 
@@ -47,8 +47,8 @@ void SearchRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double wid
             const color::Argb bg = theme[color::ColorRole::primaryContainer];
             const color::Argb fg = theme[color::ColorRole::onPrimaryContainer];
             auto bold = Pango::Attribute::create_attr_weight(Pango::WEIGHT_BOLD);
-            auto back = Pango::Attribute::create_attr_background(channel(bg, 16), channel(bg, 8), channel(bg, 0));
-            auto fore = Pango::Attribute::create_attr_foreground(channel(fg, 16), channel(fg, 8), channel(fg, 0));
+            auto back = Pango::Attribute::create_attr_background(colourChannel(bg, 16), colourChannel(bg, 8), colourChannel(bg, 0));
+            auto fore = Pango::Attribute::create_attr_foreground(colourChannel(fg, 16), colourChannel(fg, 8), colourChannel(fg, 0));
             for (Pango::Attribute* attr : {static_cast<Pango::Attribute*>(&bold), static_cast<Pango::Attribute*>(&back), static_cast<Pango::Attribute*>(&fore)}) {
                 attr->set_start_index(static_cast<unsigned>(at));
                 attr->set_end_index(static_cast<unsigned>(at + match->matched.size()));

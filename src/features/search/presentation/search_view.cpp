@@ -65,7 +65,7 @@ constexpr double kFooterRoom = 16 + 100;  // around the closing button: room for
 constexpr int kHeaderRow = 0;
 constexpr int kSongRow = 1;
 
-std::string trimmed(const std::string& text) {
+std::string trimmedQuery(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
@@ -381,7 +381,7 @@ private:
         _field.grab_focus();
     }
 
-    void searchOnline() { _router.push("/web-import", trimmed(_query.get())); }
+    void searchOnline() { _router.push("/web-import", trimmedQuery(_query.get())); }
 
     bool focusFirstResult() {
         if (_stack.get_visible_child_name() != "results") return false;
@@ -518,7 +518,7 @@ private:
 
     void update() {
         const std::string query = _query.get();
-        if (trimmed(query).empty()) {
+        if (trimmedQuery(query).empty()) {
             _stack.set_visible_child("empty");
             return;
         }

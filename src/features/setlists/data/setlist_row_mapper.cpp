@@ -11,7 +11,7 @@ std::optional<int> narrowInt(const std::optional<T>& value) {
     if (!value) return std::nullopt;
     return static_cast<int>(*value);
 }
-std::optional<std::int64_t> widen(const std::optional<int>& value) {
+std::optional<std::int64_t> widenSetlist(const std::optional<int>& value) {
     if (!value) return std::nullopt;
     return static_cast<std::int64_t>(*value);
 }
@@ -96,10 +96,10 @@ SetlistsTableCompanion SetlistRowMapper::toCompanion(const Setlist& s, std::opti
 
 SetlistItemsTableCompanion SetlistRowMapper::itemColumns(const SetlistItem& item) {
     SetlistItemsTableCompanion form;
-    form.transposition = widen(item.transposition);
-    form.capo = widen(item.capo);
+    form.transposition = widenSetlist(item.transposition);
+    form.capo = widenSetlist(item.capo);
     form.autoscrollSpeed = item.autoscrollSpeed;
-    form.bpm = widen(item.bpm);
+    form.bpm = widenSetlist(item.bpm);
     form.notes = item.notes;
     form.fontSize = item.fontSize;
     form.showChords = item.showChords;
@@ -109,7 +109,7 @@ SetlistItemsTableCompanion SetlistRowMapper::itemColumns(const SetlistItem& item
     form.fitToScreen = item.fitToScreen;
     form.kind = std::string(enumName(item.kind));
     form.label = item.label;
-    form.durationSec = widen(item.durationSec);
+    form.durationSec = widenSetlist(item.durationSec);
     return form;
 }
 

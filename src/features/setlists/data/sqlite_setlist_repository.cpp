@@ -31,7 +31,7 @@ std::string prefixedColumns(const TableInfo& table) {
     return out;
 }
 
-std::optional<std::string> optionalText(const ResultRow& row, std::string_view label) {
+std::optional<std::string> setlistOptionalText(const ResultRow& row, std::string_view label) {
     const SqlValue* value = row.find(label);
     if (value == nullptr) return std::nullopt;
     if (auto* s = std::get_if<std::string>(value)) return *s;
@@ -43,7 +43,7 @@ bool isPresent(const ResultRow& row, std::string_view label) {
     return value != nullptr && !isNull(*value);
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedText(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n\f\v");
@@ -102,12 +102,12 @@ void linkTag(DatabaseSession& session, std::int64_t setlistId, std::int64_t tagI
     session.insert(tableOf<SetlistTagLinksTableTable>(), link, InsertMode::insertOrIgnore);
 }
 
-void replaceTagLinks(DatabaseSession& session, std::int64_t setlistId, const std::vector<std::string>& names,
+void replaceSetlistTagLinks(DatabaseSession& session, std::int64_t setlistId, const std::vector<std::string>& names,
                      const DateTime& now) {
     session.deleteWhere(tableOf<SetlistTagLinksTableTable>(), "setlist_id = ?", {setlistId});
     std::set<std::string> seen;
     for (const auto& raw : names) {
-        auto name = trimmed(raw);
+        auto name = trimmedText(raw);
         if (name.empty() || !seen.insert(name).second) continue;
         linkTag(session, setlistId, ensureTag(session, name, "folder", now));
     }
@@ -176,9 +176,9 @@ std::vector<GroupedRow> groupRows(const std::vector<ResultRow>& rows) {
         const std::string uuid = row.readText("setlists.uuid");
         auto [it, inserted] = seen.try_emplace(uuid, out.size());
         if (inserted) {
-            out.push_back({tableOf<SetlistsTableTable>().map(row, "setlists"), optionalText(row, "collections.uuid"), {}});
+            out.push_back({tableOf<SetlistsTableTable>().map(row, "setlists"), setlistOptionalText(row, "collections.uuid"), {}});
         }
-        if (auto tag = optionalText(row, "setlist_tags.name")) out[it->second].tags.push_back(*tag);
+        if (auto tag = setlistOptionalText(row, "setlist_tags.name")) out[it->second].tags.push_back(*tag);
     }
     return out;
 }
@@ -265,7 +265,7 @@ std::optional<Setlist> SqliteSetlistRepository::readSetlist(DatabaseSession& ses
 }
 
 std::vector<Setlist> SqliteSetlistRepository::searchIn(DatabaseSession& session, const std::string& query) {
-    const std::string q = text::toLower(trimmed(query));
+    const std::string q = text::toLower(trimmedText(query));
     if (q.empty()) return {};
     // SQLite's lower() folds ASCII only, and LIKE would read "%" and "_" as
     // wildcards: names are folded and matched here, literally.
@@ -315,7 +315,7 @@ Setlist SqliteSetlistRepository::createIn(DatabaseSession& session, const std::s
         // An existing row of that uuid, live or deleted, takes every value:
         // a tombstone comes back to life.
         session.upsert(tableOf<SetlistsTableTable>(), SetlistRowMapper::toCompanion(setlist, collectionId), {"uuid"});
-        if (auto id = setlistIdOf(session, setlist.uuid)) replaceTagLinks(session, *id, setlist.tags, now);
+        if (auto id = setlistIdOf(session, setlist.uuid)) replaceSetlistTagLinks(session, *id, setlist.tags, now);
         return setlist;
     });
 }
@@ -521,7 +521,7 @@ void SqliteSetlistRepository::getSetlistByUuid(std::string uuid, RepositoryDone<
 }
 
 void SqliteSetlistRepository::searchSetlists(std::string query, RepositoryDone<std::vector<Setlist>> done) {
-    if (trimmed(query).empty()) {
+    if (trimmedText(query).empty()) {
         // Nothing to look for: answer without reading, still on the main loop.
         _database.runThen([](DatabaseSession&) { return std::vector<Setlist>{}; }, std::move(done), _context);
         return;
@@ -574,7 +574,7 @@ void SqliteSetlistRepository::updateIn(DatabaseSession& session, const Setlist& 
     auto form = SetlistRowMapper::toCompanion(setlist, collectionId);
     form.uuid = Value<std::string>();
     session.update(tableOf<SetlistsTableTable>(), form, "id = ?", {*id});
-    replaceTagLinks(session, *id, setlist.tags, now);
+    replaceSetlistTagLinks(session, *id, setlist.tags, now);
 }
 
 void SqliteSetlistRepository::setLyricsOnly(std::string uuid, bool lyricsOnly, Done done) {
@@ -752,7 +752,7 @@ StreamSubscription SqliteSetlistRepository::watchAllTags(StreamListener<std::vec
 
 void SqliteSetlistRepository::createTag(std::string name, std::string iconName, Done done) {
     const DateTime now = _clock();
-    write([name = trimmed(name), iconName = std::move(iconName), now](DatabaseSession& session) {
+    write([name = trimmedText(name), iconName = std::move(iconName), now](DatabaseSession& session) {
         createTagIn(session, name, iconName, now);
     },
           std::move(done));
@@ -760,14 +760,14 @@ void SqliteSetlistRepository::createTag(std::string name, std::string iconName, 
 
 void SqliteSetlistRepository::createTagIn(DatabaseSession& session, const std::string& name, const std::string& iconName,
                                           const DateTime& now) {
-    auto trimmedName = trimmed(name);
+    auto trimmedName = trimmedText(name);
     if (trimmedName.empty()) return;
     ensureTag(session, trimmedName, iconName, now);
 }
 
 void SqliteSetlistRepository::renameTag(std::string oldName, std::string newName, Done done) {
     write(
-        [oldName = trimmed(oldName), newName = trimmed(newName)](DatabaseSession& session) {
+        [oldName = trimmedText(oldName), newName = trimmedText(newName)](DatabaseSession& session) {
             if (oldName.empty() || newName.empty() || oldName == newName) return;
             // The unique index on live names would fail the update with a bare
             // constraint error; the caller gets a typed one instead.
@@ -781,7 +781,7 @@ void SqliteSetlistRepository::renameTag(std::string oldName, std::string newName
 
 void SqliteSetlistRepository::updateTagIcon(std::string name, std::string iconName, Done done) {
     write(
-        [name = trimmed(name), iconName = std::move(iconName)](DatabaseSession& session) {
+        [name = trimmedText(name), iconName = std::move(iconName)](DatabaseSession& session) {
             if (name.empty()) return;
             SetlistTagsTableCompanion form;
             form.iconName = iconName;
@@ -793,7 +793,7 @@ void SqliteSetlistRepository::updateTagIcon(std::string name, std::string iconNa
 void SqliteSetlistRepository::deleteTag(std::string name, Done done) {
     const DateTime now = _clock();
     write(
-        [name = trimmed(name), now](DatabaseSession& session) {
+        [name = trimmedText(name), now](DatabaseSession& session) {
             if (name.empty()) return;
             auto id = liveTagIdOf(session, name);
             if (!id) return;
@@ -821,7 +821,7 @@ void SqliteSetlistRepository::updateSetlistsForTag(std::string name, std::vector
                                                    std::optional<std::vector<std::string>> offered, Done done) {
     const DateTime now = _clock();
     write(
-        [name = trimmed(name), setlistUuids = std::move(setlistUuids), offered = std::move(offered),
+        [name = trimmedText(name), setlistUuids = std::move(setlistUuids), offered = std::move(offered),
          now](DatabaseSession& session) {
             if (name.empty()) return;
             setFolderMembers(session, ensureTag(session, name, "folder", now), setlistUuids, offered, now);
@@ -833,9 +833,9 @@ void SqliteSetlistRepository::saveFolder(SetlistFolderSave save, Done done) {
     const DateTime now = _clock();
     write(
         [save = std::move(save), now](DatabaseSession& session) {
-            const std::string name = trimmed(save.name);
+            const std::string name = trimmedText(save.name);
             if (name.empty()) throw std::invalid_argument("A folder needs a name");
-            const auto stored = save.storedName ? liveTagIdOf(session, trimmed(*save.storedName)) : std::nullopt;
+            const auto stored = save.storedName ? liveTagIdOf(session, trimmedText(*save.storedName)) : std::nullopt;
             const auto holder = liveTagIdOf(session, name);
             if (holder && holder != stored) throw SetlistFolderNameTakenError(name);
             std::int64_t tagId = 0;

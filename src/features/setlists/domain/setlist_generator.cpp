@@ -10,7 +10,7 @@ namespace bramet {
 
 namespace {
 
-constexpr int kTolerance = 180;
+constexpr int kDurationTolerance = 180;
 constexpr std::int64_t kPenalty = 100'000'000;
 constexpr int kAttempts = 300;
 constexpr std::int64_t kBudgetMicros = 150'000;
@@ -37,7 +37,7 @@ struct Plan {
         for (std::size_t i = 0; i < counted(); ++i) {
             const int deviation = std::abs(total(sets[i]) - target);
             sum += deviation;
-            if (deviation > kTolerance) ++off;
+            if (deviation > kDurationTolerance) ++off;
         }
         return sum + kPenalty * off;
     }
@@ -57,7 +57,7 @@ Plan greedy(const std::vector<GeneratorSong>& songs, int setCount, int target, b
         for (auto index : order) {
             if (t >= target) break;
             if (used[index]) continue;
-            if (t + songs[index].durationSec <= target + kTolerance) {
+            if (t + songs[index].durationSec <= target + kDurationTolerance) {
                 set.push_back(index);
                 used[index] = true;
                 t += songs[index].durationSec;
@@ -162,7 +162,7 @@ GeneratorResult generateSets(const std::vector<GeneratorSong>& songs, int sets, 
         candidates.push_back(song);
         total += song.durationSec;
     }
-    const bool isShort = total < static_cast<long long>(sets) * (targetSec - kTolerance);
+    const bool isShort = total < static_cast<long long>(sets) * (targetSec - kDurationTolerance);
     int setCount = sets;
     if (isShort) {
         const int needed = static_cast<int>(std::ceil(static_cast<double>(total) / targetSec));

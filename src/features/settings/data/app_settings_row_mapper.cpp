@@ -9,7 +9,7 @@ namespace bramet {
 namespace {
 
 template <typename E>
-E memberOr(const std::optional<std::string>& stored, E fallback) {
+E settingsMemberOr(const std::optional<std::string>& stored, E fallback) {
     if (!stored) return fallback;
     return enumFromStorage<E>(std::string_view(*stored)).value_or(fallback);
 }
@@ -21,7 +21,7 @@ int intOr(const std::optional<std::int64_t>& stored, int fallback) {
     return static_cast<int>(*stored);
 }
 
-std::optional<std::string> nameOf(const std::optional<ChordNotation>& notation) {
+std::optional<std::string> settingsNameOf(const std::optional<ChordNotation>& notation) {
     if (!notation) return std::nullopt;
     return std::string(enumName(*notation));
 }
@@ -31,8 +31,8 @@ std::optional<std::string> nameOf(const std::optional<ChordNotation>& notation) 
 AppSettings AppSettingsRowMapper::toDomain(const AppSettingsRow& row) {
     const auto& d = AppSettings::defaults();
     AppSettings s;
-    s.themeMode = memberOr(row.themeMode, d.themeMode);
-    s.contrastMode = memberOr(row.contrastMode, d.contrastMode);
+    s.themeMode = settingsMemberOr(row.themeMode, d.themeMode);
+    s.contrastMode = settingsMemberOr(row.contrastMode, d.contrastMode);
     s.fontFamily = fontFamilyFromStorage(row.fontFamily);
     s.colorPalette = colorPaletteFromStorage(row.colorPalette);
     s.defaultFontSize = row.defaultFontSize.value_or(d.defaultFontSize);
@@ -96,7 +96,7 @@ AppSettingsTableCompanion AppSettingsRowMapper::toCompanion(const AppSettings& s
     c.defaultShowChords = std::optional<bool>(s.defaultShowChords);
     c.defaultAccidentals = std::optional<std::string>(enumName(s.defaultAccidentals));
     c.defaultChordNotation = std::optional<std::string>(enumName(s.defaultChordNotation));
-    c.defaultDegrees = nameOf(s.defaultDegrees);
+    c.defaultDegrees = settingsNameOf(s.defaultDegrees);
     c.defaultInstrumentMode = std::optional<std::string>(enumName(s.defaultInstrumentMode));
     c.defaultShowSectionHeaders = std::optional<bool>(s.defaultShowSectionHeaders);
     c.defaultShowChorusBar = std::optional<bool>(s.defaultShowChorusBar);

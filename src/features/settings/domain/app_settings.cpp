@@ -121,9 +121,9 @@ nlohmann::ordered_json jsonValue(const T& v) {
 }
 
 template <typename T>
-std::size_t hashOf(const T& v) {
+std::size_t settingHashOf(const T& v) {
     if constexpr (IsOpt<T>::value) {
-        return v ? hashOf(*v) * 3 + 1 : 0;
+        return v ? settingHashOf(*v) * 3 + 1 : 0;
     } else if constexpr (std::is_enum_v<T>) {
         return static_cast<std::size_t>(v);
     } else if constexpr (std::is_same_v<T, DateTime>) {
@@ -229,7 +229,7 @@ std::string AppSettings::toJson() const {
 
 std::size_t hashValue(const AppSettings& settings) {
     std::size_t h = 17;
-    forEachField(settings, [&](std::string_view, const auto& value) { h = h * 1000003u ^ hashOf(value); });
+    forEachField(settings, [&](std::string_view, const auto& value) { h = h * 1000003u ^ settingHashOf(value); });
     return h;
 }
 

@@ -24,13 +24,13 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kCoverSearchDialogCss = R"(
 .bramet-cover-banner { background-color: @error_container; color: @on_error_container; border-radius: 12px; padding: 12px; }
 .bramet-cover-thumb { background-color: @surface_container_highest; border-radius: 8px; }
 .bramet-cover-meta { opacity: 0.8; }
 )";
 
-Gtk::Widget& centred(Gtk::Widget& top, const std::string& text, const std::string& name) {
+Gtk::Widget& centredInDialog(Gtk::Widget& top, const std::string& text, const std::string& name) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
     box->set_name(name);
     box->set_valign(Gtk::ALIGN_CENTER);
@@ -44,7 +44,7 @@ Gtk::Widget& ring(const std::string& text, const std::string& name) {
     auto* spinner = Gtk::make_managed<ProgressRing>();
     spinner->set_size_request(32, 32);
     spinner->start();
-    return centred(*spinner, text, name);
+    return centredInDialog(*spinner, text, name);
 }
 
 std::string metaLine(const CoverArtCandidate& c) {
@@ -76,7 +76,7 @@ CoverSearchDialog::CoverSearchDialog(const AppLocalizations& l10n, CoverSearchCo
       _thumbnails(thumbnails),
       _sheet(std::move(sheet)) {
     set_name("cover_search_dialog");
-    installScreenCss(*this, "bramet-cover-search-css", kCss);
+    installScreenCss(*this, "bramet-cover-search-css", kCoverSearchDialogCss);
     set_margin_start(24);
     set_margin_end(24);
     set_margin_top(8);

@@ -19,7 +19,7 @@ namespace {
 
 // Decodes on the worker: the bytes are owned by the work, the picture is
 // handed back whole.
-Glib::RefPtr<Gdk::Pixbuf> decode(const std::string& bytes) {
+Glib::RefPtr<Gdk::Pixbuf> decodeThumbnail(const std::string& bytes) {
     auto loader = Gdk::PixbufLoader::create();
     loader->set_size(CoverThumbnail::kSide * 2, CoverThumbnail::kSide * 2);
     loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
@@ -86,7 +86,7 @@ Task<void> CoverThumbnail::load(HttpClient* client, std::string url) {
         HttpResponse response = co_await fetch;
         if (!*alive) co_return;
         if (response.status == 200 && !response.bodyTooLarge && !response.body.empty()) {
-            auto work = runOnWorkerThread([bytes = std::move(response.body)] { return decode(bytes); });
+            auto work = runOnWorkerThread([bytes = std::move(response.body)] { return decodeThumbnail(bytes); });
             picture = co_await work;
         }
     } catch (const std::exception& e) {

@@ -9,7 +9,7 @@
 namespace bramet {
 
 namespace {
-constexpr std::string_view kTag = "CoverArt";
+constexpr std::string_view kCoverArtRetryCoordinatorTag = "CoverArt";
 constexpr std::size_t maxDuePerRun = 3;
 }  // namespace
 
@@ -84,7 +84,7 @@ Task<CoverArtAttemptResult> CoverArtRetryCoordinator::fetchOne(Score score) {
         if (!scheduled) co_return CoverArtAttemptResult{CoverArtAttemptStatus::skipped};
         auto status = networkFailure->statusCode();
         AppLogger::warning(
-            "cover_fetch_deferred status=" + (status ? std::to_string(*status) : std::string("transport")), kTag);
+            "cover_fetch_deferred status=" + (status ? std::to_string(*status) : std::string("transport")), kCoverArtRetryCoordinatorTag);
         co_return CoverArtAttemptResult{CoverArtAttemptStatus::deferred};
     }
 
@@ -127,7 +127,7 @@ Task<bool> CoverArtRetryCoordinator::scheduleRetry(std::string uuid, std::option
         co_return false;
     }
     auto delay = std::chrono::duration_cast<std::chrono::seconds>(next.nextAttemptAt.instant() - now.instant());
-    AppLogger::info(fmt::format("cover_retry_scheduled attempt={} delay_s={}", next.attemptCount, delay.count()), kTag);
+    AppLogger::info(fmt::format("cover_retry_scheduled attempt={} delay_s={}", next.attemptCount, delay.count()), kCoverArtRetryCoordinatorTag);
     co_return true;
 }
 
@@ -159,7 +159,7 @@ Task<CoverArtRetryRunResult> CoverArtRetryCoordinator::retryDue() {
         if (result.status == CoverArtAttemptStatus::deferred) ++deferred;
     }
     AppLogger::info(fmt::format("cover_retry_run processed={} success={} deferred={}", processed, successes, deferred),
-                    kTag);
+                    kCoverArtRetryCoordinatorTag);
     co_return CoverArtRetryRunResult{successes};
 }
 

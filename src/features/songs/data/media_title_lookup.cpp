@@ -11,7 +11,7 @@ namespace bramet {
 
 namespace {
 
-std::string escapeQueryValue(const std::string& value) {
+std::string escapeTitleQueryValue(const std::string& value) {
     char* escaped = g_uri_escape_string(value.c_str(), nullptr, FALSE);
     std::string out = escaped;
     g_free(escaped);
@@ -34,14 +34,14 @@ MediaTitleLookup::~MediaTitleLookup() = default;
 std::optional<std::string> MediaTitleLookup::endpointFor(const ScoreMediaLink& link) const {
     switch (link.kind) {
         case ScoreMediaKind::spotify:
-            return _settings.spotifyOEmbedUrl + "?url=" + escapeQueryValue(link.url);
+            return _settings.spotifyOEmbedUrl + "?url=" + escapeTitleQueryValue(link.url);
         case ScoreMediaKind::youtube:
         case ScoreMediaKind::youtubeMusic: {
             // YouTube Music links are asked for through the ordinary watch page.
             auto id = YoutubeVideoId::of(link.url);
             if (!id) return std::nullopt;
             std::string watch = _settings.youtubeWatchUrl + "?v=" + *id;
-            return _settings.youtubeOEmbedUrl + "?url=" + escapeQueryValue(watch) + "&format=json";
+            return _settings.youtubeOEmbedUrl + "?url=" + escapeTitleQueryValue(watch) + "&format=json";
         }
         case ScoreMediaKind::appleMusic:
         case ScoreMediaKind::localAudio:

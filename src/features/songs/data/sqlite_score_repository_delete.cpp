@@ -454,7 +454,7 @@ void commitGroups(DatabaseSession& session, const std::vector<DeletionGroup>& gr
 
 // A row whose stamp cannot be read is left out with a warning: one bad row
 // must not keep every other deletion from backups and sync.
-std::map<std::string, DateTime> tombstonesOf(DatabaseSession& session, std::string_view table) {
+std::map<std::string, DateTime> scoreTombstonesOf(DatabaseSession& session, std::string_view table) {
     std::map<std::string, DateTime> out;
     for (const auto& row :
          session.select(fmt::format("SELECT uuid, deleted_at FROM {} WHERE deleted_at IS NOT NULL", table))) {
@@ -659,20 +659,20 @@ void SqliteScoreRepository::discardUnsavedPdfCopy(std::string path, RepositoryDo
 }
 
 std::map<std::string, DateTime> SqliteScoreRepository::songTombstonesIn(DatabaseSession& session) {
-    return tombstonesOf(session, "songs");
+    return scoreTombstonesOf(session, "songs");
 }
 
 std::map<std::string, DateTime> SqliteScoreRepository::scoreTombstonesIn(DatabaseSession& session) {
-    return tombstonesOf(session, "scores");
+    return scoreTombstonesOf(session, "scores");
 }
 
 void SqliteScoreRepository::getSongTombstones(RepositoryDone<std::map<std::string, DateTime>> done) {
-    _database.runThen([](DatabaseSession& session) { return tombstonesOf(session, "songs"); }, std::move(done),
+    _database.runThen([](DatabaseSession& session) { return scoreTombstonesOf(session, "songs"); }, std::move(done),
                       _options.context);
 }
 
 void SqliteScoreRepository::getScoreTombstones(RepositoryDone<std::map<std::string, DateTime>> done) {
-    _database.runThen([](DatabaseSession& session) { return tombstonesOf(session, "scores"); }, std::move(done),
+    _database.runThen([](DatabaseSession& session) { return scoreTombstonesOf(session, "scores"); }, std::move(done),
                       _options.context);
 }
 

@@ -11,13 +11,13 @@ namespace bramet {
 namespace {
 
 template <typename E>
-std::optional<std::string> nameOf(const std::optional<E>& member) {
+std::optional<std::string> settingNameOf(const std::optional<E>& member) {
     if (!member) return std::nullopt;
     return std::string(enumName(*member));
 }
 
 template <typename To, typename From>
-std::optional<To> narrow(const std::optional<From>& value) {
+std::optional<To> narrowSetting(const std::optional<From>& value) {
     if (!value) return std::nullopt;
     return static_cast<To>(*value);
 }
@@ -89,8 +89,8 @@ void saveForItem(DatabaseSession& session, const ScoreSettings& s, const Setlist
     std::vector<SqlValue> args{columns::toSql(s.fontSize),
                                columns::toSql(s.showChords),
                                columns::toSql(s.showChordDiagrams),
-                               columns::toSql(nameOf(s.preferredAccidentals)),
-                               columns::toSql(nameOf(s.instrumentMode)),
+                               columns::toSql(settingNameOf(s.preferredAccidentals)),
+                               columns::toSql(settingNameOf(s.instrumentMode)),
                                columns::toSql(s.fitToScreen)};
     args.insert(args.end(), ids.begin(), ids.end());
     session.execute(
@@ -120,15 +120,15 @@ ScoreSettings ScoreSettingsRowMapper::toDomain(const ScoreSettingsRow& row, cons
     ScoreSettings s;
     s.scoreId = key;
     s.fontSize = row.fontSize;
-    s.transposeOffset = narrow<int>(row.transposeOffset);
+    s.transposeOffset = narrowSetting<int>(row.transposeOffset);
     s.showChords = row.showChords;
     s.showChordDiagrams = row.showChordDiagrams;
     s.preferredAccidentals = accidentalsFromStorageOrNull(row.preferredAccidentals);
     s.chordNotation = notationFromStorage(row.chordNotation);
     s.instrumentMode = instrumentModeFromStorageOrNull(row.instrumentMode);
-    s.capo = narrow<int>(row.capo);
+    s.capo = narrowSetting<int>(row.capo);
     s.autoscrollSpeed = row.autoscrollSpeed;
-    s.bpm = narrow<int>(row.bpm);
+    s.bpm = narrowSetting<int>(row.bpm);
     s.fitToScreen = row.fitToScreen;
     s.pdfContinuous = row.pdfContinuous;
     s.updatedAt = toTimePoint(row.updatedAt);
@@ -139,15 +139,15 @@ ScoreSettingsTableCompanion ScoreSettingsRowMapper::toCompanion(const ScoreSetti
     auto form = ScoreSettingsTableCompanion::insert(toDateTime(s.updatedAt));
     form.scoreId = scoreRowId;
     form.fontSize = s.fontSize;
-    form.transposeOffset = narrow<std::int64_t>(s.transposeOffset);
+    form.transposeOffset = narrowSetting<std::int64_t>(s.transposeOffset);
     form.showChords = s.showChords;
     form.showChordDiagrams = s.showChordDiagrams;
-    form.preferredAccidentals = nameOf(s.preferredAccidentals);
+    form.preferredAccidentals = settingNameOf(s.preferredAccidentals);
     form.chordNotation = notationToStorage(s.chordNotation);
-    form.instrumentMode = nameOf(s.instrumentMode);
-    form.capo = narrow<std::int64_t>(s.capo);
+    form.instrumentMode = settingNameOf(s.instrumentMode);
+    form.capo = narrowSetting<std::int64_t>(s.capo);
     form.autoscrollSpeed = s.autoscrollSpeed;
-    form.bpm = narrow<std::int64_t>(s.bpm);
+    form.bpm = narrowSetting<std::int64_t>(s.bpm);
     form.fitToScreen = s.fitToScreen;
     form.pdfContinuous = s.pdfContinuous;
     return form;

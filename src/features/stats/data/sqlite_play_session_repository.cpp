@@ -16,14 +16,14 @@ using std::chrono::seconds;
 
 const TableSet kSessionTables{"play_sessions"};
 
-std::optional<std::string> optionalText(const ResultRow& row, std::string_view label) {
+std::optional<std::string> sessionOptionalText(const ResultRow& row, std::string_view label) {
     const SqlValue* value = row.find(label);
     if (value == nullptr) return std::nullopt;
     if (auto* s = std::get_if<std::string>(value)) return *s;
     return std::nullopt;
 }
 
-std::int64_t intOr(const ResultRow& row, std::string_view label, std::int64_t fallback = 0) {
+std::int64_t sessionIntOr(const ResultRow& row, std::string_view label, std::int64_t fallback = 0) {
     const SqlValue* value = row.find(label);
     if (value == nullptr) return fallback;
     if (auto* i = std::get_if<std::int64_t>(value)) return *i;
@@ -199,7 +199,7 @@ seconds SqlitePlaySessionRepository::totalDurationIn(DatabaseSession& session, s
                                                      std::optional<Instant> last) {
     auto [where, args] = dayRange(first, last);
     auto rows = session.select("SELECT COALESCE(SUM(duration_sec), 0) AS total FROM play_sessions" + where, args);
-    return seconds(intOr(rows.front(), "total"));
+    return seconds(sessionIntOr(rows.front(), "total"));
 }
 
 std::vector<DailyUsage> SqlitePlaySessionRepository::dailyUsageIn(DatabaseSession& session) {
@@ -219,7 +219,7 @@ std::vector<HourlyUsage> SqlitePlaySessionRepository::usageByHourIn(DatabaseSess
     for (const auto& row : session.select(
              "SELECT local_hour AS hour, SUM(duration_sec) AS total FROM play_sessions GROUP BY local_hour "
              "ORDER BY local_hour ASC")) {
-        out.push_back(HourlyUsage{static_cast<int>(intOr(row, "hour")), seconds(intOr(row, "total"))});
+        out.push_back(HourlyUsage{static_cast<int>(sessionIntOr(row, "hour")), seconds(sessionIntOr(row, "total"))});
     }
     return out;
 }
@@ -231,7 +231,7 @@ std::vector<DeviceUsage> SqlitePlaySessionRepository::usageByDeviceIn(DatabaseSe
              "SELECT d.name AS name, SUM(s.duration_sec) AS total, COUNT(*) AS sessions FROM play_sessions s "
              "LEFT JOIN play_devices d ON d.id = s.device_id GROUP BY s.device_id "
              "ORDER BY total DESC, MIN(d.uuid)")) {
-        out.push_back(DeviceUsage{optionalText(row, "name"), seconds(intOr(row, "total")), intOr(row, "sessions")});
+        out.push_back(DeviceUsage{sessionOptionalText(row, "name"), seconds(sessionIntOr(row, "total")), sessionIntOr(row, "sessions")});
     }
     return out;
 }
@@ -269,9 +269,9 @@ std::vector<ScoreUsage> SqlitePlaySessionRepository::topScoresIn(DatabaseSession
         "FROM (" + totals + ") t ORDER BY t.total DESC, t.song_uuid";
     std::vector<ScoreUsage> out;
     for (const auto& row : session.select(sql, args)) {
-        if (!optionalText(row, "open_uuid")) continue;
-        out.push_back(ScoreUsage{optionalText(row, "title"), optionalText(row, "artist"),
-                                 optionalText(row, "cover_art_path"), seconds(intOr(row, "total"))});
+        if (!sessionOptionalText(row, "open_uuid")) continue;
+        out.push_back(ScoreUsage{sessionOptionalText(row, "title"), sessionOptionalText(row, "artist"),
+                                 sessionOptionalText(row, "cover_art_path"), seconds(sessionIntOr(row, "total"))});
     }
     return out;
 }

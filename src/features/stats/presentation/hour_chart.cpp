@@ -12,7 +12,7 @@ namespace bramet {
 
 namespace {
 
-void setSource(cairo_t* cr, color::Argb argb, double opacity = 1) {
+void setChartSource(cairo_t* cr, color::Argb argb, double opacity = 1) {
     cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                           opacity);
 }
@@ -46,13 +46,13 @@ void drawHourChart(cairo_t* cr, const HourChart& chart, const HourChartPalette& 
     for (int hour = 0; hour < 24; ++hour) {
         const double x = G::barCentre(hour, width);
         bar(cr, x, top, bottom);
-        setSource(cr, palette.bar, 0.10);
+        setChartSource(cr, palette.bar, 0.10);
         cairo_fill(cr);
         const int minutes = chart.minutes[static_cast<std::size_t>(hour)];
         if (minutes > 0) {
             const double h = span * minutes / std::max(1, chart.top);
             bar(cr, x, bottom - h, bottom);
-            setSource(cr, palette.bar);
+            setChartSource(cr, palette.bar);
             cairo_fill(cr);
         }
         if (hour % 6 != 0) continue;
@@ -64,7 +64,7 @@ void drawHourChart(cairo_t* cr, const HourChart& chart, const HourChartPalette& 
         pango_layout_set_text(layout, text.c_str(), -1);
         int lw = 0, lh = 0;
         pango_layout_get_pixel_size(layout, &lw, &lh);
-        setSource(cr, palette.label);
+        setChartSource(cr, palette.label);
         cairo_move_to(cr, x - lw / 2.0, bottom + (G::kLabelLine - lh) / 2);
         pango_cairo_show_layout(cr, layout);
         g_object_unref(layout);

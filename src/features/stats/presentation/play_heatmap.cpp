@@ -15,7 +15,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kPlayHeatmapCss = R"(
 .bramet-heatmap-panel { background-color: @surface_container_low; border-radius: 24px; }
 )";
 
@@ -115,7 +115,7 @@ PlayHeatmap::PlayHeatmap(ThemeDataHolder& theme, AppMessages& messages, Now now)
     : _theme(theme), _messages(messages), _now(std::move(now)) {
     set_name("play_heatmap");
     set_visible_window(false);
-    installScreenCss(*this, "play_heatmap", kCss);
+    installScreenCss(*this, "play_heatmap", kPlayHeatmapCss);
     get_style_context()->add_class("bramet-heatmap-panel");
     set_size_request(-1, static_cast<int>(HeatmapGeometry::kPanelHeight));
     _strip = Gtk::make_managed<Strip>(*this);

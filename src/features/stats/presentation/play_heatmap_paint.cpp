@@ -14,12 +14,12 @@ color::Argb withOpacity(color::Argb argb, double opacity) {
     return (argb & 0x00FFFFFFu) | (alpha << 24);
 }
 
-void setSource(cairo_t* cr, color::Argb argb) {
+void setHeatmapSource(cairo_t* cr, color::Argb argb) {
     cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                           ((argb >> 24) & 0xFF) / 255.0);
 }
 
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+void heatmapRoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
     cairo_new_sub_path(cr);
     cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
     cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
@@ -99,11 +99,11 @@ void drawPlayHeatmap(cairo_t* cr, const HeatmapPicture& picture, const HeatmapPa
                                                             static_cast<int>(std::ceil(sprite * scaleY)));
         cairo_surface_set_device_scale(sprites[shade], scaleX, scaleY);
         cairo_t* sc = cairo_create(sprites[shade]);
-        roundedRect(sc, 1, 1, G::kCell, G::kCell, 6);
-        setSource(sc, heatmapColorOf(shade, palette));
+        heatmapRoundedRect(sc, 1, 1, G::kCell, G::kCell, 6);
+        setHeatmapSource(sc, heatmapColorOf(shade, palette));
         cairo_fill_preserve(sc);
         // A played day is outlined in its own colour, a day without play faintly.
-        setSource(sc, shade == 0 ? withOpacity(palette.onSurface, 0.10) : heatmapColorOf(shade, palette));
+        setHeatmapSource(sc, shade == 0 ? withOpacity(palette.onSurface, 0.10) : heatmapColorOf(shade, palette));
         cairo_set_line_width(sc, 1);
         cairo_stroke(sc);
         cairo_destroy(sc);
@@ -125,17 +125,17 @@ void drawPlayHeatmap(cairo_t* cr, const HeatmapPicture& picture, const HeatmapPa
     for (auto* surface : sprites) cairo_surface_destroy(surface);
     if (firstColumn == 0 && cells > static_cast<std::size_t>(todayRow) && todayRow >= 0) {
         const int minutes = std::max(0, picture.cellMinutes[static_cast<std::size_t>(todayRow)]);
-        roundedRect(cr, cellX(0), cellY(todayRow), G::kCell, G::kCell, 6);
-        setSource(cr, heatmapColorOf(heatmapLevelOf(minutes, picture.thresholds), palette));
+        heatmapRoundedRect(cr, cellX(0), cellY(todayRow), G::kCell, G::kCell, 6);
+        setHeatmapSource(cr, heatmapColorOf(heatmapLevelOf(minutes, picture.thresholds), palette));
         cairo_fill_preserve(cr);
-        setSource(cr, withOpacity(palette.onSurface, 0.85));
+        setHeatmapSource(cr, withOpacity(palette.onSurface, 0.85));
         cairo_set_line_width(cr, 1.5);
         cairo_stroke(cr);
     }
     if (picture.focused) {
         const auto [k, row] = *picture.focused;
-        roundedRect(cr, cellX(k) - 1.5, cellY(row) - 1.5, G::kCell + 3, G::kCell + 3, 7);
-        setSource(cr, palette.primary);
+        heatmapRoundedRect(cr, cellX(k) - 1.5, cellY(row) - 1.5, G::kCell + 3, G::kCell + 3, 7);
+        setHeatmapSource(cr, palette.primary);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
     }
@@ -151,7 +151,7 @@ void drawPlayHeatmap(cairo_t* cr, const HeatmapPicture& picture, const HeatmapPa
             pango_font_description_free(font);
             pango_layout_set_width(layout, static_cast<int>(G::kLabelWidth * PANGO_SCALE));
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-            setSource(cr, withOpacity(palette.onSurface, 0.7));
+            setHeatmapSource(cr, withOpacity(palette.onSurface, 0.7));
         }
         pango_layout_set_text(layout, picture.monthLabels[index].c_str(), -1);
         int lw = 0, lh = 0;

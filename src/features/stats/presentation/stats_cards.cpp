@@ -9,7 +9,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kStatsCardsCss = R"(
 .bramet-stats-card {
   background-color: @surface_container_low;
   border: 1px solid @outline_variant;
@@ -43,11 +43,11 @@ constexpr const char* kCss = R"(
 .bramet-stats-empty-icon { color: @primary; }
 )";
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb argb, double opacity) {
+void setCardSource(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb argb, double opacity) {
     cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, opacity);
 }
 
-void pill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h) {
+void statsPill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h) {
     const double r = std::min(h, w) / 2;
     cr->begin_new_sub_path();
     cr->arc(x + w - r, y + r, r, -M_PI / 2, M_PI / 2);
@@ -57,7 +57,7 @@ void pill(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w,
 
 }  // namespace
 
-void installStatsCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "stats", kCss); }
+void installStatsCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "stats", kStatsCardsCss); }
 
 StatsCard::StatsCard(int spacing) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, spacing) {
     get_style_context()->add_class("bramet-stats-card");
@@ -78,12 +78,12 @@ protected:
         const double h = get_allocated_height();
         color::Argb primary = 0xFF6750A4;
         if (const auto& theme = _theme.get()) primary = (*theme)[color::ColorRole::primary];
-        pill(cr, 0, 0, w, h);
-        setSource(cr, primary, 0.12);
+        statsPill(cr, 0, 0, w, h);
+        setCardSource(cr, primary, 0.12);
         cr->fill();
         if (_fraction > 0) {
-            pill(cr, 0, 0, std::max(h, w * _fraction), h);
-            setSource(cr, primary, 1);
+            statsPill(cr, 0, 0, std::max(h, w * _fraction), h);
+            setCardSource(cr, primary, 1);
             cr->fill();
         }
         return true;

@@ -45,7 +45,7 @@ bool isSingular(const std::string& localeName, std::int64_t count) {
     return keyword == "one";
 }
 
-Gtk::Label* label(const std::string& text, const char* name, const char* cssClass = nullptr) {
+Gtk::Label* statsLabel(const std::string& text, const char* name, const char* cssClass = nullptr) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->set_name(name);
     l->set_xalign(0);
@@ -230,12 +230,12 @@ private:
         auto* icon = Gtk::make_managed<AppIcon>("bar_chart", 72);
         icon->get_style_context()->add_class("bramet-stats-empty-icon");
         _empty.pack_start(*icon, Gtk::PACK_SHRINK);
-        auto* title = label(pick(l10n(), {"Nothing to show yet", "Aún no hay nada que mostrar", "Ancora niente da mostrare"}),
+        auto* title = statsLabel(pick(l10n(), {"Nothing to show yet", "Aún no hay nada que mostrar", "Ancora niente da mostrare"}),
                             "stats_empty_title", "bramet-stats-empty-title");
         title->set_justify(Gtk::JUSTIFY_CENTER);
         title->set_xalign(0.5);
         _empty.pack_start(*title, Gtk::PACK_SHRINK);
-        auto* body = label(
+        auto* body = statsLabel(
             pick(l10n(), {"Open a score and play. From then on this page shows how much you played, the songs you keep "
                           "coming back to, and the days you did not stop.",
                           "Abre una partitura y toca: a partir de ahí encontrarás aquí cuánto has tocado, las "

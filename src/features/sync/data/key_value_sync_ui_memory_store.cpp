@@ -8,14 +8,14 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "SyncUiMemory";
+constexpr LogTag kKeyValueSyncUiMemoryStoreTag = "SyncUiMemory";
 
 }  // namespace
 
 Task<std::optional<DateTime>> KeyValueSyncUiMemoryStore::loadPublicCopyLastAt() {
     auto store = _preferences ? _preferences() : nullptr;
     if (!store) {
-        AppLogger::warning("public_copy_last_at not read: no preferences store", kTag);
+        AppLogger::warning("public_copy_last_at not read: no preferences store", kKeyValueSyncUiMemoryStoreTag);
         co_return std::nullopt;
     }
     try {
@@ -26,7 +26,7 @@ Task<std::optional<DateTime>> KeyValueSyncUiMemoryStore::loadPublicCopyLastAt() 
         });
         co_return co_await reading;
     } catch (const std::exception& error) {
-        AppLogger::warning(std::string("public_copy_last_at not read: ") + error.what(), kTag);
+        AppLogger::warning(std::string("public_copy_last_at not read: ") + error.what(), kKeyValueSyncUiMemoryStoreTag);
     }
     co_return std::nullopt;
 }
@@ -34,7 +34,7 @@ Task<std::optional<DateTime>> KeyValueSyncUiMemoryStore::loadPublicCopyLastAt() 
 Task<void> KeyValueSyncUiMemoryStore::savePublicCopyLastAt(DateTime time) {
     auto store = _preferences ? _preferences() : nullptr;
     if (!store) {
-        AppLogger::warning("public_copy_last_at not stored: no preferences store", kTag);
+        AppLogger::warning("public_copy_last_at not stored: no preferences store", kKeyValueSyncUiMemoryStoreTag);
         co_return;
     }
     try {
@@ -42,7 +42,7 @@ Task<void> KeyValueSyncUiMemoryStore::savePublicCopyLastAt(DateTime time) {
             [store, millis = time.millisecondsSinceEpoch()] { store->setInt(kPublicCopyLastAtKey, millis); });
         co_await writing;
     } catch (const std::exception& error) {
-        AppLogger::warning(std::string("public_copy_last_at not stored: ") + error.what(), kTag);
+        AppLogger::warning(std::string("public_copy_last_at not stored: ") + error.what(), kKeyValueSyncUiMemoryStoreTag);
     }
 }
 

@@ -14,14 +14,14 @@ namespace {
 
 using namespace naturalkeys;
 
-std::size_t mix(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+std::size_t joinHashMix(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
 const UuidRenames& noRenames() {
     static const UuidRenames empty;
     return empty;
 }
 
-bool utf16Less(std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; }
+bool joinUtf16Less(std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; }
 
 using Entry = LibrarySnapshot::Entry;
 using KeyFn = std::function<std::optional<std::string>(const PlainRow&)>;
@@ -97,8 +97,8 @@ private:
         // pairs of two keys never compete and the plan is the same.
         for (auto& [key, group] : groups) {
             if (group.remote.empty()) continue;
-            std::sort(group.local.begin(), group.local.end(), utf16Less);
-            std::sort(group.remote.begin(), group.remote.end(), utf16Less);
+            std::sort(group.local.begin(), group.local.end(), joinUtf16Less);
+            std::sort(group.remote.begin(), group.remote.end(), joinUtf16Less);
             const std::size_t n = std::min(group.local.size(), group.remote.size());
             for (std::size_t k = 0; k < n; ++k) rename(kind, group.local[k], group.remote[k]);
         }
@@ -153,14 +153,14 @@ private:
         }
         std::sort(songs.begin(), songs.end(), [](const Candidate& a, const Candidate& b) {
             if (a.matched.size() != b.matched.size()) return a.matched.size() > b.matched.size();
-            return utf16Less(a.uuid, b.uuid);
+            return joinUtf16Less(a.uuid, b.uuid);
         });
         for (const Candidate& c : songs) {
             std::optional<std::string_view> best;
             int bestVotes = 0;
             for (const auto& [song, votes] : c.votes) {
                 if (isClaimed("song", song)) continue;
-                if (!best || votes > bestVotes || (votes == bestVotes && utf16Less(song, *best))) {
+                if (!best || votes > bestVotes || (votes == bestVotes && joinUtf16Less(song, *best))) {
                     best = song;
                     bestVotes = votes;
                 }
@@ -244,7 +244,7 @@ private:
             }
         }
         std::sort(pairs.begin(), pairs.end(),
-                  [](const auto& a, const auto& b) { return utf16Less(a.first->first.uuid(), b.first->first.uuid()); });
+                  [](const auto& a, const auto& b) { return joinUtf16Less(a.first->first.uuid(), b.first->first.uuid()); });
         for (const auto& [localSetlist, remoteSetlist] : pairs) {
             const std::vector<std::string> localItems = itemsOf(localSetlist->second);
             const std::vector<std::string> remoteItems = itemsOf(remoteSetlist->second);
@@ -273,7 +273,7 @@ private:
 
 std::size_t JoinSummary::hash() const {
     std::size_t h = 0;
-    for (std::int64_t v : {canzoni, versioni, etichette, raccolte, scalette}) h = mix(h, std::hash<std::int64_t>{}(v));
+    for (std::int64_t v : {canzoni, versioni, etichette, raccolte, scalette}) h = joinHashMix(h, std::hash<std::int64_t>{}(v));
     return h;
 }
 
@@ -327,8 +327,8 @@ std::size_t KindUuidMaps::hash() const {
     std::size_t h = _maps.size();
     for (const auto& [kind, map] : _maps) {
         std::size_t entries = map->size();
-        for (const auto& [from, to] : *map) entries += mix(std::hash<std::string>{}(from), std::hash<std::string>{}(to));
-        h += mix(std::hash<std::string>{}(kind), entries);
+        for (const auto& [from, to] : *map) entries += joinHashMix(std::hash<std::string>{}(from), std::hash<std::string>{}(to));
+        h += joinHashMix(std::hash<std::string>{}(kind), entries);
     }
     return h;
 }

@@ -15,7 +15,7 @@ namespace bramet {
 namespace {
 
 
-int hexValue(char c) {
+int jsonHexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -187,7 +187,7 @@ std::string SyncJsonCursor::string() {
                 if (_pos + 4 > _text.size()) fail("sequenza \\u incompleta");
                 unsigned unit = 0;
                 for (int k = 0; k < 4; ++k) {
-                    const int h = hexValue(_text[_pos + k]);
+                    const int h = jsonHexValue(_text[_pos + k]);
                     if (h < 0) fail("sequenza \\u non valida");
                     unit = unit * 16 + static_cast<unsigned>(h);
                 }

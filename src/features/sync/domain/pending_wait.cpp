@@ -13,11 +13,11 @@ namespace bramet {
 
 namespace {
 
-std::size_t mix(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+std::size_t pendingHashMix(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
-std::size_t hashOf(const std::optional<std::string>& s) { return s ? std::hash<std::string>{}(*s) : 0x6e6f6e65ULL; }
+std::size_t pendingHashOf(const std::optional<std::string>& s) { return s ? std::hash<std::string>{}(*s) : 0x6e6f6e65ULL; }
 
-JsonValue textOrNull(const std::optional<std::string>& s) { return s ? JsonValue(*s) : JsonValue(); }
+JsonValue pendingTextOrNull(const std::optional<std::string>& s) { return s ? JsonValue(*s) : JsonValue(); }
 
 [[noreturn]] void fault(const std::string& message) { throw SyncFormatError("attesa: " + message); }
 
@@ -27,7 +27,7 @@ const std::string& requiredText(const JsonValue& object, const char* key) {
     return v->asString();
 }
 
-std::optional<std::string> optionalText(const JsonValue& object, const char* key) {
+std::optional<std::string> pendingOptionalText(const JsonValue& object, const char* key) {
     const JsonValue* v = object.find(key);
     if (v == nullptr || v->isNull()) return std::nullopt;
     if (!v->isString()) fault(std::string("'") + key + "' non è un testo");
@@ -57,10 +57,10 @@ std::string PendingWait::key() const { return _kind + "/" + _uuid + "/" + _slot;
 JsonValue PendingWait::toJson() const {
     std::vector<JsonValue> ancestors(_heldAncestors.begin(), _heldAncestors.end());
     return JsonValue::map({
-        {"held", textOrNull(_held)},
+        {"held", pendingTextOrNull(_held)},
         {"heldAncestors", JsonValue::list(std::move(ancestors))},
-        {"heldRev", textOrNull(_heldRev)},
-        {"heldType", textOrNull(_heldType)},
+        {"heldRev", pendingTextOrNull(_heldRev)},
+        {"heldType", pendingTextOrNull(_heldType)},
         {"isNew", JsonValue(_isNew)},
         {"kind", JsonValue(_kind)},
         {"since", JsonValue(_since)},
@@ -79,9 +79,9 @@ PendingWait PendingWait::fromJson(const JsonValue& value) {
     std::string slot = requiredText(value, "slot");
     std::string wanted = requiredText(value, "wanted");
     Held held;
-    held.held = optionalText(value, "held");
-    held.heldType = optionalText(value, "heldType");
-    held.heldRev = optionalText(value, "heldRev");
+    held.held = pendingOptionalText(value, "held");
+    held.heldType = pendingOptionalText(value, "heldType");
+    held.heldRev = pendingOptionalText(value, "heldRev");
     if (ancestors != nullptr && ancestors->isList()) {
         for (const JsonValue& a : ancestors->asList()) {
             if (!a.isString()) fault("antenato non testuale");
@@ -97,10 +97,10 @@ PendingWait PendingWait::fromJson(const JsonValue& value) {
 
 std::size_t PendingWait::hash() const {
     std::size_t h = std::hash<std::string>{}(_kind);
-    for (const std::string* s : {&_uuid, &_slot, &_wanted, &_since}) h = mix(h, std::hash<std::string>{}(*s));
-    h = mix(mix(mix(h, hashOf(_held)), hashOf(_heldType)), hashOf(_heldRev));
-    for (const std::string& a : _heldAncestors) h = mix(h, std::hash<std::string>{}(a));
-    return mix(h, _isNew ? 1 : 2);
+    for (const std::string* s : {&_uuid, &_slot, &_wanted, &_since}) h = pendingHashMix(h, std::hash<std::string>{}(*s));
+    h = pendingHashMix(pendingHashMix(pendingHashMix(h, pendingHashOf(_held)), pendingHashOf(_heldType)), pendingHashOf(_heldRev));
+    for (const std::string& a : _heldAncestors) h = pendingHashMix(h, std::hash<std::string>{}(a));
+    return pendingHashMix(h, _isNew ? 1 : 2);
 }
 
 std::string PendingWait::toString() const {

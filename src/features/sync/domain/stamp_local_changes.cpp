@@ -17,7 +17,7 @@ namespace bramet {
 
 namespace {
 
-const JsonValue& nullValue() {
+const JsonValue& stampNullValue() {
     static const JsonValue value;
     return value;
 }
@@ -28,15 +28,15 @@ const JsonValue& plainValue(const PlainRow& row, const std::string& field, std::
     const auto& fields = row.fields();
     if (position < fields.size() && fields[position].first == field) return fields[position].second;
     const JsonValue* v = row.field(field);
-    return v ? *v : nullValue();
+    return v ? *v : stampNullValue();
 }
 
 const JsonValue& registerValue(const SyncRow& row, std::string_view field) {
     const Reg* reg = row.field(field);
-    return reg ? reg->value() : nullValue();
+    return reg ? reg->value() : stampNullValue();
 }
 
-JsonValue textOrNull(const std::optional<std::string>& s) { return s ? JsonValue(*s) : JsonValue(); }
+JsonValue stampTextOrNull(const std::optional<std::string>& s) { return s ? JsonValue(*s) : JsonValue(); }
 
 using WaitsByRow = std::unordered_map<RowId, std::vector<const PendingWait*>>;
 
@@ -232,13 +232,13 @@ SyncState stampLocalChanges(const SyncState& state, const LibrarySnapshot& now, 
             const JsonValue& a = plainValue(*cur, field, position);
             if (rowWaits != nullptr) {
                 // The library keeps an old value while the new blob is awaited.
-                if (const PendingWait* w = waitFor(rowWaits, field); w && jsonEquals(a, textOrNull(w->held()))) continue;
-                if (contentWait != nullptr && field == "contentType" && jsonEquals(a, textOrNull(contentWait->heldType()))) {
+                if (const PendingWait* w = waitFor(rowWaits, field); w && jsonEquals(a, stampTextOrNull(w->held()))) continue;
+                if (contentWait != nullptr && field == "contentType" && jsonEquals(a, stampTextOrNull(contentWait->heldType()))) {
                     continue;
                 }
             }
             const JsonValue& b =
-                shown ? before.value(prev, position, scratch) : (old ? registerValue(*old, field) : nullValue());
+                shown ? before.value(prev, position, scratch) : (old ? registerValue(*old, field) : stampNullValue());
             if (!jsonEquals(a, b)) {
                 editor.setField(id, field, a);
                 changed = true;

@@ -93,7 +93,7 @@ std::string formatText(const JsonValue* format) {
     return canonicalJsonEncode(*format);
 }
 
-std::optional<std::string> optionalText(const JsonValue* v) {
+std::optional<std::string> statsOptionalText(const JsonValue* v) {
     if (v == nullptr || !v->isString()) return std::nullopt;
     return v->asString();
 }
@@ -135,8 +135,8 @@ std::optional<PlaySession> readSession(const JsonValue& v) {
 
     PlaySession s;
     s.uuid = uuid->asString();
-    s.scoreUuid = optionalText(v.find("score"));
-    s.deviceUuid = optionalText(v.find("device"));
+    s.scoreUuid = statsOptionalText(v.find("score"));
+    s.deviceUuid = statsOptionalText(v.find("device"));
     s.startedAt = *startedAt;
     s.localDay = localDay->asString();
     s.localHour = static_cast<int>(hour->asInt());
@@ -151,7 +151,7 @@ std::optional<PlaySession> readSession(const JsonValue& v) {
             if (names[k] == source->asString()) s.source = static_cast<PlaySource>(k);
         }
     }
-    s.setlistUuid = optionalText(v.find("setlist"));
+    s.setlistUuid = statsOptionalText(v.find("setlist"));
     return s;
 }
 

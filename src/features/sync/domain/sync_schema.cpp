@@ -10,11 +10,11 @@ namespace bramet {
 
 namespace {
 
-std::size_t mix(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+std::size_t schemaHashMix(std::size_t seed, std::size_t h) { return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
 
 std::size_t textHash(std::string_view s) { return std::hash<std::string_view>{}(s); }
 
-bool contains(const std::vector<std::string>& items, std::string_view item) {
+bool schemaContains(const std::vector<std::string>& items, std::string_view item) {
     return std::find(items.begin(), items.end(), item) != items.end();
 }
 
@@ -30,7 +30,7 @@ std::vector<std::string> uniqueTexts(std::vector<std::string> items) {
     std::vector<std::string> out;
     out.reserve(items.size());
     for (std::string& item : items) {
-        if (!contains(out, item)) out.push_back(std::move(item));
+        if (!schemaContains(out, item)) out.push_back(std::move(item));
     }
     return out;
 }
@@ -52,7 +52,7 @@ std::vector<std::pair<std::string, V>> uniqueKeys(std::vector<std::pair<std::str
 
 bool sameTextSet(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     if (a.size() != b.size()) return false;
-    return std::all_of(a.begin(), a.end(), [&](const std::string& s) { return contains(b, s); });
+    return std::all_of(a.begin(), a.end(), [&](const std::string& s) { return schemaContains(b, s); });
 }
 
 template <typename V>
@@ -72,7 +72,7 @@ std::size_t textSetHash(const std::vector<std::string>& items) {
 }
 
 // Diagnostic forms of the collections, as "[a, b]", "{a, b}" and "{k: v}".
-std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+std::string schemaJoined(const std::vector<std::string>& items, std::string_view separator) {
     std::string out;
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (k > 0) out += separator;
@@ -81,9 +81,9 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
     return out;
 }
 
-std::string setText(const std::vector<std::string>& items) { return "{" + joined(items, ", ") + "}"; }
+std::string schemaSetText(const std::vector<std::string>& items) { return "{" + schemaJoined(items, ", ") + "}"; }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string schemaQuoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 [[noreturn]] void refuse(const char* name, std::string message, std::string invalidValue) {
     throw SyncArgumentError(name, std::move(message), std::move(invalidValue));
@@ -91,7 +91,7 @@ std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 }  // namespace
 
-std::size_t ListFieldSpec::hash() const { return mix(mix(textHash(field), textHash(childKind)), textHash(parentField)); }
+std::size_t ListFieldSpec::hash() const { return schemaHashMix(schemaHashMix(textHash(field), textHash(childKind)), textHash(parentField)); }
 
 std::string ListFieldSpec::toString() const { return "ListFieldSpec(" + field + " -> " + childKind + "." + parentField + ")"; }
 
@@ -115,16 +115,16 @@ bool operator==(const ConditionalRef& a, const ConditionalRef& b) {
 }
 
 std::size_t ConditionalRef::hash() const {
-    std::size_t h = mix(textHash(_targetKind), textHash(_whenField));
+    std::size_t h = schemaHashMix(textHash(_targetKind), textHash(_whenField));
     std::size_t values = _whenIn.size();
     for (const JsonValue& v : _whenIn) values += jsonHash(v);
-    return mix(h, values);
+    return schemaHashMix(h, values);
 }
 
 std::string ConditionalRef::toString() const {
     std::vector<std::string> values;
     for (const JsonValue& v : _whenIn) values.push_back(jsonDiagnosticText(v));
-    return "ConditionalRef(" + _targetKind + " when " + _whenField + " in " + setText(values) + ")";
+    return "ConditionalRef(" + _targetKind + " when " + _whenField + " in " + schemaSetText(values) + ")";
 }
 
 KindSchema::KindSchema(std::vector<std::string> fields, Options options)
@@ -134,11 +134,11 @@ KindSchema::KindSchema(std::vector<std::string> fields, Options options)
       _requiredRefs(uniqueKeys(std::move(options.requiredRefs))),
       _lists(std::move(options.lists)),
       _conditionalRefs(uniqueKeys(std::move(options.conditionalRefs))) {
-    if (contains(_fields, "deleted")) {
-        refuse("fields", "'deleted' non è un campo dello schema", "[" + joined(_fields, ", ") + "]");
+    if (schemaContains(_fields, "deleted")) {
+        refuse("fields", "'deleted' non è un campo dello schema", "[" + schemaJoined(_fields, ", ") + "]");
     }
     auto mustBeField = [&](const char* name, const std::string& field) {
-        if (!hasField(field)) refuse(name, quoted(field) + " deve essere anche in fields", field);
+        if (!hasField(field)) refuse(name, schemaQuoted(field) + " deve essere anche in fields", field);
     };
     for (const std::string& field : _requiredFields) mustBeField("requiredFields", field);
     for (const auto& [field, target] : _requiredRefs) mustBeField("requiredRefs", field);
@@ -148,15 +148,15 @@ KindSchema::KindSchema(std::vector<std::string> fields, Options options)
     }
     for (const auto& [field, ref] : _conditionalRefs) {
         if (lookup(_requiredRefs, field) != nullptr) {
-            refuse("conditionalRefs", quoted(field) + " è già un riferimento obbligatorio", field);
+            refuse("conditionalRefs", schemaQuoted(field) + " è già un riferimento obbligatorio", field);
         }
     }
     for (std::size_t k = 0; k < _lists.size(); ++k) {
         const ListFieldSpec& spec = _lists[k];
-        if (!hasField(spec.field)) refuse("lists", quoted(spec.field) + " deve essere anche in fields", spec.toString());
+        if (!hasField(spec.field)) refuse("lists", schemaQuoted(spec.field) + " deve essere anche in fields", spec.toString());
         for (std::size_t j = 0; j < k; ++j) {
             if (_lists[j].field == spec.field) {
-                refuse("lists", quoted(spec.field) + " è dichiarato come lista due volte", spec.toString());
+                refuse("lists", schemaQuoted(spec.field) + " è dichiarato come lista due volte", spec.toString());
             }
         }
     }
@@ -165,7 +165,7 @@ KindSchema::KindSchema(std::vector<std::string> fields, Options options)
     for (const std::string& field : _sortedFields) _sortedPositions.push_back(static_cast<std::size_t>(indexOf(field)));
 }
 
-bool KindSchema::hasField(std::string_view name) const { return contains(_fields, name); }
+bool KindSchema::hasField(std::string_view name) const { return schemaContains(_fields, name); }
 
 int KindSchema::indexOf(std::string_view name) const {
     for (std::size_t k = 0; k < _fields.size(); ++k) {
@@ -181,14 +181,14 @@ bool operator==(const KindSchema& a, const KindSchema& b) {
 }
 
 std::size_t KindSchema::hash() const {
-    std::size_t h = mix(textSetHash(_fields), textSetHash(_requiredFields));
-    h = mix(h, _hasContent ? 1 : 2);
+    std::size_t h = schemaHashMix(textSetHash(_fields), textSetHash(_requiredFields));
+    h = schemaHashMix(h, _hasContent ? 1 : 2);
     std::size_t refs = _requiredRefs.size();
-    for (const auto& [field, target] : _requiredRefs) refs += mix(textHash(field), textHash(target));
+    for (const auto& [field, target] : _requiredRefs) refs += schemaHashMix(textHash(field), textHash(target));
     std::size_t conditional = _conditionalRefs.size();
-    for (const auto& [field, ref] : _conditionalRefs) conditional += mix(textHash(field), ref.hash());
-    h = mix(mix(h, refs), conditional);
-    for (const ListFieldSpec& spec : _lists) h = mix(h, spec.hash());
+    for (const auto& [field, ref] : _conditionalRefs) conditional += schemaHashMix(textHash(field), ref.hash());
+    h = schemaHashMix(schemaHashMix(h, refs), conditional);
+    for (const ListFieldSpec& spec : _lists) h = schemaHashMix(h, spec.hash());
     return h;
 }
 
@@ -199,16 +199,16 @@ std::string KindSchema::toString() const {
     for (const auto& [field, target] : _requiredRefs) refs.push_back(field + ": " + target);
     std::vector<std::string> conditional;
     for (const auto& [field, ref] : _conditionalRefs) conditional.push_back(field + ": " + ref.toString());
-    return "KindSchema(" + joined(_sortedFields, ",") + ", hasContent: " + (_hasContent ? "true" : "false") +
-           ", lists: [" + joined(lists, ", ") + "], required: " + setText(_requiredFields) + ", refs: " +
-           setText(refs) + ", conditional: " + setText(conditional) + ")";
+    return "KindSchema(" + schemaJoined(_sortedFields, ",") + ", hasContent: " + (_hasContent ? "true" : "false") +
+           ", lists: [" + schemaJoined(lists, ", ") + "], required: " + schemaSetText(_requiredFields) + ", refs: " +
+           schemaSetText(refs) + ", conditional: " + schemaSetText(conditional) + ")";
 }
 
 SyncSchema::SyncSchema(std::vector<Kind> kinds) : _kinds(uniqueKeys(std::move(kinds))) {
     for (const auto& [kind, schema] : _kinds) {
         auto mustBeKind = [&](const std::string& field, const std::string& target) {
             if (find(target) == nullptr) {
-                refuse("kinds", "'" + kind + "." + field + "': il tipo " + quoted(target) + " non è nello schema",
+                refuse("kinds", "'" + kind + "." + field + "': il tipo " + schemaQuoted(target) + " non è nello schema",
                        target);
             }
         };
@@ -217,12 +217,12 @@ SyncSchema::SyncSchema(std::vector<Kind> kinds) : _kinds(uniqueKeys(std::move(ki
         for (const ListFieldSpec& spec : schema.lists()) {
             const KindSchema* child = find(spec.childKind);
             if (child == nullptr) {
-                refuse("kinds", quoted(kind) + ": il tipo figlio " + quoted(spec.childKind) + " non è nello schema",
+                refuse("kinds", schemaQuoted(kind) + ": il tipo figlio " + schemaQuoted(spec.childKind) + " non è nello schema",
                        spec.toString());
             }
             if (!child->hasField(spec.parentField)) {
                 refuse("kinds",
-                       quoted(kind) + ": " + quoted(spec.parentField) + " non è un campo di " + quoted(spec.childKind),
+                       schemaQuoted(kind) + ": " + schemaQuoted(spec.parentField) + " non è un campo di " + schemaQuoted(spec.childKind),
                        spec.toString());
             }
         }
@@ -242,7 +242,7 @@ bool operator==(const SyncSchema& a, const SyncSchema& b) { return sameMap(a._ki
 
 std::size_t SyncSchema::hash() const {
     std::size_t h = _kinds.size();
-    for (const auto& [kind, schema] : _kinds) h += mix(textHash(kind), schema.hash());
+    for (const auto& [kind, schema] : _kinds) h += schemaHashMix(textHash(kind), schema.hash());
     return h;
 }
 
@@ -250,7 +250,7 @@ std::string SyncSchema::toString() const {
     std::vector<std::string> names;
     for (const auto& [kind, schema] : _kinds) names.push_back(kind);
     std::sort(names.begin(), names.end(), synctext::Utf16Less{});
-    return "SyncSchema(" + joined(names, ", ") + ")";
+    return "SyncSchema(" + schemaJoined(names, ", ") + ")";
 }
 
 const SyncSchema& brametSyncSchema() {

@@ -49,14 +49,14 @@ std::int64_t localSecondsOfWall(std::int64_t wall) {
     return best ? *best : candidates[0];
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isTimeDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Exactly n digits at i (advancing i).
 bool digitsAt(std::string_view s, std::size_t& i, std::size_t n, int& out) {
     if (i + n > s.size()) return false;
     int v = 0;
     for (std::size_t k = i; k < i + n; ++k) {
-        if (!isDigit(s[k])) return false;
+        if (!isTimeDigit(s[k])) return false;
         v = v * 10 + (s[k] - '0');
     }
     out = v;
@@ -64,7 +64,7 @@ bool digitsAt(std::string_view s, std::size_t& i, std::size_t n, int& out) {
     return true;
 }
 
-bool accept(std::string_view s, std::size_t& i, char c) {
+bool acceptTimeChar(std::string_view s, std::size_t& i, char c) {
     if (i < s.size() && s[i] == c) {
         ++i;
         return true;
@@ -127,7 +127,7 @@ std::optional<DateTime> parseIsoDateTime(std::string_view s) {
         ++i;
     }
     std::size_t run = 0;
-    while (i + run < s.size() && run < 6 && isDigit(s[i + run])) ++run;
+    while (i + run < s.size() && run < 6 && isTimeDigit(s[i + run])) ++run;
     // A year of four to six digits; without dashes the longest that leaves a
     // valid rest wins ("20240305" is 2024-03-05).
     for (std::size_t n = run; n >= 4; --n) {
@@ -143,9 +143,9 @@ namespace {
 std::optional<DateTime> parseAfterYear(std::string_view s, std::size_t i, int y) {
     int mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     std::int64_t micros = 0;
-    accept(s, i, '-');
+    acceptTimeChar(s, i, '-');
     if (!digitsAt(s, i, 2, mo)) return std::nullopt;
-    accept(s, i, '-');
+    acceptTimeChar(s, i, '-');
     if (!digitsAt(s, i, 2, d)) return std::nullopt;
 
     bool hasZone = false;
@@ -156,8 +156,8 @@ std::optional<DateTime> parseAfterYear(std::string_view s, std::size_t i, int y)
         if (!digitsAt(s, i, 2, h)) return std::nullopt;
         const auto timePart = [&](int& out) {
             std::size_t j = i;
-            accept(s, j, ':');
-            if (j + 2 <= s.size() && isDigit(s[j]) && isDigit(s[j + 1])) {
+            acceptTimeChar(s, j, ':');
+            if (j + 2 <= s.size() && isTimeDigit(s[j]) && isTimeDigit(s[j + 1])) {
                 i = j;
                 return digitsAt(s, i, 2, out);
             }
@@ -168,7 +168,7 @@ std::optional<DateTime> parseAfterYear(std::string_view s, std::size_t i, int y)
                 ++i;
                 const std::size_t start = i;
                 std::int64_t scale = 100000;
-                while (i < s.size() && isDigit(s[i])) {
+                while (i < s.size() && isTimeDigit(s[i])) {
                     // Digits past microseconds are dropped.
                     micros += (s[i] - '0') * scale;
                     scale /= 10;
@@ -178,7 +178,7 @@ std::optional<DateTime> parseAfterYear(std::string_view s, std::size_t i, int y)
             }
         }
         std::size_t j = i;
-        accept(s, j, ' ');
+        acceptTimeChar(s, j, ' ');
         if (j < s.size() && (s[j] == 'Z' || s[j] == 'z')) {
             hasZone = true;
             i = j + 1;
@@ -188,8 +188,8 @@ std::optional<DateTime> parseAfterYear(std::string_view s, std::size_t i, int y)
             int zh = 0, zm = 0;
             if (!digitsAt(s, i, 2, zh)) return std::nullopt;
             std::size_t k = i;
-            accept(s, k, ':');
-            if (k + 2 <= s.size() && isDigit(s[k]) && isDigit(s[k + 1])) {
+            acceptTimeChar(s, k, ':');
+            if (k + 2 <= s.size() && isTimeDigit(s[k]) && isTimeDigit(s[k + 1])) {
                 i = k;
                 digitsAt(s, i, 2, zm);
             }

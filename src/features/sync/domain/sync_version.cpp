@@ -15,18 +15,18 @@ namespace bramet {
 
 namespace {
 
-bool allDigits(std::string_view s) {
+bool allVersionDigits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int numberOf(std::string_view digits) {
+int versionNumberOf(std::string_view digits) {
     int v = 0;
     for (char c : digits) v = v * 10 + (c - '0');
     return v;
 }
 
-std::optional<std::int64_t> countOf(std::string_view digits) {
-    if (!allDigits(digits)) return std::nullopt;
+std::optional<std::int64_t> versionCountOf(std::string_view digits) {
+    if (!allVersionDigits(digits)) return std::nullopt;
     std::int64_t v = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
     if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
@@ -113,19 +113,19 @@ std::optional<SyncVersion> SyncVersion::tryParse(std::string_view name) {
 
     const std::string_view stamp = parts[0];
     if (stamp.size() != 15 || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != '-' ||
-        !allDigits(stamp.substr(0, 4)) || !allDigits(stamp.substr(5, 2)) || !allDigits(stamp.substr(8, 2)) ||
-        !allDigits(stamp.substr(11, 4))) {
+        !allVersionDigits(stamp.substr(0, 4)) || !allVersionDigits(stamp.substr(5, 2)) || !allVersionDigits(stamp.substr(8, 2)) ||
+        !allVersionDigits(stamp.substr(11, 4))) {
         return std::nullopt;
     }
     if (parts[1].empty() || !isHash(parts[2])) return std::nullopt;
     const std::size_t dash = parts[3].find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    const auto songs = countOf(parts[3].substr(0, dash));
-    const auto setlists = countOf(parts[3].substr(dash + 1));
+    const auto songs = versionCountOf(parts[3].substr(0, dash));
+    const auto setlists = versionCountOf(parts[3].substr(dash + 1));
     if (!songs || !setlists) return std::nullopt;
 
-    const CivilFields fields{numberOf(stamp.substr(0, 4)), numberOf(stamp.substr(5, 2)), numberOf(stamp.substr(8, 2)),
-                             numberOf(stamp.substr(11, 2)), numberOf(stamp.substr(13, 2)), 0};
+    const CivilFields fields{versionNumberOf(stamp.substr(0, 4)), versionNumberOf(stamp.substr(5, 2)), versionNumberOf(stamp.substr(8, 2)),
+                             versionNumberOf(stamp.substr(11, 2)), versionNumberOf(stamp.substr(13, 2)), 0};
     if (fields.month < 1 || fields.month > 12 || fields.day < 1 || fields.day > 31 || fields.hour > 23 ||
         fields.minute > 59) {
         return std::nullopt;

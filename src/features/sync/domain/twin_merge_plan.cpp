@@ -20,7 +20,7 @@ using Entry = LibrarySnapshot::Entry;
 using KeyFn = std::function<std::optional<std::string>(const PlainRow&)>;
 using OrderFn = std::function<std::string(const std::string& uuid)>;
 
-bool utf16Less(std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; }
+bool twinUtf16Less(std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; }
 
 enum class Side { none, self, twin };
 
@@ -88,14 +88,14 @@ private:
         const auto sorted = [&](std::vector<const std::string*>& uuids) {
             if (uuids.size() < 2) return;
             if (!orderOf) {
-                std::sort(uuids.begin(), uuids.end(), [](const std::string* a, const std::string* b) { return utf16Less(*a, *b); });
+                std::sort(uuids.begin(), uuids.end(), [](const std::string* a, const std::string* b) { return twinUtf16Less(*a, *b); });
                 return;
             }
             std::vector<std::pair<std::string, const std::string*>> ordered;
             for (const std::string* u : uuids) ordered.emplace_back(orderOf(*u), u);
             std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
                 const int c = synctext::compareUtf16(a.first, b.first);
-                return c != 0 ? c < 0 : utf16Less(*a.second, *b.second);
+                return c != 0 ? c < 0 : twinUtf16Less(*a.second, *b.second);
             });
             for (std::size_t k = 0; k < uuids.size(); ++k) uuids[k] = ordered[k].second;
         };
@@ -111,7 +111,7 @@ private:
 
     // The smaller uuid wins, except that the default collection always does.
     void record(std::string_view kind, std::string_view a, std::string_view b) {
-        const bool aLess = utf16Less(a, b);
+        const bool aLess = twinUtf16Less(a, b);
         const std::string_view lo = aLess ? a : b;
         const std::string_view hi = aLess ? b : a;
         if (kind == "collection" && hi == TwinMergePlan::kDefaultCollectionUuid) {

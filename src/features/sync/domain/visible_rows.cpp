@@ -12,7 +12,7 @@ using namespace visible_detail;
 
 namespace {
 
-const JsonValue& nullValue() {
+const JsonValue& visibleNullValue() {
     static const JsonValue value;
     return value;
 }
@@ -166,7 +166,7 @@ VisibleRows::VisibleRows(const SyncState& state, const SyncSchema& schema, const
 
 const JsonValue& VisibleRows::registerValue(const Row& r, std::size_t position) const {
     const Reg* reg = _slots[r.slots + position];
-    return reg ? reg->value() : nullValue();
+    return reg ? reg->value() : visibleNullValue();
 }
 
 bool VisibleRows::isRemaining(int kind, const JsonValue& uuid) const {

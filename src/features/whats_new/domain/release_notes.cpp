@@ -25,11 +25,11 @@ std::optional<PastRelease> releaseOf(std::string_view minorVersion) {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isAsciiSpaceChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 std::string_view trim(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isAsciiSpaceChar(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isAsciiSpaceChar(text.back())) text.remove_suffix(1);
     return text;
 }
 

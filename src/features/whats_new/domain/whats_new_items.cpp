@@ -13,7 +13,7 @@ struct Tri {
     const char* in(std::string_view language) const { return language == "it" ? it : language == "es" ? es : en; }
 };
 
-struct Row {
+struct ItemRow {
     const char* version;
     const char* icon;
     Tri title;
@@ -22,8 +22,8 @@ struct Row {
     Tri label = {nullptr, nullptr, nullptr};
 };
 
-const std::vector<Row>& rows() {
-    static const std::vector<Row> table = {
+const std::vector<ItemRow>& rows() {
+    static const std::vector<ItemRow> table = {
         {"1.0", "gesture", {"Draw on your songs", "Dibuja sobre la canción", "Disegna sul brano"},
          {"In a song, «Annotations» opens pen, highlighter and eraser, on PDFs too. On songs a mark stays on its "
           "words, even when the line wraps.",
@@ -249,7 +249,7 @@ std::string_view whatsNewActionName(WhatsNewAction action) {
 std::optional<std::vector<WhatsNewItem>> whatsNewItemsFor(std::string_view minorVersion,
                                                           std::string_view languageCode) {
     std::vector<WhatsNewItem> items;
-    for (const Row& row : rows()) {
+    for (const ItemRow& row : rows()) {
         if (row.version != minorVersion) continue;
         WhatsNewItem item{row.icon, row.title.in(languageCode), row.body.in(languageCode), row.action, std::nullopt};
         if (row.action) item.actionLabel = row.label.in(languageCode);

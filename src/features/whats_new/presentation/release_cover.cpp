@@ -31,7 +31,7 @@ Rgb fromArgb(color::Argb argb) {
 
 // A rounded rectangle with its own radius per corner (top-left, top-right,
 // bottom-right, bottom-left), each no more than half the shorter side.
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, std::array<double, 4> radii) {
+void releaseRoundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double w, double h, std::array<double, 4> radii) {
     const double most = std::min(w, h) / 2;
     for (double& r : radii) r = std::min(r, most);
     const double pi = M_PI;
@@ -53,10 +53,10 @@ void drawShape(const Cairo::RefPtr<Cairo::Context>& cr, const PlacedShape& shape
     cr->scale(shape.scale, shape.scale);
     cr->translate(-w / 2, -h / 2);
     switch (shape.kind) {
-        case CoverShapeKind::circle: roundedRect(cr, w, h, {b, b, b, b}); break;
-        case CoverShapeKind::arch: roundedRect(cr, w, h, {b / 2, b / 2, 0, 0}); break;
-        case CoverShapeKind::pill: roundedRect(cr, w, h, {b, b, b, b}); break;
-        case CoverShapeKind::quarter: roundedRect(cr, w, h, {b, 0, 0, 0}); break;
+        case CoverShapeKind::circle: releaseRoundedRect(cr, w, h, {b, b, b, b}); break;
+        case CoverShapeKind::arch: releaseRoundedRect(cr, w, h, {b / 2, b / 2, 0, 0}); break;
+        case CoverShapeKind::pill: releaseRoundedRect(cr, w, h, {b, b, b, b}); break;
+        case CoverShapeKind::quarter: releaseRoundedRect(cr, w, h, {b, 0, 0, 0}); break;
     }
     cr->set_source_rgba(colour.r, colour.g, colour.b, shape.opacity);
     cr->fill();
@@ -125,7 +125,7 @@ bool ReleaseCover::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     if (ink && _theme) text = fromArgb((*_theme)[color::ColorRole::onSurface]);
     cr->save();
     // The sheet's rounded top corners: the cover fills them exactly.
-    roundedRect(cr, width, height, {28, 28, 0, 0});
+    releaseRoundedRect(cr, width, height, {28, 28, 0, 0});
     cr->clip();
     if (!ink) {
         const Rgb background = dark ? rgb(0x16233A) : rgb(0xC9DCFF);
@@ -140,7 +140,7 @@ bool ReleaseCover::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->save();
     cr->set_source_rgba(text.r, text.g, text.b, 0.4);
     cr->translate((width - 32) / 2, 22);
-    roundedRect(cr, 32, 4, {2, 2, 2, 2});
+    releaseRoundedRect(cr, 32, 4, {2, 2, 2, 2});
     cr->fill();
     cr->restore();
 

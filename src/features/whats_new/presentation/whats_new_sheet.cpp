@@ -37,7 +37,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kWhatsNewSheetCss = R"css(
 .whats-new-title { font-size: 28px; font-weight: 700; }
 .whats-new-version { font-weight: 700; font-size: 18px; }
 .whats-new-date { opacity: 0.75; }
@@ -55,7 +55,7 @@ std::string dateOf(const PastRelease& release, const AppLocalizations& l10n) {
                                                             day{static_cast<unsigned>(release.day)}});
 }
 
-Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
+Gtk::Label* itemLabel(const std::string& text, const char* cssClass = nullptr) {
     auto* l = Gtk::make_managed<Gtk::Label>(text);
     l->set_xalign(0);
     l->set_line_wrap(true);
@@ -66,7 +66,7 @@ Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
 
 // A body text at 1.35 times its line height.
 Gtk::Label* bodyLabel(const std::string& text) {
-    auto* l = label("");
+    auto* l = itemLabel("");
     l->set_markup("<span line_height='1.35'>" + Glib::Markup::escape_text(text) + "</span>");
     return l;
 }
@@ -75,12 +75,12 @@ Gtk::Label* bodyLabel(const std::string& text) {
 Gtk::Widget* releaseHeader(const std::string& version, const std::optional<std::string>& date) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->set_baseline_position(Gtk::BASELINE_POSITION_CENTER);
-    auto* v = label(version, "whats-new-version");
+    auto* v = itemLabel(version, "whats-new-version");
     v->set_valign(Gtk::ALIGN_BASELINE);
     v->set_line_wrap(false);
     row->pack_start(*v, Gtk::PACK_SHRINK);
     if (date) {
-        auto* d = label(*date, "whats-new-date");
+        auto* d = itemLabel(*date, "whats-new-date");
         d->set_valign(Gtk::ALIGN_BASELINE);
         row->pack_start(*d, Gtk::PACK_SHRINK);
     }
@@ -123,7 +123,7 @@ WhatsNewSheet::WhatsNewSheet(const std::string& minorVersion, const std::vector<
                              const ThemeData* theme, std::function<void(std::optional<WhatsNewAction>)> close)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("whats_new_sheet");
-    installScreenCss(*this, "whats-new", kCss);
+    installScreenCss(*this, "whats-new", kWhatsNewSheetCss);
     const bool major = minorVersion == "1.0";
     const auto release = releaseOf(minorVersion);
     const std::optional<std::string> date = release ? std::optional(dateOf(*release, l10n)) : std::nullopt;
@@ -146,7 +146,7 @@ WhatsNewSheet::WhatsNewSheet(const std::string& minorVersion, const std::vector<
         place(*cover, 24, false);
     } else {
         list->set_margin_top(8);
-        auto* title = label(whatsNewTitle(l10n), "whats-new-title");
+        auto* title = itemLabel(whatsNewTitle(l10n), "whats-new-title");
         title->set_name("whats_new_title");
         place(*title, 24);
         place(*releaseHeader(minorVersion, date), 16);
@@ -162,7 +162,7 @@ WhatsNewSheet::WhatsNewSheet(const std::string& minorVersion, const std::vector<
         row->pack_start(*Gtk::make_managed<ItemBadge>(item.icon, AppColors::getPaletteColors(kKeyColours[i % 3], brightness, ink)),
                         Gtk::PACK_SHRINK);
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-        auto* title = label(item.title, "whats-new-item-title");
+        auto* title = itemLabel(item.title, "whats-new-item-title");
         title->set_margin_bottom(4);
         column->pack_start(*title, Gtk::PACK_SHRINK);
         column->pack_start(*bodyLabel(item.body), Gtk::PACK_SHRINK);
@@ -188,7 +188,7 @@ WhatsNewSheet::WhatsNewSheet(const std::string& minorVersion, const std::vector<
         place(*header, 16);
         for (const ReleaseNote& note : entry.notes) {
             auto* block = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
-            if (note.title) block->pack_start(*label(*note.title, "whats-new-note-title"), Gtk::PACK_SHRINK);
+            if (note.title) block->pack_start(*itemLabel(*note.title, "whats-new-note-title"), Gtk::PACK_SHRINK);
             if (!note.body.empty()) {
                 auto* body = bodyLabel(note.body);
                 if (note.title) body->set_margin_top(4);

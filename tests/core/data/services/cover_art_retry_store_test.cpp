@@ -53,39 +53,39 @@ private:
 
 const std::string kKey(KeyValueCoverArtRetryStore::preferenceKey);
 
-DateTime at(std::int64_t seconds, std::int64_t micros = 0) {
+DateTime storeTimeAt(std::int64_t seconds, std::int64_t micros = 0) {
     return DateTime::utc(DateTime::Microseconds(std::chrono::microseconds(seconds * 1'000'000 + micros)));
 }
 
 TEST(CoverArtRetryStore, StoredFormIsCompactAndOrdered) {
     auto prefs = std::make_shared<MemoryPreferences>();
     KeyValueCoverArtRetryStore store(prefs);
-    store.put({"a", 1, at(1748779260)});           // 2025-06-01T12:01:00Z
-    store.put({"b", 2, at(1748779260, 123456)});
+    store.put({"a", 1, storeTimeAt(1748779260)});           // 2025-06-01T12:01:00Z
+    store.put({"b", 2, storeTimeAt(1748779260, 123456)});
     EXPECT_EQ(prefs->strings[kKey],
               R"([{"scoreUuid":"a","attemptCount":1,"nextAttemptAt":"2025-06-01T12:01:00.000Z"},)"
               R"({"scoreUuid":"b","attemptCount":2,"nextAttemptAt":"2025-06-01T12:01:00.123456Z"}])");
-    EXPECT_EQ(store.getAll(), (std::vector<CoverArtRetryEntry>{{"a", 1, at(1748779260)},
-                                                               {"b", 2, at(1748779260, 123456)}}));
+    EXPECT_EQ(store.getAll(), (std::vector<CoverArtRetryEntry>{{"a", 1, storeTimeAt(1748779260)},
+                                                               {"b", 2, storeTimeAt(1748779260, 123456)}}));
 }
 
 TEST(CoverArtRetryStore, PutReplacesAndMovesToTheEnd) {
     auto prefs = std::make_shared<MemoryPreferences>();
     KeyValueCoverArtRetryStore store(prefs);
-    store.put({"a", 1, at(10)});
-    store.put({"b", 1, at(20)});
-    store.put({"a", 2, at(30)});
+    store.put({"a", 1, storeTimeAt(10)});
+    store.put({"b", 1, storeTimeAt(20)});
+    store.put({"a", 2, storeTimeAt(30)});
     auto all = store.getAll();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].scoreUuid, "b");
-    EXPECT_EQ(all[1], (CoverArtRetryEntry{"a", 2, at(30)}));
+    EXPECT_EQ(all[1], (CoverArtRetryEntry{"a", 2, storeTimeAt(30)}));
 }
 
 TEST(CoverArtRetryStore, RemovingTheLastEntryRemovesTheKeyAndEmptyListsWriteNothing) {
     auto prefs = std::make_shared<MemoryPreferences>();
     KeyValueCoverArtRetryStore store(prefs);
-    store.put({"a", 1, at(10)});
-    store.put({"b", 1, at(10)});
+    store.put({"a", 1, storeTimeAt(10)});
+    store.put({"b", 1, storeTimeAt(10)});
     int writes = prefs->writes;
     store.removeAll({});
     store.remove("unknown");
@@ -133,7 +133,7 @@ TEST(CoverArtRetryStore, DroppedEntryDisappearsAtTheNextWrite) {
     auto prefs = std::make_shared<MemoryPreferences>();
     prefs->strings[kKey] = R"([{"scoreUuid":"a","attemptCount":0,"nextAttemptAt":"2025-06-01T00:00:00Z"}])";
     KeyValueCoverArtRetryStore store(prefs);
-    store.put({"b", 1, at(5)});
+    store.put({"b", 1, storeTimeAt(5)});
     EXPECT_EQ(prefs->strings[kKey].find("\"a\""), std::string::npos);
 }
 
@@ -141,8 +141,8 @@ TEST(CoverArtRetryStore, FailedWriteDoesNotStopLaterWrites) {
     auto prefs = std::make_shared<MemoryPreferences>();
     KeyValueCoverArtRetryStore store(prefs);
     prefs->failNextWrites = 1;
-    EXPECT_THROW(store.put({"a", 1, at(1)}), std::runtime_error);
-    store.put({"b", 1, at(2)});
+    EXPECT_THROW(store.put({"a", 1, storeTimeAt(1)}), std::runtime_error);
+    store.put({"b", 1, storeTimeAt(2)});
     auto all = store.getAll();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].scoreUuid, "b");
@@ -150,24 +150,24 @@ TEST(CoverArtRetryStore, FailedWriteDoesNotStopLaterWrites) {
 
 TEST(CoverArtRetryStore, TimesParseWithZonesAndFractions) {
     using S = KeyValueCoverArtRetryStore;
-    EXPECT_EQ(S::parseTime("2025-06-01T12:01:00.000Z"), at(1748779260));
-    EXPECT_EQ(S::parseTime("2025-06-01T14:01:00+02:00"), at(1748779260));
-    EXPECT_EQ(S::parseTime("2025-06-01T12:01:00.5Z"), at(1748779260, 500000));
-    EXPECT_EQ(S::parseTime("2025-06-01 12:01:00.000001Z"), at(1748779260, 1));
+    EXPECT_EQ(S::parseTime("2025-06-01T12:01:00.000Z"), storeTimeAt(1748779260));
+    EXPECT_EQ(S::parseTime("2025-06-01T14:01:00+02:00"), storeTimeAt(1748779260));
+    EXPECT_EQ(S::parseTime("2025-06-01T12:01:00.5Z"), storeTimeAt(1748779260, 500000));
+    EXPECT_EQ(S::parseTime("2025-06-01 12:01:00.000001Z"), storeTimeAt(1748779260, 1));
     EXPECT_EQ(S::parseTime("2025-13-01T00:00:00Z"), std::nullopt);
     EXPECT_EQ(S::parseTime("yesterday"), std::nullopt);
-    EXPECT_EQ(S::formatTime(at(-1)), "1969-12-31T23:59:59.000Z");
+    EXPECT_EQ(S::formatTime(storeTimeAt(-1)), "1969-12-31T23:59:59.000Z");
 }
 
 TEST(CoverArtRetryStore, TimesFormatAsUtcWithMillisecondsAndMicrosecondsWhenSet) {
     using S = KeyValueCoverArtRetryStore;
-    const DateTime local = DateTime::local(at(1748779260, 250000).instant());
+    const DateTime local = DateTime::local(storeTimeAt(1748779260, 250000).instant());
     struct Case { DateTime time; const char* expected; };
     const Case cases[] = {
-        {at(1748779260), "2025-06-01T12:01:00.000Z"},
-        {at(1748779260, 500000), "2025-06-01T12:01:00.500Z"},
-        {at(1748779260, 1), "2025-06-01T12:01:00.000001Z"},
-        {at(-1, 999999), "1969-12-31T23:59:59.999999Z"},
+        {storeTimeAt(1748779260), "2025-06-01T12:01:00.000Z"},
+        {storeTimeAt(1748779260, 500000), "2025-06-01T12:01:00.500Z"},
+        {storeTimeAt(1748779260, 1), "2025-06-01T12:01:00.000001Z"},
+        {storeTimeAt(-1, 999999), "1969-12-31T23:59:59.999999Z"},
         {local, "2025-06-01T12:01:00.250Z"},  // a local time is written as its UTC instant
     };
     for (const auto& c : cases) {

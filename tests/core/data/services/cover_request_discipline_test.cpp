@@ -13,7 +13,7 @@ using test::FakeTime;
 using test::ScriptedHttpClient;
 using std::chrono::seconds;
 
-struct Outcome {
+struct RequestOutcome {
     std::optional<HttpResponse> response;
     std::optional<CoverArtException> error;
 };
@@ -23,13 +23,13 @@ protected:
     CoverRequestDisciplineTest() : client(time), discipline(client, time.tools()) {
     }
 
-    Outcome run(bool circuit, SystemTime deadline) {
+    RequestOutcome run(bool circuit, SystemTime deadline) {
         CoverRequestOptions options;
         options.useCircuitBreaker = circuit;
         auto task = discipline.getWithRetry("https://caa.test/x", deadline, circuit ? "cover_art_archive" : "musicbrainz",
                                             options);
         EXPECT_TRUE(task.done());
-        Outcome outcome;
+        RequestOutcome outcome;
         try {
             outcome.response = task.result();
         } catch (const CoverArtException& error) {
@@ -37,9 +37,9 @@ protected:
         }
         return outcome;
     }
-    Outcome run(bool circuit = false) { return run(circuit, time.current + seconds(45)); }
+    RequestOutcome run(bool circuit = false) { return run(circuit, time.current + seconds(45)); }
 
-    Outcome caaFailingThreeTimes() {
+    RequestOutcome caaFailingThreeTimes() {
         for (int i = 0; i < 3; ++i) client.push(503);
         return run(true);
     }

@@ -38,7 +38,7 @@ void await(Task<> task) {
     task.result();
 }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+std::vector<std::string> entryNamesIn(const std::filesystem::path& folder) {
     std::vector<std::string> out;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path().filename());
     std::sort(out.begin(), out.end());
@@ -62,13 +62,13 @@ TEST_F(FileHandOffTest, TheDialogProposesTheFilesNameAndTheSameBytesLandThere) {
     await(handOffFile(saver, source, "application/octet-stream"));
     EXPECT_THAT(saver.proposed, ::testing::ElementsAre("My Set.bramet"));
     EXPECT_EQ(test::readFile(*saver.answer), std::string("set\0data\n", 9));
-    EXPECT_THAT(namesIn(to.path()), ::testing::ElementsAre("Sunday.bramet"));  // no temporary left
+    EXPECT_THAT(entryNamesIn(to.path()), ::testing::ElementsAre("Sunday.bramet"));  // no temporary left
 }
 
 TEST_F(FileHandOffTest, CancellingWritesNothing) {
     await(handOffFile(saver, source));
     EXPECT_EQ(saver.proposed.size(), 1u);
-    EXPECT_TRUE(namesIn(to.path()).empty());
+    EXPECT_TRUE(entryNamesIn(to.path()).empty());
 }
 
 TEST_F(FileHandOffTest, FailuresReachTheCallerAndLeaveNothingBehind) {
@@ -80,7 +80,7 @@ TEST_F(FileHandOffTest, FailuresReachTheCallerAndLeaveNothingBehind) {
     auto failing = handOffFile(saver, source);
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return failing.done(); }));
     EXPECT_THROW(failing.result(), std::system_error);
-    EXPECT_TRUE(namesIn(to.path()).empty());
+    EXPECT_TRUE(entryNamesIn(to.path()).empty());
 }
 
 long peakResidentKilobytes() {

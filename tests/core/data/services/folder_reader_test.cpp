@@ -73,7 +73,7 @@ std::vector<std::string> pathsOf(const PickedFolder& folder) {
     return out;
 }
 
-void writeFile(const fs::path& path, std::string_view content) {
+void writeFolderFile(const fs::path& path, std::string_view content) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
 }
@@ -213,7 +213,7 @@ TEST(FolderReaderBackupTest, OnlyRootManifestAndLibraryCount) {
     EXPECT_FALSE(FolderReader::isBrametBackupZip(onlyOne.write("c.zip")));
 
     test::TempDir dir;
-    writeFile(dir.path() / "broken.zip", "PK\x03\x04 nothing");
+    writeFolderFile(dir.path() / "broken.zip", "PK\x03\x04 nothing");
     EXPECT_FALSE(FolderReader::isBrametBackupZip(dir.path() / "broken.zip"));
     EXPECT_THROW(FolderReader::isBrametBackupZip(dir.path() / "missing.zip"), fs::filesystem_error);
 }
@@ -221,15 +221,15 @@ TEST(FolderReaderBackupTest, OnlyRootManifestAndLibraryCount) {
 TEST(FolderReaderDirectory, ReadsTreeSkipsHiddenAndEndsSymlinkLoops) {
     test::TempDir dir;
     auto root = dir.path() / "Library";
-    writeFile(root / "c.cho", "c");
-    writeFile(root / "B.cho", "b");
-    writeFile(root / "sub" / "a.pro", "a");
-    writeFile(root / "sub" / "notes.txt", "no");
-    writeFile(root / ".git" / "x.cho", "hidden folder");
-    writeFile(root / ".hidden.cho", "hidden file");
-    writeFile(root / "lst", "no dot");
-    writeFile(root / "big.cho", std::string(FolderReader::maxTextBytes + 1, 'x'));
-    writeFile(root / "exact.cho", std::string(FolderReader::maxTextBytes, 'x'));
+    writeFolderFile(root / "c.cho", "c");
+    writeFolderFile(root / "B.cho", "b");
+    writeFolderFile(root / "sub" / "a.pro", "a");
+    writeFolderFile(root / "sub" / "notes.txt", "no");
+    writeFolderFile(root / ".git" / "x.cho", "hidden folder");
+    writeFolderFile(root / ".hidden.cho", "hidden file");
+    writeFolderFile(root / "lst", "no dot");
+    writeFolderFile(root / "big.cho", std::string(FolderReader::maxTextBytes + 1, 'x'));
+    writeFolderFile(root / "exact.cho", std::string(FolderReader::maxTextBytes, 'x'));
     fs::create_directory_symlink(root, root / "sub" / "loop");       // back to the root
     fs::create_directory_symlink(root / "sub", root / "sub" / "self");
     fs::create_symlink(root / "missing.cho", root / "dangling.cho");
@@ -245,7 +245,7 @@ TEST(FolderReaderDirectory, ReadsTreeSkipsHiddenAndEndsSymlinkLoops) {
 TEST(FolderReaderDirectory, ListingErrorFailsTheRead) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may list any folder";
     test::TempDir dir;
-    writeFile(dir.path() / "locked" / "a.cho", "x");
+    writeFolderFile(dir.path() / "locked" / "a.cho", "x");
     fs::permissions(dir.path() / "locked", fs::perms::none);
     EXPECT_THROW(FolderReader::readDirectory(dir.path(), FolderReader::readExtensions()), fs::filesystem_error);
     fs::permissions(dir.path() / "locked", fs::perms::owner_all);
@@ -253,7 +253,7 @@ TEST(FolderReaderDirectory, ListingErrorFailsTheRead) {
 
 TEST(FolderReaderDirectory, OnlyRegularFilesAreListed) {
     test::TempDir dir;
-    writeFile(dir.path() / "ok.cho", "fine");
+    writeFolderFile(dir.path() / "ok.cho", "fine");
     ASSERT_EQ(::mkfifo((dir.path() / "pipe.cho").c_str(), 0600), 0);  // would block a read
     fs::create_directory(dir.path() / "folder.cho");
     auto read = FolderReader::readDirectory(dir.path(), FolderReader::readExtensions());
@@ -263,8 +263,8 @@ TEST(FolderReaderDirectory, OnlyRegularFilesAreListed) {
 TEST(FolderReaderDirectory, UnreadableFileIsListedWithoutText) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     test::TempDir dir;
-    writeFile(dir.path() / "a.cho", "x");
-    writeFile(dir.path() / "b.cho", "fine");
+    writeFolderFile(dir.path() / "a.cho", "x");
+    writeFolderFile(dir.path() / "b.cho", "fine");
     fs::permissions(dir.path() / "a.cho", fs::perms::none);
     test::LogCapture log;
     auto read = FolderReader::readDirectory(dir.path(), FolderReader::readExtensions());
@@ -279,10 +279,10 @@ TEST(FolderReaderDirectory, UnreadableFileIsListedWithoutText) {
 TEST(FolderReaderDirectory, LinksLeadingOutsideTheChosenFolderAreSkippedAndCounted) {
     test::TempDir dir;
     const auto root = dir.path() / "Songs";
-    writeFile(root / "own.cho", "{title: Own}");
-    writeFile(root / "Rock" / "a.cho", "a");
-    writeFile(dir.path() / "Elsewhere" / "system.lst", "not ours");
-    writeFile(dir.path() / "outside.cho", "not ours");
+    writeFolderFile(root / "own.cho", "{title: Own}");
+    writeFolderFile(root / "Rock" / "a.cho", "a");
+    writeFolderFile(dir.path() / "Elsewhere" / "system.lst", "not ours");
+    writeFolderFile(dir.path() / "outside.cho", "not ours");
     fs::create_directory_symlink("/", root / "disk");
     fs::create_directory_symlink(dir.path() / "Elsewhere", root / "elsewhere");
     fs::create_symlink(dir.path() / "outside.cho", root / "outside.cho");
@@ -305,7 +305,7 @@ TEST(FolderReaderFiles, OnlyRegularFilesAreOpenedAndNeverBlock) {
     test::TempDir dir;
     ASSERT_EQ(::mkfifo((dir.path() / "song.cho").c_str(), 0600), 0);
     fs::create_directory(dir.path() / "folder.cho");
-    writeFile(dir.path() / "ok.cho", "fine");
+    writeFolderFile(dir.path() / "ok.cho", "fine");
     EXPECT_THROW(FolderReader::readCappedText(dir.path() / "song.cho"), FolderReader::NotARegularFile);
     EXPECT_THROW(FolderReader::readRegularFile(dir.path() / "song.cho", 100), FolderReader::NotARegularFile);
     EXPECT_THROW(FolderReader::readCappedText(dir.path() / "folder.cho"), FolderReader::NotARegularFile);
@@ -365,7 +365,7 @@ TEST(FolderReaderPick, CancelledGivesNoneChosenFolderIsRead) {
     EXPECT_EQ(result, std::nullopt);
 
     test::TempDir dir;
-    writeFile(dir.path() / "Set" / "a.lst", "list");
+    writeFolderFile(dir.path() / "Set" / "a.lst", "list");
     chooser.folder = (dir.path() / "Set").string();
     FolderReader::pick(chooser, [&](std::optional<PickedFolder> f, std::exception_ptr) { result = std::move(f); });
     ASSERT_TRUE(result);

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Answers each chooser call with the next scripted answer; records the filters asked for.
-class ScriptedChooser final : public FileChooser {
+class ScriptedSaveChooser final : public FileChooser {
 public:
     std::deque<std::optional<ChosenFile>> files;
     std::deque<std::vector<ChosenFile>> lists;
@@ -69,7 +69,7 @@ TEST(ExtensionFilePicker, MatchesExtension) {
 }
 
 TEST(ExtensionFilePicker, WrongKindShowsTheMessageAndGivesNone) {
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     std::string language = "en";
     ExtensionFilePicker picker(chooser, [&] { return language; });
     std::vector<std::pair<std::string, std::chrono::milliseconds>> shown;
@@ -94,7 +94,7 @@ TEST(ExtensionFilePicker, WrongKindShowsTheMessageAndGivesNone) {
 }
 
 TEST(ExtensionFilePicker, CancelledMultipleGivesNoneNotAnEmptyList) {
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     ExtensionFilePicker picker(chooser, [] { return "en"; });
     chooser.lists = {{}, {ChosenFile{"a.cho", "/a.cho"}}};
     std::optional<std::vector<ChosenFile>> result{std::vector<ChosenFile>{}};
@@ -108,7 +108,7 @@ TEST(ExtensionFilePicker, CancelledMultipleGivesNoneNotAnEmptyList) {
 
 TEST(LocalFileService, PdfCopiesNeverReplaceAnotherFile) {
     Folders f;
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     LocalFileService service(chooser, [&] { return f.data; });
     auto first = service.savePdfFromPath(f.file("one/score.pdf", "first"));
     EXPECT_EQ(first.fileName, "score.pdf");
@@ -135,7 +135,7 @@ TEST(LocalFileService, PdfCopiesNeverReplaceAnotherFile) {
 
 TEST(LocalFileService, PickWithoutPathOrCancelGivesNoneAndCopyErrorsReachTheCaller) {
     Folders f;
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     LocalFileService service(chooser, [&] { return f.data; });
     chooser.files = {std::nullopt, ChosenFile{"a.pdf", std::nullopt}, ChosenFile{"a.pdf", "/no/such/a.pdf"}};
     int nones = 0;
@@ -153,7 +153,7 @@ TEST(LocalFileService, PickWithoutPathOrCancelGivesNoneAndCopyErrorsReachTheCall
 
 TEST(LocalFileService, ReadTextFile) {
     Folders f;
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     LocalFileService service(chooser, [&] { return f.data; });
     test::LogCapture log;
     EXPECT_EQ(service.readTextFile(f.dir.path() / "missing.cho"), std::nullopt);
@@ -175,7 +175,7 @@ TEST(LocalFileService, ReadTextFile) {
 // why; a file of exactly the cap is read.
 TEST(LocalFileService, ReadTextFileRefusesFilesOverTheCap) {
     Folders f;
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     LocalFileService service(chooser, [&] { return f.data; });
     test::LogCapture log;
     const auto atCap = f.file("at-cap.cho", std::string(FolderReader::maxTextBytes, 'a'));
@@ -190,7 +190,7 @@ TEST(LocalFileService, ReadTextFileRefusesFilesOverTheCap) {
 
 TEST(LocalAudioFileService, CopiesGetRandomNamesAndKeepTheChosenName) {
     Folders f;
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     LocalAudioFileService service(chooser, [&] { return f.data; });
     auto source = f.file("take.MP3", "audio");
     auto bare = f.file("take", "audio");

@@ -37,7 +37,7 @@ Gtk::DrawingArea* filledArea(int width, int height) {
 
 // A 200-pixel page scrolling down a column: a strip of 600 pixels of content
 // over a tall body, inside a row that takes clicks.
-struct Page {
+struct StripPage {
     Gtk::Window window;
     Gtk::ScrolledWindow scroller;
     Gtk::Box column{Gtk::ORIENTATION_VERTICAL};
@@ -46,7 +46,7 @@ struct Page {
     Glib::RefPtr<Gtk::GestureMultiPress> press;
     int taps = 0;
 
-    Page() {
+    StripPage() {
         window.set_default_size(200, 300);
         scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
         strip = Gtk::make_managed<ClippedStrip>(*filledArea(600, 30));
@@ -64,7 +64,7 @@ struct Page {
 
 TEST(ClippedStripTest, WideContentKeepsTheRowToThePageAndFadesWhereItIsCut) {
     BRAMET_REQUIRE_GTK();
-    Page page;
+    StripPage page;
     EXPECT_LE(page.strip->get_allocated_width(), 200) << "the content did not widen the page";
     EXPECT_EQ(page.strip->range(), 600 - page.strip->get_allocated_width());
     const int w = page.strip->get_allocated_width();
@@ -80,7 +80,7 @@ TEST(ClippedStripTest, WideContentKeepsTheRowToThePageAndFadesWhereItIsCut) {
 
 TEST(ClippedStripTest, SidewaysScrollsSlideTheStripAndPlainOnesScrollThePage) {
     BRAMET_REQUIRE_GTK();
-    Page page;
+    StripPage page;
     auto page_offset = [&] { return page.scroller.get_vadjustment()->get_value(); };
     struct Case {
         const char* what;
@@ -119,7 +119,7 @@ TEST(ClippedStripTest, SidewaysScrollsSlideTheStripAndPlainOnesScrollThePage) {
 
 TEST(ClippedStripTest, AClickOnTheStripReachesTheRowAroundIt) {
     BRAMET_REQUIRE_GTK();
-    Page page;
+    StripPage page;
     test::click(*page.strip, 40, 15);
     test::settle();
     EXPECT_EQ(page.taps, 1);

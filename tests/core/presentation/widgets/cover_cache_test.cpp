@@ -32,7 +32,7 @@ TEST(CoverDecodeWidth, FirstWidthThatCoversTheShownPixels) {
     }
 }
 
-std::string writePng(const std::filesystem::path& path, int side, double red) {
+std::string writeCoverPng(const std::filesystem::path& path, int side, double red) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, red, 0.3, 0.6);
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(CoverCacheTest, DecodesAtTheWidthNeverLargerThanTheFile) {
     CoverCache cache;
-    const auto big = writePng(dir.path() / "big.png", 600, 1.0);
-    const auto small = writePng(dir.path() / "small.png", 100, 0.5);
+    const auto big = writeCoverPng(dir.path() / "big.png", 600, 1.0);
+    const auto small = writeCoverPng(dir.path() / "small.png", 100, 0.5);
     EXPECT_EQ(fetch(cache, {big, 128})->get_width(), 128);
     EXPECT_EQ(fetch(cache, {big, 0})->get_width(), 600);
     EXPECT_EQ(fetch(cache, {small, 256})->get_width(), 100);
@@ -96,10 +96,10 @@ TEST_F(CoverCacheTest, MissingAndNonImageFilesGiveNothing) {
 
 TEST_F(CoverCacheTest, EvictForgetsEveryDecodeOfTheFile) {
     CoverCache cache;
-    const auto path = writePng(dir.path() / "c.png", 600, 1.0);
+    const auto path = writeCoverPng(dir.path() / "c.png", 600, 1.0);
     for (int width : {0, 128, 256, 512}) fetch(cache, {path, width});
     EXPECT_EQ(cache.count(), 4u);
-    writePng(dir.path() / "c.png", 600, 0.0);  // replaced in place: still the old picture
+    writeCoverPng(dir.path() / "c.png", 600, 0.0);  // replaced in place: still the old picture
     EXPECT_TRUE(cache.peek({path, 128}));
     evictCoverImage(cache, path);
     EXPECT_EQ(cache.count(), 0u);
@@ -107,9 +107,9 @@ TEST_F(CoverCacheTest, EvictForgetsEveryDecodeOfTheFile) {
 }
 
 TEST_F(CoverCacheTest, ByteCapDropsTheLeastRecentlyUsed) {
-    const auto a = writePng(dir.path() / "a.png", 128, 1.0);
-    const auto b = writePng(dir.path() / "b.png", 128, 0.5);
-    const auto c = writePng(dir.path() / "c.png", 128, 0.2);
+    const auto a = writeCoverPng(dir.path() / "a.png", 128, 1.0);
+    const auto b = writeCoverPng(dir.path() / "b.png", 128, 0.5);
+    const auto c = writeCoverPng(dir.path() / "c.png", 128, 0.2);
     CoverCache cache(2 * 128 * 128 * 4 + 100);
     fetch(cache, {a, 128});
     fetch(cache, {b, 128});
@@ -123,7 +123,7 @@ TEST_F(CoverCacheTest, ByteCapDropsTheLeastRecentlyUsed) {
 TEST_F(CoverCacheTest, PrecacheEndsAtTheLastDecodeOrAfter150Ms) {
     CoverCache cache;
     test::FakeTimerSource timers;
-    const auto a = writePng(dir.path() / "a.png", 300, 1.0);
+    const auto a = writeCoverPng(dir.path() / "a.png", 300, 1.0);
     int calls = 0;
     precacheCovers(cache, timers, {}, 56, 2, [&] { ++calls; });
     EXPECT_EQ(calls, 1);
@@ -141,7 +141,7 @@ TEST_F(CoverCacheTest, PrecacheEndsAtTheLastDecodeOrAfter150Ms) {
 TEST_F(CoverCacheTest, CoverArtImageShowsFileOrPlaceholder) {
     CoverCache cache;
     ThemeDataHolder theme(AppTheme::theme(ThemeInputs{}));
-    const auto path = writePng(dir.path() / "cover.png", 300, 1.0);
+    const auto path = writeCoverPng(dir.path() / "cover.png", 300, 1.0);
     CoverArtImage none(cache, theme, {std::nullopt, 56});
     EXPECT_EQ(none.showing(), "placeholder");
 

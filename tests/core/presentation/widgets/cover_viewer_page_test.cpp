@@ -46,7 +46,7 @@ public:
     void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(std::nullopt); }
 };
 
-void writePng(const fs::path& path, guint32 rgba) {
+void writeViewerPng(const fs::path& path, guint32 rgba) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 64, 64);
     gdk_pixbuf_fill(pixbuf, rgba);
     gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
@@ -170,7 +170,7 @@ TEST(CoverViewerPageTest, PickZoomAndRemove) {
 
     // A picture: written to covers/v1.jpg, told to the caller, shown.
     const fs::path picture = screen.folder / "pictures" / "red.png";
-    writePng(picture, 0xff0000ff);
+    writeViewerPng(picture, 0xff0000ff);
     screen.chooser.next = ChosenFile{"red.png", picture.string()};
     screen.press(*screen.page, "cover_gallery");
     screen.waitFor([&] { return !screen.changes.empty(); });
@@ -245,7 +245,7 @@ TEST(CoverViewerPageTest, FailuresAndEdgeCases) {
     {
         // The file is already gone: removing still clears the caller's path.
         const fs::path gone = fs::temp_directory_path() / ("bramet_gone_" + std::to_string(::getpid()) + ".png");
-        writePng(gone, 0x00ff00ff);
+        writeViewerPng(gone, 0x00ff00ff);
         CoverScreen screen(gone.string());
         ASSERT_TRUE(screen.page->showsCover());
         fs::remove(gone);
@@ -259,7 +259,7 @@ TEST(CoverViewerPageTest, FailuresAndEdgeCases) {
         // Search online: the page shows the saved path, then tells the caller.
         CoverScreen screen(std::nullopt);
         const fs::path found = screen.folder / "pictures" / "found.png";
-        writePng(found, 0x0000ffff);
+        writeViewerPng(found, 0x0000ffff);
         screen.searchAnswer = found.string();
         screen.press(*screen.page, "cover_search");
         screen.waitFor([&] { return screen.page->showsCover(); });
@@ -278,7 +278,7 @@ TEST(CoverViewerPageTest, Screenshots) {
     BRAMET_REQUIRE_GTK();
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     const fs::path picture = fs::temp_directory_path() / ("bramet_shot_" + std::to_string(::getpid()) + ".png");
-    writePng(picture, 0xd08040ff);
+    writeViewerPng(picture, 0xd08040ff);
     struct Shot {
         const char* name;
         int width;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/platform_channels.hpp"
+
 namespace bramet {
 namespace {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/data/preferences/json_preferences_store.hpp"
+#include "core/platform/platform_channels.hpp"
 #include "core/presentation/widgets/component_css.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/theme/app_fonts.hpp"

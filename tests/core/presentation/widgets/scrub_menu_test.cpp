@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 
 // A screen with one scrub menu button centred at the top: the window is the
 // "screen", its overlay the layer the menu opens in.
-struct Screen {
-    explicit Screen(int rows, int current, double rowHeight = 60, int width = 400, int height = 600) {
+struct ScrubScreen {
+    explicit ScrubScreen(int rows, int current, double rowHeight = 60, int width = 400, int height = 600) {
         inputs.itemCount = rows;
         inputs.currentIndex = current;
         inputs.rowHeight = rowHeight;
@@ -65,7 +65,7 @@ struct Screen {
         window.show_all();
         test::settle();
     }
-    ~Screen() {
+    ~ScrubScreen() {
         page.remove(*anchor);
         anchor.reset();
     }
@@ -116,7 +116,7 @@ TEST(ScrubMenuTest, ASlideChoosesTheRowItIsReleasedOn) {
         {"above the menu chooses nothing", 100, -4, std::nullopt},
     };
     for (const auto& c : cases) {
-        Screen screen(5, 3);
+        ScrubScreen screen(5, 3);
         ASSERT_NE(screen.button, nullptr);
         screen.slide(200, 300, false);  // opens; the menu's box is known now
         ASSERT_TRUE(screen.anchor->isOpen()) << c.name;
@@ -151,7 +151,7 @@ TEST(ScrubMenuTest, PlacementFollowsTheScreenEdges) {
     };
     // The button is centred: at x 200 on a 400 screen, 150 on a 300 one.
     for (const Case& c : {Case{400, 40, 320}, Case{300, 16, 268}, Case{1000, 340, 320}}) {
-        Screen screen(3, 0, 52, c.screenWidth, 500);
+        ScrubScreen screen(3, 0, 52, c.screenWidth, 500);
         screen.anchor->toggle();
         test::settle();
         ASSERT_TRUE(screen.anchor->menuBox()) << c.screenWidth;
@@ -175,7 +175,7 @@ TEST(ScrubMenuTest, OpeningScrollsTheCurrentRowIntoView) {
     };
     // 0.55 x 600 = 330 px of list: 20 rows of 60 scroll up to 870; 10 rows up to 270.
     for (const Case& c : {Case{20, 10, 480}, Case{10, 9, 270}, Case{20, 1, 0}}) {
-        Screen screen(c.rows, c.current);
+        ScrubScreen screen(c.rows, c.current);
         screen.anchor->toggle();
         test::settle();
         EXPECT_DOUBLE_EQ(screen.anchor->scrollAdjustment()->get_value(), c.scroll) << c.rows << "/" << c.current;
@@ -186,7 +186,7 @@ TEST(ScrubMenuTest, OpeningScrollsTheCurrentRowIntoView) {
 
 TEST(ScrubMenuTest, TapsKeysAndTheController) {
     BRAMET_REQUIRE_GTK();
-    Screen screen(6, 2);
+    ScrubScreen screen(6, 2);
     // A tap toggles through the button's own click.
     test::click(*screen.button, 10, 10);
     test::settle();
@@ -253,7 +253,7 @@ TEST(ScrubMenuTest, TapsKeysAndTheController) {
 
 TEST(ScrubMenuTest, AHeldPressStartsASlideAndAMovedControllerFollows) {
     BRAMET_REQUIRE_GTK();
-    Screen screen(4, 0);
+    ScrubScreen screen(4, 0);
     test::sendButton(*screen.button, GDK_BUTTON_PRESS, 10, 10, 1, 100);
     test::settle();
     EXPECT_FALSE(screen.anchor->isOpen());
@@ -291,7 +291,7 @@ TEST(ScrubMenuTest, Screenshots) {
         appearance.mode = std::string(style) == "dark" ? AppThemeMode::dark : AppThemeMode::light;
         if (std::string(style) == "ink") appearance.palette = AppColorPalette::mono;
         scope.get(themeControllerProvider).apply(appearance);
-        Screen screen(8, 2, 52, 400, 600);
+        ScrubScreen screen(8, 2, 52, 400, 600);
         screen.action = ScrubMenuAction{"search", "Search the whole library", [] {}};
         screen.slide(200, 0, false);
         const auto box = *screen.anchor->menuBox();

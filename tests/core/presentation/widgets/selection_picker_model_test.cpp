@@ -7,35 +7,35 @@
 namespace bramet {
 namespace {
 
-struct Song {
+struct ModelSong {
     int id;
     std::string title;
     bool rock = false;
     bool jazz = false;
 };
 
-using Model = SelectionPickerModel<Song, int>;
+using Model = SelectionPickerModel<ModelSong, int>;
 
 Model::Setup setup() {
-    return {.keyOf = [](const Song& s) { return s.id; },
-            .searchTest = [](const Song& s, const std::string& q) {
+    return {.keyOf = [](const ModelSong& s) { return s.id; },
+            .searchTest = [](const ModelSong& s, const std::string& q) {
                 // Trimmed, as a caller's test would.
                 auto b = q.find_first_not_of(' ');
                 if (b == std::string::npos) return true;
                 auto t = q.substr(b, q.find_last_not_of(' ') - b + 1);
                 return s.title.find(t) != std::string::npos;
             },
-            .less = [](const Song& a, const Song& b) { return a.title < b.title; },
-            .filters = {{"rock", [](const Song& s) { return s.rock; }}, {"jazz", [](const Song& s) { return s.jazz; }}}};
+            .less = [](const ModelSong& a, const ModelSong& b) { return a.title < b.title; },
+            .filters = {{"rock", [](const ModelSong& s) { return s.rock; }}, {"jazz", [](const ModelSong& s) { return s.jazz; }}}};
 }
 
-std::shared_ptr<const std::vector<Song>> tenSongs() {
-    auto songs = std::make_shared<std::vector<Song>>();
+std::shared_ptr<const std::vector<ModelSong>> tenSongs() {
+    auto songs = std::make_shared<std::vector<ModelSong>>();
     for (int i = 9; i >= 0; --i) songs->push_back({i, "song " + std::to_string(i), i % 3 == 0, i % 4 == 0});
     return songs;
 }
 
-std::vector<int> ids(const std::vector<Song>& songs) {
+std::vector<int> ids(const std::vector<ModelSong>& songs) {
     std::vector<int> out;
     for (const auto& s : songs) out.push_back(s.id);
     return out;
@@ -80,7 +80,7 @@ TEST(SelectionPickerModelTest, FiltersCombineByOr) {
 TEST(SelectionPickerModelTest, SelectAllRowCases) {
     Model model(setup());
     model.setItems(tenSongs());
-    auto twoVisible = std::make_shared<std::vector<Song>>(*tenSongs());
+    auto twoVisible = std::make_shared<std::vector<ModelSong>>(*tenSongs());
     (*twoVisible)[0].title = "x 9";
     (*twoVisible)[1].title = "x 8";
     model.setItems(twoVisible);

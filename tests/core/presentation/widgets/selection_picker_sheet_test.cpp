@@ -16,14 +16,14 @@
 namespace bramet {
 namespace {
 
-struct Song {
+struct PickerSong {
     int id;
     std::string title;
     bool rock = false;
     bool jazz = false;
 };
 
-using Picker = SelectionPickerSheet<Song, int>;
+using Picker = SelectionPickerSheet<PickerSong, int>;
 
 const char* const kTitles[] = {"Angie",   "Blackbird", "Creep",   "Dreams",     "Everlong",
                                "Fragile", "Gloria",    "Imagine", "Hallelujah", "Jolene"};
@@ -31,22 +31,22 @@ const char* const kTitles[] = {"Angie",   "Blackbird", "Creep",   "Dreams",     
 // Ten songs, id = index in kTitles, given in reverse order (the list sorts
 // them by title); every third is rock, every fourth jazz.
 Picker::Config config() {
-    auto songs = std::make_shared<std::vector<Song>>();
+    auto songs = std::make_shared<std::vector<PickerSong>>();
     for (int i = 9; i >= 0; --i) songs->push_back({i, kTitles[i], i % 3 == 0, i % 4 == 0});
     return {.title = "Add songs",
             .searchHint = "Search",
             .emptyText = "No songs",
             .items = songs,
-            .keyOf = [](const Song& s) { return s.id; },
-            .searchTest = [](const Song& s, const std::string& q) {
+            .keyOf = [](const PickerSong& s) { return s.id; },
+            .searchTest = [](const PickerSong& s, const std::string& q) {
                 auto b = q.find_first_not_of(' ');
                 return b == std::string::npos || s.title.find(q.substr(b)) != std::string::npos;
             },
-            .less = [](const Song& a, const Song& b) { return a.title < b.title; },
+            .less = [](const PickerSong& a, const PickerSong& b) { return a.title < b.title; },
             .confirmLabel = [](std::size_t n) { return "Add " + std::to_string(n); },
-            .rowName = [](const Song& s) { return s.title; },
-            .filters = {{"rock", [](const Song& s) { return s.rock; }, "Rock"},
-                        {"jazz", [](const Song& s) { return s.jazz; }, "Jazz"}}};
+            .rowName = [](const PickerSong& s) { return s.title; },
+            .filters = {{"rock", [](const PickerSong& s) { return s.rock; }, "Rock"},
+                        {"jazz", [](const PickerSong& s) { return s.jazz; }, "Jazz"}}};
 }
 
 struct PickerInWindow {
@@ -107,7 +107,7 @@ TEST(SelectionPickerSheetTest, SelectAllRowActsOnTheVisibleItemsOnly) {
         step.act(p);
         EXPECT_EQ(p.selectAllText(), step.label) << step.name;
         EXPECT_EQ(p.view->selectAllRow().get_active(), step.label == "Deselect all") << step.name;
-        auto& source = dynamic_cast<SelectionPickerModelSource<Song, int>&>(p.view->source());
+        auto& source = dynamic_cast<SelectionPickerModelSource<PickerSong, int>&>(p.view->source());
         EXPECT_EQ(source.model().selection(), step.selection) << step.name;
     }
     EXPECT_EQ(p.view->list().rowCount(), 10u) << "the search test still got the blanks";

@@ -14,11 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 using Reason = SnackBarClosedReason;
 
-struct HostInWindow {
+struct SnackHostInWindow {
     Gtk::Window window;
     SnackBarHost host;
     test::FakeTimerSource timers;
-    HostInWindow() {
+    SnackHostInWindow() {
         window.add(host);
         window.show_all();
         test::pumpPending();
@@ -36,7 +36,7 @@ struct HostInWindow {
 
 TEST(SnackBarHostTest, BarsQueueAndTheTimerCountsFromTheCall) {
     BRAMET_REQUIRE_GTK();
-    HostInWindow f;
+    SnackHostInWindow f;
     std::vector<std::pair<std::string, Reason>> closed;
     auto first = f.show("First", 4000ms);
     auto second = f.show("Second", 3000ms);
@@ -57,22 +57,22 @@ TEST(SnackBarHostTest, ClosedByActionOrSwipeIsNotClosedAgainByItsTimer) {
     BRAMET_REQUIRE_GTK();
     struct Case {
         const char* name;
-        std::function<void(HostInWindow&)> act;
+        std::function<void(SnackHostInWindow&)> act;
         Reason reason;
         int undos;
     };
-    const auto pressUndo = [](HostInWindow& f) {
+    const auto pressUndo = [](SnackHostInWindow& f) {
         auto* action = dynamic_cast<Gtk::Button*>(test::findByName(f.host, "snack_bar_action"));
         ASSERT_NE(action, nullptr);
         action->clicked();
     };
     const Case cases[] = {
         {"Undo", pressUndo, Reason::action, 1},
-        {"swipe", [](HostInWindow& f) { f.host.swipeCurrent(); }, Reason::swipe, 0},
-        {"nothing", [](HostInWindow&) {}, Reason::timeout, 0},
+        {"swipe", [](SnackHostInWindow& f) { f.host.swipeCurrent(); }, Reason::swipe, 0},
+        {"nothing", [](SnackHostInWindow&) {}, Reason::timeout, 0},
     };
     for (const auto& c : cases) {
-        HostInWindow f;
+        SnackHostInWindow f;
         int undos = 0;
         std::vector<Reason> reasons;
         auto bar = f.show("Song deleted", 4000ms, [&] { ++undos; });
@@ -88,7 +88,7 @@ TEST(SnackBarHostTest, ClosedByActionOrSwipeIsNotClosedAgainByItsTimer) {
 
 TEST(SnackBarHostTest, TheSecondButtonDismissesFirstAndLeavesTheActionUntouched) {
     BRAMET_REQUIRE_GTK();
-    HostInWindow f;
+    SnackHostInWindow f;
     std::vector<std::string> calls;
     auto bar = showAutoSnackBar(f.host, f.timers,
                                 {.text = "Bramet 1.5.0 is available",
@@ -115,7 +115,7 @@ TEST(SnackBarHostTest, TheSecondButtonDismissesFirstAndLeavesTheActionUntouched)
 
 TEST(SnackBarHostTest, TheNextBarShowsWhenOneCloses) {
     BRAMET_REQUIRE_GTK();
-    HostInWindow f;
+    SnackHostInWindow f;
     auto first = f.show("First");
     f.show("Second");
     first->close();
@@ -128,7 +128,7 @@ TEST(SnackBarHostTest, TheNextBarShowsWhenOneCloses) {
 // the waiting ones first, and nothing new comes up on screen meanwhile.
 TEST(SnackBarHostTest, RemoveAllClosesWaitingBarsThenTheShownOne) {
     BRAMET_REQUIRE_GTK();
-    HostInWindow f;
+    SnackHostInWindow f;
     std::vector<std::pair<std::string, Reason>> closed;
     for (const char* text : {"First", "Second", "Third"}) {
         f.show(text)->signalClosed().connect([&closed, text](Reason r) { closed.emplace_back(text, r); });

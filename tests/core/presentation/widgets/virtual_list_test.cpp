@@ -15,13 +15,13 @@
 namespace bramet {
 namespace {
 
-struct Song {
+struct ListSong {
     std::string title;
     bool header = false;
 };
 
-std::shared_ptr<const std::vector<Song>> songs(std::size_t n) {
-    auto rows = std::make_shared<std::vector<Song>>();
+std::shared_ptr<const std::vector<ListSong>> songs(std::size_t n) {
+    auto rows = std::make_shared<std::vector<ListSong>>();
     for (std::size_t i = 0; i < n; ++i) rows->push_back({i % 100 == 0 ? "Letter " + std::to_string(i / 100) : "Song " + std::to_string(i), i % 100 == 0});
     return rows;
 }
@@ -44,8 +44,8 @@ struct ListInWindow {
         });
         list->setRowPainter(1, [this](const Cairo::RefPtr<Cairo::Context>&, std::size_t i,
                                       const VirtualList::RowState&) { paintedHeaders.insert(i); });
-        list->setModel<Song>(songs(n), [](const Song& s) { return s.header ? 1 : 0; },
-                             [](const Song& s) { return s.title; });
+        list->setModel<ListSong>(songs(n), [](const ListSong& s) { return s.header ? 1 : 0; },
+                             [](const ListSong& s) { return s.title; });
         list->signalActivated().connect([this](std::size_t i) { activated.push_back(i); });
         list->signalLongPressed().connect([this](std::size_t i) { longPressed.push_back(i); });
         window.set_default_size(400, 500);
@@ -174,11 +174,11 @@ TEST(VirtualListTest, NewRowsKeepTheCursorInsideTheList) {
     BRAMET_REQUIRE_GTK();
     ListInWindow f;
     f.list->setCursor(9500);
-    f.list->setModel<Song>(songs(20), nullptr, [](const Song& s) { return s.title; });
+    f.list->setModel<ListSong>(songs(20), nullptr, [](const ListSong& s) { return s.title; });
     EXPECT_EQ(f.list->cursor(), std::optional<std::size_t>(19));
     EXPECT_DOUBLE_EQ(f.list->offset(), f.list->maxOffset());
     EXPECT_EQ(f.accessibleName(), "Song 19");
-    f.list->setModel<Song>(songs(0), nullptr, nullptr);
+    f.list->setModel<ListSong>(songs(0), nullptr, nullptr);
     EXPECT_EQ(f.list->cursor(), std::nullopt);
     EXPECT_DOUBLE_EQ(f.list->offset(), 0);
     f.paint();
@@ -189,12 +189,12 @@ TEST(VirtualListTest, TheCursorStaysWithItsItemWhenRowsComeAndGoAboveIt) {
     BRAMET_REQUIRE_GTK();
     ListInWindow f(4);
     auto named = [](std::vector<std::string> titles) {
-        auto rows = std::make_shared<std::vector<Song>>();
+        auto rows = std::make_shared<std::vector<ListSong>>();
         for (auto& t : titles) rows->push_back({std::move(t)});
-        return std::shared_ptr<const std::vector<Song>>(std::move(rows));
+        return std::shared_ptr<const std::vector<ListSong>>(std::move(rows));
     };
-    const std::function<std::string(const Song&)> title = [](const Song& s) { return s.title; };
-    f.list->setModel<Song>(named({"a", "b", "c"}), nullptr, title, title);
+    const std::function<std::string(const ListSong&)> title = [](const ListSong& s) { return s.title; };
+    f.list->setModel<ListSong>(named({"a", "b", "c"}), nullptr, title, title);
     f.list->setCursor(1);
     std::vector<std::optional<std::size_t>> told;
     f.list->signalCursorChanged().connect([&](std::optional<std::size_t> row) { told.push_back(row); });
@@ -212,7 +212,7 @@ TEST(VirtualListTest, TheCursorStaysWithItsItemWhenRowsComeAndGoAboveIt) {
         {{"z"}, true, 0, "z"},                        // inside the list in any case
     };
     for (const auto& step : steps) {
-        f.list->setModel<Song>(named(step.rows), nullptr, title, step.keyed ? title : nullptr);
+        f.list->setModel<ListSong>(named(step.rows), nullptr, title, step.keyed ? title : nullptr);
         EXPECT_EQ(f.list->cursor(), step.cursor) << step.name;
         EXPECT_EQ(f.accessibleName(), step.name);
     }

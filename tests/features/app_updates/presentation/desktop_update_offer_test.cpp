@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const auto kNow = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'800'000'000'000));
-constexpr const char* kSong = "11111111-1111-4111-8111-111111111111";
+constexpr const char* kOfferSong = "11111111-1111-4111-8111-111111111111";
 
 class RecordingLauncher final : public UrlLauncher {
 public:
@@ -79,7 +79,7 @@ protected:
     void addSong() {
         bool done = false;
         auto t = std::chrono::system_clock::time_point{};
-        Score s({.uuid = kSong, .title = "Song", .artist = "A", .content = TextContent{"{title: Song}\n[G]La\n"},
+        Score s({.uuid = kOfferSong, .title = "Song", .artist = "A", .content = TextContent{"{title: Song}\n[G]La\n"},
                  .createdAt = t, .updatedAt = t});
         scope().get(scoreRepositoryProvider).saveScore(s, [&](auto) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
@@ -104,7 +104,7 @@ TEST_F(DesktopUpdateOfferTest, TheOfferWaitsWhileASongShowsAndNotNowStoresTheBui
     shoot("desktop_update_offer_light_wide");
 
     addSong();
-    router().push(std::string("/score/") + kSong);
+    router().push(std::string("/score/") + kOfferSong);
     ASSERT_TRUE(waitFor([&] { return snack().empty(); })) << "never over a song";
     router().back();
     ASSERT_TRUE(offerShown()) << "back on the library";
@@ -144,7 +144,7 @@ TEST_F(DesktopUpdateOfferTest, AnOfferLeftAloneGoesAfterTwentySecondsForThisRun)
     timers->advance(1ms);
     EXPECT_TRUE(snack().empty());
     addSong();
-    router().push(std::string("/score/") + kSong);
+    router().push(std::string("/score/") + kOfferSong);
     settle();
     router().back();
     settle();
@@ -172,7 +172,7 @@ TEST_F(DesktopUpdateOfferTest, TheOfferSpeaksTheAppsLanguage) {
         settings().updateThemeMode(std::string(c.locale) == "es" ? AppThemeMode::dark : AppThemeMode::light);
         settle();
         // Shown anew after a song, in the language of that moment.
-        router().push(std::string("/score/") + kSong);
+        router().push(std::string("/score/") + kOfferSong);
         ASSERT_TRUE(waitFor([&] { return snack().empty(); })) << c.locale;
         router().back();
         ASSERT_TRUE(waitFor([&] { return snack() == c.title; })) << c.locale << ": " << snack();

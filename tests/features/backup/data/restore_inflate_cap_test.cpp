@@ -131,7 +131,7 @@ void writeBombZip(const fs::path& path, const ZipEntries& stored, const std::vec
     if (!file) throw std::runtime_error("cannot write the bomb archive");
 }
 
-std::set<std::string> filesUnder(const fs::path& root) {
+std::set<std::string> inflateCapFilesUnder(const fs::path& root) {
     std::set<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (e.is_regular_file()) out.insert(fs::relative(e.path(), root).string());
@@ -152,7 +152,7 @@ TEST(RestoreInflateCapTest, DeflateBombsAreNeverWrittenBeyondTheRestoresTotal) {
         BackupLibrary lib;
         auto oldPdf = lib.writeFile("data/pdfs/old.pdf", "%PDF old");
         lib.save(Score::create(PdfContent{oldPdf.string(), std::nullopt}, "Old"));
-        const auto before = filesUnder(lib.dir.path());
+        const auto before = inflateCapFilesUnder(lib.dir.path());
 
         LibraryManifest m;
         std::vector<std::string> bombs;
@@ -181,13 +181,13 @@ TEST(RestoreInflateCapTest, DeflateBombsAreNeverWrittenBeyondTheRestoresTotal) {
                 EXPECT_EQ(e.type(), BackupErrorType::invalidZip) << e.what();
             }
             EXPECT_EQ(lib.count("SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"), 1);
-            auto after = filesUnder(lib.dir.path());
+            auto after = inflateCapFilesUnder(lib.dir.path());
             after.erase("bombs.bramet");
             EXPECT_EQ(after, before);
         } else {
             lib.service.executeRestore(content.library, *content.zip, [](int, int) {}, {}, false, "Shared");
             EXPECT_EQ(lib.count("SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"), 1 + kBombs);
-            EXPECT_EQ(filesUnder(lib.dir.path() / "data" / "pdfs"), std::set<std::string>{"old.pdf"});
+            EXPECT_EQ(inflateCapFilesUnder(lib.dir.path() / "data" / "pdfs"), std::set<std::string>{"old.pdf"});
         }
         EXPECT_TRUE(fs::exists(oldPdf));
         EXPECT_FALSE(fs::exists(lib.dir.path() / "data" / RestoreFiles::kJournalName));

@@ -8,7 +8,7 @@
 namespace bramet {
 namespace {
 
-DateTime at(int y, int mo, int d, int h, int mi) { return *localDateTime(y, mo, d, h, mi, 0); }
+DateTime pointTimeAt(int y, int mo, int d, int h, int mi) { return *localDateTime(y, mo, d, h, mi, 0); }
 
 BackupInfo local(const std::string& name, DateTime time, BackupSummaryData summary = {}) {
     return BackupInfo{"/b/" + name, name, time, 10, summary};
@@ -19,9 +19,9 @@ CloudBackupEntry drive(const std::string& name, DateTime time, std::optional<Clo
 }
 
 TEST(BackupPointTest, ALocalFileAndItsDriveCopyMakeOnePointWithTheLocalTime) {
-    const auto localTime = at(2025, 3, 4, 7, 8);
-    auto points = mergeBackupPoints({local("a.bramet", localTime), local("b.bramet", at(2025, 3, 1, 9, 0))},
-                                    {drive("a.bramet", at(2025, 3, 4, 7, 30)), drive("c.bramet", at(2025, 3, 5, 8, 0))});
+    const auto localTime = pointTimeAt(2025, 3, 4, 7, 8);
+    auto points = mergeBackupPoints({local("a.bramet", localTime), local("b.bramet", pointTimeAt(2025, 3, 1, 9, 0))},
+                                    {drive("a.bramet", pointTimeAt(2025, 3, 4, 7, 30)), drive("c.bramet", pointTimeAt(2025, 3, 5, 8, 0))});
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].name, "c.bramet");
     EXPECT_FALSE(points[0].local);
@@ -35,8 +35,8 @@ TEST(BackupPointTest, ALocalFileAndItsDriveCopyMakeOnePointWithTheLocalTime) {
 }
 
 TEST(BackupPointTest, TheSummaryFallsBackToTheDriveCounts) {
-    BackupPoint point{"a", at(2025, 1, 1, 0, 0), local("a", at(2025, 1, 1, 0, 0)),
-                      drive("a", at(2025, 1, 1, 0, 0), CloudBackupMetadata{"d1", "Laptop", 12, 1, "1.0", std::nullopt})};
+    BackupPoint point{"a", pointTimeAt(2025, 1, 1, 0, 0), local("a", pointTimeAt(2025, 1, 1, 0, 0)),
+                      drive("a", pointTimeAt(2025, 1, 1, 0, 0), CloudBackupMetadata{"d1", "Laptop", 12, 1, "1.0", std::nullopt})};
     EXPECT_EQ(point.summary(), (BackupSummaryData{12, 1, false}));
     // A Drive copy that does not count its songs speaks of versions.
     EXPECT_EQ(backupPointSubtitle("en", point), "12 versions · 1 setlist · Device and Drive");
@@ -46,13 +46,13 @@ TEST(BackupPointTest, TheSummaryFallsBackToTheDriveCounts) {
 }
 
 TEST(BackupPointTest, GroupsByDeviceInTheOrderFirstMet) {
-    const auto t = at(2025, 3, 4, 7, 0);
+    const auto t = pointTimeAt(2025, 3, 4, 7, 0);
     auto points = mergeBackupPoints(
         {local("mine.bramet", t)},
-        {drive("up.bramet", at(2025, 3, 4, 8, 0), CloudBackupMetadata{"own", "This PC", 1, 0, "1.0", std::nullopt}),
-         drive("nometa.bramet", at(2025, 3, 4, 9, 0)),
-         drive("p1.bramet", at(2025, 3, 4, 10, 0), CloudBackupMetadata{"x1", "Phone", 1, 0, "1.0", std::nullopt}),
-         drive("p2.bramet", at(2025, 3, 4, 11, 0), CloudBackupMetadata{"x2", "Phone", 1, 0, "1.0", std::nullopt})});
+        {drive("up.bramet", pointTimeAt(2025, 3, 4, 8, 0), CloudBackupMetadata{"own", "This PC", 1, 0, "1.0", std::nullopt}),
+         drive("nometa.bramet", pointTimeAt(2025, 3, 4, 9, 0)),
+         drive("p1.bramet", pointTimeAt(2025, 3, 4, 10, 0), CloudBackupMetadata{"x1", "Phone", 1, 0, "1.0", std::nullopt}),
+         drive("p2.bramet", pointTimeAt(2025, 3, 4, 11, 0), CloudBackupMetadata{"x2", "Phone", 1, 0, "1.0", std::nullopt})});
     auto grouped = groupBackupPoints(points, std::string("own"));
     ASSERT_EQ(grouped.own.size(), 2u);
     EXPECT_EQ(grouped.own[0].name, "up.bramet");
@@ -66,7 +66,7 @@ TEST(BackupPointTest, GroupsByDeviceInTheOrderFirstMet) {
 }
 
 TEST(BackupPointTest, TheArchiveCountsPutOtherDevicesAndDriveOnlyPointsOnDrive) {
-    const auto t = at(2025, 3, 4, 7, 0);
+    const auto t = pointTimeAt(2025, 3, 4, 7, 0);
     const CloudBackupMetadata own{"own", "This PC", 1, 0, "1.0", std::nullopt};
     const CloudBackupMetadata phone{"x1", "Phone", 1, 0, "1.0", std::nullopt};
     // Local only, local with its Drive copy, Drive only of this device; two
@@ -98,29 +98,29 @@ TEST(BackupPointTest, TheArchiveCountsPutOtherDevicesAndDriveOnlyPointsOnDrive) 
 }
 
 TEST(BackupPointTest, TitlesReadByCalendarDay) {
-    const auto now = at(2025, 3, 12, 0, 1);
+    const auto now = pointTimeAt(2025, 3, 12, 0, 1);
     struct Case {
         const char* lang;
         DateTime time;
         const char* title;
     };
     const Case cases[] = {
-        {"en", at(2025, 3, 12, 0, 0), "Today at 00:00"},
-        {"en", at(2025, 3, 11, 23, 59), "Yesterday at 23:59"},
-        {"en", at(2025, 3, 5, 18, 30), "7 days ago at 18:30"},
-        {"en", at(2025, 3, 3, 18, 30), "03/03 at 18:30"},
-        {"en", at(2024, 12, 28, 7, 5), "28/12/2024 at 07:05"},
-        {"en", at(2025, 3, 13, 9, 0), "Today at 09:00"},  // a clock moved back
-        {"es", at(2025, 3, 12, 0, 0), "Hoy a las 00:00"},
-        {"es", at(2025, 3, 11, 8, 0), "Ayer a las 08:00"},
-        {"es", at(2025, 3, 9, 8, 0), "Hace 3 días a las 08:00"},
-        {"es", at(2025, 2, 3, 18, 30), "El 03/02 a las 18:30"},
-        {"it", at(2025, 3, 11, 8, 0), "Ieri alle 08:00"},
-        {"it", at(2025, 3, 9, 8, 0), "3 giorni fa alle 08:00"},
-        {"it", at(2025, 2, 3, 18, 30), "Il 03/02 alle 18:30"},
+        {"en", pointTimeAt(2025, 3, 12, 0, 0), "Today at 00:00"},
+        {"en", pointTimeAt(2025, 3, 11, 23, 59), "Yesterday at 23:59"},
+        {"en", pointTimeAt(2025, 3, 5, 18, 30), "7 days ago at 18:30"},
+        {"en", pointTimeAt(2025, 3, 3, 18, 30), "03/03 at 18:30"},
+        {"en", pointTimeAt(2024, 12, 28, 7, 5), "28/12/2024 at 07:05"},
+        {"en", pointTimeAt(2025, 3, 13, 9, 0), "Today at 09:00"},  // a clock moved back
+        {"es", pointTimeAt(2025, 3, 12, 0, 0), "Hoy a las 00:00"},
+        {"es", pointTimeAt(2025, 3, 11, 8, 0), "Ayer a las 08:00"},
+        {"es", pointTimeAt(2025, 3, 9, 8, 0), "Hace 3 días a las 08:00"},
+        {"es", pointTimeAt(2025, 2, 3, 18, 30), "El 03/02 a las 18:30"},
+        {"it", pointTimeAt(2025, 3, 11, 8, 0), "Ieri alle 08:00"},
+        {"it", pointTimeAt(2025, 3, 9, 8, 0), "3 giorni fa alle 08:00"},
+        {"it", pointTimeAt(2025, 2, 3, 18, 30), "Il 03/02 alle 18:30"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatBackupPointTitle(c.lang, c.time, now), c.title) << c.title;
-    EXPECT_EQ(relativeDayText("en", at(2025, 3, 12, 0, 0), now), "today at 00:00");
+    EXPECT_EQ(relativeDayText("en", pointTimeAt(2025, 3, 12, 0, 0), now), "today at 00:00");
 }
 
 TEST(BackupPointTest, CountTexts) {

@@ -19,7 +19,7 @@
 namespace bramet::test {
 namespace {
 
-const std::string kDefault(defaultCollectionUuid);
+const std::string kSheetDefault(defaultCollectionUuid);
 
 class CollectionsSheetTest : public ::testing::Test {
 protected:
@@ -66,7 +66,7 @@ TEST_F(CollectionsSheetTest, TheDefaultCollectionAloneIsOneCurrentCard) {
     EXPECT_EQ(p.get_accessible()->get_name(), "Switch collection: My scores");
     auto& sheet = openSheet(app);
     ASSERT_EQ(sheet.cards().size(), 1u);
-    auto* card = sheet.cardFor(kDefault);
+    auto* card = sheet.cardFor(kSheetDefault);
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->get_style_context()->has_class("current"));
     EXPECT_EQ(card->get_accessible()->get_name(), "My scores, No songs");
@@ -101,7 +101,7 @@ TEST_F(CollectionsSheetTest, CreatingSwitchesAndClosesCancellingKeepsTheSheet) {
     edit.confirmButton().clicked();
     edit.confirmButton().clicked();  // a second press finds the sheet busy
     app.waitForNoSheet();
-    app.waitFor([&] { return app.collectionCount() == 2 && app.current() != kDefault; });
+    app.waitFor([&] { return app.collectionCount() == 2 && app.current() != kSheetDefault; });
     const Collection& created = app.collections().value()->back().collection;
     EXPECT_EQ(created.name(), "Church choir");
     EXPECT_TRUE(created.numbered());
@@ -120,7 +120,7 @@ TEST_F(CollectionsSheetTest, ATapSwitchesAndCountsShowPerLanguage) {
     app.waitFor([&] { return app.collections().value()->front().songCount == 2; });
     showPill(app);
     auto& sheet = openSheet(app);
-    EXPECT_EQ(sheet.cardFor(kDefault)->get_accessible()->get_name(), "I miei spartiti, 2 brani");
+    EXPECT_EQ(sheet.cardFor(kSheetDefault)->get_accessible()->get_name(), "I miei spartiti, 2 brani");
     EXPECT_EQ(sheet.cardFor(choir.uuid())->get_accessible()->get_name(), "Coro, Nessun brano");
     sheet.cardFor(choir.uuid())->clicked();
     app.waitForNoSheet();
@@ -132,7 +132,7 @@ TEST_F(CollectionsSheetTest, DeletingACardThatIsNotCurrentClosesTheSheetAndUndoR
     auto& app = makeApp();
     app.show();
     const Collection choir = app.create("Choir");
-    app.repo().updateCollection(kDefault, "Home", false, [](Outcome<std::monostate>) {});
+    app.repo().updateCollection(kSheetDefault, "Home", false, [](Outcome<std::monostate>) {});
     app.waitFor([&] { return app.collections().value()->front().collection.name() == "Home"; });
     showPill(app);
     auto& sheet = openSheet(app);
@@ -147,7 +147,7 @@ TEST_F(CollectionsSheetTest, DeletingACardThatIsNotCurrentClosesTheSheetAndUndoR
     EXPECT_EQ(app.snackBars().currentText(), "\u201cChoir\u201d deleted: its songs are in \u201cHome\u201d");
     app.pressSnackBarAction();
     app.waitFor([&] { return app.collectionCount() == 2; });
-    EXPECT_EQ(app.current(), kDefault);
+    EXPECT_EQ(app.current(), kSheetDefault);
 }
 
 TEST_F(CollectionsSheetTest, AnUndoTheStoreRefusesSaysSoAndRetryRestoresTheCollection) {
@@ -182,7 +182,7 @@ TEST_F(CollectionsSheetTest, TheDefaultCollectionHasNoDeleteAndABlankNameRestore
         SCOPED_TRACE(c.locale);
         auto& app = makeApp();
         app.show(480, 800, c.locale);
-        app.repo().updateCollection(kDefault, "Mine", false, [](Outcome<std::monostate>) {});
+        app.repo().updateCollection(kSheetDefault, "Mine", false, [](Outcome<std::monostate>) {});
         app.waitFor([&] { return app.collections().value()->front().collection.name() == "Mine"; });
         const Collection def = app.collections().value()->front().collection;
         CollectionEditSheet::show(app.scope, def);

@@ -18,7 +18,7 @@
 namespace bramet::test {
 namespace {
 
-const std::string kDefault(defaultCollectionUuid);
+const std::string kMoveDefault(defaultCollectionUuid);
 
 class MoveSheetTest : public ::testing::Test {
 protected:
@@ -44,7 +44,7 @@ TEST_F(MoveSheetTest, ListsTheOtherCollectionsWithTheTitleOfTheCount) {
         SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.count));
         CollectionsRoot app;
         app.show(480, 800, c.locale);
-        auto result = MoveToCollectionSheet::show(app.scope, {.count = c.count, .currentUuid = kDefault});
+        auto result = MoveToCollectionSheet::show(app.scope, {.count = c.count, .currentUuid = kMoveDefault});
         auto& sheet = app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
         EXPECT_EQ(sheet.title(), c.title);
         EXPECT_EQ(sheet.fromLine(), c.from);
@@ -63,14 +63,14 @@ TEST_F(MoveSheetTest, ListsTheOtherCollectionsWithTheTitleOfTheCount) {
 TEST_F(MoveSheetTest, ACollectionCreatedOnTheSpotIsTheAnswerAndDismissingGivesNone) {
     CollectionsRoot app;
     app.show();
-    auto dismissed = MoveToCollectionSheet::show(app.scope, {.count = 2, .currentUuid = kDefault});
+    auto dismissed = MoveToCollectionSheet::show(app.scope, {.count = 2, .currentUuid = kMoveDefault});
     app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
     app.sheets().handleEscape();
     app.waitForNoSheet();
     ASSERT_TRUE(dismissed.isComplete());
     EXPECT_FALSE(*dismissed.result());
 
-    auto result = MoveToCollectionSheet::show(app.scope, {.count = 2, .currentUuid = kDefault});
+    auto result = MoveToCollectionSheet::show(app.scope, {.count = 2, .currentUuid = kMoveDefault});
     auto& sheet = app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
     app.shoot("move_sheet_en_light_narrow");
     sheet.newRow()->clicked();

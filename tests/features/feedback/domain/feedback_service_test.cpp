@@ -2,6 +2,7 @@
 
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "core/text/text.hpp"
 #include "features/feedback/domain/feedback_service.hpp"

@@ -10,10 +10,10 @@ namespace {
 using nlohmann::json;
 using Reason = SongbookProSkipReason;
 
-const DateTime kNow = DateTime::utc(DateTime::Microseconds(std::chrono::sys_days{std::chrono::year{2026} / 5 / 1}));
+const DateTime kMapperNow = DateTime::utc(DateTime::Microseconds(std::chrono::sys_days{std::chrono::year{2026} / 5 / 1}));
 
 SongbookProImportBundle map(const json& data, const SongbookProLibraryMapper::PdfFiles& pdfs = {}) {
-    return SongbookProLibraryMapper::map(data, "1.0", pdfs, [] { return kNow; });
+    return SongbookProLibraryMapper::map(data, "1.0", pdfs, [] { return kMapperNow; });
 }
 
 json textSong(int id, const std::string& name, const std::string& content, json extra = json::object()) {

@@ -11,8 +11,8 @@ namespace bramet {
 namespace {
 
 using nlohmann::json;
-using Phase = FolderImportPhase;
-using Status = FolderImportItemStatus;
+using RunPhase = FolderImportPhase;
+using RunStatus = FolderImportItemStatus;
 
 // The folder import screen's controller driving SongBook Pro runs on a real library.
 class SongbookProRunTest : public ::testing::Test {
@@ -46,13 +46,13 @@ protected:
     void loadAndWait() {
         controller->loadSongbookPro(
             picked(), [](std::string_view n) { return std::string(n) + " (SongBook Pro)"; }, "From SongbookPro");
-        ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return controller->value().phase == Phase::ready; }));
+        ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return controller->value().phase == RunPhase::ready; }));
     }
     void startAndWait() {
         controller->start();
         EXPECT_TRUE(awake.isHeld());
         EXPECT_TRUE(holds.held());
-        ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return controller->value().phase != Phase::running; }));
+        ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return controller->value().phase != RunPhase::running; }));
         EXPECT_FALSE(awake.isHeld()) << "the screen stays awake after the run";
         EXPECT_FALSE(holds.held()) << "sync stays held after the run";
     }
@@ -86,13 +86,13 @@ TEST_F(SongbookProRunTest, ASetlistWithoutSomeOfItsSongsListsThemAsMissing) {
     loadAndWait();
     const auto& ready = controller->value();
     EXPECT_EQ(ready.preview->source, FolderImportSource::songbookPro);
-    EXPECT_EQ(ready.songStatuses[static_cast<std::size_t>(index("Gamma"))], Status::inLibrary);
+    EXPECT_EQ(ready.songStatuses[static_cast<std::size_t>(index("Gamma"))], RunStatus::inLibrary);
     controller->toggleSong(index("Alpha"));  // Sunday comes without Alpha
     startAndWait();
     const auto& done = controller->value();
-    EXPECT_EQ(done.phase, Phase::done);
-    EXPECT_EQ(done.songStatuses[static_cast<std::size_t>(index("Beta"))], Status::imported);
-    EXPECT_EQ(done.songStatuses[static_cast<std::size_t>(index("Alpha"))], Status::waiting);
+    EXPECT_EQ(done.phase, RunPhase::done);
+    EXPECT_EQ(done.songStatuses[static_cast<std::size_t>(index("Beta"))], RunStatus::imported);
+    EXPECT_EQ(done.songStatuses[static_cast<std::size_t>(index("Alpha"))], RunStatus::waiting);
     EXPECT_EQ(done.missingSetlistSongs, (MissingSetlistSongs{{"Sunday", {"Alpha"}}}));
     EXPECT_EQ(lib.count("SELECT COUNT(*) FROM scores"), 2);  // Gamma was there: Solo points to it
     EXPECT_EQ(lib.count("SELECT COUNT(*) FROM setlist_items"), 2);
@@ -106,12 +106,12 @@ TEST_F(SongbookProRunTest, AStopAndAFailureLeaveNothingAndReleaseTheHolds) {
     auto opened = gate->get_future().share();
     lib.db->runThen([opened](DatabaseSession&) { opened.wait(); }, [](Outcome<std::monostate>) {});
     controller->start();
-    EXPECT_EQ(controller->value().phase, Phase::running);
+    EXPECT_EQ(controller->value().phase, RunPhase::running);
     controller->stop();
     gate->set_value();
-    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return controller->value().phase != Phase::running; }));
-    EXPECT_EQ(controller->value().phase, Phase::ready);
-    EXPECT_EQ(controller->value().countSongs(Status::waiting), 3);
+    ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return controller->value().phase != RunPhase::running; }));
+    EXPECT_EQ(controller->value().phase, RunPhase::ready);
+    EXPECT_EQ(controller->value().countSongs(RunStatus::waiting), 3);
     EXPECT_FALSE(awake.isHeld());
     EXPECT_FALSE(holds.held());
     EXPECT_EQ(lib.count("SELECT COUNT(*) FROM scores") + lib.count("SELECT COUNT(*) FROM setlists"), 0);
@@ -120,9 +120,9 @@ TEST_F(SongbookProRunTest, AStopAndAFailureLeaveNothingAndReleaseTheHolds) {
         s.execute("CREATE TEMP TRIGGER refuse_setlists BEFORE INSERT ON setlists BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     });
     startAndWait();
-    EXPECT_EQ(controller->value().phase, Phase::interrupted);
+    EXPECT_EQ(controller->value().phase, RunPhase::interrupted);
     EXPECT_TRUE(controller->value().runError.has_value());
-    EXPECT_EQ(controller->value().countSongs(Status::waiting), 3);
+    EXPECT_EQ(controller->value().countSongs(RunStatus::waiting), 3);
     EXPECT_EQ(lib.count("SELECT COUNT(*) FROM scores") + lib.count("SELECT COUNT(*) FROM tags"), 0);
 }
 

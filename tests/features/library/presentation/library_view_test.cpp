@@ -5,7 +5,7 @@
 namespace bramet {
 namespace {
 
-Score song(const std::string& uuid, const std::string& title, std::optional<std::string> artist = std::nullopt,
+Score listedSong(const std::string& uuid, const std::string& title, std::optional<std::string> artist = std::nullopt,
            std::optional<std::string> number = std::nullopt, std::int64_t createdMs = 0) {
     return Score({.uuid = uuid,
                   .title = title,
@@ -17,7 +17,7 @@ Score song(const std::string& uuid, const std::string& title, std::optional<std:
 
 LibraryList listOf(std::vector<Score> songs) { return std::make_shared<const std::vector<Score>>(std::move(songs)); }
 
-std::vector<std::string> titles(const LibraryView& v) {
+std::vector<std::string> libraryTitles(const LibraryView& v) {
     std::vector<std::string> out;
     for (const auto& s : v.sorted) out.push_back(s.title());
     return out;
@@ -28,30 +28,30 @@ LibraryView viewOf(std::vector<Score> songs, const std::string& sortBy, bool asc
 }
 
 TEST(LibraryView, TitlesSortByCodeUnitsDigitsFirstAccentsLast) {
-    const std::vector<Score> songs = {song("1", "zebra"), song("2", "Éclair"), song("3", "9 to 5"), song("4", "apple"),
-                                      song("5", "Mango")};
-    EXPECT_EQ(titles(viewOf(songs, "title", true)),
+    const std::vector<Score> songs = {listedSong("1", "zebra"), listedSong("2", "Éclair"), listedSong("3", "9 to 5"), listedSong("4", "apple"),
+                                      listedSong("5", "Mango")};
+    EXPECT_EQ(libraryTitles(viewOf(songs, "title", true)),
               (std::vector<std::string>{"9 to 5", "apple", "Mango", "zebra", "Éclair"}));
-    EXPECT_EQ(titles(viewOf(songs, "title", false)),
+    EXPECT_EQ(libraryTitles(viewOf(songs, "title", false)),
               (std::vector<std::string>{"Éclair", "zebra", "Mango", "apple", "9 to 5"}));
     // Past the Basic Multilingual Plane code units and code points disagree:
     // a song title starting with U+1F3B5 (units D83C DFB5) sorts before a
     // fullwidth "Ａ" (U+FF21), though its code point is larger.
-    const std::vector<Score> wide = {song("1", "\uFF21 song"), song("2", "\U0001F3B5 song"), song("3", "a song")};
-    EXPECT_EQ(titles(viewOf(wide, "title", true)),
+    const std::vector<Score> wide = {listedSong("1", "\uFF21 song"), listedSong("2", "\U0001F3B5 song"), listedSong("3", "a song")};
+    EXPECT_EQ(libraryTitles(viewOf(wide, "title", true)),
               (std::vector<std::string>{"a song", "\U0001F3B5 song", "\uFF21 song"}));
 }
 
 TEST(LibraryView, NumbersNaturalAndUnnumberedLastByTitleInBothDirections) {
-    const std::vector<Score> songs = {song("1", "b", {}, "10"), song("2", "z"),          song("3", "a", {}, "2"),
-                                      song("4", "c"),           song("5", "d", {}, "10a"), song("6", "e", {}, "10")};
-    EXPECT_EQ(titles(viewOf(songs, "number", true)), (std::vector<std::string>{"a", "b", "e", "d", "c", "z"}));
-    EXPECT_EQ(titles(viewOf(songs, "number", false)), (std::vector<std::string>{"d", "e", "b", "a", "c", "z"}));
+    const std::vector<Score> songs = {listedSong("1", "b", {}, "10"), listedSong("2", "z"),          listedSong("3", "a", {}, "2"),
+                                      listedSong("4", "c"),           listedSong("5", "d", {}, "10a"), listedSong("6", "e", {}, "10")};
+    EXPECT_EQ(libraryTitles(viewOf(songs, "number", true)), (std::vector<std::string>{"a", "b", "e", "d", "c", "z"}));
+    EXPECT_EQ(libraryTitles(viewOf(songs, "number", false)), (std::vector<std::string>{"d", "e", "b", "a", "c", "z"}));
 }
 
 TEST(LibraryView, ArtistsWithoutAnArtistGoLastAndFormTheLastGroup) {
-    const std::vector<Score> songs = {song("1", "x", std::nullopt), song("2", "b", "Beta"), song("3", "a", "alpha"),
-                                      song("4", "c", "Beta")};
+    const std::vector<Score> songs = {listedSong("1", "x", std::nullopt), listedSong("2", "b", "Beta"), listedSong("3", "a", "alpha"),
+                                      listedSong("4", "c", "Beta")};
     for (bool ascending : {true, false}) {
         const auto view = viewOf(songs, "artist", ascending);
         EXPECT_EQ(view.sorted.back().title(), "x") << ascending;
@@ -59,13 +59,13 @@ TEST(LibraryView, ArtistsWithoutAnArtistGoLastAndFormTheLastGroup) {
         EXPECT_EQ(view.artists->back().name, "") << ascending;
         EXPECT_EQ(view.rowNames.size(), 3u);
     }
-    EXPECT_EQ(titles(viewOf(songs, "artist", true)), (std::vector<std::string>{"a", "b", "c", "x"}));
-    EXPECT_EQ(titles(viewOf(songs, "artist", false)), (std::vector<std::string>{"c", "b", "a", "x"}));
+    EXPECT_EQ(libraryTitles(viewOf(songs, "artist", true)), (std::vector<std::string>{"a", "b", "c", "x"}));
+    EXPECT_EQ(libraryTitles(viewOf(songs, "artist", false)), (std::vector<std::string>{"c", "b", "a", "x"}));
 }
 
 TEST(LibraryView, EqualRowsEndWithTheUuidSoTheyNeverSwap) {
-    const std::vector<Score> songs = {song("c", "Same", {}, {}, 5), song("a", "Same", {}, {}, 5),
-                                      song("b", "same", {}, {}, 5)};
+    const std::vector<Score> songs = {listedSong("c", "Same", {}, {}, 5), listedSong("a", "Same", {}, {}, 5),
+                                      listedSong("b", "same", {}, {}, 5)};
     for (const char* sort : {"title", "date"}) {
         for (bool ascending : {true, false}) {
             const auto view = viewOf(songs, sort, ascending);
@@ -87,8 +87,8 @@ TEST(LibraryView, RailLettersAndJumps) {
                           Case{"zz", 'Z'}}) {
         EXPECT_EQ(railLetterOf(c.name), c.letter) << c.name;
     }
-    const std::vector<Score> songs = {song("1", "apple"), song("2", "Mango"), song("3", "melon"), song("4", "zebra"),
-                                      song("5", "9 to 5"), song("6", "Éclair")};
+    const std::vector<Score> songs = {listedSong("1", "apple"), listedSong("2", "Mango"), listedSong("3", "melon"), listedSong("4", "zebra"),
+                                      listedSong("5", "9 to 5"), listedSong("6", "Éclair")};
     for (bool ascending : {true, false}) {
         const auto view = viewOf(songs, "title", ascending);
         EXPECT_EQ(view.activeLetters, (std::set<char>{'#', 'A', 'M', 'Z'}));
@@ -100,13 +100,13 @@ TEST(LibraryView, RailLettersAndJumps) {
         EXPECT_EQ(view.rowNames[m], ascending ? "Mango" : "melon");
     }
     // Past the last Latin initial: the last row.
-    const auto ascending = viewOf({song("1", "apple"), song("2", "berry")}, "title", true);
+    const auto ascending = viewOf({listedSong("1", "apple"), listedSong("2", "berry")}, "title", true);
     EXPECT_EQ(ascending.letterRows[railIndexOf('Q')], 1u);
     EXPECT_EQ(ascending.letterRows[railIndexOf('#')], std::nullopt);
 }
 
 TEST(LibraryView, AnArtistViewOfOnlyUnnamedSongsMakesEveryLetterJumpToTheEnd) {
-    const auto view = viewOf({song("1", "x"), song("2", "y")}, "artist", true);
+    const auto view = viewOf({listedSong("1", "x"), listedSong("2", "y")}, "artist", true);
     EXPECT_TRUE(view.activeLetters.empty());
     EXPECT_EQ(view.letterRows[railIndexOf('#')], std::nullopt);
     EXPECT_EQ(view.letterRows[railIndexOf('C')], 0u);
@@ -117,12 +117,12 @@ TEST(LibraryView, AnArtistViewOfOnlyUnnamedSongsMakesEveryLetterJumpToTheEnd) {
 
 TEST(LibraryViewCache, RecomputesOnlyForANewListOrNewSettings) {
     LibraryViewCache cache;
-    const auto list = listOf({song("1", "a")});
+    const auto list = listOf({listedSong("1", "a")});
     LibraryViewInputs inputs{.songs = list};
     cache.get(inputs);
     cache.get(inputs);
     EXPECT_EQ(cache.computations(), 1);
-    inputs.songs = listOf({song("1", "a")});  // same contents, new list
+    inputs.songs = listOf({listedSong("1", "a")});  // same contents, new list
     cache.get(inputs);
     EXPECT_EQ(cache.computations(), 2);
     inputs.filters.keys = {2};

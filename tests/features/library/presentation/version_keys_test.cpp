@@ -10,7 +10,7 @@ ScoreVersionSummary version(const std::string& uuid, std::optional<std::string> 
     return {.uuid = uuid, .musicalKey = std::move(key), .contentKind = kind, .instrument = std::move(instrument)};
 }
 
-VersionKeyColumn column(const std::vector<ScoreVersionSummary>& v, ChordNotation n = ChordNotation::angloSaxon) {
+VersionKeyColumn keyColumn(const std::vector<ScoreVersionSummary>& v, ChordNotation n = ChordNotation::angloSaxon) {
     return groupVersionKeys(v, n, PreferredAccidentals::automatic);
 }
 
@@ -34,13 +34,13 @@ TEST(VersionKeys, PillsGroupByShownKey) {
          {version("a", std::nullopt), version("b", "Em")},
          {{{"Em", "Em", {note}}, {std::nullopt, "", {note}}}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(column(c.versions), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(keyColumn(c.versions), c.expected) << c.name;
 }
 
 TEST(VersionKeys, KeysFollowTheUsersNamingButKeepTheStoredKeyForColour) {
-    EXPECT_EQ(column({version("a", "A")}, ChordNotation::latin).pills.front(), (KeyPill{"A", "LA", {}}));
-    EXPECT_EQ(column({version("a", "Bb")}, ChordNotation::german).pills.front().displayKey, "B");
-    EXPECT_EQ(column({version("a", "B")}, ChordNotation::german).pills.front().displayKey, "H");
+    EXPECT_EQ(keyColumn({version("a", "A")}, ChordNotation::latin).pills.front(), (KeyPill{"A", "LA", {}}));
+    EXPECT_EQ(keyColumn({version("a", "Bb")}, ChordNotation::german).pills.front().displayKey, "B");
+    EXPECT_EQ(keyColumn({version("a", "B")}, ChordNotation::german).pills.front().displayKey, "H");
 }
 
 TEST(VersionKeys, OneLabelNamesEveryVersionWithItsKey) {

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FixedTime final : public MonotonicTime {
+class FixedSeekTime final : public MonotonicTime {
 public:
     PlaybackDuration now() const override { return 5s; }
 };
@@ -84,7 +84,7 @@ struct Panel {
     }
 
     AppMessages messages;
-    FixedTime time;
+    FixedSeekTime time;
     PlaybackClock clock;
     VideoEdgeSeekBar bar;
     Gtk::Box box{Gtk::ORIENTATION_VERTICAL};

@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FakeTime final : public MonotonicTime {
+class FakeSessionTime final : public MonotonicTime {
 public:
     PlaybackDuration now() const override { return _now; }
     void advance(PlaybackDuration by) { _now += by; }
@@ -36,7 +36,7 @@ struct Rig {
         time.advance(by);
         timers.advance(by);
     }
-    FakeTime time;
+    FakeSessionTime time;
     test::FakeTimerSource timers;
     PlaybackClock clock;
     std::shared_ptr<test::RecordingAnalyticsService> analytics = std::make_shared<test::RecordingAnalyticsService>();

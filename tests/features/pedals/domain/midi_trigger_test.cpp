@@ -5,7 +5,7 @@
 namespace bramet {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using MidiBytes = std::vector<std::uint8_t>;
 using K = MidiTriggerKind;
 
 TEST(MidiTrigger, KeyIdsPackAndUnpack) {
@@ -31,7 +31,7 @@ TEST(MidiTrigger, KeyIdsPackAndUnpack) {
 TEST(MidiTrigger, ParserFindsPressesInAnyBuffer) {
     struct Case {
         const char* name;
-        Bytes bytes;
+        MidiBytes bytes;
         std::vector<MidiTrigger> found;
     };
     const Case cases[] = {
@@ -69,7 +69,7 @@ TEST(MidiTrigger, ParserIsTotalOverEveryShortBuffer) {
     for (auto a : alphabet)
         for (auto b : alphabet)
             for (auto c : alphabet) {
-                for (const auto& trigger : parseMidiPresses(Bytes{a, b, c})) {
+                for (const auto& trigger : parseMidiPresses(MidiBytes{a, b, c})) {
                     EXPECT_GE(trigger.number, 0);
                     EXPECT_LE(trigger.number, 127);
                 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "features/setlists/domain/setlist.hpp"
 #include "features/setlists/domain/setlist_filter.hpp"

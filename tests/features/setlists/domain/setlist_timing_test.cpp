@@ -10,7 +10,7 @@ Score version(std::optional<int> durationSec) {
     return Score(std::move(f));
 }
 
-SetlistItem song(std::optional<int> versionSec, std::optional<int> ownSec = std::nullopt) {
+SetlistItem timedSong(std::optional<int> versionSec, std::optional<int> ownSec = std::nullopt) {
     return SetlistItem{.uuid = "i", .setlistUuid = "s", .scoreUuid = "v", .kind = SetlistItemKind::song,
                        .durationSec = ownSec, .score = version(versionSec)};
 }
@@ -24,9 +24,9 @@ SetlistItem pause(std::optional<int> sec = 900) {
 SetlistItem note() { return SetlistItem{.uuid = "n", .setlistUuid = "s", .kind = SetlistItemKind::note}; }
 
 TEST(SetlistTimingTest, EffectiveDurationPrefersTheEntrysOwnEvenWhenZero) {
-    EXPECT_EQ(effectiveDurationSec(song(240, 0)), 0);
-    EXPECT_EQ(effectiveDurationSec(song(std::nullopt)), std::nullopt);
-    EXPECT_EQ(effectiveDurationSec(song(240)), 240);
+    EXPECT_EQ(effectiveDurationSec(timedSong(240, 0)), 0);
+    EXPECT_EQ(effectiveDurationSec(timedSong(std::nullopt)), std::nullopt);
+    EXPECT_EQ(effectiveDurationSec(timedSong(240)), 240);
     EXPECT_EQ(effectiveDurationSec(pause(900)), 900);
     EXPECT_EQ(effectiveDurationSec(note()), std::nullopt);
 }
@@ -39,24 +39,24 @@ TEST(SetlistTimingTest, SetBlocksCutAtBreaksAndNumberOnlyRealSets) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, {}},
-        {"no break", {song(100), note(), song(50)}, {}},
-        {"song between breaks", {pause(), song(300), pause()}, {{1, 1, 300, 0}}},
+        {"no break", {timedSong(100), note(), timedSong(50)}, {}},
+        {"song between breaks", {pause(), timedSong(300), pause()}, {{1, 1, 300, 0}}},
         {"notes around form no set",
-         {note(), pause(), song(std::nullopt), song(200), pause(), note()},
+         {note(), pause(), timedSong(std::nullopt), timedSong(200), pause(), note()},
          {{1, 2, 200, 1}}},
-        {"double break", {song(100), note(), pause(), pause(), song(50)}, {{1, 0, 100, 0}, {2, 4, 50, 0}}},
+        {"double break", {timedSong(100), note(), pause(), pause(), timedSong(50)}, {{1, 0, 100, 0}, {2, 4, 50, 0}}},
         {"run of notes takes no number",
-         {song(60), pause(), note(), note(), pause(), song(30)},
+         {timedSong(60), pause(), note(), note(), pause(), timedSong(30)},
          {{1, 0, 60, 0}, {2, 5, 30, 0}}},
-        {"missing versions make no set", {missingSong(500), pause(), song(10)}, {{1, 2, 10, 0}}},
-        {"own duration wins in a set", {song(300, 120), pause()}, {{1, 0, 120, 0}}},
+        {"missing versions make no set", {missingSong(500), pause(), timedSong(10)}, {{1, 2, 10, 0}}},
+        {"own duration wins in a set", {timedSong(300, 120), pause()}, {{1, 0, 120, 0}}},
     };
     for (const auto& c : cases) EXPECT_EQ(setBlocksOf(c.items), c.blocks) << c.name;
 }
 
 TEST(SetlistTimingTest, TotalsCountEveryKnownDurationButOnlySongsWithVersions) {
     // A of 180 s, B without duration, a break of 900 s, C of 240 s.
-    const std::vector<SetlistItem> items{song(180), song(std::nullopt), pause(900), song(240)};
+    const std::vector<SetlistItem> items{timedSong(180), timedSong(std::nullopt), pause(900), timedSong(240)};
     EXPECT_EQ(SetlistTotals::of(items), (SetlistTotals{.songCount = 3, .totalSec = 1320, .unknownCount = 1, .setCount = 2}));
     // A song whose version is gone counts in neither count; its own length still adds up.
     EXPECT_EQ(SetlistTotals::of({missingSong(), missingSong(60), note()}),

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Rig {
+struct LiveRig {
     FakeTimerSource timers;
     std::chrono::steady_clock::time_point now{};
     std::vector<bool> immersive;
@@ -40,7 +40,7 @@ TEST(LiveUiStateTest, TwoTapsInsideTheWindowReturnToNormalWithControls) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        LiveRig rig;
         rig.ui.handleSingleTap();
         EXPECT_FALSE(rig.ui.controlsShown());
         rig.wait(c.gap);
@@ -51,14 +51,14 @@ TEST(LiveUiStateTest, TwoTapsInsideTheWindowReturnToNormalWithControls) {
     }
     // What tells 299 from 300 apart: a third tap 299 ms after a double
     // counts as a first tap again and hides.
-    Rig rig;
+    LiveRig rig;
     rig.ui.handleSingleTap();
     rig.wait(299ms);
     rig.ui.handleSingleTap();
     rig.wait(100ms);
     rig.ui.handleSingleTap();
     EXPECT_FALSE(rig.ui.controlsShown());
-    Rig slow;
+    LiveRig slow;
     slow.ui.handleSingleTap();
     slow.wait(300ms);
     slow.ui.handleSingleTap();
@@ -68,7 +68,7 @@ TEST(LiveUiStateTest, TwoTapsInsideTheWindowReturnToNormalWithControls) {
 }
 
 TEST(LiveUiStateTest, FocusPeekAndTheirTimer) {
-    Rig rig;
+    LiveRig rig;
     rig.ui.enterFocusMode();
     EXPECT_EQ(rig.ui.state(), LiveUiState::focus);
     EXPECT_FALSE(rig.ui.controlsShown());
@@ -102,7 +102,7 @@ TEST(LiveUiStateTest, FocusPeekAndTheirTimer) {
 }
 
 TEST(LiveUiStateTest, ResetOutsidePeekChangesNothing) {
-    Rig rig;
+    LiveRig rig;
     rig.ui.resetPeekTimer();
     EXPECT_EQ(rig.ui.state(), LiveUiState::normal);
     rig.ui.enterFocusMode();
@@ -131,28 +131,28 @@ TEST(LiveUiStateTest, ScrollRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        LiveRig rig;
         if (!c.shownBefore) rig.ui.handleSingleTap();
         rig.wait(1000ms);
         rig.ui.onScrollUpdate(c.delta, c.offset);
         EXPECT_EQ(rig.ui.controlsShown(), c.shownAfter);
     }
     // Outside the normal state scrolling never shows the controls.
-    Rig focus;
+    LiveRig focus;
     focus.ui.enterFocusMode();
     focus.ui.onScrollUpdate(-10, 5);
     EXPECT_FALSE(focus.ui.controlsShown());
 }
 
 TEST(LiveUiStateTest, AutoscrollHidesOnlyText) {
-    Rig text;
+    LiveRig text;
     text.ui.setAutoscrolling(true);
     EXPECT_FALSE(text.ui.controlsShown());
     EXPECT_TRUE(text.ui.controlsVisible());
     text.ui.setAutoscrolling(false);
     EXPECT_TRUE(text.ui.controlsShown());
 
-    Rig pdf;
+    LiveRig pdf;
     pdf.ui.setTextContent(false);
     pdf.ui.setAutoscrolling(true);
     EXPECT_TRUE(pdf.ui.controlsShown());

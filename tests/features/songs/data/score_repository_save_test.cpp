@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using test::instant;
 using test::ScoreLibrary;
 
-constexpr std::int64_t kNowMs = 9'000'000'000;
+constexpr std::int64_t kSaveNowMs = 9'000'000'000;
 
 // A link as stored: kind name, url, label, position.
 struct StoredLink {
@@ -46,7 +46,7 @@ protected:
         SqliteScoreRepository::Options o;
         o.fileCleanup = std::make_shared<AppFileCleanupService>([root] { return root; },
                                                                 [root] { return root / "tmp"; });
-        o.clock = [] { return DateTime::fromMillisecondsSinceEpoch(kNowMs); };
+        o.clock = [] { return DateTime::fromMillisecondsSinceEpoch(kSaveNowMs); };
         return o;
     }
 
@@ -278,7 +278,7 @@ TEST_F(SaveScoreTest, MediaLinksArePlacedByListOrderAndTheirCuesFollow) {
                                                    {"youtube", "https://yt/a", std::nullopt, 1},
                                                    {"localAudio", "/m/a.mp3", "Demo", 2}}));
     EXPECT_EQ(count("SELECT 1 FROM song_media_links WHERE created_at = ?",
-                    {dateTimeToSql(DateTime::fromMillisecondsSinceEpoch(kNowMs))}),
+                    {dateTimeToSql(DateTime::fromMillisecondsSinceEpoch(kSaveNowMs))}),
               3);
     // The cues of the dropped address are gone on every version; the kept stay.
     for (const char* uuid : {"v1", "v2"}) {
@@ -338,7 +338,7 @@ TEST_F(SaveScoreTest, UnchangedSongWritesNoSongRowButRewritesItsLinks) {
     EXPECT_EQ(count("SELECT 1 FROM song_tags WHERE rowid > ?", {lastTagRowid}), 0) << "tag links rewritten";
     EXPECT_EQ(links("s"), (std::vector<StoredLink>{{"youtube", "https://yt/a", "Live", 0}}));
     EXPECT_EQ(count("SELECT 1 FROM song_media_links WHERE created_at = ?",
-                    {dateTimeToSql(DateTime::fromMillisecondsSinceEpoch(kNowMs))}),
+                    {dateTimeToSql(DateTime::fromMillisecondsSinceEpoch(kSaveNowMs))}),
               1)
         << "media links keep their old creation time";
     EXPECT_EQ(count("SELECT 1 FROM listen_cues"), 0) << "cue clean-up skipped";
@@ -397,8 +397,8 @@ TEST_F(SaveScoreTest, SongUpdateTimeNeverGoesBack) {
         std::int64_t expectedMs;
     } cases[] = {
         {"later version time", 1'001, 1'001},
-        {"equal version time", 1'000, kNowMs},
-        {"earlier version time", 999, kNowMs},
+        {"equal version time", 1'000, kSaveNowMs},
+        {"earlier version time", 999, kSaveNowMs},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -520,7 +520,7 @@ TEST_F(SaveScoreTest, MovedVersionRetiresItsEmptiedSong) {
     EXPECT_EQ(scoreRow("only").songId, bId);
     const SongRow retired = songRow("a");
     ASSERT_TRUE(retired.deletedAt);
-    EXPECT_EQ(retired.deletedAt->millisecondsSinceEpoch(), kNowMs);
+    EXPECT_EQ(retired.deletedAt->millisecondsSinceEpoch(), kSaveNowMs);
     EXPECT_EQ(retired.updatedAt.millisecondsSinceEpoch(), 1'000);
     EXPECT_EQ(tagLinks("a"), (std::set<std::string>{"t1", "t2"}));
     EXPECT_EQ(links("a").size(), 1u);

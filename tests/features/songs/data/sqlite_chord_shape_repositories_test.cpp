@@ -11,7 +11,7 @@ using test::await;
 using Positions = std::map<std::string, int>;
 using Choices = std::map<std::string, std::string>;
 
-struct Fixture {
+struct ShapeFixture {
     test::LibraryFile file;
     std::unique_ptr<AppDatabase> db = file.openMain();
     std::int64_t tick = 1'700'000'000;
@@ -40,7 +40,7 @@ struct Fixture {
 };
 
 TEST(ChordShapeRepositories, ShapesComeBackOldestFirstPerInstrument) {
-    Fixture f;
+    ShapeFixture f;
     auto first = f.add("C", "guitar");
     auto second = f.add("D", "guitar");
     f.add("C", "ukulele");
@@ -56,7 +56,7 @@ TEST(ChordShapeRepositories, ShapesComeBackOldestFirstPerInstrument) {
 }
 
 TEST(ChordShapeRepositories, PositionReplacesShapeChoiceAndClearIsQuiet) {
-    Fixture f;
+    ShapeFixture f;
     auto shape = f.add("Am", "guitar");
     f.ok([&](auto done) { f.voicings.saveShapeChoice("guitar", "Am", shape.id, std::move(done)); });
     EXPECT_EQ(f.choices("guitar"), (Choices{{"Am", shape.id}}));
@@ -71,7 +71,7 @@ TEST(ChordShapeRepositories, PositionReplacesShapeChoiceAndClearIsQuiet) {
 }
 
 TEST(ChordShapeRepositories, DeletingAShapeDropsItsChoicesAndRestoreKeepsItsPlace) {
-    Fixture f;
+    ShapeFixture f;
     auto old = f.add("E", "guitar");
     auto newer = f.add("F", "guitar");
     f.ok([&](auto done) { f.voicings.saveShapeChoice("guitar", "E", old.id, std::move(done)); });

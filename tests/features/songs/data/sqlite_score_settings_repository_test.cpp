@@ -12,7 +12,7 @@ using test::await;
 
 const DateTime kNow = DateTime::local(DateTime::Microseconds(std::chrono::seconds(1'760'000'000)));
 
-struct Fixture {
+struct SettingsFixture {
     test::LibraryFile file;
     std::unique_ptr<AppDatabase> db = file.openMain();
     SqliteScoreSettingsRepository repo{*db, [] { return kNow; }};
@@ -34,7 +34,7 @@ ScoreSettings settingsFor(std::string key) {
 }
 
 TEST(SqliteScoreSettingsRepository, LetterNotationsAreStoredAsLetters) {
-    Fixture f;
+    SettingsFixture f;
     test::addSong(*f.db, "s", "v");
     struct Case {
         ChordNotation given;
@@ -55,7 +55,7 @@ TEST(SqliteScoreSettingsRepository, LetterNotationsAreStoredAsLetters) {
 }
 
 TEST(SqliteScoreSettingsRepository, SecondSaveReplacesEveryColumn) {
-    Fixture f;
+    SettingsFixture f;
     test::addSong(*f.db, "s", "v");
     auto first = settingsFor("v");
     first.fontSize = 20.0;
@@ -80,7 +80,7 @@ TEST(SqliteScoreSettingsRepository, SecondSaveReplacesEveryColumn) {
 // it starts from none. The store's one-step update and the read-then-save
 // every other store gets by default answer the same.
 TEST(SqliteScoreSettingsRepository, UpdateChangesWhatIsStoredAndKeepsTheRest) {
-    Fixture f;
+    SettingsFixture f;
     test::addSong(*f.db, "s", "v");
     test::addSong(*f.db, "s2", "w");
     auto stored = settingsFor("v");
@@ -124,7 +124,7 @@ TEST(SqliteScoreSettingsRepository, UpdateChangesWhatIsStoredAndKeepsTheRest) {
 }
 
 TEST(SqliteScoreSettingsRepository, UnknownVersionsStoreNothingAndTombstonesStillWork) {
-    Fixture f;
+    SettingsFixture f;
     f.save(settingsFor("nobody"));
     EXPECT_TRUE(f.rows("SELECT score_id FROM score_settings").empty());
     test::addSong(*f.db, "s", "v");
@@ -138,7 +138,7 @@ TEST(SqliteScoreSettingsRepository, UnknownVersionsStoreNothingAndTombstonesStil
 }
 
 TEST(SqliteScoreSettingsRepository, StoredTextsReadLeniently) {
-    Fixture f;
+    SettingsFixture f;
     test::addSong(*f.db, "s", "v");
     f.save(settingsFor("v"));
     f.execute("UPDATE score_settings SET preferred_accidentals = 'double', instrument_mode = 'banjo', "
@@ -150,7 +150,7 @@ TEST(SqliteScoreSettingsRepository, StoredTextsReadLeniently) {
 }
 
 TEST(SqliteScoreSettingsRepository, SetlistKeysAddressTheEntries) {
-    Fixture f;
+    SettingsFixture f;
     auto [songId, versionId] = test::addSong(*f.db, "s", "v");
     f.execute("INSERT INTO setlists (uuid, name, created_at, updated_at) VALUES ('set', 'Gig', "
               "'2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");

@@ -9,7 +9,7 @@ namespace {
 
 using test::await;
 
-struct Fixture {
+struct TagFixture {
     test::LibraryFile file;
     std::unique_ptr<AppDatabase> db = file.openMain();
     SqliteTagRepository repo{*db};
@@ -27,7 +27,7 @@ struct Fixture {
 };
 
 TEST(SqliteTagRepository, SaveInsertsThenUpdatesByUuid) {
-    Fixture f;
+    TagFixture f;
     f.save({"t1", "Rock", 2});
     f.save({"t1", "Classic Rock", 5});
     EXPECT_EQ(f.all(), (std::vector<Tag>{{"t1", "Classic Rock", 5}}));
@@ -35,7 +35,7 @@ TEST(SqliteTagRepository, SaveInsertsThenUpdatesByUuid) {
 }
 
 TEST(SqliteTagRepository, DeleteUnlinksSongsStampsTombstoneAndWatchersSeeIt) {
-    Fixture f;
+    TagFixture f;
     f.save({"t1", "Rock", 2});
     f.save({"t2", "Jazz", 3});
     for (int i = 0; i < 3; ++i) {
@@ -67,7 +67,7 @@ TEST(SqliteTagRepository, DeleteUnlinksSongsStampsTombstoneAndWatchersSeeIt) {
 }
 
 TEST(SqliteTagRepository, TombstonesAreHiddenAndSavingRevivesWithoutOldLinks) {
-    Fixture f;
+    TagFixture f;
     f.save({"t1", "Rock", 2});
     auto [songId, versionId] = test::addSong(*f.db, "s", "v");
     f.db->run([songId = songId](DatabaseSession& s) {

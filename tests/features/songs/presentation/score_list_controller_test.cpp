@@ -23,8 +23,8 @@ void settle(ScoreLibrary& lib) {
 }
 
 // A library holder with recording side effects and hold registry.
-struct Harness {
-    explicit Harness(ScoreLibrary& lib, bool withCache = true) {
+struct ListHarness {
+    explicit ListHarness(ScoreLibrary& lib, bool withCache = true) {
         LibraryListSideEffects effects;
         if (withCache) {
             effects.seedCache = [this](const std::vector<Score>& s) {
@@ -63,7 +63,7 @@ TEST(ScoreListController, EmitsTheLibraryAndSeedsOnlyLoadedVersions) {
     lib.addVersion(a, {.uuid = "a1"});
     auto b = lib.addSong({.uuid = "b", .title = "beta"});
     lib.addVersion(b, {.uuid = "b1", .type = "pdf", .pdfPath = "/b.pdf"});
-    Harness h(lib);
+    ListHarness h(lib);
     EXPECT_TRUE(h.controller->value().isLoading());
     ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return h.seedings == 1; }));
     const auto& list = *h.controller->value().value();
@@ -76,7 +76,7 @@ TEST(ScoreListController, WithoutACacheNoEmissionCreatesOne) {
     ScoreLibrary lib;
     auto b = lib.addSong({.uuid = "b", .title = "B"});
     lib.addVersion(b, {.uuid = "b1", .type = "pdf", .pdfPath = "/b.pdf"});
-    Harness h(lib, /*withCache=*/false);
+    ListHarness h(lib, /*withCache=*/false);
     ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return h.emissions == 1; }));
     settle(lib);
     EXPECT_EQ(h.seedings, 0);
@@ -84,7 +84,7 @@ TEST(ScoreListController, WithoutACacheNoEmissionCreatesOne) {
 
 TEST(ScoreListController, ABurstOfWritesGivesOneRereadAndOneRefreshingCycle) {
     ScoreLibrary lib;
-    Harness h(lib);
+    ListHarness h(lib);
     ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return h.emissions == 1; }));
     settle(lib);
     h.flags.clear();
@@ -114,7 +114,7 @@ TEST(ScoreListController, DeletionUndoAndCommitEachRunUnderTheirHold) {
     auto a = lib.addSong({.uuid = "a", .title = "A"});
     lib.addVersion(a, {.uuid = "a1", .type = "pdf", .pdfPath = "/a.pdf"});
     lib.addVersion(a, {.uuid = "a2", .createdMs = 5'000});
-    Harness h(lib);
+    ListHarness h(lib);
     ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return h.seedings == 1; }));
     h.requests = {"a2", "other"};
 
@@ -144,7 +144,7 @@ TEST(ScoreListController, AFailingCallReleasesItsHoldAndChangesNothing) {
     ScoreLibrary lib;
     auto a = lib.addSong({.uuid = "a", .title = "A"});
     lib.addVersion(a, {.uuid = "a1"});
-    Harness h(lib);
+    ListHarness h(lib);
     ASSERT_TRUE(test::pumpUntil(nullptr, [&] { return h.emissions == 1; }));
     auto pending = lib.await<std::vector<PendingDeletion>>([&](auto d) { h.controller->deleteSongs({"a"}, d); });
     h.requests = {"a1"};

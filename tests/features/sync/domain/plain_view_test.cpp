@@ -10,7 +10,7 @@
 namespace bramet {
 namespace {
 
-Hlc at(std::int64_t millis, std::string node = "n") { return Hlc(millis, 0, node); }
+Hlc plainAt(std::int64_t millis, std::string node = "n") { return Hlc(millis, 0, node); }
 
 // A state built row by row; every register is stamped at 10 unless told.
 class States {
@@ -18,7 +18,7 @@ public:
     States& row(std::string kind, std::string uuid, std::vector<std::pair<std::string, JsonValue>> fields,
                 std::vector<ContentHead> heads = {}, std::int64_t millis = 10) {
         std::vector<SyncRow::Field> regs;
-        for (auto& [name, value] : fields) regs.emplace_back(name, Reg(value, at(millis)));
+        for (auto& [name, value] : fields) regs.emplace_back(name, Reg(value, plainAt(millis)));
         _rows.emplace_back(RowId(std::move(kind), std::move(uuid)),
                            std::make_shared<const SyncRow>(std::move(regs), std::move(heads)));
         return *this;
@@ -26,7 +26,7 @@ public:
     States& deleted(std::string kind, std::string uuid, std::int64_t millis = 20) {
         const RowId id(std::move(kind), std::move(uuid));
         for (auto& [rid, row] : _rows) {
-            if (rid == id) row = std::make_shared<const SyncRow>(row->withField("deleted", Reg(true, at(millis))));
+            if (rid == id) row = std::make_shared<const SyncRow>(row->withField("deleted", Reg(true, plainAt(millis))));
         }
         return *this;
     }
@@ -36,8 +36,8 @@ private:
     std::vector<SyncState::Entry> _rows;
 };
 
-ContentHead head(std::string rev, std::string content, std::int64_t millis) {
-    return ContentHead(std::move(rev), std::move(content), {}, at(millis));
+ContentHead plainHead(std::string rev, std::string content, std::int64_t millis) {
+    return ContentHead(std::move(rev), std::move(content), {}, plainAt(millis));
 }
 
 std::vector<std::string> uuidsOf(const LibrarySnapshot& view, std::string_view kind) {
@@ -53,7 +53,7 @@ std::vector<std::string> uuidsOf(const LibrarySnapshot& view, std::string_view k
 States library() {
     States s;
     s.row("song", "s1", {{"title", "Song"}})
-        .row("score", "v1", {{"song", "s1"}, {"contentType", "text"}}, {head("r1", "k1", 10)})
+        .row("score", "v1", {{"song", "s1"}, {"contentType", "text"}}, {plainHead("r1", "k1", 10)})
         .row("tag", "t1", {{"name", "Tag"}, {"colorIndex", 1}})
         .row("song_tag", "st1", {{"song", "s1"}, {"tag", "t1"}})
         .row("media_link", "m1", {{"song", "s1"}, {"kind", "youtube"}, {"url", "u"}})
@@ -156,7 +156,7 @@ TEST(PlainView, ContentIsThePrimaryHeads) {
     States s;
     s.row("song", "s1", {{"title", "T"}});
     s.row("score", "v1", {{"song", "s1"}, {"contentType", "text"}},
-          {head("ra", "older", 10), head("rb", "newer", 12), head("r0", "tie-lower-rev", 12)});
+          {plainHead("ra", "older", 10), plainHead("rb", "newer", 12), plainHead("r0", "tie-lower-rev", 12)});
     const LibrarySnapshot view = plainView(s.build(), brametSyncSchema());
     EXPECT_EQ(view.find(RowId("score", "v1"))->content(), "newer");
 }

@@ -14,17 +14,17 @@
 namespace bramet {
 namespace {
 
-constexpr std::int64_t kWall = 1'800'000'000'000;
+constexpr std::int64_t kStampWall = 1'800'000'000'000;
 
-Hlc at(std::int64_t millis, std::string node = "peer") { return Hlc(millis, 0, node); }
+Hlc stampAt(std::int64_t millis, std::string node = "peer") { return Hlc(millis, 0, node); }
 
-struct Device {
-    std::int64_t wall = kWall;
+struct StampDevice {
+    std::int64_t wall = kStampWall;
     HlcClock clock{"me", std::nullopt, [this] { return wall; }};
 };
 
-const RowId kSong("song", "s1");
-const RowId kScore("score", "v1");
+const RowId kStampSong("song", "s1");
+const RowId kStampScore("score", "v1");
 const std::string kOld(64, 'a');
 const std::string kWanted(64, 'b');
 const std::string kEdited(64, 'c');
@@ -32,7 +32,7 @@ const std::string kEdited(64, 'c');
 PlainRow songRow(JsonValue title, JsonValue cover = JsonValue()) {
     return PlainRow({{"title", std::move(title)}, {"cover", std::move(cover)}});
 }
-PlainRow scoreRow(std::optional<std::string> content, JsonValue contentType = "text", JsonValue label = JsonValue()) {
+PlainRow stampScoreRow(std::optional<std::string> content, JsonValue contentType = "text", JsonValue label = JsonValue()) {
     return PlainRow({{"song", "s1"}, {"contentType", std::move(contentType)}, {"versionLabel", std::move(label)}},
                     std::move(content));
 }
@@ -40,15 +40,15 @@ PlainRow scoreRow(std::optional<std::string> content, JsonValue contentType = "t
 // A synced song with one version whose content head is r1 (kOld).
 SyncState syncedLibrary() {
     return SyncState({
-        {kSong, std::make_shared<const SyncRow>(std::vector<SyncRow::Field>{{"title", Reg("T", at(100))}})},
-        {kScore, std::make_shared<const SyncRow>(
-                     std::vector<SyncRow::Field>{{"song", Reg("s1", at(100))}, {"contentType", Reg("text", at(100))}},
-                     std::vector<ContentHead>{ContentHead("r1", kOld, {"r0"}, at(100))})},
+        {kStampSong, std::make_shared<const SyncRow>(std::vector<SyncRow::Field>{{"title", Reg("T", stampAt(100))}})},
+        {kStampScore, std::make_shared<const SyncRow>(
+                     std::vector<SyncRow::Field>{{"song", Reg("s1", stampAt(100))}, {"contentType", Reg("text", stampAt(100))}},
+                     std::vector<ContentHead>{ContentHead("r1", kOld, {"r0"}, stampAt(100))})},
     });
 }
 
 TEST(StampLocalChanges, TheViewOfTheStateStampsNothing) {
-    Device d;
+    StampDevice d;
     const SyncState state = syncedLibrary();
     const SyncState out = stampLocalChanges(state, plainView(state, brametSyncSchema()), brametSyncSchema(), d.clock);
     EXPECT_TRUE(out.sameObject(state));
@@ -56,28 +56,28 @@ TEST(StampLocalChanges, TheViewOfTheStateStampsNothing) {
 }
 
 TEST(StampLocalChanges, EditsBecomeRegistersHeadsAndDeletions) {
-    Device d;
+    StampDevice d;
     const SyncState state = syncedLibrary();
     const LibrarySnapshot now = completeSnapshot(LibrarySnapshot({
-        {kSong, songRow("New title")},
-        {kScore, scoreRow(kEdited, "text", "Live")},
+        {kStampSong, songRow("New title")},
+        {kStampScore, stampScoreRow(kEdited, "text", "Live")},
     }));
     const SyncState out = stampLocalChanges(state, now, brametSyncSchema(), d.clock);
-    const SyncRow& song = **out.find(kSong);
+    const SyncRow& song = **out.find(kStampSong);
     EXPECT_EQ(song.field("title")->value().asString(), "New title");
     EXPECT_EQ(song.field("cover"), nullptr);  // null before and after: not written
-    const SyncRow& score = **out.find(kScore);
+    const SyncRow& score = **out.find(kStampScore);
     ASSERT_EQ(score.heads().size(), 1u);
     EXPECT_EQ(score.heads()[0].content(), kEdited);
     EXPECT_EQ(score.heads()[0].ancestors(), (std::vector<std::string>{"r0", "r1"}));
     EXPECT_EQ(score.field("versionLabel")->value().asString(), "Live");
-    EXPECT_EQ(score.field("song")->hlc(), at(100));
+    EXPECT_EQ(score.field("song")->hlc(), stampAt(100));
     EXPECT_EQ(plainView(out, brametSyncSchema()), now);
 
     // The song leaves the library: stamped deleted after all its stamps.
-    Device e;
-    const SyncState gone = stampLocalChanges(out, LibrarySnapshot({{kScore, now.rows()[1].second}}), brametSyncSchema(), e.clock);
-    const SyncRow& deleted = **gone.find(kSong);
+    StampDevice e;
+    const SyncState gone = stampLocalChanges(out, LibrarySnapshot({{kStampScore, now.rows()[1].second}}), brametSyncSchema(), e.clock);
+    const SyncRow& deleted = **gone.find(kStampSong);
     EXPECT_FALSE(isAlive(deleted));
     for (const auto& [name, reg] : deleted.fields()) {
         if (name != "deleted") {
@@ -87,36 +87,36 @@ TEST(StampLocalChanges, EditsBecomeRegistersHeadsAndDeletions) {
 }
 
 TEST(StampLocalChanges, ANullContentNeverRemovesContent) {
-    Device d;
+    StampDevice d;
     const SyncState state = syncedLibrary();
     const SyncState out =
-        stampLocalChanges(state, LibrarySnapshot({{kSong, songRow("T")}, {kScore, scoreRow(std::nullopt)}}),
+        stampLocalChanges(state, LibrarySnapshot({{kStampSong, songRow("T")}, {kStampScore, stampScoreRow(std::nullopt)}}),
                           brametSyncSchema(), d.clock);
     EXPECT_TRUE(out.sameObject(state));
 }
 
 TEST(StampLocalChanges, ARowBackInTheLibraryIsUndeletedAfterItsDeletion) {
-    Device d;
+    StampDevice d;
     SyncState state = syncedLibrary();
-    const SyncRow& dead = **state.find(kSong);
-    state = SyncState({{kSong, std::make_shared<const SyncRow>(dead.withField("deleted", Reg(true, at(5000))))},
+    const SyncRow& dead = **state.find(kStampSong);
+    state = SyncState({{kStampSong, std::make_shared<const SyncRow>(dead.withField("deleted", Reg(true, stampAt(5000))))},
                        state.rows()[1]});
-    ASSERT_FALSE(isAlive(**state.find(kSong)));
+    ASSERT_FALSE(isAlive(**state.find(kStampSong)));
     const SyncState out = stampLocalChanges(
-        state, LibrarySnapshot({{kSong, songRow("T", "cover-key")}, {kScore, scoreRow(kOld)}}), brametSyncSchema(),
+        state, LibrarySnapshot({{kStampSong, songRow("T", "cover-key")}, {kStampScore, stampScoreRow(kOld)}}), brametSyncSchema(),
         d.clock);
-    const SyncRow& back = **out.find(kSong);
+    const SyncRow& back = **out.find(kStampSong);
     EXPECT_TRUE(isAlive(back));
     EXPECT_EQ(back.field("deleted")->value(), JsonValue(false));
-    EXPECT_GT(back.field("deleted")->hlc(), at(5000));
+    EXPECT_GT(back.field("deleted")->hlc(), stampAt(5000));
     // Only what differs from the state's registers is stamped.
-    EXPECT_EQ(back.field("title")->hlc(), at(100));
+    EXPECT_EQ(back.field("title")->hlc(), stampAt(100));
     EXPECT_EQ(back.field("cover")->value().asString(), "cover-key");
-    EXPECT_TRUE(out.find(kScore)->get() == state.find(kScore)->get());
+    EXPECT_TRUE(out.find(kStampScore)->get() == state.find(kStampScore)->get());
 }
 
 TEST(StampLocalChanges, ANewRowWithNothingSetStillExists) {
-    Device d;
+    StampDevice d;
     const RowId collection("collection", "c1");
     const LibrarySnapshot now = completeSnapshot(LibrarySnapshot({{collection, PlainRow()}}));
     const SyncState out = stampLocalChanges(SyncState::empty(), now, brametSyncSchema(), d.clock);
@@ -128,8 +128,8 @@ TEST(StampLocalChanges, ANewRowWithNothingSetStillExists) {
 }
 
 TEST(StampLocalChanges, RefusesAKindOutsideTheSchemaBeforeStamping) {
-    Device d;
-    const LibrarySnapshot now({{kSong, songRow("changed")}, {RowId("planet", "p1"), PlainRow({{"name", JsonValue("X")}})}});
+    StampDevice d;
+    const LibrarySnapshot now({{kStampSong, songRow("changed")}, {RowId("planet", "p1"), PlainRow({{"name", JsonValue("X")}})}});
     try {
         stampLocalChanges(syncedLibrary(), now, brametSyncSchema(), d.clock);
         ADD_FAILURE() << "stamped";
@@ -144,7 +144,7 @@ TEST(StampLocalChanges, RefusesAKindOutsideTheSchemaBeforeStamping) {
 TEST(StampLocalChanges, StampsInRowIdOrderAndFieldsByName) {
     // With a wall clock that stands still, each stamp is one counter later
     // than the one before, so the counters show the order of the visits.
-    Device d;
+    StampDevice d;
     const LibrarySnapshot now({
         {RowId("tag", "t2"), PlainRow({{"name", "B"}, {"colorIndex", 2}})},
         {RowId("song", "s9"), PlainRow({{"title", "X"}, {"artist", "Y"}})},
@@ -157,7 +157,7 @@ TEST(StampLocalChanges, StampsInRowIdOrderAndFieldsByName) {
     EXPECT_EQ(counter(RowId("tag", "t1"), "colorIndex"), 2);
     EXPECT_EQ(counter(RowId("tag", "t1"), "name"), 3);
     EXPECT_EQ(counter(RowId("tag", "t2"), "colorIndex"), 4);
-    Device again;
+    StampDevice again;
     EXPECT_EQ(stampLocalChanges(SyncState::empty(), now, brametSyncSchema(), again.clock), out);
 }
 
@@ -165,11 +165,11 @@ TEST(StampLocalChanges, HeldValuesAreNotTakenForChanges) {
     // The merged state wants new blobs (a cover and a content); the library
     // keeps the old ones meanwhile.
     SyncState state = SyncState({
-        {kSong, std::make_shared<const SyncRow>(std::vector<SyncRow::Field>{{"title", Reg("T", at(100))},
-                                                                            {"cover", Reg(kWanted, at(200))}})},
-        {kScore, std::make_shared<const SyncRow>(
-                     std::vector<SyncRow::Field>{{"song", Reg("s1", at(100))}, {"contentType", Reg("pdf", at(200))}},
-                     std::vector<ContentHead>{ContentHead("r2", kWanted, {"r1"}, at(200))})},
+        {kStampSong, std::make_shared<const SyncRow>(std::vector<SyncRow::Field>{{"title", Reg("T", stampAt(100))},
+                                                                            {"cover", Reg(kWanted, stampAt(200))}})},
+        {kStampScore, std::make_shared<const SyncRow>(
+                     std::vector<SyncRow::Field>{{"song", Reg("s1", stampAt(100))}, {"contentType", Reg("pdf", stampAt(200))}},
+                     std::vector<ContentHead>{ContentHead("r2", kWanted, {"r1"}, stampAt(200))})},
     });
     const std::vector<PendingWait> waits = {
         PendingWait("song", "s1", "cover", kWanted, "t", {.held = kOld}),
@@ -182,32 +182,32 @@ TEST(StampLocalChanges, HeldValuesAreNotTakenForChanges) {
         bool songStamped;
     };
     const Case cases[] = {
-        {"both slots held", songRow("T", kOld), scoreRow(kOld, "text"), false},
-        {"cover changed by the user meanwhile", songRow("T", "mine"), scoreRow(kOld, "text"), true},
+        {"both slots held", songRow("T", kOld), stampScoreRow(kOld, "text"), false},
+        {"cover changed by the user meanwhile", songRow("T", "mine"), stampScoreRow(kOld, "text"), true},
     };
     for (const Case& c : cases) {
-        Device d;
-        const SyncState out = stampLocalChanges(state, LibrarySnapshot({{kSong, c.song}, {kScore, c.score}}),
+        StampDevice d;
+        const SyncState out = stampLocalChanges(state, LibrarySnapshot({{kStampSong, c.song}, {kStampScore, c.score}}),
                                                 brametSyncSchema(), d.clock, waits);
         EXPECT_EQ(out.sameObject(state), !c.songStamped) << c.what;
-        EXPECT_EQ((*out.find(kSong))->field("cover")->value().asString(), c.songStamped ? "mine" : kWanted) << c.what;
-        EXPECT_TRUE(out.find(kScore)->get() == state.find(kScore)->get()) << c.what;
+        EXPECT_EQ((*out.find(kStampSong))->field("cover")->value().asString(), c.songStamped ? "mine" : kWanted) << c.what;
+        EXPECT_TRUE(out.find(kStampScore)->get() == state.find(kStampScore)->get()) << c.what;
     }
 }
 
 TEST(StampLocalChanges, AContentEditWhileWaitingDescendsFromTheHeldRevision) {
     const SyncState state = SyncState({
-        {kSong, std::make_shared<const SyncRow>(std::vector<SyncRow::Field>{{"title", Reg("T", at(100))}})},
-        {kScore, std::make_shared<const SyncRow>(
-                     std::vector<SyncRow::Field>{{"song", Reg("s1", at(100))}, {"contentType", Reg("text", at(100))}},
-                     std::vector<ContentHead>{ContentHead("r2", kWanted, {"r0", "r1"}, at(kWall + 60'000))})},
+        {kStampSong, std::make_shared<const SyncRow>(std::vector<SyncRow::Field>{{"title", Reg("T", stampAt(100))}})},
+        {kStampScore, std::make_shared<const SyncRow>(
+                     std::vector<SyncRow::Field>{{"song", Reg("s1", stampAt(100))}, {"contentType", Reg("text", stampAt(100))}},
+                     std::vector<ContentHead>{ContentHead("r2", kWanted, {"r0", "r1"}, stampAt(kStampWall + 60'000))})},
     });
     const PendingWait wait("score", "v1", "content", kWanted, "t",
                            {.held = kOld, .heldType = "text", .heldRev = "r1", .heldAncestors = {"r0"}});
-    Device d;
+    StampDevice d;
     const SyncState out = stampLocalChanges(
-        state, LibrarySnapshot({{kSong, songRow("T")}, {kScore, scoreRow(kEdited)}}), brametSyncSchema(), d.clock, {wait});
-    const SyncRow& score = **out.find(kScore);
+        state, LibrarySnapshot({{kStampSong, songRow("T")}, {kStampScore, stampScoreRow(kEdited)}}), brametSyncSchema(), d.clock, {wait});
+    const SyncRow& score = **out.find(kStampScore);
     ASSERT_EQ(score.heads().size(), 2u);
     const ContentHead& awaited = score.heads()[0];
     const ContentHead& mine = score.heads()[1];
@@ -215,23 +215,23 @@ TEST(StampLocalChanges, AContentEditWhileWaitingDescendsFromTheHeldRevision) {
     EXPECT_EQ(mine.content(), kEdited);
     EXPECT_EQ(mine.ancestors(), (std::vector<std::string>{"r0", "r1"}));
     // Stamped after the awaited head, which lies ahead of this clock.
-    EXPECT_EQ(mine.hlc(), Hlc(kWall + 60'000, 1, "me"));
+    EXPECT_EQ(mine.hlc(), Hlc(kStampWall + 60'000, 1, "me"));
     EXPECT_EQ(mine.rev(), newRev(kEdited, mine.hlc(), "v1"));
 
     // The library still showing the held content changes nothing.
-    Device e;
-    EXPECT_TRUE(stampLocalChanges(state, LibrarySnapshot({{kSong, songRow("T")}, {kScore, scoreRow(kOld)}}),
+    StampDevice e;
+    EXPECT_TRUE(stampLocalChanges(state, LibrarySnapshot({{kStampSong, songRow("T")}, {kStampScore, stampScoreRow(kOld)}}),
                                   brametSyncSchema(), e.clock, {wait})
                     .sameObject(state));
 }
 
 TEST(StampLocalChanges, AContentWaitWhoseRowTheStateLacksMakesTheRowWithTheNewHead) {
     const PendingWait wait("score", "v1", "content", kWanted, "t", {.held = kOld, .heldRev = "r1"});
-    Device d;
-    const SyncState state = SyncState({{kSong, (*syncedLibrary().find(kSong))}});
-    const SyncState out = stampLocalChanges(state, LibrarySnapshot({{kSong, songRow("T")}, {kScore, scoreRow(kEdited)}}),
+    StampDevice d;
+    const SyncState state = SyncState({{kStampSong, (*syncedLibrary().find(kStampSong))}});
+    const SyncState out = stampLocalChanges(state, LibrarySnapshot({{kStampSong, songRow("T")}, {kStampScore, stampScoreRow(kEdited)}}),
                                             brametSyncSchema(), d.clock, {wait});
-    const SyncRow& score = **out.find(kScore);
+    const SyncRow& score = **out.find(kStampScore);
     ASSERT_EQ(score.heads().size(), 1u);
     EXPECT_EQ(score.heads()[0].content(), kEdited);
     EXPECT_EQ(score.heads()[0].ancestors(), std::vector<std::string>{"r1"});
@@ -243,16 +243,16 @@ TEST(StampLocalChanges, ANewVersionAwaitingItsContentIsNoDeletion) {
     const RowId fresh("score", "v2");
     state = SyncState({state.rows()[0], state.rows()[1],
                        {fresh, std::make_shared<const SyncRow>(
-                                   std::vector<SyncRow::Field>{{"song", Reg("s1", at(300))},
-                                                               {"contentType", Reg("pdf", at(300))}},
-                                   std::vector<ContentHead>{ContentHead("r9", kWanted, {}, at(300))})}});
-    const LibrarySnapshot now({{kSong, songRow("T")}, {kScore, scoreRow(kOld)}});
-    Device d;
+                                   std::vector<SyncRow::Field>{{"song", Reg("s1", stampAt(300))},
+                                                               {"contentType", Reg("pdf", stampAt(300))}},
+                                   std::vector<ContentHead>{ContentHead("r9", kWanted, {}, stampAt(300))})}});
+    const LibrarySnapshot now({{kStampSong, songRow("T")}, {kStampScore, stampScoreRow(kOld)}});
+    StampDevice d;
     const SyncState out = stampLocalChanges(state, now, brametSyncSchema(), d.clock,
                                             {PendingWait("score", "v2", "content", kWanted, "t", {.isNew = true})});
     EXPECT_TRUE(out.sameObject(state));
     // Without the wait the library's lack of the version is a deletion.
-    Device e;
+    StampDevice e;
     EXPECT_FALSE(isAlive(**stampLocalChanges(state, now, brametSyncSchema(), e.clock).find(fresh)));
 }
 
@@ -262,14 +262,14 @@ TEST(StampLocalChanges, ASongBackInTheLibraryBringsBackTheVersionsTheStateKept) 
     // the song back, the view shows that version again, though the library
     // did not name it (the engine then writes it into the library).
     SyncState state = syncedLibrary();
-    const SyncRow& song = **state.find(kSong);
-    state = SyncState({{kSong, std::make_shared<const SyncRow>(song.withField("deleted", Reg(true, at(300))))},
+    const SyncRow& song = **state.find(kStampSong);
+    state = SyncState({{kStampSong, std::make_shared<const SyncRow>(song.withField("deleted", Reg(true, stampAt(300))))},
                        state.rows()[1]});
-    ASSERT_FALSE(plainView(state, brametSyncSchema()).contains(kScore));
-    Device d;
-    const LibrarySnapshot now = completeSnapshot(LibrarySnapshot({{kSong, songRow("T")}}));
+    ASSERT_FALSE(plainView(state, brametSyncSchema()).contains(kStampScore));
+    StampDevice d;
+    const LibrarySnapshot now = completeSnapshot(LibrarySnapshot({{kStampSong, songRow("T")}}));
     const LibrarySnapshot after = plainView(stampLocalChanges(state, now, brametSyncSchema(), d.clock), brametSyncSchema());
-    EXPECT_TRUE(after.contains(kScore));
+    EXPECT_TRUE(after.contains(kStampScore));
     EXPECT_EQ(after.size(), 2u);
 }
 

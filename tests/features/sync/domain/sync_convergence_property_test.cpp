@@ -26,13 +26,13 @@
 namespace bramet {
 namespace {
 
-bool longMode() {
+bool convergenceLongMode() {
     const char* v = std::getenv("BRAMET_SYNC_PROPERTY_LONG");
     return v != nullptr && std::string(v) == "1";
 }
 
-constexpr std::int64_t kHour = 3'600'000;
-constexpr std::int64_t kStart = 1'750'000'000'000;
+constexpr std::int64_t kConvergenceHour = 3'600'000;
+constexpr std::int64_t kConvergenceStart = 1'750'000'000'000;
 
 const SyncSchema& schema() { return brametSyncSchema(); }
 
@@ -338,7 +338,7 @@ private:
 
 // ---- devices and the cloud between them ----
 
-struct Device {
+struct ConvergenceDevice {
     std::string node;
     int skew;
     const std::int64_t* now;
@@ -347,14 +347,14 @@ struct Device {
     Library library;
     HlcClock clock;
 
-    Device(std::string id, int skewKind, const std::int64_t* sharedNow)
+    ConvergenceDevice(std::string id, int skewKind, const std::int64_t* sharedNow)
         : node(id), skew(skewKind), now(sharedNow), clock(id, std::nullopt, [this] { return wall(); }) {}
     // 0 on time, 1 three hours ahead, 2 more than a day ahead, 3 jumps back
     // by two hours now and then, 4 five minutes behind.
     std::int64_t wall() const {
         switch (skew) {
-            case 1: return *now + 3 * kHour;
-            case 2: return *now + 25 * kHour;
+            case 1: return *now + 3 * kConvergenceHour;
+            case 2: return *now + 25 * kConvergenceHour;
             case 3: return *now - jump;
             case 4: return *now - 300'000;
             default: return *now;
@@ -408,7 +408,7 @@ struct Record {
     }
 };
 
-void observeAll(HlcClock& clock, const SyncState& state) {
+void convergenceObserveAll(HlcClock& clock, const SyncState& state) {
     for (const auto& [id, row] : state.rows()) {
         for (const auto& [name, reg] : row->fields()) clock.observe(reg.hlc());
         for (const ContentHead& h : row->heads()) clock.observe(h.hlc());
@@ -419,12 +419,12 @@ class World {
 public:
     World(std::uint32_t seed, int devices) : _rng(seed) {
         for (int k = 0; k < devices; ++k) {
-            _devices.push_back(std::make_unique<Device>("dev" + std::to_string(k), k, &_now));
+            _devices.push_back(std::make_unique<ConvergenceDevice>("dev" + std::to_string(k), k, &_now));
             _published.emplace_back();
         }
     }
 
-    Device& device(std::size_t k) { return *_devices[k]; }
+    ConvergenceDevice& device(std::size_t k) { return *_devices[k]; }
     std::size_t size() const { return _devices.size(); }
     Record& record() { return _record; }
     std::mt19937& rng() { return _rng; }
@@ -432,12 +432,12 @@ public:
     void tickTime() {
         _now += static_cast<std::int64_t>(_rng() % 4);  // often the same millisecond
         for (auto& d : _devices) {
-            if (d->skew == 3 && _rng() % 10 == 0) d->jump = d->jump == 0 ? 2 * kHour : 0;
+            if (d->skew == 3 && _rng() % 10 == 0) d->jump = d->jump == 0 ? 2 * kConvergenceHour : 0;
         }
     }
 
     void edit(std::size_t k, int edits) {
-        Device& d = device(k);
+        ConvergenceDevice& d = device(k);
         Editor editor(_rng, d.node, _serial);
         for (int e = 0; e < edits; ++e) editor.randomEdit(d.library, d.state);
     }
@@ -459,8 +459,8 @@ public:
 
     // One sync run of a device: stamp, merge, promote, write the view.
     void sync(std::size_t k, const std::vector<SyncState>& received) {
-        Device& d = device(k);
-        observeAll(d.clock, d.state);
+        ConvergenceDevice& d = device(k);
+        convergenceObserveAll(d.clock, d.state);
         const SyncState stamped = stampLocalChanges(d.state, snapshotOf(d.library), schema(), d.clock);
         _record.writes(d.state, stamped, true);
         SyncState remote;
@@ -476,9 +476,9 @@ public:
 
 private:
     std::mt19937 _rng;
-    std::int64_t _now = kStart;
+    std::int64_t _now = kConvergenceStart;
     int _serial = 0;
-    std::vector<std::unique_ptr<Device>> _devices;
+    std::vector<std::unique_ptr<ConvergenceDevice>> _devices;
     std::vector<std::vector<SyncState>> _published;
     Record _record;
 };
@@ -527,11 +527,11 @@ Outcome playWorld(std::uint32_t seed, int steps) {
     return out;
 }
 
-int seedCount() { return longMode() ? 300 : 10; }
+int convergenceSeedCount() { return convergenceLongMode() ? 300 : 10; }
 
 TEST(SyncConvergence, EveryDeviceEndsWithTheViewOfTheMergeOfAll) {
-    for (int seed = 1; seed <= seedCount(); ++seed) {
-        const Outcome o = playWorld(static_cast<std::uint32_t>(seed), longMode() ? 160 : 80);
+    for (int seed = 1; seed <= convergenceSeedCount(); ++seed) {
+        const Outcome o = playWorld(static_cast<std::uint32_t>(seed), convergenceLongMode() ? 160 : 80);
         const LibrarySnapshot first = plainView(o.finals[0], schema());
         for (std::size_t k = 1; k < o.finals.size(); ++k) {
             ASSERT_EQ(plainView(o.finals[k], schema()), first) << "seed " << seed << ", device " << k;
@@ -543,7 +543,7 @@ TEST(SyncConvergence, EveryDeviceEndsWithTheViewOfTheMergeOfAll) {
             std::shuffle(finals.begin(), finals.end(), rng);
             SyncState reference;
             for (const SyncState& s : finals) reference = mergeStates(reference, s);
-            HlcClock clock("reference", std::nullopt, [] { return kStart; });
+            HlcClock clock("reference", std::nullopt, [] { return kConvergenceStart; });
             reference = promoteConflicts(promoteConflicts(reference, clock), clock);
             ASSERT_EQ(plainView(reference, schema()), first) << "seed " << seed;
         }
@@ -552,10 +552,10 @@ TEST(SyncConvergence, EveryDeviceEndsWithTheViewOfTheMergeOfAll) {
 }
 
 TEST(SyncConvergence, PromotingAgainChangesNothing) {
-    for (int seed = 1; seed <= seedCount(); ++seed) {
+    for (int seed = 1; seed <= convergenceSeedCount(); ++seed) {
         const Outcome o = playWorld(static_cast<std::uint32_t>(seed) + 100, 80);
         for (const SyncState& s : o.finals) {
-            HlcClock clock("again", std::nullopt, [] { return kStart; });
+            HlcClock clock("again", std::nullopt, [] { return kConvergenceStart; });
             ASSERT_TRUE(promoteConflicts(s, clock).sameObject(s)) << "seed " << seed;
         }
     }
@@ -563,7 +563,7 @@ TEST(SyncConvergence, PromotingAgainChangesNothing) {
 
 TEST(SyncConvergence, AnEditAfterADeletionKeepsTheRowAlive) {
     int witnessed = 0;
-    for (int seed = 1; seed <= seedCount(); ++seed) {
+    for (int seed = 1; seed <= convergenceSeedCount(); ++seed) {
         const Outcome o = playWorld(static_cast<std::uint32_t>(seed) + 200, 80);
         for (const auto& [id, deletion] : o.record.lastDeletion) {
             auto edit = o.record.lastEdit.find(id);
@@ -579,7 +579,7 @@ TEST(SyncConvergence, AnEditAfterADeletionKeepsTheRowAlive) {
 
 TEST(SyncConvergence, EveryRevisionNoOtherSupersedesIsShownOnce) {
     int conflicts = 0;
-    for (int seed = 1; seed <= seedCount(); ++seed) {
+    for (int seed = 1; seed <= convergenceSeedCount(); ++seed) {
         const Outcome o = playWorld(static_cast<std::uint32_t>(seed) + 300, 80);
         const SyncState& f = o.finals[0];
         std::unordered_map<std::string, int> rowsHolding;
@@ -642,7 +642,7 @@ void addRowsTheStateWouldShow(Library& lib, const SyncState& state, std::mt19937
 
 TEST(StampingConsistency, TheViewOfTheStampedStateIsTheLibrary) {
     int checked = 0;
-    for (int seed = 1; seed <= seedCount(); ++seed) {
+    for (int seed = 1; seed <= convergenceSeedCount(); ++seed) {
         const Outcome o = playWorld(static_cast<std::uint32_t>(seed) + 400, 60);
         std::mt19937 rng(static_cast<std::uint32_t>(seed));
         // Prior states: final states, a merge of two, and states one random
@@ -661,8 +661,8 @@ TEST(StampingConsistency, TheViewOfTheStampedStateIsTheLibrary) {
                 addRowsTheStateWouldShow(lib, prior, rng);
                 const LibrarySnapshot now = snapshotOf(lib);
 
-                HlcClock clock("user", std::nullopt, [] { return kStart + 10 * kHour; });
-                observeAll(clock, prior);
+                HlcClock clock("user", std::nullopt, [] { return kConvergenceStart + 10 * kConvergenceHour; });
+                convergenceObserveAll(clock, prior);
                 const SyncState stamped = stampLocalChanges(prior, now, schema(), clock);
                 ASSERT_EQ(plainView(stamped, schema()), now) << "seed " << seed << ", trial " << trial;
                 ASSERT_TRUE(stampLocalChanges(stamped, now, schema(), clock).sameObject(stamped)) << "seed " << seed;
@@ -674,7 +674,7 @@ TEST(StampingConsistency, TheViewOfTheStampedStateIsTheLibrary) {
 }
 
 TEST(StampingConsistency, TheSameInputsAndClockGiveTheSameStamps) {
-    for (int seed = 1; seed <= seedCount(); ++seed) {
+    for (int seed = 1; seed <= convergenceSeedCount(); ++seed) {
         const Outcome o = playWorld(static_cast<std::uint32_t>(seed) + 500, 40);
         std::mt19937 rng(static_cast<std::uint32_t>(seed));
         Library lib = libraryOf(plainView(o.finals[0], schema()));
@@ -685,8 +685,8 @@ TEST(StampingConsistency, TheSameInputsAndClockGiveTheSameStamps) {
         // The same library handed over with its rows in another order.
         std::vector<LibrarySnapshot::Entry> shuffled = now.rows();
         std::shuffle(shuffled.begin(), shuffled.end(), rng);
-        HlcClock a("user", std::nullopt, [] { return kStart; });
-        HlcClock b("user", std::nullopt, [] { return kStart; });
+        HlcClock a("user", std::nullopt, [] { return kConvergenceStart; });
+        HlcClock b("user", std::nullopt, [] { return kConvergenceStart; });
         const SyncState sa = stampLocalChanges(o.finals[0], now, schema(), a);
         const SyncState sb = stampLocalChanges(o.finals[0], LibrarySnapshot(std::move(shuffled)), schema(), b);
         ASSERT_EQ(sa, sb) << "seed " << seed;

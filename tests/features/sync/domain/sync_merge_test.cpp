@@ -8,10 +8,10 @@
 namespace bramet {
 namespace {
 
-Hlc at(std::int64_t millis, std::string node = "x") { return Hlc(millis, 0, node); }
-ContentHead head(std::string rev, std::int64_t millis, std::vector<std::string> ancestors = {},
+Hlc mergeAt(std::int64_t millis, std::string node = "x") { return Hlc(millis, 0, node); }
+ContentHead mergeHead(std::string rev, std::int64_t millis, std::vector<std::string> ancestors = {},
                  std::string content = "c") {
-    return ContentHead(std::move(rev), std::move(content), std::move(ancestors), at(millis));
+    return ContentHead(std::move(rev), std::move(content), std::move(ancestors), mergeAt(millis));
 }
 SyncRowPtr rowOf(std::vector<SyncRow::Field> fields, std::vector<ContentHead> heads = {},
                  std::vector<std::string> absorbed = {}) {
@@ -23,25 +23,25 @@ std::vector<std::string> revs(const std::vector<ContentHead>& heads) {
     return out;
 }
 
-const RowId kSong("song", "s1");
+const RowId kMergeSong("song", "s1");
 
 TEST(SyncRow, EqualityIgnoresOrderAndCollapsesRepeats) {
-    const SyncRow a({{"t", Reg(3, at(1))}, {"u", Reg("x", at(2))}}, {head("r1", 1), head("r2", 2)}, {"q", "p"});
-    const SyncRow b({{"u", Reg("x", at(2))}, {"t", Reg(3.0, at(1))}}, {head("r2", 2), head("r1", 1), head("r2", 2)},
+    const SyncRow a({{"t", Reg(3, mergeAt(1))}, {"u", Reg("x", mergeAt(2))}}, {mergeHead("r1", 1), mergeHead("r2", 2)}, {"q", "p"});
+    const SyncRow b({{"u", Reg("x", mergeAt(2))}, {"t", Reg(3.0, mergeAt(1))}}, {mergeHead("r2", 2), mergeHead("r1", 1), mergeHead("r2", 2)},
                     {"p", "q", "p"});
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.hash(), b.hash());
     EXPECT_EQ(b.heads().size(), 2u);
     EXPECT_EQ(b.absorbed().size(), 2u);
-    EXPECT_FALSE(a == SyncRow({{"t", Reg(3, at(1))}}));
+    EXPECT_FALSE(a == SyncRow({{"t", Reg(3, mergeAt(1))}}));
 }
 
 TEST(SyncRow, WithFieldAddsLastOrReplacesInPlace) {
-    const SyncRow row({{"a", Reg(1, at(1))}, {"b", Reg(2, at(1))}}, {head("r", 1)});
-    const SyncRow added = row.withField("c", Reg(3, at(2)));
+    const SyncRow row({{"a", Reg(1, mergeAt(1))}, {"b", Reg(2, mergeAt(1))}}, {mergeHead("r", 1)});
+    const SyncRow added = row.withField("c", Reg(3, mergeAt(2)));
     ASSERT_EQ(added.fields().size(), 3u);
     EXPECT_EQ(added.fields()[2].first, "c");
-    const SyncRow replaced = row.withField("a", Reg(9, at(3)));
+    const SyncRow replaced = row.withField("a", Reg(9, mergeAt(3)));
     ASSERT_EQ(replaced.fields().size(), 2u);
     EXPECT_EQ(replaced.fields()[0].first, "a");
     EXPECT_EQ(replaced.fields()[0].second.value().asInt(), 9);
@@ -57,7 +57,7 @@ TEST(SyncRow, TextForms) {
               "ContentHead(r [k] <- [a, z] @ 0000000000001-00000-n)");
     EXPECT_EQ(SyncRow({{"t", Reg(1, Hlc(1, 0, "n"))}}, {}, {"q"}).toString(),
               "SyncRow(fields: {t: Reg(1 @ 0000000000001-00000-n)}, heads: {}, absorbed: {q})");
-    EXPECT_EQ(SyncState({{kSong, SyncRow::empty()}}).toString(), "SyncState(1 righe)");
+    EXPECT_EQ(SyncState({{kMergeSong, SyncRow::empty()}}).toString(), "SyncState(1 righe)");
 }
 
 TEST(MergeRegs, Rules) {
@@ -68,12 +68,12 @@ TEST(MergeRegs, Rules) {
         const char* winner;  // "a" or "b"
     };
     const std::vector<Case> cases = {
-        {"greater stamp wins", Reg("x", at(10, "x")), Reg("y", at(12, "y")), "b"},
-        {"greater stamp wins on the first side", Reg("x", at(12)), Reg("y", at(10)), "a"},
-        {"equal stamps, greater text", Reg("a", at(5)), Reg("b", at(5)), "b"},
-        {"equal stamps, greater text on the first side", Reg("b", at(5)), Reg("a", at(5)), "a"},
-        {"equal stamps and JSON-equal values keep the first", Reg(2, at(5)), Reg(2.0, at(5)), "a"},
-        {"node breaks equal millis", Reg("x", at(5, "b")), Reg("y", at(5, "a")), "a"},
+        {"greater stamp wins", Reg("x", mergeAt(10, "x")), Reg("y", mergeAt(12, "y")), "b"},
+        {"greater stamp wins on the first side", Reg("x", mergeAt(12)), Reg("y", mergeAt(10)), "a"},
+        {"equal stamps, greater text", Reg("a", mergeAt(5)), Reg("b", mergeAt(5)), "b"},
+        {"equal stamps, greater text on the first side", Reg("b", mergeAt(5)), Reg("a", mergeAt(5)), "a"},
+        {"equal stamps and JSON-equal values keep the first", Reg(2, mergeAt(5)), Reg(2.0, mergeAt(5)), "a"},
+        {"node breaks equal millis", Reg("x", mergeAt(5, "b")), Reg("y", mergeAt(5, "a")), "a"},
     };
     for (const Case& c : cases) {
         const Reg& w = mergeRegs(c.a, c.b);
@@ -90,32 +90,32 @@ TEST(MergeHeadSets, Cases) {
         std::vector<std::string> revs;
     };
     const std::vector<Case> cases = {
-        {"concurrent heads both stay", {head("a", 1)}, {head("b", 2)}, {}, {"a", "b"}},
-        {"an ancestor disappears", {head("a", 1)}, {head("b", 2, {"a"})}, {}, {"b"}},
-        {"absorbed on one side only", {head("a", 1), head("b", 2)}, {}, {"a"}, {"b"}},
-        {"own rev as ancestor does not drop it", {head("a", 1, {"a"})}, {}, {}, {"a"}},
-        {"superseded by an absorbed head stays superseded", {head("a", 1), head("b", 2, {"a"})}, {}, {"b"}, {}},
-        {"collection order", {head("b", 1)}, {head("a", 2), head("b", 1)}, {}, {"b", "a"}},
+        {"concurrent heads both stay", {mergeHead("a", 1)}, {mergeHead("b", 2)}, {}, {"a", "b"}},
+        {"an ancestor disappears", {mergeHead("a", 1)}, {mergeHead("b", 2, {"a"})}, {}, {"b"}},
+        {"absorbed on one side only", {mergeHead("a", 1), mergeHead("b", 2)}, {}, {"a"}, {"b"}},
+        {"own rev as ancestor does not drop it", {mergeHead("a", 1, {"a"})}, {}, {}, {"a"}},
+        {"superseded by an absorbed head stays superseded", {mergeHead("a", 1), mergeHead("b", 2, {"a"})}, {}, {"b"}, {}},
+        {"collection order", {mergeHead("b", 1)}, {mergeHead("a", 2), mergeHead("b", 1)}, {}, {"b", "a"}},
     };
     for (const Case& c : cases) EXPECT_EQ(revs(mergeHeadSets(c.first, c.second, c.absorbed)), c.revs) << c.name;
 }
 
 TEST(MergeHeadSets, SameRevJoinsContentAncestorsAndStamp) {
-    const auto merged = mergeHeadSets({head("r", 5, {"p"}, "aaa")}, {head("r", 7, {"q"}, "bbb")}, {});
+    const auto merged = mergeHeadSets({mergeHead("r", 5, {"p"}, "aaa")}, {mergeHead("r", 7, {"q"}, "bbb")}, {});
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].content(), "bbb");
-    EXPECT_EQ(merged[0].hlc(), at(7));
+    EXPECT_EQ(merged[0].hlc(), mergeAt(7));
     EXPECT_EQ(merged[0].ancestors(), (std::vector<std::string>{"p", "q"}));
-    const auto other = mergeHeadSets({head("r", 7, {"q"}, "zzz")}, {head("r", 5, {"p"}, "bbb")}, {});
+    const auto other = mergeHeadSets({mergeHead("r", 7, {"q"}, "zzz")}, {mergeHead("r", 5, {"p"}, "bbb")}, {});
     EXPECT_EQ(other[0].content(), "zzz");
-    EXPECT_EQ(other[0].hlc(), at(7));
+    EXPECT_EQ(other[0].hlc(), mergeAt(7));
 }
 
 TEST(MergeHeadSets, ManyHeadsGoThroughHashedLookups) {
     std::vector<ContentHead> first;
     std::vector<ContentHead> second;
-    for (int k = 0; k < 200; ++k) first.push_back(head("r" + std::to_string(k), k));
-    for (int k = 100; k < 300; ++k) second.push_back(head("r" + std::to_string(k), k, {"r" + std::to_string(k - 100)}));
+    for (int k = 0; k < 200; ++k) first.push_back(mergeHead("r" + std::to_string(k), k));
+    for (int k = 100; k < 300; ++k) second.push_back(mergeHead("r" + std::to_string(k), k, {"r" + std::to_string(k - 100)}));
     // r0..r199 are each named by a head of second; r200..r299 stay.
     const auto merged = mergeHeadSets(first, second, {"r250"});
     EXPECT_EQ(merged.size(), 99u);
@@ -123,16 +123,16 @@ TEST(MergeHeadSets, ManyHeadsGoThroughHashedLookups) {
 }
 
 TEST(MergeStates, FieldsByStampAndOneSidedRowsAndFields) {
-    const SyncState a({{kSong, rowOf({{"title", Reg("x", at(10, "x"))}, {"only_a", Reg(1, at(1))}})},
-                       {RowId("song", "a_only"), rowOf({{"t", Reg(1, at(1))}})}});
-    const SyncState b({{RowId("song", "b_only"), rowOf({{"t", Reg(2, at(1))}})},
-                       {kSong, rowOf({{"only_b", Reg(2, at(1))}, {"title", Reg("y", at(12, "y"))}})}});
+    const SyncState a({{kMergeSong, rowOf({{"title", Reg("x", mergeAt(10, "x"))}, {"only_a", Reg(1, mergeAt(1))}})},
+                       {RowId("song", "a_only"), rowOf({{"t", Reg(1, mergeAt(1))}})}});
+    const SyncState b({{RowId("song", "b_only"), rowOf({{"t", Reg(2, mergeAt(1))}})},
+                       {kMergeSong, rowOf({{"only_b", Reg(2, mergeAt(1))}, {"title", Reg("y", mergeAt(12, "y"))}})}});
     const SyncState m = mergeStates(a, b);
     ASSERT_EQ(m.size(), 3u);
-    EXPECT_EQ(m.rows()[0].first, kSong);
+    EXPECT_EQ(m.rows()[0].first, kMergeSong);
     EXPECT_EQ(m.rows()[1].first, RowId("song", "a_only"));
     EXPECT_EQ(m.rows()[2].first, RowId("song", "b_only"));
-    const SyncRow& song = **m.find(kSong);
+    const SyncRow& song = **m.find(kMergeSong);
     ASSERT_EQ(song.fields().size(), 3u);
     EXPECT_EQ(song.fields()[0].first, "title");
     EXPECT_EQ(song.field("title")->value().asString(), "y");
@@ -142,14 +142,14 @@ TEST(MergeStates, FieldsByStampAndOneSidedRowsAndFields) {
 }
 
 TEST(MergeStates, IdentityAndSharing) {
-    const SyncState a({{kSong, rowOf({{"title", Reg("x", at(10))}})}});
+    const SyncState a({{kMergeSong, rowOf({{"title", Reg("x", mergeAt(10))}})}});
     EXPECT_TRUE(mergeStates(a, a).sameObject(a));
     EXPECT_TRUE(mergeStates(a, SyncState::empty()).sameObject(a));
     EXPECT_TRUE(mergeStates(SyncState::empty(), a).sameObject(a));
     // Equal rows of other objects: the first side's row object is kept.
-    const SyncState copy({{kSong, rowOf({{"title", Reg("x", at(10))}})}});
+    const SyncState copy({{kMergeSong, rowOf({{"title", Reg("x", mergeAt(10))}})}});
     const SyncState m = mergeStates(a, copy);
-    EXPECT_EQ(m.find(kSong)->get(), a.find(kSong)->get());
+    EXPECT_EQ(m.find(kMergeSong)->get(), a.find(kMergeSong)->get());
 }
 
 TEST(IsAlive, Cases) {
@@ -159,15 +159,15 @@ TEST(IsAlive, Cases) {
         bool alive;
     };
     const std::vector<Case> cases = {
-        {"no deleted register", rowOf({{"title", Reg("t", at(1))}}), true},
-        {"deleted only", rowOf({{"deleted", Reg(true, at(5))}}), false},
-        {"deleted false", rowOf({{"deleted", Reg(false, at(5))}}), true},
-        {"edit after deletion", rowOf({{"deleted", Reg(true, at(5))}, {"title", Reg("t", at(6))}}), true},
-        {"edit before deletion", rowOf({{"deleted", Reg(true, at(5))}, {"title", Reg("t", at(4))}}), false},
-        {"head after deletion", rowOf({{"deleted", Reg(true, at(5))}}, {head("r", 6)}), true},
-        {"head before deletion", rowOf({{"deleted", Reg(true, at(5))}}, {head("r", 4)}), false},
-        {"the text true", rowOf({{"deleted", Reg("true", at(5))}}), true},
-        {"the number 1", rowOf({{"deleted", Reg(1, at(5))}}), true},
+        {"no deleted register", rowOf({{"title", Reg("t", mergeAt(1))}}), true},
+        {"deleted only", rowOf({{"deleted", Reg(true, mergeAt(5))}}), false},
+        {"deleted false", rowOf({{"deleted", Reg(false, mergeAt(5))}}), true},
+        {"edit after deletion", rowOf({{"deleted", Reg(true, mergeAt(5))}, {"title", Reg("t", mergeAt(6))}}), true},
+        {"edit before deletion", rowOf({{"deleted", Reg(true, mergeAt(5))}, {"title", Reg("t", mergeAt(4))}}), false},
+        {"head after deletion", rowOf({{"deleted", Reg(true, mergeAt(5))}}, {mergeHead("r", 6)}), true},
+        {"head before deletion", rowOf({{"deleted", Reg(true, mergeAt(5))}}, {mergeHead("r", 4)}), false},
+        {"the text true", rowOf({{"deleted", Reg("true", mergeAt(5))}}), true},
+        {"the number 1", rowOf({{"deleted", Reg(1, mergeAt(5))}}), true},
     };
     for (const Case& c : cases) EXPECT_EQ(isAlive(*c.row), c.alive) << c.name;
 }
@@ -175,11 +175,11 @@ TEST(IsAlive, Cases) {
 TEST(PrimaryAndConflictingHeads, NewestFirstTiesByRev) {
     const SyncRow none;
     EXPECT_EQ(primaryHead(none), nullptr);
-    const SyncRow tie({}, {head("a", 5), head("b", 5)});
+    const SyncRow tie({}, {mergeHead("a", 5), mergeHead("b", 5)});
     EXPECT_EQ(primaryHead(tie)->rev(), "b");
-    const SyncRow one({}, {head("a", 5)});
+    const SyncRow one({}, {mergeHead("a", 5)});
     EXPECT_TRUE(conflictingHeads(one).empty());
-    const SyncRow three({}, {head("a", 3), head("c", 9), head("b", 3), head("d", 4)});
+    const SyncRow three({}, {mergeHead("a", 3), mergeHead("c", 9), mergeHead("b", 3), mergeHead("d", 4)});
     EXPECT_EQ(primaryHead(three)->rev(), "c");
     EXPECT_EQ(revs(conflictingHeads(three)), (std::vector<std::string>{"d", "b", "a"}));
 }

@@ -63,7 +63,7 @@ JsonValue randomJson(std::mt19937& rng, int depth = 0) {
 
 // A device with its own clock: 0 is on time, 1 three hours ahead, 2 more
 // than a day ahead, 3 jumps back by two hours now and then.
-struct Device {
+struct ModelDevice {
     std::string node;
     int skew;
     std::int64_t* now;
@@ -71,7 +71,7 @@ struct Device {
     SyncState state;
     HlcClock clock;
 
-    Device(std::string id, int skewKind, std::int64_t* sharedNow)
+    ModelDevice(std::string id, int skewKind, std::int64_t* sharedNow)
         : node(id), skew(skewKind), now(sharedNow), clock(id, std::nullopt, [this] { return wall(); }) {}
     std::int64_t wall() const {
         switch (skew) {
@@ -105,18 +105,18 @@ struct History {
 History play(std::uint32_t seed, int steps) {
     std::mt19937 rng(seed);
     std::int64_t now = kStart;
-    std::vector<std::unique_ptr<Device>> devices;
-    for (int k = 0; k < 4; ++k) devices.push_back(std::make_unique<Device>("dev" + std::to_string(k), k, &now));
+    std::vector<std::unique_ptr<ModelDevice>> devices;
+    for (int k = 0; k < 4; ++k) devices.push_back(std::make_unique<ModelDevice>("dev" + std::to_string(k), k, &now));
     History h;
     auto fail = [&](const std::string& what) { h.failures.push_back("seed " + std::to_string(seed) + ": " + what); };
     for (int step = 0; step < steps; ++step) {
         now += static_cast<std::int64_t>(rng() % 3);  // often the same millisecond
-        Device& d = *devices[rng() % devices.size()];
+        ModelDevice& d = *devices[rng() % devices.size()];
         if (d.skew == 3 && rng() % 8 == 0) d.jump = (d.jump == 0) ? 2 * kHour : 0;
         const Hlc lastBefore = d.clock.last();
         const int action = static_cast<int>(rng() % 10);
         if (action < 2) {
-            Device& other = *devices[rng() % devices.size()];
+            ModelDevice& other = *devices[rng() % devices.size()];
             observeAll(d.clock, other.state);
             d.state = mergeStates(d.state, other.state);
         } else {

@@ -20,11 +20,11 @@
 namespace bramet {
 namespace {
 
-bool longMode() {
+bool plansLongMode() {
     const char* v = std::getenv("BRAMET_SYNC_PROPERTY_LONG");
     return v != nullptr && std::string(v) == "1";
 }
-int seedCount() { return longMode() ? 600 : 25; }
+int plansSeedCount() { return plansLongMode() ? 600 : 25; }
 
 std::string randomUuid(std::mt19937& rng, int& serial) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -172,7 +172,7 @@ LibraryPair randomPair(std::mt19937& rng, bool unique) {
 }
 
 TEST(SyncPlansPropertyTest, JoinPlansDependOnlyOnTheLibrariesAndNeverClaimATargetTwice) {
-    for (int seed = 0; seed < seedCount(); ++seed) {
+    for (int seed = 0; seed < plansSeedCount(); ++seed) {
         std::mt19937 rng(9100 + seed);
         const LibraryPair pair = randomPair(rng, false);
         const JoinPlan plan = planJoin(pair.local, pair.remote, pair.taken);
@@ -270,7 +270,7 @@ LibrarySnapshot fold(const LibrarySnapshot& view, const TwinMergePlan& plan) {
 TEST(SyncPlansPropertyTest, TwinPlansDependOnlyOnTheViewAndFoldOnce) {
     const std::set<std::string> twins = {"self", "twin"};
     int folded = 0;
-    for (int seed = 0; seed < seedCount(); ++seed) {
+    for (int seed = 0; seed < plansSeedCount(); ++seed) {
         for (bool unique : {false, true}) {
             std::mt19937 rng(4700 + seed);
             const TwinView tv = randomTwinView(rng, unique);

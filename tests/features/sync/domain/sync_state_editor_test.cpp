@@ -11,7 +11,7 @@
 namespace bramet {
 namespace {
 
-const RowId kScore("score", "v1");
+const RowId kEditorScore("score", "v1");
 
 struct EditorFixture : ::testing::Test {
     std::int64_t wall = 1000;
@@ -20,12 +20,12 @@ struct EditorFixture : ::testing::Test {
 
 TEST_F(EditorFixture, SetContentWithTheSingleHeadsContentChangesNothing) {
     SyncStateEditor editor(SyncState::empty(), clock);
-    editor.setContent(kScore, "k1");
+    editor.setContent(kEditorScore, "k1");
     const Hlc before = clock.last();
-    editor.setContent(kScore, "k1");
+    editor.setContent(kEditorScore, "k1");
     EXPECT_EQ(clock.last(), before);
     const SyncState state = editor.build();
-    const auto& heads = (*state.find(kScore))->heads();
+    const auto& heads = (*state.find(kEditorScore))->heads();
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_TRUE(heads[0].ancestors().empty());
     EXPECT_EQ(heads[0].rev(), newRev("k1", heads[0].hlc(), "v1"));
@@ -34,9 +34,9 @@ TEST_F(EditorFixture, SetContentWithTheSingleHeadsContentChangesNothing) {
 
 TEST_F(EditorFixture, SetContentOnAConflictSupersedesEveryHead) {
     const SyncRow row({}, {ContentHead("a", "k1", {"p"}, Hlc(50, 0, "x")), ContentHead("b", "k2", {"q"}, Hlc(60, 0, "y"))});
-    SyncStateEditor editor(SyncState({{kScore, std::make_shared<const SyncRow>(row)}}), clock);
-    editor.setContent(kScore, "k1");
-    const auto& heads = (*editor.build().find(kScore))->heads();
+    SyncStateEditor editor(SyncState({{kEditorScore, std::make_shared<const SyncRow>(row)}}), clock);
+    editor.setContent(kEditorScore, "k1");
+    const auto& heads = (*editor.build().find(kEditorScore))->heads();
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_EQ(heads[0].ancestors(), (std::vector<std::string>{"a", "b", "p", "q"}));
     EXPECT_EQ(heads[0].content(), "k1");
@@ -45,9 +45,9 @@ TEST_F(EditorFixture, SetContentOnAConflictSupersedesEveryHead) {
 TEST_F(EditorFixture, SetFieldAfterAFutureStampTakesItsSuccessor) {
     const Hlc future(wall + 2 * 86'400'000, 3, "far");
     const SyncRow row({{"title", Reg("old", future)}});
-    SyncStateEditor editor(SyncState({{kScore, std::make_shared<const SyncRow>(row)}}), clock);
-    editor.setField(kScore, "title", "new");
-    const Reg& reg = *(*editor.build().find(kScore))->field("title");
+    SyncStateEditor editor(SyncState({{kEditorScore, std::make_shared<const SyncRow>(row)}}), clock);
+    editor.setField(kEditorScore, "title", "new");
+    const Reg& reg = *(*editor.build().find(kEditorScore))->field("title");
     EXPECT_EQ(reg.hlc(), Hlc(future.millis(), 4, "me"));
     EXPECT_EQ(reg.value().asString(), "new");
 }
@@ -61,15 +61,15 @@ TEST_F(EditorFixture, DeleteAndUndelete) {
     EXPECT_FALSE(isAlive(deleted));
 
     const Hlc future(wall + 5000, 0, "x");
-    SyncStateEditor later(SyncState({{kScore, std::make_shared<const SyncRow>(SyncRow({}, {ContentHead("r", "k", {}, future)}))}}), clock);
-    later.setField(kScore, "title", "t");
-    later.deleteRow(kScore);
-    const SyncRow& row = **later.build().find(kScore);
+    SyncStateEditor later(SyncState({{kEditorScore, std::make_shared<const SyncRow>(SyncRow({}, {ContentHead("r", "k", {}, future)}))}}), clock);
+    later.setField(kEditorScore, "title", "t");
+    later.deleteRow(kEditorScore);
+    const SyncRow& row = **later.build().find(kEditorScore);
     EXPECT_GT(row.field("deleted")->hlc(), row.field("title")->hlc());
     EXPECT_GT(row.field("deleted")->hlc(), future);
     EXPECT_FALSE(isAlive(row));
-    later.undelete(kScore);
-    EXPECT_TRUE(isAlive(**later.build().find(kScore)));
+    later.undelete(kEditorScore);
+    EXPECT_TRUE(isAlive(**later.build().find(kEditorScore)));
 }
 
 TEST_F(EditorFixture, BuildIsAStableValue) {

@@ -20,13 +20,13 @@ struct Merge {
     std::string kind, loser, winner;
 };
 
-TwinMergePlan planOf(const std::vector<Merge>& merges) {
+TwinMergePlan twinPlanOf(const std::vector<Merge>& merges) {
     std::map<std::string, UuidRenames> byKind;
     for (const Merge& m : merges) byKind[m.kind][m.loser] = m.winner;
     return TwinMergePlan(std::vector<std::pair<std::string, UuidRenames>>(byKind.begin(), byKind.end()));
 }
 
-std::string describe(const TwinMergePlan& plan) {
+std::string describeTwinPlan(const TwinMergePlan& plan) {
     std::string out = plan.toString();
     for (const std::string& kind : plan.kinds()) {
         for (const auto& [from, to] : plan.mergesOf(kind)) out += "\n  " + kind + ": " + from + " -> " + to;
@@ -157,7 +157,7 @@ TEST(TwinMergePlanTest, FoldsPairsOfRowsMadeOnTheTwoDevices) {
     for (const TwinCase& c : twinCases()) {
         const LibrarySnapshot view = c.view;
         const TwinMergePlan plan = planTwinMerge(view, {kSelf, kTwin}, kSelf, originsOf(view, c.creators));
-        EXPECT_EQ(plan, planOf(c.expected)) << c.name << "\n got " << describe(plan) << "\n want " << describe(planOf(c.expected));
+        EXPECT_EQ(plan, twinPlanOf(c.expected)) << c.name << "\n got " << describeTwinPlan(plan) << "\n want " << describeTwinPlan(twinPlanOf(c.expected));
     }
 }
 
@@ -175,7 +175,7 @@ TEST(TwinMergePlanTest, WithoutAnotherDeviceThePlanIsTheEmptyOne) {
 }
 
 TEST(TwinMergePlanTest, TheSummaryCountsEachKind) {
-    const TwinMergePlan plan = planOf({{"song", "s2", "s1"},
+    const TwinMergePlan plan = twinPlanOf({{"song", "s2", "s1"},
                                        {"score", "v2", "v1"},
                                        {"score", "v4", "v3"},
                                        {"tag", "t2", "t1"},
@@ -196,18 +196,18 @@ TEST(TwinMergePlanTest, PlansBuiltInAnotherOrderAreEqualAndHashAlike) {
     EXPECT_NE(a, TwinMergePlan({{"tag", UuidRenames{{"t2", "t1"}, {"t4", "t1"}}}, {"song", UuidRenames{{"s2", "s1"}}}}));
 }
 
-Hlc at(std::int64_t millis, const char* node) { return Hlc(millis, 0, node); }
+Hlc twinAt(std::int64_t millis, const char* node) { return Hlc(millis, 0, node); }
 
 TEST(TwinMergePlanTest, TheOriginIsTheNodeOfTheOldestStampARowHolds) {
-    const ContentHead head("r1", "k", {}, at(5, "C"));
+    const ContentHead head("r1", "k", {}, twinAt(5, "C"));
     const SyncState state({
         {RowId("tag", "t1"), std::make_shared<const SyncRow>(std::vector<SyncRow::Field>{
-                                 {"name", Reg(JsonValue("x"), at(20, "A"))}, {"colorIndex", Reg(JsonValue(1), at(10, "B"))}})},
+                                 {"name", Reg(JsonValue("x"), twinAt(20, "A"))}, {"colorIndex", Reg(JsonValue(1), twinAt(10, "B"))}})},
         {RowId("score", "v1"), std::make_shared<const SyncRow>(
-                                   std::vector<SyncRow::Field>{{"song", Reg(JsonValue("s"), at(9, "A"))}}, std::vector{head})},
+                                   std::vector<SyncRow::Field>{{"song", Reg(JsonValue("s"), twinAt(9, "A"))}}, std::vector{head})},
         {RowId("tag", "t2"), std::make_shared<const SyncRow>(
-                                 std::vector<SyncRow::Field>{{"deleted", Reg(JsonValue(false), at(1, "D"))},
-                                                             {"name", Reg(JsonValue("y"), at(2, "A"))}})},
+                                 std::vector<SyncRow::Field>{{"deleted", Reg(JsonValue(false), twinAt(1, "D"))},
+                                                             {"name", Reg(JsonValue("y"), twinAt(2, "A"))}})},
         {RowId("tag", "none"), SyncRow::empty()},
     });
     const RowOrigins origins = rowOrigins(state);

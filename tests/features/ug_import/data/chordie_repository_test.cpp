@@ -14,7 +14,7 @@ namespace {
 using test::FakeHttpServer;
 using test::FakeReply;
 
-FakeReply page(const std::string& name, int status = 200) {
+FakeReply chordiePage(const std::string& name, int status = 200) {
     FakeReply reply;
     reply.status = status;
     reply.body = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/chordie" / name).value_or("");
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ChordieRepositoryTest, SearchSendsTheTrimmedQueryAndTheOffsetOfThePage) {
-    server.script("/result.php", {page("search_river.html")});
+    server.script("/result.php", {chordiePage("search_river.html")});
     const auto first = wait(repository.search("  shady river & co ", 1, std::nullopt));
     ASSERT_FALSE(first.failed());
     EXPECT_EQ(first.result().size(), 3u);
@@ -52,7 +52,7 @@ TEST_F(ChordieRepositoryTest, SearchSendsTheTrimmedQueryAndTheOffsetOfThePage) {
 }
 
 TEST_F(ChordieRepositoryTest, FetchReadsTheCanonicalPageThroughTheEndpoint) {
-    server.script("/source-songs/1001/", {page("song_shady_river.html")});
+    server.script("/source-songs/1001/", {chordiePage("song_shady_river.html")});
     const auto task = wait(repository.fetchSong("look: http://chordie.com/source-songs/1001?ref=feed"));
     ASSERT_FALSE(task.failed());
     const UGTabContent& song = task.result();
@@ -76,11 +76,11 @@ TEST_F(ChordieRepositoryTest, FailuresSayWhatKindTheyAre) {
     struct Case { const char* path; FakeReply reply; UgImportFailure failure; std::optional<int> status; };
     const Case cases[] = {
         // The removed-song notice behind an error status names the status.
-        {"/source-songs/1002/", page("song_removed.html", 451), UgImportFailure::songRemoved, 451},
+        {"/source-songs/1002/", chordiePage("song_removed.html", 451), UgImportFailure::songRemoved, 451},
         // Behind 200, the page without sheet says the same without one.
-        {"/source-songs/1003/", page("song_removed.html"), UgImportFailure::songRemoved, std::nullopt},
-        {"/source-songs/1004/", page("search_empty.html", 404), UgImportFailure::structureChanged, 404},
-        {"/source-songs/1005/", page("search_empty.html", 503), UgImportFailure::siteUnavailable, 503},
+        {"/source-songs/1003/", chordiePage("song_removed.html"), UgImportFailure::songRemoved, std::nullopt},
+        {"/source-songs/1004/", chordiePage("search_empty.html", 404), UgImportFailure::structureChanged, 404},
+        {"/source-songs/1005/", chordiePage("search_empty.html", 503), UgImportFailure::siteUnavailable, 503},
     };
     for (const auto& c : cases) {
         server.script(c.path, {c.reply});

@@ -17,7 +17,7 @@ namespace {
 using test::FakeHttpServer;
 using test::FakeReply;
 
-FakeReply page(const std::string& name) {
+FakeReply classicCountryPage(const std::string& name) {
     FakeReply reply;
     reply.body = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/classic_country" / name).value_or("");
     reply.contentType = "text/html; charset=utf-8";
@@ -82,7 +82,7 @@ TEST_F(ClassicCountryRepositoryTest, AnEmptyIndexFindsNothing) {
 }
 
 TEST_F(ClassicCountryRepositoryTest, FetchReadsTheCanonicalPageAndItsComposer) {
-    server.script("/red_river_valley_lyrics_chords.html", {page("red_river_valley_lyrics_chords.html")});
+    server.script("/red_river_valley_lyrics_chords.html", {classicCountryPage("red_river_valley_lyrics_chords.html")});
     ClassicCountryRepository repository(makeStore(""), std::make_shared<SoupHttpClient>(), endpoints());
     const auto task =
         wait(repository.fetchSong("http://classic-country-song-lyrics.com/red_river_valley_lyrics_chords.html#x"));

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using test::FakeHttpServer;
 using test::FakeReply;
 
-FakeReply html(std::string body, std::string contentType = "text/html", int status = 200) {
+FakeReply sitePageHtml(std::string body, std::string contentType = "text/html", int status = 200) {
     FakeReply reply;
     reply.status = status;
     reply.body = std::move(body);
@@ -54,7 +54,7 @@ TEST_F(FetchSitePageTest, AsksForHtmlAndReadsTheBodyInItsDeclaredCharset) {
          "<meta charset=\"windows-1252\"><p>café €</p>"},
     };
     for (const auto& c : cases) {
-        server.script(c.path, {html(c.body, c.type)});
+        server.script(c.path, {sitePageHtml(c.body, c.type)});
         const auto task = fetch(c.path);
         ASSERT_FALSE(task.failed()) << c.path;
         EXPECT_EQ(task.result(), c.text) << c.path;
@@ -70,7 +70,7 @@ TEST_F(FetchSitePageTest, StatusesFailByTheirKindAfterTellingOnError) {
                           {503, "siteUnavailable:503"}, {500, "siteUnavailable:500"}};
     for (const auto& c : cases) {
         const std::string path = "/status" + std::to_string(c.status);
-        server.script(path, {html("<p>errore</p>", "text/html", c.status)});
+        server.script(path, {sitePageHtml("<p>errore</p>", "text/html", c.status)});
         std::vector<std::pair<int, std::string>> told;
         const auto task = fetch(path, {.onError = [&](int status, const std::string& body) { told.emplace_back(status, body); }});
         const auto e = failureOf(task);
@@ -82,7 +82,7 @@ TEST_F(FetchSitePageTest, StatusesFailByTheirKindAfterTellingOnError) {
 }
 
 TEST_F(FetchSitePageTest, WhatOnErrorThrowsFailsTheFetchInstead) {
-    server.script("/removed", {html("rimosso", "text/html", 451)});
+    server.script("/removed", {sitePageHtml("rimosso", "text/html", 451)});
     const auto task = fetch("/removed", {.onError = [](int, const std::string&) {
                                              throw UgImportException(UgImportFailure::songRemoved);
                                          }});
@@ -105,7 +105,7 @@ TEST_F(FetchSitePageTest, TransportFailures) {
     EXPECT_EQ(late.code(), "siteUnavailable");
     EXPECT_EQ(late.detail(), std::optional<std::string>("la pagina del brano non è arrivata"));
 
-    server.script("/huge", {html(std::string(5000, 'x'))});
+    server.script("/huge", {sitePageHtml(std::string(5000, 'x'))});
     EXPECT_EQ(failureOf(fetch("/huge", {.maxBodyBytes = 1000})).failure(), UgImportFailure::siteUnavailable);
 }
 

@@ -29,7 +29,7 @@ public:
     void cancel() override {}
 };
 
-std::string page(json data) { return json{{"store", {{"page", {{"data", std::move(data)}}}}}}.dump(); }
+std::string ugStorePage(json data) { return json{{"store", {{"page", {{"data", std::move(data)}}}}}}.dump(); }
 
 json hit(int id, const char* song) {
     return {{"id", id}, {"type", "Chords"}, {"song_name", song}, {"artist_name", "Queen"}, {"tab_url", "u"}};
@@ -56,10 +56,10 @@ constexpr const char* kSearch =
 
 TEST(WebViewUGRepositoryTest, ABandNameGivesTheBandsPage) {
     auto loader = std::make_shared<ScriptedLoader>();
-    loader->pages[kSearch] = page({{"results", {hit(1, "Title hit")}},
+    loader->pages[kSearch] = ugStorePage({{"results", {hit(1, "Title hit")}},
                                    {"filters", {{"bands", {{{"name", "queen"}, {"url", "/artist/queen_1"}}}}}}});
     loader->pages["https://www.ultimate-guitar.com/artist/queen_1?filter=chords"] =
-        page({{"top_tabs", {hit(5, "Bohemian Rhapsody")}}, {"other_tabs", {hit(5, "dup"), hit(6, "Innuendo")}}});
+        ugStorePage({{"top_tabs", {hit(5, "Bohemian Rhapsody")}}, {"other_tabs", {hit(5, "dup"), hit(6, "Innuendo")}}});
     WebViewUGRepository repository(loader);
     const auto results = valueOf(repository.search("Queen", 1, std::string("Chords")));
     ASSERT_EQ(results.size(), 2u);
@@ -69,7 +69,7 @@ TEST(WebViewUGRepositoryTest, ABandNameGivesTheBandsPage) {
 
 TEST(WebViewUGRepositoryTest, AFailingArtistPageFallsBackToTheTitleSearch) {
     auto loader = std::make_shared<ScriptedLoader>();
-    loader->pages[kSearch] = page({{"results", {hit(1, "Title hit")}},
+    loader->pages[kSearch] = ugStorePage({{"results", {hit(1, "Title hit")}},
                                    {"filters", {{"bands", {{{"name", "Queen"}, {"url", "/artist/gone"}}}}}}});
     WebViewUGRepository repository(loader);
     const auto results = valueOf(repository.search("Queen", 1, std::string("Chords")));
@@ -81,7 +81,7 @@ TEST(WebViewUGRepositoryTest, AFailingArtistPageFallsBackToTheTitleSearch) {
 TEST(WebViewUGRepositoryTest, SongPagesAreFetchedFromTheTabsHost) {
     auto loader = std::make_shared<ScriptedLoader>();
     loader->pages["https://tabs.ultimate-guitar.com/tab/queen/x-1"] =
-        page({{"tab", {{"type", "Chords"}, {"song_name", "X"}}}, {"tab_view", {{"wiki_tab", {{"content", "[ch]G[/ch]"}}}}}});
+        ugStorePage({{"tab", {{"type", "Chords"}, {"song_name", "X"}}}, {"tab_view", {{"wiki_tab", {{"content", "[ch]G[/ch]"}}}}}});
     loader->pages["https://tabs.ultimate-guitar.com/tab/queen/empty"] = "  ";
     WebViewUGRepository repository(loader);
     const auto song = valueOf(repository.fetchTab("https://www.ultimate-guitar.com/tab/queen/x-1"));

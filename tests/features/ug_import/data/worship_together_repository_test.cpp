@@ -14,7 +14,7 @@ namespace {
 using test::FakeHttpServer;
 using test::FakeReply;
 
-FakeReply page(const std::string& name) {
+FakeReply worshipPage(const std::string& name) {
     FakeReply reply;
     reply.body = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/worship_together" / name).value_or("");
     reply.contentType = "text/html; charset=utf-8";
@@ -132,7 +132,7 @@ TEST_F(WorshipTogetherRepositoryTest, SearchReadsTheSearchPageThroughTheReader) 
 }
 
 TEST_F(WorshipTogetherRepositoryTest, FetchReadsTheSongPageWithKeyAndTempo) {
-    server.script("/songs/River-Song/", {page("song_river_song.html")});
+    server.script("/songs/River-Song/", {worshipPage("song_river_song.html")});
     const auto task = wait(repository.fetchSong("look: https://worshiptogether.com/songs/River-Song?ref=1"));
     ASSERT_FALSE(task.failed());
     const UGTabContent& song = task.result();
@@ -160,12 +160,12 @@ TEST_F(WorshipTogetherRepositoryTest, BadLinksAndBadPagesFail) {
     }
     EXPECT_TRUE(server.requests().empty());
 
-    server.script("/songs/empty/", {page("song_empty.html")});
+    server.script("/songs/empty/", {worshipPage("song_empty.html")});
     const auto empty = wait(repository.fetchSong("https://www.worshiptogether.com/songs/empty/"));
     ASSERT_TRUE(empty.failed());
     EXPECT_THROW(empty.result(), SitePageFormatError);
 
-    FakeReply gone = page("song_empty.html");
+    FakeReply gone = worshipPage("song_empty.html");
     gone.status = 404;
     server.script("/songs/gone/", {gone});
     const auto missing = wait(repository.fetchSong("https://www.worshiptogether.com/songs/gone/"));

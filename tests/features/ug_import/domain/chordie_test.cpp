@@ -10,7 +10,7 @@
 namespace bramet {
 namespace {
 
-std::string page(const std::string& name) {
+std::string chordiePage(const std::string& name) {
     const auto bytes = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/chordie" / name);
     EXPECT_TRUE(bytes) << name;
     return bytes.value_or("");
@@ -56,7 +56,7 @@ TEST(ChordieLink, FindsTheCanonicalLinkOfTheFirstSongLink) {
 }
 
 TEST(ChordieParser, SearchPageGivesOneHitPerSongLinkWithTitleAndArtist) {
-    const auto results = ChordieParser::parseSearchResults(page("search_river.html"));
+    const auto results = ChordieParser::parseSearchResults(chordiePage("search_river.html"));
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].title, "Shady River");  // no-break space and line feed cleaned
     EXPECT_EQ(results[0].artistName, "The Porch Pickers");
@@ -70,11 +70,11 @@ TEST(ChordieParser, SearchPageGivesOneHitPerSongLinkWithTitleAndArtist) {
     // forum link are skipped.
     EXPECT_EQ(results[2].title, "Taken Down River");
     EXPECT_NE(results[0].id, results[1].id);
-    EXPECT_EQ(results[0].id, ChordieParser::parseSearchResults(page("search_river.html"))[0].id);
+    EXPECT_EQ(results[0].id, ChordieParser::parseSearchResults(chordiePage("search_river.html"))[0].id);
 }
 
 TEST(ChordieParser, ASearchPageWithOnlyTheCountIsEmptyAndOneWithNeitherHasChanged) {
-    EXPECT_TRUE(ChordieParser::parseSearchResults(page("search_empty.html")).empty());
+    EXPECT_TRUE(ChordieParser::parseSearchResults(chordiePage("search_empty.html")).empty());
     try {
         ChordieParser::parseSearchResults("<html><body><p>Maintenance</p></body></html>");
         ADD_FAILURE() << "no failure";
@@ -85,7 +85,7 @@ TEST(ChordieParser, ASearchPageWithOnlyTheCountIsEmptyAndOneWithNeitherHasChange
 }
 
 TEST(ChordieParser, SheetLinesBecomeChordProWithInlineChordsCommentsAndTabSections) {
-    const ChordieSong song = ChordieParser::parse(page("song_shady_river.html"));
+    const ChordieSong song = ChordieParser::parse(chordiePage("song_shady_river.html"));
     EXPECT_EQ(song.title, "Shady River");
     EXPECT_EQ(song.artist, "The Porch Pickers");
     EXPECT_TRUE(song.hasChords);
@@ -137,7 +137,7 @@ TEST(ChordieParser, ChordSpansAndLines) {
 }
 
 TEST(ChordieParser, TitleAndArtistFallBackToTheTitleElement) {
-    const ChordieSong song = ChordieParser::parse(page("song_title_fallback.html"));
+    const ChordieSong song = ChordieParser::parse(chordiePage("song_title_fallback.html"));
     EXPECT_EQ(song.title, "Morning Light");
     EXPECT_EQ(song.artist, "Sam Singer");
     EXPECT_EQ(song.content, "Morning [Am7]light");
@@ -157,7 +157,7 @@ TEST(ChordieParser, TitleAndArtistFallBackToTheTitleElement) {
 
 TEST(ChordieParser, PagesWithoutASongFailByKind) {
     std::string detail;
-    EXPECT_EQ(failureOf(page("song_removed.html"), &detail), UgImportFailure::songRemoved);
+    EXPECT_EQ(failureOf(chordiePage("song_removed.html"), &detail), UgImportFailure::songRemoved);
     EXPECT_EQ(detail, "Chordie: brano tolto per copyright");
     EXPECT_EQ(failureOf("<html><body><p>Welcome</p></body></html>", &detail), UgImportFailure::structureChanged);
     EXPECT_EQ(detail, "Chordie: nessun section.song-sheet nella pagina del brano");

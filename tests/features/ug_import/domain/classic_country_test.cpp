@@ -12,7 +12,7 @@
 namespace bramet {
 namespace {
 
-std::string page(const std::string& name) {
+std::string classicCountryPage(const std::string& name) {
     const auto bytes = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/classic_country" / name);
     EXPECT_TRUE(bytes) << name;
     return bytes.value_or("");
@@ -195,7 +195,7 @@ TEST(ClassicCountryLink, FindsSongPagesOnly) {
 }
 
 TEST(ClassicCountryParser, ASongInAPreBlockWithCredits) {
-    const ClassicCountrySong song = ClassicCountryParser::parse(page("red_river_valley_lyrics_chords.html"));
+    const ClassicCountrySong song = ClassicCountryParser::parse(classicCountryPage("red_river_valley_lyrics_chords.html"));
     EXPECT_EQ(song.title, "Red River Valley");
     EXPECT_EQ(song.artist, "Prairie Trio");
     EXPECT_TRUE(song.hasChords);
@@ -206,11 +206,11 @@ TEST(ClassicCountryParser, ASongInAPreBlockWithCredits) {
         << song.content;
     EXPECT_EQ(song.content.find("Recorded"), std::string::npos);
     EXPECT_FALSE(song.content.ends_with("\n"));
-    EXPECT_TRUE(ClassicCountryParser::isSongPage(page("red_river_valley_lyrics_chords.html")));
+    EXPECT_TRUE(ClassicCountryParser::isSongPage(classicCountryPage("red_river_valley_lyrics_chords.html")));
 }
 
 TEST(ClassicCountryParser, ASongUnderTheLargeTitleBeatsAPreWithoutChords) {
-    const ClassicCountrySong song = ClassicCountryParser::parse(page("wildwood_flower_lyrics_chords.html"));
+    const ClassicCountrySong song = ClassicCountryParser::parse(classicCountryPage("wildwood_flower_lyrics_chords.html"));
     EXPECT_EQ(song.title, "Wildwood Flower");
     EXPECT_EQ(song.artist, "Mountain Sisters");
     EXPECT_EQ(song.content, "{composer: Clara Vine}\n\n[C]I will twine with my [G]mingles\n[G]and waving black [C]hair")

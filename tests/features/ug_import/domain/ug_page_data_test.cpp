@@ -11,14 +11,14 @@ namespace {
 
 using nlohmann::json;
 
-std::string page(json data) { return json{{"store", {{"page", {{"data", std::move(data)}}}}}}.dump(); }
+std::string ugStorePage(json data) { return json{{"store", {{"page", {{"data", std::move(data)}}}}}}.dump(); }
 
-json hit(int id, const char* type, const char* song = "Song") {
+json pageHit(int id, const char* type, const char* song = "Song") {
     return {{"id", id}, {"type", type}, {"song_name", song}, {"artist_name", "Band"}, {"tab_url", "u" + std::to_string(id)}};
 }
 
 TEST(UgPageData, SearchResultsKeepTheFourTypesAndReadEveryField) {
-    json full = hit(7, "Chords", "Yellow");
+    json full = pageHit(7, "Chords", "Yellow");
     full["version"] = 2;
     full["version_description"] = "easy";
     full["recording"] = {{"is_acoustic", 1}};
@@ -26,7 +26,7 @@ TEST(UgPageData, SearchResultsKeepTheFourTypesAndReadEveryField) {
     full["votes"] = 120;
     json bare = {{"typeLabel", "Ukulele Chords"}};
     const auto results = UgPageData::parseSearchResults(
-        page({{"results", {full, hit(8, "Pro"), hit(9, "Official"), hit(10, "Bass Tabs"), bare, "text", 3}}}));
+        ugStorePage({{"results", {full, pageHit(8, "Pro"), pageHit(9, "Official"), pageHit(10, "Bass Tabs"), bare, "text", 3}}}));
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].id, 7);
     EXPECT_EQ(results[0].title, "Yellow");
@@ -42,17 +42,17 @@ TEST(UgPageData, SearchResultsKeepTheFourTypesAndReadEveryField) {
     EXPECT_EQ(results[2].artistName, "Sconosciuto");
     EXPECT_EQ(results[2].id, 0);
     EXPECT_EQ(results[2].tabUrl, "");
-    EXPECT_TRUE(UgPageData::parseSearchResults(page({{"results", "none"}})).empty());
+    EXPECT_TRUE(UgPageData::parseSearchResults(ugStorePage({{"results", "none"}})).empty());
 }
 
 TEST(UgPageData, UnreadablePagesAreFormatErrors) {
     struct Case { const char* name; std::string text; const char* message; };
-    json textId = hit(1, "Chords");
+    json textId = pageHit(1, "Chords");
     textId["id"] = "1";
     const Case cases[] = {
         {"notJson", "{\"store\": ", "Errore nel parsing dei risultati: "},
         {"rootList", "[1,2]", "Errore nel parsing dei risultati: Il JSON radice non è un Map"},
-        {"idAsText", page({{"results", {textId}}}), "Errore nel parsing dei risultati: "},
+        {"idAsText", ugStorePage({{"results", {textId}}}), "Errore nel parsing dei risultati: "},
     };
     for (const auto& c : cases) {
         try {
@@ -65,15 +65,15 @@ TEST(UgPageData, UnreadablePagesAreFormatErrors) {
 }
 
 TEST(UgPageData, ArtistPageListsTopLatestAndOtherFirstOfEachId) {
-    const auto results = UgPageData::parseArtistResults(page({
-        {"top_tabs", {hit(1, "Chords", "A"), hit(2, "Tabs", "B")}},
-        {"latest_tabs", {hit(2, "Tabs", "B again"), hit(3, "Chords", "C")}},
-        {"other_tabs", {hit(1, "Chords", "A again"), {{"type", "Chords"}}, {{"type", "Chords"}}}},
+    const auto results = UgPageData::parseArtistResults(ugStorePage({
+        {"top_tabs", {pageHit(1, "Chords", "A"), pageHit(2, "Tabs", "B")}},
+        {"latest_tabs", {pageHit(2, "Tabs", "B again"), pageHit(3, "Chords", "C")}},
+        {"other_tabs", {pageHit(1, "Chords", "A again"), {{"type", "Chords"}}, {{"type", "Chords"}}}},
     }));
     std::vector<std::string> titles;
     for (const auto& r : results) titles.push_back(r.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"A", "B", "C", "Sconosciuto"}));
-    EXPECT_TRUE(UgPageData::parseArtistResults(page("nothing")).empty());
+    EXPECT_TRUE(UgPageData::parseArtistResults(ugStorePage("nothing")).empty());
 }
 
 TEST(UgPageData, AddressesOfSearchArtistAndSongPages) {
@@ -82,7 +82,7 @@ TEST(UgPageData, AddressesOfSearchArtistAndSongPages) {
     EXPECT_EQ(UgPageData::searchUrl("Café", 2, std::string("Tab")),
               "https://www.ultimate-guitar.com/search.php?page=2&search_type=title&value=Caf%C3%A9&type=200");
 
-    const std::string search = page({{"filters", {{"bands", {{{"name", "Other"}, {"url", "/artist/other"}},
+    const std::string search = ugStorePage({{"filters", {{"bands", {{{"name", "Other"}, {"url", "/artist/other"}},
                                                              {{"name", " Guns N' Roses "}, {"url", "/artist/gnr"}}}}}}});
     EXPECT_EQ(UgPageData::artistUrl(search, "guns n' roses", 1, std::nullopt),
               "https://www.ultimate-guitar.com/artist/gnr");
@@ -109,7 +109,7 @@ json songPage(const char* type, const char* content) {
 }
 
 TEST(UgPageData, SongPageGivesTheMarkupAndItsDetails) {
-    const auto song = UgPageData::parseTabContent(page(songPage("Chords", "[ch]B[/ch]\nLook")), "https://t/x");
+    const auto song = UgPageData::parseTabContent(ugStorePage(songPage("Chords", "[ch]B[/ch]\nLook")), "https://t/x");
     EXPECT_EQ(song.content, "[ch]B[/ch]\nLook");
     EXPECT_EQ(song.songName, "Yellow");
     EXPECT_EQ(song.artistName, "Coldplay");
@@ -125,7 +125,7 @@ TEST(UgPageData, ProAndBlankSongPagesFail) {
     EXPECT_THROW(
         {
             try {
-                UgPageData::parseTabContent(page(songPage("Pro", "x")), "u");
+                UgPageData::parseTabContent(ugStorePage(songPage("Pro", "x")), "u");
             } catch (const UnsupportedTabTypeException& e) {
                 EXPECT_EQ(e.tabType(), "Pro");
                 throw;
@@ -133,7 +133,7 @@ TEST(UgPageData, ProAndBlankSongPagesFail) {
         },
         UnsupportedTabTypeException);
     try {
-        UgPageData::parseTabContent(page(songPage("Chords", "  \n ")), "u");
+        UgPageData::parseTabContent(ugStorePage(songPage("Chords", "  \n ")), "u");
         ADD_FAILURE();
     } catch (const SitePageFormatError& e) {
         EXPECT_STREQ(e.what(),
@@ -146,8 +146,8 @@ TEST(UgPageData, PlaylistEntriesInEitherShapeReadTheSame) {
     const json entry = {{"song_name", "Yellow"}, {"artist_name", "Coldplay"}, {"type", "Chords"},
                         {"tab_url", "https://tabs.ultimate-guitar.com/tab/1"}, {"tab_access_type", "public"}, {"id", 1}};
     const auto nested = UgPageData::parseSharedPlaylist(
-        page({{"songbook", {{"name", " Sunday "}}}, {"songbookTabs", {{{"tab", entry}}, "skip"}}}));
-    const auto flat = UgPageData::parseSharedPlaylist(page({{"songbook", {{"name", "Sunday"}, {"tabs", {entry}}}}}));
+        ugStorePage({{"songbook", {{"name", " Sunday "}}}, {"songbookTabs", {{{"tab", entry}}, "skip"}}}));
+    const auto flat = UgPageData::parseSharedPlaylist(ugStorePage({{"songbook", {{"name", "Sunday"}, {"tabs", {entry}}}}}));
     EXPECT_EQ(nested, flat);
     EXPECT_EQ(flat.name, "Sunday");
     ASSERT_EQ(flat.entries.size(), 1u);
@@ -155,12 +155,12 @@ TEST(UgPageData, PlaylistEntriesInEitherShapeReadTheSame) {
     EXPECT_EQ(flat.entries[0].tabUrl, "https://tabs.ultimate-guitar.com/tab/1");
 
     try {
-        UgPageData::parseSharedPlaylist(page({{"tabs", json::array()}}));
+        UgPageData::parseSharedPlaylist(ugStorePage({{"tabs", json::array()}}));
         ADD_FAILURE();
     } catch (const SitePageFormatError& e) {
         EXPECT_STREQ(e.what(), "Nessuna playlist nella pagina");
     }
-    EXPECT_THROW(UgPageData::parseSharedPlaylist(page({{"songbook", {{"name", 5}}}})), SitePageFormatError);
+    EXPECT_THROW(UgPageData::parseSharedPlaylist(ugStorePage({{"songbook", {{"name", 5}}}})), SitePageFormatError);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace bramet {
 namespace {
 
-UGTabContent page(std::string content, std::optional<std::string> key = std::nullopt, bool chordPro = false) {
+UGTabContent sharedTabPage(std::string content, std::optional<std::string> key = std::nullopt, bool chordPro = false) {
     UGTabContent c;
     c.content = std::move(content);
     c.tonalityName = std::move(key);
@@ -20,14 +20,14 @@ UGTabContent page(std::string content, std::optional<std::string> key = std::nul
 }
 
 TEST(UgTabConversion, KeyFromTheConvertedChordsWinsOverThePageKey) {
-    EXPECT_EQ(UgTabConversion::of(page("[ch]Em[/ch]\nla [ch]C[/ch] la [ch]G[/ch] [ch]D[/ch] [ch]Em[/ch]", "F")).musicalKey,
+    EXPECT_EQ(UgTabConversion::of(sharedTabPage("[ch]Em[/ch]\nla [ch]C[/ch] la [ch]G[/ch] [ch]D[/ch] [ch]Em[/ch]", "F")).musicalKey,
               "Em");
-    EXPECT_EQ(UgTabConversion::of(page("just words", "F")).musicalKey, "F");
-    EXPECT_EQ(UgTabConversion::of(page("just words")).musicalKey, std::nullopt);
+    EXPECT_EQ(UgTabConversion::of(sharedTabPage("just words", "F")).musicalKey, "F");
+    EXPECT_EQ(UgTabConversion::of(sharedTabPage("just words")).musicalKey, std::nullopt);
 }
 
 TEST(UgTabConversion, ChordProPageKeepsItsTextAndStatedKeyAndHasNoCapo) {
-    auto content = page("[Em]la [C]la [G]la [D]la", "A", true);
+    auto content = sharedTabPage("[Em]la [C]la [G]la [D]la", "A", true);
     content.capo = 3;
     const auto conversion = UgTabConversion::of(content);
     EXPECT_EQ(conversion.chordPro, "[Em]la [C]la [G]la [D]la");
@@ -36,7 +36,7 @@ TEST(UgTabConversion, ChordProPageKeepsItsTextAndStatedKeyAndHasNoCapo) {
 }
 
 TEST(UgTabConversion, MarkupIsConvertedWithThePageCapoAndAuthor) {
-    auto content = page("[ch]G[/ch]\nla");
+    auto content = sharedTabPage("[ch]G[/ch]\nla");
     content.capo = 2;
     content.username = "jo";
     const auto conversion = UgTabConversion::of(content);

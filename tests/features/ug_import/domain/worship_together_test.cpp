@@ -10,7 +10,7 @@
 namespace bramet {
 namespace {
 
-std::string page(const std::string& name) {
+std::string worshipPage(const std::string& name) {
     const auto bytes = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/worship_together" / name);
     EXPECT_TRUE(bytes) << name;
     return bytes.value_or("");
@@ -48,7 +48,7 @@ TEST(WorshipTogetherLink, ComesAfterUltimateGuitarAndBeforeAccordiESpartiti) {
 }
 
 TEST(WorshipTogetherParser, ChordLinesBecomeInlineChordsWithTheSongsDetails) {
-    const WorshipTogetherSong song = WorshipTogetherParser::parse(page("song_river_song.html"));
+    const WorshipTogetherSong song = WorshipTogetherParser::parse(worshipPage("song_river_song.html"));
     EXPECT_EQ(song.title, "River Song");
     EXPECT_EQ(song.artist, "Sam Lowell");
     EXPECT_EQ(song.key, std::optional<std::string>("G"));
@@ -84,7 +84,7 @@ TEST(WorshipTogetherParser, ChordLinesBecomeInlineChordsWithTheSongsDetails) {
 }
 
 TEST(WorshipTogetherParser, APageWithoutChordLinesGivesItsLyricsParagraphs) {
-    const WorshipTogetherSong song = WorshipTogetherParser::parse(page("song_lyrics_only.html"));
+    const WorshipTogetherSong song = WorshipTogetherParser::parse(worshipPage("song_lyrics_only.html"));
     EXPECT_EQ(song.content,
               "{c: Chorus}\n\nQuiet water\nleads me on\n\n{c: repeat twice}\n\nStill the water");
     // No headline and no leader: both from the page title, split at its last dash.
@@ -135,7 +135,7 @@ TEST(WorshipTogetherParser, SmallPagesShowEachRule) {
 }
 
 TEST(WorshipTogetherParser, APageWithNeitherChordsNorTextIsAFormatError) {
-    for (const std::string html : {page("song_empty.html"), std::string("<html><body><p>hello</p></body></html>"),
+    for (const std::string html : {worshipPage("song_empty.html"), std::string("<html><body><p>hello</p></body></html>"),
                                    std::string("\x01\xff garbage <<<")}) {
         try {
             WorshipTogetherParser::parse(html);

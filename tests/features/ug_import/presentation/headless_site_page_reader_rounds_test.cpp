@@ -63,15 +63,15 @@ private:
     int& _pollsSeen;  // outlives the page, which the reader frees when its read ends
 };
 
-struct Outcome {
+struct RoundsOutcome {
     std::optional<std::string> json;
     std::string error;
     std::optional<UgImportFailure> failure;
     std::optional<std::string> detail;
 };
 
-Outcome outcomeOf(const Task<std::string>& task) {
-    Outcome out;
+RoundsOutcome roundsOutcomeOf(const Task<std::string>& task) {
+    RoundsOutcome out;
     try {
         out.json = task.result();
     } catch (const UgImportException& e) {
@@ -126,7 +126,7 @@ TEST_F(SitePageReaderRoundsTest, ResultsOnTheFirstPollComeBackWithoutAWait) {
     pages[0]->results = "[]";
     timers->advance(400ms);
     ASSERT_TRUE(task.done());
-    EXPECT_EQ(outcomeOf(task).json, "[]");
+    EXPECT_EQ(roundsOutcomeOf(task).json, "[]");
 
     log.clear();
     firstResults = R"([{"url":"x"}])";
@@ -134,7 +134,7 @@ TEST_F(SitePageReaderRoundsTest, ResultsOnTheFirstPollComeBackWithoutAWait) {
     // The next page has its results at the first poll: no clock move at all.
     ASSERT_TRUE(ready.done());
     EXPECT_EQ(pollsOf[1], 1);
-    EXPECT_EQ(outcomeOf(ready).json, R"([{"url":"x"}])");
+    EXPECT_EQ(roundsOutcomeOf(ready).json, R"([{"url":"x"}])");
     EXPECT_EQ(log, kEnded);
 }
 
@@ -143,7 +143,7 @@ TEST_F(SitePageReaderRoundsTest, AddressesOutsideTheSiteMakeNoPage) {
                             "https://example.org/search-results/"}) {
         auto task = reader.read(url);
         ASSERT_TRUE(task.done()) << url;
-        EXPECT_EQ(outcomeOf(task).error, "URL non ammesso") << url;
+        EXPECT_EQ(roundsOutcomeOf(task).error, "URL non ammesso") << url;
     }
     EXPECT_TRUE(pages.empty());
 }
@@ -189,7 +189,7 @@ TEST_F(SitePageReaderRoundsTest, TheMainDocumentsFailuresByWhenTheyCount) {
             ++polls;
         }
         ASSERT_TRUE(task.done()) << c.name;
-        const Outcome outcome = outcomeOf(task);
+        const RoundsOutcome outcome = roundsOutcomeOf(task);
         EXPECT_EQ(polls, c.polls) << c.name;
         EXPECT_EQ(outcome.failure, c.failure) << c.name << " " << outcome.error;
         if (c.failure) {
@@ -203,7 +203,7 @@ TEST_F(SitePageReaderRoundsTest, AnEndedPageProcessEndsTheReadAtOnce) {
     auto task = start();
     pages[0]->callbacks.onWebProcessTerminated();
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return task.done(); }, 5));
-    EXPECT_EQ(outcomeOf(task).failure, UgImportFailure::siteUnavailable);
+    EXPECT_EQ(roundsOutcomeOf(task).failure, UgImportFailure::siteUnavailable);
     EXPECT_EQ(log, kEnded);
 }
 
@@ -215,11 +215,11 @@ TEST_F(SitePageReaderRoundsTest, ANewerReadCancelsTheOlderAndEachPageEndsOnce) {
     // notices without a poll's wait.
     EXPECT_EQ(log, kEnded);
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return older.done(); }, 5));
-    EXPECT_EQ(outcomeOf(older).error, "Cancelled");
+    EXPECT_EQ(roundsOutcomeOf(older).error, "Cancelled");
     pages[1]->results = "[]";
     timers->advance(400ms);
     ASSERT_TRUE(newer.done());
-    EXPECT_EQ(outcomeOf(newer).json, "[]");
+    EXPECT_EQ(roundsOutcomeOf(newer).json, "[]");
     const std::vector<std::string> both{"clear cookies", "clear storage", "dispose",
                                        "clear cookies", "clear storage", "dispose"};
     EXPECT_EQ(log, both);
@@ -227,7 +227,7 @@ TEST_F(SitePageReaderRoundsTest, ANewerReadCancelsTheOlderAndEachPageEndsOnce) {
     auto cancelled = start();
     reader.cancel();
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return cancelled.done(); }, 5));
-    EXPECT_EQ(outcomeOf(cancelled).error, "Cancelled");
+    EXPECT_EQ(roundsOutcomeOf(cancelled).error, "Cancelled");
     EXPECT_EQ(pages.size(), 3u);
 }
 
@@ -238,7 +238,7 @@ TEST_F(SitePageReaderRoundsTest, AFailedCleanUpIsToldAndTheReadsResultStands) {
     pages[0]->results = "[]";
     timers->advance(400ms);
     ASSERT_TRUE(task.done());
-    EXPECT_EQ(outcomeOf(task).json, "[]");
+    EXPECT_EQ(roundsOutcomeOf(task).json, "[]");
     // The storage is not tried after the cookies failed; the page goes all the same.
     EXPECT_EQ(log, (std::vector<std::string>{"clear cookies", "dispose"}));
     const auto lines = capture.linesTagged("SiteReader");

@@ -52,14 +52,14 @@ private:
     int& _disposed;
 };
 
-struct Outcome {
+struct ReaderOutcome {
     std::optional<std::string> json;
     std::string error;
     std::optional<UgImportFailure> failure;
 };
 
-Outcome outcomeOf(const Task<std::string>& task) {
-    Outcome out;
+ReaderOutcome readerOutcomeOf(const Task<std::string>& task) {
+    ReaderOutcome out;
     try {
         out.json = task.result();
     } catch (const UgImportException& e) {
@@ -88,10 +88,10 @@ protected:
     static std::string searchFor(const std::string& query, const std::string& extra = "") {
         return WorshipTogetherRepository::searchUrl(query, 1) + extra;
     }
-    Outcome read(const std::string& url) {
+    ReaderOutcome read(const std::string& url) {
         auto task = reader.read(url);
         EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return task.done(); }, 60));
-        return outcomeOf(task);
+        return readerOutcomeOf(task);
     }
 
     std::string text =
@@ -114,7 +114,7 @@ protected:
 };
 
 TEST_F(HeadlessSitePageReaderTest, HitsWrittenAfterLoadingAreReadAndNothingLeavesForOtherHosts) {
-    const Outcome river = read(searchFor("river"));
+    const ReaderOutcome river = read(searchFor("river"));
     ASSERT_TRUE(river.json) << river.error;
     const auto hits = nlohmann::json::parse(*river.json);
     ASSERT_EQ(hits.size(), 3u) << *river.json;  // the album link is no song
@@ -128,7 +128,7 @@ TEST_F(HeadlessSitePageReaderTest, HitsWrittenAfterLoadingAreReadAndNothingLeave
     EXPECT_TRUE(outsider.requests().empty()) << outsider.requests().front().path;
 
     // A count with no hits ends the polls with an empty list, not a time-out.
-    const Outcome none = read(searchFor("nulla"));
+    const ReaderOutcome none = read(searchFor("nulla"));
     EXPECT_EQ(none.json, "[]") << none.error;
     EXPECT_EQ(made, 2);
     EXPECT_EQ(disposed, 2);
@@ -140,22 +140,22 @@ TEST_F(HeadlessSitePageReaderTest, TwoReadsInARowAndNoCookieOrStorageCarriesOver
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return site.countFor("/search-results/") >= 1; }, 60));
     auto newer = reader.read(searchFor("river"));
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return older.done() && newer.done(); }, 60));
-    EXPECT_EQ(outcomeOf(older).error, "Cancelled");
-    ASSERT_TRUE(outcomeOf(newer).json) << outcomeOf(newer).error;
-    EXPECT_EQ(nlohmann::json::parse(*outcomeOf(newer).json).size(), 3u);
+    EXPECT_EQ(readerOutcomeOf(older).error, "Cancelled");
+    ASSERT_TRUE(readerOutcomeOf(newer).json) << readerOutcomeOf(newer).error;
+    EXPECT_EQ(nlohmann::json::parse(*readerOutcomeOf(newer).json).size(), 3u);
     EXPECT_EQ(made, 2);
     EXPECT_EQ(disposed, 2);
 
     // Both earlier pages wrote a cookie and local storage; a new read finds neither, twice.
     for (int visit = 0; visit < 2; ++visit) {
-        const Outcome seen = read(searchFor("visita"));
+        const ReaderOutcome seen = read(searchFor("visita"));
         ASSERT_TRUE(seen.json) << seen.error;
         EXPECT_EQ(nlohmann::json::parse(*seen.json)[0]["title"], "cookie=;storage=") << visit;
     }
 }
 
 TEST_F(HeadlessSitePageReaderTest, APageSentToAnotherHostIsStoppedThere) {
-    const Outcome moved = read(searchFor("altrove", "&to=" + WorshipTogetherRepository::encodeUriComponent(
+    const ReaderOutcome moved = read(searchFor("altrove", "&to=" + WorshipTogetherRepository::encodeUriComponent(
                                                                  outsider.baseUrl() + "/elsewhere")));
     EXPECT_EQ(site.countFor("/search-results/"), 1);
     EXPECT_FALSE(moved.json);

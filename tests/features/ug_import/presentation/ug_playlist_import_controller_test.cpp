@@ -36,7 +36,7 @@ UGTabContent pageOf(const std::string& song) {
 }
 
 template <typename T>
-Task<T> ready(T value) {
+Task<T> playlistReady(T value) {
     Completer<T> done;
     done.complete(std::move(value));
     return done.task();
@@ -88,7 +88,7 @@ public:
         UgPlaylistImportController::Deps d;
         d.fetchPlaylist = [this](std::string) -> Task<UGPlaylist> {
             if (playlistError) return failing<UGPlaylist>(playlistError);
-            return ready(playlist.value_or(UGPlaylist{}));
+            return playlistReady(playlist.value_or(UGPlaylist{}));
         };
         d.fetchTab = [this](std::string url) -> Task<UGTabContent> {
             fetched.push_back(url);
@@ -99,14 +99,14 @@ public:
                 return held.back().task();
             }
             const auto it = pages.find(song);
-            if (it == pages.end()) return ready(pageOf(song));
-            if (const auto* page = std::get_if<UGTabContent>(&it->second)) return ready(*page);
+            if (it == pages.end()) return playlistReady(pageOf(song));
+            if (const auto* page = std::get_if<UGTabContent>(&it->second)) return playlistReady(*page);
             if (const auto* error = std::get_if<std::exception_ptr>(&it->second)) {
                 auto failure = *error;
                 pages.erase(it);  // fails once: a resume gets the page
                 return failing<UGTabContent>(failure);
             }
-            return ready(UGTabContent{});
+            return playlistReady(UGTabContent{});
         };
         d.cancelLoad = [this] {
             ++cancels;
@@ -116,19 +116,19 @@ public:
         d.scoreBySourceUrl = [this](std::string url) {
             for (const auto* list : {&library, &saved}) {
                 for (const auto& score : *list) {
-                    if (score.sourceUrl() == url) return ready(std::optional<Score>(score));
+                    if (score.sourceUrl() == url) return playlistReady(std::optional<Score>(score));
                 }
             }
-            return ready(std::optional<Score>());
+            return playlistReady(std::optional<Score>());
         };
         d.findSameSong = [this](std::string title, std::string) {
             for (const auto& score : library) {
-                if (score.title() == text::trim(title)) return ready(std::optional<Score>(score));
+                if (score.title() == text::trim(title)) return playlistReady(std::optional<Score>(score));
             }
-            return ready(std::optional<Score>());
+            return playlistReady(std::optional<Score>());
         };
         d.appSettings = [] { return std::optional<AppSettings>(); };
-        d.convert = [](UGTabContent content) { return ready(UgTabConversion::of(content)); };
+        d.convert = [](UGTabContent content) { return playlistReady(UgTabConversion::of(content)); };
         d.saveScore = [this](Score score) {
             saved.push_back(std::move(score));
             return readyVoid();
@@ -137,10 +137,10 @@ public:
             settingsSaved.push_back(std::move(settings));
             return readyVoid();
         };
-        d.setlistNames = [this] { return ready(setlistNames); };
+        d.setlistNames = [this] { return playlistReady(setlistNames); };
         d.createSetlist = [this](std::string name) {
             created.push_back({name, {}});
-            return ready("setlist-" + std::to_string(created.size()));
+            return playlistReady("setlist-" + std::to_string(created.size()));
         };
         d.addToSetlist = [this](std::string setlist, std::vector<std::string> versions) -> Task<void> {
             appends.push_back(versions.size());

@@ -57,17 +57,17 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-const std::string kTabs = "https://tabs.ultimate-guitar.com/tab/";
+const std::string kRootTabs = "https://tabs.ultimate-guitar.com/tab/";
 const std::string kSiteLink = "https://www.ultimate-guitar.com/user/playlist/shared?h=";
 const std::string kAppLink = "https://www.ultimate-guitar.com/playlist/shared/";
 
 std::string pageData(json data) { return json{{"store", {{"page", {{"data", std::move(data)}}}}}}.dump(); }
 
 json playlistEntry(const std::string& song, const std::string& type, const std::string& path) {
-    return {{"song_name", song}, {"artist_name", "Coldplay"}, {"type", type}, {"tab_url", kTabs + path}};
+    return {{"song_name", song}, {"artist_name", "Coldplay"}, {"type", type}, {"tab_url", kRootTabs + path}};
 }
 
-std::string songPage(const std::string& song) {
+std::string playlistSongPage(const std::string& song) {
     return pageData({{"tab", {{"type", "Chords"}, {"song_name", song}, {"artist_name", "Coldplay"}}},
                      {"tab_view", {{"wiki_tab", {{"content", "[ch]G[/ch]\nLook at the stars\n"}}}}}});
 }
@@ -143,14 +143,14 @@ protected:
                {{"tab", playlistEntry("Trouble", "Tabs", "coldplay/trouble-tabs-104")}}}}});
         for (const char* path : {"coldplay/yellow-chords-101", "coldplay/fix-you-chords-102",
                                  "coldplay/trouble-tabs-104", "coldplay/rotta-chords-105"}) {
-            const std::string url = kTabs + path;
+            const std::string url = kRootTabs + path;
             std::string song = path;
             song = song.substr(song.find('/') + 1);
             song = song.substr(0, song.find('-'));
             song[0] = static_cast<char>(std::toupper(song[0]));
-            loader->pages[url] = songPage(song == "Fix" ? "Fix You" : song);
+            loader->pages[url] = playlistSongPage(song == "Fix" ? "Fix You" : song);
         }
-        loader->failures[kTabs + "coldplay/rotta-chords-105"] = 503;
+        loader->failures[kRootTabs + "coldplay/rotta-chords-105"] = 503;
 
         platform->readClipboard = [this]() -> Task<std::optional<std::string>> {
             Completer<std::optional<std::string>> done;
@@ -309,10 +309,10 @@ TEST_F(UgPlaylistImportRootTest, APastedPlaylistBecomesSongsAndASetlist) {
     EXPECT_EQ(find<Gtk::Button>("ug_playlist_select_all")->get_label(), "Select all");
     shoot("ready_en_light_narrow");
 
-    loader->hold.insert(kTabs + "coldplay/fix-you-chords-102");
+    loader->hold.insert(kRootTabs + "coldplay/fix-you-chords-102");
     click("ug_playlist_import");
     ASSERT_TRUE(waitFor([&] { return controller()->current().statusAt(0) == UgPlaylistItemStatus::imported; }));
-    EXPECT_EQ(loader->countFor(kTabs + "coldplay/fix-you-chords-102"), 0);  // waiting out the pause
+    EXPECT_EQ(loader->countFor(kRootTabs + "coldplay/fix-you-chords-102"), 0);  // waiting out the pause
     timers->advance(2s);
     ASSERT_TRUE(waitFor([&] { return loader->held.size() == 1; }));
     EXPECT_EQ(text("ug_playlist_list_label"), "1 of 2");
@@ -327,7 +327,7 @@ TEST_F(UgPlaylistImportRootTest, APastedPlaylistBecomesSongsAndASetlist) {
     click("ug_playlist_leave_keep");
     ASSERT_TRUE(waitFor([&] { return !has("ug_playlist_leave_sheet"); }));
     EXPECT_EQ(phase(), UgPlaylistImportPhase::running);
-    loader->release(kTabs + "coldplay/fix-you-chords-102");
+    loader->release(kRootTabs + "coldplay/fix-you-chords-102");
     ASSERT_TRUE(waitFor([&] { return phase() == UgPlaylistImportPhase::done; }));
     EXPECT_EQ(text("ug_playlist_list_label"), "2 songs imported");
     EXPECT_EQ(actionLabel("ug_playlist_open_setlist"), "Open the setlist");
@@ -387,7 +387,7 @@ TEST_F(UgPlaylistImportRootTest, AStoppingFailureWaitsForAResumeAndLeavingMidRun
 
     // Resumed with the site back, the third song is held; back and Stop leave.
     loader->failures.clear();
-    loader->hold.insert(kTabs + "coldplay/trouble-tabs-104");
+    loader->hold.insert(kRootTabs + "coldplay/trouble-tabs-104");
     click("ug_playlist_resume");
     ASSERT_TRUE(waitFor([&] { return loader->held.size() == 1; }, 500ms));
     router().back();
@@ -482,9 +482,9 @@ TEST_F(UgPlaylistImportRootTest, TheHintCardsPasteAndOpen) {
     shoot("card_full_it_light_narrow");
 
     // A song link wins over a playlist link and is fetched on this screen.
-    clipboard = kAppLink + "domenica " + kTabs + "coldplay/yellow-chords-101";
+    clipboard = kAppLink + "domenica " + kRootTabs + "coldplay/yellow-chords-101";
     click("ug_playlist_hint_paste");
-    ASSERT_TRUE(waitFor([&] { return loader->countFor(kTabs + "coldplay/yellow-chords-101") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return loader->countFor(kRootTabs + "coldplay/yellow-chords-101") == 1; }));
     EXPECT_NE(router().location(), "/web-import/playlist");
 }
 

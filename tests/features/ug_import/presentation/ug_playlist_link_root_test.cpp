@@ -36,7 +36,7 @@ json playlistSong(const std::string& song, const std::string& path) {
              {{"song_name", song}, {"artist_name", "Coldplay"}, {"type", "Chords"}, {"tab_url", kPlaylistTabs + path}}}};
 }
 
-std::string playlistSongPage(const std::string& song) {
+std::string linkPlaylistSongPage(const std::string& song) {
     return playlistPageData({{"tab", {{"type", "Chords"}, {"song_name", song}, {"artist_name", "Coldplay"}}},
                              {"tab_view", {{"wiki_tab", {{"content", "[ch]G[/ch]\nLook at the stars\n"}}}}}});
 }
@@ -51,8 +51,8 @@ protected:
              {"songbookTabs",
               {playlistSong("Yellow", "coldplay/yellow-chords-101"), playlistSong("Fix You", "coldplay/fix-you-chords-102")}}});
         for (const auto& link : {kPlaylistAppLink, kPlaylistSiteLink, kPlaylistPageLink}) pages->pages[link] = playlist;
-        pages->pages[kPlaylistTabs + "coldplay/yellow-chords-101"] = playlistSongPage("Yellow");
-        pages->pages[kPlaylistTabs + "coldplay/fix-you-chords-102"] = playlistSongPage("Fix You");
+        pages->pages[kPlaylistTabs + "coldplay/yellow-chords-101"] = linkPlaylistSongPage("Yellow");
+        pages->pages[kPlaylistTabs + "coldplay/fix-you-chords-102"] = linkPlaylistSongPage("Fix You");
         WebImportPressedRootTest::SetUp();
     }
     UgPlaylistImportController* controller() {

@@ -69,7 +69,7 @@ using test::FakeReply;
 
 const std::string kSongUrl = "https://www.accordiespartiti.it/accordi/italiani/lucio-mare/la-vita-nuova/";
 
-FakeReply page(const std::string& name, int status = 200) {
+FakeReply importPage(const std::string& name, int status = 200) {
     FakeReply reply;
     reply.status = status;
     reply.body = test::readFile(test::sourceDir() / "tests/fixtures/song_sites/accordi_e_spartiti" / name).value_or("");
@@ -78,12 +78,12 @@ FakeReply page(const std::string& name, int status = 200) {
 }
 
 template <typename T>
-void findAllNamed(Gtk::Widget& root, const std::string& name, std::vector<T*>& out) {
+void findAllImportNamed(Gtk::Widget& root, const std::string& name, std::vector<T*>& out) {
     if (root.get_name() == name) {
         if (auto* typed = dynamic_cast<T*>(&root)) out.push_back(typed);
     }
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
-        for (auto* child : container->get_children()) findAllNamed<T>(*child, name, out);
+        for (auto* child : container->get_children()) findAllImportNamed<T>(*child, name, out);
     }
 }
 
@@ -96,14 +96,14 @@ protected:
         site.route("/", [this](const test::RecordedRequest& request) {
             std::string asked = request.queryValue("s");
             std::transform(asked.begin(), asked.end(), asked.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (asked == "errore" && searchFails) return page("search_empty.html", 503);
+            if (asked == "errore" && searchFails) return importPage("search_empty.html", 503);
             if (asked == "lento") return FakeReply::never();
-            if (asked.find("vita") != std::string::npos || asked == "errore") return page("search_vita.html");
-            return page("search_empty.html");
+            if (asked.find("vita") != std::string::npos || asked == "errore") return importPage("search_vita.html");
+            return importPage("search_empty.html");
         });
-        site.script("/accordi/italiani/lucio-mare/la-vita-nuova/", {page("song_la_vita_nuova.html")});
-        site.script("/accordi/italiani/coro-alpino/solo-testo/", {page("song_solo_testo.html")});
-        site.script("/accordi/italiani/banda-del-porto/vita-di-paese/", {page("song_vita_di_paese.html")});
+        site.script("/accordi/italiani/lucio-mare/la-vita-nuova/", {importPage("song_la_vita_nuova.html")});
+        site.script("/accordi/italiani/coro-alpino/solo-testo/", {importPage("song_solo_testo.html")});
+        site.script("/accordi/italiani/banda-del-porto/vita-di-paese/", {importPage("song_vita_di_paese.html")});
         auto registry = makeRegistry();
 
         window = std::make_unique<Gtk::Window>();
@@ -195,7 +195,7 @@ protected:
     }
     std::vector<Gtk::ListBoxRow*> rows() {
         std::vector<Gtk::ListBoxRow*> out;
-        findAllNamed<Gtk::ListBoxRow>(root(), "ug_result_row", out);
+        findAllImportNamed<Gtk::ListBoxRow>(root(), "ug_result_row", out);
         return out;
     }
     void tapRow(std::size_t index) {
@@ -410,7 +410,7 @@ TEST_F(WebImportRootTest, TheEditorsNewVersionFromTheWebComesBackAsAVersion) {
 }
 
 TEST_F(WebImportRootTest, ARowThatFailsToOpenSaysSoOverTheListItKeeps) {
-    site.script("/accordi/italiani/banda-del-porto/vita-di-paese/", {page("song_no_text.html", 404)});
+    site.script("/accordi/italiani/banda-del-porto/vita-di-paese/", {importPage("song_no_text.html", 404)});
     openFromAddSongSheet();
     acceptNotice();
     type("vita");
@@ -484,7 +484,7 @@ protected:
 
     std::vector<Gtk::ListBoxRow*> versions() {
         std::vector<Gtk::ListBoxRow*> out;
-        findAllNamed<Gtk::ListBoxRow>(root(), "ug_variant_row", out);
+        findAllImportNamed<Gtk::ListBoxRow>(root(), "ug_variant_row", out);
         return out;
     }
     void searchFor(const std::string& query) {

@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 constexpr const char* kData = R"({"store":{"page":{"data":{}}}})";
 
 // A page whose scripts answer what the test says, round by round.
-class ScriptedPage final : public HiddenWebView, public HiddenWebViewController {
+class ScriptedUgPage final : public HiddenWebView, public HiddenWebViewController {
 public:
-    ScriptedPage(HiddenWebViewCallbacks callbacks, std::vector<std::string>& log)
+    ScriptedUgPage(HiddenWebViewCallbacks callbacks, std::vector<std::string>& log)
         : callbacks(std::move(callbacks)), _log(log) {}
 
     Task<void> run() override {
@@ -52,7 +52,7 @@ public:
 
     HiddenWebViewCallbacks callbacks;
     // What the page reports while a script runs.
-    std::function<void(ScriptedPage&)> duringEvaluate;
+    std::function<void(ScriptedUgPage&)> duringEvaluate;
     bool published = false;
     bool disposed = false;
     int evaluations = 0;
@@ -65,12 +65,12 @@ class WebViewUGServiceRoundsTest : public ::testing::Test {
 protected:
     std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();
     std::vector<std::string> log;
-    std::vector<ScriptedPage*> pages;  // a page is gone once its load has ended
+    std::vector<ScriptedUgPage*> pages;  // a page is gone once its load has ended
     WebViewUGService service{SongSiteEndpoints(std::map<std::string, std::string>{{"ultimate_guitar", "http://127.0.0.1:9"}}),
                              timers,
                              UgPageLoaderTiming{.pollInterval = 500ms, .rounds = 60, .probeTimeout = 3000ms},
                              [this](HiddenWebViewSettings, HiddenWebViewRequest, HiddenWebViewCallbacks callbacks) {
-                                 auto page = std::make_unique<ScriptedPage>(std::move(callbacks), log);
+                                 auto page = std::make_unique<ScriptedUgPage>(std::move(callbacks), log);
                                  pages.push_back(page.get());
                                  return page;
                              }};
@@ -93,7 +93,7 @@ protected:
 
 };
 
-const std::vector<std::string> kEnded{"clear cookies", "clear storage", "clear cache", "dispose"};
+const std::vector<std::string> kServiceEnded{"clear cookies", "clear storage", "clear cache", "dispose"};
 
 TEST_F(WebViewUGServiceRoundsTest, DataPublishedLaterComesBackAndThePageIsCleared) {
     auto task = start();
@@ -105,7 +105,7 @@ TEST_F(WebViewUGServiceRoundsTest, DataPublishedLaterComesBackAndThePageIsCleare
     timers->advance(500ms);
     ASSERT_TRUE(task.done());
     EXPECT_EQ(task.result(), kData);
-    EXPECT_EQ(log, kEnded);
+    EXPECT_EQ(log, kServiceEnded);
 }
 
 TEST_F(WebViewUGServiceRoundsTest, AMissingPageGetsTenMoreRoundsThenFails) {
@@ -122,7 +122,7 @@ TEST_F(WebViewUGServiceRoundsTest, AMissingPageGetsTenMoreRoundsThenFails) {
         EXPECT_EQ(e.failure(), UgImportFailure::structureChanged);
         EXPECT_EQ(e.detail(), "la pagina principale ha risposto 404");
     }
-    EXPECT_EQ(log, kEnded);
+    EXPECT_EQ(log, kServiceEnded);
 }
 
 // An error page may carry data too: its status, told while the page is
@@ -130,7 +130,7 @@ TEST_F(WebViewUGServiceRoundsTest, AMissingPageGetsTenMoreRoundsThenFails) {
 TEST_F(WebViewUGServiceRoundsTest, AnErrorStatusToldWhileTheDataIsReadFailsTheLoad) {
     auto task = start();
     pages[0]->published = true;
-    pages[0]->duringEvaluate = [](ScriptedPage& page) { page.callbacks.onMainFrameHttpError(503); };
+    pages[0]->duringEvaluate = [](ScriptedUgPage& page) { page.callbacks.onMainFrameHttpError(503); };
     timers->advance(500ms);
     ASSERT_TRUE(task.done());
     try {
@@ -140,7 +140,7 @@ TEST_F(WebViewUGServiceRoundsTest, AnErrorStatusToldWhileTheDataIsReadFailsTheLo
         EXPECT_EQ(e.failure(), UgImportFailure::siteUnavailable);
         EXPECT_EQ(e.detail(), "la pagina principale ha risposto 503");
     }
-    EXPECT_EQ(log, kEnded);
+    EXPECT_EQ(log, kServiceEnded);
 }
 
 TEST_F(WebViewUGServiceRoundsTest, AnEndedWebProcessFailsAtTheNextRound) {
@@ -159,17 +159,17 @@ TEST_F(WebViewUGServiceRoundsTest, AnEndedWebProcessFailsAtTheNextRound) {
 TEST_F(WebViewUGServiceRoundsTest, CancelAndANewerLoadEndTheOlderWithinOneRound) {
     auto cancelled = start();
     service.cancel();
-    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return log == kEnded; }, 5));
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return log == kServiceEnded; }, 5));
     timers->advance(500ms);
     ASSERT_TRUE(cancelled.done());
     EXPECT_EQ(errorOf(cancelled), "Cancelled");
-    EXPECT_EQ(log, kEnded) << "the cancelled load leaves its page to the cancel";
+    EXPECT_EQ(log, kServiceEnded) << "the cancelled load leaves its page to the cancel";
 
     log.clear();
     auto older = start("/tab/a/older-2");
     auto newer = start("/tab/a/newer-3");
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_EQ(log, kEnded) << "the newer load ends the older page before it makes its own";
+    EXPECT_EQ(log, kServiceEnded) << "the newer load ends the older page before it makes its own";
     pages[2]->published = true;
     timers->advance(500ms);
     ASSERT_TRUE(older.done() && newer.done());

@@ -34,10 +34,10 @@ public:
     void TearDown() override { home.reset(); }
     std::unique_ptr<test::TempDir> home;
 };
-[[maybe_unused]] ::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new PageHome);
+[[maybe_unused]] ::testing::Environment* const kServiceHome = ::testing::AddGlobalTestEnvironment(new PageHome);
 
 constexpr const char* kSong = "https://tabs.ultimate-guitar.com/tab/band/song-1";
-constexpr const char* kData = R"({"store":{"page":{"data":{"tab":{"type":"Chords"}}}}})";
+constexpr const char* kServiceData = R"({"store":{"page":{"data":{"tab":{"type":"Chords"}}}}})";
 
 test::FakeReply html(std::string body, int status = 200) {
     test::FakeReply reply;
@@ -48,22 +48,22 @@ test::FakeReply html(std::string body, int status = 200) {
 }
 
 std::string storePage(const std::string& extra = "") {
-    nlohmann::json attribute = kData;
+    nlohmann::json attribute = kServiceData;
     std::string escaped;
-    for (char c : std::string(kData)) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
+    for (char c : std::string(kServiceData)) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
     return "<html><head><title>Song Chords by Band</title></head><body><div class=\"js-store\" data-content=\"" +
            escaped + "\"></div>" + extra + "</body></html>";
 }
 
-struct Outcome {
+struct ServiceOutcome {
     std::optional<std::string> data;
     std::string error;
     std::optional<UgImportFailure> failure;
     std::optional<std::string> detail;
 };
 
-Outcome outcomeOf(const Task<std::string>& task) {
-    Outcome out;
+ServiceOutcome serviceOutcomeOf(const Task<std::string>& task) {
+    ServiceOutcome out;
     if (!task.failed()) {
         out.data = task.result();
         return out;
@@ -86,10 +86,10 @@ protected:
         if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     }
 
-    Outcome load(const std::string& url) {
+    ServiceOutcome load(const std::string& url) {
         auto task = service.loadAndExtract(url);
         EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return task.done(); }, 60));
-        return outcomeOf(task);
+        return serviceOutcomeOf(task);
     }
 
     test::FakeHttpServer site;
@@ -107,7 +107,7 @@ TEST_F(WebViewUGServiceTest, PublishedDataComesBackAndForeignResourcesNeverLeave
                               "/tracker.js'></script>"));
     });
     const auto result = load(kSong);
-    EXPECT_EQ(result.data, kData) << result.error;
+    EXPECT_EQ(result.data, kServiceData) << result.error;
     ASSERT_GE(site.countFor("/tab/band/song-1"), 1);
     const auto& request = site.requests().front();
     EXPECT_EQ(request.header("DNT"), "1");
@@ -146,14 +146,14 @@ TEST_F(WebViewUGServiceTest, ABotCheckPageIsRecognisedEarlyByItsTitle) {
 TEST_F(WebViewUGServiceTest, AMissingPageThatPublishesLaterStillSucceeds) {
     site.route("/tab/band/song-1", [](const test::RecordedRequest&) {
         std::string escaped;
-        for (char c : std::string(kData)) escaped += c == '\'' ? std::string("\\'") : std::string(1, c);
+        for (char c : std::string(kServiceData)) escaped += c == '\'' ? std::string("\\'") : std::string(1, c);
         return html("<html><head><title>Song Chords by Band</title></head><body><div class='js-store'></div><script>"
                     "setTimeout(function(){document.querySelector('.js-store').setAttribute('data-content','" +
                         escaped + "');}, 60);</script></body></html>",
                     404);
     });
     const auto result = load(kSong);
-    EXPECT_EQ(result.data, kData) << result.error;
+    EXPECT_EQ(result.data, kServiceData) << result.error;
 }
 
 TEST_F(WebViewUGServiceTest, APageThatOnlyFetchesGivesTheCapturedAnswer) {
@@ -184,14 +184,14 @@ TEST_F(WebViewUGServiceTest, CancelAndANewerLoadEndTheOlderLoad) {
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return site.countFor("/tab/band/silent") >= 1; }));
     service.cancel();
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return silent.done(); }, 5));
-    EXPECT_EQ(outcomeOf(silent).error, "Cancelled");
+    EXPECT_EQ(serviceOutcomeOf(silent).error, "Cancelled");
 
     auto older = service.loadAndExtract("https://tabs.ultimate-guitar.com/tab/band/silent");
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return site.countFor("/tab/band/silent") >= 2; }));
     auto newer = service.loadAndExtract(kSong);
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return older.done() && newer.done(); }, 60));
-    EXPECT_EQ(outcomeOf(older).error, "Cancelled");
-    EXPECT_EQ(outcomeOf(newer).data, kData) << outcomeOf(newer).error;
+    EXPECT_EQ(serviceOutcomeOf(older).error, "Cancelled");
+    EXPECT_EQ(serviceOutcomeOf(newer).data, kServiceData) << serviceOutcomeOf(newer).error;
 }
 
 }  // namespace

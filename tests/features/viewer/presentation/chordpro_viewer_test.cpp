@@ -37,7 +37,7 @@ namespace bramet::test {
 namespace {
 
 // A song in G whose chorus moves to A without saying so.
-const char* kSong = R"({title: Rise Up}
+const char* kViewerSong = R"({title: Rise Up}
 {c: Verse}
 [G]Morning comes, the [C]river [D]wide
 [G]Carry me down to the [C]other [D]side
@@ -139,7 +139,7 @@ TEST(ChordProViewerTest, ProposalAnsweredAndUndoneFromTheSnackBar) {
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     Route route;
     ScoreSettings degrees{.chordNotation = ChordNotation::nashville};
-    route.store(kSong, degrees);
+    route.store(kViewerSong, degrees);
     auto* viewer = route.open(900, 800);
     ASSERT_NE(viewer, nullptr);
     const auto& list = viewer->sheet().canvas().displayList();
@@ -177,7 +177,7 @@ TEST(ChordProViewerTest, ProposalAnsweredAndUndoneFromTheSnackBar) {
         text = std::get<TextContent>(s.value()->content()).rawChordPro;
     });
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return text.has_value(); }));
-    EXPECT_EQ(*text, kSong);
+    EXPECT_EQ(*text, kViewerSong);
     route.close();
 }
 
@@ -199,7 +199,7 @@ TEST(ChordProViewerTest, FitSongShowsWholeAtTwoWindowSizes) {
     Route route;
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.name);
-        route.store(kSong, ScoreSettings{.fontSize = 28.0, .fitToScreen = true});
+        route.store(kViewerSong, ScoreSettings{.fontSize = 28.0, .fitToScreen = true});
         auto* viewer = route.open(shot.width, shot.height, shot.mode, shot.palette, shot.locale);
         ASSERT_NE(viewer, nullptr);
         // The screen builds a new viewer when its room changes: look up the one on screen each time.
@@ -235,7 +235,7 @@ TEST(ChordProViewerTest, AFitIsMadeForTheRoomTheBarsLeave) {
     ChordProViewer::resetTooLongHintForTest();
     FitResultCache::shared().clear();
     Route route;
-    route.store(kSong, ScoreSettings{.fontSize = 48.0, .fitToScreen = true});
+    route.store(kViewerSong, ScoreSettings{.fontSize = 48.0, .fitToScreen = true});
     ASSERT_NE(route.open(360, 640), nullptr);
     auto& settings = route.scope->get(viewerSettingsProvider);
     // The screen builds a new sheet when the room changes: the one on screen is looked up each time.
@@ -302,7 +302,7 @@ TEST(ChordProViewerTest, TheCoverSearchAndItsFailureAreShownAndAnnounced) {
     Route route;
     auto service = std::make_shared<HeldCoverService>();
     route.covers = service;
-    route.store(kSong, ScoreSettings{});
+    route.store(kViewerSong, ScoreSettings{});
     route.scope->get(coverArtAutoFetchRequestProvider).request("v1");
     auto* viewer = route.open(900, 800, AppThemeMode::dark);
     ASSERT_NE(viewer, nullptr);
@@ -357,7 +357,7 @@ TEST(ChordProViewerTest, AMutedPaneWaitsToFitUntilItIsShownAgain) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
     Route route;
-    route.store(kSong, ScoreSettings{.fontSize = 48.0, .fitToScreen = true});
+    route.store(kViewerSong, ScoreSettings{.fontSize = 48.0, .fitToScreen = true});
     auto* viewer = route.open(1280, 720);
     ASSERT_NE(viewer, nullptr);
     auto& settings = route.scope->get(viewerSettingsProvider);

@@ -29,7 +29,7 @@ FretboardDiagram box(ChordVoicing v, int capo = 0, int rows = 4) {
     return d;
 }
 
-void writePng(const std::vector<Primitive>& items, const std::string& name, double w, double h) {
+void writeDiagramPng(const std::vector<Primitive>& items, const std::string& name, double w, double h) {
     const char* bin = std::getenv("BRAMET_BINARY_DIR");
     auto dir = std::filesystem::path(bin ? bin : ".") / "screenshots" / "viewer";
     std::filesystem::create_directories(dir);
@@ -67,7 +67,7 @@ TEST(FretboardPainterTest, HeadAndFretLabels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto items = paintFretboard(c.diagram);
-        writePng(items, c.name, 120, 130);
+        writeDiagramPng(items, c.name, 120, 130);
         bool nut = false;
         for (const auto& r : primsOf<RectPrim>(items)) nut = nut || (r.fill == kNut);
         EXPECT_EQ(nut, c.nut);
@@ -100,7 +100,7 @@ TEST(PianoPainterTest, BassMarks) {
     d.blackMark = Ink{ColorRole::primaryContainer};
     d.bassMark = Ink{ColorRole::tertiary};
     auto items = paintPiano(d);
-    writePng(items, "piano_black_bass", 14 * 12 + 4, 52);
+    writeDiagramPng(items, "piano_black_bass", 14 * 12 + 4, 52);
     auto circles = primsOf<CirclePrim>(items);
     ASSERT_EQ(circles.size(), 5u);  // C, E, G, and two for the F♯ bass
     EXPECT_EQ(circles[3].fill, d.blackMark);
@@ -121,7 +121,7 @@ TEST(BassPainterTest, FirstFretLabelAndOpenRings) {
     d.root = Ink{ColorRole::tertiary};
     d.rootText = Ink{ColorRole::surface};
     auto items = paintBass(d);
-    writePng(items, "bass_from_3", 90, 120);
+    writeDiagramPng(items, "bass_from_3", 90, 120);
     EXPECT_EQ(textsOf(items).front(), "3");
     for (const auto& r : primsOf<RectPrim>(items)) EXPECT_NE(r.fill, kNut);
     auto rings = primsOf<CirclePrim>(items);

@@ -15,7 +15,7 @@ Score songOf(const std::string& text, std::optional<std::string> key = std::null
                   .createdAt = t, .updatedAt = t});
 }
 
-const char* kSong = R"({title: Rise}
+const char* kCompositionSong = R"({title: Rise}
 {c: Verse}
 [G]One [C]two [D]three [G]four
 [Em]One [C]two [D]three [G]four
@@ -52,7 +52,7 @@ TEST(SheetCompositionTest, TranspositionAndCapoInEffect) {
         SCOPED_TRACE(c.name);
         ViewerSettings s;
         s = s.copyWith({.transposeOffset = c.transpose, .instrumentMode = c.instrument, .capo = c.capo});
-        auto sheet = composeSheet(songOf(kSong, "G"), s, {.itemTransposition = c.itemTranspose, .itemCapo = c.itemCapo});
+        auto sheet = composeSheet(songOf(kCompositionSong, "G"), s, {.itemTransposition = c.itemTranspose, .itemCapo = c.itemCapo});
         EXPECT_EQ(sheet.effectiveTransposition, c.effective);
         EXPECT_EQ(sheet.capoInEffect, c.capoInEffect);
         EXPECT_EQ(sheet.shapeTransposition, c.shape);
@@ -85,7 +85,7 @@ TEST(SheetCompositionTest, KeyBadgeAndDegreeLabel) {
         SCOPED_TRACE(c.name);
         ViewerSettings s;
         s = s.copyWith({.transposeOffset = c.transpose, .showMetadata = c.showMetadata, .degrees = c.degrees});
-        auto sheet = composeSheet(songOf(kSong, c.key), s, {});
+        auto sheet = composeSheet(songOf(kCompositionSong, c.key), s, {});
         EXPECT_EQ(keyBadgeText(sheet), c.badge);
     }
 }

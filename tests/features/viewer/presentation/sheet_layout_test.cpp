@@ -10,7 +10,7 @@
 namespace bramet::test {
 namespace {
 
-const char* kSong = R"({title: Test}
+const char* kLayoutSong = R"({title: Test}
 {c: Verse 1}
 [G]Once upon a [C]time
 There [D]was a [G]song
@@ -33,7 +33,7 @@ G|--0--2--|
 struct SheetLayoutTest : ::testing::Test {
     FakeLineContext f;
     ViewerSettings settings;
-    std::vector<VisibleScoreLine> lines = VisibleScoreLines::of(ChordProParser::parse(kSong), false);
+    std::vector<VisibleScoreLine> lines = VisibleScoreLines::of(ChordProParser::parse(kLayoutSong), false);
 
     DisplayList lay(int columns, double width) {
         return layoutSheet(SheetLayoutInput{&lines, &settings, columns, 24}, width, f.ctx);

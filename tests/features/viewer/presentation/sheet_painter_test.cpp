@@ -48,7 +48,7 @@ unsigned rgbOf(const Rgba& c) {
     return (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
 }
 
-const char* kSong = R"({c: Verse 1}
+const char* kPainterSong = R"({c: Verse 1}
 [G]Once upon a [Cmaj7]time be[D]fore
 [*|] [G] [C] [*|] [Am] [D] [*|]
 {soc}
@@ -82,7 +82,7 @@ TEST_P(SheetPainterTest, PaintsTheSheetToAPng) {
     scope.ink = c.ink;
     LineContext ctx{measurer, names, scope};
     ViewerSettings settings;
-    auto lines = VisibleScoreLines::of(ChordProParser::parse(kSong), false);
+    auto lines = VisibleScoreLines::of(ChordProParser::parse(kPainterSong), false);
     auto list = layoutSheet(SheetLayoutInput{&lines, &settings, c.columns, 24}, c.width, ctx);
     int w = static_cast<int>(c.width) + 32;
     int h = static_cast<int>(list.height()) + 32;
@@ -114,7 +114,7 @@ TEST(SheetPainterClipTest, DrawsNothingOutsideTheClip) {
     SheetScope scope;
     LineContext ctx{measurer, names, scope};
     ViewerSettings settings;
-    auto lines = VisibleScoreLines::of(ChordProParser::parse(kSong), false);
+    auto lines = VisibleScoreLines::of(ChordProParser::parse(kPainterSong), false);
     auto list = layoutSheet(SheetLayoutInput{&lines, &settings, 1, 24}, 400, ctx);
     auto palette = SheetPalette::light();
     Surface s(400, static_cast<int>(list.height()), palette[ColorRole::surface]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+#include <nlohmann/json.hpp>
 
 namespace bramet::test {
 namespace {

@@ -8,7 +8,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kChannel = "bramet/secure_storage";
+constexpr const char* kSecureStorageChannel = "bramet/secure_storage";
 
 // The failure names the keyring's trouble, never the token.
 std::runtime_error keyringFailure(const engine::MethodResponse& response) {
@@ -23,7 +23,7 @@ SecureRefreshTokenStore::SecureRefreshTokenStore(std::shared_ptr<PlatformChannel
 
 Task<std::optional<std::string>> SecureRefreshTokenStore::read() {
     Completer<std::optional<std::string>> done;
-    _channels->invoke(kChannel, {"read", {{"key", _key}, {"keyringOnly", true}}},
+    _channels->invoke(kSecureStorageChannel, {"read", {{"key", _key}, {"keyringOnly", true}}},
                       [done](engine::MethodResponse response) mutable {
                           if (!response.isSuccess()) return done.fail(std::make_exception_ptr(keyringFailure(response)));
                           if (response.value.is_string()) return done.complete(response.value.get<std::string>());
@@ -34,7 +34,7 @@ Task<std::optional<std::string>> SecureRefreshTokenStore::read() {
 
 Task<void> SecureRefreshTokenStore::write(std::string token) {
     Completer<void> done;
-    _channels->invoke(kChannel, {"write", {{"key", _key}, {"value", std::move(token)}, {"keyringOnly", true}}},
+    _channels->invoke(kSecureStorageChannel, {"write", {{"key", _key}, {"value", std::move(token)}, {"keyringOnly", true}}},
                       [done](engine::MethodResponse response) mutable {
                           if (!response.isSuccess()) return done.fail(std::make_exception_ptr(keyringFailure(response)));
                           done.complete();
@@ -44,7 +44,7 @@ Task<void> SecureRefreshTokenStore::write(std::string token) {
 
 Task<void> SecureRefreshTokenStore::remove() {
     Completer<void> done;
-    _channels->invoke(kChannel, {"delete", {{"key", _key}, {"keyringOnly", true}}},
+    _channels->invoke(kSecureStorageChannel, {"delete", {{"key", _key}, {"keyringOnly", true}}},
                       [done](engine::MethodResponse response) mutable {
                           if (!response.isSuccess()) return done.fail(std::make_exception_ptr(keyringFailure(response)));
                           done.complete();

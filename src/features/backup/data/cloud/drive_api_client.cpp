@@ -37,7 +37,7 @@ CloudBackupError badResponse(const std::string& what) {
                             std::string("drive:badResponse"));
 }
 
-Json parseObject(const std::string& body) {
+Json parseDriveObject(const std::string& body) {
     Json json = Json::parse(body, nullptr, false);
     if (json.is_discarded() || !json.is_object()) throw badResponse("not a JSON object");
     return json;
@@ -272,7 +272,7 @@ Task<DriveFile> resumableUpload(std::shared_ptr<const Context> context, std::str
         response = co_await again;
     }
     if (!isSuccess(response.status)) throw errorFor(response.status, response.body);
-    co_return fileFromJson(parseObject(response.body));
+    co_return fileFromJson(parseDriveObject(response.body));
 }
 
 bool newerFirst(const DriveFile& a, const DriveFile& b) { return a.modifiedTime.instant() > b.modifiedTime.instant(); }
@@ -357,7 +357,7 @@ Task<DriveFile> DriveApiClient::createFolder() const {
     };
     auto sending = send(context, std::move(build));
     HttpResponse response = co_await sending;
-    co_return fileFromJson(parseObject(response.body));
+    co_return fileFromJson(parseDriveObject(response.body));
 }
 
 Task<DriveFile> DriveApiClient::upload(std::string path, std::string folderId, std::string name,
@@ -447,7 +447,7 @@ Task<std::optional<CloudQuota>> DriveApiClient::quota() const {
     };
     auto sending = send(context, std::move(build));
     HttpResponse response = co_await sending;
-    Json json = parseObject(response.body);
+    Json json = parseDriveObject(response.body);
     if (!json.contains("storageQuota") || !json["storageQuota"].is_object()) co_return std::nullopt;
     const Json& storage = json["storageQuota"];
     auto usage = storage.contains("usage") ? parseInteger(scalarText(storage["usage"])) : std::nullopt;
@@ -464,7 +464,7 @@ Task<std::optional<CloudAccount>> DriveApiClient::accountInfo() const {
     };
     auto sending = send(context, std::move(build));
     HttpResponse response = co_await sending;
-    Json json = parseObject(response.body);
+    Json json = parseDriveObject(response.body);
     if (!json.contains("user") || !json["user"].is_object()) co_return std::nullopt;
     const Json& user = json["user"];
     auto text = [&](const char* key) -> std::optional<std::string> {
@@ -495,7 +495,7 @@ Task<void> DriveApiClient::checkAppDataAccess() const {
 }
 
 DriveListingPage driveListingPageFromJson(const std::string& body) {
-    Json page = parseObject(body);
+    Json page = parseDriveObject(body);
     DriveListingPage result;
     if (page.contains("files") && page["files"].is_array()) {
         result.files.reserve(page["files"].size());

@@ -13,7 +13,7 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "PublicLibraryCopy";
+constexpr LogTag kPublicLibraryCopyServiceTag = "PublicLibraryCopy";
 constexpr auto kCoolDown = std::chrono::minutes(60);
 constexpr auto kEvery = std::chrono::hours(24 * 7);
 
@@ -70,7 +70,7 @@ Task<PublicCopyOutcome> PublicLibraryCopyService::run(std::shared_ptr<State> sta
         try {
             state->parts.removeFile(*archive);
         } catch (const std::exception& error) {
-            AppLogger::warning(std::string("Could not delete the weekly archive: ") + error.what(), kTag);
+            AppLogger::warning(std::string("Could not delete the weekly archive: ") + error.what(), kPublicLibraryCopyServiceTag);
         }
     }
     co_return outcome;
@@ -141,7 +141,7 @@ Task<PublicCopyOutcome> PublicLibraryCopyService::copy(std::shared_ptr<State> st
         const auto failure = std::current_exception();
         state->lastFailureAt = parts.clock();
         const std::string code = failureCode(failure);
-        AppLogger::warning("public_library_copy_failed code=" + code, kTag);
+        AppLogger::warning("public_library_copy_failed code=" + code, kPublicLibraryCopyServiceTag);
         if (parts.reportFailure) {
             try {
                 parts.reportFailure("PublicLibraryCopy.run", code, "PublicLibraryCopyService.runIfDue");
@@ -159,7 +159,7 @@ Task<int> PublicLibraryCopyService::prune(std::shared_ptr<State> state, std::str
         auto listing = state->parts.storage->list();
         entries = co_await listing;
     } catch (const CloudBackupError& error) {
-        AppLogger::warning("Could not list for pruning: " + error.message(), kTag);
+        AppLogger::warning("Could not list for pruning: " + error.message(), kPublicLibraryCopyServiceTag);
         co_return 0;
     }
     std::vector<CloudBackupEntry> mine;
@@ -176,7 +176,7 @@ Task<int> PublicLibraryCopyService::prune(std::shared_ptr<State> state, std::str
             co_await removing;
             ++deleted;
         } catch (const CloudBackupError& error) {
-            AppLogger::warning("Could not prune " + mine[i].name + ": " + error.message(), kTag);
+            AppLogger::warning("Could not prune " + mine[i].name + ": " + error.message(), kPublicLibraryCopyServiceTag);
         }
     }
     co_return deleted;

@@ -34,7 +34,7 @@ std::vector<MediaLinkEntry> linkEntries(const std::vector<ScoreMediaLink>& links
 }
 
 template <typename E>
-std::optional<std::string> nameOf(const std::optional<E>& value) {
+std::optional<std::string> manifestNameOf(const std::optional<E>& value) {
     if (!value) return std::nullopt;
     return std::string(enumName(*value));
 }
@@ -136,8 +136,8 @@ SetlistItemEntry LibraryManifestJson::itemToEntry(const SetlistItem& i, const st
     e.fontSize = i.fontSize;
     e.showChords = i.showChords;
     e.showChordDiagrams = i.showChordDiagrams;
-    e.preferredAccidentals = nameOf(i.preferredAccidentals);
-    e.instrumentMode = nameOf(i.instrumentMode);
+    e.preferredAccidentals = manifestNameOf(i.preferredAccidentals);
+    e.instrumentMode = manifestNameOf(i.instrumentMode);
     e.fitToScreen = i.fitToScreen;
     return e;
 }
@@ -150,13 +150,13 @@ ScoreSettingsEntry LibraryManifestJson::settingsToEntry(const ScoreSettings& s) 
     e.fontSize = s.fontSize;
     e.transposeOffset = s.transposeOffset;
     e.showChords = s.showChords;
-    e.preferredAccidentals = nameOf(s.preferredAccidentals);
+    e.preferredAccidentals = manifestNameOf(s.preferredAccidentals);
     if (s.chordNotation) {
         if (*s.chordNotation == ChordNotation::nashville) e.chordNotation = "nashville";
         else if (*s.chordNotation == ChordNotation::roman) e.chordNotation = "roman";
         else e.chordNotation = "letters";
     }
-    e.instrumentMode = nameOf(s.instrumentMode);
+    e.instrumentMode = manifestNameOf(s.instrumentMode);
     e.capo = s.capo;
     e.autoscrollSpeed = s.autoscrollSpeed;
     e.bpm = s.bpm;

@@ -13,7 +13,7 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "LocalDataResetService";
+constexpr LogTag kLocalDataResetServiceTag = "LocalDataResetService";
 
 void emptyLibrary(DatabaseSession& s, bool keepPlayHistory, const DateTime& now) {
     for (const char* table : {"setlist_items", "setlist_tag_links", "setlist_tags", "setlists", "song_tags",
@@ -48,7 +48,7 @@ void LocalDataResetService::reset(bool keepPlayHistory) {
         try {
             run();
         } catch (const std::exception& e) {
-            AppLogger::error(std::string("Factory reset step failed: ") + what, e, kTag);
+            AppLogger::error(std::string("Factory reset step failed: ") + what, e, kLocalDataResetServiceTag);
             errors.push_back(std::current_exception());
         }
     };

@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr LogTag kTag = "BackupService";
+constexpr LogTag kRestoreFilesTag = "BackupService";
 
 void removeQuietly(const fs::path& path) {
     std::error_code ec;
     fs::remove(path, ec);
-    if (ec) AppLogger::warning("could not remove " + path.string() + ": " + ec.message(), kTag);
+    if (ec) AppLogger::warning("could not remove " + path.string() + ": " + ec.message(), kRestoreFilesTag);
 }
 
 void removeUnnamed(const std::vector<std::string>& paths, const std::set<std::string>& named) {
@@ -146,7 +146,7 @@ void RestoreFiles::settleAfterCommit(AppDatabase& database) {
         }
     } catch (const std::exception& e) {
         // The restore has committed: a file left behind is only disk space.
-        AppLogger::error("Cleanup after restore failed", e, kTag);
+        AppLogger::error("Cleanup after restore failed", e, kRestoreFilesTag);
     }
     closeJournal();
     removeQuietly(_appData / kJournalName);
@@ -189,7 +189,7 @@ void RestoreFiles::settleLeftoverJournal(const fs::path& appDataFolder, Database
         }
         removeUnnamed(own, pathsNamedByRows(session));
     } catch (const std::exception& e) {
-        AppLogger::error("Settling an interrupted restore failed", e, kTag);
+        AppLogger::error("Settling an interrupted restore failed", e, kRestoreFilesTag);
     }
     removeQuietly(journal);
 }

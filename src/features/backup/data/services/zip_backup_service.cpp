@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr LogTag kTag = "BackupService";
+constexpr LogTag kZipBackupServiceTag = "BackupService";
 
 nlohmann::json parseObject(const std::string& bytes, std::string_view what) {
     auto json = nlohmann::json::parse(bytes);
@@ -142,7 +142,7 @@ BackupSummaryData ZipBackupService::getZipContentSummary(const fs::path& path) {
         }
         return summary;
     } catch (const std::exception& e) {
-        AppLogger::error("Failed to get zip summary for " + path.string(), e, kTag);
+        AppLogger::error("Failed to get zip summary for " + path.string(), e, kZipBackupServiceTag);
         return {};
     }
 }

@@ -49,7 +49,7 @@ struct SongPlan {
 };
 
 // The extension of an archive file name, with its dot; empty without one.
-std::string extensionOf(const std::string& name) {
+std::string restoredExtensionOf(const std::string& name) {
     auto dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
@@ -502,17 +502,17 @@ private:
                 // entry no version needs is never inflated.
                 auto target = _versionMap.find(key);
                 if (_kept.contains(key) || target == _versionMap.end() || !pdfVersions.contains(key)) continue;
-                if (auto path = extract(i, "pdfs", target->second, extensionOf(*rest))) _pdfPaths[key] = *path;
+                if (auto path = extract(i, "pdfs", target->second, restoredExtensionOf(*rest))) _pdfPaths[key] = *path;
             } else if (auto rest = take("covers/")) {
                 auto key = stemOf(*rest);
                 if (_kept.contains(key) || !written.contains(key)) continue;
-                if (auto path = extract(i, "cover_art", key, extensionOf(*rest))) _coverPaths[key] = *path;
+                if (auto path = extract(i, "cover_art", key, restoredExtensionOf(*rest))) _coverPaths[key] = *path;
             } else if (auto rest = take("audio/")) {
                 auto key = stemOf(*rest);
                 auto underscore = key.rfind('_');
                 auto version = underscore == std::string::npos ? key : key.substr(0, underscore);
                 if (_kept.contains(version) || !written.contains(version)) continue;
-                if (auto path = extract(i, "audio", key, extensionOf(*rest))) _audioPaths[key] = *path;
+                if (auto path = extract(i, "audio", key, restoredExtensionOf(*rest))) _audioPaths[key] = *path;
             }
         }
     }
@@ -528,7 +528,7 @@ private:
             if (target == _coverTargets.end()) continue;
             auto setlist = SqliteSetlistRepository::readSetlist(_s, target->second);
             if (!setlist) continue;
-            auto path = extract(i, "covers", "setlist_" + target->second, extensionOf(rest));
+            auto path = extract(i, "covers", "setlist_" + target->second, restoredExtensionOf(rest));
             if (!path) continue;
             if (setlist->coverPath) _files.noteObsolete(*setlist->coverPath);
             SqliteSetlistRepository::updateIn(_s, setlist->copyWith({.coverPath = std::optional(*path)}), _now);

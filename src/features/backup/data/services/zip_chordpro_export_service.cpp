@@ -29,7 +29,7 @@ namespace {
 
 // The extension with its dot, from the file name alone, so a dot in a
 // folder name never counts; `fallback` when the name has none.
-std::string extensionOf(const std::string& path, std::string_view fallback) {
+std::string chordProExtensionOf(const std::string& path, std::string_view fallback) {
     auto name = fs::path(path).filename().string();
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return std::string(fallback);
@@ -189,7 +189,7 @@ void ZipChordProExportService::_addScore(ArchiveBuilder& builder, const Exported
     if (!pdf->localFilePath || pdf->localFilePath->empty()) return;
     auto bytes = readWhole(*pdf->localFilePath);
     if (!bytes) return;  // its file is gone: left out, not an error
-    builder.addBytes(std::move(*bytes), extensionOf(*pdf->localFilePath, ".pdf"), folder, stem);
+    builder.addBytes(std::move(*bytes), chordProExtensionOf(*pdf->localFilePath, ".pdf"), folder, stem);
     ++builder.pdfCount;
 }
 

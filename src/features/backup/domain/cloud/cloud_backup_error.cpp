@@ -18,7 +18,7 @@ std::string_view cloudBackupErrorTypeName(CloudBackupErrorType type) {
 
 namespace {
 
-std::string textOf(CloudBackupErrorType type, const std::string& message, const std::optional<std::string>& code) {
+std::string errorTextOf(CloudBackupErrorType type, const std::string& message, const std::optional<std::string>& code) {
     std::string text = "CloudBackupError(CloudBackupErrorType.";
     text += cloudBackupErrorTypeName(type);
     if (code) text += ", " + *code;
@@ -29,7 +29,7 @@ std::string textOf(CloudBackupErrorType type, const std::string& message, const 
 
 CloudBackupError::CloudBackupError(CloudBackupErrorType type, std::string message, std::optional<std::string> code,
                                    std::exception_ptr cause)
-    : std::runtime_error(textOf(type, message, code)),
+    : std::runtime_error(errorTextOf(type, message, code)),
       _type(type),
       _message(std::move(message)),
       _code(std::move(code)),

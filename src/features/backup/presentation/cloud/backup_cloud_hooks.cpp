@@ -14,7 +14,7 @@ namespace bramet {
 
 namespace {
 
-void tell(ProviderScope& scope, const CloudBackupError& error);
+void tellCloud(ProviderScope& scope, const CloudBackupError& error);
 
 // Keeps an upload running after the page that started it is gone.
 Task<void> uploadAndTell(ProviderScope& scope, std::weak_ptr<const void> scopeAlive, std::string path) {
@@ -47,10 +47,10 @@ Task<void> uploadAndTell(ProviderScope& scope, std::weak_ptr<const void> scopeAl
         co_return;
     }
     if (!outcome.error) co_return;
-    tell(scope, *outcome.error);
+    tellCloud(scope, *outcome.error);
 }
 
-void tell(ProviderScope& scope, const CloudBackupError& error) {
+void tellCloud(ProviderScope& scope, const CloudBackupError& error) {
     SnackBar bar;
     bar.text = cloudErrorMessage(error, scope.get(appMessagesProvider).current());
     bar.actionLabel = "OK";
@@ -67,7 +67,7 @@ Task<void> downloadAndThen(ProviderScope& scope, std::weak_ptr<const void> scope
     if (path) {
         then(*path);
     } else if (controller.value().error) {
-        tell(scope, *controller.value().error);
+        tellCloud(scope, *controller.value().error);
     }
 }
 

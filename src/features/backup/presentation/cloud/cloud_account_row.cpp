@@ -16,7 +16,7 @@ namespace bramet {
 
 namespace {
 
-constexpr int kRadius = 14;
+constexpr int kAccountRadius = 14;
 
 std::string upperFirst(const std::string& piece) {
     // The first whole character (UTF-8), in upper case.
@@ -53,7 +53,7 @@ CloudAccountRow::CloudAccountRow(CloudAccount account, std::optional<Gdk::RGBA> 
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12), _account(std::move(account)), _colour(colour) {
     set_name("cloud_account_row");
     _avatar.set_name("cloud_account_avatar");
-    _avatar.set_size_request(2 * kRadius, 2 * kRadius);
+    _avatar.set_size_request(2 * kAccountRadius, 2 * kAccountRadius);
     _avatar.set_valign(Gtk::ALIGN_CENTER);
     _avatar.signal_draw().connect(sigc::mem_fun(*this, &CloudAccountRow::draw), false);
     pack_start(_avatar, Gtk::PACK_SHRINK);
@@ -102,7 +102,7 @@ Task<void> CloudAccountRow::loadPhoto(std::string url, FetchBytes fetch) {
             loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
             loader->close();
             auto pixbuf = loader->get_pixbuf();
-            return pixbuf ? pixbuf->scale_simple(4 * kRadius, 4 * kRadius, Gdk::INTERP_BILINEAR) : pixbuf;
+            return pixbuf ? pixbuf->scale_simple(4 * kAccountRadius, 4 * kAccountRadius, Gdk::INTERP_BILINEAR) : pixbuf;
         });
         auto photo = co_await decoding;
         if (!*alive || !photo) co_return;
@@ -115,7 +115,7 @@ Task<void> CloudAccountRow::loadPhoto(std::string url, FetchBytes fetch) {
 }
 
 bool CloudAccountRow::draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-    const double r = kRadius;
+    const double r = kAccountRadius;
     const Gdk::RGBA colour = _colour.value_or(_avatar.get_style_context()->get_color(_avatar.get_state_flags()));
     cr->arc(r, r, r, 0, 2 * M_PI);
     cr->clip();

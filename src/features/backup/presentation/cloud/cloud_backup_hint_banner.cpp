@@ -13,7 +13,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kCloudBackupHintBannerCss = R"(
 .cloud-hint-card { background-color: @surface_container_high; border-radius: 16px;
                    border: 1px solid @outline_variant; box-shadow: 0 2px 6px alpha(black, 0.18);
                    padding: 14px 16px 10px 16px; }
@@ -37,7 +37,7 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-std::chrono::year_month_day localDayOf(const DateTime& time) {
+std::chrono::year_month_day hintLocalDayOf(const DateTime& time) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(time.instant()));
     std::tm tm{};
@@ -60,7 +60,7 @@ std::string cloudBackupHintTitle(const AppLocalizations& l, const CloudBackupEnt
 }
 
 std::string cloudBackupHintBody(const AppLocalizations& l, const CloudBackupEntry& entry) {
-    return pick(l, {"From ", "Del ", "Del "}) + formatMediumDate(l.localeName(), localDayOf(entry.modifiedTime)) +
+    return pick(l, {"From ", "Del ", "Del "}) + formatMediumDate(l.localeName(), hintLocalDayOf(entry.modifiedTime)) +
            pick(l, {". You can bring this device in line, or leave it.",
                     ". Puedes poner este dispositivo al día, o dejarlo así.",
                     ". Puoi allineare questo dispositivo, oppure lasciar perdere."});
@@ -73,7 +73,7 @@ CloudBackupHintBanner::CloudBackupHintBanner(CloudBackupHintController& controll
       _messages(messages),
       _onSync(std::move(onSync)) {
     set_name("cloud_backup_hint_banner");
-    installScreenCss(*this, "cloud-hint", kCss);
+    installScreenCss(*this, "cloud-hint", kCloudBackupHintBannerCss);
     _card.set_name("cloud_hint_card");
     _card.set_visible_window(false);
     _content.get_style_context()->add_class("cloud-hint-card");

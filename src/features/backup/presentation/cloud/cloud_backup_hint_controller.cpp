@@ -13,7 +13,7 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "CloudBackupHint";
+constexpr LogTag kCloudBackupHintControllerTag = "CloudBackupHint";
 
 }  // namespace
 
@@ -29,7 +29,7 @@ Task<void> CloudBackupHintController::checkIfDue() {
         AppLogger::debug(std::string("cloud_hint_skipped cloud=") + (held->cloudBackupEnabled ? "true" : "false") +
                              " lastCheck=" +
                              (held->cloudBackupLastCheck ? dateTimeToSql(*held->cloudBackupLastCheck) : "null"),
-                         kTag);
+                         kCloudBackupHintControllerTag);
         co_return;
     }
     auto looking = look(*held, now);
@@ -56,12 +56,12 @@ Task<void> CloudBackupHintController::look(AppSettings settings, DateTime now) {
         const auto& entry = _state.get().entry;
         AppLogger::debug("cloud_hint_checked remote=" + std::to_string(entries.size()) +
                              " suggestion=" + (entry ? entry->name : std::string("nessuna")),
-                         kTag);
+                         kCloudBackupHintControllerTag);
         if (holder) holder->setCloudBackupHintState(now);
     } catch (const CloudBackupError& error) {
-        AppLogger::warning("Could not check for newer cloud backups: " + error.message(), kTag);
+        AppLogger::warning("Could not check for newer cloud backups: " + error.message(), kCloudBackupHintControllerTag);
     } catch (const std::exception& error) {
-        AppLogger::warning(std::string("Could not check for newer cloud backups: ") + error.what(), kTag);
+        AppLogger::warning(std::string("Could not check for newer cloud backups: ") + error.what(), kCloudBackupHintControllerTag);
     }
 }
 

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr LogTag kTag = "BackupProvider";
+constexpr LogTag kBackupProviderTag = "BackupProvider";
 
 std::string textOf(const std::exception_ptr& error) {
     try {
@@ -131,7 +131,7 @@ Task<> BackupController::exportBackup(ExportOptions options) {
                     auto path = std::filesystem::path(result.path);
                     pruneAutomaticBackups(path.parent_path(), path.filename().string(), kKeptAutomaticBackups, spared);
                 } catch (const std::exception& e) {
-                    AppLogger::error("Pruning automatic backups failed", e, kTag);
+                    AppLogger::error("Pruning automatic backups failed", e, kBackupProviderTag);
                 }
             }
             return result;
@@ -149,7 +149,7 @@ Task<> BackupController::exportBackup(ExportOptions options) {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("Backup export failed", error, kTag);
+        AppLogger::error("Backup export failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::exportError);
     }
@@ -163,14 +163,14 @@ Task<std::vector<BackupInfo>> BackupController::getLocalBackups() {
         try {
             list = scanBackupFolder(folder);
         } catch (const std::exception& e) {
-            AppLogger::error("Listing local backups failed", e, kTag);
+            AppLogger::error("Listing local backups failed", e, kBackupProviderTag);
         }
         // One archive after another: summaries read whole JSON documents.
         for (auto& info : list) {
             try {
                 info.summary = service->getZipContentSummary(info.path);
             } catch (const std::exception& e) {
-                AppLogger::error("Error loading summary for " + info.path, e, kTag);
+                AppLogger::error("Error loading summary for " + info.path, e, kBackupProviderTag);
             }
         }
         return list;
@@ -188,7 +188,7 @@ Task<> BackupController::deleteBackup(std::string path) {
         co_await work;
     } catch (...) {
         auto error = std::current_exception();
-        AppLogger::error("Deleting a backup failed", error, kTag);
+        AppLogger::error("Deleting a backup failed", error, kBackupProviderTag);
         if (*alive) _errorMessage = textOf(error);
         std::rethrow_exception(error);
     }
@@ -230,7 +230,7 @@ Task<> BackupController::readBackup(std::string path) {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("Reading backup failed", error, kTag);
+        AppLogger::error("Reading backup failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::restoreError);
     }
@@ -299,7 +299,7 @@ Task<> BackupController::executeRestore() {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("Restore failed", error, kTag);
+        AppLogger::error("Restore failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::restoreError);
     }
@@ -324,7 +324,7 @@ Task<> BackupController::exportChordProLibrary(ChordProLibraryRequest request) {
     } catch (...) {
         if (!*alive) co_return;
         auto error = std::current_exception();
-        AppLogger::error("ChordPro export failed", error, kTag);
+        AppLogger::error("ChordPro export failed", error, kBackupProviderTag);
         _errorMessage = textOf(error);
         _state.set(BackupState::exportError);
     }
@@ -413,7 +413,7 @@ const Provider<BackupController> backupProvider{"backup", [](ProviderScope& scop
         awake = scope.share(screenAwakeProvider);
     } catch (const std::exception& e) {
         // A scope without a window (tools, some tests): the screen is not held.
-        AppLogger::warning(std::string("backup_screen_awake_unavailable: ") + e.what(), kTag);
+        AppLogger::warning(std::string("backup_screen_awake_unavailable: ") + e.what(), kBackupProviderTag);
     }
     auto exporter = scope.share(chordProLibraryExporterProvider);
     auto* filters = &scope.get(setlistFilterProvider);
@@ -442,7 +442,7 @@ const Provider<BackupController> backupProvider{"backup", [](ProviderScope& scop
                 if (crash) {
                     auto turnOn = crash->setEnabled(true);
                     turnOn.onDone([turnOn, crashSwitch] {
-                        if (turnOn.failed()) AppLogger::warning("crash_reporting_default_not_restored", kTag);
+                        if (turnOn.failed()) AppLogger::warning("crash_reporting_default_not_restored", kBackupProviderTag);
                         crashSwitch->refresh();
                     });
                 }

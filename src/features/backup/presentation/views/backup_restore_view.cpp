@@ -56,7 +56,7 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "BackupRestoreView";
+constexpr LogTag kBackupRestoreViewTag = "BackupRestoreView";
 constexpr std::chrono::milliseconds kShort{4000};
 constexpr std::chrono::milliseconds kWithShare{5000};
 
@@ -372,7 +372,7 @@ void BackupRestoreView::optimizeDatabase() {
             try {
                 task.result();
             } catch (const std::exception& e) {
-                AppLogger::error("Database optimization failed", e, kTag);
+                AppLogger::error("Database optimization failed", e, kBackupRestoreViewTag);
             }
             if (*alive) {
                 _optimizing = false;

@@ -26,7 +26,7 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "BackupScheduler";
+constexpr LogTag kBackupSchedulerTag = "BackupScheduler";
 constexpr std::chrono::milliseconds kFailureNotice{6000};
 
 }  // namespace
@@ -117,7 +117,7 @@ void BackupScheduler::onLifecycle(AppLifecycleState state) {
 }
 
 void BackupScheduler::wake(const std::string& origin) {
-    AppLogger::debug("backup_scheduler_wake origin=" + origin + " running=" + (_running ? "true" : "false"), kTag);
+    AppLogger::debug("backup_scheduler_wake origin=" + origin + " running=" + (_running ? "true" : "false"), kBackupSchedulerTag);
     if (_running) {
         // The running wake may be past the step this one is for (its look at
         // Drive may have begun before the return): one more follows it.
@@ -132,7 +132,7 @@ void BackupScheduler::wake(const std::string& origin) {
             try {
                 task.result();
             } catch (const std::exception& e) {
-                AppLogger::error("Automatic backup wake failed", e, kTag);
+                AppLogger::error("Automatic backup wake failed", e, kBackupSchedulerTag);
             }
         }
         if (!*alive) return;
@@ -166,7 +166,7 @@ Task<> BackupScheduler::runWake() {
             auto copy = _deps.publicCopy();
             co_await copy;
         } catch (const std::exception& e) {
-            AppLogger::warning(std::string("public_library_copy_unavailable: ") + e.what(), kTag);
+            AppLogger::warning(std::string("public_library_copy_unavailable: ") + e.what(), kBackupSchedulerTag);
         }
     }
     if (!*alive || !_deps.checkNewerBackup) co_return;
@@ -205,7 +205,7 @@ Task<> BackupScheduler::checkAndRun() {
         failure = _deps.controller.errorMessage().value_or("Unknown error");
     }
     if (failure) {
-        AppLogger::error("Automatic backup failed: " + *failure, kTag);
+        AppLogger::error("Automatic backup failed: " + *failure, kBackupSchedulerTag);
         _deps.settings.setAutoBackupLastFailure(*failure);
         co_return;
     }
@@ -215,7 +215,7 @@ Task<> BackupScheduler::checkAndRun() {
     if (!_deps.cloud || !last || last->path.empty()) co_return;
     auto upload = _deps.cloud->uploadArchive(last->path, true);
     auto outcome = co_await upload;
-    if (outcome.error) AppLogger::warning("Cloud backup failed: " + outcome.error->message(), kTag);
+    if (outcome.error) AppLogger::warning("Cloud backup failed: " + outcome.error->message(), kBackupSchedulerTag);
 }
 
 std::string BackupScheduler::location() const { return _deps.router ? _deps.router->location() : "/"; }

@@ -19,7 +19,7 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "RestoreSheet";
+constexpr LogTag kRestoreSheetTag = "RestoreSheet";
 
 enum class Step { reading, options, preview, conflicts };
 
@@ -34,7 +34,7 @@ int songCountOf(const LibraryManifest& library) {
     return static_cast<int>(songs.size()) + alone;
 }
 
-std::string sessionCountText(const AppLocalizations& l, int n) {
+std::string restoreSessionCountText(const AppLocalizations& l, int n) {
     if (n == 0) return pick(l, {"No sessions", "Ninguna sesión", "Nessuna sessione"});
     if (n == 1) return pick(l, {"1 session played", "1 sesión tocada", "1 sessione suonata"});
     return fmt::format("{}{}", n, pick(l, {" sessions played", " sesiones tocadas", " sessioni suonate"}));
@@ -170,7 +170,7 @@ private:
                    nullptr, hasSettings, _restoreSettings);
         }
         if (sessions > 0) {
-            addRow("backup_restore_play_history_toggle", sessionCountText(_l, sessions), &historySub, true,
+            addRow("backup_restore_play_history_toggle", restoreSessionCountText(_l, sessions), &historySub, true,
                    _restorePlayHistory);
         }
         auto* buttons = buttonRow(*f);
@@ -196,7 +196,7 @@ private:
                 try {
                     task.result();
                 } catch (const std::exception& e) {
-                    AppLogger::error("Restore preview failed", e, kTag);
+                    AppLogger::error("Restore preview failed", e, kRestoreSheetTag);
                     _failure = e.what();
                 }
             }

@@ -57,7 +57,7 @@ void installPaletteStyle() {
     Gtk::StyleContext::add_provider_for_screen(screen, rules, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 
-bool animationsEnabled(Gtk::Widget& widget) {
+bool paletteAnimationsEnabled(Gtk::Widget& widget) {
     auto settings = widget.get_settings();
     return !settings || settings->property_gtk_enable_animations().get_value();
 }
@@ -278,7 +278,7 @@ void ChordPalette::fillEditing() {
 }
 
 void ChordPalette::animateIn(Gtk::Button& button) {
-    if (!animationsEnabled(*this)) return;
+    if (!paletteAnimationsEnabled(*this)) return;
     // Scaled about the button's centre from 50 % to full size, ease-out cubic.
     auto start = std::make_shared<gint64>(-1);
     auto progress = std::make_shared<double>(0.0);

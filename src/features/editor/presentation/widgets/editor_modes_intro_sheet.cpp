@@ -23,7 +23,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kEditorModesIntroSheetCss = R"css(
 .bramet-mode-card { background-image: none; background-color: @surface_container_high; color: @on_surface;
   border: 1px solid alpha(@outline_variant, 0.6); border-radius: 16px; padding: 12px; box-shadow: none; }
 .bramet-mode-card.selected { border: 2px solid @primary; }
@@ -35,7 +35,7 @@ void installCss(Gtk::Widget& widget) {
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-mode-card-css")) return;
     g_object_set_data(G_OBJECT(screen->gobj()), "bramet-mode-card-css", GINT_TO_POINTER(1));
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kCss);
+    provider->load_from_data(kEditorModesIntroSheetCss);
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 // One outlined chip: the value and its clearing mark share the outline, the
 // mark is a flat end of the chip rather than a box of its own.
-constexpr const char* kCss = R"css(
+constexpr const char* kEditorValueChipCss = R"css(
 .bramet-value-chip { border: 1px solid @outline_variant; border-radius: 8px; }
 .bramet-value-chip > button {
   background-image: none; background-color: transparent; color: @on_surface;
@@ -32,7 +32,7 @@ constexpr const char* kCss = R"css(
 Gtk::Widget* valueChip(const std::string& name, const std::string& markup, const std::string& icon,
                        const std::string& clearTooltip, std::function<void()> open, std::function<void()> clear) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
-    installScreenCss(*box, "bramet-value-chip-css", kCss);
+    installScreenCss(*box, "bramet-value-chip-css", kEditorValueChipCss);
     box->get_style_context()->add_class("bramet-value-chip");
     box->set_halign(Gtk::ALIGN_START);
     auto* chip = Gtk::make_managed<Gtk::Button>();

@@ -24,8 +24,6 @@ namespace bramet {
 
 namespace {
 
-namespace t = add_song_texts;
-
 // The one add-song sheet on screen, held by the scope, so a second opener
 // (Ctrl+N while it is open) does not stack another.
 struct OpenSheetHolder {
@@ -147,13 +145,13 @@ bool AddNewScoreBottomSheet::handleEscape() {
 Gtk::Widget* AddNewScoreBottomSheet::buildSources() {
     const auto& l = _scope.get(appMessagesProvider).current();
     const std::string title =
-        _options.forSetlist && !_options.query.empty() ? t::addQuery(l, _options.query) : t::addScore(l);
-    auto* frame = Gtk::manage(new ImportSheetFrame({.title = title, .subtitle = t::sourcesSubtitle(l)}));
+        _options.forSetlist && !_options.query.empty() ? add_song_texts::addQuery(l, _options.query) : add_song_texts::addScore(l);
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = title, .subtitle = add_song_texts::sourcesSubtitle(l)}));
     auto& body = frame->body();
-    body.pack_start(*card(_scope, "card_chordpro", t::fromChordPro(l), t::fromChordProSubtitle(l),
+    body.pack_start(*card(_scope, "card_chordpro", add_song_texts::fromChordPro(l), add_song_texts::fromChordProSubtitle(l),
                           "text-x-generic-symbolic", std::nullopt, 7, [this] { showPage(Page::chordPro); }),
                     Gtk::PACK_SHRINK);
-    body.pack_start(*card(_scope, "card_web", t::fromWeb(l), t::fromWebSubtitle(l), "insert-link-symbolic",
+    body.pack_start(*card(_scope, "card_web", add_song_texts::fromWeb(l), add_song_texts::fromWebSubtitle(l), "insert-link-symbolic",
                           std::nullopt, 2,
                           [this] {
                               std::any extra;
@@ -161,18 +159,18 @@ Gtk::Widget* AddNewScoreBottomSheet::buildSources() {
                               leaveTo("/web-import", extra);
                           }),
                     Gtk::PACK_SHRINK);
-    body.pack_start(*card(_scope, "card_pdf", t::fromPdf(l), t::fromPdfSubtitle(l), "x-office-document-symbolic",
+    body.pack_start(*card(_scope, "card_pdf", add_song_texts::fromPdf(l), add_song_texts::fromPdfSubtitle(l), "x-office-document-symbolic",
                           std::nullopt, 0, [this] { importPdf(); }),
                     Gtk::PACK_SHRINK);
     if (!_options.forSetlist) {
-        body.pack_start(*card(_scope, "card_other_app", t::fromOtherApp(l), t::fromOtherAppSubtitle(l),
+        body.pack_start(*card(_scope, "card_other_app", add_song_texts::fromOtherApp(l), add_song_texts::fromOtherAppSubtitle(l),
                               "media-playlist-repeat-symbolic", std::nullopt, 3, [this] { showPage(Page::otherApp); }),
                         Gtk::PACK_SHRINK);
     }
     const auto [blankBackground, blankForeground] = surfaceTint(_scope);
     auto* blank = Gtk::manage(new ImportSourceCard({.name = "card_blank",
-                                                    .title = t::blankScore(l),
-                                                    .subtitle = t::blankScoreSubtitle(l),
+                                                    .title = add_song_texts::blankScore(l),
+                                                    .subtitle = add_song_texts::blankScoreSubtitle(l),
                                                     .iconName = "document-new-symbolic",
                                                     .background = blankBackground,
                                                     .foreground = blankForeground,
@@ -186,14 +184,14 @@ Gtk::Widget* AddNewScoreBottomSheet::buildSources() {
 
 Gtk::Widget* AddNewScoreBottomSheet::buildChordPro() {
     const auto& l = _scope.get(appMessagesProvider).current();
-    auto* frame = Gtk::manage(new ImportSheetFrame({.title = t::fromChordPro(l),
-                                                    .subtitle = t::chordProSubtitle(l),
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = add_song_texts::fromChordPro(l),
+                                                    .subtitle = add_song_texts::chordProSubtitle(l),
                                                     .onBack = [this] { showPage(Page::sources); },
                                                     .backTooltip = importTexts(l).back()}));
-    frame->body().pack_start(*card(_scope, "card_files", t::chooseFiles(l), t::chooseFilesSubtitle(l),
+    frame->body().pack_start(*card(_scope, "card_files", add_song_texts::chooseFiles(l), add_song_texts::chooseFilesSubtitle(l),
                                    "text-x-generic-symbolic", std::nullopt, 7, [this] { importFiles(); }),
                              Gtk::PACK_SHRINK);
-    frame->body().pack_start(*card(_scope, "card_folder", t::chooseFolder(l), t::chooseFolderSubtitle(l),
+    frame->body().pack_start(*card(_scope, "card_folder", add_song_texts::chooseFolder(l), add_song_texts::chooseFolderSubtitle(l),
                                    "folder-symbolic", std::nullopt, 10, [this] { importFolder(); }),
                              Gtk::PACK_SHRINK);
     return frame;
@@ -201,20 +199,20 @@ Gtk::Widget* AddNewScoreBottomSheet::buildChordPro() {
 
 Gtk::Widget* AddNewScoreBottomSheet::buildOtherApp() {
     const auto& l = _scope.get(appMessagesProvider).current();
-    auto* frame = Gtk::manage(new ImportSheetFrame({.title = t::fromOtherApp(l),
-                                                    .subtitle = t::otherAppSubtitle(l),
+    auto* frame = Gtk::manage(new ImportSheetFrame({.title = add_song_texts::fromOtherApp(l),
+                                                    .subtitle = add_song_texts::otherAppSubtitle(l),
                                                     .onBack = [this] { showPage(Page::sources); },
                                                     .backTooltip = importTexts(l).back()}));
-    frame->body().pack_start(*card(_scope, "card_songbook_pro", "SongBook Pro", t::songbookProSubtitle(l), "", "S", 1,
+    frame->body().pack_start(*card(_scope, "card_songbook_pro", "SongBook Pro", add_song_texts::songbookProSubtitle(l), "", "S", 1,
                                    [this] { importSongbookPro(); }),
                              Gtk::PACK_SHRINK);
-    frame->body().pack_start(*card(_scope, "card_mobilesheets", "MobileSheets", t::mobileSheetsSubtitle(l), "",
+    frame->body().pack_start(*card(_scope, "card_mobilesheets", "MobileSheets", add_song_texts::mobileSheetsSubtitle(l), "",
                                    "M", 8, [this] { importMobileSheets(); }),
                              Gtk::PACK_SHRINK);
-    frame->body().pack_start(*card(_scope, "card_linkesoft", "LinkeSoft Songbook", t::linkesoftSubtitle(l), "", "L",
+    frame->body().pack_start(*card(_scope, "card_linkesoft", "LinkeSoft Songbook", add_song_texts::linkesoftSubtitle(l), "", "L",
                                    4, [this] { importFiles(); }),
                              Gtk::PACK_SHRINK);
-    frame->body().pack_start(*card(_scope, "card_onsong", t::onSong(l), t::onSongSubtitle(l), "", "O", 7,
+    frame->body().pack_start(*card(_scope, "card_onsong", add_song_texts::onSong(l), add_song_texts::onSongSubtitle(l), "", "O", 7,
                                    [this] { showPage(Page::chordPro); }),
                              Gtk::PACK_SHRINK);
     return frame;

@@ -19,15 +19,15 @@ namespace {
 using Kind = FolderImportRow::Kind;
 using Status = FolderImportItemStatus;
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, double alpha = -1) {
+void setTileSource(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb, double alpha = -1) {
     cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                         alpha >= 0 ? alpha : ((argb >> 24) & 0xFF) / 255.0);
 }
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::RGBA& c, double alpha = 1) {
+void setTileSource(const Cairo::RefPtr<Cairo::Context>& cr, const Gdk::RGBA& c, double alpha = 1) {
     cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha() * alpha);
 }
 
-void roundedSquare(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size, double radius) {
+void tileRoundedSquare(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double size, double radius) {
     cr->begin_new_sub_path();
     cr->arc(x + size - radius, y + radius, radius, -M_PI / 2, 0);
     cr->arc(x + size - radius, y + size - radius, radius, 0, M_PI / 2);
@@ -82,12 +82,12 @@ Gdk::RGBA rgba(std::uint32_t argb) {
 
 void paintCover(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, int size, const std::string& iconName,
                 std::uint32_t background, std::uint32_t frame, bool checked) {
-    roundedSquare(cr, x, y, size, size / 4.0);
-    setSource(cr, background);
+    tileRoundedSquare(cr, x, y, size, size / 4.0);
+    setTileSource(cr, background);
     cr->fill();
     if (checked) {
-        roundedSquare(cr, x, y, size, size / 4.0);
-        setSource(cr, frame, 0.5);
+        tileRoundedSquare(cr, x, y, size, size / 4.0);
+        setTileSource(cr, frame, 0.5);
         cr->fill();
     }
     paintIcon(cr, checked ? "object-select-symbolic" : iconName, rgba(frame), size / 2, x + size / 2.0, y + size / 2.0);
@@ -134,19 +134,19 @@ void paintFolderImportRow(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& 
         auto title = line(canvas, row.title, true, w - 96);
         int tw = 0, th = 0;
         title->get_pixel_size(tw, th);
-        setSource(cr, styleColor(canvas, "primary"));
+        setTileSource(cr, styleColor(canvas, "primary"));
         cr->move_to(16, h - th - 8);
         title->show_in_cairo_context(cr);
         auto count = line(canvas, row.subtitle, false, 80);
         int cw = 0, ch = 0;
         count->get_pixel_size(cw, ch);
-        setSource(cr, secondary);
+        setTileSource(cr, secondary);
         cr->move_to(w - 16 - cw, h - ch - 8);
         count->show_in_cairo_context(cr);
         return;
     }
     if (row.tappable && (state.hovered || state.pressed)) {
-        setSource(cr, text, state.pressed ? 0.12 : 0.06);
+        setTileSource(cr, text, state.pressed ? 0.12 : 0.06);
         cr->rectangle(0, 0, w, h);
         cr->fill();
     }
@@ -175,7 +175,7 @@ void paintFolderImportRow(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& 
     }
     if (row.status == Status::importing) {
         // A still ring: the count in the bar above moves, the row need not.
-        setSource(cr, styleColor(canvas, "primary"));
+        setTileSource(cr, styleColor(canvas, "primary"));
         cr->set_line_width(2.5);
         cr->arc(end - 12, h / 2, 9, 0, 1.5 * M_PI);
         cr->stroke();
@@ -199,11 +199,11 @@ void paintFolderImportRow(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& 
         subtitle->get_pixel_size(sw, sh);
     }
     const double top = (h - th - sh - (subtitle ? 2 : 0)) / 2;
-    setSource(cr, text);
+    setTileSource(cr, text);
     cr->move_to(textX, top);
     title->show_in_cairo_context(cr);
     if (subtitle) {
-        setSource(cr, secondary);
+        setTileSource(cr, secondary);
         cr->move_to(textX, top + th + 2);
         subtitle->show_in_cairo_context(cr);
     }

@@ -12,11 +12,11 @@ namespace bramet {
 
 namespace {
 
-constexpr LogTag kTag = "SongbookProImport";
-constexpr std::chrono::milliseconds kMessage{4000};
+constexpr LogTag kSongbookProImportFlowTag = "SongbookProImport";
+constexpr std::chrono::milliseconds kFlowMessage{4000};
 
 void showError(const std::shared_ptr<ImportUi>& ui, const std::string& text) {
-    if (ui->mounted()) ui->showMessage(text, kMessage);
+    if (ui->mounted()) ui->showMessage(text, kFlowMessage);
 }
 
 }  // namespace
@@ -50,13 +50,13 @@ void SongbookProImportFlow::read(std::shared_ptr<ImportUi> ui, Status status, st
             try {
                 std::rethrow_exception(outcome.error());
             } catch (const SongbookProImportException& e) {
-                AppLogger::warning("SongBook Pro backup inspection failed: " + std::string(enumName(e.type())), kTag);
+                AppLogger::warning("SongBook Pro backup inspection failed: " + std::string(enumName(e.type())), kSongbookProImportFlowTag);
                 if (ui->mounted()) {
                     deps.reports.failed(ImportVia::songbookpro, ImportError::parse);
                     showError(ui, songbook_pro_texts::errorMessage(texts, e.type()));
                 }
             } catch (...) {
-                AppLogger::error("Unexpected SongBook Pro backup inspection failure", std::current_exception(), kTag);
+                AppLogger::error("Unexpected SongBook Pro backup inspection failure", std::current_exception(), kSongbookProImportFlowTag);
                 showError(ui, songbook_pro_texts::couldNotComplete(texts));
             }
             return done(std::nullopt);

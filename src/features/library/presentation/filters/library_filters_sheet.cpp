@@ -30,9 +30,7 @@ namespace bramet {
 
 namespace {
 
-namespace t = filters_texts;
-
-Gtk::Box* heading(const std::string& icon, const std::string& text) {
+Gtk::Box* filterHeading(const std::string& icon, const std::string& text) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     row->pack_start(*Gtk::make_managed<AppIcon>(icon, 20), Gtk::PACK_SHRINK);
     auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -71,13 +69,13 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     const ThemeData* theme = scope.get(themeDataProvider).get().get();
 
     // Sort: one segment always selected, and the direction beside it.
-    pack_start(*heading("sort", pick(l, t::kSortBy)), Gtk::PACK_SHRINK);
+    pack_start(*filterHeading("sort", pick(l, filters_texts::kSortBy)), Gtk::PACK_SHRINK);
     auto* sortRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     auto* segments = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     segments->set_name("sort_segments");
     segments->get_style_context()->add_class("bramet-segments");
     for (const std::string& field : _state->sortSegments()) {
-        auto* segment = Gtk::make_managed<Gtk::ToggleButton>(pick(l, t::sortField(field)));
+        auto* segment = Gtk::make_managed<Gtk::ToggleButton>(pick(l, filters_texts::sortField(field)));
         segment->set_name("sort_" + field);
         segment->signal_toggled().connect([this, field] {
             if (_syncing) return;
@@ -105,10 +103,10 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     pack_start(*sortRow, Gtk::PACK_SHRINK);
 
     // Keys: "All" and the 4 x 3 grid, named by the settings read now.
-    auto* keyHeading = heading("piano", pick(l, t::kByKey));
-    _allKeys = chip(pick(l, t::kAllKeys), [this] { _state->clearKeys(); });
+    auto* keyHeading = filterHeading("piano", pick(l, filters_texts::kByKey));
+    _allKeys = chip(pick(l, filters_texts::kAllKeys), [this] { _state->clearKeys(); });
     _allKeys->set_name("keys_all");
-    _allKeys->set_tooltip_text(pick(l, t::kAllKeysTooltip));
+    _allKeys->set_tooltip_text(pick(l, filters_texts::kAllKeysTooltip));
     keyHeading->pack_end(*_allKeys, Gtk::PACK_SHRINK);
     pack_start(*keyHeading, Gtk::PACK_SHRINK);
     AppSettings settings;
@@ -132,9 +130,9 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     // its content); their insides are shown here, the boxes by refresh().
     _versionBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     _versionBox->set_no_show_all(true);
-    _versionBox->pack_start(*heading("description", pick(l, t::kBySheet)), Gtk::PACK_SHRINK);
+    _versionBox->pack_start(*filterHeading("description", pick(l, filters_texts::kBySheet)), Gtk::PACK_SHRINK);
     auto* versions = chipRow();
-    _allVersions = chip(pick(l, t::kAllSheets), [this] { _state->chooseVersion(std::nullopt); });
+    _allVersions = chip(pick(l, filters_texts::kAllSheets), [this] { _state->chooseVersion(std::nullopt); });
     _allVersions->set_name("sheets_all");
     addChip(*versions, *_allVersions);
     for (const auto& filter : _state->versionFilters()) {
@@ -151,7 +149,7 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     // Labels: from the watched tag list; a progress stands in while it loads.
     _tagBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     _tagBox->set_no_show_all(true);
-    _tagBox->pack_start(*heading("label", pick(l, t::kByLabel)), Gtk::PACK_SHRINK);
+    _tagBox->pack_start(*filterHeading("label", pick(l, filters_texts::kByLabel)), Gtk::PACK_SHRINK);
     _tagChips = chipRow();
     _tagBox->pack_start(*_tagChips, Gtk::PACK_SHRINK);
     for (auto* child : _tagBox->get_children()) child->show_all();
@@ -170,14 +168,14 @@ LibraryFiltersSheetContent::LibraryFiltersSheetContent(ProviderScope& scope,
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     buttons->set_homogeneous(true);
     buttons->set_margin_top(24);
-    _clear = Gtk::make_managed<Gtk::Button>(pick(l, t::kClear));
+    _clear = Gtk::make_managed<Gtk::Button>(pick(l, filters_texts::kClear));
     _clear->set_name("filters_clear");
     _clear->get_style_context()->add_class("bramet-outlined-button");
     _clear->signal_clicked().connect([this] {
         _state->clearFilters();
         refresh();
     });
-    _apply = Gtk::make_managed<Gtk::Button>(pick(l, t::kApply));
+    _apply = Gtk::make_managed<Gtk::Button>(pick(l, filters_texts::kApply));
     _apply->set_name("filters_apply");
     _apply->get_style_context()->add_class("bramet-filled-button");
     _apply->signal_clicked().connect(std::move(apply));
@@ -243,7 +241,7 @@ void LibraryFiltersSheetContent::rebuildTags() {
     if (shown.empty()) return;
     const AppLocalizations& l = _scope.get(appMessagesProvider).current();
     const ThemeData* theme = _scope.get(themeDataProvider).get().get();
-    _allTags = chip(pick(l, t::kAllLabels), [this] { _state->clearTags(); });
+    _allTags = chip(pick(l, filters_texts::kAllLabels), [this] { _state->clearTags(); });
     _allTags->set_name("labels_all");
     addChip(*_tagChips, *_allTags);
     for (const Tag& tag : shown) {
@@ -274,7 +272,7 @@ void LibraryFiltersSheetContent::refresh() {
     const auto& local = _state->local();
     for (auto& [field, button] : _segments) button->set_active(field == local.sortBy);
     const AppLocalizations& l = _scope.get(appMessagesProvider).current();
-    _directionLabel->set_text(t::sortDirection(l, local.sortBy, local.sortAscending));
+    _directionLabel->set_text(filters_texts::sortDirection(l, local.sortBy, local.sortAscending));
     // The arrow turns to point up while descending.
     auto children = dynamic_cast<Gtk::Box*>(_direction->get_child())->get_children();
     if (auto* arrow = dynamic_cast<AppIcon*>(children.back())) {

@@ -20,13 +20,13 @@
 namespace bramet {
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kHomeAppBarCss = R"(
 .home-app-bar { background-color: @surface; }
 .home-title { font-size: 28px; font-weight: 600; color: @on_surface; }
 )";
 
 // A flat button with a Material symbol; its tooltip is its accessible name.
-Gtk::Button* symbolButton(const std::string& name, std::string_view symbol, std::function<void()> onClick) {
+Gtk::Button* appBarSymbolButton(const std::string& name, std::string_view symbol, std::function<void()> onClick) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
@@ -38,7 +38,7 @@ Gtk::Button* symbolButton(const std::string& name, std::string_view symbol, std:
 }  // namespace
 
 HomeAppBar::HomeAppBar(ProviderScope& scope) {
-    installScreenCss(*this, "home_app_bar", kCss);
+    installScreenCss(*this, "home_app_bar", kHomeAppBarCss);
     set_name("home_app_bar_stack");
     set_transition_type(Gtk::STACK_TRANSITION_TYPE_CROSSFADE);
     set_transition_duration(150);
@@ -58,8 +58,8 @@ HomeAppBar::HomeAppBar(ProviderScope& scope) {
     title->set_name("home_title");
     title->get_style_context()->add_class("home-title");
     title->set_xalign(0);
-    auto* stats = symbolButton("home_stats", "bar_chart", [&router] { router.push("/stats"); });
-    auto* settings = symbolButton("home_settings", "settings", [&router] {
+    auto* stats = appBarSymbolButton("home_stats", "bar_chart", [&router] { router.push("/stats"); });
+    auto* settings = appBarSymbolButton("home_settings", "settings", [&router] {
         AppLogger::debug("User requested navigation to Settings view", "Navigation");
         router.push("/settings");
     });

@@ -17,7 +17,7 @@
 namespace bramet {
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kHomeEmptyLibraryPlaceholderCss = R"(
 .home-welcome-title { font-size: 28px; font-weight: 700; color: @on_surface; }
 .home-welcome-subtitle { color: @on_surface_variant; }
 )";
@@ -25,7 +25,7 @@ constexpr const char* kCss = R"(
 }  // namespace
 
 HomeEmptyLibraryPlaceholder::HomeEmptyLibraryPlaceholder(ProviderScope& scope) {
-    installScreenCss(*this, "home_welcome", kCss);
+    installScreenCss(*this, "home_welcome", kHomeEmptyLibraryPlaceholderCss);
     set_name("home_empty_library");
     set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
     set_propagate_natural_height(false);

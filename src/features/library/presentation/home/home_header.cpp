@@ -18,7 +18,7 @@
 namespace bramet {
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kHomeHeaderCss = R"(
 .home-greeting { font-size: 28px; font-weight: 600; color: @on_surface; }
 .home-resume-caption { font-size: 14px; font-weight: 500; letter-spacing: 0.6px; color: @on_surface_variant; }
 .home-resume-card { background-image: none; background-color: @surface_container_low; border-radius: 24px;
@@ -38,7 +38,7 @@ HomeHeader::HomeHeader(ProviderScope& scope)
       _resume(scope.get(currentCollectionResumeProvider)),
       _messages(scope.get(appMessagesProvider)),
       _clock(scope.get(homeClockProvider)) {
-    installScreenCss(*this, "home_header", kCss);
+    installScreenCss(*this, "home_header", kHomeHeaderCss);
     set_name("home_header");
     _greeting.set_name("home_greeting");
     _greeting.get_style_context()->add_class("home-greeting");

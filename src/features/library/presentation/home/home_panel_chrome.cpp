@@ -7,7 +7,7 @@
 namespace bramet {
 namespace {
 
-constexpr double kRadius = 24;
+constexpr double kPanelRadius = 24;
 constexpr double kAlpha = 0.13;
 // Three box passes of this radius come close to a Gaussian of sigma 3.
 constexpr int kBoxRadius = 3;
@@ -124,7 +124,7 @@ void PanelTopShadow::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width
         auto shape = Cairo::ImageSurface::create(Cairo::FORMAT_A8, w, h);
         {
             auto c = Cairo::Context::create(shape);
-            roundedTop(c, 0, 7, w, h, kRadius);
+            roundedTop(c, 0, 7, w, h, kPanelRadius);
             c->fill();
         }
         shape->flush();
@@ -153,7 +153,7 @@ void PanelTopShadow::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width
     cr->save();
     // Only outside the panel's rounded top: the shadow never darkens the panel.
     cr->rectangle(0, 0, w, h);
-    roundedTop(cr, 0, 7, w, h, kRadius);
+    roundedTop(cr, 0, 7, w, h, kPanelRadius);
     cr->set_fill_rule(Cairo::FILL_RULE_EVEN_ODD);
     cr->clip();
     const double r = ((argb >> 16) & 0xFF) / 255.0;

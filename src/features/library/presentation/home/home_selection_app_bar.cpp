@@ -16,8 +16,6 @@
 
 namespace bramet {
 
-namespace t = collection_texts;
-
 namespace {
 
 Gtk::Button* actionButton(const std::string& name, const std::string& icon, const std::string& tooltip,
@@ -47,10 +45,10 @@ void HomeSelectionAppBar::build() {
     if (_bar) gtk_widget_destroy(GTK_WIDGET(_bar->gobj()));
     const AppLocalizations& l = _scope.get(appMessagesProvider).current();
     _withSelectAll = static_cast<bool>(_inputs.onSelectAll);
-    _add = actionButton("home_selection_add_to_setlist", "playlist_add", pick(l, t::kAddToSetlist),
+    _add = actionButton("home_selection_add_to_setlist", "playlist_add", pick(l, collection_texts::kAddToSetlist),
                         [this] { addToSetlist(); });
-    _move = actionButton("home_selection_move", "drive_file_move", pick(l, t::kMoveElsewhere), [this] { move(); });
-    _delete = actionButton("home_selection_delete", "delete", pick(l, t::kDelete), [this] { remove(); });
+    _move = actionButton("home_selection_move", "drive_file_move", pick(l, collection_texts::kMoveElsewhere), [this] { move(); });
+    _delete = actionButton("home_selection_delete", "delete", pick(l, collection_texts::kDelete), [this] { remove(); });
     _delete->get_style_context()->add_class("bramet-collection-error");
     std::function<void()> toggle;
     if (_withSelectAll) {

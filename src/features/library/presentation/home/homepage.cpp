@@ -45,7 +45,7 @@
 namespace bramet {
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kHomepageCss = R"(
 .home-body { background-color: @surface; }
 .home-panel { background-color: @surface_container_low; border-radius: 24px 24px 0 0;
               transition: all 250ms ease-out; }
@@ -53,7 +53,7 @@ constexpr const char* kCss = R"(
 .home-error { color: @error; }
 )";
 
-AppSettings settingsOf(AppSettingsNotifier& notifier) {
+AppSettings homeSettingsOf(AppSettingsNotifier& notifier) {
     const auto& value = notifier.state().get();
     return value.value() ? *value.value() : AppSettings{};
 }
@@ -82,7 +82,7 @@ Homepage::Homepage(ProviderScope& scope)
         _firstPage = scope.get(libraryFirstPageProvider).watch();
         _subscriptions += _firstPage->state().signalChanged().connect([this](const auto&) { update(); });
     }
-    installScreenCss(*this, "homepage", kCss);
+    installScreenCss(*this, "homepage", kHomepageCss);
     set_name("homepage");
     pack_start(_appBar, Gtk::PACK_SHRINK);
 
@@ -259,7 +259,7 @@ ScoreLibraryList& Homepage::ensureList() {
         // On press, before the tap is known: the version and its cover ahead.
         prefetchScoreForViewer(_scope, uuid);
         const auto& path = song.coverArtPath();
-        if (!settingsOf(_scope.get(appSettingsProvider)).showCovers || !path || path->empty()) return;
+        if (!homeSettingsOf(_scope.get(appSettingsProvider)).showCovers || !path || path->empty()) return;
         precacheCovers(_scope.get(coverCacheProvider), _scope.get(timerSourceProvider), {*path}, 80,
                        get_scale_factor(), [] {});
     });
@@ -350,7 +350,7 @@ void Homepage::onFiltersChanged(const LibrarySortAndFilters& v) {
 
 void Homepage::update() {
     loadSortOnce();
-    const AppSettings settings = settingsOf(_scope.get(appSettingsProvider));
+    const AppSettings settings = homeSettingsOf(_scope.get(appSettingsProvider));
     const AppLocalizations& l10n = _scope.get(appMessagesProvider).current();
     const LibraryFilters& filters = _scope.get(libraryFiltersProvider).value();
     const auto& songs = _scope.get(currentCollectionScoresProvider).value();
@@ -477,7 +477,7 @@ void Homepage::updateHeaderGeometry() {
     _visibleClip.setVisibleHeight(std::max(0.0, visible));
     _visibleClip.set_opacity(factor);
     const bool flat = _flat;
-    const AppSettings settings = settingsOf(_scope.get(appSettingsProvider));
+    const AppSettings settings = homeSettingsOf(_scope.get(appSettingsProvider));
     _flat = (!settings.showHomeGreeting && !settings.showHomeResume) || _scroll.collapsed();
     if (flat != _flat) {
         update();

@@ -17,8 +17,6 @@
 
 namespace bramet {
 
-namespace t = collection_texts;
-
 namespace {
 
 constexpr std::chrono::seconds kUndoTime{5};
@@ -68,13 +66,13 @@ void moveSongsWithUndo(ProviderScope& scope, const std::vector<SongPlace>& songs
             if (got.ok() && got.value()) name = collectionDisplayName(l10n->localeName(), *got.value());
             showAutoSnackBar(
                 scope.get(snackBarHostProvider), scope.get(timerSourceProvider),
-                {.text = t::movedSongs(*l10n, count, name),
-                 .actionLabel = pick(*l10n, t::kUndo),
+                {.text = collection_texts::movedSongs(*l10n, count, name),
+                 .actionLabel = pick(*l10n, collection_texts::kUndo),
                  .onAction =
                      [&scope, &repository, plan] {
                          // Each song goes back to where it was, even after a switch of collection.
                          for (const auto& [source, back] : plan.undoBySource) {
-                             runWithRetry(retryReport(scope, t::kUndoMoveFailed),
+                             runWithRetry(retryReport(scope, collection_texts::kUndoMoveFailed),
                                           [&repository, back, source](auto done) {
                                               repository.moveSongs(back, source, std::move(done));
                                           });
@@ -92,7 +90,7 @@ void moveSongsWithUndo(ProviderScope& scope, const std::vector<SongPlace>& songs
                          [&scope, announce = std::move(announce)](Outcome<std::monostate> done) {
                              if (!done.ok()) {
                                  AppLogger::error("could not move songs: " + done.errorMessage(), "Homepage");
-                                 showFailure(scope, t::kMoveFailed);
+                                 showFailure(scope, collection_texts::kMoveFailed);
                                  return;
                              }
                              announce();
@@ -116,7 +114,7 @@ void deleteSongsWithUndo(ProviderScope& scope, std::vector<std::string> songUuid
         std::shared_ptr<SnackBarController> bar;
     };
     auto progress = std::make_shared<Progress>();
-    const std::string progressText = t::deletingSongs(*l10n, static_cast<std::int64_t>(songUuids.size()));
+    const std::string progressText = collection_texts::deletingSongs(*l10n, static_cast<std::int64_t>(songUuids.size()));
     progress->timer = timers.startOneShot(kProgressDelay, [progress, &snackBars, progressText] {
         progress->bar = snackBars.enqueue({.text = progressText, .duration = kProgressTime});
     });
@@ -127,18 +125,18 @@ void deleteSongsWithUndo(ProviderScope& scope, std::vector<std::string> songUuid
         if (progress->bar) progress->bar->close(SnackBarClosedReason::hide);
         if (!deleted.ok()) {
             AppLogger::error("could not delete songs: " + deleted.errorMessage(), "Homepage");
-            showFailure(scope, t::kDeleteSongsFailed);
+            showFailure(scope, collection_texts::kDeleteSongsFailed);
             return finish(nullptr);
         }
         auto pending = deleted.value();
         if (pending.empty()) return finish(nullptr);
         auto bar = showAutoSnackBar(
             snackBars, timers,
-            {.text = t::deletedSongs(*l10n, static_cast<std::int64_t>(pending.size())),
-             .actionLabel = pick(*l10n, t::kUndo),
+            {.text = collection_texts::deletedSongs(*l10n, static_cast<std::int64_t>(pending.size())),
+             .actionLabel = pick(*l10n, collection_texts::kUndo),
              .onAction =
                  [&scope, &library, pending] {
-                     runWithRetry(retryReport(scope, t::kUndoDeleteFailed), [&library, pending](auto done) {
+                     runWithRetry(retryReport(scope, collection_texts::kUndoDeleteFailed), [&library, pending](auto done) {
                          library.undoDeletions(pending, std::move(done));
                      });
                  },

@@ -26,8 +26,6 @@
 
 namespace bramet {
 
-namespace t = tag_texts;
-
 namespace {
 
 constexpr int kSwatch = 40;
@@ -95,16 +93,16 @@ CreateTagBottomSheet::CreateTagBottomSheet(ProviderScope& scope, SheetRef<Tag> s
     _delete = Gtk::make_managed<Gtk::Button>();
     _delete->set_name("tag_delete");
     _delete->add(*Gtk::make_managed<AppIcon>("delete", 24));
-    _delete->set_tooltip_text(pick(l, t::kDelete));
-    _delete->get_accessible()->set_name(pick(l, t::kDelete));
+    _delete->set_tooltip_text(pick(l, tag_texts::kDelete));
+    _delete->get_accessible()->set_name(pick(l, tag_texts::kDelete));
     _delete->get_style_context()->add_class("bramet-text-button");
     _delete->get_style_context()->add_class("bramet-error-text");
     _delete->set_valign(Gtk::ALIGN_CENTER);
     _delete->signal_clicked().connect([this] { remove(); });
 
     _name = Gtk::make_managed<LabeledTextField>(LabeledTextField::Parts{
-        .label = pick(l, t::kNameLabel),
-        .hint = pick(l, t::kNameHint),
+        .label = pick(l, tag_texts::kNameLabel),
+        .hint = pick(l, tag_texts::kNameHint),
         .autofocus = true,
         .onChanged = [this](const std::string&) { refresh(); },
         .onSubmit = [this](const std::string&) { save(); },
@@ -112,7 +110,7 @@ CreateTagBottomSheet::CreateTagBottomSheet(ProviderScope& scope, SheetRef<Tag> s
     _name->field().set_name("tag_name_field");
     _name->setText(_tag.name);
 
-    auto* heading = Gtk::make_managed<Gtk::Label>(pick(l, t::kColor));
+    auto* heading = Gtk::make_managed<Gtk::Label>(pick(l, tag_texts::kColor));
     heading->set_xalign(0);
     heading->get_style_context()->add_class("title-small");
     auto* grid = Gtk::make_managed<Gtk::Grid>();
@@ -124,7 +122,7 @@ CreateTagBottomSheet::CreateTagBottomSheet(ProviderScope& scope, SheetRef<Tag> s
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->set_name("tag_color_" + std::to_string(i));
         button->set_relief(Gtk::RELIEF_NONE);
-        button->get_accessible()->set_name(pick(l, t::kColor) + " " + std::to_string(i + 1));
+        button->get_accessible()->set_name(pick(l, tag_texts::kColor) + " " + std::to_string(i + 1));
         button->signal_clicked().connect([this, i] { choose(i); });
         button->add(*Gtk::make_managed<ColorSwatch>(theme, i, i == _color));
         grid->attach(*button, i % 6, i / 6);
@@ -144,13 +142,13 @@ CreateTagBottomSheet::CreateTagBottomSheet(ProviderScope& scope, SheetRef<Tag> s
 
     auto actions = buildFieldSheetActions(l, false, {"", "tag_edit_cancel", "tag_edit_save"});
     _save = actions.apply;
-    actions.cancel->set_label(pick(l, t::kCancel));
-    _save->set_label(pick(l, t::kSave));
+    actions.cancel->set_label(pick(l, tag_texts::kCancel));
+    _save->set_label(pick(l, tag_texts::kSave));
     actions.cancel->signal_clicked().connect([this] { _sheet->dismiss(); });
     _save->signal_clicked().connect([this] { save(); });
 
     pack_start(*Gtk::make_managed<BrametBottomSheetFrame>(
-                   l, BrametBottomSheetFrame::Parts{.title = pick(l, t::kEditTitle), .trailing = _delete, .body = body}),
+                   l, BrametBottomSheetFrame::Parts{.title = pick(l, tag_texts::kEditTitle), .trailing = _delete, .body = body}),
                Gtk::PACK_EXPAND_WIDGET);
     pack_start(*actions.row, Gtk::PACK_SHRINK);
     signal_realize().connect([this] { installFieldSheetCss(*this); });
@@ -194,7 +192,7 @@ void CreateTagBottomSheet::save() {
         .updateTag(saved, [this, alive = _alive, sheet = _sheet, saved](Outcome<std::monostate> done) {
             if (!done.ok()) {
                 AppLogger::error("could not save a label: " + done.errorMessage(), "Tags");
-                if (*alive) fail(pick(_l10n, t::kSaveFailed));
+                if (*alive) fail(pick(_l10n, tag_texts::kSaveFailed));
                 return;
             }
             sheet->close(saved);
@@ -205,10 +203,10 @@ void CreateTagBottomSheet::remove() {
     if (_busy) return;
     const AppLocalizations& l = _l10n;
     showConfirmSheet(_scope.get(sheetHostProvider), l,
-                     {.title = pick(l, t::kDeleteTitle),
-                      .message = pick(l, t::kDeleteText),
-                      .confirmLabel = pick(l, t::kDelete),
-                      .cancelLabel = pick(l, t::kCancel),
+                     {.title = pick(l, tag_texts::kDeleteTitle),
+                      .message = pick(l, tag_texts::kDeleteText),
+                      .confirmLabel = pick(l, tag_texts::kDelete),
+                      .cancelLabel = pick(l, tag_texts::kCancel),
                       .destructive = true})
         .then(*this, [this](const bool& yes) {
             if (!yes || !_sheet->isOpen() || _busy) return;
@@ -218,7 +216,7 @@ void CreateTagBottomSheet::remove() {
                 .deleteTag(_tag.uuid, [this, alive = _alive, sheet = _sheet](Outcome<std::monostate> done) {
                     if (!done.ok()) {
                         AppLogger::error("could not delete a label: " + done.errorMessage(), "Tags");
-                        if (*alive) fail(pick(_l10n, t::kSaveFailed));
+                        if (*alive) fail(pick(_l10n, tag_texts::kSaveFailed));
                         return;
                     }
                     sheet->dismiss();

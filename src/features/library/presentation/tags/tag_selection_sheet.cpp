@@ -24,8 +24,6 @@
 
 namespace bramet {
 
-namespace t = tag_texts;
-
 namespace {
 
 Gtk::Label* sectionHeading(const std::string& text) {
@@ -36,7 +34,7 @@ Gtk::Label* sectionHeading(const std::string& text) {
     return label;
 }
 
-Gtk::FlowBox* chipRow() {
+Gtk::FlowBox* tagChipRow() {
     auto* row = Gtk::make_managed<Gtk::FlowBox>();
     row->set_selection_mode(Gtk::SELECTION_NONE);
     row->set_column_spacing(8);
@@ -65,7 +63,7 @@ TagSelectionBottomSheet::TagSelectionBottomSheet(ProviderScope& scope, SheetRef<
     set_name("tag_selection_sheet");
     const AppLocalizations& l = _l10n;
     _search = Gtk::make_managed<BrametSearchField>(
-        l, BrametSearchField::Parts{.hint = pick(l, t::kSearchHint),
+        l, BrametSearchField::Parts{.hint = pick(l, tag_texts::kSearchHint),
                                     .onChanged =
                                         [this](const std::string& text) {
                                             _query = text;
@@ -86,13 +84,13 @@ TagSelectionBottomSheet::TagSelectionBottomSheet(ProviderScope& scope, SheetRef<
     auto actions = buildFieldSheetActions(l, false, {"", "tag_picker_cancel", "tag_picker_apply"});
     _cancel = actions.cancel;
     _apply = actions.apply;
-    _cancel->set_label(pick(l, t::kCancel));
-    _apply->set_label(pick(l, t::kApply));
+    _cancel->set_label(pick(l, tag_texts::kCancel));
+    _apply->set_label(pick(l, tag_texts::kApply));
     _cancel->signal_clicked().connect([this] { _sheet->dismiss(); });
     _apply->signal_clicked().connect([this] { apply(); });
 
     pack_start(*Gtk::make_managed<BrametBottomSheetFrame>(
-                   l, BrametBottomSheetFrame::Parts{.title = pick(l, t::kTitle), .body = column}),
+                   l, BrametBottomSheetFrame::Parts{.title = pick(l, tag_texts::kTitle), .body = column}),
                Gtk::PACK_EXPAND_WIDGET);
     pack_start(*actions.row, Gtk::PACK_SHRINK);
     signal_realize().connect([this] { installFieldSheetCss(*this); });
@@ -153,7 +151,7 @@ void TagSelectionBottomSheet::rebuild() {
     const std::string q = text::trim(_query);
     _shown = _state.view(all, q);
     if (_shown.emptyLibrary) {
-        auto* empty = Gtk::make_managed<Gtk::Label>(pick(l, t::kNoLabels));
+        auto* empty = Gtk::make_managed<Gtk::Label>(pick(l, tag_texts::kNoLabels));
         empty->set_name("tag_picker_empty");
         empty->set_line_wrap(true);
         empty->get_style_context()->add_class("dim-label");
@@ -180,19 +178,19 @@ void TagSelectionBottomSheet::rebuild() {
         return chip;
     };
     if (!_shown.chosen.empty()) {
-        _body->pack_start(*sectionHeading(pick(l, t::kOnThisSong)), Gtk::PACK_SHRINK);
-        auto* row = chipRow();
+        _body->pack_start(*sectionHeading(pick(l, tag_texts::kOnThisSong)), Gtk::PACK_SHRINK);
+        auto* row = tagChipRow();
         for (const Tag& tag : _shown.chosen) row->add(*makeChip(tag, true));
         _body->pack_start(*row, Gtk::PACK_SHRINK);
     }
     if (!_shown.others.empty() || _shown.offerCreate) {
         if (!_shown.chosen.empty() || !_shown.others.empty()) {
-            _body->pack_start(*sectionHeading(pick(l, t::kOthers)), Gtk::PACK_SHRINK);
+            _body->pack_start(*sectionHeading(pick(l, tag_texts::kOthers)), Gtk::PACK_SHRINK);
         }
-        auto* row = chipRow();
+        auto* row = tagChipRow();
         for (const Tag& tag : _shown.others) row->add(*makeChip(tag, false));
         if (_shown.offerCreate) {
-            _createChip = Gtk::make_managed<Gtk::Button>(t::createChip(l, q));
+            _createChip = Gtk::make_managed<Gtk::Button>(tag_texts::createChip(l, q));
             _createChip->set_name("tag_picker_create");
             _createChip->set_image(*Gtk::make_managed<AppIcon>("add", 18));
             _createChip->set_always_show_image(true);
@@ -203,7 +201,7 @@ void TagSelectionBottomSheet::rebuild() {
         _body->pack_start(*row, Gtk::PACK_SHRINK);
     }
     if (!all.empty()) {
-        auto* hint = Gtk::make_managed<Gtk::Label>(pick(l, t::kLongPressHint));
+        auto* hint = Gtk::make_managed<Gtk::Label>(pick(l, tag_texts::kLongPressHint));
         hint->set_name("tag_picker_hint");
         hint->set_line_wrap(true);
         hint->set_xalign(0);
@@ -244,7 +242,7 @@ void TagSelectionBottomSheet::createTag(const std::string& name) {
             if (!created.ok()) {
                 // The typed name stays, so the user can try again.
                 AppLogger::error("could not create a label: " + created.errorMessage(), "Tags");
-                _error->set_text(pick(_l10n, t::kCreateFailed));
+                _error->set_text(pick(_l10n, tag_texts::kCreateFailed));
                 _error->show();
                 return;
             }

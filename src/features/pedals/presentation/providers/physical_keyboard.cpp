@@ -10,7 +10,7 @@ const Provider<PhysicalKeyboard> physicalKeyboardProvider{"physicalKeyboard", []
 
 namespace {
 
-std::string failureText(const engine::MethodResponse& response, const char* method) {
+std::string keyboardFailureText(const engine::MethodResponse& response, const char* method) {
     if (response.kind == engine::MethodResponse::Kind::notImplemented) {
         return std::string("MissingPluginException(No implementation found for method ") + method +
                " on channel app.bramet/keyboard)";
@@ -24,7 +24,7 @@ void askBool(PlatformChannels& channels, const char* method, const char* failure
                     [method, failure, done = std::move(done)](engine::MethodResponse response) {
                         if (!response.isSuccess() || !(response.value.is_null() || response.value.is_boolean())) {
                             AppLogger::debug(failure + (response.isSuccess() ? std::string("not a boolean")
-                                                                             : failureText(response, method)));
+                                                                             : keyboardFailureText(response, method)));
                             done(false);
                             return;
                         }
@@ -52,7 +52,7 @@ void PhysicalKeyboard::lastKeyDevice(std::function<void(std::optional<KeyDevice>
                      [done = std::move(done)](engine::MethodResponse response) {
                          std::optional<KeyDevice> device;
                          try {
-                             if (!response.isSuccess()) throw std::runtime_error(failureText(response, "lastKeyDevice"));
+                             if (!response.isSuccess()) throw std::runtime_error(keyboardFailureText(response, "lastKeyDevice"));
                              device = deviceOf(response.value);
                          } catch (const std::exception& e) {
                              AppLogger::debug(std::string("Dispositivo del tasto non rilevabile: ") + e.what());

@@ -8,7 +8,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kPedalCssCss = R"css(
 .pedal-preview { border-radius: 24px; background-color: @surface_container; padding: 16px; }
 .pedal-badge { border-radius: 999px; background-color: @primary_container; padding: 4px 12px; }
 .pedal-badge-dot { border-radius: 4px; background-color: @primary; min-width: 8px; min-height: 8px; }
@@ -29,7 +29,7 @@ constexpr const char* kCss = R"css(
 void addPedalCss(Gtk::Widget& widget) {
     static Glib::RefPtr<Gtk::CssProvider> provider = [] {
         auto p = Gtk::CssProvider::create();
-        p->load_from_data(kCss);
+        p->load_from_data(kPedalCssCss);
         return p;
     }();
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -12,7 +12,7 @@ namespace bramet {
 
 namespace {
 
-constexpr double kRadius = 8;
+constexpr double kKeyCapRadius = 8;
 
 Glib::RefPtr<Pango::Layout> capLayout(Gtk::Widget& widget, const std::string& label, bool small) {
     auto layout = widget.create_pango_layout(label);
@@ -62,10 +62,10 @@ void drawPedalKeyCap(cairo_t* cr, PangoLayout* text, double x, double y, double 
     const double faceW = w - 1;
     const double faceH = h - 1 - ledge;
     // The ledge: the same shape, showing below the face.
-    roundedRectPath(cr, x + 0.5, y + 0.5 + ledge, faceW, faceH, kRadius);
+    roundedRectPath(cr, x + 0.5, y + 0.5 + ledge, faceW, faceH, kKeyCapRadius);
     setSourceArgb(cr, colors.edge);
     cairo_fill(cr);
-    roundedRectPath(cr, x + 0.5, y + 0.5, faceW, faceH, kRadius);
+    roundedRectPath(cr, x + 0.5, y + 0.5, faceW, faceH, kKeyCapRadius);
     setSourceArgb(cr, colors.face);
     cairo_fill_preserve(cr);
     setSourceArgb(cr, colors.edge);

@@ -13,7 +13,7 @@ namespace bramet::print_layout {
 
 namespace {
 
-constexpr double kMargin = 40;
+constexpr double kTabPageMargin = 40;
 
 SheetInk inkFor(TabInk ink) {
     switch (ink) {
@@ -190,7 +190,7 @@ std::vector<LaidLine> LayoutRun::tabStaves(const std::vector<TabStaff>& staves, 
 double LayoutRun::diagrams(std::vector<SheetMark>& marks, double top) const {
     const double fs = _fs;
     const double pw = paperWidth(_paper);
-    double x = kMargin;
+    double x = kTabPageMargin;
     double y = top;
     double rowHeight = 0;
     for (const auto& diagram : _sheet.diagrams) {
@@ -214,8 +214,8 @@ double LayoutRun::diagrams(std::vector<SheetMark>& marks, double top) const {
         const std::string& name = diagramName(diagram);
         const double nameW = w(name, SheetFont::bold, 0.95 * fs);
         const double cell = std::max(boxW, nameW);
-        if (x > kMargin && x + cell > pw - kMargin) {
-            x = kMargin;
+        if (x > kTabPageMargin && x + cell > pw - kTabPageMargin) {
+            x = kTabPageMargin;
             y += rowHeight + 0.8 * fs;
             rowHeight = 0;
         }

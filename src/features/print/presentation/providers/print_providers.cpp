@@ -10,7 +10,7 @@
 namespace bramet {
 
 namespace {
-constexpr std::string_view kTag = "Print";
+constexpr std::string_view kPrintProvidersTag = "Print";
 }
 
 PrintOptionsKeeper::PrintOptionsKeeper(std::shared_ptr<PreferencesStore> store, std::shared_ptr<SerialWorker> worker)
@@ -39,7 +39,7 @@ void PrintOptionsKeeper::save(const PrintOptions& options) {
         try {
             PrintOptionsStore(*store).save(options);
         } catch (const std::exception& e) {
-            AppLogger::warning(std::string("Print options not stored: ") + e.what(), kTag);
+            AppLogger::warning(std::string("Print options not stored: ") + e.what(), kPrintProvidersTag);
         }
     });
 }
@@ -58,7 +58,7 @@ const Provider<PrintOptionsKeeper> printOptionsStoreProvider{"printOptionsStore"
     try {
         store = scope.share(preferencesStoreProvider);
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("Print options are not kept: ") + e.what(), kTag);
+        AppLogger::warning(std::string("Print options are not kept: ") + e.what(), kPrintProvidersTag);
     }
     return std::make_shared<PrintOptionsKeeper>(store, std::make_shared<ThreadSerialWorker>());
 }};

@@ -39,13 +39,11 @@
 
 namespace bramet {
 
-namespace t = print_texts;
-
 namespace {
 
-constexpr std::string_view kTag = "Print";
+constexpr std::string_view kPrintPreviewStateTag = "Print";
 
-constexpr const char* kCss = R"css(
+constexpr const char* kPrintPreviewStateCss = R"css(
 .print-screen { background-color: @surface_container_low; }
 .print-summary { background-color: @surface_container; border: 1px solid alpha(@outline_variant, 0.6);
   border-radius: 999px; padding: 6px 14px; box-shadow: 0 1px 2px alpha(@shadow, 0.2); font-size: smaller; }
@@ -100,7 +98,7 @@ void writePrivatePdf(const std::filesystem::path& path, const std::string& bytes
 PrintPreviewState::PrintPreviewState(ProviderScope& scope, std::unique_ptr<PrintView> view)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _scope(scope), _view(std::move(view)) {
     set_name("print_preview");
-    installScreenCss(*this, "bramet-print-preview", kCss);
+    installScreenCss(*this, "bramet-print-preview", kPrintPreviewStateCss);
     const AppLocalizations& l10n = scope.get(appMessagesProvider).current();
     Router& router = scope.get(appRouterProvider);
 
@@ -114,9 +112,9 @@ PrintPreviewState::PrintPreviewState(ProviderScope& scope, std::unique_ptr<Print
     _preparing->set_vexpand(true);
     _preparingSpinner = Gtk::make_managed<Gtk::Spinner>();
     _preparingSpinner->set_size_request(32, 32);
-    _preparingFailure = Gtk::make_managed<Gtk::Label>(pick(l10n, t::kCannotCreate));
+    _preparingFailure = Gtk::make_managed<Gtk::Label>(pick(l10n, print_texts::kCannotCreate));
     _preparingFailure->set_name("print_prepare_failure");
-    _retry = Gtk::make_managed<Gtk::Button>(pick(l10n, t::kRetry));
+    _retry = Gtk::make_managed<Gtk::Button>(pick(l10n, print_texts::kRetry));
     _retry->set_name("print_retry");
     _retry->set_halign(Gtk::ALIGN_CENTER);
     _retry->signal_clicked().connect([this] { prepare(); });
@@ -144,11 +142,11 @@ PrintPreviewState::PrintPreviewState(ProviderScope& scope, std::unique_ptr<Print
     bar->pack_start(*_summary, Gtk::PACK_SHRINK);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     auto* island = Gtk::make_managed<FloatingIsland>();
-    _optionsButton = makeIconButton("print_options", "preferences-system-symbolic", pick(l10n, t::kOptionsTitle),
+    _optionsButton = makeIconButton("print_options", "preferences-system-symbolic", pick(l10n, print_texts::kOptionsTitle),
                                     [this] { openOptions(); });
     island->append(*_optionsButton);
     for (Gtk::Widget* extra : _view->extraActions(false)) island->append(*extra);
-    _shareButton = makeIconButton("print_share", "send-to-symbolic", pick(l10n, t::kSharePdf), [this] { share(); });
+    _shareButton = makeIconButton("print_share", "send-to-symbolic", pick(l10n, print_texts::kSharePdf), [this] { share(); });
     island->append(*_shareButton);
     row->pack_start(*island, Gtk::PACK_SHRINK);
     _printButton = Gtk::make_managed<Gtk::Button>();
@@ -156,7 +154,7 @@ PrintPreviewState::PrintPreviewState(ProviderScope& scope, std::unique_ptr<Print
     auto* printContent = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     printContent->pack_start(*Gtk::make_managed<Gtk::Image>("document-print-symbolic", Gtk::ICON_SIZE_BUTTON),
                              Gtk::PACK_SHRINK);
-    printContent->pack_start(*Gtk::make_managed<Gtk::Label>(pick(l10n, t::kPrint)), Gtk::PACK_SHRINK);
+    printContent->pack_start(*Gtk::make_managed<Gtk::Label>(pick(l10n, print_texts::kPrint)), Gtk::PACK_SHRINK);
     _printButton->add(*printContent);
     _printButton->get_style_context()->add_class("suggested-action");
     _printButton->get_style_context()->add_class("print-print-button");
@@ -164,7 +162,7 @@ PrintPreviewState::PrintPreviewState(ProviderScope& scope, std::unique_ptr<Print
     row->pack_end(*_printButton, Gtk::PACK_SHRINK);
     bar->pack_start(*row, Gtk::PACK_SHRINK);
 
-    auto* top = Gtk::make_managed<SubPageAppBar>(l10n, pick(l10n, t::kPrint), [&router] { router.back(); });
+    auto* top = Gtk::make_managed<SubPageAppBar>(l10n, pick(l10n, print_texts::kPrint), [&router] { router.back(); });
     auto* scaffold = Gtk::make_managed<FloatingScaffold>(*body, top, bar);
     scaffold->set_name("print_preview_scaffold");
     pack_start(*scaffold, Gtk::PACK_EXPAND_WIDGET);
@@ -239,7 +237,7 @@ void PrintPreviewState::prepare() {
             self->refresh();
         } catch (const std::exception& e) {
             if (!*alive) co_return;
-            AppLogger::warning(std::string("Print preview not prepared: ") + e.what(), kTag);
+            AppLogger::warning(std::string("Print preview not prepared: ") + e.what(), kPrintPreviewStateTag);
             self->_phase = Phase::prepareFailed;
             self->refresh();
         }
@@ -262,10 +260,10 @@ void PrintPreviewState::render() {
             try {
                 task.result();
             } catch (const std::exception& e) {
-                AppLogger::warning(std::string("Print not rendered: ") + e.what(), kTag);
+                AppLogger::warning(std::string("Print not rendered: ") + e.what(), kPrintPreviewStateTag);
             }
             _phase = Phase::error;
-            _pages->showFailure(pick(_scope.get(appMessagesProvider).current(), t::kCannotCreate));
+            _pages->showFailure(pick(_scope.get(appMessagesProvider).current(), print_texts::kCannotCreate));
         } else {
             _lastRendered = task.result();
             _phase = Phase::ready;
@@ -283,7 +281,7 @@ void PrintPreviewState::requestRender() {
             render();
         } catch (const std::exception& e) {
             // The sheet could not be built: the previous render stays.
-            AppLogger::error(std::string("Print not rendered: ") + e.what(), kTag);
+            AppLogger::error(std::string("Print not rendered: ") + e.what(), kPrintPreviewStateTag);
         }
     });
 }
@@ -305,7 +303,7 @@ void PrintPreviewState::openOptions() {
 void PrintPreviewState::reportFailure() {
     if (!*_alive) return;
     showAutoSnackBar(_scope.get(snackBarHostProvider), _scope.get(timerSourceProvider),
-                     SnackBar{.text = pick(_scope.get(appMessagesProvider).current(), t::kCannotCreate),
+                     SnackBar{.text = pick(_scope.get(appMessagesProvider).current(), print_texts::kCannotCreate),
                               .duration = std::chrono::milliseconds(4000)});
 }
 
@@ -345,7 +343,7 @@ void PrintPreviewState::print() {
                     PrintPaper{paperWidth(rendered->paper()), paperHeight(rendered->paper())});
                 co_await printed;
             } catch (const std::exception& e) {
-                AppLogger::warning(std::string("Printing failed: ") + e.what(), kTag);
+                AppLogger::warning(std::string("Printing failed: ") + e.what(), kPrintPreviewStateTag);
                 if (*alive) self->reportFailure();
             }
         }(this, _alive, rendered);
@@ -364,7 +362,7 @@ void PrintPreviewState::share() {
                 auto handed = handOffFile(*chooser, path, "application/pdf");
                 co_await handed;
             } catch (const std::exception& e) {
-                AppLogger::warning(std::string("Sharing the PDF failed: ") + e.what(), kTag);
+                AppLogger::warning(std::string("Sharing the PDF failed: ") + e.what(), kPrintPreviewStateTag);
                 if (*alive) self->reportFailure();
             }
         }(this, _alive, rendered);

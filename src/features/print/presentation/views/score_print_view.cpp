@@ -16,8 +16,6 @@
 
 namespace bramet {
 
-namespace t = print_texts;
-
 SheetReading sheetReadingOf(const ViewerSettings& s) {
     SheetReading r;
     r.transposeOffset = s.transposeOffset;
@@ -34,11 +32,11 @@ SheetReading sheetReadingOf(const ViewerSettings& s) {
 
 SheetLabels sheetLabels(const AppLocalizations& l10n) {
     SheetLabels labels;
-    labels.key = pick(l10n, t::kKey);
-    labels.capo = pick(l10n, t::kCapo);
+    labels.key = pick(l10n, print_texts::kKey);
+    labels.capo = pick(l10n, print_texts::kCapo);
     labels.bpm = "BPM";
-    labels.time = pick(l10n, t::kTime);
-    labels.duration = pick(l10n, t::kDuration);
+    labels.time = pick(l10n, print_texts::kTime);
+    labels.duration = pick(l10n, print_texts::kDuration);
     labels.sectionLabel = [language = sectionLanguageFor(l10n.localeName())](std::string_view text) {
         return localizedSectionLabel(text, language);
     };

@@ -22,8 +22,6 @@
 
 namespace bramet {
 
-namespace t = print_texts;
-
 namespace {
 
 // Merges read the score files the layout counted; one at a time, so a newer
@@ -52,7 +50,7 @@ std::string setlistPrintLocation(const std::string& setlistUuid) { return "/prin
 
 std::string pauseLine(const AppLocalizations& l10n, const SetlistItem& pause) {
     std::string label = pause.label ? trimmed(*pause.label) : std::string();
-    if (label.empty()) label = pick(l10n, t::kBreak);
+    if (label.empty()) label = pick(l10n, print_texts::kBreak);
     if (!pause.durationSec) return "\u2014 " + label + " \u2014";
     return "\u2014 " + label + " (" + formatPauseLength(*pause.durationSec) + ") \u2014";
 }
@@ -148,7 +146,7 @@ Task<PrintOptions> SetlistPrintView::preparePrint(PrintOptions loaded) {
         }
     }
     _pauses = std::move(pauses);
-    if (_songs.empty()) throw NothingToPrint(pick(_scope.get(appMessagesProvider).current(), t::kNothingToPrint));
+    if (_songs.empty()) throw NothingToPrint(pick(_scope.get(appMessagesProvider).current(), print_texts::kNothingToPrint));
 
     const ViewerSettings& now = settings.value();
     co_return loaded.copyWith({.showSectionHeaders = now.showSectionHeaders,
@@ -229,14 +227,14 @@ std::string SetlistPrintView::summaryOf(const RenderedPdf& rendered, const AppLo
     if (!leftOut.empty()) {
         std::string names;
         for (const auto& title : leftOut) names += (names.empty() ? "" : ", ") + title;
-        summary += "\n" + pick(l10n, t::kLeftOut) + names;
+        summary += "\n" + pick(l10n, print_texts::kLeftOut) + names;
     }
     return summary;
 }
 
 std::vector<Gtk::Widget*> SetlistPrintView::extraActions(bool) {
     const AppLocalizations& l10n = _scope.get(appMessagesProvider).current();
-    _chooser = makeIconButton("print_choose_songs", "view-list-symbolic", pick(l10n, t::kSongsToPrint),
+    _chooser = makeIconButton("print_choose_songs", "view-list-symbolic", pick(l10n, print_texts::kSongsToPrint),
                               [this] { chooseSongs(); });
     _chooser->set_sensitive(false);
     return {_chooser};

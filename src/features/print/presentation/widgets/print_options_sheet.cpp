@@ -17,11 +17,9 @@
 
 namespace bramet {
 
-namespace t = print_texts;
-
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kPrintOptionsSheetCss = R"css(
 .print-options-title { font-weight: bold; }
 .print-segment { padding: 6px 4px; }
 .print-size-value { font-weight: bold; font-feature-settings: "tnum"; min-width: 2em; }
@@ -53,26 +51,26 @@ Gtk::Box* segmented(std::vector<std::pair<Gtk::ToggleButton*, E>>& into,
 }  // namespace
 
 std::string fitHelpText(const AppLocalizations& l10n, int pages) {
-    std::string target = pages == 1 ? pick(l10n, t::kOnePage) : std::to_string(pages) + pick(l10n, t::kPagesSuffix);
-    return pick(l10n, t::kFitHelp) + target;
+    std::string target = pages == 1 ? pick(l10n, print_texts::kOnePage) : std::to_string(pages) + pick(l10n, print_texts::kPagesSuffix);
+    return pick(l10n, print_texts::kFitHelp) + target;
 }
 
 PrintOptionsPanel::PrintOptionsPanel(const AppLocalizations& l10n, PrintOptions options,
                                      std::function<void(PrintOptions)> onChange)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), _l10n(l10n), _options(options), _onChange(std::move(onChange)) {
     set_name("print_options_panel");
-    installScreenCss(*this, "bramet-print-options", kCss);
+    installScreenCss(*this, "bramet-print-options", kPrintOptionsSheetCss);
 
-    pack_start(*title(pick(l10n, t::kColumns)), Gtk::PACK_SHRINK);
-    pack_start(*segmented(_columns, {{"print_columns_auto", pick(l10n, t::kAuto), PrintColumns::automatic},
+    pack_start(*title(pick(l10n, print_texts::kColumns)), Gtk::PACK_SHRINK);
+    pack_start(*segmented(_columns, {{"print_columns_auto", pick(l10n, print_texts::kAuto), PrintColumns::automatic},
                                      {"print_columns_1", "1", PrintColumns::one},
                                      {"print_columns_2", "2", PrintColumns::two},
                                      {"print_columns_3", "3", PrintColumns::three}}),
                Gtk::PACK_SHRINK);
-    pack_start(*title(pick(l10n, t::kPages)), Gtk::PACK_SHRINK);
+    pack_start(*title(pick(l10n, print_texts::kPages)), Gtk::PACK_SHRINK);
     pack_start(*segmented(_fits, {{"print_fit_1", "1", PrintFit::onePage},
                                   {"print_fit_2", "2", PrintFit::twoPages},
-                                  {"print_fit_free", pick(l10n, t::kNoLimit), PrintFit::free}}),
+                                  {"print_fit_free", pick(l10n, print_texts::kNoLimit), PrintFit::free}}),
                Gtk::PACK_SHRINK);
     for (auto& [button, value] : _columns) {
         button->signal_toggled().connect([this, value = value] {
@@ -94,14 +92,14 @@ PrintOptionsPanel::PrintOptionsPanel(const AppLocalizations& l10n, PrintOptions 
 
     _sizeRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     _sizeRow->set_name("print_size_row");
-    _sizeRow->pack_start(*title(pick(l10n, t::kTextSize)), Gtk::PACK_EXPAND_WIDGET);
-    _smaller = makeIconButton("print_size_decrease", "list-remove-symbolic", pick(l10n, t::kDecrease), [this] {
+    _sizeRow->pack_start(*title(pick(l10n, print_texts::kTextSize)), Gtk::PACK_EXPAND_WIDGET);
+    _smaller = makeIconButton("print_size_decrease", "list-remove-symbolic", pick(l10n, print_texts::kDecrease), [this] {
         if (_options.fontSize > 8) change(_options.copyWith({.fontSize = _options.fontSize - 1}));
     });
     _size = Gtk::make_managed<Gtk::Label>();
     _size->set_name("print_size_value");
     _size->get_style_context()->add_class("print-size-value");
-    _larger = makeIconButton("print_size_increase", "list-add-symbolic", pick(l10n, t::kIncrease), [this] {
+    _larger = makeIconButton("print_size_increase", "list-add-symbolic", pick(l10n, print_texts::kIncrease), [this] {
         if (_options.fontSize < 16) change(_options.copyWith({.fontSize = _options.fontSize + 1}));
     });
     _sizeRow->pack_start(*_smaller, Gtk::PACK_SHRINK);
@@ -109,13 +107,13 @@ PrintOptionsPanel::PrintOptionsPanel(const AppLocalizations& l10n, PrintOptions 
     _sizeRow->pack_start(*_larger, Gtk::PACK_SHRINK);
     pack_start(*_sizeRow, Gtk::PACK_SHRINK);
 
-    pack_start(*switchRow("print_show_chords", pick(l10n, t::kShowChords), nullptr, _chords, "print-options-title"), Gtk::PACK_SHRINK);
-    _diagramsRow = switchRow("print_diagrams", pick(l10n, t::kDiagrams), nullptr, _diagrams, "print-options-title");
+    pack_start(*switchRow("print_show_chords", pick(l10n, print_texts::kShowChords), nullptr, _chords, "print-options-title"), Gtk::PACK_SHRINK);
+    _diagramsRow = switchRow("print_diagrams", pick(l10n, print_texts::kDiagrams), nullptr, _diagrams, "print-options-title");
     pack_start(*_diagramsRow, Gtk::PACK_SHRINK);
-    pack_start(*switchRow("print_page_numbers", pick(l10n, t::kPageNumbers), nullptr, _pageNumbers, "print-options-title"),
+    pack_start(*switchRow("print_page_numbers", pick(l10n, print_texts::kPageNumbers), nullptr, _pageNumbers, "print-options-title"),
                Gtk::PACK_SHRINK);
-    const std::string headersHelp = pick(l10n, t::kSectionHeadersHelp);
-    pack_start(*switchRow("print_section_headers", pick(l10n, t::kSectionHeaders), &headersHelp, _headers, "print-options-title"),
+    const std::string headersHelp = pick(l10n, print_texts::kSectionHeadersHelp);
+    pack_start(*switchRow("print_section_headers", pick(l10n, print_texts::kSectionHeaders), &headersHelp, _headers, "print-options-title"),
                Gtk::PACK_SHRINK);
     _chords->property_active().signal_changed().connect([this] {
         if (!_syncing) change(_options.copyWith({.showChords = _chords->get_active()}));
@@ -168,7 +166,7 @@ Pending<std::optional<bool>> PrintOptionsSheet::show(ProviderScope& scope, const
         const AppLocalizations& l10n = s.get(appMessagesProvider).current();
         auto* panel = Gtk::make_managed<PrintOptionsPanel>(l10n, options, onChange);
         auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
-            l10n, BrametBottomSheetFrame::Parts{.title = pick(l10n, t::kOptionsTitle), .body = panel});
+            l10n, BrametBottomSheetFrame::Parts{.title = pick(l10n, print_texts::kOptionsTitle), .body = panel});
         frame->set_name("print_options_sheet");
         frame->show_all();
         return *frame;

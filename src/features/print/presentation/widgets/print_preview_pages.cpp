@@ -16,9 +16,9 @@ namespace bramet {
 
 namespace {
 constexpr int kMaxWidth = 720;
-constexpr int kSide = 16;
-constexpr int kGap = 8;
-constexpr int kTop = 24;
+constexpr int kPageSide = 16;
+constexpr int kPageGap = 8;
+constexpr int kPageTop = 24;
 constexpr int kShadowBlur = 12;
 constexpr int kShadowDown = 3;
 }  // namespace
@@ -40,13 +40,13 @@ protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
     void get_preferred_width_vfunc(int& minimum, int& natural) const override {
         minimum = 120;
-        natural = kMaxWidth + 2 * kSide;
+        natural = kMaxWidth + 2 * kPageSide;
     }
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
-        minimum = natural = static_cast<int>(std::ceil(paperWidth(width) * _aspect)) + 2 * kGap;
+        minimum = natural = static_cast<int>(std::ceil(paperWidth(width) * _aspect)) + 2 * kPageGap;
     }
     void get_preferred_height_vfunc(int& minimum, int& natural) const override {
-        get_preferred_height_for_width_vfunc(kMaxWidth + 2 * kSide, minimum, natural);
+        get_preferred_height_for_width_vfunc(kMaxWidth + 2 * kPageSide, minimum, natural);
     }
 
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
@@ -54,7 +54,7 @@ protected:
         const double w = paperWidth(width);
         const double h = w * _aspect;
         const double x = (width - w) / 2;
-        const double y = kGap;
+        const double y = kPageGap;
         // Soft shadow: the theme's shadow colour at 18 %, 3 px down, blurred over 12 px.
         Gdk::RGBA shadow("rgba(0,0,0,1)");
         auto context = get_style_context();
@@ -86,7 +86,7 @@ protected:
     }
 
 private:
-    static double paperWidth(int allocated) { return std::max(60.0, std::min<double>(kMaxWidth, allocated - 2 * kSide)); }
+    static double paperWidth(int allocated) { return std::max(60.0, std::min<double>(kMaxWidth, allocated - 2 * kPageSide)); }
     static void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
         cr->begin_new_sub_path();
         cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
@@ -102,7 +102,7 @@ private:
 
 PrintPreviewPages::PrintPreviewPages() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("print_preview_pages");
-    _column.set_margin_top(kTop);
+    _column.set_margin_top(kPageTop);
     pack_start(_column, Gtk::PACK_SHRINK);
     _spinner = Gtk::make_managed<Gtk::Spinner>();
     _spinner->set_name("print_preview_progress");

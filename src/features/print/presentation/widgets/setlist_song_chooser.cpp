@@ -11,13 +11,11 @@
 
 namespace bramet {
 
-namespace t = print_texts;
-
 SetlistSongChooser::SetlistSongChooser(const AppLocalizations& l10n, std::vector<ChooserSong> songs,
                                        std::set<int> skipped, std::function<void(std::set<int>)> onChange)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2), _skipped(std::move(skipped)), _onChange(std::move(onChange)) {
     set_name("print_song_chooser");
-    _all = Gtk::make_managed<Gtk::Button>(pick(l10n, t::kAllSongs));
+    _all = Gtk::make_managed<Gtk::Button>(pick(l10n, print_texts::kAllSongs));
     _all->set_name("print_choose_all");
     _all->set_relief(Gtk::RELIEF_NONE);
     _all->set_no_show_all(true);
@@ -87,7 +85,7 @@ Pending<std::optional<bool>> SetlistSongChooser::show(ProviderScope& scope, std:
             auto* chooser = Gtk::make_managed<SetlistSongChooser>(l10n, songs, skipped, onChange);
             auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
                 l10n, BrametBottomSheetFrame::Parts{
-                          .title = pick(l10n, t::kSongsToPrint), .trailing = &chooser->allButton(), .body = chooser});
+                          .title = pick(l10n, print_texts::kSongsToPrint), .trailing = &chooser->allButton(), .body = chooser});
             frame->set_name("print_song_chooser_sheet");
             frame->show_all();
             return *frame;

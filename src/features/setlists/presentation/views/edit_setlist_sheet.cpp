@@ -27,7 +27,7 @@ namespace bramet {
 
 namespace {
 
-std::optional<std::string> trimmedOrNone(const std::string& text) {
+std::optional<std::string> editTrimmedOrNone(const std::string& text) {
     auto t = text::trim(text);
     if (t.empty()) return std::nullopt;
     return t;
@@ -151,9 +151,9 @@ void EditSetlistSheet::follow() {
 
 Setlist EditSetlistSheet::edited() const {
     return _setlist.copyWith({.name = text::trim(_name->text()),
-                              .description = trimmedOrNone(_optional->description()),
+                              .description = editTrimmedOrNone(_optional->description()),
                               .date = _date,
-                              .venue = trimmedOrNone(_optional->venue()),
+                              .venue = editTrimmedOrNone(_optional->venue()),
                               .tags = _tags,
                               .collectionUuid = _collection ? _collection : _setlist.collectionUuid});
 }

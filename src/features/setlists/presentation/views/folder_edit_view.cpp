@@ -42,7 +42,7 @@ namespace {
 constexpr auto kEmptyStateDelay = std::chrono::milliseconds(250);
 constexpr unsigned kRowMotionMs = 250;
 
-const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
+const AppLocalizations& folderEditL10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
 std::string nameTakenText(const AppLocalizations& l) {
     return pick(l, {"A folder with this name already exists", "Ya existe una carpeta con este nombre",
@@ -88,7 +88,7 @@ FolderEditView::FolderEditView(ProviderScope& scope, std::optional<SetlistTag> f
             if (std::find(s.tags.begin(), s.tags.end(), _folder->name) != s.tags.end()) _selectedUuids.push_back(s.uuid);
         }
     }
-    const AppLocalizations& l = l10nOf(scope);
+    const AppLocalizations& l = folderEditL10nOf(scope);
 
     auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
     body->set_margin_top(72);
@@ -211,7 +211,7 @@ std::vector<std::string> FolderEditView::shownUuids() const {
 }
 
 void FolderEditView::refreshHeader() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderEditL10nOf(_scope);
     const std::string word = pick(l, {"Setlists", "Setlists", "Scalette"});
     const auto n = _selectedUuids.size();
     _header->set_text(n == 0 ? word : word + " (" + std::to_string(n) + ")");
@@ -219,7 +219,7 @@ void FolderEditView::refreshHeader() {
 }
 
 Gtk::Widget* FolderEditView::buildRow(const Setlist& setlist) {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderEditL10nOf(_scope);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     row->get_style_context()->add_class("folder-member-row");
@@ -244,7 +244,7 @@ Gtk::Widget* FolderEditView::buildRow(const Setlist& setlist) {
     summary->get_style_context()->add_class("summary");
     auto& count = _scope.get(setlistSongCountProvider, setlist.uuid);
     auto show = [summary, &count, date = setlist.date, scope = &_scope] {
-        const AppLocalizations& now = l10nOf(*scope);
+        const AppLocalizations& now = folderEditL10nOf(*scope);
         std::string text = folderSongCount(now, count.songCount());
         if (date) text += " - " + formatShortDate(now.localeName(), localDayOf(*date));
         summary->set_text(text);
@@ -337,7 +337,7 @@ void FolderEditView::addSetlists(const std::vector<std::string>& uuids) {
 }
 
 void FolderEditView::openSetlistPicker() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderEditL10nOf(_scope);
     std::vector<Setlist> candidates;
     for (const auto& s : _setlists) {
         if (std::find(_selectedUuids.begin(), _selectedUuids.end(), s.uuid) == _selectedUuids.end()) candidates.push_back(s);
@@ -367,7 +367,7 @@ void FolderEditView::openSetlistPicker() {
 
 void FolderEditView::save() {
     if (!isValid() || _saving) return;
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderEditL10nOf(_scope);
     const std::string name = text::trim(std::string(_name->get_text()));
     // Refused before writing; the store refuses it too should a folder of
     // that name come meanwhile.
@@ -387,7 +387,7 @@ void FolderEditView::save() {
     const std::optional<std::string> oldName = _folder ? std::optional(_folder->name) : std::nullopt;
     _scope.get(setlistRepositoryProvider)
         .saveFolder(std::move(request), [this, scope, alive = _alive, name, oldName](Outcome<std::monostate> o) {
-            const AppLocalizations& l = l10nOf(*scope);
+            const AppLocalizations& l = folderEditL10nOf(*scope);
             if (!o.ok()) {
                 if (isNameTaken(o.error())) {
                     showSetlistMessage(*scope, nameTakenText(l), std::chrono::seconds(4));

@@ -35,7 +35,7 @@ namespace bramet {
 
 namespace {
 
-const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
+const AppLocalizations& folderListL10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -149,7 +149,7 @@ FolderManagementView::~FolderManagementView() {
 
 void FolderManagementView::buildTop() {
     for (auto* child : _top->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderListL10nOf(_scope);
     Router& router = _scope.get(appRouterProvider);
     auto* normal = Gtk::make_managed<SubPageAppBar>(
         l, pick(l, {"Setlist folders", "Carpetas de setlists", "Cartelle scalette"}), [&router] { router.back(); });
@@ -220,7 +220,7 @@ void FolderManagementView::buildTop() {
 std::string FolderManagementView::bodyState() const { return _body->get_visible_child_name(); }
 
 void FolderManagementView::refreshTop() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderListL10nOf(_scope);
     const auto n = _selectedNames.size();
     _top->set_visible_child(n == 0 ? "normal" : "selection");
     _count->set_text(n == 1 ? pick(l, {"1 selected", "1 seleccionado", "1 selezionato"})
@@ -233,7 +233,7 @@ void FolderManagementView::refresh() {
     const auto& setlists = _scope.get(setlistsProvider).value();
     refreshTop();
     if (setlists.hasError()) {
-        _error->set_text(errorPrefix(l10nOf(_scope)) + setlists.errorMessage());
+        _error->set_text(errorPrefix(folderListL10nOf(_scope)) + setlists.errorMessage());
         _body->set_visible_child("error");
         return;
     }
@@ -254,7 +254,7 @@ void FolderManagementView::refresh() {
 }
 
 Gtk::Widget* FolderManagementView::buildRow(const SetlistTag& folder, int count, bool selected) {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderListL10nOf(_scope);
     const std::string name = folder.name;
     auto* row = Gtk::make_managed<FolderRow>([this, name] { tapFolder(name); }, [this, name] { toggleSelection(name); });
     row->set_name("folder_row_" + name);

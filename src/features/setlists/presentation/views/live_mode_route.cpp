@@ -45,7 +45,7 @@ namespace {
 
 // A holder the scope may not have (router tests); kept alive in `keep`.
 template <typename T>
-T* optionalGet(ProviderScope& scope, const Provider<T>& provider, std::vector<std::shared_ptr<void>>& keep) {
+T* liveOptionalGet(ProviderScope& scope, const Provider<T>& provider, std::vector<std::shared_ptr<void>>& keep) {
     try {
         auto shared = scope.share(provider);
         keep.push_back(shared);
@@ -85,9 +85,9 @@ std::function<std::unique_ptr<InteractiveScoreViewer>(InteractiveViewerInputs)> 
     ChordProViewer::Services viewer{.sheet = sheet,
                                     .settings = scope.get(viewerSettingsProvider),
                                     .appSettings = &scope.get(appSettingsProvider).state(),
-                                    .preferences = optionalGet(scope, preferencesStoreProvider, keep),
-                                    .snackBars = optionalGet(scope, snackBarHostProvider, keep),
-                                    .timers = optionalGet(scope, timerSourceProvider, keep),
+                                    .preferences = liveOptionalGet(scope, preferencesStoreProvider, keep),
+                                    .snackBars = liveOptionalGet(scope, snackBarHostProvider, keep),
+                                    .timers = liveOptionalGet(scope, timerSourceProvider, keep),
                                     .chordDiagrams = chordDiagramServicesOf(scope)};
     keep.insert(keep.end(), {scope.share(sheetTextMeasurerProvider), scope.share(chordNameCacheProvider),
                              scope.share(dailyFeatureCounterProvider), scope.share(themeDataProvider),
@@ -97,7 +97,7 @@ std::function<std::unique_ptr<InteractiveScoreViewer>(InteractiveViewerInputs)> 
     keep.push_back(clock);
     auto* timers = viewer.timers;
     const PedalInputServices pedals = pedalInputServicesOf(scope, keep);
-    auto* pinching = optionalGet(scope, isPinchingProvider, keep);
+    auto* pinching = liveOptionalGet(scope, isPinchingProvider, keep);
     auto session = scope.share(playSessionTrackerProvider);
     auto* appSettings = &scope.get(appSettingsProvider);
     auto analytics = analyticsOf(&scope);
@@ -157,7 +157,7 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
     if (const int* index = std::any_cast<int>(&extra)) initialIndex = *index;
 
     std::vector<std::shared_ptr<void>> keep;
-    auto* timers = optionalGet(scope, timerSourceProvider, keep);
+    auto* timers = liveOptionalGet(scope, timerSourceProvider, keep);
     if (!timers) return buildPlaceholderPage("LiveModeView", state);
     auto clock = scope.share(steadyClockProvider);
     keep.push_back(clock);
@@ -172,9 +172,9 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
         .router = pedals.router,
         .pedalBindings = pedals.bindings,
         .now = [clock] { return std::chrono::duration_cast<std::chrono::milliseconds>(clock->now().time_since_epoch()); },
-        .claims = optionalGet(scope, tapClaimsProvider, keep),
-        .sheets = optionalGet(scope, sheetHostProvider, keep),
-        .snackBars = optionalGet(scope, snackBarHostProvider, keep),
+        .claims = liveOptionalGet(scope, tapClaimsProvider, keep),
+        .sheets = liveOptionalGet(scope, sheetHostProvider, keep),
+        .snackBars = liveOptionalGet(scope, snackBarHostProvider, keep),
         .settings = &scope.get(viewerSettingsProvider),
         .makeViewer = viewerMaker(scope, keep),
     };
@@ -203,17 +203,17 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
                 return repository.watchSetlistItems(setlistUuid, std::move(listener));
             });
         },
-        .setlists = optionalGet(scope, setlistsProvider, keep),
+        .setlists = liveOptionalGet(scope, setlistsProvider, keep),
         .controller = controller.get(),
         .liveIndex = liveIndex.get(),
-        .syncHolds = optionalGet(scope, syncHoldsProvider, keep),
+        .syncHolds = liveOptionalGet(scope, syncHoldsProvider, keep),
         .session = scope.share(playSessionTrackerProvider),
         .review = preferences ? scope.share(appReviewServiceProvider) : nullptr,
         // Only where a window root exists: building one here would make a second root.
         .awake = scope.exists(rootOverlayProvider) || scope.exists(screenAwakeProvider)
-                     ? optionalGet(scope, screenAwakeProvider, keep)
+                     ? liveOptionalGet(scope, screenAwakeProvider, keep)
                      : nullptr,
-        .lifecycle = optionalGet(scope, appLifecycleProvider, keep),
+        .lifecycle = liveOptionalGet(scope, appLifecycleProvider, keep),
         .preferences = preferences,
         .clock = [clock] { return clock->now(); },
         .makeBackButton = [&scope](std::function<void()> action) -> Gtk::Widget* {
@@ -310,9 +310,9 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
         }
         ViewerSettingsBottomSheet::show(scope, std::move(args));
     };
-    services.library = optionalGet(scope, scoreListControllerProvider, keep);
+    services.library = liveOptionalGet(scope, scoreListControllerProvider, keep);
     services.scores = scope.share(scoreRepositoryProvider);
-    services.cache = optionalGet(scope, scoreMemoryCacheProvider, keep);
+    services.cache = liveOptionalGet(scope, scoreMemoryCacheProvider, keep);
     services.scoreById = [&scope](const std::string& version) -> std::shared_ptr<ScoreByIdStream> {
         try {
             return scope.share(scoreByIdProvider, version);

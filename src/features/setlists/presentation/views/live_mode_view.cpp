@@ -38,7 +38,7 @@ namespace {
 // The edge strips: a tenth of the width each, clear of the top and bottom 80 px.
 constexpr double kStripFraction = 0.1;
 constexpr double kStripInset = 80;
-constexpr double kTapSlop = 8;
+constexpr double kLiveTapSlop = 8;
 
 constexpr const char* kLiveCss = R"css(
 .live-primary-text { color: @primary; }
@@ -265,7 +265,7 @@ void LiveModeView::buildStates() {
     _strips->signal_released().connect([this](int, double x, double y) {
         if (!_stripPressed) return;
         _stripPressed = false;
-        if (std::hypot(x - _stripPressX, y - _stripPressY) > kTapSlop) return;
+        if (std::hypot(x - _stripPressX, y - _stripPressY) > kLiveTapSlop) return;
         edgeTap(x, y);
     });
 }

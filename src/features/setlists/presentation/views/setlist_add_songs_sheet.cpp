@@ -31,7 +31,7 @@ namespace {
 
 using Picker = SelectionPickerSheet<Score, std::string>;
 
-const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
+const AppLocalizations& addSongsL10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
 bool containsText(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;
@@ -91,7 +91,7 @@ void SetlistAddSongsSheet::follow() {
     }
     if (_placeholder) remove(*_placeholder);
     if (library.hasError()) {
-        auto* error = Gtk::make_managed<Gtk::Label>(errorPrefix(l10nOf(_scope)) + library.errorMessage());
+        auto* error = Gtk::make_managed<Gtk::Label>(errorPrefix(addSongsL10nOf(_scope)) + library.errorMessage());
         error->set_name("setlist_add_songs_error");
         error->set_line_wrap(true);
         error->set_justify(Gtk::JUSTIFY_CENTER);
@@ -112,7 +112,7 @@ void SetlistAddSongsSheet::buildPicker() {
         remove(*_placeholder);
         _placeholder = nullptr;
     }
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = addSongsL10nOf(_scope);
     auto library = *_scope.get(scoreListControllerProvider).value().value();
     Picker::Config config;
     config.title = pick(l, {"Add songs", "A\u00f1adir canciones", "Aggiungi brani"});
@@ -123,7 +123,7 @@ void SetlistAddSongsSheet::buildPicker() {
     auto order = std::make_shared<LowerTitleOrder>();
     config.less = [order](const Score& a, const Score& b) { return (*order)(a, b); };
     config.confirmLabel = [scope = &_scope](std::size_t n) {
-        return pick(l10nOf(*scope), {"Add ", "A\u00f1adir ", "Aggiungi "}) + std::to_string(n);
+        return pick(addSongsL10nOf(*scope), {"Add ", "A\u00f1adir ", "Aggiungi "}) + std::to_string(n);
     };
     config.confirm = [scope = &_scope, uuid = _uuid](const std::vector<std::string>& uuids) {
         Pending<std::optional<std::string>> done;
@@ -175,7 +175,7 @@ void SetlistAddSongsSheet::buildPicker() {
         paintSelectionDisc(cr, canvas, state.width - 32, state.height / 2, 16, position, true);
     };
     config.leadingRows = [this](const std::string& query, const std::vector<std::string>& selection) {
-        const AppLocalizations& l = l10nOf(_scope);
+        const AppLocalizations& l = addSongsL10nOf(_scope);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
         box->pack_start(*setlistNewSongRow(l, [this, query, selection] { addMissingSong(query, selection); }),
                         Gtk::PACK_SHRINK);
@@ -184,7 +184,7 @@ void SetlistAddSongsSheet::buildPicker() {
         return box;
     };
     config.emptyBuilder = [this](const std::string& query, const std::vector<std::string>& selection) {
-        return setlistMissingSong(l10nOf(_scope), query, [this, query, selection] { addMissingSong(query, selection); });
+        return setlistMissingSong(addSongsL10nOf(_scope), query, [this, query, selection] { addMissingSong(query, selection); });
     };
     const auto& tags = _scope.get(tagListControllerProvider).value();
     if (tags.value() && *tags.value()) {

@@ -68,9 +68,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSwipeHintKey = "setlist_swipe_hint_shown";
 
-const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
+const AppLocalizations& detailL10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
-bool contains(const std::vector<std::string>& list, const std::string& value) {
+bool containsUuid(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -276,7 +276,7 @@ SetlistDetailView::~SetlistDetailView() {
 
 void SetlistDetailView::buildTopBar() {
     for (auto* child : _bars->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = detailL10nOf(_scope);
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
     bar->set_name("setlist_detail_top_bar");
     bar->set_margin_start(16);
@@ -359,7 +359,7 @@ void SetlistDetailView::itemsDelivered() {
 }
 
 void SetlistDetailView::refresh() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = detailL10nOf(_scope);
     refreshHeader();
     refreshBars();
     const auto& delivered = _scope.get(setlistDetailProvider, _uuid).value();
@@ -415,7 +415,7 @@ void SetlistDetailView::refresh() {
 }
 
 void SetlistDetailView::refreshHeader() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = detailL10nOf(_scope);
     const auto setlist = record();
     const std::string title = setlist ? setlist->name : "Setlist";
     _title->set_text(title);
@@ -491,7 +491,7 @@ void SetlistDetailView::buildRows() {
         // Later rows are built from idle callbacks: none once the app's scope has gone.
         if (_scopeLife.expired()) return row;
         if (entry.header) {
-            row.widget = Gtk::make_managed<SetlistSetHeaderRow>(l10nOf(_scope), *entry.header);
+            row.widget = Gtk::make_managed<SetlistSetHeaderRow>(detailL10nOf(_scope), *entry.header);
             row.widget->set_margin_start(20);
             row.widget->set_margin_end(20);
             return row;
@@ -499,7 +499,7 @@ void SetlistDetailView::buildRows() {
         const int position = *entry.item;
         const SetlistItem& item = (*shown)[static_cast<std::size_t>(position)];
         const bool isSong = item.kind == SetlistItemKind::song;
-        const bool isSelected = contains(_selected, item.uuid);
+        const bool isSelected = containsUuid(_selected, item.uuid);
         const bool isLive = isSong && live && *live == position;
         std::size_t state = item.hash();
         for (std::size_t part : {std::size_t(position), std::size_t(isSelected), std::size_t(isLive),
@@ -610,7 +610,7 @@ void SetlistDetailView::removeItem(const SetlistItem& item) {
             return;
         }
         if (!*alive) return;
-        const AppLocalizations& l = l10nOf(*scope);
+        const AppLocalizations& l = detailL10nOf(*scope);
         const std::string text = pick(l, {"Removed \"", "Se quit\u00f3 \"", "Rimosso \""}) + removedName(l, item) +
                                  pick(l, {"\" from setlist", "\" de la setlist", "\" dalla scaletta"});
         auto& controller = scope->get(setlistDetailControllerProvider, item.setlistUuid);
@@ -630,7 +630,7 @@ void SetlistDetailView::removeItem(const SetlistItem& item) {
 
 void SetlistDetailView::deleteSelected() {
     if (_selected.empty()) return;
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = detailL10nOf(_scope);
     const std::string n = std::to_string(_selected.size());
     showConfirmSheet(_scope.get(sheetHostProvider), l,
                      ConfirmSheet{.title = pick(l, {"Delete", "Eliminar", "Elimina"}),
@@ -644,7 +644,7 @@ void SetlistDetailView::deleteSelected() {
             const auto items = shownItems();
             std::vector<SetlistItem> removed;
             std::vector<SetlistItem> kept;
-            for (const auto& item : items) (contains(_selected, item.uuid) ? removed : kept).push_back(item);
+            for (const auto& item : items) (containsUuid(_selected, item.uuid) ? removed : kept).push_back(item);
             clearSelection();
             _localItems = kept;
             refresh();
@@ -657,7 +657,7 @@ void SetlistDetailView::deleteSelected() {
                               if (life.expired()) return;
                               // Items already removed keep their way back even when a later one failed.
                               if (!done.empty() && *alive) {
-                                  const AppLocalizations& l = l10nOf(*scope);
+                                  const AppLocalizations& l = detailL10nOf(*scope);
                                   showAutoSnackBar(
                                       scope->get(snackBarHostProvider), scope->get(timerSourceProvider),
                                       SnackBar{.text = removedCountText(l, done.size()),
@@ -679,7 +679,7 @@ void SetlistDetailView::deleteSelected() {
 }
 
 void SetlistDetailView::editNonSong(const SetlistItem& item) {
-    SetlistPauseSheet::show(_scope.get(sheetHostProvider), l10nOf(_scope), item)
+    SetlistPauseSheet::show(_scope.get(sheetHostProvider), detailL10nOf(_scope), item)
         .then(*this, [this](const std::optional<SetlistItem>& changed) {
             if (!changed) return;
             // Nothing changes here: the store's next list shows the edit.
@@ -765,7 +765,7 @@ void SetlistDetailView::openCoverPage() {
             .snackBars = *snackBars,
             .timers = *timers,
             .chooser = *chooser,
-            .l10n = l10nOf(_scope),
+            .l10n = detailL10nOf(_scope),
             .coversFolder = appDataFolderOf(_scope) / "covers",
             .makeCover = [](std::filesystem::path source, std::filesystem::path target) {
                 return CoverImageUtils::processAndSaveCover(source, target);

@@ -48,9 +48,9 @@ namespace {
 constexpr std::size_t kRowsPerPage = 16;
 constexpr int kRowHeight = 72;
 
-const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
+const AppLocalizations& setlistsL10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
-bool contains(const std::vector<std::string>& list, const std::string& value) {
+bool listContains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
@@ -126,7 +126,7 @@ SetlistsView::SetlistsView(ProviderScope& scope)
 void SetlistsView::buildBars() {
     // Built again on a language switch: the selection bar keeps its texts.
     for (auto* child : _bars->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = setlistsL10nOf(_scope);
     auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
     bar->set_name("setlists_top_bar");
     bar->property_margin() = 12;
@@ -190,7 +190,7 @@ std::optional<std::string> SetlistsView::collectionLine() const {
     if (!collections.value() || collections.value()->size() <= 1 || !current.value()) return std::nullopt;
     for (const auto& summary : *collections.value()) {
         if (summary.collection.uuid() == *current.value()) {
-            return collectionDisplayName(l10nOf(_scope).localeName(), summary.collection);
+            return collectionDisplayName(setlistsL10nOf(_scope).localeName(), summary.collection);
         }
     }
     return std::nullopt;
@@ -205,7 +205,7 @@ void SetlistsView::relabel() {
 }
 
 void SetlistsView::refresh() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = setlistsL10nOf(_scope);
     const auto line = collectionLine();
     _collection->set_text(line.value_or(""));
     _collection->set_visible(line.has_value());
@@ -252,7 +252,7 @@ void SetlistsView::refresh() {
 void SetlistsView::showRows(const std::vector<Setlist>& setlists) {
     _body->set_visible_child("list");
     if (setlists == _shown && _built > 0) {
-        for (auto* row : rows()) row->setSelected(contains(_selected, row->setlist().uuid));
+        for (auto* row : rows()) row->setSelected(listContains(_selected, row->setlist().uuid));
         return;
     }
     _shown = setlists;
@@ -282,7 +282,7 @@ void SetlistsView::buildMoreRows(std::size_t count) {
                                            : std::function<void()>(),
                         .onLongPress = [this, uuid] { toggleSelection(uuid); },
                         .showDivider = true,
-                        .isSelected = contains(_selected, uuid)});
+                        .isSelected = listContains(_selected, uuid)});
         _list->pack_start(*row, Gtk::PACK_SHRINK);
     }
     auto* spacer = Gtk::make_managed<Gtk::Box>();
@@ -305,13 +305,13 @@ std::vector<SetlistListItem*> SetlistsView::rows() const {
 }
 
 void SetlistsView::refreshBars() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = setlistsL10nOf(_scope);
     const bool selecting = !_selected.empty();
     _bars->set_visible_child(selecting ? "selection" : "normal");
     const auto& shown = _scope.get(filteredSetlistsProvider).value();
     bool all = shown.value() && !shown.value()->empty();
     if (shown.value()) {
-        for (const auto& s : *shown.value()) all = all && contains(_selected, s.uuid);
+        for (const auto& s : *shown.value()) all = all && listContains(_selected, s.uuid);
     }
     _selectionBar->update(static_cast<int>(_selected.size()), all);
     const bool archived = _scope.get(setlistFilterProvider).state().get().kind == SetlistFilter::Kind::archived;
@@ -351,7 +351,7 @@ void SetlistsView::toggleSelection(const std::string& uuid) {
         _shown.clear();
         refresh();
     } else {
-        for (auto* row : rows()) row->setSelected(contains(_selected, row->setlist().uuid));
+        for (auto* row : rows()) row->setSelected(listContains(_selected, row->setlist().uuid));
     }
 }
 
@@ -360,11 +360,11 @@ void SetlistsView::selectAll() {
     if (!shown.value() || shown.value()->empty()) return;
     const bool wasSelecting = !_selected.empty();
     bool every = true;
-    for (const auto& s : *shown.value()) every = every && contains(_selected, s.uuid);
+    for (const auto& s : *shown.value()) every = every && listContains(_selected, s.uuid);
     for (const auto& s : *shown.value()) {
         if (every) {
             _selected.erase(std::remove(_selected.begin(), _selected.end(), s.uuid), _selected.end());
-        } else if (!contains(_selected, s.uuid)) {
+        } else if (!listContains(_selected, s.uuid)) {
             _selected.push_back(s.uuid);
         }
     }
@@ -414,7 +414,7 @@ void SetlistsView::archiveToggleSelection() {
 }
 
 void SetlistsView::addSelectionToFolders() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = setlistsL10nOf(_scope);
     const auto folders = _scope.get(allSetlistTagsProvider).state().get();
     if (folders.empty()) {
         showSetlistMessage(_scope, pick(l, {"No folders created", "Ninguna carpeta creada", "Nessuna cartella creata"}));
@@ -431,7 +431,7 @@ void SetlistsView::addSelectionToFolders() {
                         if (s.uuid != uuid) continue;
                         auto tags = s.tags;
                         for (const auto& name : *chosen) {
-                            if (!contains(tags, name)) tags.push_back(name);
+                            if (!listContains(tags, name)) tags.push_back(name);
                         }
                         targets->push_back(s.copyWith({.tags = tags}));
                     }
@@ -449,7 +449,7 @@ void SetlistsView::addSelectionToFolders() {
                     if (!*alive) return;
                     if (error) return failed(*error);
                     clearSelection();
-                    showSetlistMessage(*scope, pick(l10nOf(*scope), {"Folders updated successfully",
+                    showSetlistMessage(*scope, pick(setlistsL10nOf(*scope), {"Folders updated successfully",
                                                                      "Carpetas actualizadas con \u00e9xito",
                                                                      "Cartelle aggiornate con successo"}));
                 });
@@ -458,7 +458,7 @@ void SetlistsView::addSelectionToFolders() {
 
 void SetlistsView::deleteSelection() {
     if (_selected.empty()) return;
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = setlistsL10nOf(_scope);
     const std::string n = std::to_string(_selected.size());
     showConfirmSheet(_scope.get(sheetHostProvider), l,
                      ConfirmSheet{.title = pick(l, {"Delete", "Eliminar", "Elimina"}),
@@ -507,7 +507,7 @@ void SetlistsView::addSetlistsToFolder() {
     }
     std::vector<std::string> offered;
     for (const auto& s : candidates) offered.push_back(s.uuid);
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = setlistsL10nOf(_scope);
     using Picker = SelectionPickerSheet<Setlist, std::string>;
     Picker::Config config;
     config.title = pick(l, {"Select setlists", "Seleccionar setlists", "Seleziona scalette"});
@@ -535,7 +535,7 @@ void SetlistsView::addSetlistsToFolder() {
                 .updateSetlistsForTag(folder, *chosen, offered, [scope, alive = _alive](Outcome<std::monostate> o) {
                     if (!o.ok()) return showSetlistError(*scope, o.errorMessage());
                     if (*alive) {
-                        showSetlistMessage(*scope, pick(l10nOf(*scope), {"Folder saved successfully",
+                        showSetlistMessage(*scope, pick(setlistsL10nOf(*scope), {"Folder saved successfully",
                                                                          "Carpeta guardada con \u00e9xito",
                                                                          "Cartella salvata con successo"}));
                     }

@@ -26,7 +26,7 @@ namespace bramet {
 
 namespace {
 
-constexpr TriText kTitle{"Add to Setlist", "A\u00f1adir a setlist", "Aggiungi a Scaletta"};
+constexpr TriText kAddTitle{"Add to Setlist", "A\u00f1adir a setlist", "Aggiungi a Scaletta"};
 constexpr TriText kNoSetlists{"No setlists yet", "Ninguna setlist", "Nessuna scaletta"};
 constexpr TriText kCreateNew{"Create new setlist", "Crear setlist nueva", "Crea nuova scaletta"};
 constexpr TriText kAddedTo{"Added to ", "Se a\u00f1adi\u00f3 a ", "Aggiunto a "};
@@ -140,7 +140,7 @@ AddToSetlistBottomSheet::AddToSetlistBottomSheet(ProviderScope& scope, SheetRef<
     space->set_size_request(-1, 32);
     column->pack_start(*space, Gtk::PACK_SHRINK);
     pack_start(*Gtk::make_managed<BrametBottomSheetFrame>(
-                   l, BrametBottomSheetFrame::Parts{.title = pick(l, kTitle), .body = column}),
+                   l, BrametBottomSheetFrame::Parts{.title = pick(l, kAddTitle), .body = column}),
                Gtk::PACK_EXPAND_WIDGET);
     signal_realize().connect([this] { installSetlistCss(*this); });
     show_all();

@@ -17,12 +17,12 @@ namespace bramet {
 
 namespace {
 
-bool isDark(ProviderScope& scope) {
+bool isDarkCover(ProviderScope& scope) {
     auto theme = scope.get(themeDataProvider).get();
     return theme && theme->isDark();
 }
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+void coverRoundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
     cr->begin_new_sub_path();
     cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
     cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
@@ -31,7 +31,7 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->close_path();
 }
 
-void setArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
+void setCoverArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
     cr->set_source_rgba(((argb >> 16) & 0xff) / 255.0, ((argb >> 8) & 0xff) / 255.0, (argb & 0xff) / 255.0,
                         ((argb >> 24) & 0xff) / 255.0);
 }
@@ -82,7 +82,7 @@ void SetlistCover::rebuild() {
     _layout = layout;
     const double size = _inputs.size;
     set_size_request(static_cast<int>(size), static_cast<int>(size));
-    const auto colors = setlistColors(_inputs.title, isDark(_scope));
+    const auto colors = setlistColors(_inputs.title, isDarkCover(_scope));
     auto& cache = _scope.get(coverCacheProvider);
     auto& theme = _scope.get(themeDataProvider);
     if (layout == "placeholder") {
@@ -140,13 +140,13 @@ bool SetlistCover::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         const double size = std::min({w, h, _inputs.size});
         const double x = (w - size) / 2;
         const double y = (h - size) / 2;
-        const auto colors = setlistColors(_inputs.title, isDark(_scope));
-        roundedRect(cr, x, y, size, size, 16);
-        setArgb(cr, colors.frame);
+        const auto colors = setlistColors(_inputs.title, isDarkCover(_scope));
+        coverRoundedRect(cr, x, y, size, size, 16);
+        setCoverArgb(cr, colors.frame);
         cr->fill();
         const double frame = size / 28.0;
-        roundedRect(cr, x + frame, y + frame, size - 2 * frame, size - 2 * frame, std::max(0.0, 16 - frame));
-        setArgb(cr, colors.background);
+        coverRoundedRect(cr, x + frame, y + frame, size - 2 * frame, size - 2 * frame, std::max(0.0, 16 - frame));
+        setCoverArgb(cr, colors.background);
         cr->fill_preserve();
         // The song covers stay inside the frame's inner corners.
         cr->clip();

@@ -9,7 +9,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kSetlistCssCss = R"css(
 .setlist-filled {
   background-image: none; background-color: @primary; color: @on_primary; border: none;
   border-radius: 999px; padding: 6px 20px; min-height: 28px; box-shadow: none; font-weight: bold;
@@ -141,7 +141,7 @@ constexpr const char* kCss = R"css(
 
 }  // namespace
 
-void installSetlistCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "bramet-setlists", kCss); }
+void installSetlistCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "bramet-setlists", kSetlistCssCss); }
 
 Gtk::Button* setlistIconButton(const std::string& name, const std::string& glyph, const std::string& tooltip,
                                std::function<void()> onClick) {

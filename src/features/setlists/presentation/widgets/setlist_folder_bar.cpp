@@ -23,7 +23,7 @@ namespace bramet {
 
 namespace {
 
-const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
+const AppLocalizations& folderBarL10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void SetlistFolderBar::refresh() {
     if (current.value()) _usedFolders = foldersInUse(*current.value());
     auto model = folderBarModel(_scope.get(setlistFilterProvider).state().get(), current.value() ? &*current.value() : nullptr,
                                 _usedFolders, _scope.get(allSetlistTagsProvider).state().get());
-    const std::string language = l10nOf(_scope).localeName();
+    const std::string language = folderBarL10nOf(_scope).localeName();
     if (_built && model == _model && language == _language) return;
     _model = std::move(model);
     _language = language;
@@ -107,7 +107,7 @@ void SetlistFolderBar::rebuild() {
     // the counts change with every setlist write, and 50 folders' worth of
     // widgets made again each time would cost a frame.
     _built = true;
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderBarL10nOf(_scope);
     struct Wanted {
         std::string key, glyph, text;
         int iconSize;
@@ -186,7 +186,7 @@ Gtk::Popover* SetlistFolderBar::showFolderMenu(const std::string& name, std::opt
         if (child->get_name() == "folder_chip_" + name) anchor = child;
     }
     if (!anchor) return nullptr;
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = folderBarL10nOf(_scope);
     auto item = [this, name](const char* widgetName, const std::string& icon, const std::string& text, MenuChoice choice,
                              AccessibleMenuItem::Tone tone = AccessibleMenuItem::Tone::normal) {
         auto* row = Gtk::make_managed<AccessibleMenuItem>(

@@ -39,9 +39,9 @@ namespace bramet {
 
 namespace {
 
-const AppLocalizations& l10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
+const AppLocalizations& listItemL10nOf(ProviderScope& scope) { return scope.get(appMessagesProvider).current(); }
 
-Gtk::Widget* chip(const std::string& text, const std::string& icon, bool archived) {
+Gtk::Widget* setlistChip(const std::string& text, const std::string& icon, bool archived) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     box->get_style_context()->add_class("setlist-chip");
     if (archived) box->get_style_context()->add_class("archived");
@@ -75,7 +75,7 @@ SetlistListItem::SetlistListItem(ProviderScope& scope, Parts parts) : _scope(sco
     set_visible_window(true);
     get_style_context()->add_class("setlist-row-host");
     showFocusRing(*this);
-    const AppLocalizations& l = l10nOf(scope);
+    const AppLocalizations& l = listItemL10nOf(scope);
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
     _tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
     _tile->get_style_context()->add_class("setlist-row");
@@ -117,8 +117,8 @@ SetlistListItem::SetlistListItem(ProviderScope& scope, Parts parts) : _scope(sco
     if (_parts.setlist.isArchived || !_parts.setlist.tags.empty()) {
         auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
         chips->set_name("setlist_row_chips");
-        if (_parts.setlist.isArchived) chips->pack_start(*chip(pick(l, {"Archived", "Archivada", "Archiviata"}), "archive", true), Gtk::PACK_SHRINK);
-        for (const auto& tag : _parts.setlist.tags) chips->pack_start(*chip(tag, "", false), Gtk::PACK_SHRINK);
+        if (_parts.setlist.isArchived) chips->pack_start(*setlistChip(pick(l, {"Archived", "Archivada", "Archiviata"}), "archive", true), Gtk::PACK_SHRINK);
+        for (const auto& tag : _parts.setlist.tags) chips->pack_start(*setlistChip(tag, "", false), Gtk::PACK_SHRINK);
         // Chips past the row's width are cut and faded; a sideways scroll shows them.
         texts->pack_start(*Gtk::make_managed<ClippedStrip>(*chips), Gtk::PACK_SHRINK);
     }
@@ -166,7 +166,7 @@ void SetlistListItem::refreshSummary() {
     auto& all = _scope.get(setlistSummariesProvider);
     std::optional<SetlistTotals> totals;
     if (all.value().value()) totals = _scope.get(setlistTotalsProvider, _parts.setlist.uuid).totals();
-    _summary->set_text(setlistRowSummary(l10nOf(_scope), totals, _parts.setlist.date));
+    _summary->set_text(setlistRowSummary(listItemL10nOf(_scope), totals, _parts.setlist.date));
 }
 
 std::string SetlistListItem::summaryText() const { return _summary->get_text(); }
@@ -226,7 +226,7 @@ std::vector<SetlistListItem::Action> SetlistListItem::menuActions() const {
 }
 
 Gtk::Popover& SetlistListItem::openMenu() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = listItemL10nOf(_scope);
     std::vector<Gtk::Widget*> rows;
     for (Action action : menuActions()) {
         std::string icon;
@@ -297,7 +297,7 @@ void SetlistListItem::duplicate() {
     auto alive = _alive;
     _scope.get(setlistRepositoryProvider).duplicateSetlist(_parts.setlist.uuid, [scope, alive](Outcome<Setlist> copy) {
         if (!copy.ok()) return showSetlistError(*scope, copy.errorMessage());
-        if (*alive) showSetlistMessage(*scope, pick(l10nOf(*scope), {"Setlist duplicated", "Setlist duplicada", "Scaletta duplicata"}));
+        if (*alive) showSetlistMessage(*scope, pick(listItemL10nOf(*scope), {"Setlist duplicated", "Setlist duplicada", "Scaletta duplicata"}));
     });
 }
 
@@ -311,7 +311,7 @@ void SetlistListItem::toggleArchive() {
 }
 
 void SetlistListItem::addToFolder() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = listItemL10nOf(_scope);
     const auto folders = _scope.get(allSetlistTagsProvider).state().get();
     if (folders.empty()) {
         showSetlistMessage(_scope, pick(l, {"No folders created", "Ninguna carpeta creada", "Nessuna cartella creata"}));
@@ -327,7 +327,7 @@ void SetlistListItem::addToFolder() {
                 .updateSetlist(setlist.copyWith({.tags = *chosen}), [scope, alive](Outcome<std::monostate> done) {
                     if (!done.ok()) return showSetlistError(*scope, done.errorMessage());
                     if (*alive) {
-                        showSetlistMessage(*scope, pick(l10nOf(*scope), {"Folders updated successfully",
+                        showSetlistMessage(*scope, pick(listItemL10nOf(*scope), {"Folders updated successfully",
                                                                         "Carpetas actualizadas con \u00e9xito",
                                                                         "Cartelle aggiornate con successo"}));
                     }
@@ -348,13 +348,13 @@ void SetlistListItem::removeFromFolder() {
         .updateSetlist(_parts.setlist.copyWith({.tags = tags}), [scope, alive](Outcome<std::monostate> done) {
             if (!done.ok()) return showSetlistError(*scope, done.errorMessage());
             // The row has left the folder's list by now; the message still belongs to the screen.
-            showSetlistMessage(*scope, pick(l10nOf(*scope), {"Folder saved successfully", "Carpeta guardada con \u00e9xito",
+            showSetlistMessage(*scope, pick(listItemL10nOf(*scope), {"Folder saved successfully", "Carpeta guardada con \u00e9xito",
                                                              "Cartella salvata con successo"}));
         });
 }
 
 void SetlistListItem::confirmDelete() {
-    const AppLocalizations& l = l10nOf(_scope);
+    const AppLocalizations& l = listItemL10nOf(_scope);
     auto* scope = &_scope;
     const std::string uuid = _parts.setlist.uuid;
     showConfirmSheet(_scope.get(sheetHostProvider), l,

@@ -16,7 +16,7 @@ namespace bramet {
 
 namespace {
 
-Gtk::Button* pill(const std::string& name, const std::string& icon, const std::string& text, std::function<void()> press) {
+Gtk::Button* fieldPill(const std::string& name, const std::string& icon, const std::string& text, std::function<void()> press) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
@@ -85,13 +85,13 @@ void SetlistOptionalFields::rebuildPills() {
     for (auto* child : _pills->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
     const AppLocalizations& l = _l10n;
     if (!_showDescription) {
-        _pills->add(*pill("setlist_description_add", "description",
+        _pills->add(*fieldPill("setlist_description_add", "description",
                           pick(l, {"Add description", "A\u00f1adir descripci\u00f3n", "Aggiungi descrizione"}),
                           [this] { showDescription(); }));
     }
     if (_parts.date) {
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 2);
-        box->pack_start(*pill("setlist_date", "calendar_month",
+        box->pack_start(*fieldPill("setlist_date", "calendar_month",
                               formatShortDate(l.localeName(), localDayOf(*_parts.date)),
                               [this] {
                                   if (_parts.onPickDate) _parts.onPickDate();
@@ -105,13 +105,13 @@ void SetlistOptionalFields::rebuildPills() {
                         Gtk::PACK_SHRINK);
         _pills->add(*box);
     } else {
-        _pills->add(*pill("setlist_date_add", "calendar_month", pick(l, {"Add date", "A\u00f1adir fecha", "Aggiungi data"}),
+        _pills->add(*fieldPill("setlist_date_add", "calendar_month", pick(l, {"Add date", "A\u00f1adir fecha", "Aggiungi data"}),
                           [this] {
                               if (_parts.onPickDate) _parts.onPickDate();
                           }));
     }
     if (!_showVenue) {
-        _pills->add(*pill("setlist_venue_add", "place", pick(l, {"Add venue", "A\u00f1adir lugar", "Aggiungi luogo"}),
+        _pills->add(*fieldPill("setlist_venue_add", "place", pick(l, {"Add venue", "A\u00f1adir lugar", "Aggiungi luogo"}),
                           [this] { showVenue(); }));
     }
     _pills->show_all();

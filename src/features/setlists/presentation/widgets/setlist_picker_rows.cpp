@@ -26,7 +26,7 @@ namespace bramet {
 
 namespace {
 
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
+void rowRoundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h, double r) {
     cr->begin_new_sub_path();
     cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
     cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
@@ -35,7 +35,7 @@ void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, do
     cr->close_path();
 }
 
-void setArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
+void setRowArgb(const Cairo::RefPtr<Cairo::Context>& cr, std::uint32_t argb) {
     cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                         ((argb >> 24) & 0xFF) / 255.0);
 }
@@ -45,7 +45,7 @@ void setRole(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const
     cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
 }
 
-std::uint32_t argbOf(const Gdk::RGBA& c) {
+std::uint32_t rowArgbOf(const Gdk::RGBA& c) {
     auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
     return byte(c.get_alpha()) << 24 | byte(c.get_red()) << 16 | byte(c.get_green()) << 8 | byte(c.get_blue());
 }
@@ -95,23 +95,23 @@ void paintPickerSetlistCover(const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widge
     const std::string layout = setlistCoverLayout(setlist.coverPath, songs.size());
     const double radius = 14;
     if (layout == "placeholder") {
-        roundedRect(cr, x, y, size, size, radius);
-        setArgb(cr, colors.background);
+        rowRoundedRect(cr, x, y, size, size, radius);
+        setRowArgb(cr, colors.background);
         cr->fill_preserve();
-        setArgb(cr, colors.frame);
+        setRowArgb(cr, colors.frame);
         cr->set_line_width(1);
         cr->stroke();
         paintAppIcon(cr->cobj(), "queue_music", x + 10, y + 10, size - 20, colors.frame);
         return;
     }
-    roundedRect(cr, x, y, size, size, radius);
-    setArgb(cr, colors.frame);
+    rowRoundedRect(cr, x, y, size, size, radius);
+    setRowArgb(cr, colors.frame);
     cr->fill();
     const double frame = size / 28.0;
     const double inner = size - 2 * frame;
     cr->save();
-    roundedRect(cr, x + frame, y + frame, inner, inner, std::max(0.0, radius - frame));
-    setArgb(cr, colors.background);
+    rowRoundedRect(cr, x + frame, y + frame, inner, inner, std::max(0.0, radius - frame));
+    setRowArgb(cr, colors.background);
     cr->fill_preserve();
     cr->clip();
     auto& cache = scope.get(coverCacheProvider);
@@ -192,7 +192,7 @@ SelectionPickerConfig<SetlistTag, std::string>::RowPainter folderPickerRowPainte
         paintHover(cr, canvas, state);
         // Icon, bold name, the tick at the end, a thin line under the row.
         paintAppIcon(cr->cobj(), getFolderIcon(folder.iconName), 16, state.height / 2 - 12, 24,
-                     argbOf(styleColor(canvas, "primary")));
+                     rowArgbOf(styleColor(canvas, "primary")));
         auto layout = canvas.create_pango_layout(folder.name);
         int tw = 0, th = 0;
         layout->get_pixel_size(tw, th);

@@ -37,8 +37,6 @@ namespace bramet {
 
 namespace {
 
-namespace t = setlist_share_texts;
-
 // What an export uses after the sheet has closed: shared, so a late answer
 // never reaches a gone holder.
 struct ExportServices {
@@ -57,18 +55,18 @@ ExportServices exportServicesOf(ProviderScope& scope) {
             .analytics = analyticsOf(&scope)};
 }
 
-void tell(const ExportServices& s, const TriText& text) {
+void tellShare(const ExportServices& s, const TriText& text) {
     showAutoSnackBar(*s.snackBars, *s.timers, SnackBar{.text = pick(s.messages->current(), text)});
 }
 
-void showError(const ExportServices& s, const std::exception_ptr& error, std::string_view action) {
+void showSetlistShareError(const ExportServices& s, const std::exception_ptr& error, std::string_view action) {
     const std::string what = errorText(error);
     AppLogger::error(std::string(action) + " failed: " + what, "Share");
     showAutoSnackBar(*s.snackBars, *s.timers,
-                     SnackBar{.text = pick(s.messages->current(), t::kErrorPrefix) + what});
+                     SnackBar{.text = pick(s.messages->current(), setlist_share_texts::kErrorPrefix) + what});
 }
 
-const std::string* textOf(const SetlistItem& item) {
+const std::string* shareTextOf(const SetlistItem& item) {
     if (item.kind != SetlistItemKind::song || !item.score) return nullptr;
     return chordProTextOf(item.score->content());
 }
@@ -83,7 +81,7 @@ Task<> writeChordProZip(ExportServices s, std::shared_ptr<ChordProExportService>
         sheet->close(true);
         if (result.textCount == 0 && result.pdfCount == 0) {
             // The songs went, or their files, since the sheet opened.
-            tell(s, t::kNoTextSongs);
+            tellShare(s, setlist_share_texts::kNoTextSongs);
             co_return;
         }
         featureUsed(*s.analytics, AppFeature::exportChordpro);
@@ -91,7 +89,7 @@ Task<> writeChordProZip(ExportServices s, std::shared_ptr<ChordProExportService>
         co_await handed;
     } catch (...) {
         if (sheet->isOpen()) idle();
-        showError(s, std::current_exception(), "The setlist's ChordPro zip");
+        showSetlistShareError(s, std::current_exception(), "The setlist's ChordPro zip");
     }
 }
 
@@ -105,11 +103,11 @@ Task<> writeTransferFile(ExportServices s, std::shared_ptr<ZipBackupService> bac
         co_await handed;
     } catch (...) {
         if (sheet->isOpen()) idle();
-        showError(s, std::current_exception(), "The setlist's transfer file");
+        showSetlistShareError(s, std::current_exception(), "The setlist's transfer file");
     }
 }
 
-Gdk::RGBA accent(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }
+Gdk::RGBA setlistAccent(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }
 
 }  // namespace
 
@@ -145,21 +143,21 @@ SetlistShareBottomSheet::SetlistShareBottomSheet(ProviderScope& scope, SheetRef<
             .iconName = icon,
             .title = pick(l, title),
             .subtitle = pick(l, subtitle),
-            .accentBackground = accent(colors.first),
-            .accentForeground = accent(colors.second),
+            .accentBackground = setlistAccent(colors.first),
+            .accentForeground = setlistAccent(colors.second),
             .onTap = std::move(onTap),
         });
         card->set_name(key);
         column->pack_start(*card, Gtk::PACK_SHRINK);
         _cards.emplace_back(card, enabled);
     };
-    addCard("setlist_share_print", "document-print-symbolic", 0, t::kPrintTitle,
-            printable ? t::kPrintText : t::kNothingToPrint, printable, &SetlistShareBottomSheet::openPrint);
-    addCard("setlist_share_chordpro", "text-x-generic-symbolic", 5, t::kChordProTitle,
-            chordPro ? t::kChordProText : t::kNoTextSongs, chordPro, &SetlistShareBottomSheet::shareChordPro);
-    addCard("setlist_share_lyrics", "edit-copy-symbolic", 9, t::kLyricsTitle,
-            chordPro ? t::kLyricsText : t::kNoTextSongs, chordPro, &SetlistShareBottomSheet::copyLyrics);
-    addCard("setlist_share_bramet", "package-x-generic-symbolic", 3, t::kTransferTitle, t::kTransferText, true,
+    addCard("setlist_share_print", "document-print-symbolic", 0, setlist_share_texts::kPrintTitle,
+            printable ? setlist_share_texts::kPrintText : setlist_share_texts::kNothingToPrint, printable, &SetlistShareBottomSheet::openPrint);
+    addCard("setlist_share_chordpro", "text-x-generic-symbolic", 5, setlist_share_texts::kChordProTitle,
+            chordPro ? setlist_share_texts::kChordProText : setlist_share_texts::kNoTextSongs, chordPro, &SetlistShareBottomSheet::shareChordPro);
+    addCard("setlist_share_lyrics", "edit-copy-symbolic", 9, setlist_share_texts::kLyricsTitle,
+            chordPro ? setlist_share_texts::kLyricsText : setlist_share_texts::kNoTextSongs, chordPro, &SetlistShareBottomSheet::copyLyrics);
+    addCard("setlist_share_bramet", "package-x-generic-symbolic", 3, setlist_share_texts::kTransferTitle, setlist_share_texts::kTransferText, true,
             &SetlistShareBottomSheet::shareBrametFile);
 
     _spinner = Gtk::make_managed<ProgressRing>();
@@ -172,7 +170,7 @@ SetlistShareBottomSheet::SetlistShareBottomSheet(ProviderScope& scope, SheetRef<
     column->pack_start(*_spinner, Gtk::PACK_SHRINK);
 
     auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
-        l, BrametBottomSheetFrame::Parts{.title = pick(l, t::kTitle), .body = column});
+        l, BrametBottomSheetFrame::Parts{.title = pick(l, setlist_share_texts::kTitle), .body = column});
     pack_start(*frame, Gtk::PACK_EXPAND_WIDGET);
     show_all();
 }
@@ -180,12 +178,12 @@ SetlistShareBottomSheet::SetlistShareBottomSheet(ProviderScope& scope, SheetRef<
 SetlistShareBottomSheet::~SetlistShareBottomSheet() { *_alive = false; }
 
 bool SetlistShareBottomSheet::hasChordPro() const {
-    return std::any_of(_items.begin(), _items.end(), [](const SetlistItem& item) { return textOf(item) != nullptr; });
+    return std::any_of(_items.begin(), _items.end(), [](const SetlistItem& item) { return shareTextOf(item) != nullptr; });
 }
 
 bool SetlistShareBottomSheet::hasPrintable() const {
     return std::any_of(_items.begin(), _items.end(), [](const SetlistItem& item) {
-        if (textOf(item)) return true;
+        if (shareTextOf(item)) return true;
         if (item.kind != SetlistItemKind::song || !item.score) return false;
         const auto* pdf = std::get_if<PdfContent>(&item.score->content());
         return pdf && pdf->localFilePath && !pdf->localFilePath->empty();
@@ -229,13 +227,13 @@ void SetlistShareBottomSheet::copyLyrics() {
     const SectionLanguage language = sectionLanguageFor(l10n.localeName());
     std::vector<SetlistLyricsItem> songs;
     for (const auto& item : _items) {
-        if (const std::string* text = textOf(item)) songs.push_back({copiedLyricsText(*text, language), item.score->title()});
+        if (const std::string* text = shareTextOf(item)) songs.push_back({copiedLyricsText(*text, language), item.score->title()});
     }
     const std::string lyrics = setlistLyricsText(songs);
     _sheet->close(true);
     // The clipboard holds the text once set_text returns: the bar follows it.
     Gtk::Clipboard::get()->set_text(lyrics);
-    tell(services, t::kLyricsCopied);
+    tellShare(services, setlist_share_texts::kLyricsCopied);
 }
 
 void SetlistShareBottomSheet::shareBrametFile() {

@@ -9,7 +9,7 @@
 namespace bramet {
 namespace {
 
-constexpr std::string_view kTag = "Settings";
+constexpr std::string_view kAppSettingsNotifierTag = "Settings";
 
 }  // namespace
 
@@ -41,7 +41,7 @@ void AppSettingsNotifier::load() {
         if (!*alive || generation != _loadGeneration) return;
         _loading = false;
         if (error || !stored) {
-            AppLogger::warning("settings load failed: " + (error ? errorText(error) : std::string("no value")), kTag);
+            AppLogger::warning("settings load failed: " + (error ? errorText(error) : std::string("no value")), kAppSettingsNotifierTag);
             hold(AsyncValue<AppSettings>::error(error ? errorText(error) : "no value", _state.get().value()));
             _storeFailed.emit(StoreFailure::read);
             return;
@@ -131,7 +131,7 @@ void AppSettingsNotifier::saveNow(AppSettings settings) {
     // whole record again.
     _repository->save(std::move(settings), [this, alive = _alive](std::exception_ptr error) {
         if (!error) return;
-        AppLogger::error("settings save failed: " + errorText(error), kTag);
+        AppLogger::error("settings save failed: " + errorText(error), kAppSettingsNotifierTag);
         // Told on the main loop, whatever thread the store answers on.
         postToMainContext(nullptr, [this, alive] {
             if (*alive) _storeFailed.emit(StoreFailure::save);

@@ -40,7 +40,7 @@ namespace {
 constexpr double kMinSize = 10, kDefaultSize = 16, kMaxSize = 48;
 constexpr const char* kMockId = "mock-preview-score-id";
 
-constexpr const char* kCss = R"css(
+constexpr const char* kSettingsCustomizationViewCss = R"css(
 .customization-sheet { background-color: @surface_container; border-radius: 28px 28px 0 0;
   box-shadow: 0 -1px 6px alpha(@shadow, 0.2); }
 .customization-handle { background-color: alpha(@on_surface_variant, 0.4); border-radius: 2.5px; min-width: 32px; min-height: 4px; }
@@ -48,15 +48,15 @@ constexpr const char* kCss = R"css(
 .customization-size { font-weight: 700; }
 )css";
 
-void addCss(Gtk::Widget& widget) {
+void addCustomizationCss(Gtk::Widget& widget) {
     static Glib::RefPtr<Gtk::CssProvider> provider = [] {
         auto p = Gtk::CssProvider::create();
-        p->load_from_data(kCss);
+        p->load_from_data(kSettingsCustomizationViewCss);
         return p;
     }();
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-        for (auto* child : container->get_children()) addCss(*child);
+        for (auto* child : container->get_children()) addCustomizationCss(*child);
     }
 }
 
@@ -71,7 +71,7 @@ Gtk::Widget* sectionHeader(const std::string& text) {
     return label;
 }
 
-Gtk::Button* iconButton(const std::string& name, const std::string& icon, const std::string& tooltip) {
+Gtk::Button* customizationIconButton(const std::string& name, const std::string& icon, const std::string& tooltip) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
@@ -297,7 +297,7 @@ void SettingsCustomizationView::updateFontRow(double size) {
 
 Gtk::Widget* SettingsCustomizationView::fontSizeTile(const AppSettings& settings, const AppLocalizations& l10n) {
     auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    _reset = iconButton("font_size_reset", "restart_alt",
+    _reset = customizationIconButton("font_size_reset", "restart_alt",
                         pick(l10n, {"Reset to default size", "Restablecer tamaño predeterminado",
                                     "Ripristina dimensione predefinita"}));
     _reset->signal_clicked().connect([this] { setSize(kDefaultSize); });
@@ -309,10 +309,10 @@ Gtk::Widget* SettingsCustomizationView::fontSizeTile(const AppSettings& settings
     trailing->pack_start(*_sizeNumber, Gtk::PACK_SHRINK);
 
     auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
-    _minus = iconButton("font_size_minus", "remove",
+    _minus = customizationIconButton("font_size_minus", "remove",
                         pick(l10n, {"Decrease font size", "Reducir texto", "Riduci testo"}));
     _minus->signal_clicked().connect([this] { setSize(_deps.settings.state().get().value()->defaultFontSize - 1); });
-    _plus = iconButton("font_size_plus", "add", pick(l10n, {"Increase font size", "Aumentar texto", "Ingrandisci testo"}));
+    _plus = customizationIconButton("font_size_plus", "add", pick(l10n, {"Increase font size", "Aumentar texto", "Ingrandisci testo"}));
     _plus->signal_clicked().connect([this] { setSize(_deps.settings.state().get().value()->defaultFontSize + 1); });
     _slider = Gtk::make_managed<Gtk::Scale>(Gtk::ORIENTATION_HORIZONTAL);
     _slider->set_name("font_size_slider");
@@ -539,7 +539,7 @@ bool SettingsCustomizationView::refreshInPlace(const AppSettings& settings) {
             const KeptPlace place = KeptPlace::of(list);
             for (auto* child : _sectionsSlot->get_children()) _sectionsSlot->remove(*child);
             _sectionsSlot->pack_start(*sections(*_shown, _deps.messages.current()), Gtk::PACK_SHRINK);
-            addCss(*_sectionsSlot);
+            addCustomizationCss(*_sectionsSlot);
             place.restore(list);
         },
         *this));
@@ -585,7 +585,7 @@ Gtk::Widget* SettingsCustomizationView::buildContent(const AppSettings& settings
     const double keep = _layout ? _layout->fraction() : DraggableSheetLayout::kInitial;
     _layout = Gtk::make_managed<DraggableSheetLayout>(*preview, *sheet, *handleStrip);
     _layout->setFraction(keep);
-    addCss(*_layout);
+    addCustomizationCss(*_layout);
     _layout->show_all();
     return _layout;
 }

@@ -19,7 +19,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kSettingsLanguageViewCss = R"css(
 .language-tile { border-radius: 24px; padding: 20px 24px; background-image: none; background-color: @surface_container;
   color: @on_surface; font-weight: 500; transition: background-color 200ms, color 200ms; }
 .language-tile label { color: @on_surface; font-weight: 500; }
@@ -31,15 +31,15 @@ constexpr const char* kCss = R"css(
 .translation-card-title { font-weight: 700; }
 )css";
 
-void addCss(Gtk::Widget& widget) {
+void addLanguageCss(Gtk::Widget& widget) {
     static Glib::RefPtr<Gtk::CssProvider> provider = [] {
         auto p = Gtk::CssProvider::create();
-        p->load_from_data(kCss);
+        p->load_from_data(kSettingsLanguageViewCss);
         return p;
     }();
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-        for (auto* child : container->get_children()) addCss(*child);
+        for (auto* child : container->get_children()) addLanguageCss(*child);
     }
 }
 
@@ -159,7 +159,7 @@ Gtk::Widget* SettingsLanguageView::buildContent(const AppSettings& settings, con
     column->set_name("language_content");
     column->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
     column->pack_start(*card, Gtk::PACK_SHRINK);
-    addCss(*column);
+    addLanguageCss(*column);
     return column;
 }
 

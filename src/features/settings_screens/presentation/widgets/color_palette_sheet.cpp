@@ -30,7 +30,7 @@ constexpr int kDot = 44;
 constexpr int kRingGap = 3;
 constexpr int kRing = 3;
 
-void setSource(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb argb, double alpha = 1.0) {
+void setPaletteSource(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb argb, double alpha = 1.0) {
     cr->set_source_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0, alpha);
 }
 
@@ -80,7 +80,7 @@ bool PaletteDot::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->set_source_rgb(0, 0, 0);
         cr->fill();
     } else {
-        setSource(cr, _colour);
+        setPaletteSource(cr, _colour);
         cr->paint();
     }
     cr->restore();

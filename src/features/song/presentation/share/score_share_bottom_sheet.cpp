@@ -35,8 +35,6 @@ const Provider<FileChooser> shareFileChooserProvider{
 
 namespace {
 
-namespace t = score_share_texts;
-
 // What the actions use after the sheet has closed: shared, so a late answer
 // never reaches a gone holder.
 struct ShareServices {
@@ -50,10 +48,10 @@ struct ShareServices {
     std::shared_ptr<AnalyticsService> analytics;
 };
 
-void showError(const ShareServices& s, const std::exception_ptr& error, std::string_view action) {
+void showShareError(const ShareServices& s, const std::exception_ptr& error, std::string_view action) {
     const std::string what = errorText(error);
     AppLogger::error(std::string(action) + " failed: " + what, "Share");
-    showAutoSnackBar(*s.snackBars, *s.timers, SnackBar{.text = pick(s.messages->current(), t::kErrorPrefix) + what});
+    showAutoSnackBar(*s.snackBars, *s.timers, SnackBar{.text = pick(s.messages->current(), score_share_texts::kErrorPrefix) + what});
 }
 
 Task<std::optional<ScoreSettings>> storedSettings(ScoreSettingsRepository& repository, const std::string& uuid) {
@@ -79,7 +77,7 @@ Task<> printPdfFile(ShareServices s, std::string path, std::string title) {
         auto printed = s.printing->printPdf(path, title, std::nullopt);
         co_await printed;
     } catch (...) {
-        showError(s, std::current_exception(), "Printing the PDF");
+        showShareError(s, std::current_exception(), "Printing the PDF");
     }
 }
 
@@ -99,7 +97,7 @@ Task<> shareChordProFile(ShareServices s, std::shared_ptr<const Score> score, Sh
         co_await handed;
     } catch (...) {
         sheet->dismiss();
-        showError(s, std::current_exception(), "Sharing the ChordPro file");
+        showShareError(s, std::current_exception(), "Sharing the ChordPro file");
     }
 }
 
@@ -109,7 +107,7 @@ void copyLyrics(const ShareServices& s, const std::string& chordPro, const Sheet
     sheet->dismiss();
     // The clipboard holds the text once set_text returns: the bar follows it.
     Gtk::Clipboard::get()->set_text(lyrics);
-    showAutoSnackBar(*s.snackBars, *s.timers, SnackBar{.text = pick(l10n, t::kLyricsCopied)});
+    showAutoSnackBar(*s.snackBars, *s.timers, SnackBar{.text = pick(l10n, score_share_texts::kLyricsCopied)});
 }
 
 Gdk::RGBA accent(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }
@@ -150,7 +148,7 @@ Pending<std::optional<bool>> ScoreShareBottomSheet::show(ProviderScope& scope, s
         const std::string* chordPro = score ? chordProTextOf(score->content()) : nullptr;
         const auto* pdf = score ? std::get_if<PdfContent>(&score->content()) : nullptr;
         if (chordPro) {
-            addCard("score_share_print", "document-print-symbolic", 0, t::kPrintTitle, t::kPrintText,
+            addCard("score_share_print", "document-print-symbolic", 0, score_share_texts::kPrintTitle, score_share_texts::kPrintText,
                     [services, score, text = *chordPro, sheet] {
                         // The reading of this moment; later changes do not reach the print view.
                         ScorePrintRequest request{score, text, services.viewer->value()};
@@ -158,22 +156,22 @@ Pending<std::optional<bool>> ScoreShareBottomSheet::show(ProviderScope& scope, s
                         services.printing->openPrintView(std::move(request));
                     });
         } else if (pdf && pdf->localFilePath) {
-            addCard("score_share_print", "document-print-symbolic", 0, t::kPrintTitle, t::kPrintPdf,
+            addCard("score_share_print", "document-print-symbolic", 0, score_share_texts::kPrintTitle, score_share_texts::kPrintPdf,
                     [services, path = *pdf->localFilePath, title = score->title(), sheet] {
                         sheet->dismiss();
                         printPdfFile(services, path, title);
                     });
         }
-        addCard("score_share_chordpro", "text-x-generic-symbolic", 5, t::kChordProTitle,
-                chordPro ? t::kChordProText : t::kChordProOther,
+        addCard("score_share_chordpro", "text-x-generic-symbolic", 5, score_share_texts::kChordProTitle,
+                chordPro ? score_share_texts::kChordProText : score_share_texts::kChordProOther,
                 chordPro ? std::function<void()>([services, score, sheet] { shareChordProFile(services, score, sheet); })
                          : std::function<void()>());
         if (chordPro) {
-            addCard("score_share_lyrics", "edit-copy-symbolic", 9, t::kLyricsTitle, t::kLyricsText,
+            addCard("score_share_lyrics", "edit-copy-symbolic", 9, score_share_texts::kLyricsTitle, score_share_texts::kLyricsText,
                     [services, text = *chordPro, sheet] { copyLyrics(services, text, sheet); });
         }
         auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
-            l, BrametBottomSheetFrame::Parts{.title = pick(l, t::kTitle), .body = column});
+            l, BrametBottomSheetFrame::Parts{.title = pick(l, score_share_texts::kTitle), .body = column});
         frame->set_name("score_share_sheet");
         frame->show_all();
         return *frame;

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/utils/given.hpp"
 #include "core/domain/score_enums.hpp"

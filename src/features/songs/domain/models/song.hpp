@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/utils/given.hpp"
 #include "features/songs/domain/models/score_media_link.hpp"

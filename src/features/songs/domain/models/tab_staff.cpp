@@ -35,20 +35,20 @@ std::string listText(const std::vector<T>& items) {
 // The tab values hash through their std::hash specialisations (they have no
 // hash() member), so nested values and lists of them go through these.
 template <typename T>
-std::size_t hashOf(const T& value) {
+std::size_t tabHashOf(const T& value) {
     return std::hash<T>{}(value);
 }
 
 template <typename T>
-std::optional<std::size_t> hashOf(const std::optional<T>& value) {
+std::optional<std::size_t> tabHashOf(const std::optional<T>& value) {
     if (!value) return std::nullopt;
-    return hashOf(*value);
+    return tabHashOf(*value);
 }
 
 template <typename T>
 void addEach(HashBuilder& hash, const std::vector<T>& items) {
     hash.add(items.size());
-    for (const auto& item : items) hash.add(hashOf(item));
+    for (const auto& item : items) hash.add(tabHashOf(item));
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ std::size_t std::hash<TabNote>::operator()(const TabNote& v) const noexcept {
         .add(v.text)
         .add(v.kind)
         .add(v.tapped)
-        .add(hashOf(v.bend))
+        .add(tabHashOf(v.bend))
         .add(v.vibratoEnd)
         .value();
 }

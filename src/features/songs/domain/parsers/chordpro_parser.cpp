@@ -19,10 +19,10 @@ namespace {
 // test of their literal start.
 using View = std::u16string_view;
 
-bool isSpace(char16_t c) { return text::isEcmaScriptSpace(c); }
+bool isChordProSpace(char16_t c) { return text::isEcmaScriptSpace(c); }
 
 std::size_t skipSpaces(View s, std::size_t i) {
-    while (i < s.size() && isSpace(s[i])) ++i;
+    while (i < s.size() && isChordProSpace(s[i])) ++i;
     return i;
 }
 
@@ -163,7 +163,7 @@ std::optional<SectionStart> matchSectionStart(View line) {
     const auto brace = braceStart(line);
     if (!brace) return std::nullopt;
     std::size_t end = line.size();
-    while (end > 0 && isSpace(line[end - 1])) --end;
+    while (end > 0 && isChordProSpace(line[end - 1])) --end;
     if (end == 0 || line[end - 1] != u'}') return std::nullopt;
     const std::size_t close = end - 1;
 
@@ -317,7 +317,7 @@ bool isDivider(View line) {
     if (t.empty()) return false;
     std::size_t counted = 0;
     for (char16_t c : t) {
-        if (!(c == u'-' || c == u'=' || c == u'_' || c == u'*' || isSpace(c))) return false;
+        if (!(c == u'-' || c == u'=' || c == u'_' || c == u'*' || isChordProSpace(c))) return false;
         if (c != u' ') ++counted;
     }
     return counted >= 4;

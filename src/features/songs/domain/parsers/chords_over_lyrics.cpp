@@ -28,7 +28,7 @@ const Regex& blockEndPattern() {
     return k;
 }
 
-const Regex& directivePattern() {
+const Regex& directiveStartPattern() {
     static const Regex k(R"(^\s*\{)");
     return k;
 }
@@ -85,7 +85,7 @@ Analysis analyze(const std::vector<std::u16string>& lines) {
             inBlock = true;
             continue;
         }
-        if (directivePattern().test(line) || ChordsOverLyrics::isTabStaffLine(line)) {
+        if (directiveStartPattern().test(line) || ChordsOverLyrics::isTabStaffLine(line)) {
             a.skipped[i] = true;
             continue;
         }
@@ -200,7 +200,7 @@ std::u16string mergeIntoLyric(const Pieces& pieces, std::u16string_view lyric) {
     return out;
 }
 
-std::string joinLines(const std::vector<std::u16string>& lines) {
+std::string joinLinesUtf8(const std::vector<std::u16string>& lines) {
     std::u16string out;
     std::size_t total = lines.size();
     for (const auto& line : lines) total += line.size();
@@ -242,7 +242,7 @@ std::string ChordsOverLyrics::toChordPro(std::string_view text) {
             ++i;
         }
     }
-    return joinLines(out);
+    return joinLinesUtf8(out);
 }
 
 std::string ChordsOverLyrics::toVisual(std::string_view text) {
@@ -261,7 +261,7 @@ std::string ChordsOverLyrics::toVisual(std::string_view text) {
             out.push_back(lines[i]);
         }
     }
-    return joinLines(out);
+    return joinLinesUtf8(out);
 }
 
 bool ChordsOverLyrics::isTabStaffLine(std::u16string_view line) {

@@ -38,7 +38,7 @@ std::u16string cleaned(std::u16string_view s, const SectionHeaders::Clean& clean
     return text::toUtf16(clean(text::toUtf8(s)));
 }
 
-std::u16string commentLine(std::u16string_view header) {
+std::u16string headerCommentLine(std::u16string_view header) {
     return u"{c: " + directiveValue(header) + u"}";
 }
 
@@ -56,7 +56,7 @@ std::u16string rewrite(const text::RegexMatch& m, const SectionHeaders::Clean& c
     if (chord && chord->start() == 0 && chord->end() == bare.size()) return std::u16string(m.group(0).value());
     if (header.starts_with(u'*')) return std::u16string(m.group(0).value());
 
-    std::u16string out = commentLine(header);
+    std::u16string out = headerCommentLine(header);
     if (rest.empty()) return out;
     out += u'\n';
     if (rest.starts_with(u"[*") && rest.ends_with(u']')) {

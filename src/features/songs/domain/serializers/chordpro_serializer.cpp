@@ -80,7 +80,7 @@ void writeDirective(std::string& out, std::string_view name, std::string_view va
     out += "}\n";
 }
 
-bool isControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
+bool isControlCodePoint(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 
 bool isInvalidPathChar(char32_t c) {
     switch (c) {
@@ -108,7 +108,7 @@ std::string cleanStem(std::string_view input) {
     replaced.reserve(spaced.size());
     for (std::size_t i = 0; i < spaced.size();) {
         const char32_t c = text::decodeUtf8(spaced, i);
-        if (isControl(c)) continue;
+        if (isControlCodePoint(c)) continue;
         text::appendUtf8(replaced, isInvalidPathChar(c) ? U'_' : c);
     }
     std::string stem = text::trim(replaced);

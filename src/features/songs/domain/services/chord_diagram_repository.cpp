@@ -21,13 +21,13 @@ using nlohmann::json;
 
 const auto& kSharpNames = ChordNotationSystem::angloSaxon.sharpNotes;
 
-[[noreturn]] void formatError(const std::string& message) {
+[[noreturn]] void diagramFormatError(const std::string& message) {
     throw ChordAssetError(ChordAssetErrorType::invalidFormat, message);
 }
 
 const json& required(const json& object, const char* key) {
     auto found = object.find(key);
-    if (found == object.end()) formatError(fmt::format("missing \"{}\"", key));
+    if (found == object.end()) diagramFormatError(fmt::format("missing \"{}\"", key));
     return *found;
 }
 
@@ -48,25 +48,25 @@ struct ChordDiagramRepository::InstrumentChords {
     std::unordered_map<std::string, std::unordered_map<std::string, std::vector<ChordVoicing>>> chords;
 
     static InstrumentChords fromJson(const json& document) {
-        if (!document.is_object()) formatError("the top level must be an object");
+        if (!document.is_object()) diagramFormatError("the top level must be an object");
         InstrumentChords data;
         const auto& strings = required(document, "strings");
-        if (!strings.is_number_integer()) formatError("\"strings\" must be an integer");
+        if (!strings.is_number_integer()) diagramFormatError("\"strings\" must be an integer");
         const auto count = strings.get<long long>();
-        if (count < 1 || count > 24) formatError("\"strings\" is out of range");
+        if (count < 1 || count > 24) diagramFormatError("\"strings\" is out of range");
         data.strings = static_cast<int>(count);
-        if (!required(document, "tuning").is_array()) formatError("\"tuning\" must be a list");
+        if (!required(document, "tuning").is_array()) diagramFormatError("\"tuning\" must be a list");
         const auto& chords = required(document, "chords");
-        if (!chords.is_object()) formatError("\"chords\" must be an object");
+        if (!chords.is_object()) diagramFormatError("\"chords\" must be an object");
         for (const auto& [root, entries] : chords.items()) {
-            if (!entries.is_array()) formatError(fmt::format("the entries of {} must be a list", root));
+            if (!entries.is_array()) diagramFormatError(fmt::format("the entries of {} must be a list", root));
             auto& bySuffix = data.chords[root];
             for (const auto& entry : entries) {
-                if (!entry.is_object()) formatError(fmt::format("an entry of {} is not an object", root));
+                if (!entry.is_object()) diagramFormatError(fmt::format("an entry of {} is not an object", root));
                 const auto& suffix = required(entry, "suffix");
-                if (!suffix.is_string()) formatError("\"suffix\" must be a text");
+                if (!suffix.is_string()) diagramFormatError("\"suffix\" must be a text");
                 const auto& positions = required(entry, "positions");
-                if (!positions.is_array()) formatError("\"positions\" must be a list");
+                if (!positions.is_array()) diagramFormatError("\"positions\" must be a list");
                 std::vector<ChordVoicing> voicings;
                 voicings.reserve(positions.size());
                 for (const auto& position : positions) voicings.push_back(ChordVoicing::fromJson(position));

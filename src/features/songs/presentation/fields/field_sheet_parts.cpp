@@ -12,7 +12,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kFieldSheetPartsCss = R"css(
 .bramet-chip {
   background-image: none; background-color: transparent; color: @on_surface;
   border: 1px solid @outline_variant; border-radius: 8px; padding: 4px 12px; min-height: 24px; box-shadow: none;
@@ -78,7 +78,7 @@ void installFieldSheetCss(Gtk::Widget& anyWidget) {
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-field-sheet-css")) return;
     g_object_set_data(G_OBJECT(screen->gobj()), "bramet-field-sheet-css", GINT_TO_POINTER(1));
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kCss);
+    provider->load_from_data(kFieldSheetPartsCss);
     // Below the theme's own rules, as the shared components' CSS is.
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }

@@ -29,7 +29,7 @@ namespace bramet {
 
 namespace {
 
-constexpr std::string_view kTag = "UGImport";
+constexpr std::string_view kClassicCountryIndexStoreTag = "UGImport";
 
 struct Loaded {
     std::shared_ptr<const ClassicCountryIndex> shipped;
@@ -210,7 +210,7 @@ Task<ClassicCountryIndexSnapshot> ClassicCountryIndexStore::loadOf(const std::sh
         });
         Loaded loaded = co_await reading;
         if (loaded.additionsError) {
-            AppLogger::warning("classic_country_additions_read " + *loaded.additionsError, kTag);
+            AppLogger::warning("classic_country_additions_read " + *loaded.additionsError, kClassicCountryIndexStoreTag);
         }
         state->current = ClassicCountryIndexSnapshot{loaded.shipped, loaded.additions, loaded.gone};
         state->lastCheck = loaded.lastCheck;
@@ -292,7 +292,7 @@ Task<int> ClassicCountryIndexStore::runRefresh(std::shared_ptr<State> state) {
             html = co_await fetching;
         } catch (const UgImportException& e) {
             if (endsTheRun(e)) {
-                AppLogger::warning("classic_country_run_stopped " + page + " " + e.code(), kTag);
+                AppLogger::warning("classic_country_run_stopped " + page + " " + e.code(), kClassicCountryIndexStoreTag);
                 failure = std::current_exception();
                 break;
             }
@@ -300,7 +300,7 @@ Task<int> ClassicCountryIndexStore::runRefresh(std::shared_ptr<State> state) {
                 state->changeAdditions([&](ClassicCountryIndex& index) { index.skip(page); });
             } else {
                 // Tried again by a later run: the page stays new.
-                AppLogger::warning("classic_country_page " + page + " " + e.what(), kTag);
+                AppLogger::warning("classic_country_page " + page + " " + e.what(), kClassicCountryIndexStoreTag);
             }
             continue;
         } catch (...) {
@@ -352,7 +352,7 @@ Task<void> ClassicCountryIndexStore::forget(std::string page) {
         auto saving = save(state);
         co_await saving;
     } catch (...) {
-        AppLogger::warning("classic_country_forget " + errorText(std::current_exception()), kTag);
+        AppLogger::warning("classic_country_forget " + errorText(std::current_exception()), kClassicCountryIndexStoreTag);
     }
 }
 
@@ -369,7 +369,7 @@ Task<void> ClassicCountryIndexStore::refreshIfStale() {
         auto refreshing = refreshOf(state);
         co_await refreshing;
     } catch (...) {
-        AppLogger::warning("classic_country_refresh " + errorText(std::current_exception()), kTag);
+        AppLogger::warning("classic_country_refresh " + errorText(std::current_exception()), kClassicCountryIndexStoreTag);
     }
 }
 

@@ -10,7 +10,7 @@ std::string codeOf(UgImportFailure failure, const std::optional<int>& status) {
     return code;
 }
 
-std::string textOf(UgImportFailure failure, const std::optional<int>& status, const std::optional<std::string>& detail) {
+std::string failureTextOf(UgImportFailure failure, const std::optional<int>& status, const std::optional<std::string>& detail) {
     std::string out = "UgImportException(" + codeOf(failure, status) + ")";
     if (detail) out += ": " + *detail;
     return out;
@@ -44,7 +44,7 @@ ImportError analyticsError(UgImportFailure failure) {
 
 UgImportException::UgImportException(UgImportFailure failure, std::optional<int> statusCode,
                                      std::optional<std::string> detail)
-    : std::runtime_error(textOf(failure, statusCode, detail)),
+    : std::runtime_error(failureTextOf(failure, statusCode, detail)),
       _failure(failure),
       _statusCode(statusCode),
       _detail(std::move(detail)) {}

@@ -107,7 +107,7 @@ std::string tabBlock(const std::optional<HtmlNode>& pre) {
     return "{start_of_tab}\n" + text::join(lines, "\n") + "\n{end_of_tab}";
 }
 
-std::pair<std::string, std::string> titleAndArtist(const HtmlDocument& document) {
+std::pair<std::string, std::string> chordieTitleAndArtist(const HtmlDocument& document) {
     static const text::Regex kTitleSplit(R"(\s+[·|]\s+)");
     std::string title = cleanTextOf(document.first("h1.song-reader-label"));
     std::string artist = cleanTextOf(document.first("a.source-reader-artist-link"));
@@ -192,7 +192,7 @@ ChordieSong ChordieParser::parse(std::string_view html) {
     if (content.empty()) {
         throw UgImportException(UgImportFailure::structureChanged, std::nullopt, "Chordie: brano vuoto");
     }
-    auto [title, artist] = titleAndArtist(document);
+    auto [title, artist] = chordieTitleAndArtist(document);
     return ChordieSong{std::move(title), std::move(artist), std::move(content), hasChords};
 }
 

@@ -176,7 +176,7 @@ std::u16string restoreOptionalChords(std::u16string_view text) {
     return kAfterLetter.replaceAll(restored, std::u16string_view(u"$1$3$2"));
 }
 
-std::optional<int> numberOf(std::u16string_view digits) {
+std::optional<int> ugNumberOf(std::u16string_view digits) {
     const std::string ascii = text::toUtf8(digits);
     int value = 0;
     const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
@@ -207,15 +207,15 @@ std::u16string applyCapo(std::u16string text, std::optional<int>& capo) {
         R"(^[ \t]*(?:\[|\{c:)?[ \t]*Capo\b[ \t]*[:\-]?[ \t]*(?:on[ \t]+)?(?:the[ \t]+)?(\d{1,2})(?:st|nd|rd|th)?\b)",
         RegexOption::multiLine | RegexOption::caseInsensitive);
     if (!capo) {
-        if (const auto m = kDirective.search(text)) capo = numberOf(*m->group(1));
+        if (const auto m = kDirective.search(text)) capo = ugNumberOf(*m->group(1));
     }
     text = kDirective.replaceAll(text, std::u16string_view());
     text = kCapoOnlyLine.replaceAll(text, [&](const text::RegexMatch& m) {
-        if (!capo) capo = m.group(1) ? numberOf(*m.group(1)) : romanNumber(m.group(2));
+        if (!capo) capo = m.group(1) ? ugNumberOf(*m.group(1)) : romanNumber(m.group(2));
         return std::u16string();
     });
     if (!capo) {
-        if (const auto m = kCapoLineStart.search(text)) capo = numberOf(*m->group(1));
+        if (const auto m = kCapoLineStart.search(text)) capo = ugNumberOf(*m->group(1));
     }
     if (capo && *capo >= 1) {
         return text::toUtf16(ChordTransposer::transposeText(text::toUtf8(text), *capo));

@@ -29,9 +29,9 @@ const text::Regex& instruction() {
 
 std::string collapsedSpaces(std::string_view value) { return spaces().replaceAll(value, " "); }
 
-std::string clean(std::string_view value) { return text::trim(collapsedSpaces(value)); }
+std::string cleanText(std::string_view value) { return text::trim(collapsedSpaces(value)); }
 
-std::string textOf(const std::optional<HtmlNode>& node) { return node ? text::trim(node->text()) : std::string(); }
+std::string nodeTextOf(const std::optional<HtmlNode>& node) { return node ? text::trim(node->text()) : std::string(); }
 
 // A lyric line or heading: "Repeat …" and section names become comments.
 std::string lyricLine(std::string line) {
@@ -40,7 +40,7 @@ std::string lyricLine(std::string line) {
     return line;
 }
 
-std::string chordsOnly(std::string chords) {
+std::string chordsOnlyLine(std::string chords) {
     chords = text::replaceAll(chords, "\\", "/");  // the site writes "G\B" for G over B
     if (ChordsOverLyrics::hasChordLines(chords)) return text::trim(ChordsOverLyrics::toChordPro(chords));
     std::vector<std::string> pieces;
@@ -56,7 +56,7 @@ std::string chordProLine(const HtmlNode& line) {
     for (const auto& segment : line.select(".chord-pro-segment")) {
         const auto note = segment.first(".chord-pro-note");
         const auto lyric = segment.first(".chord-pro-lyric");
-        segments.emplace_back(note ? clean(text::trim(note->text())) : std::string(),
+        segments.emplace_back(note ? cleanText(text::trim(note->text())) : std::string(),
                               lyric ? text::replaceAll(lyric->text(), "\u00a0", " ") : std::string());
     }
     bool anyLyric = false;
@@ -71,7 +71,7 @@ std::string chordProLine(const HtmlNode& line) {
         for (const auto& segment : segments) {
             if (!segment.first.empty()) chords.push_back(segment.first);
         }
-        return chords.empty() ? std::string() : chordsOnly(text::join(chords, " "));
+        return chords.empty() ? std::string() : chordsOnlyLine(text::join(chords, " "));
     }
     if (anyChord) {
         std::string out;
@@ -86,7 +86,7 @@ std::string chordProLine(const HtmlNode& line) {
     }
     std::string words;
     for (const auto& segment : segments) words += segment.second;
-    return lyricLine(clean(words));
+    return lyricLine(cleanText(words));
 }
 
 std::vector<std::string> lyricsLines(const HtmlDocument& document) {
@@ -106,7 +106,7 @@ std::vector<std::string> lyricsLines(const HtmlDocument& document) {
             written += kAnySpace.replaceAll(child.text(), " ");
         }
         for (const auto& piece : text::split(written, "\n")) {
-            std::string line = clean(piece);
+            std::string line = cleanText(piece);
             lines.push_back(line.empty() ? std::string() : lyricLine(std::move(line)));
         }
         lines.emplace_back();
@@ -130,14 +130,14 @@ std::string joined(const std::vector<std::string>& lines) {
     return text::join(out, "\n");
 }
 
-std::pair<std::string, std::string> titleAndArtist(const HtmlDocument& document) {
+std::pair<std::string, std::string> worshipTitleAndArtist(const HtmlDocument& document) {
     static const text::Regex kDash(" [-\\u2013\\u2014] ");
-    const std::string headline = textOf(document.first(".t-song-details__marquee__headline"));
+    const std::string headline = nodeTextOf(document.first(".t-song-details__marquee__headline"));
     std::optional<std::string> leader;
     if (const auto meta = document.first("meta[property=\"cludo:worshipLeader\"]")) {
         if (const auto content = meta->attribute("content")) leader = text::trim(*content);
     }
-    std::string pageTitle = textOf(document.first("title"));
+    std::string pageTitle = nodeTextOf(document.first("title"));
     constexpr std::string_view kSuffix = " | Worship Together";
     if (pageTitle.ends_with(kSuffix)) pageTitle.resize(pageTitle.size() - kSuffix.size());
     std::string before = pageTitle;
@@ -198,12 +198,12 @@ WorshipTogetherSong WorshipTogetherParser::parse(std::string_view html) {
     std::string content = joined(lines);
     if (text::trim(content).empty()) throw SitePageFormatError("WorshipTogether: né accordi né testo");
     WorshipTogetherSong song;
-    std::tie(song.title, song.artist) = titleAndArtist(document);
+    std::tie(song.title, song.artist) = worshipTitleAndArtist(document);
     song.content = std::move(content);
     song.key = keyOf(document);
     song.bpm = bpmOf(document);
     for (const auto& note : document.select(".chord-pro-note")) {
-        if (!clean(note.text()).empty()) {
+        if (!cleanText(note.text()).empty()) {
             song.hasChords = true;
             break;
         }

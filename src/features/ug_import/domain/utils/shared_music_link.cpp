@@ -38,7 +38,7 @@ std::string collapseBlanks(std::string_view subject) {
 
 bool matches(const Regex& pattern, std::string_view subject) { return pattern.test(subject); }
 
-bool isDigits(std::string_view s) {
+bool isAsciiDigits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s) {
         if (c < '0' || c > '9') return false;
@@ -67,7 +67,7 @@ bool bareOrWww(std::string_view host, std::string_view domain) {
     return host == domain || (host.size() == domain.size() + 4 && host.starts_with("www.") && host.ends_with(domain));
 }
 
-int hexValue(char c) {
+int linkHexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -83,8 +83,8 @@ std::string strictPercentDecode(std::string_view slug) {
             bytes += slug[i];
             continue;
         }
-        const int high = i + 1 < slug.size() ? hexValue(slug[i + 1]) : -1;
-        const int low = i + 2 < slug.size() ? hexValue(slug[i + 2]) : -1;
+        const int high = i + 1 < slug.size() ? linkHexValue(slug[i + 1]) : -1;
+        const int low = i + 2 < slug.size() ? linkHexValue(slug[i + 2]) : -1;
         if (high < 0 || low < 0) throw MalformedMusicText("bad percent escape in a Pandora slug");
         bytes += static_cast<char>(high * 16 + low);
         i += 2;
@@ -99,7 +99,7 @@ std::string slugText(std::string_view slug) {
     return text::trim(text::toUtf8(kBlanks.replaceAll(text::toUtf16(decoded), u" ")));
 }
 
-std::optional<std::string> nonEmpty(std::string value) {
+std::optional<std::string> nonEmptyText(std::string value) {
     if (value.empty()) return std::nullopt;
     return value;
 }
@@ -231,17 +231,17 @@ bool SharedMusicLink::isShazamSong(const Uri& uri) {
     if (host == music_hosts::shazamShort) return segments.size() == 1;
     if (!bareOrWww(host, music_hosts::shazam)) return false;
     for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (segments[i] == "song" || segments[i] == "track") return i + 1 < segments.size() && isDigits(segments[i + 1]);
+        if (segments[i] == "song" || segments[i] == "track") return i + 1 < segments.size() && isAsciiDigits(segments[i + 1]);
     }
     return false;
 }
 
 std::optional<std::string> SharedMusicLink::appleSongId(const Uri& uri) {
-    if (auto i = uri.queryParameter("i"); i && isDigits(*i)) return i;
+    if (auto i = uri.queryParameter("i"); i && isAsciiDigits(*i)) return i;
     const auto segments = uri.pathSegments();
     bool song = false;
     for (const auto& segment : segments) song = song || segment == "song";
-    if (song && !segments.empty() && isDigits(segments.back())) return segments.back();
+    if (song && !segments.empty() && isAsciiDigits(segments.back())) return segments.back();
     return std::nullopt;
 }
 
@@ -257,14 +257,14 @@ std::string SharedMusicLink::appleStorefront(const Uri& uri) {
 std::optional<std::string> SharedMusicLink::deezerTrackId(const Uri& uri) {
     const auto segments = nonEmptySegments(uri);
     if (segments.size() < 2 || segments.size() > 3) return std::nullopt;
-    if (segments[segments.size() - 2] != "track" || !isDigits(segments.back())) return std::nullopt;
+    if (segments[segments.size() - 2] != "track" || !isAsciiDigits(segments.back())) return std::nullopt;
     return segments.back();
 }
 
 std::optional<std::string> SharedMusicLink::shazamSongId(const Uri& uri) {
     const auto segments = uri.pathSegments();
     for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
-        if (segments[i] == "song" && isDigits(segments[i + 1])) return segments[i + 1];
+        if (segments[i] == "song" && isAsciiDigits(segments[i + 1])) return segments[i + 1];
     }
     return std::nullopt;
 }
@@ -288,7 +288,7 @@ MusicTitleArtist SharedMusicLink::fromPandoraPath(const Uri& uri) {
     const auto segments = rawSegments(uri);
     const std::string artist = slugText(segments[*start]);
     const std::string title = text::trim(removeFirst(kRemaster, slugText(segments[*start + 2])));
-    return {nonEmpty(title), nonEmpty(artist)};
+    return {nonEmptyText(title), nonEmptyText(artist)};
 }
 
 bool SharedMusicLink::pandoraGenericTitle(std::string_view title) {
@@ -363,7 +363,7 @@ std::optional<std::string> SharedMusicLink::cleanChannel(std::string_view channe
         if (!match) break;
         out = text::trim(text::toUtf8(std::u16string_view(subject).substr(0, match->start())));
     }
-    return nonEmpty(out);
+    return nonEmptyText(out);
 }
 
 std::string SharedMusicLink::mainSegment(std::string_view title) {
@@ -407,7 +407,7 @@ std::optional<std::string> SharedMusicLink::queryOf(const MusicTitleArtist& foun
         std::string trimmed = text::trim(*part);
         if (!trimmed.empty()) parts.push_back(std::move(trimmed));
     }
-    return nonEmpty(text::join(parts, " "));
+    return nonEmptyText(text::join(parts, " "));
 }
 
 }  // namespace bramet

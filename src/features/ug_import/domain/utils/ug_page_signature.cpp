@@ -9,7 +9,7 @@ namespace bramet {
 namespace {
 
 template <std::size_t N>
-bool containsAny(std::string_view text, const std::array<std::string_view, N>& phrases) {
+bool containsAnyPhrase(std::string_view text, const std::array<std::string_view, N>& phrases) {
     for (const auto phrase : phrases) {
         if (text.find(phrase) != std::string_view::npos) return true;
     }
@@ -26,15 +26,15 @@ std::optional<UgImportFailure> failureFromPageSignature(std::string_view title, 
         "just a moment", "attention required", "verify you are human", "are you a robot", "captcha",
         "access denied", "too many requests",  "rate limit",           "forbidden"};
     const std::string page = text::toLower(std::string(title) + "\n" + std::string(text));
-    if (containsAny(page, kOutage)) return UgImportFailure::siteUnavailable;
-    if (containsAny(page, kBotCheck)) return UgImportFailure::blocked;
+    if (containsAnyPhrase(page, kOutage)) return UgImportFailure::siteUnavailable;
+    if (containsAnyPhrase(page, kBotCheck)) return UgImportFailure::blocked;
     return std::nullopt;
 }
 
 bool titleNamesSongPage(std::string_view title) {
     static constexpr std::array<std::string_view, 5> kSongTitle{"chords by", "tab by", "tabs by", "chords and tabs",
                                                                  "chords & tabs"};
-    return containsAny(text::toLower(title), kSongTitle);
+    return containsAnyPhrase(text::toLower(title), kSongTitle);
 }
 
 UgImportException MainFrameOutcome::toException() const {

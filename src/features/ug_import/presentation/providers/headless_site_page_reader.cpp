@@ -13,7 +13,7 @@ namespace bramet {
 
 namespace {
 
-constexpr auto kTag = "SiteReader";
+constexpr auto kHeadlessSitePageReaderTag = "SiteReader";
 
 }  // namespace
 
@@ -35,7 +35,7 @@ struct HeadlessSitePageReader::State {
 
 namespace {
 
-using State = HeadlessSitePageReader::State;
+using ReaderState = HeadlessSitePageReader::State;
 
 // Cookies, then storage; the first failure is told and ends the clean-up.
 Task<void> clearSiteData(std::shared_ptr<HiddenWebView> view) {
@@ -45,11 +45,11 @@ Task<void> clearSiteData(std::shared_ptr<HiddenWebView> view) {
         auto storage = view->clearWebsiteData(HiddenWebViewData::storage);
         co_await storage;
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("site_cleanup_failed ") + e.what(), kTag);
+        AppLogger::warning(std::string("site_cleanup_failed ") + e.what(), kHeadlessSitePageReaderTag);
     }
 }
 
-Task<std::string> poll(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
+Task<std::string> poll(std::shared_ptr<ReaderState> s, HiddenPageLoader::Read read) {
     MainFrameOutcome& outcome = read.outcome();
     const auto showsFailure = [&outcome] {
         return (outcome.httpStatus && *outcome.httpStatus != 404) || outcome.loadFailed || outcome.failure;
@@ -87,9 +87,9 @@ Task<std::string> poll(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
     }
 }
 
-Task<std::string> readPage(std::shared_ptr<State> s, std::string url) {
+Task<std::string> readPage(std::shared_ptr<ReaderState> s, std::string url) {
     if (!WorshipTogetherRepository::allows(url)) {
-        AppLogger::warning("site_url_rejected", kTag);
+        AppLogger::warning("site_url_rejected", kHeadlessSitePageReaderTag);
         throw SitePageFormatError("URL non ammesso");
     }
     const std::string transport = s->endpoints.transportUrl(SongSite::worshipTogether, url);
@@ -113,14 +113,14 @@ Task<std::string> readPage(std::shared_ptr<State> s, std::string url) {
 
 HeadlessSitePageReader::HeadlessSitePageReader(SongSiteEndpoints endpoints, std::shared_ptr<TimerSource> timers,
                                                SitePageReaderTiming timing, HiddenPageLoader::ViewFactory factory)
-    : _state(std::make_shared<State>()) {
+    : _state(std::make_shared<ReaderState>()) {
     const std::string realOrigin = "https://www." + std::string(SongSite::worshipTogether.host());
     const std::string origin = endpoints.originOf(SongSite::worshipTogether, realOrigin);
     if (origin != realOrigin) _state->servedFrom = origin;
     _state->endpoints = std::move(endpoints);
     _state->timing = timing;
     _state->loader = std::make_unique<HiddenPageLoader>(
-        HiddenPageLoader::Policy{.tag = kTag, .logPrefix = "site", .clearData = &clearSiteData}, std::move(timers),
+        HiddenPageLoader::Policy{.tag = kHeadlessSitePageReaderTag, .logPrefix = "site", .clearData = &clearSiteData}, std::move(timers),
         timing.probeTimeout, std::move(factory));
 }
 

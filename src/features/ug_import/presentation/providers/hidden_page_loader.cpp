@@ -89,11 +89,11 @@ struct HiddenPageLoader::State {
 
 namespace {
 
-using State = HiddenPageLoader::State;
+using LoaderState = HiddenPageLoader::State;
 
 // Stops the page, drops its data while its store still exists, then disposes
 // it; each step on its own, so one failing never keeps the others from running.
-Task<void> endView(std::shared_ptr<State> s, std::shared_ptr<HiddenWebView> view) {
+Task<void> endView(std::shared_ptr<LoaderState> s, std::shared_ptr<HiddenWebView> view) {
     if (!view) co_return;
     try {
         if (auto* controller = view->webViewController()) controller->stopLoading();
@@ -115,7 +115,7 @@ Task<void> endView(std::shared_ptr<State> s, std::shared_ptr<HiddenWebView> view
     }
 }
 
-HiddenWebViewCallbacks callbacksFor(const std::shared_ptr<State>& s, HiddenPageLoader::Page& page,
+HiddenWebViewCallbacks callbacksFor(const std::shared_ptr<LoaderState>& s, HiddenPageLoader::Page& page,
                                     const std::shared_ptr<MainFrameOutcome>& outcome,
                                     const std::shared_ptr<Waker>& waker) {
     HiddenWebViewCallbacks callbacks;
@@ -154,7 +154,7 @@ HiddenWebViewCallbacks callbacksFor(const std::shared_ptr<State>& s, HiddenPageL
     return callbacks;
 }
 
-Task<std::string> loadPage(std::shared_ptr<State> s, std::string host, HiddenPageLoader::Page page,
+Task<std::string> loadPage(std::shared_ptr<LoaderState> s, std::string host, HiddenPageLoader::Page page,
                            HiddenPageLoader::Reader reader) {
     auto probing = probeHost(std::move(host), *s->timers, s->probeTimeout);
     co_await probing;
@@ -199,7 +199,7 @@ Task<std::string> loadPage(std::shared_ptr<State> s, std::string host, HiddenPag
 
 HiddenPageLoader::HiddenPageLoader(Policy policy, std::shared_ptr<TimerSource> timers,
                                    std::chrono::milliseconds probeTimeout, ViewFactory factory)
-    : _state(std::make_shared<State>()) {
+    : _state(std::make_shared<LoaderState>()) {
     _state->policy = std::move(policy);
     _state->timers = std::move(timers);
     _state->probeTimeout = probeTimeout;
@@ -220,7 +220,7 @@ void HiddenPageLoader::cancel() {
     }
 }
 
-HiddenPageLoader::Read::Read(std::shared_ptr<State> state, std::uint64_t generation,
+HiddenPageLoader::Read::Read(std::shared_ptr<LoaderState> state, std::uint64_t generation,
                              std::shared_ptr<HiddenWebView> view, std::shared_ptr<MainFrameOutcome> outcome,
                              std::shared_ptr<void> waker)
     : _state(std::move(state)),

@@ -32,7 +32,7 @@ UgImportException ugImportExceptionOf(std::exception_ptr error) {
 
 namespace {
 
-constexpr std::string_view kTag = "UGImport";
+constexpr std::string_view kUgImportControllerTag = "UGImport";
 
 }  // namespace
 
@@ -88,8 +88,8 @@ Task<std::vector<UGSearchResult>> UGImportController::searchSite(int page) {
 
 UGImportError UGImportController::errorFor(std::exception_ptr error, const SongSite& site) {
     const UgImportException e = ugImportExceptionOf(error);
-    AppLogger::warning("ug_import_failed code=" + e.code(), kTag);
-    if (e.detail()) AppLogger::info("ug_import_failed detail=" + *e.detail(), kTag);
+    AppLogger::warning("ug_import_failed code=" + e.code(), kUgImportControllerTag);
+    if (e.detail()) AppLogger::info("ug_import_failed detail=" + *e.detail(), kUgImportControllerTag);
     if (_deps.importFailed) _deps.importFailed(importViaOf(site), analyticsError(e.failure()));
     return UGImportError{e.failure(), e.code()};
 }
@@ -166,7 +166,7 @@ Task<void> UGImportController::loadMore() {
     if (!*alive || number != _requestCounter) co_return;
     if (failure) {
         // A further page that fails is silent: the list stays as it was.
-        AppLogger::warning("ug_import_more_failed " + errorText(failure), kTag);
+        AppLogger::warning("ug_import_more_failed " + errorText(failure), kUgImportControllerTag);
         set(before);
         co_return;
     }
@@ -263,7 +263,7 @@ Task<UGImportTabPreview> UGImportController::preview(UGTabContent content) {
             auto finding = _deps.findSameSong(content.songName, content.artistName);
             sameSong = co_await finding;
         } catch (const std::exception& e) {
-            AppLogger::warning(std::string("same_song_lookup_failed ") + e.what(), kTag);
+            AppLogger::warning(std::string("same_song_lookup_failed ") + e.what(), kUgImportControllerTag);
         }
     }
     co_return UGImportTabPreview{content, std::nullopt, std::move(score), settings, std::move(sameSong)};

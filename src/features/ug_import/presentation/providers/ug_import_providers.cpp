@@ -29,7 +29,7 @@ namespace bramet {
 namespace {
 
 template <typename T>
-Task<T> answerOf(std::function<void(RepositoryDone<T>)> call) {
+Task<T> importAnswerOf(std::function<void(RepositoryDone<T>)> call) {
     Completer<T> done;
     auto task = done.task();
     call([done](Outcome<T> outcome) mutable {
@@ -118,7 +118,7 @@ const Provider<UGImportController> ugImportProvider{"ugImport", [](ProviderScope
     deps.markLyricsOnly = [lyricsOnly](const std::string& url, bool flag) { lyricsOnly->mark(url, flag); };
     auto scores = scope.share(scoreRepositoryProvider);
     deps.scoreBySourceUrl = [scores](std::string url) {
-        return answerOf<std::optional<Score>>(
+        return importAnswerOf<std::optional<Score>>(
             [scores, url](RepositoryDone<std::optional<Score>> done) { scores->getScoreBySourceUrl(url, done); });
     };
     auto database = scope.share(appDatabaseProvider);

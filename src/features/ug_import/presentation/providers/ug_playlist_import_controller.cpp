@@ -14,7 +14,7 @@ namespace bramet {
 
 namespace {
 
-constexpr std::string_view kTag = "UGImport";
+constexpr std::string_view kUgPlaylistImportControllerTag = "UGImport";
 
 // Thrown into a run whose controller went away mid-step; the run sees the
 // flag and leaves without touching anything.
@@ -87,7 +87,7 @@ Task<void> UgPlaylistImportController::load(std::string link) {
     }
     if (!*alive || number != _loads) co_return;
     const UgImportException error = ugImportExceptionOf(failure);
-    AppLogger::warning("ug_playlist_load_failed code=" + error.code(), kTag);
+    AppLogger::warning("ug_playlist_load_failed code=" + error.code(), kUgPlaylistImportControllerTag);
     UgPlaylistImportState failed;
     failed.phase = UgPlaylistImportPhase::loadFailed;
     failed.failure = error.failure();
@@ -156,7 +156,7 @@ Task<void> UgPlaylistImportController::run(UGPlaylist playlist, std::vector<int>
             const UgImportException failure = ugImportExceptionOf(error);
             std::string code(nameOf(failure.failure()));
             if (failure.statusCode()) code += ":" + std::to_string(*failure.statusCode());
-            AppLogger::warning("ug_playlist_entry_failed code=" + code, kTag);
+            AppLogger::warning("ug_playlist_entry_failed code=" + code, kUgPlaylistImportControllerTag);
             setStatus(position, UgPlaylistItemStatus::failed);
             if (stopsTheRun(failure.failure())) {
                 endInterrupted(failure.failure(), failure.statusCode());
@@ -215,7 +215,7 @@ Task<bool> UgPlaylistImportController::appendSettled(std::vector<Settled> batch,
     if (error) {
         // The songs are stored but not in the setlist: the entries fail and
         // a resume appends them without storing them again.
-        AppLogger::warning("ug_playlist_setlist_failed " + errorText(error), kTag);
+        AppLogger::warning("ug_playlist_setlist_failed " + errorText(error), kUgPlaylistImportControllerTag);
         for (const auto& one : batch) {
             _unlinked[one.position] = one.outcome;
             setStatus(one.position, UgPlaylistItemStatus::failed);

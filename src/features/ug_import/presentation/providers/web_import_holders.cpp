@@ -10,7 +10,7 @@ namespace bramet {
 
 namespace {
 
-constexpr std::string_view kTag = "UGImport";
+constexpr std::string_view kWebImportHoldersTag = "UGImport";
 
 Task<SongSite> loadSite(std::shared_ptr<KeyValueSongSiteService> service) {
     try {
@@ -18,7 +18,7 @@ Task<SongSite> loadSite(std::shared_ptr<KeyValueSongSiteService> service) {
         SongSite site = co_await loading;
         co_return site;
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("song_site_load_failed ") + e.what(), kTag);
+        AppLogger::warning(std::string("song_site_load_failed ") + e.what(), kWebImportHoldersTag);
     }
     co_return SongSite::ultimateGuitar;
 }
@@ -66,7 +66,7 @@ Task<void> SongSiteController::select(SongSite site) {
         auto saving = service->save(site);
         co_await saving;
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("song_site_save_failed ") + e.what(), kTag);
+        AppLogger::warning(std::string("song_site_save_failed ") + e.what(), kWebImportHoldersTag);
     }
 }
 
@@ -79,7 +79,7 @@ LyricsOnlySongs::LyricsOnlySongs(std::shared_ptr<KeyValueLyricsOnlyService> serv
             auto reading = service->load();
             stored = co_await reading;
         } catch (const std::exception& e) {
-            AppLogger::warning(std::string("lyrics_only_load_failed ") + e.what(), kTag);
+            AppLogger::warning(std::string("lyrics_only_load_failed ") + e.what(), kWebImportHoldersTag);
         }
         if (!*alive) co_return;
         auto merged = std::make_shared<std::set<std::string>>(stored.begin(), stored.end());
@@ -109,7 +109,7 @@ Task<void> LyricsOnlySongs::mark(std::string address, bool lyricsOnly) {
         auto saving = service->save(std::vector<std::string>(next->begin(), next->end()));
         co_await saving;
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("lyrics_only_save_failed ") + e.what(), kTag);
+        AppLogger::warning(std::string("lyrics_only_save_failed ") + e.what(), kWebImportHoldersTag);
     }
 }
 

@@ -12,7 +12,7 @@ namespace bramet {
 
 namespace {
 
-constexpr auto kTag = "UGImport";
+constexpr auto kWebViewUgServiceTag = "UGImport";
 
 // Runs at the start of every document: keeps the page data the moment the
 // ".js-store" element carries it.
@@ -108,7 +108,7 @@ constexpr std::string_view kApiExtractScript = R"JS((function () {
   return '';
 })())JS";
 
-std::string textForm(const nlohmann::json& value) {
+std::string scriptTextForm(const nlohmann::json& value) {
     if (value.is_null()) return {};
     if (value.is_string()) return value.get<std::string>();
     return value.dump();
@@ -126,7 +126,7 @@ std::string quotedForScript(const std::optional<std::string>& value) {
     return value ? nlohmann::json(*value).dump() : "null";
 }
 
-UgImportException offline() { return UgImportException(UgImportFailure::offline); }
+UgImportException isOfflineFailure() { return UgImportException(UgImportFailure::offline); }
 
 std::optional<std::string> hostOf(const std::string& url) {
     GUri* parsed = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
@@ -152,7 +152,7 @@ struct WebViewUGService::State {
 
 namespace {
 
-using State = WebViewUGService::State;
+using ServiceState = WebViewUGService::State;
 
 // Each step on its own: one failing never keeps the others from running.
 Task<void> clearBrowsingData(std::shared_ptr<HiddenWebView> view) {
@@ -166,25 +166,25 @@ Task<void> clearBrowsingData(std::shared_ptr<HiddenWebView> view) {
             auto clearing = view->clearWebsiteData(kind);
             co_await clearing;
         } catch (const std::exception& e) {
-            AppLogger::warning(std::string(warning) + " " + e.what(), kTag);
+            AppLogger::warning(std::string(warning) + " " + e.what(), kWebViewUgServiceTag);
         }
     }
 }
 
 std::optional<std::string> platformUserAgent() {
-    if (!State::userAgentAsked) {
-        State::userAgentAsked = true;
+    if (!ServiceState::userAgentAsked) {
+        ServiceState::userAgentAsked = true;
         try {
-            State::userAgent = HiddenWebView::platformUserAgent();
+            ServiceState::userAgent = HiddenWebView::platformUserAgent();
         } catch (const std::exception&) {
-            AppLogger::warning("ug_default_user_agent_unavailable", kTag);
-            State::userAgent.reset();
+            AppLogger::warning("ug_default_user_agent_unavailable", kWebViewUgServiceTag);
+            ServiceState::userAgent.reset();
         }
     }
-    return State::userAgent;
+    return ServiceState::userAgent;
 }
 
-Task<bool> waitForData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
+Task<bool> waitForData(std::shared_ptr<ServiceState> s, HiddenPageLoader::Read read) {
     MainFrameOutcome& outcome = read.outcome();
     for (int round = 0;; ++round) {
         if (round > s->timing.rounds - 1 || read.cancelled()) co_return false;
@@ -199,7 +199,7 @@ Task<bool> waitForData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
             try {
                 auto raw = read.evaluate("window.__ug_raw_js_store");
                 const nlohmann::json rawValue = co_await raw;
-                if (!textForm(rawValue).empty()) co_return true;
+                if (!scriptTextForm(rawValue).empty()) co_return true;
                 auto check = read.evaluate(std::string(kCheckScript));
                 const nlohmann::json checked = co_await check;
                 if (checked == true) co_return true;
@@ -211,7 +211,7 @@ Task<bool> waitForData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
                     try {
                         auto reading = read.evaluate(std::string(kTitleScript));
                         const nlohmann::json titleValue = co_await reading;
-                        title = textForm(titleValue);
+                        title = scriptTextForm(titleValue);
                     } catch (const std::exception&) {
                     }
                     if (!titleNamesSongPage(title)) {
@@ -220,7 +220,7 @@ Task<bool> waitForData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
                             outcome.pageText = title;
                             AppLogger::warning("ug_blocked_early after=" + std::to_string(round * 500) +
                                                    "ms says=" + std::string(nameOf(*failure)),
-                                               kTag);
+                                               kWebViewUgServiceTag);
                             co_return false;
                         }
                     }
@@ -237,7 +237,7 @@ Task<bool> waitForData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
 Task<std::optional<std::string>> extractFromApiResponses(HiddenPageLoader::Read read) {
     auto running = read.evaluate(std::string(kApiExtractScript));
     const nlohmann::json value = co_await running;
-    const std::string text = textForm(value);
+    const std::string text = scriptTextForm(value);
     if (text.empty()) co_return std::nullopt;
     co_return text;
 }
@@ -248,7 +248,7 @@ Task<UgImportException> failureFor(HiddenPageLoader::Read read) {
         try {
             auto reading = read.evaluate(std::string(kPageInfoScript));
             const nlohmann::json infoValue = co_await reading;
-            const std::string info = textForm(infoValue);
+            const std::string info = scriptTextForm(infoValue);
             const auto page = info.empty() ? nlohmann::json() : nlohmann::json::parse(info, nullptr, false);
             if (page.is_object()) {
                 const std::string title = page.value("title", std::string());
@@ -256,7 +256,7 @@ Task<UgImportException> failureFor(HiddenPageLoader::Read read) {
                 const auto failure = failureFromPageSignature(title, text);
                 AppLogger::warning(
                     "ug_no_data page_says=" + (failure ? std::string(nameOf(*failure)) : std::string("nothing")),
-                    kTag);
+                    kWebViewUgServiceTag);
                 if (failure) co_return UgImportException(*failure, std::nullopt, "la pagina dice: " + title);
             }
         } catch (const std::exception&) {
@@ -269,7 +269,7 @@ Task<UgImportException> failureFor(HiddenPageLoader::Read read) {
 Task<std::string> extractPageData(HiddenPageLoader::Read read) {
     auto raw = read.evaluate("window.__ug_raw_js_store");
     const nlohmann::json rawValue = co_await raw;
-    std::string data = textForm(rawValue);
+    std::string data = scriptTextForm(rawValue);
     if (!data.empty()) co_return data;
     auto check = read.evaluate(std::string(kCheckScript));
     const nlohmann::json checked = co_await check;
@@ -277,7 +277,7 @@ Task<std::string> extractPageData(HiddenPageLoader::Read read) {
         auto extracting = read.evaluate(std::string(kExtractScript));
         const nlohmann::json extracted = co_await extracting;
         if (extracted.is_null()) throw std::runtime_error("JS extraction returned null");
-        co_return textForm(extracted);
+        co_return scriptTextForm(extracted);
     }
     auto capturing = extractFromApiResponses(read);
     std::optional<std::string> captured = co_await capturing;
@@ -285,7 +285,7 @@ Task<std::string> extractPageData(HiddenPageLoader::Read read) {
     co_return std::move(*captured);
 }
 
-Task<std::string> readPageData(std::shared_ptr<State> s, HiddenPageLoader::Read read) {
+Task<std::string> readPageData(std::shared_ptr<ServiceState> s, HiddenPageLoader::Read read) {
     auto waiting = waitForData(s, read);
     const bool hasData = co_await waiting;
     if (read.cancelled()) throw std::runtime_error("Cancelled");
@@ -316,14 +316,14 @@ Task<std::string> readPageData(std::shared_ptr<State> s, HiddenPageLoader::Read 
     co_return data;
 }
 
-Task<std::string> load(std::shared_ptr<State> s, std::string url) {
+Task<std::string> load(std::shared_ptr<ServiceState> s, std::string url) {
     if (!UgWebViewSecurityPolicy::allowsSiteUri(url)) {
-        AppLogger::warning("ug_url_rejected", kTag);
+        AppLogger::warning("ug_url_rejected", kWebViewUgServiceTag);
         throw SitePageFormatError("Invalid Ultimate Guitar URL");
     }
     const std::string transport = s->endpoints.transportUrl(SongSite::ultimateGuitar, url);
     const auto host = hostOf(transport);
-    if (!host) throw offline();
+    if (!host) throw isOfflineFailure();
 
     HiddenPageLoader::Page page;
     page.request = HiddenWebViewRequest{transport,
@@ -358,14 +358,14 @@ Task<std::string> load(std::shared_ptr<State> s, std::string url) {
 
 WebViewUGService::WebViewUGService(SongSiteEndpoints endpoints, std::shared_ptr<TimerSource> timers,
                                    UgPageLoaderTiming timing, ViewFactory factory)
-    : _state(std::make_shared<State>()) {
+    : _state(std::make_shared<ServiceState>()) {
     const std::string realOrigin = "https://www." + std::string(UgWebViewSecurityPolicy::kDomain);
     const std::string origin = endpoints.originOf(SongSite::ultimateGuitar, realOrigin);
     _state->policy = UgWebViewSecurityPolicy(origin == realOrigin ? std::nullopt : std::optional<std::string>(origin));
     _state->endpoints = std::move(endpoints);
     _state->timing = timing;
     _state->loader = std::make_unique<HiddenPageLoader>(
-        HiddenPageLoader::Policy{.tag = kTag, .logPrefix = "ug", .clearData = &clearBrowsingData}, std::move(timers),
+        HiddenPageLoader::Policy{.tag = kWebViewUgServiceTag, .logPrefix = "ug", .clearData = &clearBrowsingData}, std::move(timers),
         timing.probeTimeout, std::move(factory));
 }
 

@@ -44,16 +44,14 @@
 #include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
-
-namespace t = playlist_texts;
 using Phase = UgPlaylistImportPhase;
 using Status = UgPlaylistItemStatus;
 
 namespace {
 
-constexpr std::string_view kTag = "UGImport";
+constexpr std::string_view kUgPlaylistImportViewTag = "UGImport";
 
-constexpr const char* kCss = R"(
+constexpr const char* kUgPlaylistImportViewCss = R"(
 .bramet-playlist-card {
   border-radius: 20px;
   background-color: alpha(@surface_container, 0.6);
@@ -80,14 +78,14 @@ progressbar.bramet-playlist-progress progress { min-height: 6px; border-radius: 
 )";
 
 template <typename T>
-Task<std::optional<T>> answerOf(const Pending<std::optional<T>>& pending) {
+Task<std::optional<T>> playlistAnswerOf(const Pending<std::optional<T>>& pending) {
     Completer<std::optional<T>> done;
     auto task = done.task();
     pending.then([done](const std::optional<T>& value) mutable { done.complete(value); });
     return task;
 }
 
-Gtk::Label* wrapped(const std::string& text, const char* name) {
+Gtk::Label* wrappedPlaylistLabel(const std::string& text, const char* name) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_name(name);
     label->set_line_wrap(true);
@@ -96,7 +94,7 @@ Gtk::Label* wrapped(const std::string& text, const char* name) {
     return label;
 }
 
-Gtk::Button* iconTextButton(const char* name, const char* icon, const std::string& text, bool filled) {
+Gtk::Button* playlistIconTextButton(const char* name, const char* icon, const std::string& text, bool filled) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -122,7 +120,7 @@ UGPlaylistImportView::UGPlaylistImportView(Deps deps, std::string link,
       _controller(std::move(controller)) {
     set_name("ug_playlist_import_view");
     installWebImportCss(*this);
-    installScreenCss(*this, "ug_playlist", kCss);
+    installScreenCss(*this, "ug_playlist", kUgPlaylistImportViewCss);
     const AppLocalizations& l = _deps.messages.current();
 
     _stack = Gtk::make_managed<Gtk::Stack>();
@@ -135,7 +133,7 @@ UGPlaylistImportView::UGPlaylistImportView(Deps deps, std::string link,
     ring->set_size_request(40, 40);
     ring->start();
     loading->pack_start(*ring, Gtk::PACK_SHRINK);
-    loading->pack_start(*wrapped(t::loading(l), "ug_playlist_loading_line"), Gtk::PACK_SHRINK);
+    loading->pack_start(*wrappedPlaylistLabel(playlist_texts::loading(l), "ug_playlist_loading_line"), Gtk::PACK_SHRINK);
     _stack->add(*loading, "loading");
     _failedBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
     _failedBox->set_name("ug_playlist_failed");
@@ -153,7 +151,7 @@ UGPlaylistImportView::UGPlaylistImportView(Deps deps, std::string link,
     backIsland->set_halign(Gtk::ALIGN_START);
     backIsland->set_valign(Gtk::ALIGN_CENTER);
     // The router asks the back guard first, so during a run this leads to the leave sheet.
-    backIsland->append(*makeIconButton("ug_playlist_back", "go-previous-symbolic", t::back(l),
+    backIsland->append(*makeIconButton("ug_playlist_back", "go-previous-symbolic", playlist_texts::back(l),
                                        [this] { _deps.router.back(); }));
     _actionIsland = Gtk::make_managed<FloatingIsland>();
     _actionIsland->set_halign(Gtk::ALIGN_END);
@@ -208,10 +206,10 @@ Task<bool> UGPlaylistImportView::checkDisclaimer() {
         auto asking = disclaimers.hasAcceptedDisclaimer(SongSite::ultimateGuitar);
         if (co_await asking) co_return true;
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("disclaimer_read_failed ") + e.what(), kTag);
+        AppLogger::warning(std::string("disclaimer_read_failed ") + e.what(), kUgPlaylistImportViewTag);
     }
     if (!*alive || !_deps.sheets) co_return false;
-    auto answering = answerOf(UGDisclaimerSheet::show(*_deps.sheets, _deps.messages, SongSite::ultimateGuitar));
+    auto answering = playlistAnswerOf(UGDisclaimerSheet::show(*_deps.sheets, _deps.messages, SongSite::ultimateGuitar));
     const std::optional<bool> answer = co_await answering;
     if (answer && *answer) {
         try {
@@ -219,7 +217,7 @@ Task<bool> UGPlaylistImportView::checkDisclaimer() {
             co_await accepting;
         } catch (const std::exception& e) {
             // Accepted for now; it is asked again next time.
-            AppLogger::warning(std::string("disclaimer_write_failed ") + e.what(), kTag);
+            AppLogger::warning(std::string("disclaimer_write_failed ") + e.what(), kUgPlaylistImportViewTag);
         }
         co_return true;
     }
@@ -227,7 +225,7 @@ Task<bool> UGPlaylistImportView::checkDisclaimer() {
     co_return false;
 }
 
-void UGPlaylistImportView::startImport() { _controller->start(t::sourceLabel(_deps.messages.current())); }
+void UGPlaylistImportView::startImport() { _controller->start(playlist_texts::sourceLabel(_deps.messages.current())); }
 
 void UGPlaylistImportView::confirmLeave() {
     if (!_deps.sheets) return;
@@ -235,12 +233,12 @@ void UGPlaylistImportView::confirmLeave() {
     showBrametBottomSheet<bool>(*_deps.sheets, [&l](SheetRef<bool> sheet) -> Gtk::Widget& {
         auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         body->set_name("ug_playlist_leave_sheet");
-        auto* keep = Gtk::make_managed<Gtk::Button>(t::leaveKeep(l));
+        auto* keep = Gtk::make_managed<Gtk::Button>(playlist_texts::leaveKeep(l));
         keep->set_name("ug_playlist_leave_keep");
         keep->get_style_context()->add_class("suggested-action");
         keep->get_style_context()->add_class("bramet-playlist-sheet-button");
         keep->signal_clicked().connect([sheet] { sheet->close(false); });
-        auto* stop = Gtk::make_managed<Gtk::Button>(t::leaveStop(l));
+        auto* stop = Gtk::make_managed<Gtk::Button>(playlist_texts::leaveStop(l));
         stop->set_name("ug_playlist_leave_stop");
         stop->set_relief(Gtk::RELIEF_NONE);
         stop->get_style_context()->add_class("bramet-playlist-sheet-button");
@@ -248,7 +246,7 @@ void UGPlaylistImportView::confirmLeave() {
         body->pack_start(*keep, Gtk::PACK_SHRINK);
         body->pack_start(*stop, Gtk::PACK_SHRINK);
         auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
-            l, BrametBottomSheetFrame::Parts{.title = t::leaveTitle(l), .subtitle = t::leaveMessage(l), .body = body});
+            l, BrametBottomSheetFrame::Parts{.title = playlist_texts::leaveTitle(l), .subtitle = playlist_texts::leaveMessage(l), .body = body});
         frame->show_all();
         return *frame;
     }).then(*this, [this](const std::optional<bool>& answer) {
@@ -292,11 +290,11 @@ void UGPlaylistImportView::showFailure(const UgPlaylistImportState& state) {
     std::string title;
     std::string message;
     if (state.failureStatusCode == 404 && UgPlaylistLink::isFromApp(_link)) {
-        title = t::linkGoneTitle(l);
-        message = t::linkGoneMessage(l);
+        title = playlist_texts::linkGoneTitle(l);
+        message = playlist_texts::linkGoneMessage(l);
     } else if (state.failureStatusCode == 404) {
-        title = t::sharingOffTitle(l);
-        message = t::sharingOffMessage(l);
+        title = playlist_texts::sharingOffTitle(l);
+        message = playlist_texts::sharingOffMessage(l);
     } else {
         std::tie(title, message) =
             ugErrorMessage(state.failure.value_or(UgImportFailure::unknown), l, SongSite::ultimateGuitar);
@@ -304,10 +302,10 @@ void UGPlaylistImportView::showFailure(const UgPlaylistImportState& state) {
     auto* icon = Gtk::make_managed<Gtk::Image>();
     icon->set_from_icon_name("dialog-error-symbolic", Gtk::ICON_SIZE_DIALOG);
     icon->set_pixel_size(56);
-    auto* heading = wrapped(title, "ug_playlist_failed_title");
+    auto* heading = wrappedPlaylistLabel(title, "ug_playlist_failed_title");
     heading->set_markup("<span size='large' weight='600'>" + Glib::Markup::escape_text(title) + "</span>");
-    auto* body = wrapped(message, "ug_playlist_failed_message");
-    auto* retry = iconTextButton("ug_playlist_retry", "view-refresh-symbolic", t::retry(l), true);
+    auto* body = wrappedPlaylistLabel(message, "ug_playlist_failed_message");
+    auto* retry = playlistIconTextButton("ug_playlist_retry", "view-refresh-symbolic", playlist_texts::retry(l), true);
     retry->set_halign(Gtk::ALIGN_CENTER);
     retry->signal_clicked().connect([this] { _controller->load(_link); });
     _failedBox->pack_start(*icon, Gtk::PACK_SHRINK);
@@ -319,7 +317,7 @@ void UGPlaylistImportView::showFailure(const UgPlaylistImportState& state) {
 
 std::string UGPlaylistImportView::shownName(const UgPlaylistImportState& state) const {
     if (state.playlist && !state.playlist->name.empty()) return state.playlist->name;
-    return t::sourceLabel(_deps.messages.current());
+    return playlist_texts::sourceLabel(_deps.messages.current());
 }
 
 void UGPlaylistImportView::buildPlaylist(const UgPlaylistImportState& state) {
@@ -342,8 +340,8 @@ void UGPlaylistImportView::buildPlaylist(const UgPlaylistImportState& state) {
     _title->set_lines(2);
     _title->set_ellipsize(Pango::ELLIPSIZE_END);
     _title->get_style_context()->add_class("bramet-playlist-header-title");
-    _line = Gtk::make_managed<Gtk::Label>(t::sourceLabel(l) + "  ·  " +
-                                          t::songCount(l, static_cast<int>(state.playlist->entries.size())));
+    _line = Gtk::make_managed<Gtk::Label>(playlist_texts::sourceLabel(l) + "  ·  " +
+                                          playlist_texts::songCount(l, static_cast<int>(state.playlist->entries.size())));
     _line->set_name("ug_playlist_line");
     _line->set_xalign(0);
     _line->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -377,12 +375,12 @@ void UGPlaylistImportView::buildPlaylist(const UgPlaylistImportState& state) {
     _switchIcon = circle;
     auto* switchTexts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     switchTexts->set_valign(Gtk::ALIGN_CENTER);
-    _switchTitle = Gtk::make_managed<Gtk::Label>(t::setlistSwitchTitle(l, name));
+    _switchTitle = Gtk::make_managed<Gtk::Label>(playlist_texts::setlistSwitchTitle(l, name));
     _switchTitle->set_name("ug_playlist_create_setlist_title");
     _switchTitle->set_xalign(0);
     _switchTitle->set_line_wrap(true);
     _switchTitle->get_style_context()->add_class("bramet-web-title");
-    _switchSubtitle = Gtk::make_managed<Gtk::Label>(t::setlistSwitchSubtitle(l));
+    _switchSubtitle = Gtk::make_managed<Gtk::Label>(playlist_texts::setlistSwitchSubtitle(l));
     _switchSubtitle->set_name("ug_playlist_create_setlist_subtitle");
     _switchSubtitle->set_xalign(0);
     _switchSubtitle->set_line_wrap(true);
@@ -392,7 +390,7 @@ void UGPlaylistImportView::buildPlaylist(const UgPlaylistImportState& state) {
     _switch = Gtk::make_managed<Gtk::Switch>();
     _switch->set_name("ug_playlist_create_setlist_switch");
     _switch->set_valign(Gtk::ALIGN_CENTER);
-    _switch->set_tooltip_text(t::setlistSwitchTitle(l, name));
+    _switch->set_tooltip_text(playlist_texts::setlistSwitchTitle(l, name));
     _switch->property_active().signal_changed().connect([this] {
         if (!_updating) _controller->setCreateSetlist(_switch->get_active());
     });
@@ -470,14 +468,14 @@ void UGPlaylistImportView::showPlaylist(const UgPlaylistImportState& state) {
     _switch->set_visible(!made && !skipped);
     _switchIcon->set_from_icon_name(made ? "object-select-symbolic" : "view-list-symbolic", Gtk::ICON_SIZE_BUTTON);
     if (made) {
-        _switchTitle->set_text(t::setlistMadeTitle(l, name));
-        _switchSubtitle->set_text(t::setlistMadeSubtitle(l));
+        _switchTitle->set_text(playlist_texts::setlistMadeTitle(l, name));
+        _switchSubtitle->set_text(playlist_texts::setlistMadeSubtitle(l));
     } else if (skipped) {
-        _switchTitle->set_text(t::setlistSkippedTitle(l));
-        _switchSubtitle->set_text(t::setlistSkippedSubtitle(l));
+        _switchTitle->set_text(playlist_texts::setlistSkippedTitle(l));
+        _switchSubtitle->set_text(playlist_texts::setlistSkippedSubtitle(l));
     } else {
-        _switchTitle->set_text(t::setlistSwitchTitle(l, name));
-        _switchSubtitle->set_text(t::setlistSwitchSubtitle(l));
+        _switchTitle->set_text(playlist_texts::setlistSwitchTitle(l, name));
+        _switchSubtitle->set_text(playlist_texts::setlistSwitchSubtitle(l));
     }
 
     std::vector<int> selectable;
@@ -488,16 +486,16 @@ void UGPlaylistImportView::showPlaylist(const UgPlaylistImportState& state) {
         std::all_of(selectable.begin(), selectable.end(), [&](int i) { return state.selected.contains(i); });
     const int chosen = static_cast<int>(state.selected.size());
     if (state.phase == Phase::ready) {
-        _listLabel->set_text(t::selectedCount(l, chosen));
+        _listLabel->set_text(playlist_texts::selectedCount(l, chosen));
     } else if (state.phase == Phase::done) {
-        std::string text = t::importedCount(l, state.count(Status::imported));
-        if (const int known = state.count(Status::inLibrary); known > 0) text += " · " + t::alreadyInLibraryCount(l, known);
+        std::string text = playlist_texts::importedCount(l, state.count(Status::imported));
+        if (const int known = state.count(Status::inLibrary); known > 0) text += " · " + playlist_texts::alreadyInLibraryCount(l, known);
         _listLabel->set_text(text);
     } else {
-        _listLabel->set_text(t::progress(l, state.processed(), chosen));
+        _listLabel->set_text(playlist_texts::progress(l, state.processed(), chosen));
     }
     if (editable && !selectable.empty()) {
-        _selectAll->set_label(allSelected ? t::deselectAll(l) : t::selectAll(l));
+        _selectAll->set_label(allSelected ? playlist_texts::deselectAll(l) : playlist_texts::selectAll(l));
         _selectAllSlot->set_visible_child("button");
     } else {
         _selectAllSlot->set_visible_child("empty");
@@ -547,21 +545,21 @@ void UGPlaylistImportView::showPrimaryAction(const UgPlaylistImportState& state)
             if (auto* parent = _action->get_parent()) parent->remove(*_action);
         }
         if (state.phase == Phase::ready) {
-            _action = iconTextButton("ug_playlist_import", "document-save-symbolic", t::importButton(l, pending), true);
+            _action = playlistIconTextButton("ug_playlist_import", "document-save-symbolic", playlist_texts::importButton(l, pending), true);
             _action->signal_clicked().connect([this] { startImport(); });
             _action->set_sensitive(pending > 0);
         } else if (state.phase == Phase::running) {
-            _action = iconTextButton("ug_playlist_stop", "media-playback-stop-symbolic", t::stop(l), false);
+            _action = playlistIconTextButton("ug_playlist_stop", "media-playback-stop-symbolic", playlist_texts::stop(l), false);
             _action->signal_clicked().connect([this] { _controller->stop(); });
         } else if (state.phase == Phase::interrupted) {
-            _action = iconTextButton("ug_playlist_resume", "media-playback-start-symbolic", t::resume(l), true);
+            _action = playlistIconTextButton("ug_playlist_resume", "media-playback-start-symbolic", playlist_texts::resume(l), true);
             _action->signal_clicked().connect([this] { startImport(); });
             _action->set_sensitive(pending > 0);
         } else if (state.setlistUuid) {
-            _action = iconTextButton("ug_playlist_open_setlist", "view-list-symbolic", t::openSetlist(l), true);
+            _action = playlistIconTextButton("ug_playlist_open_setlist", "view-list-symbolic", playlist_texts::openSetlist(l), true);
             _action->signal_clicked().connect([this, uuid = *state.setlistUuid] { openSetlist(uuid); });
         } else {
-            _action = iconTextButton("ug_playlist_done", "object-select-symbolic", t::done(l), true);
+            _action = playlistIconTextButton("ug_playlist_done", "object-select-symbolic", playlist_texts::done(l), true);
             _action->signal_clicked().connect([this] { _deps.router.pop(); });
         }
         _actionIsland->append(*_action);

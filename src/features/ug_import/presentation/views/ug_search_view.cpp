@@ -43,14 +43,12 @@
 
 namespace bramet {
 
-namespace t = web_import_texts;
-
 namespace {
 
-constexpr std::string_view kTag = "UGImport";
+constexpr std::string_view kUgSearchViewTag = "UGImport";
 
 template <typename T>
-Task<std::optional<T>> answerOf(const Pending<std::optional<T>>& pending) {
+Task<std::optional<T>> searchAnswerOf(const Pending<std::optional<T>>& pending) {
     Completer<std::optional<T>> done;
     auto task = done.task();
     pending.then([done](const std::optional<T>& value) mutable { done.complete(value); });
@@ -82,12 +80,12 @@ UGSearchView::UGSearchView(Deps deps, UGImportRequest request)
     searchRow->set_margin_start(16);
     searchRow->set_margin_end(16);
     _field = Gtk::make_managed<BrametSearchField>(
-        l, BrametSearchField::Parts{.hint = t::searchHint(l),
+        l, BrametSearchField::Parts{.hint = web_import_texts::searchHint(l),
                                     .onChanged = [this](const std::string& text) { onSearchChanged(text); },
                                     .onSubmit = [this](const std::string&) { search(); }});
     _field->set_name("ug_search_field");
     searchRow->pack_start(*_field, Gtk::PACK_EXPAND_WIDGET);
-    _filterButton = makeIconButton("ug_filter_button", "view-more-symbolic", t::resetFilters(l), [this] {
+    _filterButton = makeIconButton("ug_filter_button", "view-more-symbolic", web_import_texts::resetFilters(l), [this] {
         _chips->set_reveal_child(!_chips->get_reveal_child());
         auto* image = dynamic_cast<Gtk::Image*>(_filterButton->get_image());
         if (image) {
@@ -163,13 +161,13 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
     auto* back = Gtk::make_managed<FloatingIsland>();
     back->set_halign(Gtk::ALIGN_START);
     back->set_valign(Gtk::ALIGN_CENTER);
-    back->append(*makeIconButton("ug_search_back", "go-previous-symbolic", t::back(l), [this] { _deps.router.pop(); }));
+    back->append(*makeIconButton("ug_search_back", "go-previous-symbolic", web_import_texts::back(l), [this] { _deps.router.pop(); }));
     auto* centre = Gtk::make_managed<FloatingIsland>();
     centre->set_halign(Gtk::ALIGN_CENTER);
     _siteButton = Gtk::make_managed<Gtk::Button>();
     _siteButton->set_name("song_site_button");
     _siteButton->set_relief(Gtk::RELIEF_NONE);
-    _siteButton->set_tooltip_text(t::changeSite(l));
+    _siteButton->set_tooltip_text(web_import_texts::changeSite(l));
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
     _siteLabel = Gtk::make_managed<Gtk::Label>();
     _siteLabel->set_ellipsize(Pango::ELLIPSIZE_END);
@@ -186,7 +184,7 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
     auto* refreshIsland = Gtk::make_managed<FloatingIsland>();
     refreshIsland->set_halign(Gtk::ALIGN_END);
     refreshIsland->set_valign(Gtk::ALIGN_CENTER);
-    _refreshButton = makeIconButton("ug_results_refresh", "view-refresh-symbolic", t::refreshResults(l),
+    _refreshButton = makeIconButton("ug_results_refresh", "view-refresh-symbolic", web_import_texts::refreshResults(l),
                                     [this] { refreshResults(); });
     refreshIsland->append(*_refreshButton);
     // Shown with the result list only: the screen's show_all leaves it alone.
@@ -197,7 +195,7 @@ void UGSearchView::buildTopBar(Gtk::Box& bar) {
     row->add_overlay(*refreshIsland);
     bar.pack_start(*row, Gtk::PACK_SHRINK);
     if (_request.targetScore) {
-        auto* versionOf = Gtk::make_managed<Gtk::Label>(t::versionOf(l, _request.targetScore->title()));
+        auto* versionOf = Gtk::make_managed<Gtk::Label>(web_import_texts::versionOf(l, _request.targetScore->title()));
         versionOf->set_name("ug_search_version_of");
         versionOf->set_ellipsize(Pango::ELLIPSIZE_END);
         versionOf->set_halign(Gtk::ALIGN_CENTER);
@@ -220,7 +218,7 @@ void UGSearchView::buildBodies() {
     note->set_from_icon_name("audio-x-generic-symbolic", Gtk::ICON_SIZE_DIALOG);
     note->set_pixel_size(72);
     note->get_style_context()->add_class("bramet-web-dim");
-    auto* title = centredLabel(t::idleTitle(l), "title-large");
+    auto* title = centredLabel(web_import_texts::idleTitle(l), "title-large");
     _idleTitle = title;
     _idleLine = centredLabel("", "bramet-web-dim");
     idle->pack_start(*note, Gtk::PACK_SHRINK);
@@ -255,7 +253,7 @@ void UGSearchView::buildBodies() {
     _stack->add(*ring, "loading");
 
     _resultsBox = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    _indexNotice = Gtk::make_managed<Gtk::Label>(t::indexCompleting(l));
+    _indexNotice = Gtk::make_managed<Gtk::Label>(web_import_texts::indexCompleting(l));
     _indexNotice->set_name("ug_index_completing");
     _indexNotice->set_line_wrap(true);
     _indexNotice->set_xalign(0);
@@ -282,16 +280,16 @@ SongSite UGSearchView::currentSite() const { return _deps.sites.current(); }
 
 void UGSearchView::retitle() {
     const AppLocalizations& l = _deps.messages.current();
-    _field->entry().set_placeholder_text(t::searchHint(l));
-    if (auto accessible = _field->entry().get_accessible()) accessible->set_name(t::searchHint(l));
+    _field->entry().set_placeholder_text(web_import_texts::searchHint(l));
+    if (auto accessible = _field->entry().get_accessible()) accessible->set_name(web_import_texts::searchHint(l));
     for (std::size_t i = 0; i < _chipButtons.size() && i < kTypeFilters.size(); ++i) {
         _chipButtons[i]->set_label(ugTypeLabel(kTypeFilters[i], l));
     }
-    _filterButton->set_tooltip_text(t::resetFilters(l));
-    _siteButton->set_tooltip_text(t::changeSite(l));
-    _refreshButton->set_tooltip_text(t::refreshResults(l));
-    _idleTitle->set_text(t::idleTitle(l));
-    _indexNotice->set_text(t::indexCompleting(l));
+    _filterButton->set_tooltip_text(web_import_texts::resetFilters(l));
+    _siteButton->set_tooltip_text(web_import_texts::changeSite(l));
+    _refreshButton->set_tooltip_text(web_import_texts::refreshResults(l));
+    _idleTitle->set_text(web_import_texts::idleTitle(l));
+    _indexNotice->set_text(web_import_texts::indexCompleting(l));
     onSiteChanged();
     // The result list builds its texts when it is built.
     _resultsFor.clear();
@@ -302,9 +300,9 @@ void UGSearchView::onSiteChanged() {
     const SongSite site = currentSite();
     _siteLabel->set_text(std::string(site.shortName()));
     if (auto accessible = _siteButton->get_accessible()) {
-        accessible->set_name(t::changeSite(_deps.messages.current()) + ": " + std::string(site.displayName()));
+        accessible->set_name(web_import_texts::changeSite(_deps.messages.current()) + ": " + std::string(site.displayName()));
     }
-    _idleLine->set_text(t::idleLine(_deps.messages.current(), site));
+    _idleLine->set_text(web_import_texts::idleLine(_deps.messages.current(), site));
     const bool ug = site == SongSite::ultimateGuitar;
     if (_hintCard) _hintCard->set_visible(ug);
     _filterButton->set_visible(ug);
@@ -342,18 +340,18 @@ Task<bool> UGSearchView::checkDisclaimer(SongSite site, bool leaveOnDecline) {
         auto asking = disclaimers.hasAcceptedDisclaimer(site);
         if (co_await asking) co_return true;
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("disclaimer_read_failed ") + e.what(), kTag);
+        AppLogger::warning(std::string("disclaimer_read_failed ") + e.what(), kUgSearchViewTag);
         co_return false;
     }
     if (!*alive || !_deps.sheets) co_return false;
-    auto answering = answerOf(UGDisclaimerSheet::show(*_deps.sheets, _deps.messages, site));
+    auto answering = searchAnswerOf(UGDisclaimerSheet::show(*_deps.sheets, _deps.messages, site));
     const std::optional<bool> answer = co_await answering;
     if (answer && *answer) {
         try {
             auto accepting = disclaimers.acceptDisclaimer(site);
             co_await accepting;
         } catch (const std::exception& e) {
-            AppLogger::warning(std::string("disclaimer_write_failed ") + e.what(), kTag);
+            AppLogger::warning(std::string("disclaimer_write_failed ") + e.what(), kUgSearchViewTag);
             co_return false;
         }
         co_return true;
@@ -365,7 +363,7 @@ Task<bool> UGSearchView::checkDisclaimer(SongSite site, bool leaveOnDecline) {
 Task<void> UGSearchView::pickSite(SongSite current) {
     if (!_deps.sheets) co_return;
     auto alive = _alive;
-    auto choosing = answerOf(SongSiteSheet::show(*_deps.sheets, _deps.messages, current, _deps.sites.sites()));
+    auto choosing = searchAnswerOf(SongSiteSheet::show(*_deps.sheets, _deps.messages, current, _deps.sites.sites()));
     const std::optional<SongSite> picked = co_await choosing;
     if (!*alive || !picked || *picked == current) co_return;
     auto checking = checkDisclaimer(*picked, false);
@@ -556,7 +554,7 @@ void UGSearchView::showError(const UGImportError& error) {
     heading->set_markup("<span weight='600'>" + Glib::Markup::escape_text(title) + "</span>");
     auto* body = centredLabel(message);
     body->set_name("ug_error_message");
-    auto* code = centredLabel(t::code(l, error.code), "bramet-web-dim");
+    auto* code = centredLabel(web_import_texts::code(l, error.code), "bramet-web-dim");
     code->set_name("ug_error_code");
     auto* retry = Gtk::make_managed<Gtk::Button>();
     retry->set_name("ug_retry");
@@ -566,7 +564,7 @@ void UGSearchView::showError(const UGImportError& error) {
     auto* refresh = Gtk::make_managed<Gtk::Image>();
     refresh->set_from_icon_name("view-refresh-symbolic", Gtk::ICON_SIZE_BUTTON);
     retryRow->pack_start(*refresh, Gtk::PACK_SHRINK);
-    retryRow->pack_start(*Gtk::make_managed<Gtk::Label>(t::retry(l)), Gtk::PACK_SHRINK);
+    retryRow->pack_start(*Gtk::make_managed<Gtk::Label>(web_import_texts::retry(l)), Gtk::PACK_SHRINK);
     retry->add(*retryRow);
     retry->signal_clicked().connect([this] {
         if (_openedLink) {

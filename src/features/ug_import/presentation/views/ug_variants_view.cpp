@@ -35,7 +35,7 @@ namespace bramet {
 
 namespace {
 
-Gtk::Label* badge(const std::string& text) {
+Gtk::Label* variantBadge(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->get_style_context()->add_class("bramet-web-pill");
     label->set_valign(Gtk::ALIGN_CENTER);
@@ -119,12 +119,12 @@ UGVariantsView::UGVariantsView(Deps deps, UGGroupedResult group)
         type->get_style_context()->add_class("bramet-web-title");
         titleLine->pack_start(*type, Gtk::PACK_SHRINK);
         if (version.version && *version.version != "1") {
-            auto* number = badge("Ver. " + *version.version);
+            auto* number = variantBadge("Ver. " + *version.version);
             number->set_name("ug_variant_version");
             titleLine->pack_start(*number, Gtk::PACK_SHRINK);
         }
         if (version.isAcoustic) {
-            auto* acoustic = badge("Acoustic");
+            auto* acoustic = variantBadge("Acoustic");
             acoustic->set_name("ug_variant_acoustic");
             titleLine->pack_start(*acoustic, Gtk::PACK_SHRINK);
         }

@@ -13,7 +13,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kUgLinkHintCss = R"(
 .bramet-ug-link-hint {
   border-radius: 24px;
   padding: 12px 12px 12px 16px;
@@ -28,7 +28,7 @@ constexpr const char* kCss = R"(
 
 UgLinkHint::UgLinkHint(Deps deps) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), _deps(std::move(deps)) {
     set_name("ug_link_hint");
-    installScreenCss(*this, "ug_link_hint", kCss);
+    installScreenCss(*this, "ug_link_hint", kUgLinkHintCss);
     get_style_context()->add_class("bramet-ug-link-hint");
     get_style_context()->add_class("ink-outline");
     set_margin_bottom(8);

@@ -11,7 +11,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kUgNoticeSlotCss = R"(
 .bramet-ug-notice {
   border-radius: 999px;
   padding: 8px 14px;
@@ -25,7 +25,7 @@ constexpr const char* kCss = R"(
 
 UgNoticeSlot::UgNoticeSlot() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
     set_name("ug_notice_slot");
-    installScreenCss(*this, "ug_notice_slot", kCss);
+    installScreenCss(*this, "ug_notice_slot", kUgNoticeSlotCss);
     set_hexpand(true);
     _revealer.set_transition_type(Gtk::REVEALER_TRANSITION_TYPE_SLIDE_DOWN);
     _revealer.set_transition_duration(Animator::animationsEnabled() ? 250 : 0);

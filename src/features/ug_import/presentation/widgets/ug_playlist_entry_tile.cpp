@@ -17,8 +17,6 @@
 
 namespace bramet {
 
-namespace t = playlist_texts;
-
 UgPlaylistEntryTile::UgPlaylistEntryTile(const AppMessages& messages, CoverCache* covers, ThemeDataHolder* theme,
                                          const UGPlaylistEntry& entry, std::function<void()> onToggle)
     : _messages(messages), _entry(entry), _onToggle(std::move(onToggle)) {
@@ -79,9 +77,9 @@ UgPlaylistEntryTile::UgPlaylistEntryTile(const AppMessages& messages, CoverCache
         _trailing->add(*image, name);
     };
     const AppLocalizations& l = _messages.current();
-    icon("imported", "emblem-ok-symbolic", "bramet-playlist-done", t::markImported(l));
-    icon("inLibrary", "user-bookmarks-symbolic", "bramet-web-dim", t::noteInLibrary(l));
-    icon("failed", "dialog-error-symbolic", "bramet-playlist-failed", t::noteFailed(l));
+    icon("imported", "emblem-ok-symbolic", "bramet-playlist-done", playlist_texts::markImported(l));
+    icon("inLibrary", "user-bookmarks-symbolic", "bramet-web-dim", playlist_texts::noteInLibrary(l));
+    icon("failed", "dialog-error-symbolic", "bramet-playlist-failed", playlist_texts::noteFailed(l));
     row->pack_end(*_trailing, Gtk::PACK_SHRINK);
     add(*row);
 
@@ -114,9 +112,9 @@ void UgPlaylistEntryTile::show(Look look) {
         std::string line = _entry.artistName;
         const std::string type = ugTypeLabel(_entry.type, l);
         if (!type.empty()) line += (line.empty() ? "" : " · ") + type;
-        if (look.status == S::inLibrary) line += " · " + t::noteInLibrary(l);
-        if (look.status == S::unsupported) line += " · " + t::noteUnsupported(l);
-        if (look.status == S::failed) line += " · " + t::noteFailed(l);
+        if (look.status == S::inLibrary) line += " · " + playlist_texts::noteInLibrary(l);
+        if (look.status == S::unsupported) line += " · " + playlist_texts::noteUnsupported(l);
+        if (look.status == S::failed) line += " · " + playlist_texts::noteFailed(l);
         _subtitle->set_text(line);
         const char* child = "none";
         if (look.status == S::importing) child = "importing";

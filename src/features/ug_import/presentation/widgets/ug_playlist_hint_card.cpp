@@ -18,12 +18,10 @@
 
 namespace bramet {
 
-namespace t = playlist_texts;
-
 namespace {
 
 // The card's tint: the primary container at half opacity over the surface.
-constexpr const char* kCss = R"(
+constexpr const char* kUgPlaylistHintCardCss = R"(
 .bramet-playlist-hint {
   border-radius: 28px;
   padding: 16px;
@@ -43,7 +41,7 @@ constexpr const char* kCss = R"(
 .bramet-playlist-hint-paste { min-width: 48px; min-height: 48px; border-radius: 24px; border: 1px solid @outline; }
 )";
 
-Gtk::Widget* badge(Gtk::Widget& child) {
+Gtk::Widget* hintBadge(Gtk::Widget& child) {
     auto* box = Gtk::make_managed<Gtk::Box>();
     box->get_style_context()->add_class("bramet-playlist-badge");
     child.set_halign(Gtk::ALIGN_CENTER);
@@ -56,7 +54,7 @@ Gtk::Widget* badge(Gtk::Widget& child) {
 Gtk::Widget* iconBadge(const char* icon) {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    return badge(*image);
+    return hintBadge(*image);
 }
 
 Gtk::Widget* arrow() {
@@ -69,7 +67,7 @@ Gtk::Widget* arrow() {
 }  // namespace
 
 UgPlaylistHintCard::UgPlaylistHintCard(Deps deps) : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _deps(std::move(deps)) {
-    installScreenCss(*this, "ug_playlist_hint", kCss);
+    installScreenCss(*this, "ug_playlist_hint", kUgPlaylistHintCardCss);
     _collapsedChanged =
         _deps.collapsed.state().signalChanged().connect([this](const std::optional<bool>&) { rebuild(); });
     rebuild();
@@ -108,23 +106,23 @@ Gtk::Widget* UgPlaylistHintCard::fullForm() {
     picture->pack_start(*iconBadge("emblem-shared-symbolic"), Gtk::PACK_SHRINK);
     picture->pack_start(*arrow(), Gtk::PACK_SHRINK);
     if (_deps.theme && _deps.logos) {
-        picture->pack_start(*badge(*Gtk::make_managed<AppLogo>(*_deps.theme, *_deps.logos, 28.0)), Gtk::PACK_SHRINK);
+        picture->pack_start(*hintBadge(*Gtk::make_managed<AppLogo>(*_deps.theme, *_deps.logos, 28.0)), Gtk::PACK_SHRINK);
     } else {
         picture->pack_start(*iconBadge("audio-x-generic-symbolic"), Gtk::PACK_SHRINK);
     }
     // Decoration only: screen readers skip it.
     if (auto accessible = picture->get_accessible()) accessible->set_role(Atk::ROLE_REDUNDANT_OBJECT);
     top->pack_start(*picture, Gtk::PACK_SHRINK);
-    auto* collapse = makeIconButton("ug_playlist_hint_collapse", "pan-down-symbolic", t::hintCollapse(l),
+    auto* collapse = makeIconButton("ug_playlist_hint_collapse", "pan-down-symbolic", playlist_texts::hintCollapse(l),
                                     [this] { _deps.collapsed.collapse(); });
     collapse->set_valign(Gtk::ALIGN_START);
     top->pack_end(*collapse, Gtk::PACK_SHRINK);
     card->pack_start(*top, Gtk::PACK_SHRINK);
 
-    auto* title = Gtk::make_managed<Gtk::Label>(t::hintTitle(l));
+    auto* title = Gtk::make_managed<Gtk::Label>(playlist_texts::hintTitle(l));
     title->set_xalign(0);
     title->get_style_context()->add_class("bramet-playlist-hint-title");
-    auto* text = Gtk::make_managed<Gtk::Label>(t::hintText(l));
+    auto* text = Gtk::make_managed<Gtk::Label>(playlist_texts::hintText(l));
     text->set_name("ug_playlist_hint_text");
     text->set_xalign(0);
     text->set_line_wrap(true);
@@ -133,12 +131,12 @@ Gtk::Widget* UgPlaylistHintCard::fullForm() {
     card->pack_start(*text, Gtk::PACK_SHRINK);
 
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    auto* open = Gtk::make_managed<Gtk::Button>(t::hintOpen(l));
+    auto* open = Gtk::make_managed<Gtk::Button>(playlist_texts::hintOpen(l));
     open->set_name("ug_playlist_hint_open");
     open->get_style_context()->add_class("suggested-action");
     open->get_style_context()->add_class("bramet-playlist-hint-open");
     open->signal_clicked().connect([this] { openUltimateGuitar(); });
-    auto* paste = makeIconButton("ug_playlist_hint_paste", "edit-paste-symbolic", t::hintPaste(l), [this] { pasteLink(); });
+    auto* paste = makeIconButton("ug_playlist_hint_paste", "edit-paste-symbolic", playlist_texts::hintPaste(l), [this] { pasteLink(); });
     paste->get_style_context()->add_class("bramet-playlist-hint-paste");
     actions->pack_start(*open, Gtk::PACK_EXPAND_WIDGET);
     actions->pack_start(*paste, Gtk::PACK_SHRINK);
@@ -163,7 +161,7 @@ Gtk::Widget* UgPlaylistHintCard::compactForm() {
     expand->set_relief(Gtk::RELIEF_NONE);
     expand->set_size_request(-1, 48);
     auto* expandRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
-    auto* label = Gtk::make_managed<Gtk::Label>(t::hintCompactLabel(l));
+    auto* label = Gtk::make_managed<Gtk::Label>(playlist_texts::hintCompactLabel(l));
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_lines(2);
@@ -174,12 +172,12 @@ Gtk::Widget* UgPlaylistHintCard::compactForm() {
     expandRow->pack_start(*label, Gtk::PACK_SHRINK);
     expandRow->pack_start(*chevron, Gtk::PACK_SHRINK);
     expand->add(*expandRow);
-    expand->set_tooltip_text(t::hintShowGuide(l));
-    if (auto accessible = expand->get_accessible()) accessible->set_name(t::hintShowGuide(l));
+    expand->set_tooltip_text(playlist_texts::hintShowGuide(l));
+    if (auto accessible = expand->get_accessible()) accessible->set_name(playlist_texts::hintShowGuide(l));
     expand->signal_clicked().connect([this] { _deps.collapsed.expand(); });
     row->pack_start(*expand, Gtk::PACK_EXPAND_WIDGET);
 
-    auto* paste = makeIconButton("ug_playlist_hint_paste", "edit-paste-symbolic", t::hintPaste(l), [this] { pasteLink(); });
+    auto* paste = makeIconButton("ug_playlist_hint_paste", "edit-paste-symbolic", playlist_texts::hintPaste(l), [this] { pasteLink(); });
     paste->set_valign(Gtk::ALIGN_CENTER);
     row->pack_start(*paste, Gtk::PACK_SHRINK);
     auto* open = Gtk::make_managed<Gtk::Button>();
@@ -190,7 +188,7 @@ Gtk::Widget* UgPlaylistHintCard::compactForm() {
     auto* openIcon = Gtk::make_managed<Gtk::Image>();
     openIcon->set_from_icon_name("send-to-symbolic", Gtk::ICON_SIZE_BUTTON);
     openRow->pack_start(*openIcon, Gtk::PACK_SHRINK);
-    openRow->pack_start(*Gtk::make_managed<Gtk::Label>(t::hintOpenShort(l)), Gtk::PACK_SHRINK);
+    openRow->pack_start(*Gtk::make_managed<Gtk::Label>(playlist_texts::hintOpenShort(l)), Gtk::PACK_SHRINK);
     open->add(*openRow);
     open->signal_clicked().connect([this] { openUltimateGuitar(); });
     row->pack_start(*open, Gtk::PACK_SHRINK);
@@ -217,7 +215,7 @@ void UgPlaylistHintCard::showNotice(std::optional<std::string> notice) {
 
 Task<void> UgPlaylistHintCard::pasteLink() {
     auto alive = _alive;
-    const std::string noLink = t::hintNoLink(_deps.messages.current());
+    const std::string noLink = playlist_texts::hintNoLink(_deps.messages.current());
     std::optional<std::string> text;
     if (_deps.platform.readClipboard) {
         auto reading = _deps.platform.readClipboard();
@@ -239,7 +237,7 @@ Task<void> UgPlaylistHintCard::pasteLink() {
 
 Task<void> UgPlaylistHintCard::openUltimateGuitar() {
     auto alive = _alive;
-    const std::string cannotOpen = t::hintCannotOpen(_deps.messages.current());
+    const std::string cannotOpen = playlist_texts::hintCannotOpen(_deps.messages.current());
     // The Ultimate Guitar app first, where one handles the address; then the browser.
     for (const bool outsideBrowser : {true, false}) {
         bool opened = false;

@@ -16,7 +16,7 @@ namespace bramet {
 
 namespace {
 
-Gtk::Label* pill(const std::string& text) {
+Gtk::Label* resultPill(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->get_style_context()->add_class("bramet-web-pill");
     label->set_valign(Gtk::ALIGN_CENTER);
@@ -185,7 +185,7 @@ void UGResultsListView::refreshRows(const std::set<std::string>& lyricsOnly) {
         Row& row = *_rows[i];
         for (auto* child : row.trailing->get_children()) row.trailing->remove(*child);
         if (_parts.isUltimateGuitar) {
-            row.trailing->pack_start(*pill(ugVersionCount(static_cast<int>(_groups[i].results.size()), l)));
+            row.trailing->pack_start(*resultPill(ugVersionCount(static_cast<int>(_groups[i].results.size()), l)));
         } else if (_fetchingUrl && *_fetchingUrl == row.url) {
             auto* ring = Gtk::make_managed<ProgressRing>();
             ring->set_name("ug_row_fetching");
@@ -193,7 +193,7 @@ void UGResultsListView::refreshRows(const std::set<std::string>& lyricsOnly) {
             ring->start();
             row.trailing->pack_start(*ring);
         } else if (lyricsOnly.contains(row.url)) {
-            auto* label = pill(web_import_texts::lyricsOnlyPill(l));
+            auto* label = resultPill(web_import_texts::lyricsOnlyPill(l));
             label->set_name("lyrics_only_tag");
             row.trailing->pack_start(*label);
         }

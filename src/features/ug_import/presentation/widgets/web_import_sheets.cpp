@@ -20,7 +20,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kWebImportSheetsCss = R"(
 .bramet-site-card {
   border-radius: 16px;
   padding: 12px 14px;
@@ -71,7 +71,7 @@ list.bramet-web-list row.bramet-web-selected { background-color: alpha(@primary,
 }
 )";
 
-Gdk::RGBA rgba(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }
+Gdk::RGBA sheetRgba(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }
 
 Gtk::Label* wrappedLabel(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -117,7 +117,7 @@ Gtk::Button* siteCard(const SongSite& site, const std::string& description, bool
 
 }  // namespace
 
-void installWebImportCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "web_import", kCss); }
+void installWebImportCss(Gtk::Widget& anyWidget) { installScreenCss(anyWidget, "web_import", kWebImportSheetsCss); }
 
 Pending<std::optional<SongSite>> SongSiteSheet::show(SheetHost& sheets, AppMessages& messages, const SongSite& current,
                                                      const std::vector<SongSite>& sites) {
@@ -269,8 +269,8 @@ Pending<std::optional<SameSongChoice>> SameSongSheet::show(SheetHost& sheets, Ap
             .subtitle = pick(l, {"One entry in your library, switch between them",
                                  "Sigue siendo una sola fila, y pasas de una a otra",
                                  "Resta una riga sola, e passi dall'una all'altra"}),
-            .accentBackground = rgba(primary.first),
-            .accentForeground = rgba(primary.second),
+            .accentBackground = sheetRgba(primary.first),
+            .accentForeground = sheetRgba(primary.second),
             .onTap = [sheet] { sheet->close(SameSongChoice::addVersion); },
         });
         add->set_name("same_song_add_version");
@@ -279,8 +279,8 @@ Pending<std::optional<SameSongChoice>> SameSongSheet::show(SheetHost& sheets, Ap
             .title = pick(l, {"Keep it separate", "Mantenerla aparte", "Tienila a parte"}),
             .subtitle = pick(l, {"It becomes another song in your library", "Pasa a ser otra canción en la biblioteca",
                                  "Diventa un'altra canzone in libreria"}),
-            .accentBackground = rgba(pastel.first),
-            .accentForeground = rgba(pastel.second),
+            .accentBackground = sheetRgba(pastel.first),
+            .accentForeground = sheetRgba(pastel.second),
             .onTap = [sheet] { sheet->close(SameSongChoice::separate); },
         });
         separate->set_name("same_song_separate");

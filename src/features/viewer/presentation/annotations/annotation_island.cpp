@@ -25,7 +25,7 @@ double gBottomInset = 0;
 
 constexpr int kBarHeight = 56;
 
-constexpr const char* kCss = R"(
+constexpr const char* kAnnotationIslandCss = R"(
 .annotation-button { color: alpha(@on_surface, 0.72); border-radius: 999px; min-width: 40px; min-height: 44px;
   padding: 0; }
 .annotation-button.selected { background-color: @primary_container; color: @on_primary_container; }
@@ -34,7 +34,7 @@ constexpr const char* kCss = R"(
   border: 1px solid alpha(@on_surface, 0.12); }
 )";
 
-void setArgb(cairo_t* cr, std::uint32_t argb) {
+void setIslandArgb(cairo_t* cr, std::uint32_t argb) {
     cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                           ((argb >> 24) & 0xFF) / 255.0);
 }
@@ -77,7 +77,7 @@ void rainbowSweep(cairo_t* cr, double cx, double cy, double radius) {
     constexpr int kWedges = 72;
     for (int i = 0; i < kWedges; ++i) {
         const double a0 = 2 * std::numbers::pi * i / kWedges, a1 = 2 * std::numbers::pi * (i + 1.05) / kWedges;
-        setArgb(cr, ink_colors::colorOfHue(360.0 * i / kWedges));
+        setIslandArgb(cr, ink_colors::colorOfHue(360.0 * i / kWedges));
         cairo_move_to(cr, cx, cy);
         cairo_arc(cr, cx, cy, radius, a0, a1);
         cairo_close_path(cr);
@@ -93,7 +93,7 @@ AnnotationIsland::AnnotationIsland(AnnotationController& controller, const AppLo
                                    std::function<void()> onDone)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _controller(controller), _l10n(&l10n), _onDone(std::move(onDone)) {
     set_name("annotation_island");
-    installScreenCss(*this, "annotation-island", kCss);
+    installScreenCss(*this, "annotation-island", kAnnotationIslandCss);
     set_valign(Gtk::ALIGN_END);
     set_margin_start(16);
     set_margin_end(16);
@@ -152,10 +152,10 @@ void AnnotationIsland::paintDot(cairo_t* cr, double w, double h, std::uint32_t c
     const double cx = w / 2, cy = h / 2;
     const double radius = selected ? 13 : 11;
     const double ring = selected ? 3 : 1;
-    setArgb(cr, selected ? themeColor("primary", 0xFF415F91) : themeColor("outline", 0xFF74777F));
+    setIslandArgb(cr, selected ? themeColor("primary", 0xFF415F91) : themeColor("outline", 0xFF74777F));
     cairo_arc(cr, cx, cy, radius + ring, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
-    setArgb(cr, color);
+    setIslandArgb(cr, color);
     cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
 }
@@ -200,7 +200,7 @@ void AnnotationIsland::paintHueBar(cairo_t* cr, double w, double h) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_arc(cr, x, y, 11, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
-    setArgb(cr, ink_colors::colorOfHue(_hue));
+    setIslandArgb(cr, ink_colors::colorOfHue(_hue));
     cairo_arc(cr, x, y, 8, 0, 2 * std::numbers::pi);
     cairo_fill(cr);
 }
@@ -209,7 +209,7 @@ void AnnotationIsland::paintPreview(cairo_t* cr, double w, double h) {
     const bool highlighter = _controller.ink() == AnnotationInk::highlighter;
     const std::uint32_t color = highlighter ? ((_controller.color() & 0xFFFFFF) | 0x66000000) : _controller.color();
     const double s = _controller.width() * 400 * (highlighter ? 4 : 1);
-    setArgb(cr, color);
+    setIslandArgb(cr, color);
     cairo_set_line_width(cr, s);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr, s / 2 + 2, 0.65 * h);

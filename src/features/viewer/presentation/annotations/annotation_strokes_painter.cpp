@@ -7,7 +7,7 @@ namespace bramet {
 
 namespace {
 
-void setArgb(cairo_t* cr, std::uint32_t argb) {
+void setStrokeArgb(cairo_t* cr, std::uint32_t argb) {
     cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
                           ((argb >> 24) & 0xFF) / 255.0);
 }
@@ -31,7 +31,7 @@ void paintAnnotationStroke(cairo_t* cr, const std::vector<double>& points, std::
                            bool joint) {
     if (points.size() < 2 || !std::isfinite(lineWidth) || lineWidth <= 0) return;
     cairo_save(cr);
-    setArgb(cr, argb);
+    setStrokeArgb(cr, argb);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     if (points.size() < 4) {
         cairo_arc(cr, points[0], points[1], lineWidth / 2, 0, 2 * std::numbers::pi);

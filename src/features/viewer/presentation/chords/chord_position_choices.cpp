@@ -10,9 +10,9 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kTag = "ChordChoices";
+constexpr const char* kChordPositionChoicesTag = "ChordChoices";
 
-std::string nameOf(FrettedInstrument instrument) { return std::string(enumName(instrument)); }
+std::string positionNameOf(FrettedInstrument instrument) { return std::string(enumName(instrument)); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ std::optional<std::string> ChordPositionChoices::keyFor(const std::string& chord
 
 ChordPositionChoices::Done ChordPositionChoices::logged(std::string what) {
     return [what = std::move(what)](Outcome<std::monostate> done) {
-        if (!done.ok()) AppLogger::warning(what + ": " + done.errorMessage(), kTag);
+        if (!done.ok()) AppLogger::warning(what + ": " + done.errorMessage(), kChordPositionChoicesTag);
     };
 }
 
@@ -51,20 +51,20 @@ void ChordPositionChoices::set(FrettedInstrument instrument, ChordChoices choice
 }
 
 void ChordPositionChoices::load(FrettedInstrument instrument) {
-    std::string name = nameOf(instrument);
+    std::string name = positionNameOf(instrument);
     auto alive = _alive;
     // Three reads one after the other; a failed one ends this instrument's load.
     _preferences->getAll(name, [this, alive, instrument, name](Outcome<std::map<std::string, int>> positions) {
         if (!*alive) return;
-        if (!positions.ok()) return AppLogger::error("Chord positions not read: " + positions.errorMessage(), kTag);
+        if (!positions.ok()) return AppLogger::error("Chord positions not read: " + positions.errorMessage(), kChordPositionChoicesTag);
         _preferences->getShapeChoices(name, [this, alive, instrument, name, positions = positions.value()](
                                                 Outcome<std::map<std::string, std::string>> choices) {
             if (!*alive) return;
-            if (!choices.ok()) return AppLogger::error("Chord shape choices not read: " + choices.errorMessage(), kTag);
+            if (!choices.ok()) return AppLogger::error("Chord shape choices not read: " + choices.errorMessage(), kChordPositionChoicesTag);
             _shapes->getAll(name, [this, alive, instrument, positions, choices = choices.value()](
                                       Outcome<std::vector<CustomChordShape>> shapes) {
                 if (!*alive) return;
-                if (!shapes.ok()) return AppLogger::error("Chord shapes not read: " + shapes.errorMessage(), kTag);
+                if (!shapes.ok()) return AppLogger::error("Chord shapes not read: " + shapes.errorMessage(), kChordPositionChoicesTag);
                 if (positions.empty() && choices.empty() && shapes.value().empty()) return;
                 ChordCustomShapes grouped;
                 for (const auto& s : shapes.value()) grouped[s.chord].push_back(s);
@@ -96,7 +96,7 @@ void ChordPositionChoices::select(FrettedInstrument instrument, const std::strin
     choices.positions[*key] = position;
     choices.shapeChoices.erase(*key);
     set(instrument, std::move(choices));
-    _preferences->save(nameOf(instrument), *key, position, logged("Chord position not stored"));
+    _preferences->save(positionNameOf(instrument), *key, position, logged("Chord position not stored"));
 }
 
 void ChordPositionChoices::selectShape(FrettedInstrument instrument, const std::string& chord,
@@ -107,7 +107,7 @@ void ChordPositionChoices::selectShape(FrettedInstrument instrument, const std::
     choices.positions.erase(*key);
     choices.shapeChoices[*key] = shapeId;
     set(instrument, std::move(choices));
-    _preferences->saveShapeChoice(nameOf(instrument), *key, shapeId, logged("Chord shape choice not stored"));
+    _preferences->saveShapeChoice(positionNameOf(instrument), *key, shapeId, logged("Chord shape choice not stored"));
 }
 
 void ChordPositionChoices::clear(FrettedInstrument instrument, const std::string& chord) {
@@ -118,7 +118,7 @@ void ChordPositionChoices::clear(FrettedInstrument instrument, const std::string
     choices.positions.erase(*key);
     choices.shapeChoices.erase(*key);
     set(instrument, std::move(choices));
-    _preferences->clear(nameOf(instrument), *key, logged("Chord choice not cleared"));
+    _preferences->clear(positionNameOf(instrument), *key, logged("Chord choice not cleared"));
 }
 
 void ChordPositionChoices::putShape(FrettedInstrument instrument, const CustomChordShape& shape) {
@@ -144,10 +144,10 @@ void ChordPositionChoices::addShape(FrettedInstrument instrument, const std::str
         if (done) done(std::monostate{});
         return;
     }
-    _shapes->add(*key, fingers, frets, nameOf(instrument),
+    _shapes->add(*key, fingers, frets, positionNameOf(instrument),
                  [this, alive = _alive, instrument, chord, done = std::move(done)](Outcome<CustomChordShape> added) {
                      if (!added.ok()) {
-                         AppLogger::warning("Chord shape not added: " + added.errorMessage(), kTag);
+                         AppLogger::warning("Chord shape not added: " + added.errorMessage(), kChordPositionChoicesTag);
                          if (done) done(added.error());
                          return;
                      }
@@ -168,7 +168,7 @@ void ChordPositionChoices::updateShape(FrettedInstrument instrument, const Custo
     _shapes->update(shape.id, fingers, frets,
                     [this, alive = _alive, instrument, shape, done = std::move(done)](Outcome<std::monostate> written) {
                         if (!written.ok()) {
-                            AppLogger::warning("Chord shape not updated: " + written.errorMessage(), kTag);
+                            AppLogger::warning("Chord shape not updated: " + written.errorMessage(), kChordPositionChoicesTag);
                             // The shape as stored shows again: nothing claims a change that was not kept.
                             if (*alive) putShape(instrument, shape);
                         }
@@ -190,7 +190,7 @@ void ChordPositionChoices::deleteShape(FrettedInstrument instrument, const Custo
     _shapes->remove(shape.id, [this, alive = _alive, instrument, shape, before,
                                done = std::move(done)](Outcome<std::monostate> written) {
         if (!written.ok()) {
-            AppLogger::warning("Chord shape not deleted: " + written.errorMessage(), kTag);
+            AppLogger::warning("Chord shape not deleted: " + written.errorMessage(), kChordPositionChoicesTag);
             // Still stored: it shows again, chosen as it was.
             if (*alive) {
                 putShape(instrument, shape);
@@ -208,7 +208,7 @@ void ChordPositionChoices::restoreShape(FrettedInstrument instrument, const Cust
     _shapes->restore(shape, [this, alive = _alive, instrument, shape,
                              done = std::move(done)](Outcome<std::monostate> written) {
         if (!written.ok()) {
-            AppLogger::warning("Chord shape not restored: " + written.errorMessage(), kTag);
+            AppLogger::warning("Chord shape not restored: " + written.errorMessage(), kChordPositionChoicesTag);
             if (done) done(std::move(written));
             return;
         }
@@ -218,7 +218,7 @@ void ChordPositionChoices::restoreShape(FrettedInstrument instrument, const Cust
             choices.positions.erase(shape.chord);
             choices.shapeChoices[shape.chord] = shape.id;
             set(instrument, std::move(choices));
-            _preferences->saveShapeChoice(nameOf(instrument), shape.chord, shape.id,
+            _preferences->saveShapeChoice(positionNameOf(instrument), shape.chord, shape.id,
                                           logged("Chord shape choice not stored"));
         }
         if (done) done(std::monostate{});

@@ -15,7 +15,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss =
+constexpr const char* kChordWidgetsCss =
     "button.chord-strip-button { padding: 0; min-width: 44px; min-height: 44px; border-radius: 22px; }"
     "button.chord-strip-button label { color: @on_surface_variant; }"
     "button.chord-strip-button.primary label { color: @primary; }"
@@ -58,7 +58,7 @@ bool DiagramArea::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 Gtk::Button* makeStripButton(const std::string& name, const std::string& glyph, const std::string& tooltip,
                              bool primary, std::function<void()> onClick) {
     auto* button = Gtk::make_managed<Gtk::Button>();
-    installScreenCss(*button, "chord-widgets", kCss);
+    installScreenCss(*button, "chord-widgets", kChordWidgetsCss);
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
     button->set_size_request(44, 44);
@@ -75,7 +75,7 @@ Gtk::Button* makeStripButton(const std::string& name, const std::string& glyph, 
 
 Gtk::Widget* makeNotice(const std::string& text, const std::string& name) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    installScreenCss(*row, "chord-widgets", kCss);
+    installScreenCss(*row, "chord-widgets", kChordWidgetsCss);
     row->set_name(name);
     auto* icon = Gtk::make_managed<AppIcon>("info", 16);
     icon->set_valign(Gtk::ALIGN_START);
@@ -93,7 +93,7 @@ Gtk::Widget* makeNotice(const std::string& text, const std::string& name) {
 
 Gtk::Widget* makeUndoRow(const std::string& message, const std::string& undoLabel, std::function<void()> onUndo) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    installScreenCss(*row, "chord-widgets", kCss);
+    installScreenCss(*row, "chord-widgets", kChordWidgetsCss);
     row->set_name("chord_undo_row");
     row->set_halign(Gtk::ALIGN_CENTER);
     auto* label = Gtk::make_managed<Gtk::Label>(message);

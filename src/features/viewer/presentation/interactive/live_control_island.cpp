@@ -21,9 +21,9 @@ namespace bramet {
 namespace {
 
 constexpr std::chrono::seconds kCollapseAfter{5};
-constexpr std::chrono::milliseconds kHintFor{2500};
+constexpr std::chrono::milliseconds kIslandHintFor{2500};
 
-constexpr const char* kCss = R"(
+constexpr const char* kLiveControlIslandCss = R"(
 .live-island-box { background-color: @surface_container_highest; border: 1px solid alpha(@on_surface, 0.12);
   border-radius: 12px; padding: 0 2px; }
 .live-island-pill { background-color: @surface_container_highest; border: 1px solid alpha(@on_surface, 0.12);
@@ -45,7 +45,7 @@ std::string speedText(double speed) {
     return text;
 }
 
-Gtk::Button& iconButton(const std::string& name, const std::string& icon, std::function<void()> onClick) {
+Gtk::Button& islandIconButton(const std::string& name, const std::string& icon, std::function<void()> onClick) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name(name);
     button->set_relief(Gtk::RELIEF_NONE);
@@ -55,7 +55,7 @@ Gtk::Button& iconButton(const std::string& name, const std::string& icon, std::f
     return *button;
 }
 
-void setTip(Gtk::Widget& widget, const std::string& text) {
+void setIslandTip(Gtk::Widget& widget, const std::string& text) {
     widget.set_tooltip_text(text);
     widget.get_accessible()->set_name(text);
 }
@@ -64,7 +64,7 @@ void setLabel(Gtk::Button& button, const std::string& text) {
     if (button.get_label() != text) button.set_label(text);
 }
 
-void mark(Gtk::Widget& widget, const char* cls, bool on) {
+void islandMark(Gtk::Widget& widget, const char* cls, bool on) {
     auto style = widget.get_style_context();
     if (on) {
         style->add_class(cls);
@@ -84,7 +84,7 @@ LiveControlIsland::LiveControlIsland(TimerSource& timers, PreferencesStore* pref
       _actions(std::move(actions)),
       _island(Gtk::ORIENTATION_HORIZONTAL) {
     set_name("live_control_island");
-    installScreenCss(*this, "live-control-island", kCss);
+    installScreenCss(*this, "live-control-island", kLiveControlIslandCss);
     set_halign(Gtk::ALIGN_END);
     set_valign(Gtk::ALIGN_END);
     set_margin_start(16);
@@ -181,17 +181,17 @@ Gtk::Widget& LiveControlIsland::buildAutoscrollPanel() {
     row->set_name("expandedAutoscroll");
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     box->get_style_context()->add_class("live-island-box");
-    _slower = &iconButton("live_slower", "remove", [this] { runAction(_actions.slower); });
+    _slower = &islandIconButton("live_slower", "remove", [this] { runAction(_actions.slower); });
     _speed = Gtk::make_managed<Gtk::Button>();
     _speed->set_name("live_speed");
     _speed->set_relief(Gtk::RELIEF_NONE);
     _speed->get_style_context()->add_class("live-island-speed");
     _speed->signal_clicked().connect([this] { runAction(_actions.resetSpeed); });
-    _faster = &iconButton("live_faster", "add", [this] { runAction(_actions.faster); });
+    _faster = &islandIconButton("live_faster", "add", [this] { runAction(_actions.faster); });
     box->pack_start(*_slower, Gtk::PACK_SHRINK);
     box->pack_start(*_speed, Gtk::PACK_SHRINK);
     box->pack_start(*_faster, Gtk::PACK_SHRINK);
-    _panelAutoscroll = &iconButton("live_panel_autoscroll", "arrow_downward", [this] {
+    _panelAutoscroll = &islandIconButton("live_panel_autoscroll", "arrow_downward", [this] {
         runAction(_actions.toggleAutoscroll);
     });
     _panelAutoscrollIcon = dynamic_cast<AppIcon*>(_panelAutoscroll->get_child());
@@ -208,18 +208,18 @@ Gtk::Widget& LiveControlIsland::buildMetronomePanel() {
     _tap->set_relief(Gtk::RELIEF_NONE);
     _tap->get_style_context()->add_class("live-island-tap");
     _tap->signal_clicked().connect([this] { runAction(_actions.tapTempo); });
-    _feedback = &iconButton("live_feedback", "volume_off", [this] { runAction(_actions.cycleFeedback); });
+    _feedback = &islandIconButton("live_feedback", "volume_off", [this] { runAction(_actions.cycleFeedback); });
     _feedback->get_style_context()->add_class("live-island-feedback");
     _feedbackIcon = dynamic_cast<AppIcon*>(_feedback->get_child());
     auto* pill = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 0);
     pill->get_style_context()->add_class("live-island-pill");
-    _bpmDown = &iconButton("live_bpm_down", "remove", [this] { runAction(_actions.bpmDown); });
+    _bpmDown = &islandIconButton("live_bpm_down", "remove", [this] { runAction(_actions.bpmDown); });
     _bpm = Gtk::make_managed<Gtk::Button>();
     _bpm->set_name("live_bpm");
     _bpm->set_relief(Gtk::RELIEF_NONE);
     _bpm->get_style_context()->add_class("live-island-bpm");
     _bpm->signal_clicked().connect([this] { runAction(_actions.editBpm); });
-    _bpmUp = &iconButton("live_bpm_up", "add", [this] { runAction(_actions.bpmUp); });
+    _bpmUp = &islandIconButton("live_bpm_up", "add", [this] { runAction(_actions.bpmUp); });
     pill->pack_start(*_bpmDown, Gtk::PACK_SHRINK);
     pill->pack_start(*_bpm, Gtk::PACK_SHRINK);
     pill->pack_start(*_bpmUp, Gtk::PACK_SHRINK);
@@ -243,15 +243,15 @@ Gtk::Widget& LiveControlIsland::buildMetronomePanel() {
 void LiveControlIsland::setLanguage(const AppLocalizations& l10n) {
     using namespace interactive_texts;
     _l10n = &l10n;
-    setTip(*_autoscrollButton, pick(l10n, toggleAutoscroll));
-    setTip(*_panelAutoscroll, pick(l10n, toggleAutoscroll));
-    setTip(*_metronomeButton, pick(l10n, toggleMetronome));
-    setTip(*_panelMetronome, pick(l10n, toggleMetronome));
-    setTip(*_slower, pick(l10n, slower));
-    setTip(*_faster, pick(l10n, faster));
-    setTip(*_feedback, pick(l10n, feedback));
-    setTip(*_bpmDown, pick(l10n, bpmDown));
-    setTip(*_bpmUp, pick(l10n, bpmUp));
+    setIslandTip(*_autoscrollButton, pick(l10n, toggleAutoscroll));
+    setIslandTip(*_panelAutoscroll, pick(l10n, toggleAutoscroll));
+    setIslandTip(*_metronomeButton, pick(l10n, toggleMetronome));
+    setIslandTip(*_panelMetronome, pick(l10n, toggleMetronome));
+    setIslandTip(*_slower, pick(l10n, slower));
+    setIslandTip(*_faster, pick(l10n, faster));
+    setIslandTip(*_feedback, pick(l10n, feedback));
+    setIslandTip(*_bpmDown, pick(l10n, bpmDown));
+    setIslandTip(*_bpmUp, pick(l10n, bpmUp));
     _tap->set_label(pick(l10n, tap));
     if (auto* label = dynamic_cast<Gtk::Label*>(_hint->get_children().back())) {
         label->set_text(pick(l10n, holdForSettings));
@@ -290,19 +290,19 @@ void LiveControlIsland::refresh() {
     const char* arrow = _values.autoscrolling ? "pause" : "arrow_downward";
     _autoscrollIcon->setIcon(arrow);
     if (_panelAutoscrollIcon) _panelAutoscrollIcon->setIcon(arrow);
-    mark(*_autoscrollButton, "running", _values.autoscrolling);
-    mark(*_panelAutoscroll, "running", _values.autoscrolling);
-    mark(*_metronomeButton, "running", _values.metronomeRunning);
-    mark(*_panelMetronome, "running", _values.metronomeRunning);
+    islandMark(*_autoscrollButton, "running", _values.autoscrolling);
+    islandMark(*_panelAutoscroll, "running", _values.autoscrolling);
+    islandMark(*_metronomeButton, "running", _values.metronomeRunning);
+    islandMark(*_panelMetronome, "running", _values.metronomeRunning);
     _metronomeGlyph->setPulse(_values.beatPulse);
     _panelGlyph->setPulse(_values.beatPulse);
     // A button given a label builds its label widget again: only on a change,
     // as every beat's pulse comes through here.
     setLabel(*_speed, speedText(_values.speed));
     setLabel(*_bpm, std::to_string(_values.bpm));
-    mark(*_bpm, "running", _values.metronomeRunning);
+    islandMark(*_bpm, "running", _values.metronomeRunning);
     const bool on = _values.feedback != MetronomeFeedback::silent;
-    mark(*_feedback, "on", on);
+    islandMark(*_feedback, "on", on);
     if (_feedbackIcon) {
         _feedbackIcon->setIcon(_values.feedback == MetronomeFeedback::silent      ? "volume_off"
                                : _values.feedback == MetronomeFeedback::vibration ? "vibration"
@@ -393,7 +393,7 @@ void LiveControlIsland::maybeShowHint(const char* key) {
     refresh();
     _hintTimer.reset();
     std::weak_ptr<bool> alive = _alive;
-    _hintTimer = _timers.startOneShot(kHintFor, [this, alive] {
+    _hintTimer = _timers.startOneShot(kIslandHintFor, [this, alive] {
         if (!alive.lock()) return;
         _hintTimer.reset();
         _hintVisible = false;

@@ -6,8 +6,8 @@
 namespace bramet {
 
 namespace {
-constexpr double kMinZoom = 0.5;
-constexpr double kMaxZoom = 4.0;
+constexpr double kPdfMinZoom = 0.5;
+constexpr double kPdfMaxZoom = 4.0;
 constexpr std::chrono::milliseconds kSettleDelay{120};
 constexpr std::chrono::milliseconds kSettleAnimation{250};
 
@@ -90,7 +90,7 @@ void PdfView::setMode(PdfLayoutMode mode) {
 }
 
 void PdfView::setZoom(double zoom) {
-    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    zoom = std::clamp(zoom, kPdfMinZoom, kPdfMaxZoom);
     if (std::abs(zoom - _zoom) < 1e-4) return;
     // Keep the document point at the centre where it is.
     const double fraction = extent() > 0 ? centreY() / extent() : 0;

@@ -22,7 +22,7 @@ const SheetWords kKeyChange{"Key change", "Cambio de tonalidad", "Cambio di tona
 
 bool isRoman(const ViewerSettings& s) { return s.degrees == ChordNotation::roman; }
 
-std::string textOf(const Score& score) {
+std::string compositionTextOf(const Score& score) {
     if (const auto* t = chordProTextOf(score.content())) return *t;
     return {};
 }
@@ -77,7 +77,7 @@ std::string prettyKey(std::string_view key) {
 
 SheetComposition composeSheet(const Score& score, const ViewerSettings& settings, const SheetRequest& request) {
     SheetComposition c;
-    const std::string text = textOf(score);
+    const std::string text = compositionTextOf(score);
     c.document = ChordProParser::parse(text);
     c.base = request.lyricsOnly ? settings.copyWith({.showChords = false}) : settings;
     const auto& base = c.base;

@@ -13,7 +13,7 @@ namespace bramet {
 namespace {
 
 // One line the sheet draws, with what it carries along.
-struct SheetLine {
+struct LaidSheetLine {
     int visibleIndex = 0;
     ChordLineInput input;
     std::optional<int> proposal;  // a banner stands above the line
@@ -22,10 +22,10 @@ struct SheetLine {
 
 constexpr double kBannerMargin = 6;
 
-std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, const ViewerSettings& settings,
+std::vector<LaidSheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, const ViewerSettings& settings,
                                   const SheetComposition* composition,
                                   std::map<std::optional<std::string>, ViewerSettings>& perKey) {
-    std::vector<SheetLine> out;
+    std::vector<LaidSheetLine> out;
     std::vector<bool> skip(lines.size(), false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto* next = i + 1 < lines.size() ? &lines[i + 1].line : nullptr;
@@ -40,7 +40,7 @@ std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, co
             if (it == perKey.end()) it = perKey.emplace(v.key, composition->settingsForLine(v)).first;
             own = &it->second;
         }
-        SheetLine sl{static_cast<int>(i), ChordLineInput{&v.line, own, v.inChorus, nullptr, std::nullopt}};
+        LaidSheetLine sl{static_cast<int>(i), ChordLineInput{&v.line, own, v.inChorus, nullptr, std::nullopt}};
         sl.keyChange = v.isKeyChange && composition;
         if (composition) {
             for (std::size_t p = 0; p < composition->proposals.size(); ++p) {
@@ -64,7 +64,7 @@ std::vector<SheetLine> sheetLines(const std::vector<VisibleScoreLine>& lines, co
 // A song line's mark for ink: the line and its lyric runs, in the line's
 // coordinates (the box's). Key-change dividers and synthesized labels have none.
 void markLine(DisplayList& list, const LayoutBox& box, const Rect& rect, const VisibleScoreLine& v,
-              const SheetLine& drawn) {
+              const LaidSheetLine& drawn) {
     if (v.isKeyChange || !v.sourceIndex) return;
     AnnotationLineMarker marker{*v.sourceIndex, drawn.input.settings->fontSize, rect, list.textRuns().size(), 0};
     for (const auto& p : box.items) {
@@ -77,7 +77,7 @@ void markLine(DisplayList& list, const LayoutBox& box, const Rect& rect, const V
 }
 
 void emit(DisplayList& list, const LayoutBox& box, double x, double y, const VisibleScoreLine& v,
-          const SheetLine& drawn, double bannerHeight, bool marks) {
+          const LaidSheetLine& drawn, double bannerHeight, bool marks) {
     if (drawn.proposal) {
         list.addSlot(SheetSlot{SlotKind::proposal, {x, y + kBannerMargin, box.width, bannerHeight}, *drawn.proposal});
         y += bannerHeight + 2 * kBannerMargin;
@@ -128,7 +128,7 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
         if (it == banners.end()) it = banners.emplace(w, in.bannerHeight(w)).first;
         return it->second;
     };
-    auto extra = [&](const SheetLine& d, double w) { return d.proposal ? bannerAt(w) + 2 * kBannerMargin : 0.0; };
+    auto extra = [&](const LaidSheetLine& d, double w) { return d.proposal ? bannerAt(w) + 2 * kBannerMargin : 0.0; };
     DisplayList list;
     SyllableBlockMemo memo;
     LineContext pass{ctx.measurer, ctx.names, ctx.scope, &memo};

@@ -13,7 +13,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"(
+constexpr const char* kBpmInputSheetCss = R"(
 .bpm-title { font-size: 20px; font-weight: bold; }
 .bpm-chip { background-color: @surface_container_highest; border-radius: 999px; padding: 4px 12px; }
 .bpm-chip-text { font-weight: bold; }
@@ -30,7 +30,7 @@ constexpr const char* kCss = R"(
 // Between the "Remove" icon and its label.
 constexpr int kRemoveGap = 6;
 
-void setTip(Gtk::Widget& widget, const std::string& text) {
+void setBpmTip(Gtk::Widget& widget, const std::string& text) {
     widget.set_tooltip_text(text);
     widget.get_accessible()->set_name(text);
 }
@@ -43,7 +43,7 @@ BpmInputSheetView::BpmInputSheetView(Deps deps, std::optional<int> given, std::o
     using namespace metronome_texts;
     const auto& l10n = _deps.l10n;
     set_name("bpm_input_sheet");
-    installScreenCss(*this, "bpm-input-sheet", kCss);
+    installScreenCss(*this, "bpm-input-sheet", kBpmInputSheetCss);
     set_margin_start(16);
     set_margin_end(16);
     set_margin_bottom(16);
@@ -88,7 +88,7 @@ BpmInputSheetView::BpmInputSheetView(Deps deps, std::optional<int> given, std::o
         button->set_name(name);
         button->add(*Gtk::make_managed<AppIcon>(icon, 28));
         button->get_style_context()->add_class("bpm-step");
-        setTip(*button, pick(l10n, tip));
+        setBpmTip(*button, pick(l10n, tip));
     }
     _minus.signal_clicked().connect([this] { _state->minus(); });
     _plus.signal_clicked().connect([this] { _state->plus(); });
@@ -150,7 +150,7 @@ BpmInputSheetView::BpmInputSheetView(Deps deps, std::optional<int> given, std::o
     actions->set_spacing(12);
     _remove.set_name("bpm_remove");
     _remove.set_relief(Gtk::RELIEF_NONE);
-    setTip(_remove, pick(l10n, metronome_texts::remove));
+    setBpmTip(_remove, pick(l10n, metronome_texts::remove));
     _removeLabel.set_text(pick(l10n, metronome_texts::remove));
     // Its width never widens the sheet: the row measures whether it fits.
     _removeLabel.set_ellipsize(Pango::ELLIPSIZE_END);

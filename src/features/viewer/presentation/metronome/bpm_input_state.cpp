@@ -16,7 +16,7 @@ std::optional<int> wholeNumber(const std::string& text) {
     return value;
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmedBpm(const std::string& text) {
     auto begin = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
     auto end = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
     return begin < end ? std::string(begin, end) : std::string();
@@ -44,7 +44,7 @@ void BpmInputState::setText(const std::string& text) {
 }
 
 void BpmInputState::onTextChanged() {
-    const std::string value = trimmed(_text);
+    const std::string value = trimmedBpm(_text);
     auto number = value.empty() ? std::nullopt : wholeNumber(value);
     if (number && *number >= kMinBpm && *number <= kMaxBpm) {
         _tempo = number;
@@ -63,12 +63,12 @@ void BpmInputState::write(int bpm) {
 
 void BpmInputState::minus() {
     ++_lightTaps;
-    write(clampBpm(wholeNumber(trimmed(_text)).value_or(kDefaultBpm) - 1));
+    write(clampBpm(wholeNumber(trimmedBpm(_text)).value_or(kDefaultBpm) - 1));
 }
 
 void BpmInputState::plus() {
     ++_lightTaps;
-    write(clampBpm(wholeNumber(trimmed(_text)).value_or(kDefaultBpm) + 1));
+    write(clampBpm(wholeNumber(trimmedBpm(_text)).value_or(kDefaultBpm) + 1));
 }
 
 void BpmInputState::halve() {
@@ -90,16 +90,16 @@ void BpmInputState::remove() {
     onTextChanged();
 }
 
-bool BpmInputState::removeEnabled() const { return !trimmed(_text).empty(); }
+bool BpmInputState::removeEnabled() const { return !trimmedBpm(_text).empty(); }
 
 bool BpmInputState::applyEnabled() const {
-    if (trimmed(_text).empty()) return true;
-    return _tempo && *_tempo >= kMinBpm && *_tempo <= kMaxBpm && wholeNumber(trimmed(_text)) == _tempo;
+    if (trimmedBpm(_text).empty()) return true;
+    return _tempo && *_tempo >= kMinBpm && *_tempo <= kMaxBpm && wholeNumber(trimmedBpm(_text)) == _tempo;
 }
 
 std::optional<int> BpmInputState::applyResult() const {
     if (!applyEnabled()) return std::nullopt;
-    if (trimmed(_text).empty()) return 0;
+    if (trimmedBpm(_text).empty()) return 0;
     return _tempo;
 }
 

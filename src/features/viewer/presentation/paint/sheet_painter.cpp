@@ -16,7 +16,7 @@ void setInk(cairo_t* cr, const SheetPalette& palette, const Ink& ink) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * ink.opacity);
 }
 
-void roundedRect(cairo_t* cr, const Rect& r, const Corners& k) {
+void sheetRoundedRect(cairo_t* cr, const Rect& r, const Corners& k) {
     double maxR = std::min(r.width, r.height) / 2;
     auto clampR = [maxR](double v) { return std::max(0.0, std::min(v, maxR)); };
     double tl = clampR(k.topLeft), tr = clampR(k.topRight), br = clampR(k.bottomRight), bl = clampR(k.bottomLeft);
@@ -92,7 +92,7 @@ void paintOne(const Primitive& item, cairo_t* cr, const SheetPalette& palette, T
         [&](const auto& p) {
             using T = std::decay_t<decltype(p)>;
             if constexpr (std::is_same_v<T, RectPrim>) {
-                roundedRect(cr, p.rect, p.corners);
+                sheetRoundedRect(cr, p.rect, p.corners);
                 fillAndStroke(cr, palette, p.fill, p.stroke, p.strokeWidth);
             } else if constexpr (std::is_same_v<T, LinePrim>) {
                 cairo_set_line_cap(cr, p.roundCaps ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);

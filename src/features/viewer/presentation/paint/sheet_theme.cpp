@@ -6,7 +6,7 @@ namespace bramet {
 
 namespace {
 
-Rgba rgba(color::Argb argb) {
+Rgba themeRgba(color::Argb argb) {
     return {((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
             ((argb >> 24) & 0xFF) / 255.0};
 }
@@ -33,7 +33,7 @@ SheetPalette sheetPaletteOf(const ThemeData& theme) {
         {ColorRole::surfaceContainerHigh, R::surfaceContainerHigh},
     };
     SheetPalette palette;
-    for (auto [sheet, role] : roles) palette[sheet] = rgba(theme[role]);
+    for (auto [sheet, role] : roles) palette[sheet] = themeRgba(theme[role]);
     fillSwatches(palette, theme.inputs.brightness, theme.readingStyle.ink);
     if (theme.textTheme.fontFamily) palette.families.text = *theme.textTheme.fontFamily;
     return palette;

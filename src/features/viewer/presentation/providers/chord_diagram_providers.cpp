@@ -13,7 +13,7 @@
 namespace bramet {
 
 namespace {
-constexpr const char* kTag = "ChordDiagrams";
+constexpr const char* kChordDiagramProvidersTag = "ChordDiagrams";
 }
 
 LoadedChordDiagrams::LoadedChordDiagrams(std::shared_ptr<ChordDiagramRepository> repository)
@@ -38,7 +38,7 @@ const ChordDiagramRepository* LoadedChordDiagrams::ready(FrettedInstrument instr
             _loading.erase(instrument);
             if (!error.empty()) {
                 _failed.insert(instrument);
-                AppLogger::warning("Chord shapes not loaded: " + error, kTag);
+                AppLogger::warning("Chord shapes not loaded: " + error, kChordDiagramProvidersTag);
             }
             _loaded.emit(instrument);
         });
@@ -114,7 +114,7 @@ void BassRootOnly::toggle() {
     try {
         _store->setBool(kBassRootOnlyKey, _state.get());
     } catch (const std::exception& e) {
-        AppLogger::warning(std::string("Bass root-only not stored: ") + e.what(), kTag);
+        AppLogger::warning(std::string("Bass root-only not stored: ") + e.what(), kChordDiagramProvidersTag);
     }
 }
 

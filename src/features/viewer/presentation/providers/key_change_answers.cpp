@@ -7,7 +7,7 @@
 namespace bramet {
 
 namespace {
-constexpr const char* kTag = "Viewer";
+constexpr const char* kKeyChangeAnswersTag = "Viewer";
 
 // The proposal's line of the shown text, found again in the stored one: the
 // lines stored since (earlier answers) are skipped over, so an answer given
@@ -82,10 +82,10 @@ void KeyChangeAnswers::rewrite(const std::string& uuid,
             [alive, seen, done, finished](Outcome<std::optional<Score>> written) {
                 if (!*alive) return;
                 if (!written.ok()) {
-                    AppLogger::warning("Key change not saved: " + written.errorMessage(), kTag);
+                    AppLogger::warning("Key change not saved: " + written.errorMessage(), kKeyChangeAnswersTag);
                     done(std::nullopt);
                 } else if (!written.value()) {
-                    if (!seen->why.empty()) AppLogger::warning("Key change not saved: " + seen->why, kTag);
+                    if (!seen->why.empty()) AppLogger::warning("Key change not saved: " + seen->why, kKeyChangeAnswersTag);
                     done(std::nullopt);
                 } else {
                     done(seen->before);
@@ -119,7 +119,7 @@ void KeyChangeAnswers::undo(Answered answered, std::function<void(bool restored)
         uuid,
         [answered](const std::string& stored) -> std::optional<std::string> {
             if (stored != answered.after) {
-                AppLogger::info("Key change not undone: the text changed since", kTag);
+                AppLogger::info("Key change not undone: the text changed since", kKeyChangeAnswersTag);
                 return std::nullopt;
             }
             return answered.before;

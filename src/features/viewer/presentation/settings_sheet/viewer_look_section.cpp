@@ -20,11 +20,9 @@
 
 namespace bramet {
 
-namespace t = viewer_sheet_texts;
-
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kViewerLookSectionCss = R"css(
 .viewer-look-toggle {
   border-radius: 999px;
   padding: 6px 14px;
@@ -41,20 +39,20 @@ constexpr const char* kCss = R"css(
 
 const TriText& deviationText(LookDeviation d) {
     switch (d) {
-        case LookDeviation::noChords: return t::kNoChords;
-        case LookDeviation::withDiagrams: return t::kWithDiagrams;
-        case LookDeviation::noDiagrams: return t::kNoDiagrams;
-        case LookDeviation::roman: return t::kRoman;
-        case LookDeviation::nashville: return t::kNashville;
-        case LookDeviation::letters: return t::kLetters;
-        case LookDeviation::flats: return t::kFlats;
-        case LookDeviation::sharps: return t::kSharps;
-        case LookDeviation::automatic: return t::kAuto;
+        case LookDeviation::noChords: return viewer_sheet_texts::kNoChords;
+        case LookDeviation::withDiagrams: return viewer_sheet_texts::kWithDiagrams;
+        case LookDeviation::noDiagrams: return viewer_sheet_texts::kNoDiagrams;
+        case LookDeviation::roman: return viewer_sheet_texts::kRoman;
+        case LookDeviation::nashville: return viewer_sheet_texts::kNashville;
+        case LookDeviation::letters: return viewer_sheet_texts::kLetters;
+        case LookDeviation::flats: return viewer_sheet_texts::kFlats;
+        case LookDeviation::sharps: return viewer_sheet_texts::kSharps;
+        case LookDeviation::automatic: return viewer_sheet_texts::kAuto;
     }
-    return t::kChords;
+    return viewer_sheet_texts::kChords;
 }
 
-Gtk::Label* title(const std::string& text) {
+Gtk::Label* lookTitle(const std::string& text) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     label->set_xalign(0);
     label->get_style_context()->add_class("viewer-look-title");
@@ -107,7 +105,7 @@ private:
 };
 
 std::string lookSummary(const std::vector<LookDeviation>& deviations, const AppLocalizations& l10n) {
-    if (deviations.empty()) return pick(l10n, t::kChords);
+    if (deviations.empty()) return pick(l10n, viewer_sheet_texts::kChords);
     std::string out;
     for (auto d : deviations) {
         if (!out.empty()) out += " · ";
@@ -119,7 +117,7 @@ std::string lookSummary(const std::vector<LookDeviation>& deviations, const AppL
 ViewerLookSection::ViewerLookSection(ViewerSettingsSheetState& state, const AppLocalizations& l10n,
                                      std::shared_ptr<Observable<bool>> lyricsOnly)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12), _state(state), _l10n(l10n), _lyricsOnly(std::move(lyricsOnly)) {
-    installScreenCss(*this, "bramet-viewer-look-section", kCss);
+    installScreenCss(*this, "bramet-viewer-look-section", kViewerLookSectionCss);
     set_name("viewer_look_section");
 
     auto* pill = Gtk::make_managed<Gtk::Button>();
@@ -191,17 +189,17 @@ void ViewerLookSection::select(std::vector<Segment>& segments, int value) {
 // Built at the first opening: a closed section costs the sheet's first frame nothing.
 void ViewerLookSection::buildContent() {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
-    content->pack_start(*switchRow("viewer_show_chords", pick(_l10n, t::kShowChords), nullptr, _chords, "viewer-look-title"),
+    content->pack_start(*switchRow("viewer_show_chords", pick(_l10n, viewer_sheet_texts::kShowChords), nullptr, _chords, "viewer-look-title"),
                         Gtk::PACK_SHRINK);
-    const std::string subtitle = pick(_l10n, t::kChordDiagramsSubtitle);
-    auto* diagrams = switchRow("viewer_chord_diagrams", pick(_l10n, t::kChordDiagrams), &subtitle, _diagrams, "viewer-look-title");
+    const std::string subtitle = pick(_l10n, viewer_sheet_texts::kChordDiagramsSubtitle);
+    auto* diagrams = switchRow("viewer_chord_diagrams", pick(_l10n, viewer_sheet_texts::kChordDiagrams), &subtitle, _diagrams, "viewer-look-title");
     _diagramsRow = diagrams;
     content->pack_start(*diagrams, Gtk::PACK_SHRINK);
 
     auto* degreesBlock = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    degreesBlock->pack_start(*title(pick(_l10n, t::kChordNumbers)), Gtk::PACK_SHRINK);
+    degreesBlock->pack_start(*lookTitle(pick(_l10n, viewer_sheet_texts::kChordNumbers)), Gtk::PACK_SHRINK);
     degreesBlock->pack_start(*segmented("viewer_degrees_",
-                                        {{pick(_l10n, t::kLetters), letters}, {"1 4 5", nashville}, {"I IV V", roman}},
+                                        {{pick(_l10n, viewer_sheet_texts::kLetters), letters}, {"1 4 5", nashville}, {"I IV V", roman}},
                                         _degrees,
                                         [this](int v) {
                                             _state.chooseDegrees(v == roman       ? ChordNotation::roman
@@ -213,10 +211,10 @@ void ViewerLookSection::buildContent() {
     content->pack_start(*degreesBlock, Gtk::PACK_SHRINK);
 
     auto* accidentals = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
-    accidentals->pack_start(*title(pick(_l10n, t::kAccidentals)), Gtk::PACK_SHRINK);
+    accidentals->pack_start(*lookTitle(pick(_l10n, viewer_sheet_texts::kAccidentals)), Gtk::PACK_SHRINK);
     accidentals->pack_start(
         *segmented("viewer_accidentals_",
-                   {{pick(_l10n, t::kAuto), static_cast<int>(PreferredAccidentals::automatic)},
+                   {{pick(_l10n, viewer_sheet_texts::kAuto), static_cast<int>(PreferredAccidentals::automatic)},
                     {"#", static_cast<int>(PreferredAccidentals::sharp)},
                     {"b", static_cast<int>(PreferredAccidentals::flat)}},
                    _accidentals, [this](int v) { _state.chooseAccidentals(static_cast<PreferredAccidentals>(v)); }),

@@ -25,13 +25,11 @@
 
 namespace bramet {
 
-namespace t = viewer_sheet_texts;
-
 namespace {
 
 constexpr std::chrono::seconds kBadgeTooltipFor{6};
 
-constexpr const char* kCss = R"css(
+constexpr const char* kViewerSettingsBottomSheetCss = R"css(
 .viewer-sheet-row-title { font-weight: bold; }
 .viewer-sheet-value { font-weight: bold; font-feature-settings: "tnum"; }
 .viewer-font-size.fitted { color: @primary; }
@@ -78,7 +76,7 @@ public:
     ViewerSettingsSheetBody(BodyServices services, std::shared_ptr<ViewerSettingsSheetState> state,
                             const ViewerSettingsSheetArgs& args, std::function<void()> closeSheet)
         : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 16), _s(services), _state(std::move(state)), _score(args.score) {
-        installScreenCss(*this, "bramet-viewer-settings-sheet", kCss);
+        installScreenCss(*this, "bramet-viewer-settings-sheet", kViewerSettingsBottomSheetCss);
         set_name("viewer_settings_sheet");
         const auto& l = _s.l10n;
         const bool pdf = _score && std::holds_alternative<PdfContent>(_score->content());
@@ -86,7 +84,7 @@ public:
         if (pdf) {
             actions.push_back(ViewerSheetAction{.key = "viewer_pdf_continuous",
                                                 .icon = "view_day",
-                                                .label = pick(l, t::kContinuous),
+                                                .label = pick(l, viewer_sheet_texts::kContinuous),
                                                 .onTap = [state = _state] { state->togglePdfContinuous(); },
                                                 .toggled = _state->continuous()});
         }
@@ -105,26 +103,26 @@ private:
     void buildTextControls(const ViewerSettingsSheetArgs& args) {
         const auto& l = _s.l10n;
         auto* instrumentRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
-        instrumentRow->pack_start(*rowTitle(pick(l, t::kInstrument)), Gtk::PACK_EXPAND_WIDGET);
+        instrumentRow->pack_start(*rowTitle(pick(l, viewer_sheet_texts::kInstrument)), Gtk::PACK_EXPAND_WIDGET);
         _instrument = Gtk::make_managed<AppDropdownMenu<InstrumentMode>>(
             _state->settings().instrumentMode,
-            std::vector<AppDropdownMenu<InstrumentMode>::Entry>{{InstrumentMode::keyboard, pick(l, t::kKeyboard)},
-                                                                {InstrumentMode::guitar, pick(l, t::kGuitar)},
-                                                                {InstrumentMode::ukulele, pick(l, t::kUkulele)},
-                                                                {InstrumentMode::bass, pick(l, t::kBass)}},
+            std::vector<AppDropdownMenu<InstrumentMode>::Entry>{{InstrumentMode::keyboard, pick(l, viewer_sheet_texts::kKeyboard)},
+                                                                {InstrumentMode::guitar, pick(l, viewer_sheet_texts::kGuitar)},
+                                                                {InstrumentMode::ukulele, pick(l, viewer_sheet_texts::kUkulele)},
+                                                                {InstrumentMode::bass, pick(l, viewer_sheet_texts::kBass)}},
             [state = _state](const InstrumentMode& mode) { state->chooseInstrument(mode); });
         _instrument->set_name("viewer_instrument");
-        _instrument->set_tooltip_text(pick(l, t::kInstrument));
+        _instrument->set_tooltip_text(pick(l, viewer_sheet_texts::kInstrument));
         _instrument->set_size_request(180, -1);
         instrumentRow->pack_end(*_instrument, Gtk::PACK_SHRINK);
         pack_start(*instrumentRow, Gtk::PACK_SHRINK);
 
-        _capoRow = valueRow(pick(l, t::kCapo), "viewer_capo", pick(l, t::kCapo), pick(l, t::kCapo), _capoDown,
+        _capoRow = valueRow(pick(l, viewer_sheet_texts::kCapo), "viewer_capo", pick(l, viewer_sheet_texts::kCapo), pick(l, viewer_sheet_texts::kCapo), _capoDown,
                             _capoValue, _capoUp, [state = _state](int step) { state->stepCapo(step); });
         // Shown by refresh() alone: the frame's show_all() must not bring it back.
         _capoRow->show_all();
         _capoRow->set_no_show_all(true);
-        valueRow(pick(l, t::kTranspose), "viewer_transpose", pick(l, t::kTransposeDown), pick(l, t::kTransposeUp),
+        valueRow(pick(l, viewer_sheet_texts::kTranspose), "viewer_transpose", pick(l, viewer_sheet_texts::kTransposeDown), pick(l, viewer_sheet_texts::kTransposeUp),
                  _transposeDown, _transposeValue, _transposeUp,
                  [state = _state](int step) { state->stepTranspose(step); });
         buildFontRow();
@@ -137,7 +135,7 @@ private:
             _stageNoteText->set_ellipsize(Pango::ELLIPSIZE_END);
             _stageNoteText->get_style_context()->add_class("bramet-tile-subtitle");
             _stageNote = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
-                .title = pick(l, t::kStageNotes),
+                .title = pick(l, viewer_sheet_texts::kStageNotes),
                 .body = _stageNoteText,
                 .iconName = "sticky_note_2",
                 .onTap = [this] { editStageNote(); },
@@ -171,18 +169,18 @@ private:
     void buildFontRow() {
         const auto& l = _s.l10n;
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-        row->pack_start(*rowTitle(pick(l, t::kFontSize)), Gtk::PACK_EXPAND_WIDGET);
-        _fit = stepButton("viewer_fit_to_screen", "fit_screen", pick(l, t::kFitToScreen),
+        row->pack_start(*rowTitle(pick(l, viewer_sheet_texts::kFontSize)), Gtk::PACK_EXPAND_WIDGET);
+        _fit = stepButton("viewer_fit_to_screen", "fit_screen", pick(l, viewer_sheet_texts::kFitToScreen),
                           [state = _state] { state->toggleFitToScreen(); });
         _fit->get_style_context()->add_class("viewer-fit");
         _fit->get_style_context()->add_class("ink-outline");
         row->pack_start(*_fit, Gtk::PACK_SHRINK);
-        row->pack_start(*stepButton("viewer_font_smaller", "text_decrease", pick(l, t::kDecreaseFont),
+        row->pack_start(*stepButton("viewer_font_smaller", "text_decrease", pick(l, viewer_sheet_texts::kDecreaseFont),
                                     [state = _state] { state->stepFontSize(-1.0); }),
                         Gtk::PACK_SHRINK);
         _fontSize = Gtk::make_managed<Gtk::Button>();
         _fontSize->set_name("viewer_font_size_reset");
-        _fontSize->set_tooltip_text(pick(l, t::kReset));
+        _fontSize->set_tooltip_text(pick(l, viewer_sheet_texts::kReset));
         _fontSize->set_relief(Gtk::RELIEF_NONE);
         _fontSize->set_size_request(48, 48);
         _fontSizeLabel = Gtk::make_managed<Gtk::Label>();
@@ -191,7 +189,7 @@ private:
         _fontSize->add(*_fontSizeLabel);
         _fontSize->signal_clicked().connect([state = _state] { state->resetFontSize(); });
         row->pack_start(*_fontSize, Gtk::PACK_SHRINK);
-        row->pack_start(*stepButton("viewer_font_larger", "text_increase", pick(l, t::kIncreaseFont),
+        row->pack_start(*stepButton("viewer_font_larger", "text_increase", pick(l, viewer_sheet_texts::kIncreaseFont),
                                     [state = _state] { state->stepFontSize(1.0); }),
                         Gtk::PACK_SHRINK);
         pack_start(*row, Gtk::PACK_SHRINK);
@@ -231,7 +229,7 @@ private:
         }
         if (_stageNote) {
             const auto& note = _state->stageNote();
-            _stageNoteText->set_text(note ? *note : pick(_s.l10n, t::kNoStageNote));
+            _stageNoteText->set_text(note ? *note : pick(_s.l10n, viewer_sheet_texts::kNoStageNote));
         }
         if (_look) _look->refresh();
     }
@@ -261,16 +259,16 @@ public:
     SetlistBadge(const AppLocalizations& l, TimerSource& timers) : _timers(timers) {
         set_name("viewer_setlist_badge");
         get_style_context()->add_class("viewer-setlist-badge");
-        set_tooltip_text(pick(l, t::kSetlistTooltip));
+        set_tooltip_text(pick(l, viewer_sheet_texts::kSetlistTooltip));
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
         row->pack_start(*Gtk::make_managed<AppIcon>("playlist_play", 16), Gtk::PACK_SHRINK);
-        row->pack_start(*Gtk::make_managed<Gtk::Label>(pick(l, t::kSetlist)), Gtk::PACK_SHRINK);
+        row->pack_start(*Gtk::make_managed<Gtk::Label>(pick(l, viewer_sheet_texts::kSetlist)), Gtk::PACK_SHRINK);
         row->pack_start(*Gtk::make_managed<AppIcon>("help", 14), Gtk::PACK_SHRINK);
         add(*row);
         set_valign(Gtk::ALIGN_CENTER);
         _popover.set_relative_to(*this);
         _popover.set_name("viewer_setlist_badge_tooltip");
-        _text.set_text(pick(l, t::kSetlistTooltip));
+        _text.set_text(pick(l, viewer_sheet_texts::kSetlistTooltip));
         _text.set_line_wrap(true);
         _text.set_max_width_chars(36);
         _text.set_margin_start(8);
@@ -310,7 +308,7 @@ Pending<std::optional<bool>> ViewerSettingsBottomSheet::show(ProviderScope& scop
         const std::string what = errorText(error);
         AppLogger::error("Viewer settings not saved: " + what, "Viewer");
         if (auto host = snackBars.lock()) {
-            showAutoSnackBar(*host, *sharedTimers, SnackBar{.text = pick(messages.current(), t::kErrorPrefix) + what});
+            showAutoSnackBar(*host, *sharedTimers, SnackBar{.text = pick(messages.current(), viewer_sheet_texts::kErrorPrefix) + what});
         }
     };
     auto state = std::make_shared<ViewerSettingsSheetState>(
@@ -330,7 +328,7 @@ Pending<std::optional<bool>> ViewerSettingsBottomSheet::show(ProviderScope& scop
             state, args, [sheet] { sheet->dismiss(); });
         BrametBottomSheetFrame::Parts parts{.body = body};
         if (state->isSetlistMode()) {
-            parts.title = pick(l, t::kSettingsTitle);
+            parts.title = pick(l, viewer_sheet_texts::kSettingsTitle);
             parts.trailing = Gtk::make_managed<SetlistBadge>(l, timers);
         }
         auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(l, std::move(parts));

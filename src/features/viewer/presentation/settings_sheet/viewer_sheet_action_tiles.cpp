@@ -14,7 +14,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kViewerSheetActionTilesCss = R"css(
 .viewer-action-tile {
   border-radius: 16px;
   min-height: 72px;
@@ -97,7 +97,7 @@ private:
 
 ViewerSheetActionTiles::ViewerSheetActionTiles(std::vector<ViewerSheetAction> actions, std::function<void()> closeSheet)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
-    installScreenCss(*this, "bramet-viewer-action-tiles", kCss);
+    installScreenCss(*this, "bramet-viewer-action-tiles", kViewerSheetActionTilesCss);
     set_name("viewer_sheet_action_tiles");
     set_homogeneous(true);
     for (const auto& action : actions) {

@@ -23,7 +23,7 @@ std::string toString(NewVersionSource source) {
 
 namespace {
 
-Gdk::RGBA rgba(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }
+Gdk::RGBA versionRgba(color::Argb argb) { return Gdk::RGBA(ThemeCss::cssColor(argb)); }
 
 struct CardSpec {
     NewVersionSource source;
@@ -75,8 +75,8 @@ Pending<std::optional<NewVersionSource>> NewVersionSheet::show(SheetHost& sheets
                 .iconName = card.icon,
                 .title = pick(l, card.title),
                 .subtitle = pick(l, card.subtitle),
-                .accentBackground = rgba(colors.first),
-                .accentForeground = rgba(colors.second),
+                .accentBackground = versionRgba(colors.first),
+                .accentForeground = versionRgba(colors.second),
                 .onTap = [sheet, source = card.source] { sheet->close(source); },
             });
             button->set_name(card.key);

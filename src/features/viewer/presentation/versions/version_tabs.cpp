@@ -16,7 +16,7 @@ namespace bramet {
 
 namespace {
 
-constexpr const char* kCss = R"css(
+constexpr const char* kVersionTabsCss = R"css(
 .bramet-version-tab { background-image: none; background-color: transparent; border: none; box-shadow: none;
   border-radius: 8px; padding: 12px 12px 11px 12px; min-height: 25px; color: @on_surface_variant; }
 .bramet-version-tab:hover { background-color: alpha(@on_surface, 0.06); }
@@ -36,7 +36,7 @@ void installVersionCss(Gtk::Widget& widget) {
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-version-tabs-css")) return;
     g_object_set_data(G_OBJECT(screen->gobj()), "bramet-version-tabs-css", GINT_TO_POINTER(1));
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(kCss);
+    provider->load_from_data(kVersionTabsCss);
     Gtk::StyleContext::add_provider_for_screen(screen, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 

@@ -21,7 +21,7 @@ constexpr const char* kTooLongHintKey = "viewer_fit_too_long_hint_v1";
 // The hint is tried at most once per run, whatever the store answers.
 bool gTooLongHintTried = false;
 
-const std::string* textOf(const Score& score) {
+const std::string* viewerTextOf(const Score& score) {
     return chordProTextOf(score.content());
 }
 
@@ -199,7 +199,7 @@ AppSettings ChordProViewer::appSettings() const {
 }
 
 void ChordProViewer::update() {
-    if (!_score || !textOf(*_score)) return;
+    if (!_score || !viewerTextOf(*_score)) return;
     auto settings = settingsInEffect();
     auto app = appSettings();
     if (!settings.fitToScreen) {
@@ -210,7 +210,7 @@ void ChordProViewer::update() {
         showSheet();
         return;
     }
-    const std::string& text = *textOf(*_score);
+    const std::string& text = *viewerTextOf(*_score);
     bool tabsShown = false;
     if (settings.instrumentMode != InstrumentMode::keyboard && settings.showChords) {
         if (_tabsText != text) {

@@ -9,7 +9,7 @@ namespace bramet {
 
 namespace {
 
-void pill(Gtk::Widget& widget, const std::string& css) {
+void cuePill(Gtk::Widget& widget, const std::string& css) {
     auto provider = Gtk::CssProvider::create();
     provider->load_from_data(css);
     widget.get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
@@ -22,10 +22,10 @@ std::string seekBubbleText(std::chrono::seconds position) { return "→ " + form
 SeekBubble::SeekBubble() {
     set_name("seek_bubble");
     set_halign(Gtk::ALIGN_CENTER);
-    pill(*this,
+    cuePill(*this,
          "box { background-color: @inverse_surface; border-radius: 999px; padding: 6px 14px;"
          " box-shadow: 0 4px 12px alpha(black, 0.25); }");
-    pill(_label, "label { color: @on_inverse_surface; font-weight: 600; font-feature-settings: \"tnum\"; }");
+    cuePill(_label, "label { color: @on_inverse_surface; font-weight: 600; font-feature-settings: \"tnum\"; }");
     _label.get_style_context()->add_class("title-medium");
     pack_start(_label, Gtk::PACK_SHRINK);
     set_no_show_all(true);
@@ -45,7 +45,7 @@ StallNote::StallNote(const AppLocalizations& l10n) {
     set_name("stall_note");
     set_halign(Gtk::ALIGN_CENTER);
     set_margin_top(8);
-    pill(*this, "box { background-color: alpha(@surface_container_highest, 0.9); border-radius: 999px; padding: 4px 12px; }");
+    cuePill(*this, "box { background-color: alpha(@surface_container_highest, 0.9); border-radius: 999px; padding: 4px 12px; }");
     _label.set_text(pick(l10n, viewer_texts::stallNote));
     _label.get_style_context()->add_class("label-medium");
     _label.get_style_context()->add_class("dim-label");

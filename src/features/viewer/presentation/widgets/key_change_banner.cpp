@@ -12,7 +12,7 @@ namespace bramet {
 
 namespace {
 
-std::string css(color::Argb argb) {
+std::string bannerCss(color::Argb argb) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "#%06x", static_cast<unsigned>(argb & 0xFFFFFF));
     return buf;
@@ -26,7 +26,7 @@ KeyChangeBanner::KeyChangeBanner(const ProposalBannerText& text, const AppLocali
     get_style_context()->add_class("key-change-banner");
     auto scheme = theme.colorScheme;
     auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(".key-change-banner { border: 1px solid " + css(scheme[color::ColorRole::outlineVariant]) +
+    provider->load_from_data(".key-change-banner { border: 1px solid " + bannerCss(scheme[color::ColorRole::outlineVariant]) +
                              "; border-radius: 12px; padding: 6px 4px 6px 10px; }");
     get_style_context()->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
 
@@ -39,9 +39,9 @@ KeyChangeBanner::KeyChangeBanner(const ProposalBannerText& text, const AppLocali
                                               TagColorStyle::highContrast);
     auto badgeCss = Gtk::CssProvider::create();
     std::string look = theme.readingStyle.ink
-                           ? "label { border: 1.5px solid " + css(scheme[color::ColorRole::onSurface]) + "; color: " +
-                                 css(scheme[color::ColorRole::onSurface]) + "; "
-                           : "label { background-color: " + css(colors.first) + "; color: " + css(colors.second) + "; ";
+                           ? "label { border: 1.5px solid " + bannerCss(scheme[color::ColorRole::onSurface]) + "; color: " +
+                                 bannerCss(scheme[color::ColorRole::onSurface]) + "; "
+                           : "label { background-color: " + bannerCss(colors.first) + "; color: " + bannerCss(colors.second) + "; ";
     badgeCss->load_from_data(look + "border-radius: 6px; padding: 2px 6px; font-weight: bold; font-size: 12px; }");
     _badge.get_style_context()->add_provider(badgeCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
     _badge.set_valign(Gtk::ALIGN_CENTER);

@@ -19,14 +19,14 @@ using fake::FakeDriveFile;
 using fake::FakeFault;
 using fake::FakeGoogle;
 using fake::FakeRequestKind;
-using T = CloudBackupErrorType;
+using ErrorType = CloudBackupErrorType;
 
 template <typename V>
-V await(Task<V> task) {
+V awaitTask(Task<V> task) {
     runUntilDone(task);
     return task.result();
 }
-inline void await(Task<void> task) {
+inline void awaitTask(Task<void> task) {
     runUntilDone(task);
     task.result();
 }
@@ -40,7 +40,7 @@ CloudBackupError failureOf(Task<V> task) {
         return error;
     }
     ADD_FAILURE() << "no CloudBackupError";
-    return CloudBackupError(T::unknown, "none");
+    return CloudBackupError(ErrorType::unknown, "none");
 }
 
 // A client signed in to the fake; counts token requests and forced refreshes.
@@ -82,23 +82,23 @@ TEST_F(DriveFixture, HttpErrorsBecomeTheirKindAndCode) {
     struct Case {
         FakeFault fault;
         std::string reason;
-        T type;
+        ErrorType type;
         std::string code;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {FakeFault::forbidden, "storageQuotaExceeded", T::quotaExceeded, "http:403/storageQuotaExceeded",
+        {FakeFault::forbidden, "storageQuotaExceeded", ErrorType::quotaExceeded, "http:403/storageQuotaExceeded",
          "Spazio esaurito su Google Drive"},
-        {FakeFault::forbidden, "userRateLimitExceeded", T::network, "http:403/userRateLimitExceeded",
+        {FakeFault::forbidden, "userRateLimitExceeded", ErrorType::network, "http:403/userRateLimitExceeded",
          "Troppe richieste a Drive, riprova più tardi"},
-        {FakeFault::forbidden, "", T::permissionDenied, "http:403", "Bramet non ha più il permesso di usare Drive"},
-        {FakeFault::forbidden, "insufficientFilePermissions", T::permissionDenied,
+        {FakeFault::forbidden, "", ErrorType::permissionDenied, "http:403", "Bramet non ha più il permesso di usare Drive"},
+        {FakeFault::forbidden, "insufficientFilePermissions", ErrorType::permissionDenied,
          "http:403/insufficientFilePermissions", "Bramet non ha più il permesso di usare Drive"},
-        {FakeFault::notFound, "", T::notFound, "http:404", "Questo archivio non è più su Drive"},
-        {FakeFault::tooManyRequests, "", T::network, "http:429", "Drive non risponde (errore 429)"},
-        {FakeFault::serverError, "", T::network, "http:500", "Drive non risponde (errore 500)"},
-        {FakeFault::unavailableHtml, "", T::network, "http:503", "Drive non risponde (errore 503)"},
-        {FakeFault::repeatPageToken, "", T::unknown, "drive:repeatedPage", "Drive ha ripetuto una pagina dell'elenco"},
+        {FakeFault::notFound, "", ErrorType::notFound, "http:404", "Questo archivio non è più su Drive"},
+        {FakeFault::tooManyRequests, "", ErrorType::network, "http:429", "Drive non risponde (errore 429)"},
+        {FakeFault::serverError, "", ErrorType::network, "http:500", "Drive non risponde (errore 500)"},
+        {FakeFault::unavailableHtml, "", ErrorType::network, "http:503", "Drive non risponde (errore 503)"},
+        {FakeFault::repeatPageToken, "", ErrorType::unknown, "drive:repeatedPage", "Drive ha ripetuto una pagina dell'elenco"},
     };
     auto drive = client();
     for (const auto& c : cases) {
@@ -115,7 +115,7 @@ TEST_F(DriveFixture, HttpErrorsBecomeTheirKindAndCode) {
 TEST_F(DriveFixture, A401IsRetriedOnceWithAForcedRefresh) {
     auto drive = client();
     google.failNext(FakeRequestKind::list, FakeFault::unauthorized);
-    EXPECT_TRUE(await(drive.findFolders()).empty());
+    EXPECT_TRUE(awaitTask(drive.findFolders()).empty());
     EXPECT_EQ(tokenCalls, 2);
     EXPECT_EQ(forcedCalls, 1);
 
@@ -123,7 +123,7 @@ TEST_F(DriveFixture, A401IsRetriedOnceWithAForcedRefresh) {
     google.failNext(FakeRequestKind::list, FakeFault::unauthorized);
     google.failNext(FakeRequestKind::list, FakeFault::unauthorized);
     auto error = failureOf(drive.findFolders());
-    EXPECT_EQ(error.type(), T::notConnected);
+    EXPECT_EQ(error.type(), ErrorType::notConnected);
     EXPECT_EQ(error.code(), "http:401");
     EXPECT_EQ(tokenCalls, 2);
     EXPECT_EQ(forcedCalls, 1);
@@ -137,13 +137,13 @@ TEST_F(DriveFixture, TransportFailuresAreNetworkErrors) {
     }
     DriveApiClient offline(http, [](bool) { return readyTask(std::string("t")); }, closed);
     auto error = failureOf(offline.findFolders());
-    EXPECT_EQ(error.type(), T::network);
+    EXPECT_EQ(error.type(), ErrorType::network);
     EXPECT_EQ(error.code(), "net:socket");
     EXPECT_NE(error.cause(), nullptr);
 
     // A token source failure passes unchanged, and nothing is sent.
     DriveApiClient signedOut(
-        http, [](bool) -> Task<std::string> { throw CloudBackupError(T::notConnected, "x", std::string("desktop:none")); },
+        http, [](bool) -> Task<std::string> { throw CloudBackupError(ErrorType::notConnected, "x", std::string("desktop:none")); },
         google.baseUrl());
     EXPECT_EQ(failureOf(signedOut.findFolders()).code(), "desktop:none");
     EXPECT_TRUE(google.requests().empty());
@@ -156,7 +156,7 @@ TEST_F(DriveFixture, ListingFollowsEveryPageAndSortsNewestFirst) {
     archive("elsewhere", "other");
     auto drive = client();
 
-    auto files = await(drive.listBackupsIn({a, b}));
+    auto files = awaitTask(drive.listBackupsIn({a, b}));
     ASSERT_EQ(files.size(), 230u);
     EXPECT_EQ(files.front().name, "n229");
     EXPECT_EQ(files.back().name, "n0");
@@ -167,14 +167,14 @@ TEST_F(DriveFixture, ListingFollowsEveryPageAndSortsNewestFirst) {
     EXPECT_EQ(first.query.at("fields"), "nextPageToken,files(id,name,size,modifiedTime,createdTime,appProperties)");
 
     const auto before = google.requests().size();
-    EXPECT_TRUE(await(drive.listBackupsIn({})).empty());
+    EXPECT_TRUE(awaitTask(drive.listBackupsIn({})).empty());
     EXPECT_EQ(google.requests().size(), before);
 }
 
 TEST_F(DriveFixture, FolderIdsAreEscapedInTheSearch) {
     const std::string odd = folder("it's\\odd");
     archive(odd, "inside.bramet");
-    auto files = await(client().listBackupsIn({odd}));
+    auto files = awaitTask(client().listBackupsIn({odd}));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].name, "inside.bramet");
     EXPECT_EQ(google.requests().back().query.at("q"),
@@ -183,7 +183,7 @@ TEST_F(DriveFixture, FolderIdsAreEscapedInTheSearch) {
 
 TEST_F(DriveFixture, EnsureFoldersCreatesOneOnlyWhenNoneExists) {
     auto drive = client();
-    auto created = await(drive.ensureFolders());
+    auto created = awaitTask(drive.ensureFolders());
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(google.countOf("POST", "/drive/v3/files"), 1);
     const auto& post = google.requests()[1];
@@ -191,7 +191,7 @@ TEST_F(DriveFixture, EnsureFoldersCreatesOneOnlyWhenNoneExists) {
 
     const std::string older = created[0].id;
     folder();
-    auto both = await(drive.ensureFolders());
+    auto both = awaitTask(drive.ensureFolders());
     ASSERT_EQ(both.size(), 2u);
     EXPECT_EQ(both[0].id, older);
     EXPECT_EQ(google.countOf("POST", "/drive/v3/files"), 1);
@@ -204,7 +204,7 @@ TEST_F(DriveFixture, UploadStreamsTheFileWithItsProperties) {
     std::ofstream(path, std::ios::binary) << content;
     const std::string parent = folder();
 
-    auto file = await(client().upload(path.string(), parent, "Bramet_backup_1.bramet",
+    auto file = awaitTask(client().upload(path.string(), parent, "Bramet_backup_1.bramet",
                                       {{"deviceId", "d1"}, {"scores", "3"}}));
     EXPECT_EQ(file.name, "Bramet_backup_1.bramet");
     EXPECT_EQ(file.size, 150000);
@@ -226,7 +226,7 @@ TEST_F(DriveFixture, UploadRefusals) {
     auto drive = client();
 
     auto missing = failureOf(drive.upload((dir.path() / "gone.bramet").string(), parent, "gone", {}));
-    EXPECT_EQ(missing.type(), T::notFound);
+    EXPECT_EQ(missing.type(), ErrorType::notFound);
     EXPECT_EQ(missing.code(), "local:missingArchive");
     EXPECT_TRUE(google.requests().empty());
 
@@ -234,7 +234,7 @@ TEST_F(DriveFixture, UploadRefusals) {
     for (FakeFault fault : {FakeFault::noLocation, FakeFault::foreignLocation}) {
         google.failNext(FakeRequestKind::uploadStart, fault);
         auto refused = failureOf(drive.upload(path.string(), parent, "a.bramet", {}));
-        EXPECT_EQ(refused.type(), T::unknown);
+        EXPECT_EQ(refused.type(), ErrorType::unknown);
         EXPECT_EQ(refused.code(), "drive:noUploadLocation");
     }
     EXPECT_EQ(google.countOf("PUT", "/"), 0);
@@ -242,14 +242,14 @@ TEST_F(DriveFixture, UploadRefusals) {
     // A 401 on the content sends it again to the same session.
     google.failNext(FakeRequestKind::uploadContent, FakeFault::unauthorized);
     tokenCalls = forcedCalls = 0;
-    await(drive.upload(path.string(), parent, "a.bramet", {}));
+    awaitTask(drive.upload(path.string(), parent, "a.bramet", {}));
     EXPECT_EQ(google.countOf("PUT", "/upload"), 2);
     EXPECT_EQ(google.countOf("POST", "/upload"), 3);
     EXPECT_EQ(forcedCalls, 1);
     EXPECT_EQ(google.filesIn(parent).size(), 1u);
 
     google.failNext(FakeRequestKind::uploadContent, FakeFault::forbidden, "storageQuotaExceeded");
-    EXPECT_EQ(failureOf(drive.upload(path.string(), parent, "a.bramet", {})).type(), T::quotaExceeded);
+    EXPECT_EQ(failureOf(drive.upload(path.string(), parent, "a.bramet", {})).type(), ErrorType::quotaExceeded);
 }
 
 TEST_F(DriveFixture, DownloadWritesTheTargetOrLeavesItAlone) {
@@ -261,17 +261,17 @@ TEST_F(DriveFixture, DownloadWritesTheTargetOrLeavesItAlone) {
     auto drive = client();
 
     const fs::path target = dir.path() / "restore" / "a.bramet";
-    EXPECT_EQ(await(drive.download(id, target.string())), target.string());
+    EXPECT_EQ(awaitTask(drive.download(id, target.string())), target.string());
     EXPECT_EQ(test::readFile(target), std::string(20000, 'q'));
 
     struct Case {
         FakeFault fault;
-        T type;
+        ErrorType type;
         const char* code;
     };
-    for (const Case& c : {Case{FakeFault::stall, T::network, "net:timeout"},
-                          Case{FakeFault::cutBody, T::network, "net:interrupted"},
-                          Case{FakeFault::notFound, T::notFound, "http:404"}}) {
+    for (const Case& c : {Case{FakeFault::stall, ErrorType::network, "net:timeout"},
+                          Case{FakeFault::cutBody, ErrorType::network, "net:interrupted"},
+                          Case{FakeFault::notFound, ErrorType::notFound, "http:404"}}) {
         SCOPED_TRACE(c.code);
         std::ofstream(target, std::ios::binary) << "old";
         google.failNext(FakeRequestKind::media, c.fault);
@@ -288,29 +288,29 @@ TEST_F(DriveFixture, DeleteQuotaAccountAndAppData) {
     archive(parent, "a.bramet");
     auto drive = client();
     const std::string id = google.filesIn(parent)[0].id;
-    await(drive.deleteFile(id));
-    await(drive.deleteFile(id));  // already gone: done
+    awaitTask(drive.deleteFile(id));
+    awaitTask(drive.deleteFile(id));  // already gone: done
     EXPECT_TRUE(google.filesIn(parent).empty());
 
-    auto quota = await(drive.quota());
+    auto quota = awaitTask(drive.quota());
     ASSERT_TRUE(quota);
     EXPECT_EQ(quota->usage, 1234);
-    auto account = await(drive.accountInfo());
+    auto account = awaitTask(drive.accountInfo());
     ASSERT_TRUE(account);
     EXPECT_EQ(account->label(), "Ada Lovelace");
     google.email = "";
-    EXPECT_FALSE(await(drive.accountInfo()));
+    EXPECT_FALSE(awaitTask(drive.accountInfo()));
 
-    auto empty = await(drive.createInAppData({{"brametSync", "it's"}}, "", "state.json"));
+    auto empty = awaitTask(drive.createInAppData({{"brametSync", "it's"}}, "", "state.json"));
     EXPECT_EQ(empty.size, 0);
     EXPECT_EQ(google.requests()[google.requests().size() - 2].headers.at("x-upload-content-length"), "0");
-    await(drive.createInAppData({{"brametSync", "other"}}, "{}", "b.json"));
-    auto listed = await(drive.listAppDataByProperty("it's"));
+    awaitTask(drive.createInAppData({{"brametSync", "other"}}, "{}", "b.json"));
+    auto listed = awaitTask(drive.listAppDataByProperty("it's"));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "state.json");
     EXPECT_EQ(google.requests().back().query.at("pageSize"), "1000");
-    EXPECT_EQ(await(drive.downloadBytes(listed[0].id, 0)), "");
-    await(drive.checkAppDataAccess());
+    EXPECT_EQ(awaitTask(drive.downloadBytes(listed[0].id, 0)), "");
+    awaitTask(drive.checkAppDataAccess());
 }
 
 TEST(DriveFileJsonTest, MissingFieldsTakeTheirDefaults) {

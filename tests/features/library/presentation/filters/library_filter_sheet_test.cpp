@@ -28,13 +28,13 @@ namespace bramet {
 namespace {
 
 template <typename T>
-T* findNamed(Gtk::Widget& root, const std::string& name) {
+T* findFilterNamed(Gtk::Widget& root, const std::string& name) {
     if (root.get_name() == name) {
         if (auto* t = dynamic_cast<T*>(&root)) return t;
     }
     if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
         for (auto* child : container->get_children()) {
-            if (auto* found = findNamed<T>(*child, name)) return found;
+            if (auto* found = findFilterNamed<T>(*child, name)) return found;
         }
     }
     return nullptr;
@@ -74,7 +74,7 @@ protected:
     LibraryFiltersSheetContent& openSheet() {
         button->button().clicked();
         test::pumpIdle();
-        auto* content = findNamed<LibraryFiltersSheetContent>(*sheets().topSheet(), "library_filters_sheet");
+        auto* content = findFilterNamed<LibraryFiltersSheetContent>(*sheets().topSheet(), "library_filters_sheet");
         EXPECT_NE(content, nullptr);
         return *content;
     }
@@ -131,7 +131,7 @@ TEST_F(FilterSheetTest, ClosingHandsBackOnlyAChangeAndEscAppliesIt) {
     sheet.sortSegment("artist").clicked();
     sheet.keyChip(9).clicked();
     ASSERT_NE(sheet.versionSection(), nullptr);
-    findNamed<Gtk::ToggleButton>(sheet, "sheet_pdf")->clicked();
+    findFilterNamed<Gtk::ToggleButton>(sheet, "sheet_pdf")->clicked();
     EXPECT_FALSE(sheet.allKeysChip().get_active());
     EXPECT_TRUE(handedBack.empty());  // nothing until the sheet has closed
     closeWithEscape();
@@ -158,8 +158,8 @@ TEST_F(FilterSheetTest, SelectedChipsCarryACheckAndTheSheetIsOnlyAsTallAsItsCont
     for (const Case& c : {Case{"key chosen when opened", &sheet.keyChip(2), true},
                           Case{"key chosen now", &sheet.keyChip(9), true}, Case{"key not chosen", &sheet.keyChip(0), false},
                           Case{"all keys, keys chosen", &sheet.allKeysChip(), false},
-                          Case{"all sheets", findNamed<Gtk::ToggleButton>(sheet, "sheets_all"), true},
-                          Case{"one sheet", findNamed<Gtk::ToggleButton>(sheet, "sheet_pdf"), false}}) {
+                          Case{"all sheets", findFilterNamed<Gtk::ToggleButton>(sheet, "sheets_all"), true},
+                          Case{"one sheet", findFilterNamed<Gtk::ToggleButton>(sheet, "sheet_pdf"), false}}) {
         ASSERT_NE(c.chip, nullptr) << c.name;
         EXPECT_EQ(c.chip->get_active(), c.selected) << c.name;
         EXPECT_EQ(checked(*c.chip), c.selected) << c.name;
@@ -176,7 +176,7 @@ TEST_F(FilterSheetTest, SelectedChipsCarryACheckAndTheSheetIsOnlyAsTallAsItsCont
     EXPECT_GE(frame->get_allocated_height(), sheet.get_allocated_height());
     // Chips on a wrapping line keep their own width.
     for (const char* name : {"sheets_all", "sheet_pdf", "sheet_lead"}) {
-        auto* chip = findNamed<Gtk::ToggleButton>(sheet, name);
+        auto* chip = findFilterNamed<Gtk::ToggleButton>(sheet, name);
         int minimum = 0, natural = 0;
         chip->get_preferred_width(minimum, natural);
         EXPECT_LE(chip->get_allocated_width(), natural) << name;
@@ -206,7 +206,7 @@ TEST_F(FilterSheetTest, KeyNamesFollowTheSettingsAndLabelsShowWhenCarriedOrChose
     EXPECT_EQ(sheet.keyChip(11).get_label(), "SI");
     EXPECT_EQ(sheet.versionSection(), nullptr);  // fewer than two offered
     EXPECT_EQ(sheet.tagChipNames(), (std::vector<std::string>{"rock"}));
-    findNamed<Gtk::ToggleButton>(sheet, "label_" + rock)->clicked();
+    findFilterNamed<Gtk::ToggleButton>(sheet, "label_" + rock)->clicked();
     sheet.applyButton().clicked();
     test::pumpMainContextUntil(nullptr, [&] { return !handedBack.empty(); }, 5);
     ASSERT_EQ(handedBack.size(), 1u);

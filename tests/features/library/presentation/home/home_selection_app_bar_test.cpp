@@ -21,7 +21,7 @@
 namespace bramet::test {
 namespace {
 
-const std::string kDefault(defaultCollectionUuid);
+const std::string kAppBarDefault(defaultCollectionUuid);
 
 class HomeSelectionTest : public ::testing::Test {
 protected:
@@ -95,7 +95,7 @@ TEST_F(HomeSelectionTest, MoveUndoSendsEachSongBackEvenAfterASwitch) {
 
     app.makeCurrent(choir.uuid());
     app.pressSnackBarAction();
-    app.waitFor([&] { return collectionOf("s0") == kDefault && collectionOf("s1") == kDefault; });
+    app.waitFor([&] { return collectionOf("s0") == kAppBarDefault && collectionOf("s1") == kAppBarDefault; });
 
     // A move into Gigs with song 2 there already: Undo leaves song 2 in Gigs.
     const std::vector<SongPlace> places = selectedSongPlaces(library(), {"v0", "v2"});
@@ -103,7 +103,7 @@ TEST_F(HomeSelectionTest, MoveUndoSendsEachSongBackEvenAfterASwitch) {
     app.waitFor([&] { return collectionOf("s0") == gigs.uuid(); });
     app.waitFor([&] { return app.snackBars().currentText() == "2 songs moved to \u201cGigs\u201d"; });
     app.pressSnackBarAction();
-    app.waitFor([&] { return collectionOf("s0") == kDefault; });
+    app.waitFor([&] { return collectionOf("s0") == kAppBarDefault; });
     EXPECT_EQ(collectionOf("s2"), gigs.uuid());
 }
 
@@ -139,7 +139,7 @@ TEST_F(HomeSelectionTest, DismissingTheMoveSheetChangesNothing) {
     app.sheets().handleEscape();
     app.waitForNoSheet();
     EXPECT_EQ(clears, 0);
-    EXPECT_EQ(collectionOf("s0"), kDefault);
+    EXPECT_EQ(collectionOf("s0"), kAppBarDefault);
 }
 
 TEST_F(HomeSelectionTest, DeleteClearsAtOnceAndUndoRestoresWithoutCommit) {
@@ -173,10 +173,10 @@ TEST_F(HomeSelectionTest, AFailedUndoSaysSoAndRetryBringsTheSongsBack) {
         {"a move", "BEFORE UPDATE OF collection_id ON songs", "Could not move the songs back",
          [](CollectionsRoot& app) {
              const Collection choir = app.create("Choir");
-             moveSongsWithUndo(app.scope, {{"s0", kDefault}}, choir.uuid(), {});
+             moveSongsWithUndo(app.scope, {{"s0", kAppBarDefault}}, choir.uuid(), {});
              app.waitFor([&] { return app.snackBars().currentText() == "Song moved to \u201cChoir\u201d"; });
          },
-         [this] { return collectionOf("s0") == kDefault; }},
+         [this] { return collectionOf("s0") == kAppBarDefault; }},
         {"a deletion", "BEFORE UPDATE OF deleted_at ON songs WHEN NEW.deleted_at IS NULL",
          "Could not bring the songs back",
          [](CollectionsRoot& app) {

@@ -15,7 +15,7 @@
 namespace bramet {
 namespace {
 
-std::shared_ptr<const PrintFonts> fonts() {
+std::shared_ptr<const PrintFonts> sheetFonts() {
     static auto loaded = PrintFonts::load(FileAssetBundle().assetsDir() / "fonts");
     return loaded;
 }
@@ -27,7 +27,7 @@ std::filesystem::path outDir() {
     return dir;
 }
 
-std::string run(const std::string& command) {
+std::string runTool(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -38,7 +38,7 @@ std::string run(const std::string& command) {
 }
 
 // The value of one "Name:   value" line of pdfinfo.
-std::string field(const std::string& info, const std::string& name) {
+std::string infoField(const std::string& info, const std::string& name) {
     std::istringstream in(info);
     std::string line;
     while (std::getline(in, line)) {
@@ -56,7 +56,7 @@ struct Word {
 
 // The boxes of every occurrence of a word, from pdftotext's bounding boxes.
 std::vector<Word> boxes(const std::filesystem::path& pdf, const std::string& word) {
-    const std::string html = run("pdftotext -f 1 -l 1 -bbox '" + pdf.string() + "' -");
+    const std::string html = runTool("pdftotext -f 1 -l 1 -bbox '" + pdf.string() + "' -");
     std::vector<Word> out;
     const std::regex pattern(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     for (std::sregex_iterator it(html.begin(), html.end(), pattern), end; it != end; ++it) {
@@ -99,16 +99,16 @@ const char* kSong =
 
 TEST(SongSheetPdfTest, WritesMetadataPagesAndEmbeddedFaces) {
     const SongSheet sheet = build(kSong);
-    const auto a4 = SongSheetPdf::render(sheet, PrintOptions{}, fonts());
+    const auto a4 = SongSheetPdf::render(sheet, PrintOptions{}, sheetFonts());
     ASSERT_EQ(a4.bytes().rfind("%PDF-", 0), 0u);
     const auto path = write(a4, "song_a4");
-    const std::string info = run("pdfinfo '" + path.string() + "'");
-    EXPECT_EQ(field(info, "Title"), "Harbour Lights");
-    EXPECT_EQ(field(info, "Author"), "Dock Band");
-    EXPECT_EQ(field(info, "Creator"), "Bramet");
-    EXPECT_EQ(field(info, "Pages"), "1");
-    EXPECT_EQ(field(info, "Page size"), "595.28 x 841.89 pts (A4)");
-    const std::string faces = run("pdffonts '" + path.string() + "'");
+    const std::string info = runTool("pdfinfo '" + path.string() + "'");
+    EXPECT_EQ(infoField(info, "Title"), "Harbour Lights");
+    EXPECT_EQ(infoField(info, "Author"), "Dock Band");
+    EXPECT_EQ(infoField(info, "Creator"), "Bramet");
+    EXPECT_EQ(infoField(info, "Pages"), "1");
+    EXPECT_EQ(infoField(info, "Page size"), "595.28 x 841.89 pts (A4)");
+    const std::string faces = runTool("pdffonts '" + path.string() + "'");
     EXPECT_NE(faces.find("AtkinsonHyperlegibleNext-Bold"), std::string::npos) << faces;
     EXPECT_NE(faces.find("AtkinsonHyperlegibleNext-Regular"), std::string::npos) << faces;
     // Every face is embedded.
@@ -125,10 +125,10 @@ TEST(SongSheetPdfTest, WritesMetadataPagesAndEmbeddedFaces) {
     }
     EXPECT_GT(rows, 0) << faces;
 
-    const auto letter = SongSheetPdf::render(build(kSong, std::nullopt), PrintOptions{}.copyWith({.paper = PaperSize::letter}), fonts());
-    const std::string letterInfo = run("pdfinfo '" + write(letter, "song_letter").string() + "'");
-    EXPECT_EQ(field(letterInfo, "Page size"), "612 x 792 pts (letter)");
-    EXPECT_EQ(field(letterInfo, "Author"), "<no Author>");
+    const auto letter = SongSheetPdf::render(build(kSong, std::nullopt), PrintOptions{}.copyWith({.paper = PaperSize::letter}), sheetFonts());
+    const std::string letterInfo = runTool("pdfinfo '" + write(letter, "song_letter").string() + "'");
+    EXPECT_EQ(infoField(letterInfo, "Page size"), "612 x 792 pts (letter)");
+    EXPECT_EQ(infoField(letterInfo, "Author"), "<no Author>");
     EXPECT_EQ(letter.paper(), PaperSize::letter);
 }
 
@@ -139,11 +139,11 @@ TEST(SongSheetPdfTest, ChordsStandAboveTheirSyllablesAndPagesAreNumbered) {
         SongSheetPdf::render(build(content), PrintOptions{}.copyWith({.columns = PrintColumns::one,
                                                                        .fontSize = 12,
                                                                        .fit = PrintFit::free}),
-                             fonts());
+                             sheetFonts());
     const auto path = write(rendered, "song_long");
     const int pages = static_cast<int>(rendered.layout().pages.size());
     ASSERT_GE(pages, 2);
-    const std::string text = run("pdftotext -layout '" + path.string() + "' -");
+    const std::string text = runTool("pdftotext -layout '" + path.string() + "' -");
     // Each chord starts where its syllable starts, just above it.
     for (auto [chord, word] : {std::pair{"G", "Sing"}, std::pair{"D", "shining"}}) {
         const auto chords = boxes(path, chord);
@@ -158,16 +158,16 @@ TEST(SongSheetPdfTest, ChordsStandAboveTheirSyllablesAndPagesAreNumbered) {
     EXPECT_NE(text.find("G               C/E"), std::string::npos) << text;
     EXPECT_NE(text.find("Harbour Lights · 2/" + std::to_string(pages)), std::string::npos) << text;
     EXPECT_NE(text.find("VERSE"), std::string::npos);
-    run("pdftoppm -r 60 -png -f 1 -l 2 '" + path.string() + "' '" + (outDir() / "song_long").string() + "'");
+    runTool("pdftoppm -r 60 -png -f 1 -l 2 '" + path.string() + "' '" + (outDir() / "song_long").string() + "'");
 }
 
 TEST(SongSheetPdfTest, CharactersThePrintFaceLacksPrintInAFallbackFace) {
-    const auto rendered = SongSheetPdf::render(build("[Am]Привет, мир\nΚαλημέρα\n"), PrintOptions{}, fonts());
+    const auto rendered = SongSheetPdf::render(build("[Am]Привет, мир\nΚαλημέρα\n"), PrintOptions{}, sheetFonts());
     const auto path = write(rendered, "song_cyrillic");
-    const std::string text = run("pdftotext '" + path.string() + "' -");
+    const std::string text = runTool("pdftotext '" + path.string() + "' -");
     EXPECT_NE(text.find("Привет, мир"), std::string::npos) << text;
     EXPECT_NE(text.find("Καλημέρα"), std::string::npos) << text;
-    PrintText measurer(fonts());
+    PrintText measurer(sheetFonts());
     EXPECT_GT(measurer.width("мир", SheetFont::regular, 12), 0);
 }
 
@@ -187,21 +187,21 @@ TEST(SongSheetPdfTest, TablatureIsDrawnAsStavesOrSetInTheMonoFace) {
         "{sot}\n"
         "play it softly ~~~ then let ring\n"
         "{eot}\n";
-    const auto rendered = SongSheetPdf::render(build(song), PrintOptions{}, fonts());
+    const auto rendered = SongSheetPdf::render(build(song), PrintOptions{}, sheetFonts());
     const auto path = write(rendered, "song_tab");
     int lines = 0;
     for (const auto& m : rendered.layout().pages[0].marks) lines += std::holds_alternative<LineMark>(m);
     EXPECT_GT(lines, 10);  // the staff's strings and bars
-    const std::string faces = run("pdffonts '" + path.string() + "'");
+    const std::string faces = runTool("pdffonts '" + path.string() + "'");
     EXPECT_NE(faces.find("JetBrainsMono-Regular"), std::string::npos) << faces;
-    const std::string text = run("pdftotext '" + path.string() + "' -");
+    const std::string text = runTool("pdftotext '" + path.string() + "' -");
     EXPECT_NE(text.find("x2"), std::string::npos) << text;
     EXPECT_NE(text.find("play it softly"), std::string::npos) << text;
-    run("pdftoppm -r 80 -png -f 1 -l 1 '" + path.string() + "' '" + (outDir() / "song_tab").string() + "'");
+    runTool("pdftoppm -r 80 -png -f 1 -l 1 '" + path.string() + "' '" + (outDir() / "song_tab").string() + "'");
 }
 
 TEST(SongSheetPdfTest, MeasuringMatchesTheFacesAndIsCached) {
-    PrintText text(fonts());
+    PrintText text(sheetFonts());
     EXPECT_EQ(text.width("", SheetFont::regular, 12), 0);
     const double regular = text.width("Harbour", SheetFont::regular, 12);
     EXPECT_GT(regular, 20);
@@ -214,7 +214,7 @@ TEST(SongSheetPdfTest, MeasuringMatchesTheFacesAndIsCached) {
 // Diagram painters on an image surface: a dot where a string is fretted,
 // a ring for a piano bass, no barre bar for a barre that one string uses.
 TEST(SongSheetPdfTest, DiagramPaintersMarkWhatTheVoicingHolds) {
-    PrintText text(fonts());
+    PrintText text(sheetFonts());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 120);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);

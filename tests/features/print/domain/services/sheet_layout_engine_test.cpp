@@ -36,14 +36,14 @@ PrintOptions freeAt(double size, PrintColumns columns = PrintColumns::one) {
     return PrintOptions{}.copyWith({.columns = columns, .fontSize = size, .fit = PrintFit::free});
 }
 
-std::vector<TextMark> texts(const SheetPage& page) {
+std::vector<TextMark> sheetTexts(const SheetPage& page) {
     std::vector<TextMark> out;
     for (const auto& m : page.marks)
         if (auto* t = std::get_if<TextMark>(&m)) out.push_back(*t);
     return out;
 }
 
-const TextMark* findText(const SheetLayout& layout, const std::string& text, int* pageIndex = nullptr) {
+const TextMark* findSheetText(const SheetLayout& layout, const std::string& text, int* pageIndex = nullptr) {
     for (std::size_t p = 0; p < layout.pages.size(); ++p)
         for (const auto& m : layout.pages[p].marks)
             if (auto* t = std::get_if<TextMark>(&m); t && t->text == text) {
@@ -102,11 +102,11 @@ TEST(SheetLayoutEngineTest, FooterOnlyOnLayoutsOfTwoPagesOrMore) {
     const SheetLayoutEngine engine(measurer);
     const SheetLayout single = engine.layout(song({lyrics(5)}), freeAt(11));
     ASSERT_EQ(single.pages.size(), 1u);
-    for (const auto& t : texts(single.pages[0])) EXPECT_EQ(t.text.find(" · "), std::string::npos);
+    for (const auto& t : sheetTexts(single.pages[0])) EXPECT_EQ(t.text.find(" · "), std::string::npos);
 
     const SheetLayout three = engine.layout(song({lyrics(150)}), freeAt(11));
     ASSERT_EQ(three.pages.size(), 3u);
-    const auto page2 = texts(three.pages[1]);
+    const auto page2 = sheetTexts(three.pages[1]);
     const auto footer = std::find_if(page2.begin(), page2.end(), [](const TextMark& t) { return t.size == 8; });
     ASSERT_NE(footer, page2.end());
     EXPECT_EQ(footer->text, "Harbour Lights · 2/3");
@@ -115,7 +115,7 @@ TEST(SheetLayoutEngineTest, FooterOnlyOnLayoutsOfTwoPagesOrMore) {
     EXPECT_EQ(footer->ink, SheetInk::muted);
     // No page numbers: no footer.
     const SheetLayout bare = engine.layout(song({lyrics(150)}), freeAt(11).copyWith({.pageNumbers = false}));
-    for (const auto& t : texts(bare.pages[1])) EXPECT_NE(t.size, 8);
+    for (const auto& t : sheetTexts(bare.pages[1])) EXPECT_NE(t.size, 8);
 }
 
 TEST(SheetLayoutEngineTest, LabelsAndKeyChangesStayWithTheLineAfterThem) {
@@ -127,9 +127,9 @@ TEST(SheetLayoutEngineTest, LabelsAndKeyChangesStayWithTheLineAfterThem) {
         next.lines.insert(next.lines.begin(), KeyChangeSheetLine{"1 = A"});
         const SheetLayout layout = engine.layout(song({lyrics(filler), next}), freeAt(11));
         int labelPage = -1, keyPage = -1, linePage = -1;
-        const TextMark* label = findText(layout, "CHORUS", &labelPage);
-        const TextMark* key = findText(layout, "1 = A", &keyPage);
-        const TextMark* line = findText(layout, "after0", &linePage);
+        const TextMark* label = findSheetText(layout, "CHORUS", &labelPage);
+        const TextMark* key = findSheetText(layout, "1 = A", &keyPage);
+        const TextMark* line = findSheetText(layout, "after0", &linePage);
         ASSERT_TRUE(label && key && line) << filler;
         EXPECT_EQ(labelPage, linePage) << filler;
         EXPECT_EQ(keyPage, linePage) << filler;
@@ -144,13 +144,13 @@ TEST(SheetLayoutEngineTest, ASectionThatDoesNotFitMovesOrSplitsByTheRoomLeft) {
     // Little room used: a long section starts right here and continues on the next page.
     int page = -1;
     const SheetLayout split = engine.layout(song({lyrics(5), lyrics(80, std::nullopt, "long")}), freeAt(11));
-    ASSERT_NE(findText(split, "long0", &page), nullptr);
+    ASSERT_NE(findSheetText(split, "long0", &page), nullptr);
     EXPECT_EQ(page, 0);
     // Less than 40 % left: a section that fits a fresh column moves there whole.
     const SheetLayout moved = engine.layout(song({lyrics(40), lyrics(20, std::nullopt, "next")}), freeAt(11));
-    ASSERT_NE(findText(moved, "next0", &page), nullptr);
+    ASSERT_NE(findSheetText(moved, "next0", &page), nullptr);
     EXPECT_EQ(page, 1);
-    EXPECT_NEAR(findText(moved, "next0")->y, 40 + 0.74 * 1.3 * 11, 1e-9);
+    EXPECT_NEAR(findSheetText(moved, "next0")->y, 40 + 0.74 * 1.3 * 11, 1e-9);
 }
 
 TEST(SheetLayoutEngineTest, WordsSplitByAChordStayTogetherWithADash) {
@@ -159,8 +159,8 @@ TEST(SheetLayoutEngineTest, WordsSplitByAChordStayTogetherWithADash) {
     SheetSection s;
     s.lines.push_back(LyricSheetLine{{SheetChunk{"Cmaj7sus4", std::nullopt, "Wo"}, SheetChunk{"G", std::nullopt, "nderful day"}}});
     const SheetLayout layout = engine.layout(song({s}), freeAt(10));
-    const TextMark* first = findText(layout, "Wo");
-    const TextMark* second = findText(layout, "nderful ");
+    const TextMark* first = findSheetText(layout, "Wo");
+    const TextMark* second = findSheetText(layout, "nderful ");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->y, second->y);
     const double advance = 9 * 0.5 * 9.5 + 0.6 * 10;  // the chord's width plus the gap to the next chord
@@ -189,7 +189,7 @@ TEST(SheetLayoutEngineTest, LongLinesContinueIndentedAndChorusesCarryABar) {
     const SheetLayout layout = engine.layout(song({chorus}), freeAt(fs));
     const double indent = 0.95 * fs;
     std::set<double> rowStarts;
-    for (const auto& t : texts(layout.pages[0])) {
+    for (const auto& t : sheetTexts(layout.pages[0])) {
         if (t.font != SheetFont::regular || t.size != fs) continue;
         EXPECT_FALSE(t.text.find_first_not_of(' ') == std::string::npos) << "a blank unit at a row break";
         EXPECT_LE(t.x + measurer.width(t.text, SheetFont::regular, fs), 595.28 - 40 + 1e-9);
@@ -226,7 +226,7 @@ TEST(SheetLayoutEngineTest, NothingPrintsPastTheColumnOrThePageBottom) {
     const double columnWidth = (595.28 - 80 - 2 * 24) / 3;
     EXPECT_GT(layout.pages.size(), 1u);
     for (const auto& page : layout.pages) {
-        for (const auto& t : texts(page)) {
+        for (const auto& t : sheetTexts(page)) {
             if (t.size == 8 || t.size == 2 * fs) continue;  // footer and title span the page
             const double width = measurer.width(t.text, t.font, t.size, t.letterSpacing);
             const double column = std::floor((t.x - 40 + 1e-6) / (columnWidth + 24));

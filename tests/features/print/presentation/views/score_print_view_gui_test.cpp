@@ -70,7 +70,7 @@ struct FakeSaveAs : FileChooser {
     }
 };
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -91,7 +91,7 @@ struct RoutedPrinting : ScorePrinting {
         scope->get(appRouterProvider).push(scorePrintLocation(uuid), std::move(request));
     }
     Task<> printPdf(std::string path, std::string name, std::optional<PrintPaper> paper) override {
-        jobs.push_back({name, paper, readFile(path)});
+        jobs.push_back({name, paper, readWholeFile(path)});
         co_return;
     }
 };
@@ -250,7 +250,7 @@ TEST_F(ScorePrintViewGuiTest, TheSongPrintsAsReadWithCapoAndDiagrams) {
     click(onScreen("print_share"), "print_share");
     const auto shared = saveAs->target / "Harbour Lights.pdf";
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return std::filesystem::exists(shared); }));
-    EXPECT_EQ(readFile(shared), rendered().bytes());
+    EXPECT_EQ(readWholeFile(shared), rendered().bytes());
     // Print (and Ctrl+P): the dialog gets the job name, the A4 paper and the bytes.
     click(onScreen("print_print"), "print_print");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return printing->jobs.size() == 1; }));

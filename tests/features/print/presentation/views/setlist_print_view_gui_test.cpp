@@ -51,7 +51,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FakeSaveAs : FileChooser {
+struct FakeSetlistSaveAs : FileChooser {
     std::filesystem::path target;
     void pickFile(const std::vector<std::string>&, std::function<void(std::optional<ChosenFile>)> done) override {
         done(std::nullopt);
@@ -225,7 +225,7 @@ protected:
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<FakeSaveAs> saveAs = std::make_shared<FakeSaveAs>();
+    std::shared_ptr<FakeSetlistSaveAs> saveAs = std::make_shared<FakeSetlistSaveAs>();
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;

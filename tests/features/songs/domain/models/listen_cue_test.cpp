@@ -1,6 +1,7 @@
 #include "features/songs/domain/models/listen_cue.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/text/text.hpp"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "features/songs/domain/models/score_media_link.hpp"
 #include "features/songs/domain/models/score_settings.hpp"

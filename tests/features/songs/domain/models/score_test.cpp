@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 #include <unordered_set>
+#include <nlohmann/json.hpp>
 
 namespace bramet {
 namespace {
 
 using namespace std::chrono_literals;
 
-const Score::TimePoint kT0 = Score::TimePoint(1'709'647'629'120'000us);  // 2024-03-05T14:07:09.120Z
+const Score::TimePoint kScoreT0 = Score::TimePoint(1'709'647'629'120'000us);  // 2024-03-05T14:07:09.120Z
 
 Score sample() {
     return Score({
@@ -40,14 +41,14 @@ Score sample() {
         .rightsSociety = "SIAE",
         .ccli = "12345",
         .mediaLinks = {ScoreMediaLink{.kind = ScoreMediaKind::youtube, .url = "https://youtu.be/x"}},
-        .createdAt = kT0,
-        .updatedAt = kT0 + 1s,
-        .lastAccessedAt = kT0 + 2s,
+        .createdAt = kScoreT0,
+        .updatedAt = kScoreT0 + 1s,
+        .lastAccessedAt = kScoreT0 + 2s,
     });
 }
 
 TEST(ScoreTest, SongUuidDefaultsToOwnUuid) {
-    Score s({.uuid = "v9", .title = "T", .content = UnloadedContent{}, .createdAt = kT0, .updatedAt = kT0});
+    Score s({.uuid = "v9", .title = "T", .content = UnloadedContent{}, .createdAt = kScoreT0, .updatedAt = kScoreT0});
     EXPECT_EQ(s.songUuid(), "v9");
 }
 
@@ -95,7 +96,7 @@ TEST(ScoreTest, CopyWithNothingGivenIsEqualAndReplacesLists) {
 
 TEST(ScoreTest, VersionOfCopiesSongFieldsOnly) {
     const Score base = sample();
-    const Score v = Score::versionOf(base, TextContent{"new"}, {.musicalKey = "A"}, kT0 + 10s);
+    const Score v = Score::versionOf(base, TextContent{"new"}, {.musicalKey = "A"}, kScoreT0 + 10s);
     EXPECT_EQ(v.versionCount(), 4);
     EXPECT_NE(v.uuid(), base.uuid());
     EXPECT_EQ(v.songUuid(), "s1");
@@ -117,8 +118,8 @@ TEST(ScoreTest, VersionOfCopiesSongFieldsOnly) {
     EXPECT_TRUE(v.versionKeys().empty());
     EXPECT_TRUE(v.versionFacets().empty());
     EXPECT_EQ(v.songCreatedAt(), std::nullopt);
-    EXPECT_EQ(v.createdAt(), kT0 + 10s);
-    EXPECT_EQ(v.lastAccessedAt(), kT0 + 10s);
+    EXPECT_EQ(v.createdAt(), kScoreT0 + 10s);
+    EXPECT_EQ(v.lastAccessedAt(), kScoreT0 + 10s);
 }
 
 TEST(ScoreTest, CreateMakesNewSong) {
@@ -196,7 +197,7 @@ TEST(ScoreTest, EqualityAndHashCoverEveryField) {
 // field: every field given alone comes back alone, and an empty text stays
 // an empty text rather than none.
 TEST(ScoreTest, EachFieldGivenAloneComesBackAsGiven) {
-    const Score::Fields bare{.uuid = "v", .songUuid = "s", .title = "T", .createdAt = kT0, .updatedAt = kT0};
+    const Score::Fields bare{.uuid = "v", .songUuid = "s", .title = "T", .createdAt = kScoreT0, .updatedAt = kScoreT0};
     const std::vector<std::pair<const char*, std::function<void(Score::Fields&, std::string)>>> cases = {
         {"versionLabel", [](auto& f, auto v) { f.versionLabel = v; }},
         {"instrument", [](auto& f, auto v) { f.instrument = v; }},
@@ -233,7 +234,7 @@ TEST(ScoreTest, EachFieldGivenAloneComesBackAsGiven) {
 // flag) come back as given, alone or together, and only equal values compare
 // equal.
 TEST(ScoreTest, ListsAndNumbersGivenAloneComeBackAsGiven) {
-    const Score::Fields bare{.uuid = "v", .songUuid = "s", .title = "T", .createdAt = kT0, .updatedAt = kT0};
+    const Score::Fields bare{.uuid = "v", .songUuid = "s", .title = "T", .createdAt = kScoreT0, .updatedAt = kScoreT0};
     const VersionFacet facet{.uuid = "7a1d9e3f-0000-4000-8000-200000000001", .label = "Live",
                              .kind = ScoreContentKind::text, .hasTab = true, .instrument = "bass"};
     const std::vector<std::pair<const char*, std::function<void(Score::Fields&)>>> cases = {
@@ -280,7 +281,7 @@ TEST(ScoreTest, ListsAndNumbersGivenAloneComeBackAsGiven) {
 TEST(ScoreTest, SharedTextsOutliveTheOtherHolders) {
     auto song = [](std::string uuid, std::string artist) {
         return Score({.uuid = std::move(uuid), .title = "T", .artist = std::move(artist), .musicalKey = "Am",
-                      .createdAt = kT0, .updatedAt = kT0});
+                      .createdAt = kScoreT0, .updatedAt = kScoreT0});
     };
     std::optional<Score> first = song("a", "The Band");
     const Score second = song("b", "The Band");

@@ -8,9 +8,9 @@
 namespace bramet {
 namespace {
 
-ChordProSegment T(std::string text) { return {std::nullopt, std::nullopt, std::move(text)}; }
-ChordProSegment C(std::string chord, std::string text) { return {std::move(chord), std::nullopt, std::move(text)}; }
-ChordProSegment A(std::string annotation, std::string text) {
+ChordProSegment parsedText(std::string text) { return {std::nullopt, std::nullopt, std::move(text)}; }
+ChordProSegment parsedChord(std::string chord, std::string text) { return {std::move(chord), std::nullopt, std::move(text)}; }
+ChordProSegment parsedAnnotation(std::string annotation, std::string text) {
     return {std::nullopt, std::move(annotation), std::move(text)};
 }
 ChordProLine L(std::vector<ChordProSegment> segments = {}) { return {std::move(segments), std::nullopt, std::nullopt}; }
@@ -35,31 +35,31 @@ void expectCases(const std::vector<ParseCase>& cases) {
 TEST(ChordProParser, LinesAndSegments) {
     expectCases({
         {"empty text", "", {L()}},
-        {"final LF gives a final empty line", "Hello\n", {L({T("Hello")}), L()}},
-        {"plain text keeps its blanks", "  la la  ", {L({T("  la la  ")})}},
-        {"text before the first chord", "Hello [G]world", {L({T("Hello "), C("G", "world")})}},
-        {"annotation", "[Am]Hel[*stacc.]lo", {L({C("Am", "Hel"), A("stacc.", "lo")})}},
-        {"annotation trimmed, may be empty", "[* soft ][*]", {L({A("soft", ""), A("", "")})}},
-        {"chord kept as written", "[ G7 ]x", {L({C(" G7 ", "x")})}},
+        {"final LF gives a final empty line", "Hello\n", {L({parsedText("Hello")}), L()}},
+        {"plain text keeps its blanks", "  la la  ", {L({parsedText("  la la  ")})}},
+        {"text before the first chord", "Hello [G]world", {L({parsedText("Hello "), parsedChord("G", "world")})}},
+        {"annotation", "[Am]Hel[*stacc.]lo", {L({parsedChord("Am", "Hel"), parsedAnnotation("stacc.", "lo")})}},
+        {"annotation trimmed, may be empty", "[* soft ][*]", {L({parsedAnnotation("soft", ""), parsedAnnotation("", "")})}},
+        {"chord kept as written", "[ G7 ]x", {L({parsedChord(" G7 ", "x")})}},
         {"unclosed bracket alone", "[G", {L()}},
-        {"empty pair is dropped", "ab[]x[G]y", {L({T("ab"), C("G", "y")})}},
-        {"empty pair first", "[]x[G]y", {L({C("G", "y")})}},
-        {"bracket inside a group", "a [[G]b", {L({T("a "), C("[G", "b")})}},
-        {"unclosed bracket after a group", "[G]a [C", {L({C("G", "a ")})}},
+        {"empty pair is dropped", "ab[]x[G]y", {L({parsedText("ab"), parsedChord("G", "y")})}},
+        {"empty pair first", "[]x[G]y", {L({parsedChord("G", "y")})}},
+        {"bracket inside a group", "a [[G]b", {L({parsedText("a "), parsedChord("[G", "b")})}},
+        {"unclosed bracket after a group", "[G]a [C", {L({parsedChord("G", "a ")})}},
         {"accented and astral lyrics", "Perché [Am]🎸 canción[E]ñ",
-         {L({T("Perché "), C("Am", "🎸 canción"), C("E", "ñ")})}},
+         {L({parsedText("Perché "), parsedChord("Am", "🎸 canción"), parsedChord("E", "ñ")})}},
     });
 }
 
 TEST(ChordProParser, Directives) {
     expectCases({
         {"inner text as written", "{ Title : Song }", {D(" Title : Song ")}},
-        {"segments after the brace", "{c: Intro} [G] [C]", {D("c: Intro", {T(" "), C("G", " "), C("C", "")})}},
+        {"segments after the brace", "{c: Intro} [G] [C]", {D("c: Intro", {parsedText(" "), parsedChord("G", " "), parsedChord("C", "")})}},
         {"blank rest gives no segments", "{c: Intro}   ", {D("c: Intro")}},
         {"blanks and tabs before the brace", " \t{key: G}", {D("key: G")}},
-        {"other white space before the brace is lyric text", "\xC2\xA0{key: G}", {L({T("\xC2\xA0{key: G}")})}},
-        {"unclosed brace is lyric text", "{title: X", {L({T("{title: X")})}},
-        {"empty braces are lyric text", "{}", {L({T("{}")})}},
+        {"other white space before the brace is lyric text", "\xC2\xA0{key: G}", {L({parsedText("\xC2\xA0{key: G}")})}},
+        {"unclosed brace is lyric text", "{title: X", {L({parsedText("{title: X")})}},
+        {"empty braces are lyric text", "{}", {L({parsedText("{}")})}},
         {"chorus environment stays", "{soc}\n{start_of_chorus: Refrain}\n{end_of_chorus}\n{eoc}",
          {D("soc"), D("start_of_chorus: Refrain"), D("end_of_chorus"), D("eoc")}},
         {"unknown directive stays", "{x_bramet_listen: https://example.org}", {D("x_bramet_listen: https://example.org")}},
@@ -75,10 +75,10 @@ TEST(ChordProParser, SectionEnvironments) {
         {"label after a colon", "{start_of_verse: Verse 2}", {D("c: Verse 2")}},
         {"label after blanks", "{ sov  Verse 3 }", {D("c: Verse 3")}},
         {"label attribute", "{start_of_verse label=\"First\"}", {D("c: First")}},
-        {"empty label attribute drops the line", "{start_of_verse: label=' '}\nx", {L({T("x")})}},
+        {"empty label attribute drops the line", "{start_of_verse: label=' '}\nx", {L({parsedText("x")})}},
         {"end lines go", "{end_of_verse}\n{eov}\n{ eob }\n{end_of_bridge}", {}},
         {"grid start and end go, its lines stay", "{start_of_grid}\n| G . | C . |\n{end_of_grid}",
-         {L({T("| G . | C . |")})}},
+         {L({parsedText("| G . | C . |")})}},
         {"short grid forms go", "{sog}\n{eog}", {}},
         {"grid with a label", "{start_of_grid label=\"Intro\"}", {D("c: Intro")}},
         {"grid with a plain rest still goes", "{start_of_grid: shape=\"2x4\"}", {}},
@@ -91,8 +91,8 @@ TEST(ChordProParser, SectionEnvironments) {
         {"short form needs a separator", "{sovereign}", {D("sovereign")}},
         {"name needs a character", "{start_of_}", {D("start_of_")}},
         {"name stops at other characters", "{start_of_verse-2}", {D("start_of_verse-2")}},
-        {"text after the brace is no section", "{start_of_verse}x", {D("start_of_verse", {T("x")})}},
-        {"end with text after the brace stays", "{end_of_verse} x", {D("end_of_verse", {T(" x")})}},
+        {"text after the brace is no section", "{start_of_verse}x", {D("start_of_verse", {parsedText("x")})}},
+        {"end with text after the brace stays", "{end_of_verse} x", {D("end_of_verse", {parsedText(" x")})}},
     });
 }
 
@@ -102,12 +102,12 @@ TEST(ChordProParser, TabBlocks) {
         {"block with no lines", "{sot}\n{eot}", {Tab({})}},
         {"another brace line ends the block", "{sot}\ne|--0--|\n{c: Verse}", {Tab({"e|--0--|"}), D("c: Verse")}},
         {"long forms, any case and blanks", "{ START_OF_TAB }\nx\n{ End_Of_Tab }\ny",
-         {Tab({"x"}), L({T("y")})}},
+         {Tab({"x"}), L({parsedText("y")})}},
         {"tab lines are not rewritten", "{sot}\n  [G]e|-{soh}0{eoh}-|  \n{eot}", {Tab({"  [G]e|-{soh}0{eoh}-|  "})}},
         {"labelled start is a directive line", "{start_of_tab: Intro}\ne|-0-|\n{end_of_tab}",
-         {D("start_of_tab: Intro"), L({T("e|-0-|")}), D("end_of_tab")}},
+         {D("start_of_tab: Intro"), L({parsedText("e|-0-|")}), D("end_of_tab")}},
         {"block after a section start", "{start_of_verse}\n{sot}\n-\n{eot}\n[G]x",
-         {D("c: Verse"), Tab({"-"}), L({C("G", "x")})}},
+         {D("c: Verse"), Tab({"-"}), L({parsedChord("G", "x")})}},
     });
 }
 
@@ -116,14 +116,14 @@ TEST(ChordProParser, LinkesoftLines) {
         {"highlight only", "{soh}Intro{eoh}", {D("c: Intro")}},
         {"several highlights joined", "  {SOH} Verse {EOH} {soh}{eoh} {soh}1{eoh} ", {D("c: Verse 1")}},
         {"empty highlight goes", "{soh}{eoh}", {}},
-        {"highlight in text keeps its inside", "Play {soh}softly{eoh} now", {L({T("Play softly now")})}},
-        {"highlight inside kept unchanged", "[G]a{soh} b {eoh}", {L({C("G", "a b ")})}},
-        {"unclosed highlight stays", "{soh}Intro", {D("soh", {T("Intro")})}},
-        {"unclosed highlight in text stays", "a {soh}Intro", {L({T("a {soh}Intro")})}},
+        {"highlight in text keeps its inside", "Play {soh}softly{eoh} now", {L({parsedText("Play softly now")})}},
+        {"highlight inside kept unchanged", "[G]a{soh} b {eoh}", {L({parsedChord("G", "a b ")})}},
+        {"unclosed highlight stays", "{soh}Intro", {D("soh", {parsedText("Intro")})}},
+        {"unclosed highlight in text stays", "a {soh}Intro", {L({parsedText("a {soh}Intro")})}},
         {"end of part goes", "{end_of_part}", {}},
         {"part with a label", "{start_of_part: Bridge}", {D("c: Bridge")}},
         {"part without a label goes", "{start_of_part}\n{start_of_part:  }", {}},
-        {"inline chord line", "{inline: [G]Hello [C]there }", {L({C("G", "Hello "), C("C", "there")})}},
+        {"inline chord line", "{inline: [G]Hello [C]there }", {L({parsedChord("G", "Hello "), parsedChord("C", "there")})}},
         {"inline section start is rewritten too", "{inline:{start_of_verse}}", {D("c: Verse")}},
     });
 }
@@ -133,22 +133,22 @@ TEST(ChordProParser, DividersAndFingeringLines) {
         {"four dashes", "----", {Divider()}},
         {"four equals with blanks", " = = = = ", {Divider()}},
         {"mixed marks", "_*-=", {Divider()}},
-        {"three dashes are text", "---", {L({T("---")})}},
-        {"blanks do not count", "- - -", {L({T("- - -")})}},
-        {"fingering", "[Am] x02210", {L({C("Am", " "), A("x02210", "")})}},
-        {"fingering with indent and dash", "  [E] - 022100", {L({T("  "), C("E", " "), A("-", " "), A("022100", "")})}},
-        {"chord trimmed in a fingering", "[ C ]0 3 2 0 1 0  ", {L({C("C", ""), A("0 3 2 0 1 0", "")})}},
-        {"year is no fingering", "[Coda] 2024", {L({C("Coda", " 2024")})}},
+        {"three dashes are text", "---", {L({parsedText("---")})}},
+        {"blanks do not count", "- - -", {L({parsedText("- - -")})}},
+        {"fingering", "[Am] x02210", {L({parsedChord("Am", " "), parsedAnnotation("x02210", "")})}},
+        {"fingering with indent and dash", "  [E] - 022100", {L({parsedText("  "), parsedChord("E", " "), parsedAnnotation("-", " "), parsedAnnotation("022100", "")})}},
+        {"chord trimmed in a fingering", "[ C ]0 3 2 0 1 0  ", {L({parsedChord("C", ""), parsedAnnotation("0 3 2 0 1 0", "")})}},
+        {"year is no fingering", "[Coda] 2024", {L({parsedChord("Coda", " 2024")})}},
     });
 }
 
 TEST(ChordProParser, LineEndingsAndByteOrderMark) {
     expectCases({
         {"CRLF, CR, U+2028 and U+2029", "a\r\nb\rc\xE2\x80\xA8" "d\xE2\x80\xA9" "e",
-         {L({T("a")}), L({T("b")}), L({T("c")}), L({T("d")}), L({T("e")})}},
+         {L({parsedText("a")}), L({parsedText("b")}), L({parsedText("c")}), L({parsedText("d")}), L({parsedText("e")})}},
         {"CRLF tab block", "{sot}\r\ne|-0-|\r\n{eot}\r\n", {Tab({"e|-0-|"}), L()}},
         {"leading byte-order mark", "\xEF\xBB\xBF{title: X}", {D("title: X")}},
-        {"inner byte-order mark stays", "a\xEF\xBB\xBF", {L({T("a\xEF\xBB\xBF")})}},
+        {"inner byte-order mark stays", "a\xEF\xBB\xBF", {L({parsedText("a\xEF\xBB\xBF")})}},
     });
 }
 
@@ -169,7 +169,7 @@ TEST(ChordProParser, HostileInputEndsAndGivesADocument) {
     std::string highlights;
     for (int i = 0; i < 100; ++i) highlights += "{soh}x ";
     EXPECT_EQ(ChordProParser::parse(highlights).lines,
-              std::vector<ChordProLine>{D("soh", {T(highlights.substr(5))})});
+              std::vector<ChordProLine>{D("soh", {parsedText(highlights.substr(5))})});
 
     const std::string spaces = "[A]" + std::string(10'000, ' ') + "!";
     EXPECT_EQ(ChordProParser::parse(spaces).lines.size(), 1u);
@@ -192,7 +192,7 @@ TEST(ChordProParser, HostileInputEndsAndGivesADocument) {
         groups += "{soh}a{eoh} ";
         plain += "a ";
     }
-    EXPECT_EQ(ChordProParser::parse(groups + "x").lines, std::vector<ChordProLine>{L({T(plain + "x")})});
+    EXPECT_EQ(ChordProParser::parse(groups + "x").lines, std::vector<ChordProLine>{L({parsedText(plain + "x")})});
     for (const auto& line : longLines) EXPECT_EQ(ChordProParser::parse(line).lines.size(), 1u) << line.substr(0, 20);
 
     std::string big;

@@ -16,7 +16,7 @@ namespace {
 
 using std::nullopt;
 
-ScoreMediaLink link(ScoreMediaKind kind, std::string url) {
+ScoreMediaLink mediaLink(ScoreMediaKind kind, std::string url) {
     ScoreMediaLink result;
     result.kind = kind;
     result.url = std::move(url);
@@ -33,8 +33,8 @@ std::string readFile(const std::filesystem::path& path) {
 TEST(ChordProSerializer, WritesTheHeaderInItsFixedOrder) {
     const std::string out = ChordProSerializer::serialize(
         "T", std::string("A"), std::string("G"), 96, std::string("6/8"), 245, 2,
-        {link(ScoreMediaKind::youtube, "https://youtu.be/abc"), link(ScoreMediaKind::localAudio, "/music/t.mp3"),
-         link(ScoreMediaKind::spotify, "https://open.spotify.com/track/x")},
+        {mediaLink(ScoreMediaKind::youtube, "https://youtu.be/abc"), mediaLink(ScoreMediaKind::localAudio, "/music/t.mp3"),
+         mediaLink(ScoreMediaKind::spotify, "https://open.spotify.com/track/x")},
         "[G]Body line\n", 0);
     EXPECT_EQ(out,
               "{title: T}\n{artist: A}\n{key: G}\n{tempo: 96}\n{time: 6/8}\n{duration: 4:05}\n{capo: 2}\n"
@@ -112,7 +112,7 @@ TEST(ChordProSerializer, HeaderFieldsAndBodyEdgeCases) {
 TEST(ChordProSerializer, ListenUrlCannotCloseTheDirective) {
     const std::string out = ChordProSerializer::serialize(
         "T", nullopt, nullopt, nullopt, nullopt, nullopt, nullopt,
-        {link(ScoreMediaKind::other, "https://x.test/a}b\n{title: Evil}")}, "", 0);
+        {mediaLink(ScoreMediaKind::other, "https://x.test/a}b\n{title: Evil}")}, "", 0);
     EXPECT_EQ(out, "{title: T}\n{x_bramet_listen: https://x.test/a)b {title: Evil)}\n");
 }
 
@@ -125,7 +125,7 @@ TEST(ChordProSerializer, BenchSongUpAWholeToneMatchesGolden) {
     const std::string expected = readFile(source / "tests/fixtures/serializer/bench-song-plus2.cho");
     const std::string out = ChordProSerializer::serialize("Lantern on the Water", std::string("The Test Band"),
                                                           std::string("G"), 96, nullopt, nullopt, nullopt,
-                                                          {link(ScoreMediaKind::youtube, "https://youtu.be/xyz")},
+                                                          {mediaLink(ScoreMediaKind::youtube, "https://youtu.be/xyz")},
                                                           body, 2);
     EXPECT_EQ(out, expected);
 }

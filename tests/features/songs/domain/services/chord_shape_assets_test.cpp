@@ -30,7 +30,7 @@ struct Instrument {
 
 // Standard tuning: guitar E A D G B E, ukulele G C E A (re-entrant, high G).
 const Instrument kGuitar{FrettedInstrument::guitar, {40, 45, 50, 55, 59, 64}};
-const Instrument kUkulele{FrettedInstrument::ukulele, {67, 60, 64, 69}};
+const Instrument kUkuleleTuning{FrettedInstrument::ukulele, {67, 60, 64, 69}};
 
 json assetOf(const Instrument& instrument) {
     return json::parse(FileAssetBundle().loadString(assetPath(instrument.id)));
@@ -45,7 +45,7 @@ const std::vector<std::string> kRequiredSuffixes{
 };
 
 TEST(ChordShapeAssetsTest, EveryShapeSoundsOnlyNotesOfItsChord) {
-    for (const auto& instrument : {kGuitar, kUkulele}) {
+    for (const auto& instrument : {kGuitar, kUkuleleTuning}) {
         const auto asset = assetOf(instrument);
         const auto strings = instrument.openPitches.size();
         ASSERT_EQ(asset.at("strings").get<std::size_t>(), strings);

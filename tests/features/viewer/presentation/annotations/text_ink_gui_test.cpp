@@ -143,7 +143,7 @@ struct TextInkScreen : InkRootScreen {
 };
 
 // Line `line` of the sheet as the input sees it now.
-CollectedLine lineOf(TextAnnotationInput& input, int line) {
+CollectedLine collectedLineOf(TextAnnotationInput& input, int line) {
     for (const auto& l : input.lines()) {
         if (l.lineIndex == line) return l;
     }
@@ -199,7 +199,7 @@ TEST(TextInkGuiTest, InkStaysWithItsCharacterThroughSizeAndTransposition) {
 
     // A stroke from just right of the h of "harbour", down and to the right.
     auto& canvas = view->viewer().chordPro()->sheet().canvas();
-    const auto line = lineOf(*input, kLine);
+    const auto line = collectedLineOf(*input, kLine);
     TextLineGeometry geometry(canvas.displayList(), *line.marker, canvas.textCache(), canvas.families());
     const auto h = geometry.charOrigin(kCharacter).value();
     const double x0 = line.rect.x + h.x + 2, y0 = line.rect.y + h.y + 6;
@@ -219,7 +219,7 @@ TEST(TextInkGuiTest, InkStaysWithItsCharacterThroughSizeAndTransposition) {
     openSettings(app);
     for (int i = 0; i < 16; ++i) app.press("viewer_font_larger");
     closeSettings(app);
-    ASSERT_DOUBLE_EQ(lineOf(*input, kLine).fontSize, 2 * line.fontSize);
+    ASSERT_DOUBLE_EQ(collectedLineOf(*input, kLine).fontSize, 2 * line.fontSize);
     const auto big = inkAt(app, *view, *stroke, 2);
     EXPECT_TRUE(reddish(app.pixel(big.first, big.second)));
     const auto bigStart = inkAt(app, *view, *stroke, 0);
@@ -270,8 +270,8 @@ TEST(TextInkGuiTest, StrokesPickTheirLineAndCharacter) {
     const auto lines = input.lines();
     ASSERT_GE(lines.size(), 4u);
     const auto first = lines.front();
-    const auto third = lineOf(input, kLine);
-    const auto fourth = lineOf(input, kLine + 1);
+    const auto third = collectedLineOf(input, kLine);
+    const auto fourth = collectedLineOf(input, kLine + 1);
     struct Case {
         const char* name;
         double x, y;
@@ -347,7 +347,7 @@ TEST(TextInkGuiTest, Pictures) {
         }
         auto& input = app.startDrawing(view);
         // A loop round "harbour" with the pen, a highlighted line below it.
-        const auto third = lineOf(input, kLine);
+        const auto third = collectedLineOf(input, kLine);
         const double cy = third.rect.y + third.rect.height * 0.7;
         std::vector<std::pair<double, double>> loop;
         for (int i = 0; i <= 24; ++i) {
@@ -356,7 +356,7 @@ TEST(TextInkGuiTest, Pictures) {
         }
         app.drag(input, loop);
         app.press("annotation_tool_highlighter");
-        const auto fourth = lineOf(input, kLine + 1);
+        const auto fourth = collectedLineOf(input, kLine + 1);
         const double hy = fourth.rect.y + fourth.rect.height * 0.7;
         app.drag(input, {{fourth.rect.x + 2, hy}, {fourth.rect.x + 120, hy}});
         EXPECT_EQ(view.viewer().annotations().strokes()->size(), 2u);

@@ -14,7 +14,7 @@ namespace {
 
 const SheetTextStyle kLyric{.size = 16, .lineHeight = 1.2};
 
-struct Sheet {
+struct GeometrySheet {
     SheetTextCache texts;
     FontFamilies families;
     DisplayList list;
@@ -31,7 +31,7 @@ struct Sheet {
 };
 
 TEST(TextLineGeometryTest, UnitsAndPangoIndexesMeetAtClusterStarts) {
-    Sheet sheet;
+    GeometrySheet sheet;
     struct Case {
         const char* name;
         const char* text;
@@ -62,7 +62,7 @@ TEST(TextLineGeometryTest, UnitsAndPangoIndexesMeetAtClusterStarts) {
 // Two runs on one line, "Once " then "upon" further right (a chord widened
 // the first syllable), the line box 19.2 high at the top of the line.
 struct TwoRuns : ::testing::Test {
-    Sheet sheet;
+    GeometrySheet sheet;
     void SetUp() override {
         sheet.line(0, {0, 0, 400, 40}, {{"Once ", kLyric, 0, 20}, {"upon", kLyric, 100, 20}});
         sheet.line(1, {0, 40, 400, 30}, {});  // chords only
@@ -102,7 +102,7 @@ TEST_F(TwoRuns, CharNearPicksTheRunThenTheCharacter) {
 
 TEST_F(TwoRuns, EqualScoresGoToTheEarlierRun) {
     // Two runs on top of each other at the same place: the first one wins.
-    Sheet same;
+    GeometrySheet same;
     same.line(0, {0, 0, 400, 40}, {{"ab", kLyric, 0, 0}, {"cd", kLyric, 0, 0}});
     auto hit = same.at(0).charNear(1, 5);
     ASSERT_TRUE(hit);
@@ -127,7 +127,7 @@ TEST_F(TwoRuns, CharOriginOnlyForCharactersTheLineHas) {
 }
 
 TEST(TextLineGeometryTest, EveryUnitOfAnEmojiHasItsOrigin) {
-    Sheet sheet;
+    GeometrySheet sheet;
     sheet.line(0, {0, 0, 400, 30}, {{"a\xF0\x9F\x8E\xB8" "b", kLyric, 0, 0}});
     auto g = sheet.at(0);
     EXPECT_EQ(g.charOrigin(2), g.charOrigin(1));
@@ -140,10 +140,10 @@ TEST(TextLineGeometryTest, EveryUnitOfAnEmojiHasItsOrigin) {
     }
 }
 
-struct Canvas {
+struct GeometryCanvas {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
     cairo_t* cr = cairo_create(surface);
-    ~Canvas() {
+    ~GeometryCanvas() {
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
@@ -170,7 +170,7 @@ TEST_F(TwoRuns, InkIsPaintedFromItsCharacterOrTheLineCorner) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas;
+        GeometryCanvas canvas;
         // A dot 1 em right and 1 em down of the origin, 0.5 em wide: 16 px, 8 px.
         StrokeList strokes{makeStroke(AnnotationTool::pen, 0xFF000000, 0.5, c.anchor, {1.0f, 1.0f})};
         paintTextAnnotations(canvas.cr, sheet.list, strokes, Rect{0, 0, 400, 300}, sheet.texts, sheet.families);
@@ -181,13 +181,13 @@ TEST_F(TwoRuns, InkIsPaintedFromItsCharacterOrTheLineCorner) {
 
 TEST_F(TwoRuns, LinesFarOutOfViewAreNotPainted) {
     sheet.line(2, {0, 2000, 400, 40}, {{"far away", kLyric, 0, 0}});
-    Canvas canvas;
+    GeometryCanvas canvas;
     StrokeList strokes{makeStroke(AnnotationTool::pen, 0xFF000000, 0.5, TextLineAnchor{2, std::nullopt}, {1.0f, 1.0f})};
     // Painted with the line moved into the surface, it would show; the clip leaves it out.
     cairo_translate(canvas.cr, 0, -1900);
     paintTextAnnotations(canvas.cr, sheet.list, strokes, Rect{0, 1400, 400, 100}, sheet.texts, sheet.families);
     EXPECT_EQ(canvas.alpha(16, 116), 0);
-    Canvas shown;
+    GeometryCanvas shown;
     cairo_translate(shown.cr, 0, -1900);
     paintTextAnnotations(shown.cr, sheet.list, strokes, Rect{0, 1900, 400, 300}, sheet.texts, sheet.families);
     EXPECT_GT(shown.alpha(16, 116), 200);

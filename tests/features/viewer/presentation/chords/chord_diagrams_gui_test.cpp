@@ -475,7 +475,7 @@ TEST(ChordDiagramsGuiTest, ClosingTheWindowFromASongFreesItsHoldersAndKeepsAPend
     EXPECT_TRUE(stored.state().get().value()->defaultPinChordDiagrams);
 }
 
-struct Look {
+struct DiagramLook {
     const char* name;
     int width, height;
     AppThemeMode mode;
@@ -486,7 +486,7 @@ struct Look {
 TEST(ChordDiagramsGuiTest, LooksInThemesAndLanguages) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    const Look looks[] = {
+    const DiagramLook looks[] = {
         {"look_1280_dark_es", 1280, 800, AppThemeMode::dark, AppColorPalette::bramet, "es"},
         {"look_420_ink_it", 420, 860, AppThemeMode::light, AppColorPalette::mono, "it"},
     };

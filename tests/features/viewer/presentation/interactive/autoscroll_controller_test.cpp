@@ -37,7 +37,7 @@ struct HandTime final : MonotonicTime {
     PlaybackDuration now() const override { return timers->now; }
 };
 
-struct Fixture {
+struct AutoscrollFixture {
     test::SteppedTimers timers;
     HandTime time;
     FakeSurface surface;
@@ -50,7 +50,7 @@ struct Fixture {
     int features = 0;
     std::unique_ptr<AutoscrollController> controller;
 
-    Fixture() {
+    AutoscrollFixture() {
         time.timers = &timers;
         controller = std::make_unique<AutoscrollController>(AutoscrollController::Inputs{
             .timers = timers.timers,
@@ -68,7 +68,7 @@ struct Fixture {
 };
 
 TEST(AutoscrollController, PassesTheSheetInTheSongsLength) {
-    Fixture f;
+    AutoscrollFixture f;
     f.controller->play();
     ASSERT_TRUE(f.controller->autoscrolling());
     EXPECT_DOUBLE_EQ(*f.controller->baseSpeed(), 10);
@@ -85,7 +85,7 @@ TEST(AutoscrollController, PassesTheSheetInTheSongsLength) {
 }
 
 TEST(AutoscrollController, StopsExactlyAtTheEndOnce) {
-    Fixture f;
+    AutoscrollFixture f;
     f.surface.max = 100;
     f.seconds = 10;
     f.controller->play();
@@ -98,7 +98,7 @@ TEST(AutoscrollController, StopsExactlyAtTheEndOnce) {
 }
 
 TEST(AutoscrollController, NothingToScrollKeepsTheSpeedAndStopsAtOnce) {
-    Fixture f;
+    AutoscrollFixture f;
     f.controller->play();
     f.controller->pause();
     f.surface.max = 0;
@@ -111,7 +111,7 @@ TEST(AutoscrollController, NothingToScrollKeepsTheSpeedAndStopsAtOnce) {
 }
 
 TEST(AutoscrollController, APdfAtItsEndPausesAtTheFifthShortMove) {
-    Fixture f;
+    AutoscrollFixture f;
     f.surface.pdf = true;
     f.surface.max = 1000;
     f.surface.viewport = 600;
@@ -134,7 +134,7 @@ TEST(AutoscrollController, TogglingCannotStartWhereNothingScrolls) {
         {"paged PDF", false, true, true, false},
     };
     for (const auto& c : cases) {
-        Fixture f;
+        AutoscrollFixture f;
         f.fits = c.fits;
         f.surface.pdf = c.pdf;
         f.paged = c.paged;
@@ -144,7 +144,7 @@ TEST(AutoscrollController, TogglingCannotStartWhereNothingScrolls) {
 }
 
 TEST(AutoscrollController, WaitsWhileDraggingAndStopsWhenInactive) {
-    Fixture f;
+    AutoscrollFixture f;
     f.controller->play();
     f.controller->setDragging(true);
     f.timers.advance(milliseconds(160));
@@ -163,7 +163,7 @@ TEST(AutoscrollController, WaitsWhileDraggingAndStopsWhenInactive) {
 }
 
 TEST(AutoscrollController, FollowsTheRecordingAndSeeksByDrag) {
-    Fixture f;
+    AutoscrollFixture f;
     PlaybackClock clock(f.time);
     f.controller->attachClock(&clock);
     // The recording starts playing: follow mode starts by itself.
@@ -210,7 +210,7 @@ TEST(AutoscrollController, FollowsTheRecordingAndSeeksByDrag) {
 }
 
 TEST(AutoscrollController, AFittedSheetNeverFollows) {
-    Fixture f;
+    AutoscrollFixture f;
     f.fits = true;
     PlaybackClock clock(f.time);
     f.controller->attachClock(&clock);

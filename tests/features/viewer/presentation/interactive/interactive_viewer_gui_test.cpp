@@ -61,9 +61,9 @@ std::string longSong() {
     return text;
 }
 
-void writePng(Gtk::OffscreenWindow& window, const std::string& name) { writeWindowPng(window, "interactive", name); }
+void writeViewerPng(Gtk::OffscreenWindow& window, const std::string& name) { writeWindowPng(window, "interactive", name); }
 
-struct Route {
+struct ViewerRoute {
     LibraryFile file;
     std::shared_ptr<AppDatabase> db = file.openMain();
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
@@ -157,7 +157,7 @@ void hold(Gtk::Widget& button) {
 TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     auto* viewer = route.openLongSong();
     ASSERT_NE(viewer, nullptr);
     auto& canvas = viewer->chordPro()->sheet().canvas();
@@ -165,7 +165,7 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     EXPECT_EQ(island.contentKey(), "collapsed");
     EXPECT_TRUE(island.values().visible);
     EXPECT_TRUE(island.values().autoscrollPossible);
-    writePng(*route.window, "text_island_collapsed_360x640_light");
+    writeViewerPng(*route.window, "text_island_collapsed_360x640_light");
 
     // Page Down turns to a whole line.
     EXPECT_TRUE(route.key(GDK_KEY_Page_Down));
@@ -203,7 +203,7 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     EXPECT_EQ(island.contentKey(), "expandedAutoscroll");
     findNamedWidget<Gtk::Button>(island, "live_faster")->clicked();
     EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_speed")->get_label(), "1.2x");
-    writePng(*route.window, "text_island_autoscroll_360x640_light");
+    writeViewerPng(*route.window, "text_island_autoscroll_360x640_light");
     route.timers->advance(std::chrono::milliseconds(5000));
     EXPECT_EQ(island.contentKey(), "collapsed");
 
@@ -234,7 +234,7 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_bpm")->get_label(), "350");
     findNamedWidget<Gtk::Button>(island, "live_panel_metronome")->clicked();
     EXPECT_TRUE(viewer->metronome().running());
-    writePng(*route.window, "text_island_metronome_360x640_light");
+    writeViewerPng(*route.window, "text_island_metronome_360x640_light");
 
     // The tempo number opens the tempo sheet; typed and applied, it stays.
     findNamedWidget<Gtk::Button>(island, "live_bpm")->clicked();
@@ -245,7 +245,7 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->get_text(), "350");
     field->set_text("90");
-    writePng(*route.window, "tempo_sheet_360x640_light");
+    writeViewerPng(*route.window, "tempo_sheet_360x640_light");
     findNamedWidget<Gtk::Button>(*sheets.topSheet(), "bpm_apply")->clicked();
     pumpIdle();
     EXPECT_EQ(settings.value().bpm, 90);
@@ -264,7 +264,7 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
 TEST(InteractiveViewerGuiTest, ASpeedChangeWhileAutoscrollingKeepsItRunning) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     auto* viewer = route.openLongSong();  // no speed of its own stored yet
     ASSERT_NE(viewer, nullptr);
     auto& canvas = viewer->chordPro()->sheet().canvas();
@@ -300,7 +300,7 @@ TEST(InteractiveViewerGuiTest, ASpeedChangeWhileAutoscrollingKeepsItRunning) {
 TEST(InteractiveViewerGuiTest, EscClosesAnOpenPanelBeforeItLeavesTheSong) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     auto* viewer = route.openLongSong();
     ASSERT_NE(viewer, nullptr);
     auto& island = viewer->island();
@@ -334,12 +334,12 @@ TEST(InteractiveViewerGuiTest, MetronomePanelAndTempoSheetLooks) {
                  {"1280x720_light_it", 1280, 720, AppThemeMode::light, "it", "Aumenta BPM"}};
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.name);
-        Route route;
+        ViewerRoute route;
         route.store(TextContent{longSong()});
         auto* viewer = route.open(shot.width, shot.height, shot.mode, shot.locale);
         ASSERT_NE(viewer, nullptr);
         hold(*findNamedWidget<Gtk::Button>(viewer->island(), "live_metronome_button"));
-        writePng(*route.window, std::string("text_island_metronome_") + shot.name);
+        writeViewerPng(*route.window, std::string("text_island_metronome_") + shot.name);
         auto* bpm = findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm");
         EXPECT_EQ(findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm_up")->get_tooltip_text(), shot.upTip);
 
@@ -355,7 +355,7 @@ TEST(InteractiveViewerGuiTest, MetronomePanelAndTempoSheetLooks) {
             ASSERT_TRUE(widget->translate_coordinates(*route.window, widget->get_allocated_width(), 0, x, y));
             EXPECT_LE(x, shot.width - 16) << name;
         }
-        writePng(*route.window, std::string("tempo_sheet_") + shot.name);
+        writeViewerPng(*route.window, std::string("tempo_sheet_") + shot.name);
         route.close();
     }
 }
@@ -409,7 +409,7 @@ TEST(InteractiveViewerGuiTest, ScaledAndInkLooks) {
         SCOPED_TRACE(shot.name);
         WindowScale scale(shot.scale);
         if (shot.scale != 1 && !scale.applied()) continue;  // not on X11: no way to force the scale
-        Route route;
+        ViewerRoute route;
         if (shot.pdf) {
             route.store(PdfContent{writeScorePdf(route.file.folder() / "score.pdf", 3).string(), std::nullopt});
         } else {
@@ -436,7 +436,7 @@ TEST(InteractiveViewerGuiTest, ScaledAndInkLooks) {
             hold(*findNamedWidget<Gtk::Button>(viewer->island(), "live_autoscroll_button"));
             EXPECT_EQ(viewer->island().contentKey(), "expandedAutoscroll");
         }
-        writePng(*route.window, shot.name);
+        writeViewerPng(*route.window, shot.name);
         route.close();
     }
 }
@@ -444,7 +444,7 @@ TEST(InteractiveViewerGuiTest, ScaledAndInkLooks) {
 TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     const auto pdf = writeScorePdf(route.file.folder() / "score.pdf", 3);
     route.store(PdfContent{pdf.string(), std::nullopt});
     auto* viewer = route.open(1280, 720);
@@ -460,7 +460,7 @@ TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
     // (in the middle of the room the host's bars leave).
     ASSERT_TRUE(viewer->pagedPdf());
     EXPECT_FALSE(viewer->island().values().autoscrollPossible);
-    writePng(*route.window, "pdf_paged_1280x720_light");
+    writeViewerPng(*route.window, "pdf_paged_1280x720_light");
     const double firstOnScreen = view->layout().pages[0].top - view->offset();
     EXPECT_TRUE(route.key(GDK_KEY_Page_Down));
     pumpIdle();
@@ -482,11 +482,11 @@ TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
     route.timers->advance(std::chrono::milliseconds(500));
     view->moveCentreTo(view->viewportHeight() / 2);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view->pageSharp(0); }));
-    writePng(*route.window, "pdf_continuous_1280x720_light");
+    writeViewerPng(*route.window, "pdf_continuous_1280x720_light");
     route.close();
 
     // Not a PDF: a centred message with the reason; nothing else changes.
-    Route broken;
+    ViewerRoute broken;
     const auto notPdf = broken.file.folder() / "notes.pdf";
     { std::ofstream(notPdf) << "just some text"; }
     broken.store(PdfContent{notPdf.string(), std::nullopt});
@@ -494,7 +494,7 @@ TEST(InteractiveViewerGuiTest, PdfContinuousThenPagedAndADamagedFile) {
     ASSERT_NE(failed, nullptr);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return failed->message().has_value(); }));
     EXPECT_EQ(*failed->message(), "This PDF cannot be opened: the file is damaged or is not a PDF.");
-    writePng(*broken.window, "pdf_damaged_360x640_dark");
+    writeViewerPng(*broken.window, "pdf_damaged_360x640_dark");
     broken.close();
 }
 
@@ -526,7 +526,7 @@ bool topRowIsPlain(Gtk::OffscreenWindow& window, Gtk::Widget& canvas) {
 TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     auto* viewer =
         route.openLongSong(ScoreSettings{.showChordDiagrams = true, .instrumentMode = InstrumentMode::guitar});
     ASSERT_NE(viewer, nullptr);
@@ -561,7 +561,7 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
         route.timers->advance(std::chrono::milliseconds(500));
         pumpIdle();
         look();
-        if (turns == 2) writePng(*route.window, "pinned_strip_turned_360x640_light");
+        if (turns == 2) writeViewerPng(*route.window, "pinned_strip_turned_360x640_light");
         // Whole offset or not, nothing of the lines behind the band shows through its top row.
         if (canvas.pinnedBandShift() && canvas.pinnedTop() == 0) {
             EXPECT_TRUE(topRowIsPlain(*route.window, canvas)) << "turn " << turns << " at " << canvas.offset();
@@ -591,7 +591,7 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
 TEST(InteractiveViewerGuiTest, AHeldPedalTurnsOnePage) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     route.store(TextContent{longSong()});
     auto* viewer = route.open(1280, 720, AppThemeMode::dark, "it");
     ASSERT_NE(viewer, nullptr);
@@ -618,7 +618,7 @@ TEST(InteractiveViewerGuiTest, AHeldPedalTurnsOnePage) {
     EXPECT_TRUE(keys.release(event));
     pumpIdle();
     EXPECT_DOUBLE_EQ(canvas.offset(), turned);
-    writePng(*route.window, "held_pedal_one_turn_1280x720_dark_it");
+    writeViewerPng(*route.window, "held_pedal_one_turn_1280x720_dark_it");
     route.close();
 }
 
@@ -629,7 +629,7 @@ TEST(InteractiveViewerGuiTest, AHeldPedalTurnsOnePage) {
 TEST(InteractiveViewerGuiTest, FollowModeShowsTheSeekBubbleAndTheStallNote) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     auto* viewer = route.openLongSong();
     ASSERT_NE(viewer, nullptr);
     auto* clock = viewer->inputs().playbackClock;
@@ -652,7 +652,7 @@ TEST(InteractiveViewerGuiTest, FollowModeShowsTheSeekBubbleAndTheStallNote) {
     EXPECT_TRUE(bubble->get_visible());
     EXPECT_EQ(bubble->label().get_text(), "→ 1:40");
     EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return bubble->get_mapped() && bubble->get_allocated_height() > 10; }));
-    writePng(*route.window, "follow_seek_bubble_360x640_light");
+    writeViewerPng(*route.window, "follow_seek_bubble_360x640_light");
     autoscroll.setDragging(false);
     EXPECT_FALSE(bubble->get_visible());
 
@@ -682,7 +682,7 @@ TEST(InteractiveViewerGuiTest, FollowModeShowsTheSeekBubbleAndTheStallNote) {
     note = findNamedWidget<StallNote>(*viewer, "stall_note");
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->label().get_text(), "YouTube è in attesa: pubblicità o caricamento");
-    writePng(*route.window, "follow_stall_note_360x640_light_it");
+    writeViewerPng(*route.window, "follow_stall_note_360x640_light_it");
     clock->setStalled(false);
     pumpIdle();
     EXPECT_EQ(findNamedWidget<StallNote>(*viewer, "stall_note"), nullptr);
@@ -694,7 +694,7 @@ TEST(InteractiveViewerGuiTest, FollowModeShowsTheSeekBubbleAndTheStallNote) {
 TEST(InteractiveViewerGuiTest, APinchHoldsTheSheetStill) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
-    Route route;
+    ViewerRoute route;
     auto* viewer = route.openLongSong();
     ASSERT_NE(viewer, nullptr);
     auto& canvas = viewer->chordPro()->sheet().canvas();

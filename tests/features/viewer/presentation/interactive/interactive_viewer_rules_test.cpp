@@ -24,7 +24,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-struct Fixture {
+struct RulesFixture {
     LibraryFile file;
     std::shared_ptr<AppDatabase> db = file.openMain();
     ProviderScope scope{ProviderScope::Overrides{appDatabaseProvider.overrideWithValue(db)}};
@@ -33,7 +33,7 @@ struct Fixture {
     int singles = 0, doubles = 0;
     std::unique_ptr<InteractiveScoreViewer> viewer;
 
-    explicit Fixture(bool normalUi) {
+    explicit RulesFixture(bool normalUi) {
         ChordProSheetView::Services sheet{scope.get(sheetTextMeasurerProvider), scope.get(chordNameCacheProvider),
                                           scope.get(dailyFeatureCounterProvider), scope.get(themeDataProvider),
                                           scope.get(appMessagesProvider), scope.get(coverCacheProvider)};
@@ -61,7 +61,7 @@ struct Fixture {
 
 TEST(InteractiveViewerRules, ATapRightAfterTheIslandClosedIsNoTap) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-    Fixture f(true);
+    RulesFixture f(true);
     auto& island = f.viewer->island();
     island.expandMetronome();
     Gtk::Label elsewhere;
@@ -79,7 +79,7 @@ TEST(InteractiveViewerRules, ATapRightAfterTheIslandClosedIsNoTap) {
 TEST(InteractiveViewerRules, DoubleTapsOnlyInTheNormalState) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     for (bool normal : {true, false}) {
-        Fixture f(normal);
+        RulesFixture f(normal);
         f.viewer->taps()->pressed(1, 10, 10, 1);
         f.viewer->taps()->released(10, 10, 1);
         f.viewer->taps()->pressed(2, 10, 10, 1);
@@ -93,7 +93,7 @@ TEST(InteractiveViewerRules, DoubleTapsOnlyInTheNormalState) {
 
 TEST(InteractiveViewerRules, PinchFlagAndSize) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-    Fixture f(true);
+    RulesFixture f(true);
     auto& pinching = f.scope.get(isPinchingProvider);
     auto& settings = f.scope.get(viewerSettingsProvider);
     f.viewer->pointerDown();

@@ -32,7 +32,7 @@ struct FakeTempo final : TempoSettings {
     void save() override { ++saves; }
 };
 
-struct Fixture {
+struct MetronomeFixture {
     test::SteppedTimers timers;
     RecordingClick click;
     FakeTempo tempo;
@@ -41,7 +41,7 @@ struct Fixture {
     std::vector<bool> session;
     std::unique_ptr<MetronomeController> metronome;
 
-    Fixture() {
+    MetronomeFixture() {
         click.timers = &timers;
         metronome = std::make_unique<MetronomeController>(MetronomeController::Inputs{
             .timers = timers.timers,
@@ -56,7 +56,7 @@ struct Fixture {
 };
 
 TEST(MetronomeController, FourFourAtOneTwentyAccentsTheFirstBeat) {
-    Fixture f;
+    MetronomeFixture f;
     f.metronome->nextFeedback();
     ASSERT_EQ(f.metronome->feedback(), MetronomeFeedback::sound);
     f.metronome->start();
@@ -68,7 +68,7 @@ TEST(MetronomeController, FourFourAtOneTwentyAccentsTheFirstBeat) {
 }
 
 TEST(MetronomeController, SevenEightAtSixtyAndThePulse) {
-    Fixture f;
+    MetronomeFixture f;
     f.tempo.value = 60;
     f.bar = {1, 1, 1.5};
     std::vector<long long> beats;
@@ -89,7 +89,7 @@ TEST(MetronomeController, SevenEightAtSixtyAndThePulse) {
 }
 
 TEST(MetronomeController, TempoChangesPlayTheBeatAtOnceAndKeepTheBar) {
-    Fixture f;
+    MetronomeFixture f;
     f.metronome->start();
     f.timers.advance(milliseconds(600));
     EXPECT_EQ(f.metronome->beatCounter(), 2);
@@ -110,7 +110,7 @@ TEST(MetronomeController, TempoChangesPlayTheBeatAtOnceAndKeepTheBar) {
 }
 
 TEST(MetronomeController, TapTempoStepsAndStop) {
-    Fixture f;
+    MetronomeFixture f;
     f.metronome->tapTempo();
     EXPECT_EQ(f.tempo.saves, 0);  // a single tap changes nothing
     f.timers.advance(milliseconds(500));
@@ -137,7 +137,7 @@ TEST(MetronomeController, TapTempoStepsAndStop) {
 }
 
 TEST(MetronomeController, InactiveViewerNeitherStartsNorTicks) {
-    Fixture f;
+    MetronomeFixture f;
     f.active = false;
     f.metronome->start();
     EXPECT_FALSE(f.metronome->running());

@@ -54,7 +54,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* kSong = "{title: Harbour Lights}\n{key: C}\n{c: Chorus}\nSing [C]along be[G]fore the tide\n";
+const char* kSheetSong = "{title: Harbour Lights}\n{key: C}\n{c: Chorus}\nSing [C]along be[G]fore the tide\n";
 
 struct FakeSaveAs : FileChooser {
     std::filesystem::path target;
@@ -82,7 +82,7 @@ struct FakePrinting : ScorePrinting {
     }
 };
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -103,7 +103,7 @@ protected:
             analyticsServiceProvider.overrideWithValue(analytics)});
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Harbour Lights", .artist = " Dock Band ", .musicalKey = "C",
-                     .content = TextContent{kSong}, .createdAt = t, .updatedAt = t});
+                     .content = TextContent{kSheetSong}, .createdAt = t, .updatedAt = t});
         bool saved = false;
         scope->get(scoreRepositoryProvider).saveScore(score, [&](auto) { saved = true; });
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return saved; }));
@@ -321,7 +321,7 @@ TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
     click("score_share_chordpro");
     const auto target = saveAs->target / "Harbour Lights - Dock Band.cho";
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return std::filesystem::exists(target); }));
-    const std::string bytes = readFile(target);
+    const std::string bytes = readWholeFile(target);
     EXPECT_NE(bytes.find("{key: D}"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("[D]along be[A]fore"), std::string::npos) << bytes;
     EXPECT_FALSE(sheets().hasOpenSheet());
@@ -336,7 +336,7 @@ TEST_F(ViewerSheetGuiTest, ShareHandsTheFileAndTheLyricsOut) {
     auto t = std::chrono::system_clock::time_point{};
     ScoreShareBottomSheet::show(*scope, std::make_shared<const Score>(Score({.uuid = "v1",
                                                                             .title = "Harbour Lights",
-                                                                            .content = TextContent{kSong},
+                                                                            .content = TextContent{kSheetSong},
                                                                             .createdAt = t,
                                                                             .updatedAt = t})));
     pumpIdle();

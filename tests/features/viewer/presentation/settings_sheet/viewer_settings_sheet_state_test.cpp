@@ -14,16 +14,16 @@ namespace bramet::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Stored = std::optional<ScoreSettings>;
+using SheetStored = std::optional<ScoreSettings>;
 
-struct FakeSettingsRepository : ScoreSettingsRepository {
+struct FakeSheetSettingsRepository : ScoreSettingsRepository {
     std::map<std::string, ScoreSettings> rows;
     std::vector<ScoreSettings> saved;
     bool failSaves = false;
 
-    void getByScoreId(std::string key, Done<Stored> done) override {
+    void getByScoreId(std::string key, Done<SheetStored> done) override {
         auto it = rows.find(key);
-        done(it == rows.end() ? Stored{} : Stored{it->second});
+        done(it == rows.end() ? SheetStored{} : SheetStored{it->second});
     }
     void save(ScoreSettings s, Done<std::monostate> done) override {
         if (failSaves) return done(Outcome<std::monostate>(std::make_exception_ptr(std::runtime_error("disk full"))));
@@ -40,7 +40,7 @@ struct FakeSettingsRepository : ScoreSettingsRepository {
 
 // The holder, the app settings and the sheet's state of one opening.
 struct Sheet {
-    std::shared_ptr<FakeSettingsRepository> repo = std::make_shared<FakeSettingsRepository>();
+    std::shared_ptr<FakeSheetSettingsRepository> repo = std::make_shared<FakeSheetSettingsRepository>();
     Observable<AsyncValue<AppSettings>> app{AsyncValue<AppSettings>::data(AppSettings::defaults())};
     ViewerSettingsNotifier notifier{{.settings = repo, .appSettings = &app}};
     FakeTimerSource timers;

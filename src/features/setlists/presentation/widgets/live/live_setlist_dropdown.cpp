@@ -18,7 +18,7 @@ namespace bramet {
 
 namespace {
 
-Gtk::Label* line(const std::string& markup, const char* name) {
+Gtk::Label* dropdownLine(const std::string& markup, const char* name) {
     auto* label = Gtk::make_managed<Gtk::Label>();
     label->set_name(name);
     label->set_markup(markup);
@@ -51,11 +51,11 @@ Gtk::Widget& songRow(const SetlistItem& item, int index, bool highlighted, Theme
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
     texts->set_valign(Gtk::ALIGN_CENTER);
     const std::string title = Glib::Markup::escape_text(score.title());
-    auto* titleLabel = line(highlighted ? "<b>" + title + "</b>" : title, "live_menu_title");
+    auto* titleLabel = dropdownLine(highlighted ? "<b>" + title + "</b>" : title, "live_menu_title");
     if (highlighted) titleLabel->get_style_context()->add_class("live-primary-text");
     texts->pack_start(*titleLabel, Gtk::PACK_SHRINK);
     if (score.artist() && !score.artist()->empty()) {
-        auto* artist = line(Glib::Markup::escape_text(*score.artist()), "live_menu_artist");
+        auto* artist = dropdownLine(Glib::Markup::escape_text(*score.artist()), "live_menu_artist");
         artist->get_style_context()->add_class("bramet-secondary-text");
         texts->pack_start(*artist, Gtk::PACK_SHRINK);
     }
@@ -91,11 +91,11 @@ Gtk::Widget& otherRow(const AppLocalizations& l10n, const SetlistItem& item, int
     texts->set_valign(Gtk::ALIGN_CENTER);
     const std::string label = Glib::Markup::escape_text(
         pauseLabelOf(item).value_or(pick(l10n, note ? live_texts::stageNote : live_texts::breakLabel)));
-    auto* labelLine = line(highlighted ? "<b><i>" + label + "</i></b>" : "<i>" + label + "</i>", "live_menu_title");
+    auto* labelLine = dropdownLine(highlighted ? "<b><i>" + label + "</i></b>" : "<i>" + label + "</i>", "live_menu_title");
     if (highlighted) labelLine->get_style_context()->add_class("live-primary-text");
     texts->pack_start(*labelLine, Gtk::PACK_SHRINK);
     if (item.durationSec && *item.durationSec > 0) {
-        auto* length = line(Glib::Markup::escape_text(formatPauseLength(*item.durationSec)), "live_menu_length");
+        auto* length = dropdownLine(Glib::Markup::escape_text(formatPauseLength(*item.durationSec)), "live_menu_length");
         length->get_style_context()->add_class("bramet-secondary-text");
         texts->pack_start(*length, Gtk::PACK_SHRINK);
     }
@@ -103,7 +103,7 @@ Gtk::Widget& otherRow(const AppLocalizations& l10n, const SetlistItem& item, int
     return *row;
 }
 
-ScrubMenuCard::Inputs cardInputs(std::shared_ptr<const AppLocalizations> l10n, ThemeDataHolder& theme,
+ScrubMenuCard::Inputs dropdownCardInputs(std::shared_ptr<const AppLocalizations> l10n, ThemeDataHolder& theme,
                                  LiveSetlistDropdownCard::Inputs in, double screenHeight) {
     ScrubMenuCard::Inputs inputs;
     inputs.itemCount = static_cast<int>(in.items.size());
@@ -132,7 +132,7 @@ ScrubMenuCard::Inputs cardInputs(std::shared_ptr<const AppLocalizations> l10n, T
 
 LiveSetlistDropdownCard::LiveSetlistDropdownCard(std::shared_ptr<const AppLocalizations> l10n, ThemeDataHolder& theme, Inputs inputs,
                                                  const ScrubMenuContext& context)
-    : ScrubMenuCard(cardInputs(l10n, theme, std::move(inputs), context.screenHeight), context.hovered,
+    : ScrubMenuCard(dropdownCardInputs(l10n, theme, std::move(inputs), context.screenHeight), context.hovered,
                     context.scroll) {
     set_name("live_setlist_dropdown");
 }

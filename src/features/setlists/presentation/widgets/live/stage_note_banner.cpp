@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kPaletteEntry = 10;
 
-std::string cssColor(color::Argb argb) {
+std::string noteCssColor(color::Argb argb) {
     return fmt::format("#{:02x}{:02x}{:02x}", (argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff);
 }
 
@@ -91,7 +91,7 @@ void StageNoteBanner::restyle() {
         " box-shadow: none; color: {1}; padding: 10px 4px 10px 14px; }}"
         ".stage-note-banner button#stage_note_banner_close {{ padding: 0; border-radius: 999px; }}"
         ".stage-note-banner label {{ color: {1}; font-weight: 600; }}",
-        cssColor(background), cssColor(foreground)));
+        noteCssColor(background), noteCssColor(foreground)));
     if (!first) return;
     auto apply = [this](Gtk::Widget& w) {
         w.get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 3);

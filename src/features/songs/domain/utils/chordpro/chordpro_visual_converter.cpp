@@ -106,7 +106,7 @@ std::vector<VisualEntry> entriesOf(std::u16string_view chordLine) {
     return out;
 }
 
-void appendTag(std::u16string& out, const VisualEntry& entry) {
+void appendVisualTag(std::u16string& out, const VisualEntry& entry) {
     out += entry.isAnnotation ? u"[* " : u"[";
     out += entry.name;
     out += u']';
@@ -123,7 +123,7 @@ std::u16string insertChordsIntoText(std::vector<VisualEntry> entries, std::u16st
             const std::size_t at = entry.column + offset;
             if (at > out.size()) out.append(at - out.size(), u' ');
             std::u16string tag;
-            appendTag(tag, entry);
+            appendVisualTag(tag, entry);
             out.insert(at, tag);
             offset += tag.size();
         }
@@ -136,7 +136,7 @@ std::u16string insertChordsIntoText(std::vector<VisualEntry> entries, std::u16st
         } else if (!out.empty()) {
             out += u' ';
         }
-        appendTag(out, entry);
+        appendVisualTag(out, entry);
         sourceColumn = entry.column + entry.name.size() + (entry.isAnnotation ? 4 : 2);
     }
     return out;
@@ -149,7 +149,7 @@ bool hasFingeringAnnotation(std::u16string_view chordLine) {
     return false;
 }
 
-std::string joinLines(const std::vector<std::u16string>& lines) {
+std::string joinConvertedLines(const std::vector<std::u16string>& lines) {
     std::u16string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i != 0) out += u'\n';
@@ -234,7 +234,7 @@ std::optional<std::vector<std::u16string>> lineToVisual(std::u16string_view line
 
 }  // namespace
 
-const Regex& directivePattern() {
+const Regex& indentedDirectivePattern() {
     static const Regex k(R"(^[ \t]*\{)");
     return k;
 }
@@ -272,7 +272,7 @@ bool takeSharedLine(std::vector<std::u16string>& lines, std::size_t& i, std::vec
         ++i;
         return true;
     }
-    if (!directivePattern().test(std::u16string_view(line))) return false;
+    if (!indentedDirectivePattern().test(std::u16string_view(line))) return false;
     auto split = splitDirective(line);
     if (!split) {
         out.push_back(line);
@@ -301,7 +301,7 @@ std::string visualToChordPro(std::string_view visual) {
         if (isChordLine(std::u16string_view(line))) {
             const bool hasNext = i + 1 < lines.size();
             const bool merges = hasNext && !hasFingeringAnnotation(line) &&
-                                !directivePattern().test(std::u16string_view(lines[i + 1])) && !lines[i + 1].empty() &&
+                                !indentedDirectivePattern().test(std::u16string_view(lines[i + 1])) && !lines[i + 1].empty() &&
                                 !isChordLine(std::u16string_view(lines[i + 1])) && !ChordsOverLyrics::isTabStaffLine(lines[i + 1]);
             if (merges) {
                 out.push_back(insertChordsIntoText(entriesOf(line), lines[i + 1]));
@@ -315,7 +315,7 @@ std::string visualToChordPro(std::string_view visual) {
         out.push_back(line);
         ++i;
     }
-    return joinLines(out);
+    return joinConvertedLines(out);
 }
 
 std::string chordProToVisual(std::string_view chordPro) {
@@ -338,7 +338,7 @@ std::string chordProToVisual(std::string_view chordPro) {
         }
         for (auto& l : *visual) out.push_back(std::move(l));
     }
-    return joinLines(out);
+    return joinConvertedLines(out);
 }
 
 }  // namespace bramet

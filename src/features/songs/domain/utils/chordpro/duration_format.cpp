@@ -18,7 +18,7 @@ bool allAsciiDigits(std::string_view s) {
 }
 
 // `^\d{1,6}$`
-std::optional<int> digits(std::string_view s) {
+std::optional<int> durationDigits(std::string_view s) {
     if (s.empty() || s.size() > 6 || !allAsciiDigits(s)) return std::nullopt;
     int value = 0;
     std::from_chars(s.data(), s.data() + s.size(), value);
@@ -43,16 +43,16 @@ std::optional<int> parseDuration(std::optional<std::string_view> text) {
 
     long long seconds = 0;
     if (parts.size() == 1) {
-        const auto s = digits(parts[0]);
+        const auto s = durationDigits(parts[0]);
         if (!s) return std::nullopt;
         seconds = *s;
     } else if (parts.size() == 2) {
-        const auto m = digits(parts[0]);
+        const auto m = durationDigits(parts[0]);
         const auto s = twoDigitsBelow60(parts[1]);
         if (!m || !s) return std::nullopt;
         seconds = *m * 60LL + *s;
     } else if (parts.size() == 3) {
-        const auto h = digits(parts[0]);
+        const auto h = durationDigits(parts[0]);
         const auto m = twoDigitsBelow60(parts[1]);
         const auto s = twoDigitsBelow60(parts[2]);
         if (!h || !m || !s) return std::nullopt;

@@ -19,7 +19,7 @@ const Regex& directiveBodyPattern() {
     return k;
 }
 
-const Regex& metaInnerPattern() {
+const Regex& detailsMetaInnerPattern() {
     static const Regex k(R"(^([A-Za-z_][\w-]*)\s*:?\s*(.*)$)");
     return k;
 }
@@ -52,7 +52,7 @@ std::optional<DirectivePair> detailOf(std::string_view line) {
 
     if (name == "meta") {
         const std::u16string meta = text::toUtf16(text::trim(std::string_view(inner).substr(colon + 1)));
-        const auto m = metaInnerPattern().search(meta);
+        const auto m = detailsMetaInnerPattern().search(meta);
         if (!m) return std::nullopt;
         const std::string written = m->str(1);
         const std::string lower = text::toLower(written);

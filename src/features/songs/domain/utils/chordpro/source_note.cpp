@@ -22,7 +22,7 @@ const Regex& creditPattern() {
     return k;
 }
 
-const Regex& directivePattern() {
+const Regex& wholeLineDirectivePattern() {
     static const Regex k(R"(^[ \t]*\{([^}]*)\}[ \t]*$)", RegexOption::multiLine);
     return k;
 }
@@ -50,7 +50,7 @@ std::optional<std::string> SourceNote::creditOfDirective(std::string_view inner)
 std::optional<std::string> SourceNote::creditOf(std::string_view text) {
     if (text.find('{') == std::string_view::npos) return std::nullopt;
     const std::u16string subject = text::toUtf16(text);
-    for (const auto& m : directivePattern().all(subject)) {
+    for (const auto& m : wholeLineDirectivePattern().all(subject)) {
         if (auto credit = creditOf16(*m.group(1))) return credit;
     }
     return std::nullopt;

@@ -22,7 +22,7 @@ namespace {
 using text::Regex;
 using text::RegexOption;
 
-const Regex& directivePattern() {
+const Regex& defineDirectivePattern() {
     static const Regex k(R"(^\s*define(?:-([\w-]+))?\s*:\s*(.+?)\s*$)", RegexOption::caseInsensitive);
     return k;
 }
@@ -88,7 +88,7 @@ std::string directiveBody(std::string_view line) {
 
 std::optional<ChordDefinition> ChordDefinition::parse(std::string_view directive) {
     const auto subject = text::toUtf16(directive);
-    const auto match = directivePattern().search(subject);
+    const auto match = defineDirectivePattern().search(subject);
     if (!match) return std::nullopt;
     const auto tokens = chord_text::splitAtWhiteSpace(match->str(2));
     if (tokens.size() < 2) return std::nullopt;

@@ -17,7 +17,7 @@ namespace bramet {
 namespace {
 
 const auto& kFlatNames = ChordNotationSystem::angloSaxon.flatNotes;
-const auto& kSharpNames = ChordNotationSystem::angloSaxon.sharpNotes;
+const auto& kKeySharpNames = ChordNotationSystem::angloSaxon.sharpNotes;
 constexpr std::array<int, 8> kMajorSteps{0, 2, 4, 5, 7, 8, 9, 11};
 constexpr std::array<int, 8> kMinorSteps{0, 2, 3, 5, 7, 8, 10, 11};
 
@@ -37,7 +37,7 @@ struct Key {
     }
 
     std::string name(bool useFlats) const {
-        std::string out(useFlats ? kFlatNames[pitchClass] : kSharpNames[pitchClass]);
+        std::string out(useFlats ? kFlatNames[pitchClass] : kKeySharpNames[pitchClass]);
         if (minor) out += 'm';
         return out;
     }

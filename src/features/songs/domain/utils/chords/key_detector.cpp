@@ -28,12 +28,12 @@ constexpr KeyNames kMajorFlat{"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "
 constexpr KeyNames kMinorSharp{"Cm", "C#m", "Dm", "D#m", "Em", "Fm", "F#m", "Gm", "G#m", "Am", "Bbm", "Bm"};
 constexpr KeyNames kMinorFlat{"Cm", "Dbm", "Dm", "Ebm", "Em", "Fm", "Gbm", "Gm", "Abm", "Am", "Bbm", "Bm"};
 
-const text::Regex& bracketGroup() {
+const text::Regex& keyBracketGroup() {
     static const text::Regex pattern(R"(\[([^\]]+)\])");
     return pattern;
 }
 
-bool contains(std::string_view s, std::string_view what) {
+bool containsText(std::string_view s, std::string_view what) {
     return s.find(what) != std::string_view::npos;
 }
 
@@ -55,7 +55,7 @@ std::vector<std::string> words(std::string_view line) {
 }
 
 // A line of chords-over-lyrics text that holds mostly chords.
-bool isPlainChordLine(std::string_view line) {
+bool isPlainChordText(std::string_view line) {
     if (text::isBlank(line)) return false;
     const auto ws = words(line);
     std::size_t chords = 0;
@@ -74,11 +74,11 @@ Profile songProfile(const std::vector<MusicalChord>& chords) {
         const std::string e = lowerOrEmpty(chord.extension);
         const std::string a = lowerOrEmpty(chord.alterations);
         p[*r] += 1.0;
-        const int third = (v == "m" || contains(v, "dim")) ? 3 : (v == "sus" || v == "sus4") ? 5 : 4;
+        const int third = (v == "m" || containsText(v, "dim")) ? 3 : (v == "sus" || v == "sus4") ? 5 : 4;
         p[(*r + third) % 12] += 0.5;
-        const int fifth = (contains(v, "dim") || contains(a, "b5")) ? 6 : (v == "aug" || contains(a, "#5")) ? 8 : 7;
+        const int fifth = (containsText(v, "dim") || containsText(a, "b5")) ? 6 : (v == "aug" || containsText(a, "#5")) ? 8 : 7;
         p[(*r + fifth) % 12] += 0.5;
-        if (contains(e, "7")) p[(*r + (contains(e, "maj7") ? 11 : 10)) % 12] += 0.25;
+        if (containsText(e, "7")) p[(*r + (containsText(e, "maj7") ? 11 : 10)) % 12] += 0.25;
     }
     return p;
 }
@@ -88,7 +88,7 @@ std::optional<Profile> phraseEndingProfile(const std::u16string& text) {
     Profile counts{};
     double total = 0;
     for (const auto& line : text::splitLines(std::u16string_view(text))) {
-        const auto groups = bracketGroup().all(line);
+        const auto groups = keyBracketGroup().all(line);
         if (groups.empty()) continue;
         const std::string last = text::toUtf8(text::trim(*groups.back().group(1)));
         if (last.starts_with("*")) continue;
@@ -107,10 +107,10 @@ std::optional<Profile> phraseEndingProfile(const std::u16string& text) {
 bool prefersFlats(const std::vector<MusicalChord>& chords) {
     int sharps = 0, flats = 0;
     for (const auto& chord : chords) {
-        if (contains(chord.root, "#")) ++sharps;
-        if (chord.bassNote && contains(*chord.bassNote, "#")) ++sharps;
-        if (contains(chord.root, "b")) ++flats;
-        if (chord.bassNote && contains(*chord.bassNote, "b")) ++flats;
+        if (containsText(chord.root, "#")) ++sharps;
+        if (chord.bassNote && containsText(*chord.bassNote, "#")) ++sharps;
+        if (containsText(chord.root, "b")) ++flats;
+        if (chord.bassNote && containsText(*chord.bassNote, "b")) ++flats;
     }
     return sharps < flats;
 }
@@ -158,7 +158,7 @@ SongKeyCache& songKeyCache() {
 std::vector<MusicalChord> KeyDetector::extractChordsSequence(std::string_view input) {
     const std::u16string text = text::toUtf16(input);
     std::vector<MusicalChord> chords;
-    for (const auto& m : bracketGroup().all(text)) {
+    for (const auto& m : keyBracketGroup().all(text)) {
         const std::u16string_view inner = text::trim(*m.group(1));
         if (inner.starts_with(u"*")) continue;  // an annotation
         if (auto chord = parseTrimmed(inner)) chords.push_back(std::move(*chord));
@@ -179,7 +179,7 @@ std::vector<MusicalChord> KeyDetector::extractChordsSequence(std::string_view in
     }
     for (const auto& line : lines) {
         const std::string utf8 = text::toUtf8(line);
-        if (!isPlainChordLine(utf8)) continue;
+        if (!isPlainChordText(utf8)) continue;
         for (const auto& w : words(utf8)) {
             if (auto chord = ChordUtils::parseChord(w)) chords.push_back(std::move(*chord));
         }

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 12> kDegreeNames{
 
 constexpr std::array<std::string_view, 7> kRomanNumerals{"I", "II", "III", "IV", "V", "VI", "VII"};
 
-bool allDigits(std::string_view s) {
+bool allNashvilleDigits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s) {
         if (c < '0' || c > '9') return false;
@@ -134,7 +134,7 @@ std::optional<std::string> NashvilleNumbers::of(std::string_view chord, std::opt
     if (slash != std::string_view::npos && slash > 0) {
         const std::string_view before = chord.substr(0, slash);
         const std::string_view after = chord.substr(slash + 1);
-        if (!allDigits(after) && before.find('/') == std::string_view::npos) {
+        if (!allNashvilleDigits(after) && before.find('/') == std::string_view::npos) {
             const auto degree = single(before, *t, roman);
             const auto bass = ChordTransposer::parseRoot(after);
             // The bass is always a Nashville number, also among Roman numerals.

@@ -33,7 +33,7 @@ std::string sha256Hex(const void* data, std::size_t size) {
 
 namespace {
 
-bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isHashSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // `text` without white space at both ends. The ends are cut in place while
 // they are ASCII (a library's texts nearly always are); a non-ASCII byte at
@@ -41,8 +41,8 @@ bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 std::string trimEnds(const std::string& text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isAsciiSpace(text[begin])) ++begin;
-    while (end > begin && isAsciiSpace(text[end - 1])) --end;
+    while (begin < end && isHashSpace(text[begin])) ++begin;
+    while (end > begin && isHashSpace(text[end - 1])) --end;
     if (begin < end && (static_cast<unsigned char>(text[begin]) >= 0x80 ||
                         static_cast<unsigned char>(text[end - 1]) >= 0x80)) {
         return text::trim(text);

@@ -48,7 +48,7 @@ char16_t foldVowel(char16_t c) {
     }
 }
 
-std::u16string collapseWhiteSpace(std::u16string_view text) {
+std::u16string collapseSearchWhiteSpace(std::u16string_view text) {
     static const text::Regex kWhitespaceRun(R"(\s+)");
     return std::u16string(text::trim(std::u16string_view(kWhitespaceRun.replaceAll(text, u" "))));
 }
@@ -60,17 +60,17 @@ std::optional<std::u16string> readable16(std::optional<std::string_view> chordPr
     std::u16string t = withoutTabBlocks(text::toUtf16(*chordPro));
     t = kDirective.replaceAll(t, u" ");
     t = kChord.replaceAll(t, u"");
-    t = collapseWhiteSpace(t);
+    t = collapseSearchWhiteSpace(t);
     if (t.empty()) return std::nullopt;
     return t;
 }
 
-bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The text as a reader sees it: markup tags ("<span foreground='red'>",
 // "</b>") go and the character references that stand for "<", ">", "&" and
 // quotes become those characters again. A "<" that opens no tag stays.
-std::u16string withoutMarkup(std::u16string_view text) {
+std::u16string searchTextWithoutMarkup(std::u16string_view text) {
     static const text::Regex kTag(R"(</?[A-Za-z][A-Za-z0-9]*(?:\s[^<>]*)?/?>)");
     std::u16string out = kTag.replaceAll(text, u"");
     static const std::pair<std::u16string_view, char16_t> kReferences[] = {
@@ -146,7 +146,7 @@ std::string ScoreSearchText::normalizeQuery(std::string_view query) {
         }
         return out;
     }
-    return text::toUtf8(fold(collapseWhiteSpace(text::toUtf16(query))));
+    return text::toUtf8(fold(collapseSearchWhiteSpace(text::toUtf16(query))));
 }
 
 std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string_view> chordPro,
@@ -154,9 +154,9 @@ std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string
     // The snippet quotes the song as its sheet reads, never its markup.
     auto readable = readable16(chordPro);
     if (!readable) return std::nullopt;
-    readable = collapseWhiteSpace(withoutMarkup(*readable));
+    readable = collapseSearchWhiteSpace(searchTextWithoutMarkup(*readable));
     if (readable->empty()) return std::nullopt;
-    const std::u16string q = fold(collapseWhiteSpace(text::toUtf16(query)));
+    const std::u16string q = fold(collapseSearchWhiteSpace(text::toUtf16(query)));
     if (q.empty()) return std::nullopt;
     const std::size_t a = fold(*readable).find(q);
     if (a == std::u16string::npos) return std::nullopt;
@@ -172,7 +172,7 @@ std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string
         const std::size_t space = r.find(u' ', start);
         if (space != std::u16string_view::npos && space < a) {
             start = space + 1;
-        } else if (isLowSurrogate(r[start])) {
+        } else if (isTrailSurrogate(r[start])) {
             --start;  // never begin inside a surrogate pair
         }
     }
@@ -182,7 +182,7 @@ std::optional<ScoreTextMatch> ScoreSearchText::matchIn(std::optional<std::string
         const std::size_t space = r.rfind(u' ', stop);
         if (space != std::u16string_view::npos && space > end) {
             stop = space;
-        } else if (stop > 0 && isLowSurrogate(r[stop])) {
+        } else if (stop > 0 && isTrailSurrogate(r[stop])) {
             --stop;  // never end inside a surrogate pair
         }
     }

@@ -46,7 +46,7 @@ bool isDrawnName(std::string_view name) {
 bool isChorusStart(std::string_view name) { return name == "soc" || name == "start_of_chorus"; }
 
 // The directive's name: its text before the first ":", trimmed, lower case.
-std::string directiveName(const ChordProLine& line) {
+std::string lineDirectiveName(const ChordProLine& line) {
     if (!line.directive) return {};
     const std::string_view d = *line.directive;
     return text::toLower(text::trim(d.substr(0, d.find(':'))));
@@ -71,7 +71,7 @@ bool hasDigit(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+bool lineContains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 const text::Regex& romanCapo() {
     static const text::Regex k(R"(^capo[:\s]+[ivx]+$)", text::RegexOption::caseInsensitive);
@@ -104,7 +104,7 @@ std::vector<bool> chorusFlags(const std::vector<ChordProLine>& lines) {
             } else if (name == "eoc" || name == "end_of_chorus") {
                 inChorus = false;
             } else if (name == "c" || name == "comment") {
-                if (contains(value, "chorus")) {
+                if (lineContains(value, "chorus")) {
                     inChorus = true;
                 } else if (!value.empty()) {
                     inChorus = false;
@@ -120,12 +120,12 @@ std::vector<bool> chorusFlags(const std::vector<ChordProLine>& lines) {
 // first non-empty line after it.
 bool headerAround(const std::vector<ChordProLine>& lines, const std::vector<VisibleScoreLine>& shown,
                   std::size_t i) {
-    if (!shown.empty() && shown.back().line.directive && isHeadingName(directiveName(shown.back().line))) {
+    if (!shown.empty() && shown.back().line.directive && isHeadingName(lineDirectiveName(shown.back().line))) {
         return true;
     }
     for (std::size_t j = i + 1; j < lines.size(); ++j) {
         if (lines[j].isEmpty()) continue;
-        return lines[j].directive && isHeadingName(directiveName(lines[j]));
+        return lines[j].directive && isHeadingName(lineDirectiveName(lines[j]));
     }
     return false;
 }
@@ -142,7 +142,7 @@ bool onlyTabsFollow(const std::vector<ChordProLine>& lines, std::size_t i) {
             continue;
         }
         if (!line.directive) return false;
-        if (isHiddenName(directiveName(line))) continue;
+        if (isHiddenName(lineDirectiveName(line))) continue;
         break;
     }
     return tabSeen;
@@ -156,14 +156,14 @@ ChordProLine chorusLabel(const ChordProLine& line) {
 }
 
 bool isCommentDirective(const ChordProLine& line) {
-    return line.directive && !line.tabLines && isCommentName(directiveName(line));
+    return line.directive && !line.tabLines && isCommentName(lineDirectiveName(line));
 }
 
 bool isLyric(const ChordProLine& line) {
     return !line.directive && !line.isEmpty() && !line.isChordOnly() && !text::isBlank(joinedText(line));
 }
 
-ChordProLine cleaned(const ChordProLine& line) {
+ChordProLine cleanedLine(const ChordProLine& line) {
     const bool annotated = std::any_of(line.segments.begin(), line.segments.end(),
                                        [](const ChordProSegment& s) { return s.annotation && !s.annotation->empty(); });
     if (annotated) return line;
@@ -187,10 +187,10 @@ bool VisibleScoreLines::isCapoLine(const ChordProLine& line) {
     // Both forms need "capo" at the start: plain lyrics that merely mention a
     // fret ("Don't fret") must stay visible.
     if (line.directive) {
-        if (!isHeadingName(directiveName(line))) return false;
+        if (!isHeadingName(lineDirectiveName(line))) return false;
         const auto raw = valueAfterColon(line);
         const std::string value = raw ? text::toLower(text::trim(*raw)) : std::string();
-        if (value.starts_with("capo") && (hasDigit(value) || contains(value, "tasto") || contains(value, "fret"))) {
+        if (value.starts_with("capo") && (hasDigit(value) || lineContains(value, "tasto") || lineContains(value, "fret"))) {
             return true;
         }
         return romanCapo().test(std::string_view(value));
@@ -204,7 +204,7 @@ bool VisibleScoreLines::isCapoLine(const ChordProLine& line) {
     static const text::Regex kCapoWord(R"(^capo\b)", text::RegexOption::caseInsensitive);
     const std::string lower = text::toLower(joined);
     if (kCapoWord.test(std::string_view(joined)) &&
-        (hasDigit(joined) || contains(lower, "tasto") || contains(lower, "fret"))) {
+        (hasDigit(joined) || lineContains(lower, "tasto") || lineContains(lower, "fret"))) {
         return true;
     }
     return romanCapo().test(std::string_view(joined));
@@ -244,7 +244,7 @@ std::vector<VisibleScoreLine> VisibleScoreLines::of(const ChordProDocument& docu
         if (hideTabs && !line.directive && isFingeringLine(line)) continue;
         if (isCapoLine(line)) continue;
         if (line.directive) {
-            const std::string name = directiveName(line);
+            const std::string name = lineDirectiveName(line);
             if (options.labelChoruses && isChorusStart(name) && !headerAround(lines, shown, i)) {
                 shown.push_back({chorusLabel(line), std::nullopt, true, keys[i], false});
                 pending.reset();
@@ -306,7 +306,7 @@ std::vector<VisibleScoreLine> VisibleScoreLines::withoutChords(const std::vector
         }
         if (!v->line.directive && pending && !out.empty() && !out.back().line.directive) out.push_back(*pending);
         if (isLyric(v->line)) {
-            out.push_back({cleaned(v->line), v->sourceIndex, v->inChorus, v->key, false});
+            out.push_back({cleanedLine(v->line), v->sourceIndex, v->inChorus, v->key, false});
         } else {
             out.push_back(*v);
         }

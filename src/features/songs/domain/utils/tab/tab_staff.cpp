@@ -30,7 +30,7 @@ using text::toUtf8;
 
 constexpr char16_t kHalf = u'\u00BD';  // "½"
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isDigit16(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool isWordLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == kHalf; }
 
@@ -42,7 +42,7 @@ std::optional<long long> numberOf(std::u16string_view digits) {
     std::string ascii;
     ascii.reserve(digits.size());
     for (char16_t c : digits) {
-        if (!isDigit(c)) return std::nullopt;
+        if (!isDigit16(c)) return std::nullopt;
         ascii.push_back(static_cast<char>(c));
     }
     long long value = 0;
@@ -244,7 +244,7 @@ private:
     std::size_t bracketedFret(std::size_t pos, char16_t open, char16_t close) const {
         if (_body[pos] != open) return 0;
         std::size_t i = pos + 1;
-        while (i < _body.size() && i - pos - 1 < 2 && isDigit(_body[i])) ++i;
+        while (i < _body.size() && i - pos - 1 < 2 && isDigit16(_body[i])) ++i;
         const std::size_t digits = i - pos - 1;
         if (digits == 0 || i >= _body.size() || _body[i] != close) return 0;
         return digits + 2;
@@ -271,9 +271,9 @@ private:
             return pos + 1;
         }
 
-        if (isDigit(c)) {
+        if (isDigit16(c)) {
             std::size_t end = pos;
-            while (end < _body.size() && isDigit(_body[end])) ++end;
+            while (end < _body.size() && isDigit16(_body[end])) ++end;
             const auto run = _body.substr(pos, end - pos);
             if (consumeTarget(pos, numberOf(run), end)) return end;
             auto pieces = attachedFrets(run);

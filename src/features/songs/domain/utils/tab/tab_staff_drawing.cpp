@@ -11,7 +11,7 @@ namespace bramet {
 
 namespace {
 
-constexpr double kMargin = 0.6;         // fs, above and below the strings
+constexpr double kStaffMargin = 0.6;         // fs, above and below the strings
 constexpr double kNoteSize = 1.25;      // fs
 constexpr double kSmallSize = 0.72;     // fs, every text but fret numbers
 constexpr double kClearance = 0.12;     // fs, around notes and marks
@@ -134,7 +134,7 @@ private:
     }
     void dashed(double dx) {
         for (int k = 0;; ++k) {
-            const double from = _top + k * kMargin * _fs;
+            const double from = _top + k * kStaffMargin * _fs;
             if (from >= _bottom) break;
             line(dx, from, dx, std::min(from + 0.3 * _fs, _bottom), _thin, TabInk::string);
         }
@@ -152,7 +152,7 @@ private:
             if (link.kind == TabLinkKind::hammerOn || link.kind == TabLinkKind::pullOff) _letterRow = true;
         }
         _countRow = !_window.counts.empty();
-        const double margin = kMargin * _fs;
+        const double margin = kStaffMargin * _fs;
         _top = margin + (_letterRow ? _m.letterRow() : 0) + (_bendRow ? _m.bendRow() : 0);
         _bottom = y(_staff.stringCount() - 1);
         _height = _bottom + margin + (_countRow ? _m.countRow() : 0);
@@ -361,7 +361,7 @@ private:
 
     void counts() {
         if (!_countRow) return;
-        const double cy = _bottom + kMargin * _fs + _m.countRow() / 2;
+        const double cy = _bottom + kStaffMargin * _fs + _m.countRow() / 2;
         for (std::size_t i : _window.counts) {
             const auto& count = _staff.counts()[i];
             text(x(count.column), cy, count.text, TabTextKind::small, kSmallSize * _fs, TabInk::mark);

@@ -1,6 +1,7 @@
 #include "features/songs/domain/utils/chords/chord_parser.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace bramet {
 namespace {

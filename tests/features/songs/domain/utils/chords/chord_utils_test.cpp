@@ -5,16 +5,16 @@
 namespace bramet {
 namespace {
 
-using Texts = std::vector<std::string>;
+using ChordTexts = std::vector<std::string>;
 
-Texts texts(const std::vector<MusicalChord>& chords) {
-    Texts out;
+ChordTexts texts(const std::vector<MusicalChord>& chords) {
+    ChordTexts out;
     for (const auto& c : chords) out.push_back(c.toString());
     return out;
 }
 
 TEST(ChordUtils, DiatonicChordsOfMajorAndMinorKeys) {
-    struct Case { const char* key; Texts chords; };
+    struct Case { const char* key; ChordTexts chords; };
     const Case cases[] = {
         {"C", {"C", "Dm", "Em", "F", "G", "Am", "Bdim"}},
         {"F", {"F", "Gm", "Am", "Bb", "C", "Dm", "Edim"}},
@@ -42,21 +42,21 @@ TEST(ChordUtils, ExtractsDistinctChordsInOrderOfFirstUse) {
         "[G]One [Am]two [G]three [*Softly] [Intro]\n"
         "[Em  C/G]   [D]\n"
         "Plain Am line\n";
-    EXPECT_EQ(texts(ChordUtils::extractChordsFromText(text)), (Texts{"G", "Am", "D", "Em", "C/G"}));
+    EXPECT_EQ(texts(ChordUtils::extractChordsFromText(text)), (ChordTexts{"G", "Am", "D", "Em", "C/G"}));
     EXPECT_TRUE(ChordUtils::extractChordsFromText("").empty());
     // Spellings of one chord are listed once.
-    EXPECT_EQ(texts(ChordUtils::extractChordsFromText("[G] [ G ] [(G)] [Sol] [A-] [Am]")), (Texts{"G", "Am"}));
+    EXPECT_EQ(texts(ChordUtils::extractChordsFromText("[G] [ G ] [(G)] [Sol] [A-] [Am]")), (ChordTexts{"G", "Am"}));
 }
 
 TEST(ChordUtils, OffersVariantsOfTheChosenChord) {
     const auto g7 = texts(ChordUtils::getChordExtensions(MusicalChord{"G", std::nullopt, "7"}));
-    EXPECT_EQ(g7, (Texts{"G", "Gmaj7", "G7", "G9", "G11", "G13", "G6", "G6/9", "Gadd9", "Gsus4", "Gsus2",
+    EXPECT_EQ(g7, (ChordTexts{"G", "Gmaj7", "G7", "G9", "G11", "G13", "G6", "G6/9", "Gadd9", "Gsus4", "Gsus2",
                          "Gsus47", "G7b9", "G7#9", "G7b5", "G7#5", "Galt"}));
     EXPECT_EQ(texts(ChordUtils::getChordExtensions(MusicalChord{"A", "m", std::nullopt, std::nullopt, "C"})),
-              (Texts{"Am/C", "Am7/C", "Am9/C", "Am11/C", "Am13/C", "Am6/C", "Ammaj7/C", "Amadd9/C", "Am"}));
-    EXPECT_EQ(texts(ChordUtils::getChordExtensions(MusicalChord{"B", "dim"})), (Texts{"Bdim", "Bdim7", "Bm7b5"}));
-    EXPECT_EQ(texts(ChordUtils::getChordExtensions(MusicalChord{"C", "aug"})), (Texts{"Caug", "Caug7", "C7#5"}));
-    EXPECT_EQ(texts(ChordUtils::getChordExtensions(MusicalChord{"N.C."})), (Texts{"N.C."}));
+              (ChordTexts{"Am/C", "Am7/C", "Am9/C", "Am11/C", "Am13/C", "Am6/C", "Ammaj7/C", "Amadd9/C", "Am"}));
+    EXPECT_EQ(texts(ChordUtils::getChordExtensions(MusicalChord{"B", "dim"})), (ChordTexts{"Bdim", "Bdim7", "Bm7b5"}));
+    EXPECT_EQ(texts(ChordUtils::getChordExtensions(MusicalChord{"C", "aug"})), (ChordTexts{"Caug", "Caug7", "C7#5"}));
+    EXPECT_EQ(texts(ChordUtils::getChordExtensions(MusicalChord{"N.C."})), (ChordTexts{"N.C."}));
     // The sus4 variant with a seventh reads back to the same parts.
     const auto sus47 = ChordUtils::getChordExtensions(MusicalChord{"C"})[11];
     EXPECT_EQ(sus47, (MusicalChord{"C", "sus4", "7"}));

@@ -7,7 +7,7 @@
 namespace bramet {
 namespace {
 
-constexpr auto x = std::nullopt;
+constexpr auto kMuted = std::nullopt;
 
 TEST(CustomChordShapeCodecTest, ParseFrets) {
     struct Case {
@@ -15,10 +15,10 @@ TEST(CustomChordShapeCodecTest, ParseFrets) {
         std::optional<AbsoluteFrets> frets;
     };
     const Case cases[] = {
-        {"x 3 2 0 1 0", AbsoluteFrets{x, 3, 2, 0, 1, 0}},
-        {"  X\t10  12 12 11 10 10 ", AbsoluteFrets{x, 10, 12, 12, 11, 10, 10}},
+        {"x 3 2 0 1 0", AbsoluteFrets{kMuted, 3, 2, 0, 1, 0}},
+        {"  X\t10  12 12 11 10 10 ", AbsoluteFrets{kMuted, 10, 12, 12, 11, 10, 10}},
         {"0 0 0 3", AbsoluteFrets{0, 0, 0, 3}},
-        {"24 x", AbsoluteFrets{24, x}},
+        {"24 x", AbsoluteFrets{24, kMuted}},
         {"x 3 25", std::nullopt},
         {"", std::nullopt},
         {"   ", std::nullopt},
@@ -39,7 +39,7 @@ TEST(CustomChordShapeCodecTest, ParseFingersNeverFails) {
 }
 
 TEST(CustomChordShapeCodecTest, FormatsRoundTrip) {
-    const AbsoluteFrets frets{x, 3, 2, 0, 1, 0};
+    const AbsoluteFrets frets{kMuted, 3, 2, 0, 1, 0};
     const std::vector<int> fingers{0, 3, 2, 0, 1, 0};
     const auto fretText = CustomChordShapeCodec::formatFrets(frets);
     const auto fingerText = CustomChordShapeCodec::formatFingers(fingers);
@@ -78,11 +78,11 @@ TEST(CustomChordShapeCodecTest, VoicingOfAbsoluteFrets) {
     EXPECT_EQ(shifted.baseFret, 9);
     EXPECT_EQ(shifted.frets, (std::vector<int>{0, 2, 2, 1, 0, 0}));
     // Up to fret 5 the diagram starts at the nut.
-    const auto low = CustomChordShapeCodec::voicingOf({x, 3, 5, 5, 5, 3}, {0, 1, 2, 3, 4, 1});
+    const auto low = CustomChordShapeCodec::voicingOf({kMuted, 3, 5, 5, 5, 3}, {0, 1, 2, 3, 4, 1});
     EXPECT_EQ(low.baseFret, 1);
     EXPECT_EQ(low.frets, (std::vector<int>{-1, 3, 5, 5, 5, 3}));
     EXPECT_EQ(low.barres, std::vector<int>{3});
-    EXPECT_EQ(CustomChordShapeCodec::voicingOf({x, x, x, x}, {0, 0, 0, 0}).baseFret, 1);
+    EXPECT_EQ(CustomChordShapeCodec::voicingOf({kMuted, kMuted, kMuted, kMuted}, {0, 0, 0, 0}).baseFret, 1);
 }
 
 TEST(CustomChordShapeTest, ValueEqualityOverAllFields) {

@@ -6,7 +6,7 @@
 namespace bramet {
 namespace {
 
-Score song(std::string title, std::optional<std::string> artist, std::optional<std::string> cover = std::nullopt,
+Score artistSong(std::string title, std::optional<std::string> artist, std::optional<std::string> cover = std::nullopt,
            std::optional<int> accessedSec = std::nullopt) {
     auto t = Score::TimePoint{};
     std::optional<Score::TimePoint> accessed;
@@ -16,8 +16,8 @@ Score song(std::string title, std::optional<std::string> artist, std::optional<s
 }
 
 TEST(LibraryArtists, GroupsByFoldedArtistWithTheNamelessLast) {
-    std::vector<Score> songs{song("a", "Northwind"), song("b", std::nullopt), song("c", "northwind "),
-                             song("d", "Nórthwind"), song("e", "  "), song("f", "Alpha")};
+    std::vector<Score> songs{artistSong("a", "Northwind"), artistSong("b", std::nullopt), artistSong("c", "northwind "),
+                             artistSong("d", "Nórthwind"), artistSong("e", "  "), artistSong("f", "Alpha")};
     for (bool ascending : {true, false}) {
         auto artists = libraryArtists(songs, ascending);
         ASSERT_EQ(artists.size(), 3u);
@@ -30,17 +30,17 @@ TEST(LibraryArtists, GroupsByFoldedArtistWithTheNamelessLast) {
 }
 
 TEST(LibraryArtists, CoversComeFromRecentSongsFirst) {
-    std::vector<Score> songs{song("Zeta", "X", "/z"), song("Alpha", "X", "/a"), song("Mid", "X", "/m", 10),
-                             song("Late", "X", "/l", 20), song("Beta", "X", "/b")};
+    std::vector<Score> songs{artistSong("Zeta", "X", "/z"), artistSong("Alpha", "X", "/a"), artistSong("Mid", "X", "/m", 10),
+                             artistSong("Late", "X", "/l", 20), artistSong("Beta", "X", "/b")};
     auto artist = LibraryArtist::of("X", songs);
     EXPECT_EQ(artist.songCount, 5);
     EXPECT_EQ(artist.coverPaths, (std::vector<std::string>{"/l", "/m", "/a", "/b"}));
 }
 
 TEST(LibraryArtists, MatchingAndPages) {
-    std::vector<Score> songs{song("1", "The Red Lanterns"), song("2", "Redwood Trio"), song("3", "Fred Fox"),
-                             song("4", "Redwood Trio"), song("5", std::nullopt), song("6", "Red A"),
-                             song("7", "Red B")};
+    std::vector<Score> songs{artistSong("1", "The Red Lanterns"), artistSong("2", "Redwood Trio"), artistSong("3", "Fred Fox"),
+                             artistSong("4", "Redwood Trio"), artistSong("5", std::nullopt), artistSong("6", "Red A"),
+                             artistSong("7", "Red B")};
     auto found = artistsMatching(songs, "red");
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0].name, "Redwood Trio");

@@ -10,7 +10,7 @@
 namespace bramet {
 namespace {
 
-std::string repeat(std::string_view s, int n) {
+std::string repeated(std::string_view s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
     return out;
@@ -114,22 +114,22 @@ TEST(ScoreSearchTextTest, MatchInSnippets) {
         std::string snippet;
         std::string matched;
     };
-    const std::string words20 = repeat(" wwww", 20);
+    const std::string words20 = repeated(" wwww", 20);
     const Case cases[] = {
         {"match at 24 keeps the start", "aaaa bbbb cccc dddd eee target end", "TARGET",
          "aaaa bbbb cccc dddd eee target end", "target"},
         {"match at 25 cuts after the first blank", "aaaa bbbb cccc dddd eeee target end", "target",
          "… bbbb cccc dddd eeee target end", "target"},
         {"end cut at the last blank before the limit", "target" + words20, "target",
-         "target" + repeat(" wwww", 14) + " …", "target"},
-        {"no blanks: cut at the limits", repeat("x", 100) + "target" + repeat("y", 100), "target",
-         "… " + repeat("x", 24) + "target" + repeat("y", 72) + " …", "target"},
+         "target" + repeated(" wwww", 14) + " …", "target"},
+        {"no blanks: cut at the limits", repeated("x", 100) + "target" + repeated("y", 100), "target",
+         "… " + repeated("x", 24) + "target" + repeated("y", 72) + " …", "target"},
         {"accents and case match, the text shows as written", "Perché SEI così [G]bella", "sei cosi",
          "Perché SEI così bella", "SEI così"},
-        {"start never inside a surrogate pair", repeat(emoji, 20) + "btarget", "target",
-         "… " + repeat(emoji, 12) + "btarget", "target"},
-        {"end never inside a surrogate pair", "targetb" + repeat(emoji, 50), "target",
-         "targetb" + repeat(emoji, 35) + " …", "target"},
+        {"start never inside a surrogate pair", repeated(emoji, 20) + "btarget", "target",
+         "… " + repeated(emoji, 12) + "btarget", "target"},
+        {"end never inside a surrogate pair", "targetb" + repeated(emoji, 50), "target",
+         "targetb" + repeated(emoji, 35) + " …", "target"},
         // The snippet reads as the sheet does: markup never shows.
         {"markup around the match", "[G]Look at the <span foreground=\"red\">stars</span>, look how they shine",
          "stars", "Look at the stars, look how they shine", "stars"},

@@ -5,7 +5,7 @@
 namespace bramet {
 namespace {
 
-Score song(std::string uuid, std::optional<std::string> artist) {
+Score suggestSong(std::string uuid, std::optional<std::string> artist) {
     auto t = Score::TimePoint{};
     return Score({.uuid = uuid, .title = uuid, .artist = std::move(artist), .content = UnloadedContent{},
                   .createdAt = t, .updatedAt = t});
@@ -14,7 +14,7 @@ Score song(std::string uuid, std::optional<std::string> artist) {
 std::vector<Score> songsOf(const std::vector<std::pair<std::string, int>>& artists) {
     std::vector<Score> songs;
     for (const auto& [name, count] : artists) {
-        for (int i = 0; i < count; ++i) songs.push_back(song(name + std::to_string(i), name));
+        for (int i = 0; i < count; ++i) songs.push_back(suggestSong(name + std::to_string(i), name));
     }
     return songs;
 }
@@ -60,7 +60,7 @@ TEST(SuggestArtists, LargestFirstThenAlphabeticalAndAtMostThree) {
 }
 
 TEST(SuggestArtists, SongsWithoutArtistAreNeverOffered) {
-    std::vector<Score> library{song("a", std::nullopt), song("b", "   "), song("c", "Blue Note")};
+    std::vector<Score> library{suggestSong("a", std::nullopt), suggestSong("b", "   "), suggestSong("c", "Blue Note")};
     const ArtistSuggestionIndex index(library);
     EXPECT_EQ(index.size(), 1u);
     EXPECT_EQ(names(index.suggest("bl")), (std::vector<std::string>{"Blue Note"}));

@@ -74,7 +74,7 @@ TEST(VersionName, FirstRuleThatApplies) {
     EXPECT_EQ(versionNameOf(ScoreContentKind::unloaded, false, "Bass", std::nullopt, names), "Chords");
 }
 
-Score listed(std::string uuid, std::vector<VersionFacet> facets) {
+Score versionsListed(std::string uuid, std::vector<VersionFacet> facets) {
     auto t = Score::TimePoint{};
     return Score({.uuid = std::move(uuid), .versionFacets = std::move(facets), .title = "T",
                   .content = UnloadedContent{}, .createdAt = t, .updatedAt = t});
@@ -92,8 +92,8 @@ TEST(VersionFilter, OfferedFilters) {
     EXPECT_TRUE(availableVersionFilters({}, kInstrumentNames, "PDF", "Tabs", "Text").empty());
 
     auto songs = std::vector<Score>{
-        listed("a", {facet("a", "PDF", ScoreContentKind::text), facet("a2", "Live", ScoreContentKind::text)}),
-        listed("b", {facet("b", std::nullopt, ScoreContentKind::text, false, "ukulele"),
+        versionsListed("a", {facet("a", "PDF", ScoreContentKind::text), facet("a2", "Live", ScoreContentKind::text)}),
+        versionsListed("b", {facet("b", std::nullopt, ScoreContentKind::text, false, "ukulele"),
                      facet("b2", "live", ScoreContentKind::text), facet("b3", "Bass", ScoreContentKind::text, false,
                                                                         "ukulele")}),
     };
@@ -130,10 +130,10 @@ TEST(VersionFilter, ASongWithoutFacetsCountsInItsPlace) {
         std::string shown;
     };
     const Case cases[] = {
-        {"bare song first", {bare("a", "LIVE"), listed("b", {facet("b", "Live", ScoreContentKind::text)})}, "LIVE"},
-        {"bare song last", {listed("b", {facet("b", "Live", ScoreContentKind::text)}), bare("a", "LIVE")}, "Live"},
-        {"between two", {listed("b", {facet("b", "live", ScoreContentKind::text)}), bare("a", "LIVE"),
-                         listed("c", {facet("c", "Live", ScoreContentKind::text)})}, "live"},
+        {"bare song first", {bare("a", "LIVE"), versionsListed("b", {facet("b", "Live", ScoreContentKind::text)})}, "LIVE"},
+        {"bare song last", {versionsListed("b", {facet("b", "Live", ScoreContentKind::text)}), bare("a", "LIVE")}, "Live"},
+        {"between two", {versionsListed("b", {facet("b", "live", ScoreContentKind::text)}), bare("a", "LIVE"),
+                         versionsListed("c", {facet("c", "Live", ScoreContentKind::text)})}, "live"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,19 +146,19 @@ TEST(VersionFilter, ASongWithoutFacetsCountsInItsPlace) {
 
 TEST(VersionFilter, MatchingVersionsPutTheShownVersionFirst) {
     VersionFilter tabs{.key = "tab", .label = "Tabs", .tab = true};
-    auto song = listed("c", {facet("a", std::nullopt, ScoreContentKind::text, true),
+    auto song = versionsListed("c", {facet("a", std::nullopt, ScoreContentKind::text, true),
                              facet("b", std::nullopt, ScoreContentKind::text, false),
                              facet("c", std::nullopt, ScoreContentKind::text, true)});
     auto got = tabs.matchingVersions(song);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].uuid, "c");
     EXPECT_EQ(got[1].uuid, "a");
-    auto hidden = listed("b", song.versionFacets());
+    auto hidden = versionsListed("b", song.versionFacets());
     got = tabs.matchingVersions(hidden);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].uuid, "a");
     // Without facets, the listed version alone (unloaded content has no tab).
-    EXPECT_TRUE(tabs.matchingVersions(listed("z", {})).empty());
+    EXPECT_TRUE(tabs.matchingVersions(versionsListed("z", {})).empty());
 }
 
 }  // namespace

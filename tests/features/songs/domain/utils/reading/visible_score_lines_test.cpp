@@ -11,7 +11,7 @@ namespace {
 // as "<tab N>", "(empty)", or the segments as "[chord]text" with
 // annotations as "[*note]"; then "@index", "C" for chorus, "K=key" and "!"
 // for a key change.
-std::string describe(const VisibleScoreLine& v) {
+std::string describeLines(const VisibleScoreLine& v) {
     std::string out;
     const ChordProLine& l = v.line;
     if (l.tabLines) {
@@ -36,7 +36,7 @@ std::string describe(const VisibleScoreLine& v) {
 
 std::vector<std::string> describeAll(const std::vector<VisibleScoreLine>& lines) {
     std::vector<std::string> out;
-    for (const auto& v : lines) out.push_back(describe(v));
+    for (const auto& v : lines) out.push_back(describeLines(v));
     return out;
 }
 

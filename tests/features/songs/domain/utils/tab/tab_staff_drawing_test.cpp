@@ -56,7 +56,7 @@ std::vector<TabLineShape> dashes(const TabSystemDrawing& d, double x) {
     return out;
 }
 
-std::vector<std::string> texts(const TabSystemDrawing& d, TabTextKind kind) {
+std::vector<std::string> drawnTexts(const TabSystemDrawing& d, TabTextKind kind) {
     std::vector<std::string> out;
     for (const auto& t : shapesOf<TabTextShape>(d)) {
         if (t.kind == kind) out.push_back(t.text);
@@ -98,7 +98,7 @@ TEST(TabDrawingTest, sixStringPlainSystemHasNoExtraRows) {
     const auto d = draw(staff, 0, 4, kCw, true, 8);
     EXPECT_NEAR(d.height, 5 * 1.3 * kFs + 1.2 * kFs, 1e-9);
     EXPECT_NEAR(d.width, 5 * kCw + 8, 1e-9);
-    EXPECT_EQ(texts(d, TabTextKind::small), (std::vector<std::string>{"e", "B", "G", "D", "A", "E"}));
+    EXPECT_EQ(drawnTexts(d, TabTextKind::small), (std::vector<std::string>{"e", "B", "G", "D", "A", "E"}));
 }
 
 TEST(TabDrawingTest, countRowSitsUnderTheStrings) {
@@ -183,14 +183,14 @@ TEST(TabDrawingTest, notesInterruptTheirString) {
 
 TEST(TabDrawingTest, noteKindsHaveTheirOwnLook) {
     const auto d = drawAll(staffWith("|-(5)-<7>-x-|"));
-    const auto texts = shapesOf<TabTextShape>(d);
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0].text, "5");
-    EXPECT_EQ(texts[0].ink, TabInk::mark) << "ghost notes are drawn in the mark ink";
-    EXPECT_DOUBLE_EQ(texts[0].x, (3 + 0.5) * kCw) << "centred on the three columns of '(5)'";
-    EXPECT_EQ(texts[1].text, "7");
-    EXPECT_DOUBLE_EQ(texts[1].x, (7 + 0.5) * kCw + 0.3225 * kFs);
-    EXPECT_EQ(texts[2].text, "X");
+    const auto drawnTexts = shapesOf<TabTextShape>(d);
+    ASSERT_EQ(drawnTexts.size(), 3u);
+    EXPECT_EQ(drawnTexts[0].text, "5");
+    EXPECT_EQ(drawnTexts[0].ink, TabInk::mark) << "ghost notes are drawn in the mark ink";
+    EXPECT_DOUBLE_EQ(drawnTexts[0].x, (3 + 0.5) * kCw) << "centred on the three columns of '(5)'";
+    EXPECT_EQ(drawnTexts[1].text, "7");
+    EXPECT_DOUBLE_EQ(drawnTexts[1].x, (7 + 0.5) * kCw + 0.3225 * kFs);
+    EXPECT_EQ(drawnTexts[2].text, "X");
     const auto diamonds = shapesOf<TabPolylineShape>(d, TabInk::note);
     ASSERT_EQ(diamonds.size(), 1u);
     EXPECT_TRUE(diamonds[0].closed);
@@ -255,7 +255,7 @@ TEST(TabDrawingTest, bendLabels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const auto d = drawAll(staffWith(c.line));
-        EXPECT_EQ(texts(d, TabTextKind::small), c.labels);
+        EXPECT_EQ(drawnTexts(d, TabTextKind::small), c.labels);
         EXPECT_EQ(shapesOf<TabPolylineShape>(d, TabInk::mark).size(), c.arrows);
     }
 }

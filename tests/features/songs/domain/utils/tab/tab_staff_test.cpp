@@ -76,7 +76,7 @@ std::string barsOf(const TabStaff& staff) {
 // A six-string staff whose first string is `line`; the other strings copy
 // its bar lines and carry plain notes after it, so that a stray mark on the
 // line under test never tips the whole staff into plain text.
-std::vector<std::string> staffWith(const std::string& line) {
+std::vector<std::string> staffLinesWith(const std::string& line) {
     const auto bar = line.find('|');
     std::string plain(bar, ' ');
     for (std::size_t i = bar; i < line.size(); ++i) plain += line[i] == '|' ? '|' : '-';
@@ -140,7 +140,7 @@ TEST(TabStaffParseTest, readsNotationOfOneStringLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        auto staves = TabStaff::parseBlock(staffWith(c.line));
+        auto staves = TabStaff::parseBlock(staffLinesWith(c.line));
         ASSERT_TRUE(staves.has_value());
         ASSERT_EQ(staves->size(), 1u);
         const auto& staff = staves->front();
@@ -330,9 +330,9 @@ TEST(TabStaffParseTest, keepsNonAsciiMarksWhole) {
 }
 
 TEST(TabStaffParseTest, valueOperations) {
-    auto a = TabStaff::parseBlock(staffWith("e|--5h7--|"));
-    auto b = TabStaff::parseBlock(staffWith("e|--5h7--|"));
-    auto c = TabStaff::parseBlock(staffWith("e|--5p7--|"));
+    auto a = TabStaff::parseBlock(staffLinesWith("e|--5h7--|"));
+    auto b = TabStaff::parseBlock(staffLinesWith("e|--5h7--|"));
+    auto c = TabStaff::parseBlock(staffLinesWith("e|--5p7--|"));
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(*a, *b);
     EXPECT_EQ(std::hash<TabStaff>{}(a->front()), std::hash<TabStaff>{}(b->front()));

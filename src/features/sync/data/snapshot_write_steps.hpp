@@ -20,6 +20,7 @@ template <typename Table, typename Build>
 void writeRowsOfKind(SnapshotWrite& write, const Table& table, std::string_view kind,
                      const UuidMap<SnapshotWrite::LocalRow>& raw, IdMap& ids, bool hasUpdatedAt,
                      Build&& build) {
+    ids.reserve(write.sortedRows(kind).size() + 1);
     for (const auto& [id, row] : write.sortedRows(kind)) {
         auto local = raw.find(id->uuid());
         const SnapshotWrite::LocalRow* localRow = local == raw.end() ? nullptr : &local->second;

@@ -85,6 +85,42 @@ void forEachShadowBlobKey(const JsonValue& blobs, F&& each) {
 
 std::string shadowSqlText(std::string_view text) { return std::string(text); }
 
+// While a write of many rows runs, the connection keeps up to 64 MiB of
+// pages: with its usual small cache SQLite spills the dirty pages of a
+// large transaction into the log and reads them back, several times over.
+// The cache size is restored after the write.
+class ShadowWriteCache {
+public:
+    static constexpr std::int64_t kKibibytes = 64 * 1024;
+
+    ShadowWriteCache(DatabaseSession& session, std::size_t rows) : _session(session) {
+        if (rows < 1000) return;
+        const auto current = session.select("PRAGMA cache_size");
+        if (current.empty()) return;
+        const std::int64_t value = std::get<std::int64_t>(current.front().at(std::size_t{0}));
+        // Negative: KiB; positive: pages (of 4 KiB here).
+        const std::int64_t kib = value < 0 ? -value : value * 4;
+        if (kib >= kKibibytes) return;
+        _previous = value;
+        session.execute("PRAGMA cache_size = " + std::to_string(-kKibibytes));
+    }
+    ~ShadowWriteCache() {
+        if (!_previous) return;
+        try {
+            _session.execute("PRAGMA cache_size = " + std::to_string(*_previous));
+        } catch (const std::exception&) {
+            // The larger cache stays until the connection closes: slower
+            // never, only more memory.
+        }
+    }
+    ShadowWriteCache(const ShadowWriteCache&) = delete;
+    ShadowWriteCache& operator=(const ShadowWriteCache&) = delete;
+
+private:
+    DatabaseSession& _session;
+    std::optional<std::int64_t> _previous;
+};
+
 }  // namespace
 
 std::string ShadowRef::toString() const {
@@ -175,29 +211,30 @@ std::int64_t SyncShadowStore::bumpSeq(DatabaseSession& session) const {
     return next;
 }
 
-void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowMap::Entry>& rows,
-                            std::int64_t seqNumber) const {
+void SyncShadowStore::writeRow(DatabaseSession& session, const RowId& id, const SyncRow& row, std::string text,
+                               std::int64_t seqNumber) const {
     static constexpr std::string_view kInsertRow =
         "INSERT OR REPLACE INTO sync_shadow_rows (kind, uuid, alive, seq, blobs, row) VALUES (?, ?, ?, ?, ?, ?)";
     static constexpr std::string_view kInsertRef =
         "INSERT OR REPLACE INTO sync_shadow_refs (kind, uuid, field, target_kind, target_uuid) VALUES (?, ?, ?, ?, ?)";
-    std::string text;
-    for (const auto& [id, row] : rows) {
-        const SyncRow& value = *row;
-        const auto blobs = blobsOf(id, value);
-        text = SyncStateCodec::encodeRow(id, value);
-        session.execute(kInsertRow, {SqlValue(id.kind()), SqlValue(id.uuid()), SqlValue(std::int64_t(isAlive(value) ? 1 : 0)),
-                                     SqlValue(seqNumber), blobs ? SqlValue(*blobs) : SqlValue(SqlNull{}),
-                                     SqlValue(std::move(text))});
-        for (const auto& [field, to] : refsOfRow(id, value)) {
-            session.execute(kInsertRef, {SqlValue(id.kind()), SqlValue(id.uuid()), SqlValue(field), SqlValue(to.kind()),
-                                         SqlValue(to.uuid())});
-        }
+    const auto blobs = blobsOf(id, row);
+    session.execute(kInsertRow, {SqlValue(id.kind()), SqlValue(id.uuid()), SqlValue(std::int64_t(isAlive(row) ? 1 : 0)),
+                                 SqlValue(seqNumber), blobs ? SqlValue(*blobs) : SqlValue(SqlNull{}),
+                                 SqlValue(std::move(text))});
+    for (const auto& [field, to] : refsOfRow(id, row)) {
+        session.execute(kInsertRef, {SqlValue(id.kind()), SqlValue(id.uuid()), SqlValue(field), SqlValue(to.kind()),
+                                     SqlValue(to.uuid())});
     }
+}
+
+void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowMap::Entry>& rows,
+                            std::int64_t seqNumber) const {
+    for (const auto& [id, row] : rows) writeRow(session, id, *row, SyncStateCodec::encodeRow(id, *row), seqNumber);
 }
 
 void SyncShadowStore::saveRows(DatabaseSession& session, const SyncRowMap& rows) const {
     if (rows.empty()) return;
+    const ShadowWriteCache cache(session, rows.size());
     session.transaction([&] {
         const std::int64_t next = bumpSeq(session);
         std::vector<RowId> ids;
@@ -213,11 +250,70 @@ void SyncShadowStore::saveRows(DatabaseSession& session, const SyncRowMap& rows)
 }
 
 void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& state) const {
+    // The shadow becomes exactly the state, as if both tables were emptied
+    // and every row written under the new number, except that a row whose
+    // stored text is already the new one is left as it is, with the number
+    // of the write that last changed it: a full pass mostly stores what is
+    // there, and rewriting every record (each page of 60 MB for 50,000 rows,
+    // in the log and again at the checkpoint) would cost seconds for
+    // nothing. Stored and new rows meet in SQLite's order of the key (bytes
+    // of kind, then of uuid), so no text is held twice.
+    const auto& rows = state.rows();
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto keyBytesLess = [](std::string_view kindA, std::string_view uuidA, std::string_view kindB,
+                           std::string_view uuidB) {
+        const int byKind = kindA.compare(kindB);
+        return byKind < 0 || (byKind == 0 && uuidA.compare(uuidB) < 0);
+    };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return keyBytesLess(rows[a].first.kind(), rows[a].first.uuid(), rows[b].first.kind(), rows[b].first.uuid());
+    });
+    const ShadowWriteCache cache(session, rows.size());
     session.transaction([&] {
-        session.execute("DELETE FROM sync_shadow_refs");
-        session.execute("DELETE FROM sync_shadow_rows");
         const std::int64_t next = bumpSeq(session);
-        write(session, state.rows(), next);
+        enum class Fate : std::uint8_t { fresh, changed, same };
+        std::vector<Fate> fates(rows.size(), Fate::fresh);
+        std::vector<std::string> texts(rows.size());
+        std::vector<std::int64_t> staleRows;
+        std::size_t at = 0;
+        session.forEachRow(
+            "SELECT rowid, kind, uuid, row FROM sync_shadow_rows ORDER BY kind, uuid", {}, [&](const RowView& view) {
+                const std::string_view kind = *view.textView(1);
+                const std::string_view uuid = *view.textView(2);
+                while (at < order.size() &&
+                       keyBytesLess(rows[order[at]].first.kind(), rows[order[at]].first.uuid(), kind, uuid)) {
+                    ++at;
+                }
+                if (at < order.size() && rows[order[at]].first.kind() == kind && rows[order[at]].first.uuid() == uuid) {
+                    const std::size_t k = order[at++];
+                    std::string text = SyncStateCodec::encodeRow(rows[k].first, *rows[k].second);
+                    if (text == *view.textView(3)) {
+                        fates[k] = Fate::same;
+                    } else {
+                        fates[k] = Fate::changed;
+                        texts[k] = std::move(text);
+                    }
+                } else {
+                    staleRows.push_back(view.required<std::int64_t>(0, "sync_shadow_rows", "rowid"));
+                }
+            });
+        for (std::int64_t rowid : staleRows) {
+            session.execute("DELETE FROM sync_shadow_rows WHERE rowid = ?", {SqlValue(rowid)});
+        }
+        // References of rows that are gone, or that no row ever had.
+        session.execute("DELETE FROM sync_shadow_refs WHERE NOT EXISTS (SELECT 1 FROM sync_shadow_rows s "
+                        "WHERE s.kind = sync_shadow_refs.kind AND s.uuid = sync_shadow_refs.uuid)");
+        for (std::size_t k : order) {
+            if (fates[k] == Fate::same) continue;
+            const RowId& id = rows[k].first;
+            if (fates[k] == Fate::changed) {
+                session.execute("DELETE FROM sync_shadow_refs WHERE kind = ? AND uuid = ?",
+                                {SqlValue(id.kind()), SqlValue(id.uuid())});
+            }
+            std::string text = fates[k] == Fate::changed ? std::move(texts[k]) : SyncStateCodec::encodeRow(id, *rows[k].second);
+            writeRow(session, id, *rows[k].second, std::move(text), next);
+        }
     });
 }
 
@@ -310,8 +406,11 @@ std::string SyncShadowStore::assembleText(DatabaseSession& session, const std::o
     out.resize(out.size() - 2);
     const std::size_t headerSize = out.size();
     {
-        const auto rows = session.select("SELECT COUNT(*) AS n FROM sync_shadow_rows");
-        out.reserve(headerSize + static_cast<std::size_t>(rows.front().readInt("n")) * 400);
+        // The exact size first, so the text is never copied into a larger
+        // buffer on the way (a byte length of a text reads no text).
+        const auto size = session.select(
+            "SELECT COUNT(*) AS n, COALESCE(SUM(LENGTH(CAST(row AS BLOB))), 0) AS bytes FROM sync_shadow_rows");
+        out.reserve(headerSize + static_cast<std::size_t>(size.front().readInt("bytes") + size.front().readInt("n")) + 2);
     }
     // SQLite sorts texts by their bytes, which is the UTF-16 order of the
     // row ids unless characters above U+FFFF meet ones from U+E000 up. The

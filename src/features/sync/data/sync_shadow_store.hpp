@@ -65,7 +65,9 @@ public:
     SyncRowMap loadRows(DatabaseSession& session, const std::vector<RowId>& ids) const;
     // Stores the rows under a new sequence number; an empty map does nothing.
     void saveRows(DatabaseSession& session, const SyncRowMap& rows) const;
-    // The shadow becomes exactly `state` (an empty one too, under a new number).
+    // The shadow becomes exactly `state` (an empty one too, under a new
+    // number); rows stored already with the same text are not rewritten and
+    // keep the number of the write that last changed them.
     void replaceAll(DatabaseSession& session, const SyncState& state) const;
     // 0 without a "sync_local_state" row.
     std::int64_t seq(DatabaseSession& session) const;
@@ -112,6 +114,8 @@ public:
 private:
     AppDatabase& database() const;
     void write(DatabaseSession& session, const std::vector<SyncRowMap::Entry>& rows, std::int64_t seq) const;
+    void writeRow(DatabaseSession& session, const RowId& id, const SyncRow& row, std::string text,
+                  std::int64_t seq) const;
     std::int64_t bumpSeq(DatabaseSession& session) const;
 
     AppDatabase* _database;

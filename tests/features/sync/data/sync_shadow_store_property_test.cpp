@@ -97,6 +97,22 @@ SyncState shadowRandomState(std::mt19937& rng, int rows) {
     return SyncState(std::move(entries));
 }
 
+// Both tables as text, without the sequence numbers.
+std::vector<std::string> shadowTables(AppDatabase& db) {
+    std::vector<std::string> out;
+    for (const auto& r : test::rows(db, "SELECT kind, uuid, alive, blobs, row FROM sync_shadow_rows ORDER BY kind, uuid")) {
+        std::string line;
+        for (std::size_t k = 0; k < r.size(); ++k) line += describeSqlValue(r.at(k)) + "|";
+        out.push_back(line);
+    }
+    for (const auto& r : test::rows(db, "SELECT * FROM sync_shadow_refs ORDER BY kind, uuid, field")) {
+        std::string line = "ref ";
+        for (std::size_t k = 0; k < r.size(); ++k) line += describeSqlValue(r.at(k)) + "|";
+        out.push_back(line);
+    }
+    return out;
+}
+
 TEST(SyncShadowStoreProperty, StoredStatesLoadBackAndAssembleAsTheCodecEncodes) {
     test::LibraryFile lib;
     auto db = lib.openMain();
@@ -111,7 +127,15 @@ TEST(SyncShadowStoreProperty, StoredStatesLoadBackAndAssembleAsTheCodecEncodes) 
         ForgottenMap forgotten;
         if (rng() % 2 == 0) forgotten.emplace_back("dev-z", ForgottenEntry(true, shadowRandomStamp(rng), "dev-a"));
 
+        // Over the last seed's shadow (some rows kept, some changed, some
+        // gone), and on an empty shadow: the same tables.
         db->run([&](DatabaseSession& s) { store.replaceAll(s, state); }).get();
+        {
+            test::LibraryFile freshLib;
+            auto fresh = freshLib.openMain();
+            fresh->run([&](DatabaseSession& s) { SyncShadowStore().replaceAll(s, state); }).get();
+            ASSERT_EQ(shadowTables(*db), shadowTables(*fresh));
+        }
         const SyncState loaded = db->run([&](DatabaseSession& s) { return store.loadAll(s); }).get();
         ASSERT_EQ(loaded, state);
 
@@ -134,6 +158,25 @@ TEST(SyncShadowStoreProperty, StoredStatesLoadBackAndAssembleAsTheCodecEncodes) 
         ASSERT_EQ(db->run([&](DatabaseSession& s) { return store.loadAll(s); }).get(), after);
         ASSERT_EQ(db->run([&](DatabaseSession& s) { return store.assembleText(s, device, forgotten); }).get(),
                   SyncStateCodec::encode(after, device, forgotten));
+
+        // Most rows kept as they are, some changed, some dropped, a stray
+        // reference without its row: replaced, the tables are those of the
+        // new state alone.
+        std::vector<SyncState::Entry> kept;
+        std::vector<std::string> uuids = {"u1", "u2"};
+        int n = 0;
+        for (const auto& [id, row] : after.rows()) {
+            if (++n % 3 == 0) continue;
+            kept.emplace_back(id, n % 5 == 0 ? shadowRandomRow(rng, id.kind(), uuids) : row);
+        }
+        const SyncState third(std::move(kept));
+        test::execute(*db, "INSERT OR REPLACE INTO sync_shadow_refs VALUES ('song', 'stray', 'f', 'song', 'x')");
+        db->run([&](DatabaseSession& s) { store.replaceAll(s, third); }).get();
+        test::LibraryFile thirdLib;
+        auto thirdFresh = thirdLib.openMain();
+        thirdFresh->run([&](DatabaseSession& s) { SyncShadowStore().replaceAll(s, third); }).get();
+        ASSERT_EQ(shadowTables(*db), shadowTables(*thirdFresh));
+        ASSERT_EQ(db->run([&](DatabaseSession& s) { return store.loadAll(s); }).get(), third);
     }
 }
 

@@ -84,6 +84,23 @@ TEST_F(SyncShadowStoreTest, EachWriteTakesTheNextSequenceNumberAndAnEmptySaveTak
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_shadow_refs"), 0);
 }
 
+TEST_F(SyncShadowStoreTest, AReplacementRewritesOnlyTheRowsThatChanged) {
+    replace(SyncState(std::vector<SyncState::Entry>{{{"score", "same"}, rowOf({{"song", "s1"}})},
+                                                   {{"score", "edited"}, rowOf({{"song", "s1"}})},
+                                                   {{"score", "dropped"}, rowOf({{"song", "s1"}})}}));
+    replace(SyncState(std::vector<SyncState::Entry>{{{"score", "same"}, rowOf({{"song", "s1"}})},
+                                                   {{"score", "edited"}, rowOf({{"song", "s2"}}, {}, 4)},
+                                                   {{"score", "added"}, rowOf({{"song", "s3"}})}}));
+    EXPECT_EQ(seq(), 2);
+    std::map<std::string, std::int64_t> seqs;
+    for (const auto& r : rows("SELECT uuid, seq FROM sync_shadow_rows")) seqs[r.readText("uuid")] = r.readInt("seq");
+    EXPECT_EQ(seqs, (std::map<std::string, std::int64_t>{{"same", 1}, {"edited", 2}, {"added", 2}}));
+    EXPECT_EQ(refsColumns({"score", "edited"}), std::vector<std::string>{"song->song/s2"});
+    EXPECT_EQ(refsColumns({"score", "dropped"}), std::vector<std::string>{});
+    EXPECT_EQ(refsColumns({"score", "same"}), std::vector<std::string>{"song->song/s1"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_shadow_refs"), 3);
+}
+
 TEST_F(SyncShadowStoreTest, TheSequenceNumberKeepsTheOtherColumnsOfTheRow) {
     on([](DatabaseSession& s) {
         SyncLocalStateStore::setEnabled(s, true);

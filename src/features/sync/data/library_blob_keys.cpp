@@ -6,16 +6,19 @@ namespace bramet {
 
 std::optional<std::string> BlobStoreKeys::keyOfFile(const std::string& path) { return _store.hashOfFile(path); }
 
-std::string BlobStoreKeys::keyOfText(std::string_view text) {
+std::string BlobStoreKeys::keyOfText(std::string_view versionUuid, std::string_view text) {
     {
         std::lock_guard lock(_mutex);
-        if (auto known = _keyOfText.find(text); known != _keyOfText.end()) return known->second;
+        auto known = _lastText.find(versionUuid);
+        if (known != _lastText.end() && known->second.text == text) return known->second.key;
     }
     std::string key = hashOfText(text);
     std::string kept(text);
     _store.rememberText(kept);
     std::lock_guard lock(_mutex);
-    _keyOfText.emplace(std::move(kept), key);
+    auto& slot = _lastText[std::string(versionUuid)];
+    slot.text = std::move(kept);
+    slot.key = key;
     return key;
 }
 

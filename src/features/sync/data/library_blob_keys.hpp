@@ -24,34 +24,38 @@ public:
     // The lowercase hex SHA-256 of the file's bytes; none when the file is
     // missing or unreadable (never an error: a missing file is no content).
     virtual std::optional<std::string> keyOfFile(const std::string& path) = 0;
-    // The text's key (SHA-256 of its UTF-8 bytes, unnormalised), once the
-    // store has remembered the text under it.
-    virtual std::string keyOfText(std::string_view text) = 0;
+    // The key of the text of version `versionUuid` (SHA-256 of its UTF-8
+    // bytes, unnormalised), once the store has remembered the text under it.
+    virtual std::string keyOfText(std::string_view versionUuid, std::string_view text) = 0;
 };
 
-// The blob store's answers. The key of every text handed to the store is
-// kept here too, so a text met again (every unchanged version on the next
-// read) is neither digested nor copied into the store a second time: keep
-// one for as long as its blob store lives (the local cycle holds one beside
-// its store). Thread-safe.
+// The blob store's answers. The last text of each version and its key are
+// kept here too, so an unchanged text on the next read is only compared,
+// neither digested nor handed to the store again: keep one for as long as
+// its blob store lives (the local cycle holds one beside its store). It
+// holds one text per version. Thread-safe.
 class BlobStoreKeys final : public LibraryBlobKeys {
 public:
     explicit BlobStoreKeys(BlobStore& store) : _store(store) {}
 
     std::optional<std::string> keyOfFile(const std::string& path) override;
-    std::string keyOfText(std::string_view text) override;
+    std::string keyOfText(std::string_view versionUuid, std::string_view text) override;
 
     BlobStore& store() const { return _store; }
 
 private:
-    struct TextHash {
+    struct UuidHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(std::string_view uuid) const { return std::hash<std::string_view>{}(uuid); }
+    };
+    struct KnownText {
+        std::string text;
+        std::string key;
     };
 
     BlobStore& _store;
     std::mutex _mutex;
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> _keyOfText;
+    std::unordered_map<std::string, KnownText, UuidHash, std::equal_to<>> _lastText;
 };
 
 }  // namespace bramet

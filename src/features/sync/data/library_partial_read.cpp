@@ -1,6 +1,7 @@
 #include "features/sync/data/library_partial_read.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <set>
 #include <unordered_map>
 
@@ -14,14 +15,14 @@ using namespace library_rows;
 
 namespace {
 
-std::string statement(std::string_view columns, std::string_view tail) {
+std::string partialStatement(std::string_view columns, std::string_view tail) {
     std::string text(columns);
     text.append(tail);
     return text;
 }
 
 // Distinct ids, in ascending order, as bound values.
-std::vector<SqlValue> idKeys(const std::set<std::int64_t>& ids) { return {ids.begin(), ids.end()}; }
+std::vector<SqlValue> partialIdKeys(const std::set<std::int64_t>& ids) { return {ids.begin(), ids.end()}; }
 
 }  // namespace
 
@@ -44,13 +45,14 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     };
     auto each = [&](std::string_view columns, std::string_view tail, const std::vector<SqlValue>& keys,
                     const std::function<void(const RowView&)>& onRow) {
-        sync_sql::forEachSlice(_session, statement(columns, tail), keys, onRow);
+        sync_sql::forEachSlice(_session, partialStatement(columns, tail), keys, onRow);
     };
     // id -> uuid of the rows of a table with the given ids.
     auto idUuids = [&](std::string_view sql, const std::set<std::int64_t>& wanted) {
         IdUuids uuids;
-        sync_sql::forEachSlice(_session, sql, idKeys(wanted), [&](const RowView& row) {
-            uuids.emplace(row.required<std::int64_t>(0, "ids", "id"), row.required<std::string>(1, "ids", "uuid"));
+        sync_sql::forEachSlice(_session, sql, partialIdKeys(wanted), [&](const RowView& row) {
+            uuids.emplace(row.required<std::int64_t>(0, "ids", "id"),
+                          JsonValue(row.required<std::string>(1, "ids", "uuid")));
         });
         return uuids;
     };
@@ -64,7 +66,7 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
         std::vector<std::tuple<std::int64_t, std::string, std::int64_t>> found;
         std::set<std::int64_t> songIds;
         sync_sql::forEachSlice(_session, "SELECT id, uuid, song_id FROM scores WHERE deleted_at IS NULL AND id IN (%IN%)",
-                               idKeys(wanted), [&](const RowView& row) {
+                               partialIdKeys(wanted), [&](const RowView& row) {
                                    found.emplace_back(row.required<std::int64_t>(0, "scores", "id"),
                                                       row.required<std::string>(1, "scores", "uuid"),
                                                       row.required<std::int64_t>(2, "scores", "song_id"));
@@ -74,7 +76,7 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
         if (found.empty()) return uuids;
         const IdUuids songs = liveSongUuids(songIds);
         for (auto& [id, uuid, songId] : found) {
-            if (songs.contains(songId)) uuids.emplace(id, std::move(uuid));
+            if (songs.contains(songId)) uuids.emplace(id, JsonValue(std::move(uuid)));
         }
         return uuids;
     };
@@ -100,12 +102,13 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
         const IdUuids collections = collectionUuids(collectionIds);
         IdUuids songUuids;
         std::set<std::int64_t> songIds;
-        for (const auto& song : songs) {
-            add(RowId("song", song.uuid), songRow(song, collections, _blobs));
-            songUuids.emplace(song.id, song.uuid);
+        for (auto& song : songs) {
+            songUuids.emplace(song.id, JsonValue(song.uuid));
             songIds.insert(song.id);
+            RowId rowId("song", song.uuid);
+            add(std::move(rowId), songRow(std::move(song), collections, _blobs));
         }
-        const auto songKeys = idKeys(songIds);
+        const auto songKeys = partialIdKeys(songIds);
 
         std::vector<LinkPair> tagLinks;
         std::set<std::int64_t> tagIds;
@@ -119,7 +122,7 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
                 auto song = songUuids.find(link.parentId);
                 auto tag = tags.find(link.tagId);
                 if (song == songUuids.end() || tag == tags.end()) continue;
-                addIfAsked(RowId("song_tag", BrametSyncIds::songTag(song->second, tag->second)),
+                addIfAsked(RowId("song_tag", BrametSyncIds::songTag(song->second.asString(), tag->second.asString())),
                            songTagRow(song->second, tag->second));
             }
         }
@@ -134,7 +137,11 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
 
     // Versions, with their settings; a version of a deleted song is not alive.
     std::vector<ScoreRecord> scores;
-    each(kScoreColumns, kLiveByUuid, keysOf("score"), [&](const RowView& row) { scores.push_back(scoreRecordOf(row)); });
+    std::deque<std::string> texts;  // the records' texts, kept in place
+    each(kScoreColumns, kLiveByUuid, keysOf("score"), [&](const RowView& row) {
+        scores.push_back(scoreRecordOf(row));
+        if (auto& text = scores.back().text) text = texts.emplace_back(*text);
+    });
     if (!scores.empty()) {
         std::set<std::int64_t> songIds;
         std::set<std::int64_t> scoreIds;
@@ -144,14 +151,15 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
         }
         const IdUuids liveSongs = liveSongUuids(songIds);
         SettingsByScore settings;
-        each(kSettingsColumns, " WHERE score_id IN (%IN%)", idKeys(scoreIds),
+        each(kSettingsColumns, " WHERE score_id IN (%IN%)", partialIdKeys(scoreIds),
              [&](const RowView& row) { settings.insert(settingsOf(row)); });
-        for (const auto& score : scores) {
+        for (auto& score : scores) {
             auto song = liveSongs.find(score.songId);
             if (song == liveSongs.end()) continue;
             auto found = settings.find(score.id);
-            add(RowId("score", score.uuid),
-                scoreRow(score, song->second, found == settings.end() ? nullptr : &found->second, _blobs));
+            RowId rowId("score", score.uuid);
+            add(std::move(rowId),
+                scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs));
         }
     }
 
@@ -169,11 +177,11 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     IdUuids setlistUuids;
     std::set<std::int64_t> setlistIds;
     for (const auto& setlist : setlists) {
-        setlistUuids.emplace(setlist.id, setlist.uuid);
+        setlistUuids.emplace(setlist.id, JsonValue(setlist.uuid));
         setlistIds.insert(setlist.id);
     }
     std::vector<ItemRecord> listedItems;
-    each(kItemColumns, " WHERE setlist_id IN (%IN%)", idKeys(setlistIds),
+    each(kItemColumns, " WHERE setlist_id IN (%IN%)", partialIdKeys(setlistIds),
          [&](const RowView& row) { listedItems.push_back(itemRecordOf(row)); });
     std::set<std::int64_t> otherSetlists;
     for (const auto& item : askedItems) {
@@ -202,16 +210,17 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     std::set<std::int64_t> collectionIds;
     for (const auto& setlist : setlists) collectionIds.insert(setlist.collectionId);
     const IdUuids collections = collectionUuids(collectionIds);
-    for (const auto& setlist : setlists) {
+    for (auto& setlist : setlists) {
         auto list = itemLists.find(setlist.id);
-        add(RowId("setlist", setlist.uuid),
-            setlistRow(setlist, collections,
-                       list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second), _blobs));
+        RowId rowId("setlist", setlist.uuid);
+        add(std::move(rowId), setlistRow(std::move(setlist), collections,
+                                         list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
+                                         _blobs));
     }
 
     std::vector<LinkPair> folderLinks;
     std::set<std::int64_t> folderIds;
-    each(kFolderLinkColumns, " WHERE setlist_id IN (%IN%)", idKeys(setlistIds), [&](const RowView& row) {
+    each(kFolderLinkColumns, " WHERE setlist_id IN (%IN%)", partialIdKeys(setlistIds), [&](const RowView& row) {
         folderLinks.push_back(linkPairOf(row, "setlist_tag_links", "setlist_id"));
         folderIds.insert(folderLinks.back().tagId);
     });
@@ -222,7 +231,8 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
             auto setlist = setlistUuids.find(link.parentId);
             auto folder = folders.find(link.tagId);
             if (setlist == setlistUuids.end() || folder == folders.end()) continue;
-            addIfAsked(RowId("setlist_tag_link", BrametSyncIds::setlistTagLink(setlist->second, folder->second)),
+            addIfAsked(RowId("setlist_tag_link",
+                             BrametSyncIds::setlistTagLink(setlist->second.asString(), folder->second.asString())),
                        folderLinkRow(setlist->second, folder->second));
         }
     }

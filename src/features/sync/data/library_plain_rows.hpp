@@ -23,7 +23,8 @@
 
 namespace bramet::library_rows {
 
-using IdUuids = std::unordered_map<std::int64_t, std::string>;
+// Row id to uuid, the uuid as a JSON text that the rows naming it share.
+using IdUuids = std::unordered_map<std::int64_t, JsonValue>;
 
 // SELECT lists, each read by the builder of its kind.
 inline constexpr std::string_view kCollectionColumns =
@@ -91,7 +92,8 @@ struct SongRecord {
     std::optional<std::string> createdAt;
 };
 SongRecord songRecordOf(const RowView& row);
-PlainRow songRow(const SongRecord& song, const IdUuids& collections, LibraryBlobKeys& blobs);
+// Builders take their record's texts.
+PlainRow songRow(SongRecord&& song, const IdUuids& collections, LibraryBlobKeys& blobs);
 
 struct ScoreRecord {
     std::int64_t id;
@@ -109,11 +111,13 @@ struct ScoreRecord {
     std::optional<std::string> notes;
     std::optional<std::string> createdAt;
     std::optional<std::string> pdfLocalPath;
-    std::optional<std::string> text;
+    // The ChordPro text in place: valid while the read's row is, unless the
+    // caller points it at a copy of its own.
+    std::optional<std::string_view> text;
 };
 ScoreRecord scoreRecordOf(const RowView& row);
 // A version with its settings row (or none) and its content key.
-PlainRow scoreRow(const ScoreRecord& score, const std::string& songUuid, const ScoreSettingsValues* settings,
+PlainRow scoreRow(ScoreRecord&& score, const JsonValue& songUuid, const ScoreSettingsValues* settings,
                   LibraryBlobKeys& blobs);
 
 // The ids of a link table row (song_tags, setlist_tag_links).
@@ -122,8 +126,8 @@ struct LinkPair {
     std::int64_t tagId;
 };
 LinkPair linkPairOf(const RowView& row, std::string_view table, std::string_view parentColumn);
-PlainRow songTagRow(const std::string& songUuid, const std::string& tagUuid);
-PlainRow folderLinkRow(const std::string& setlistUuid, const std::string& folderUuid);
+PlainRow songTagRow(const JsonValue& songUuid, const JsonValue& tagUuid);
+PlainRow folderLinkRow(const JsonValue& setlistUuid, const JsonValue& folderUuid);
 
 struct MediaRecord {
     std::int64_t id;
@@ -138,7 +142,7 @@ struct MediaRecord {
 MediaRecord mediaRecordOf(const RowView& row);
 // Over records in ascending id order: a link of a song in `songs`, not to
 // local audio, and the first of its uuid (the lowest id) gives a row.
-void mediaRows(const std::vector<MediaRecord>& byId, const IdUuids& songs,
+void mediaRows(std::vector<MediaRecord>& byId, const IdUuids& songs,
                const std::function<void(RowId, PlainRow)>& onRow);
 
 struct SetlistRecord {
@@ -155,7 +159,7 @@ struct SetlistRecord {
     std::optional<std::string> createdAt;
 };
 SetlistRecord setlistRecordOf(const RowView& row);
-PlainRow setlistRow(const SetlistRecord& setlist, const IdUuids& collections, std::vector<JsonValue> items,
+PlainRow setlistRow(SetlistRecord&& setlist, const IdUuids& collections, std::vector<JsonValue> items,
                     LibraryBlobKeys& blobs);
 
 struct ItemRecord {

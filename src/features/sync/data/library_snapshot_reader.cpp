@@ -18,8 +18,9 @@ LibrarySnapshotReader::LibrarySnapshotReader(DatabaseSession& session, BlobStore
 LibrarySnapshotReader::~LibrarySnapshotReader() = default;
 
 LibrarySnapshot LibrarySnapshotReader::read() {
-    PlainRowMap out;
-    auto add = [&out](RowId id, PlainRow row) { out.insertOrAssign(std::move(id), std::move(row)); };
+    // Gathered in a list and indexed once at the end, at its final size.
+    std::vector<LibrarySnapshot::Entry> out;
+    auto add = [&out](RowId id, PlainRow row) { out.emplace_back(std::move(id), std::move(row)); };
     auto sql = [](std::string_view columns, std::string_view tail) {
         std::string text(columns);
         text.append(tail);
@@ -32,14 +33,16 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "collections", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "collections", "uuid");
         if (row.isNull(kCollectionDeletedColumn)) add(RowId("collection", uuid), collectionRow(row));
-        collections.emplace(id, std::move(uuid));
+        collections.emplace(id, JsonValue(std::move(uuid)));
     });
 
     IdUuids songs;
     _session.forEachRow(sql(kSongColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
-        const auto song = songRecordOf(row);
-        add(RowId("song", song.uuid), songRow(song, collections, _blobs));
-        songs.emplace(song.id, song.uuid);
+        auto song = songRecordOf(row);
+        const std::int64_t id = song.id;
+        RowId rowId("song", song.uuid);
+        songs.emplace(id, JsonValue(song.uuid));
+        add(std::move(rowId), songRow(std::move(song), collections, _blobs));
     });
 
     IdUuids tags;
@@ -47,7 +50,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "tags", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "tags", "uuid");
         add(RowId("tag", uuid), tagRow(row));
-        tags.emplace(id, std::move(uuid));
+        tags.emplace(id, JsonValue(std::move(uuid)));
     });
 
     SettingsByScore settings;
@@ -57,11 +60,12 @@ LibrarySnapshot LibrarySnapshotReader::read() {
     _session.forEachRow(sql(kScoreColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         auto song = songs.find(row.required<std::int64_t>(kScoreSongColumn, "scores", "song_id"));
         if (song == songs.end()) return;
-        const auto score = scoreRecordOf(row);
+        auto score = scoreRecordOf(row);
         auto found = settings.find(score.id);
-        add(RowId("score", score.uuid),
-            scoreRow(score, song->second, found == settings.end() ? nullptr : &found->second, _blobs));
-        scores.emplace(score.id, score.uuid);
+        scores.emplace(score.id, JsonValue(score.uuid));
+        RowId rowId("score", score.uuid);
+        add(std::move(rowId),
+            scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs));
     });
     settings = {};
 
@@ -70,7 +74,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         auto song = songs.find(link.parentId);
         auto tag = tags.find(link.tagId);
         if (song == songs.end() || tag == tags.end()) return;
-        add(RowId("song_tag", BrametSyncIds::songTag(song->second, tag->second)),
+        add(RowId("song_tag", BrametSyncIds::songTag(song->second.asString(), tag->second.asString())),
             songTagRow(song->second, tag->second));
     });
 
@@ -85,14 +89,14 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "setlist_tags", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "setlist_tags", "uuid");
         add(RowId("setlist_tag", uuid), folderRow(row));
-        folders.emplace(id, std::move(uuid));
+        folders.emplace(id, JsonValue(std::move(uuid)));
     });
 
     std::vector<SetlistRecord> setlistRecords;
     IdUuids setlists;
     _session.forEachRow(sql(kSetlistColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         setlistRecords.push_back(setlistRecordOf(row));
-        setlists.emplace(setlistRecords.back().id, setlistRecords.back().uuid);
+        setlists.emplace(setlistRecords.back().id, JsonValue(setlistRecords.back().uuid));
     });
 
     std::vector<ItemRecord> items;
@@ -104,11 +108,12 @@ LibrarySnapshot LibrarySnapshotReader::read() {
     });
     items = {};
 
-    for (const auto& setlist : setlistRecords) {
+    for (auto& setlist : setlistRecords) {
         auto list = itemLists.find(setlist.id);
-        add(RowId("setlist", setlist.uuid),
-            setlistRow(setlist, collections, list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
-                       _blobs));
+        RowId rowId("setlist", setlist.uuid);
+        add(std::move(rowId), setlistRow(std::move(setlist), collections,
+                                         list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
+                                         _blobs));
     }
 
     _session.forEachRow(kFolderLinkColumns, {}, [&](const RowView& row) {
@@ -116,7 +121,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         auto setlist = setlists.find(link.parentId);
         auto folder = folders.find(link.tagId);
         if (setlist == setlists.end() || folder == folders.end()) return;
-        add(RowId("setlist_tag_link", BrametSyncIds::setlistTagLink(setlist->second, folder->second)),
+        add(RowId("setlist_tag_link", BrametSyncIds::setlistTagLink(setlist->second.asString(), folder->second.asString())),
             folderLinkRow(setlist->second, folder->second));
     });
 

@@ -1,11 +1,13 @@
 #include "features/sync/data/sync_closure.hpp"
 
+#include <set>
 #include <unordered_map>
 
 #include "core/data/database/enum_storage_codec.hpp"
 #include "core/domain/score_enums.hpp"
 #include "features/sync/data/sync_sql_slices.hpp"
 #include "features/sync/domain/bramet_sync_ids.hpp"
+#include "features/sync/domain/sync_schema.hpp"
 
 namespace bramet {
 
@@ -13,37 +15,37 @@ namespace {
 
 using LinkEnds = SyncClosureQueries::LinkEnds;
 
-std::vector<SqlValue> uuidKeys(const std::vector<std::string>& uuids) { return {uuids.begin(), uuids.end()}; }
+std::vector<SqlValue> closureUuidKeys(const std::vector<std::string>& uuids) { return {uuids.begin(), uuids.end()}; }
 
-std::string columnText(const RowView& row, int i) {
+std::string closureText(const RowView& row, int i) {
     auto view = row.textView(i);
     return view ? std::string(*view) : std::string();
 }
 
-std::vector<RowId> idsOf(DatabaseSession& session, std::string_view sql, const std::vector<std::string>& uuids,
+std::vector<RowId> closureIdsOf(DatabaseSession& session, std::string_view sql, const std::vector<std::string>& uuids,
                          std::string_view kind) {
     std::vector<RowId> out;
-    sync_sql::forEachSlice(session, sql, uuidKeys(uuids),
-                           [&](const RowView& row) { out.emplace_back(std::string(kind), columnText(row, 0)); });
+    sync_sql::forEachSlice(session, sql, closureUuidKeys(uuids),
+                           [&](const RowView& row) { out.emplace_back(std::string(kind), closureText(row, 0)); });
     return out;
 }
 
-LinkEnds songTagLinks(DatabaseSession& session, std::string_view sql, const std::vector<std::string>& uuids) {
+LinkEnds closureSongTagLinks(DatabaseSession& session, std::string_view sql, const std::vector<std::string>& uuids) {
     LinkEnds out;
-    sync_sql::forEachSlice(session, sql, uuidKeys(uuids), [&](const RowView& row) {
-        auto song = columnText(row, 0);
-        auto tag = columnText(row, 1);
+    sync_sql::forEachSlice(session, sql, closureUuidKeys(uuids), [&](const RowView& row) {
+        auto song = closureText(row, 0);
+        auto tag = closureText(row, 1);
         RowId link("song_tag", BrametSyncIds::songTag(song, tag));
         out.emplace_back(std::move(link), std::vector<RowId>{RowId("song", std::move(song)), RowId("tag", std::move(tag))});
     });
     return out;
 }
 
-LinkEnds folderLinks(DatabaseSession& session, std::string_view sql, const std::vector<std::string>& uuids) {
+LinkEnds closureFolderLinks(DatabaseSession& session, std::string_view sql, const std::vector<std::string>& uuids) {
     LinkEnds out;
-    sync_sql::forEachSlice(session, sql, uuidKeys(uuids), [&](const RowView& row) {
-        auto setlist = columnText(row, 0);
-        auto folder = columnText(row, 1);
+    sync_sql::forEachSlice(session, sql, closureUuidKeys(uuids), [&](const RowView& row) {
+        auto setlist = closureText(row, 0);
+        auto folder = closureText(row, 1);
         RowId link("setlist_tag_link", BrametSyncIds::setlistTagLink(setlist, folder));
         out.emplace_back(std::move(link),
                          std::vector<RowId>{RowId("setlist", std::move(setlist)), RowId("setlist_tag", std::move(folder))});
@@ -51,10 +53,10 @@ LinkEnds folderLinks(DatabaseSession& session, std::string_view sql, const std::
     return out;
 }
 
-constexpr std::string_view kSongTagsOfSongs =
+constexpr std::string_view kClosureSongTagsOfSongs =
     "SELECT s.uuid AS su, t.uuid AS tu FROM song_tags st JOIN songs s ON s.id = st.song_id "
     "JOIN tags t ON t.id = st.tag_id WHERE s.uuid IN (%IN%)";
-constexpr std::string_view kMediaOfSongs =
+constexpr std::string_view kClosureMediaOfSongs =
     "SELECT s.uuid AS su, m.kind AS k, m.url AS url FROM song_media_links m JOIN songs s ON s.id = m.song_id "
     "WHERE s.uuid IN (%IN%)";
 
@@ -71,17 +73,56 @@ private:
 };
 
 // kind -> uuids, in the order of the ids.
-std::unordered_map<std::string, std::vector<std::string>> byKind(const std::vector<RowId>& ids) {
+std::unordered_map<std::string, std::vector<std::string>> closureByKind(const std::vector<RowId>& ids) {
     std::unordered_map<std::string, std::vector<std::string>> out;
     for (const auto& id : ids) out[id.kind()].push_back(id.uuid());
     return out;
 }
 
-const std::vector<std::string>& uuidsOf(const std::unordered_map<std::string, std::vector<std::string>>& grouped,
+const std::vector<std::string>& closureUuidsOf(const std::unordered_map<std::string, std::vector<std::string>>& grouped,
                                         const std::string& kind) {
     static const std::vector<std::string> none;
     auto it = grouped.find(kind);
     return it == grouped.end() ? none : it->second;
+}
+
+// The kinds whose rows hold references, and the kinds they point at, as the
+// shadow records them (required and conditional references, list parents).
+// Asking the shadow about any other kind finds nothing, so it is not asked.
+struct ClosureReferenceKinds {
+    std::set<std::string> referring;
+    std::set<std::string> referenced;
+};
+
+const ClosureReferenceKinds& closureReferenceKinds() {
+    static const ClosureReferenceKinds kinds = [] {
+        ClosureReferenceKinds out;
+        const SyncSchema& schema = brametSyncSchema();
+        for (const auto& [kind, spec] : schema.kinds()) {
+            for (const auto& [field, target] : spec.requiredRefs()) {
+                out.referring.insert(kind);
+                out.referenced.insert(target);
+            }
+            for (const auto& [field, ref] : spec.conditionalRefs()) {
+                out.referring.insert(kind);
+                out.referenced.insert(ref.targetKind());
+            }
+            for (const auto& list : spec.lists()) {
+                out.referring.insert(list.childKind);
+                out.referenced.insert(kind);
+            }
+        }
+        return out;
+    }();
+    return kinds;
+}
+
+std::vector<RowId> closureOfKinds(const std::vector<RowId>& ids, const std::set<std::string>& kinds) {
+    std::vector<RowId> out;
+    for (const auto& id : ids) {
+        if (kinds.contains(id.kind())) out.push_back(id);
+    }
+    return out;
 }
 
 class ClosureWork {
@@ -123,68 +164,71 @@ std::vector<RowId> SyncClosureQueries::parentsOfItems(const std::vector<std::str
     sync_sql::forEachSlice(_session,
                            "SELECT l.uuid AS lu, sc.uuid AS su FROM setlist_items i JOIN setlists l ON l.id = "
                            "i.setlist_id LEFT JOIN scores sc ON sc.id = i.score_id WHERE i.uuid IN (%IN%)",
-                           uuidKeys(itemUuids), [&](const RowView& row) {
-                               out.emplace_back("setlist", columnText(row, 0));
-                               if (!row.isNull(1)) out.emplace_back("score", columnText(row, 1));
+                           closureUuidKeys(itemUuids), [&](const RowView& row) {
+                               out.emplace_back("setlist", closureText(row, 0));
+                               if (!row.isNull(1)) out.emplace_back("score", closureText(row, 1));
                            });
     return out;
 }
 
 std::vector<RowId> SyncClosureQueries::songsOfScores(const std::vector<std::string>& scoreUuids) {
-    return idsOf(_session,
+    return closureIdsOf(_session,
                  "SELECT s.uuid AS u FROM scores sc JOIN songs s ON s.id = sc.song_id WHERE sc.uuid IN (%IN%)",
                  scoreUuids, "song");
 }
 
 std::vector<RowId> SyncClosureQueries::scoresOfSongs(const std::vector<std::string>& songUuids) {
-    return idsOf(_session,
+    return closureIdsOf(_session,
                  "SELECT sc.uuid AS u FROM scores sc JOIN songs s ON s.id = sc.song_id WHERE s.uuid IN (%IN%)",
                  songUuids, "score");
 }
 
 std::vector<RowId> SyncClosureQueries::itemsOfSetlists(const std::vector<std::string>& setlistUuids) {
-    return idsOf(_session,
+    return closureIdsOf(_session,
                  "SELECT i.uuid AS u FROM setlist_items i JOIN setlists l ON l.id = i.setlist_id WHERE l.uuid IN "
                  "(%IN%)",
                  setlistUuids, "setlist_item");
 }
 
 std::vector<RowId> SyncClosureQueries::itemsOfScores(const std::vector<std::string>& scoreUuids) {
-    return idsOf(_session,
-                 "SELECT i.uuid AS u FROM setlist_items i JOIN scores sc ON sc.id = i.score_id WHERE sc.uuid IN "
-                 "(%IN%)",
+    // No index leads from a version to its items: as a join, SQLite walks
+    // every item and looks its version up. Checking each item's version id
+    // against the few versions asked for gives the same rows at a fraction.
+    return closureIdsOf(_session,
+                 "SELECT i.uuid AS u FROM setlist_items i WHERE i.score_id IN "
+                 "(SELECT sc.id FROM scores sc WHERE sc.uuid IN (%IN%))",
                  scoreUuids, "setlist_item");
 }
 
 LinkEnds SyncClosureQueries::songLinks(const std::vector<std::string>& songUuids) {
-    LinkEnds out = songTagLinks(_session, kSongTagsOfSongs, songUuids);
-    sync_sql::forEachSlice(_session, kMediaOfSongs, uuidKeys(songUuids), [&](const RowView& row) {
+    LinkEnds out = closureSongTagLinks(_session, kClosureSongTagsOfSongs, songUuids);
+    sync_sql::forEachSlice(_session, kClosureMediaOfSongs, closureUuidKeys(songUuids), [&](const RowView& row) {
         // The uuid is made from the kind's member name, as the reader makes it.
-        const auto kind = scoreMediaKindFromStorage(columnText(row, 1));
+        const auto kind = scoreMediaKindFromStorage(closureText(row, 1));
         if (kind == ScoreMediaKind::localAudio) return;
-        auto song = columnText(row, 0);
-        RowId link("media_link", BrametSyncIds::mediaLink(song, enumName(kind), columnText(row, 2)));
+        auto song = closureText(row, 0);
+        RowId link("media_link", BrametSyncIds::mediaLink(song, enumName(kind), closureText(row, 2)));
         out.emplace_back(std::move(link), std::vector<RowId>{RowId("song", std::move(song))});
     });
     return out;
 }
 
 LinkEnds SyncClosureQueries::songTagsOfTags(const std::vector<std::string>& tagUuids) {
-    return songTagLinks(_session,
+    return closureSongTagLinks(_session,
                         "SELECT s.uuid AS su, t.uuid AS tu FROM song_tags st JOIN songs s ON s.id = st.song_id "
                         "JOIN tags t ON t.id = st.tag_id WHERE t.uuid IN (%IN%)",
                         tagUuids);
 }
 
 LinkEnds SyncClosureQueries::setlistLinks(const std::vector<std::string>& setlistUuids) {
-    return folderLinks(_session,
+    return closureFolderLinks(_session,
                        "SELECT l.uuid AS lu, t.uuid AS tu FROM setlist_tag_links x JOIN setlists l ON l.id = "
                        "x.setlist_id JOIN setlist_tags t ON t.id = x.tag_id WHERE l.uuid IN (%IN%)",
                        setlistUuids);
 }
 
 LinkEnds SyncClosureQueries::setlistLinksOfTags(const std::vector<std::string>& folderUuids) {
-    return folderLinks(_session,
+    return closureFolderLinks(_session,
                        "SELECT l.uuid AS lu, t.uuid AS tu FROM setlist_tag_links x JOIN setlists l ON l.id = "
                        "x.setlist_id JOIN setlist_tags t ON t.id = x.tag_id WHERE t.uuid IN (%IN%)",
                        folderUuids);
@@ -239,23 +283,26 @@ RowIdSet computeClosure(DatabaseSession& session, const RowIdSet& seeds, ShadowR
         // Down: what depends on the rows, fully.
         if (!work.fullQueue.empty()) {
             const auto listed = work.fullQueue.take();
-            const auto grouped = byKind(listed);
-            for (const auto& ref : shadow.refsTo(listed, ShadowRefsFrom::aliveRows)) work.add(ref.from, Add::full);
-            if (const auto& songs = uuidsOf(grouped, "song"); !songs.empty()) {
+            const auto grouped = closureByKind(listed);
+            const auto targets = closureOfKinds(listed, closureReferenceKinds().referenced);
+            if (!targets.empty()) {
+                for (const auto& ref : shadow.refsTo(targets, ShadowRefsFrom::aliveRows)) work.add(ref.from, Add::full);
+            }
+            if (const auto& songs = closureUuidsOf(grouped, "song"); !songs.empty()) {
                 work.addAll(queries.scoresOfSongs(songs), Add::full);
                 work.link(queries.songLinks(songs));
             }
-            if (const auto& scores = uuidsOf(grouped, "score"); !scores.empty()) {
+            if (const auto& scores = closureUuidsOf(grouped, "score"); !scores.empty()) {
                 work.addAll(queries.itemsOfScores(scores), Add::full);
             }
-            if (const auto& setlists = uuidsOf(grouped, "setlist"); !setlists.empty()) {
+            if (const auto& setlists = closureUuidsOf(grouped, "setlist"); !setlists.empty()) {
                 work.addAll(queries.itemsOfSetlists(setlists), Add::full);
                 work.link(queries.setlistLinks(setlists));
             }
-            if (const auto& tags = uuidsOf(grouped, "tag"); !tags.empty()) {
+            if (const auto& tags = closureUuidsOf(grouped, "tag"); !tags.empty()) {
                 work.link(queries.songTagsOfTags(tags));
             }
-            if (const auto& folders = uuidsOf(grouped, "setlist_tag"); !folders.empty()) {
+            if (const auto& folders = closureUuidsOf(grouped, "setlist_tag"); !folders.empty()) {
                 work.link(queries.setlistLinksOfTags(folders));
             }
         }
@@ -265,22 +312,25 @@ RowIdSet computeClosure(DatabaseSession& session, const RowIdSet& seeds, ShadowR
             for (const auto& ref : shadow.refsTo(listed, ShadowRefsFrom::aliveRows)) {
                 if (ref.from.kind() == "setlist_item" && ref.field == "setlist") work.add(ref.from, Add::plain);
             }
-            work.addAll(queries.itemsOfSetlists(uuidsOf(byKind(listed), "setlist")), Add::plain);
+            work.addAll(queries.itemsOfSetlists(closureUuidsOf(closureByKind(listed), "setlist")), Add::plain);
         }
         // Up: what the rows point at, plainly.
         if (!work.upQueue.empty()) {
             const auto listed = work.upQueue.take();
-            const auto grouped = byKind(listed);
-            for (const auto& ref : shadow.refsOf(listed)) work.add(ref.to, Add::plain);
+            const auto grouped = closureByKind(listed);
+            const auto referring = closureOfKinds(listed, closureReferenceKinds().referring);
+            if (!referring.empty()) {
+                for (const auto& ref : shadow.refsOf(referring)) work.add(ref.to, Add::plain);
+            }
             for (const auto& id : listed) {
                 auto ends = work.linkEnds.find(id);
                 if (ends == work.linkEnds.end()) continue;
                 for (const auto& end : ends->second) work.add(end, Add::plain);
             }
-            if (const auto& scores = uuidsOf(grouped, "score"); !scores.empty()) {
+            if (const auto& scores = closureUuidsOf(grouped, "score"); !scores.empty()) {
                 work.addAll(queries.songsOfScores(scores), Add::plain);
             }
-            if (const auto& items = uuidsOf(grouped, "setlist_item"); !items.empty()) {
+            if (const auto& items = closureUuidsOf(grouped, "setlist_item"); !items.empty()) {
                 work.addAll(queries.parentsOfItems(items), Add::plain);
             }
         }
@@ -301,7 +351,7 @@ RowIdSet computeClosure(DatabaseSession& session, const RowIdSet& seeds, const S
 RowIdSet readDirtyMarks(DatabaseSession& session) {
     RowIdSet marks;
     session.forEachRow("SELECT entity, uuid FROM sync_dirty", {},
-                       [&](const RowView& row) { marks.insert(RowId(columnText(row, 0), columnText(row, 1))); });
+                       [&](const RowView& row) { marks.insert(RowId(closureText(row, 0), closureText(row, 1))); });
     return marks;
 }
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 
-#include <fmt/format.h>
 
 namespace bramet {
 
@@ -80,12 +79,33 @@ std::string isoOf(const DateTime& time) {
     const std::int64_t secs = floorDiv(micros, kMicrosPerSecond);
     const std::int64_t fraction = micros - secs * kMicrosPerSecond;
     const CivilFields c = civilOfUtcSeconds(secs);
-    std::string out = c.year >= 0 && c.year <= 9999 ? fmt::format("{:04d}", c.year) : fmt::format("{:+07d}", c.year);
-    out += fmt::format("-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}.{:03d}", c.month, c.day, c.hour, c.minute, c.second,
-                       fraction / 1000);
-    if (fraction % 1000 != 0) out += fmt::format("{:03d}", fraction % 1000);
-    out.push_back('Z');
-    return out;
+    // Written digit by digit: the library reader writes tens of thousands of
+    // these per sync run.
+    char buffer[40];
+    char* at = buffer;
+    auto put = [&at](std::int64_t value, int width) {
+        for (int k = width - 1; k >= 0; --k) {
+            at[k] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+    };
+    if (c.year >= 0 && c.year <= 9999) {
+        put(c.year, 4);
+    } else {
+        *at++ = c.year < 0 ? '-' : '+';
+        put(c.year < 0 ? -static_cast<std::int64_t>(c.year) : c.year, 6);
+    }
+    for (const auto& [separator, value] : {std::pair{'-', c.month}, std::pair{'-', c.day}, std::pair{'T', c.hour},
+                                           std::pair{':', c.minute}, std::pair{':', c.second}}) {
+        *at++ = separator;
+        put(value, 2);
+    }
+    *at++ = '.';
+    put(fraction / 1000, 3);
+    if (fraction % 1000 != 0) put(fraction % 1000, 3);
+    *at++ = 'Z';
+    return std::string(buffer, at);
 }
 
 std::optional<std::string> isoOf(const std::optional<DateTime>& time) {

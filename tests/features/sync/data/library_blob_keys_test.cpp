@@ -1,6 +1,6 @@
 // The reader's keys through the file blob store: texts are remembered for
-// serving, files learned for finding, and a text met again on the next
-// read is neither digested nor handed over again.
+// serving, files learned for finding, and a version's unchanged text on the
+// next read is neither digested nor handed over again.
 
 #include "features/sync/data/library_blob_keys.hpp"
 
@@ -46,7 +46,7 @@ TEST(BlobStoreKeys, TheStoreServesWhatTheReaderNamedAndTextsAreDigestedOnce) {
     const auto song = lib.song("s1");
     lib.textScore("v1", song, "{title: one}");
     lib.textScore("v2", song, "{title: two}");
-    // A second version with the same text is one blob.
+    // A second version with the same text: one blob, handed over per version.
     lib.textScore("v3", song, "{title: one}");
     const auto pdf = lib.file.folder() / "score.pdf";
     std::ofstream(pdf, std::ios::binary) << "%PDF-1.4";
@@ -60,7 +60,8 @@ TEST(BlobStoreKeys, TheStoreServesWhatTheReaderNamedAndTextsAreDigestedOnce) {
         return lib.db->run([&](DatabaseSession& s) { return LibrarySnapshotReader(s, keys).read(); }).get();
     };
     const LibrarySnapshot first = read();
-    EXPECT_EQ(store.remembered, 2);
+    EXPECT_EQ(store.remembered, 3);
+    EXPECT_EQ(first.find(RowId("score", "v3"))->content(), first.find(RowId("score", "v1"))->content());
     const auto& textKey = *first.find(RowId("score", "v2"))->content();
     EXPECT_EQ(textKey, hashOfText("{title: two}"));
     EXPECT_EQ(store.textOfHash(textKey, nullptr), "{title: two}");
@@ -68,11 +69,12 @@ TEST(BlobStoreKeys, TheStoreServesWhatTheReaderNamedAndTextsAreDigestedOnce) {
     EXPECT_EQ(store.pathOfHash(pdfKey), pdf);
 
     EXPECT_EQ(read(), first);
-    EXPECT_EQ(store.remembered, 2);
+    EXPECT_EQ(store.remembered, 3);
     // An edited text is new: digested and handed over once.
     lib.exec("UPDATE scores SET text_raw_chord_pro = '{title: two!}' WHERE uuid = 'v2'");
-    EXPECT_EQ(*read().find(RowId("score", "v2"))->content(), hashOfText("{title: two!}"));
-    EXPECT_EQ(store.remembered, 3);
+    const LibrarySnapshot edited = read();
+    EXPECT_EQ(*edited.find(RowId("score", "v2"))->content(), hashOfText("{title: two!}"));
+    EXPECT_EQ(store.remembered, 4);
 
     // A reader built on the store itself gives the same rows.
     EXPECT_EQ(lib.db->run([&](DatabaseSession& s) { return LibrarySnapshotReader(s, store).read(); }).get(),

@@ -201,8 +201,7 @@ TEST(SyncClosure, EachQueryGoesFiveHundredUuidsToAStatement) {
         EXPECT_EQ(slices[query], bySong) << query;
     }
     // The versions found go the same way through the queries of versions.
-    EXPECT_EQ(slices["SELECT i.uuid AS u FROM setlist_items i JOIN scores sc ON sc.id = i.score_id WHERE sc.uuid"],
-              bySong);
+    EXPECT_EQ(slices["SELECT i.uuid AS u FROM setlist_items i WHERE i.score_id"], bySong);
     EXPECT_EQ(slices["SELECT s.uuid AS u FROM scores sc JOIN songs s ON s.id = sc.song_id WHERE sc.uuid"], bySong);
     for (const auto& statement : statements) EXPECT_LE(statement.parameters, 501) << statement.sql;
 }

@@ -40,7 +40,7 @@ public:
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return contentHash(bytes);
     }
-    std::string keyOfText(std::string_view text) override {
+    std::string keyOfText(std::string_view, std::string_view text) override {
         texts.emplace_back(text);
         return hashOfText(text);
     }

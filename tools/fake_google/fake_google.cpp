@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace bramet::fake {
@@ -153,9 +156,74 @@ FakeRequestKind kindOf(const FakeRecordedRequest& request) {
     return FakeRequestKind::any;
 }
 
+const std::vector<std::pair<std::string, FakeRequestKind>>& kindNames() {
+    static const std::vector<std::pair<std::string, FakeRequestKind>> names = {
+        {"any", FakeRequestKind::any},           {"token", FakeRequestKind::token},
+        {"list", FakeRequestKind::list},         {"createFolder", FakeRequestKind::createFolder},
+        {"uploadStart", FakeRequestKind::uploadStart}, {"uploadContent", FakeRequestKind::uploadContent},
+        {"media", FakeRequestKind::media},       {"remove", FakeRequestKind::remove},
+        {"about", FakeRequestKind::about},
+    };
+    return names;
+}
+
+const std::vector<std::pair<std::string, FakeFault>>& faultNames() {
+    static const std::vector<std::pair<std::string, FakeFault>> names = {
+        {"unauthorized", FakeFault::unauthorized},
+        {"forbidden", FakeFault::forbidden},
+        {"notFound", FakeFault::notFound},
+        {"tooManyRequests", FakeFault::tooManyRequests},
+        {"serverError", FakeFault::serverError},
+        {"unavailableHtml", FakeFault::unavailableHtml},
+        {"noLocation", FakeFault::noLocation},
+        {"foreignLocation", FakeFault::foreignLocation},
+        {"stall", FakeFault::stall},
+        {"cutBody", FakeFault::cutBody},
+        {"repeatPageToken", FakeFault::repeatPageToken},
+        {"invalidGrant", FakeFault::invalidGrant},
+        {"slow", FakeFault::slow},
+        {"tooManyRequestsRetryAfter", FakeFault::tooManyRequestsRetryAfter},
+        {"dropConnection", FakeFault::dropConnection},
+        {"cutAfterBytes", FakeFault::cutAfterBytes},
+        {"cutUpload", FakeFault::cutUpload},
+        {"hold", FakeFault::hold},
+    };
+    return names;
+}
+
+std::string errorBodyOf(int code, const std::string& reason) {
+    Json json;
+    json["error"]["code"] = code;
+    json["error"]["message"] = "scripted";
+    if (!reason.empty()) json["error"]["errors"] = Json::array({Json{{"reason", reason}, {"domain", "usageLimits"}}});
+    return json.dump();
+}
+
+void closeStolen(SoupServerMessage* message) {
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    g_io_stream_close(connection, nullptr, nullptr);
+    g_object_unref(connection);
+}
+
 }  // namespace
 
-FakeGoogle::FakeGoogle(int port) : _server(soup_server_new("server-header", "FakeGoogle", nullptr)) {
+std::optional<FakeRequestKind> fakeRequestKindNamed(const std::string& name) {
+    for (const auto& [text, kind] : kindNames()) {
+        if (text == name) return kind;
+    }
+    return std::nullopt;
+}
+
+std::optional<FakeFault> fakeFaultNamed(const std::string& name) {
+    for (const auto& [text, fault] : faultNames()) {
+        if (text == name) return fault;
+    }
+    return std::nullopt;
+}
+
+FakeGoogle::FakeGoogle(int port, std::string stateDir)
+    : _server(soup_server_new("server-header", "FakeGoogle", nullptr)), _stateDir(std::move(stateDir)) {
+    if (!_stateDir.empty()) load();
     GError* error = nullptr;
     if (!soup_server_listen_local(_server, static_cast<guint>(port), SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
         std::string message = error ? error->message : "listen failed";
@@ -176,6 +244,9 @@ FakeGoogle::FakeGoogle(int port) : _server(soup_server_new("server-header", "Fak
 
 FakeGoogle::~FakeGoogle() {
     releaseStalls();
+    for (unsigned source : _timers) g_source_remove(source);
+    for (auto& held : _held) g_object_unref(held.message);
+    _held.clear();
     soup_server_disconnect(_server);
     g_object_unref(_server);
 }
@@ -191,19 +262,106 @@ void FakeGoogle::releaseStalls() {
 std::string FakeGoogle::baseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
 
 void FakeGoogle::failNext(FakeRequestKind kind, FakeFault fault, std::string reason) {
-    _faults.push_back({kind, fault, std::move(reason)});
+    FakeFaultScript script;
+    script.kind = kind;
+    script.fault = fault;
+    script.reason = std::move(reason);
+    _faults.push_back(std::move(script));
+}
+
+void FakeGoogle::failNext(FakeFaultScript script) { _faults.push_back(std::move(script)); }
+
+void FakeGoogle::releaseHolds() {
+    auto held = std::move(_held);
+    _held.clear();
+    for (auto& h : held) {
+        _replaying = true;
+        serve(h.message, h.request, kindOf(h.request), std::nullopt);
+        _replaying = false;
+        soup_server_message_unpause(h.message);
+        g_object_unref(h.message);
+    }
 }
 
 std::string FakeGoogle::issueAccessToken() {
     std::string token = "access-" + std::to_string(++_counter);
     _accessTokens.insert(token);
+    save();
     return token;
 }
 
 std::string FakeGoogle::issueRefreshToken() {
     std::string token = "refresh-" + std::to_string(++_counter);
     _refreshTokens.insert(token);
+    save();
     return token;
+}
+
+void FakeGoogle::load() {
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(_stateDir) / "content");
+    std::ifstream in(fs::path(_stateDir) / "state.json", std::ios::binary);
+    if (!in) return;
+    std::stringstream text;
+    text << in.rdbuf();
+    Json state = Json::parse(text.str(), nullptr, false);
+    if (state.is_discarded() || !state.is_object()) throw std::runtime_error("fake google: unreadable state.json");
+    _counter = state.value("counter", 0);
+    _clock = state.value("clock", _clock);
+    for (const auto& t : state.value("accessTokens", Json::array())) _accessTokens.insert(t.get<std::string>());
+    for (const auto& t : state.value("refreshTokens", Json::array())) _refreshTokens.insert(t.get<std::string>());
+    for (const auto& f : state.value("files", Json::array())) {
+        FakeDriveFile file;
+        file.id = f.at("id").get<std::string>();
+        file.name = f.value("name", "");
+        file.mimeType = f.value("mimeType", file.mimeType);
+        file.parents = f.value("parents", std::vector<std::string>{});
+        file.createdTime = f.value("createdTime", "");
+        file.modifiedTime = f.value("modifiedTime", "");
+        const Json properties = f.value("appProperties", Json::object());
+        for (const auto& [k, v] : properties.items()) file.appProperties[k] = v.get<std::string>();
+        file.trashed = f.value("trashed", false);
+        file.appData = f.value("appData", false);
+        std::ifstream content(fs::path(_stateDir) / "content" / file.id, std::ios::binary);
+        std::stringstream bytes;
+        bytes << content.rdbuf();
+        file.content = bytes.str();
+        _files.push_back(std::move(file));
+    }
+}
+
+void FakeGoogle::save() const {
+    if (_stateDir.empty()) return;
+    namespace fs = std::filesystem;
+    Json state;
+    state["counter"] = _counter;
+    state["clock"] = _clock;
+    state["accessTokens"] = Json(std::vector<std::string>(_accessTokens.begin(), _accessTokens.end()));
+    state["refreshTokens"] = Json(std::vector<std::string>(_refreshTokens.begin(), _refreshTokens.end()));
+    Json files = Json::array();
+    for (const auto& f : _files) {
+        Json entry;
+        entry["id"] = f.id;
+        entry["name"] = f.name;
+        entry["mimeType"] = f.mimeType;
+        entry["parents"] = f.parents;
+        entry["createdTime"] = f.createdTime;
+        entry["modifiedTime"] = f.modifiedTime;
+        Json properties = Json::object();
+        for (const auto& [k, v] : f.appProperties) properties[k] = v;
+        entry["appProperties"] = properties;
+        entry["trashed"] = f.trashed;
+        entry["appData"] = f.appData;
+        files.push_back(std::move(entry));
+    }
+    state["files"] = std::move(files);
+    const fs::path target = fs::path(_stateDir) / "state.json";
+    const fs::path partial = fs::path(_stateDir) / "state.json.part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << state.dump();
+    }
+    fs::rename(partial, target);
 }
 
 std::string FakeGoogle::nextTime() {
@@ -219,7 +377,12 @@ FakeDriveFile& FakeGoogle::addFile(FakeDriveFile file) {
     if (file.id.empty()) file.id = "file" + std::to_string(++_counter);
     if (file.createdTime.empty()) file.createdTime = nextTime();
     if (file.modifiedTime.empty()) file.modifiedTime = file.createdTime;
+    if (!_stateDir.empty()) {
+        std::ofstream out(std::filesystem::path(_stateDir) / "content" / file.id, std::ios::binary | std::ios::trunc);
+        out << file.content;
+    }
     _files.push_back(std::move(file));
+    save();
     return _files.back();
 }
 
@@ -244,7 +407,9 @@ int FakeGoogle::countOf(const std::string& method, const std::string& pathPrefix
     }));
 }
 
-std::string FakeGoogle::fileJson(const FakeDriveFile& file) const {
+std::string FakeGoogle::fileJson(const FakeDriveFile& file) const { return fileObject(file).dump(); }
+
+nlohmann::ordered_json FakeGoogle::fileObject(const FakeDriveFile& file) const {
     Json json;
     json["id"] = file.id;
     json["name"] = file.name;
@@ -256,7 +421,7 @@ std::string FakeGoogle::fileJson(const FakeDriveFile& file) const {
         for (const auto& [k, v] : file.appProperties) properties[k] = v;
         json["appProperties"] = properties;
     }
-    return json.dump();
+    return json;
 }
 
 void FakeGoogle::onRequest(SoupServer*, SoupServerMessage* message, const char* path, void* query, void* self) {
@@ -285,9 +450,16 @@ void FakeGoogle::onRequest(SoupServer*, SoupServerMessage* message, const char* 
     fake->handle(message, request);
 }
 
-std::optional<FakeGoogle::Fault> FakeGoogle::takeFault(FakeRequestKind kind) {
+std::optional<FakeGoogle::Fault> FakeGoogle::takeFault(FakeRequestKind kind, const FakeRecordedRequest& request) {
+    if (_replaying) return std::nullopt;
+    auto matches = [&](const std::string& text) {
+        if (text.empty()) return true;
+        if (request.path.find(text) != std::string::npos || request.body.find(text) != std::string::npos) return true;
+        return std::any_of(request.query.begin(), request.query.end(),
+                           [&](const auto& entry) { return entry.second.find(text) != std::string::npos; });
+    };
     for (auto it = _faults.begin(); it != _faults.end(); ++it) {
-        if (it->kind == kind || it->kind == FakeRequestKind::any) {
+        if ((it->kind == kind || it->kind == FakeRequestKind::any) && matches(it->match)) {
             Fault fault = *it;
             _faults.erase(it);
             return fault;
@@ -301,10 +473,12 @@ void FakeGoogle::reply(SoupServerMessage* message, int status, const std::string
     soup_server_message_set_response(message, type.c_str(), SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
-void FakeGoogle::replyPartial(SoupServerMessage* message, const std::string& body, bool stall) {
+void FakeGoogle::replyPartial(SoupServerMessage* message, const std::string& body, bool stall,
+                              std::optional<std::size_t> sent) {
     GIOStream* connection = soup_server_message_steal_connection(message);
     std::string raw = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                      std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, body.size() / 2);
+                      std::to_string(body.size()) + "\r\n\r\n" +
+                      body.substr(0, std::min(body.size(), sent.value_or(body.size() / 2)));
     g_output_stream_write_all(g_io_stream_get_output_stream(connection), raw.data(), raw.size(), nullptr, nullptr,
                               nullptr);
     if (stall) {
@@ -315,14 +489,65 @@ void FakeGoogle::replyPartial(SoupServerMessage* message, const std::string& bod
     }
 }
 
+bool FakeGoogle::applyTransportFault(SoupServerMessage* message, const FakeRecordedRequest& request,
+                                     FakeRequestKind kind, const Fault& fault) {
+    switch (fault.fault) {
+        case FakeFault::slow: {
+            struct Later {
+                FakeGoogle* fake;
+                SoupServerMessage* message;
+                FakeRecordedRequest request;
+                FakeRequestKind kind;
+                unsigned source = 0;
+            };
+            g_object_ref(message);
+            soup_server_message_pause(message);
+            auto* later = new Later{this, message, request, kind};
+            later->source = g_timeout_add_full(
+                G_PRIORITY_DEFAULT, static_cast<guint>(fault.delay.count()),
+                [](gpointer data) -> gboolean {
+                    auto* l = static_cast<Later*>(data);
+                    std::erase(l->fake->_timers, l->source);
+                    l->fake->_replaying = true;
+                    l->fake->serve(l->message, l->request, l->kind, std::nullopt);
+                    l->fake->_replaying = false;
+                    soup_server_message_unpause(l->message);
+                    return G_SOURCE_REMOVE;
+                },
+                later,
+                [](gpointer data) {
+                    // Also when the fake goes first: the message is let go either way.
+                    auto* l = static_cast<Later*>(data);
+                    g_object_unref(l->message);
+                    delete l;
+                });
+            _timers.push_back(later->source);
+            return true;
+        }
+        case FakeFault::hold:
+            g_object_ref(message);
+            soup_server_message_pause(message);
+            _held.push_back({message, request});
+            return true;
+        case FakeFault::dropConnection: closeStolen(message); return true;
+        case FakeFault::tooManyRequestsRetryAfter:
+            soup_message_headers_replace(soup_server_message_get_response_headers(message), "Retry-After",
+                                         std::to_string(fault.retryAfterSeconds).c_str());
+            reply(message, 429, errorBodyOf(429, "rateLimitExceeded"));
+            return true;
+        case FakeFault::cutUpload: {
+            if (kind != FakeRequestKind::uploadContent) return false;
+            auto id = request.query.find("upload_id");
+            if (id != request.query.end()) _uploads.erase(id->second);
+            closeStolen(message);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 bool FakeGoogle::applyFault(SoupServerMessage* message, const Fault& fault, const std::string& body) {
-    auto errorBody = [](int code, const std::string& reason) {
-        Json json;
-        json["error"]["code"] = code;
-        json["error"]["message"] = "scripted";
-        if (!reason.empty()) json["error"]["errors"] = Json::array({Json{{"reason", reason}, {"domain", "usageLimits"}}});
-        return json.dump();
-    };
+    auto errorBody = errorBodyOf;
     switch (fault.fault) {
         case FakeFault::unauthorized: reply(message, 401, errorBody(401, "authError")); return true;
         case FakeFault::forbidden:
@@ -337,9 +562,15 @@ bool FakeGoogle::applyFault(SoupServerMessage* message, const Fault& fault, cons
         case FakeFault::stall: replyPartial(message, body.empty() ? std::string(4096, 'x') : body, true); return true;
         case FakeFault::cutBody: replyPartial(message, body.empty() ? std::string(4096, 'x') : body, false); return true;
         case FakeFault::invalidGrant: reply(message, 400, R"({"error":"invalid_grant"})"); return true;
+        case FakeFault::cutAfterBytes: replyPartial(message, body, false, fault.bytes); return true;
         case FakeFault::noLocation:
         case FakeFault::foreignLocation:
         case FakeFault::repeatPageToken:
+        case FakeFault::slow:
+        case FakeFault::tooManyRequestsRetryAfter:
+        case FakeFault::dropConnection:
+        case FakeFault::cutUpload:
+        case FakeFault::hold:
             return false;  // handled where the answer is made
     }
     return false;
@@ -363,14 +594,88 @@ void FakeGoogle::handle(SoupServerMessage* message, const FakeRecordedRequest& r
         _revoked.push_back(form["token"]);
         _refreshTokens.erase(form["token"]);
         _accessTokens.erase(form["token"]);
+        save();
         return reply(message, 200, "{}");
     }
+    if (startsWith(path, "/_fake/") && serveControl(message, request)) return;
     const FakeRequestKind kind = kindOf(request);
     if (kind == FakeRequestKind::any) return reply(message, 404, "not here", "text/plain");
 
     std::optional<Fault> fault;
     // Faults of the content stream are applied where the content is known.
-    if (kind != FakeRequestKind::media) fault = takeFault(kind);
+    if (kind != FakeRequestKind::media) fault = takeFault(kind, request);
+    if (fault && applyTransportFault(message, request, kind, *fault)) return;
+    serve(message, request, kind, fault);
+}
+
+bool FakeGoogle::serveControl(SoupServerMessage* message, const FakeRecordedRequest& request) {
+    const auto& path = request.path;
+    if (path == "/_fake/fault" && request.method == "POST") {
+        Json body = Json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) {
+            reply(message, 400, R"({"error":"not a JSON object"})");
+            return true;
+        }
+        auto kind = fakeRequestKindNamed(body.value("kind", "any"));
+        auto fault = fakeFaultNamed(body.value("fault", ""));
+        if (!kind || !fault) {
+            reply(message, 400, R"({"error":"unknown kind or fault"})");
+            return true;
+        }
+        FakeFaultScript script;
+        script.kind = *kind;
+        script.fault = *fault;
+        script.reason = body.value("reason", "");
+        script.delay = std::chrono::milliseconds(body.value("delayMs", 0));
+        script.bytes = body.value("bytes", std::size_t(0));
+        script.retryAfterSeconds = body.value("retryAfter", 1);
+        script.match = body.value("match", "");
+        failNext(std::move(script));
+        reply(message, 200, "{}");
+        return true;
+    }
+    if (path == "/_fake/release" && request.method == "POST") {
+        Json answer;
+        answer["released"] = _held.size();
+        reply(message, 200, answer.dump());
+        releaseHolds();
+        return true;
+    }
+    if (path == "/_fake/held" && request.method == "GET") {
+        Json answer;
+        answer["held"] = _held.size();
+        reply(message, 200, answer.dump());
+        return true;
+    }
+    if (path == "/_fake/token" && request.method == "POST") {
+        Json answer;
+        answer["access_token"] = issueAccessToken();
+        reply(message, 200, answer.dump());
+        return true;
+    }
+    if (path == "/_fake/files" && request.method == "GET") {
+        Json list = Json::array();
+        for (const auto& f : _files) {
+            if (f.trashed) continue;
+            Json entry;
+            entry["id"] = f.id;
+            entry["name"] = f.name;
+            entry["size"] = f.content.size();
+            entry["appData"] = f.appData;
+            Json properties = Json::object();
+            for (const auto& [k, v] : f.appProperties) properties[k] = v;
+            entry["appProperties"] = properties;
+            list.push_back(std::move(entry));
+        }
+        reply(message, 200, list.dump());
+        return true;
+    }
+    return false;
+}
+
+void FakeGoogle::serve(SoupServerMessage* message, const FakeRecordedRequest& request, FakeRequestKind kind,
+                       std::optional<Fault> fault) {
+    const auto& path = request.path;
     if (fault && applyFault(message, *fault, {})) return;
     if (kind == FakeRequestKind::token) return serveToken(message, request);
     if (!authorized(message, request)) return;
@@ -445,6 +750,7 @@ void FakeGoogle::serveToken(SoupServerMessage* message, const FakeRecordedReques
         return reply(message, 400, R"({"error":"unsupported_grant_type"})");
     }
     _accessTokens.insert(access);
+    save();
     answer["access_token"] = access;
     answer["expires_in"] = accessTokenLifetime;
     answer["token_type"] = "Bearer";
@@ -522,7 +828,7 @@ void FakeGoogle::serveList(SoupServerMessage* message, const FakeRecordedRequest
     Json page;
     Json files = Json::array();
     for (std::size_t i = offset; i < matching.size() && i < offset + static_cast<std::size_t>(pageSize); ++i) {
-        files.push_back(Json::parse(fileJson(*matching[i])));
+        files.push_back(fileObject(*matching[i]));
     }
     if (offset + static_cast<std::size_t>(pageSize) < matching.size()) {
         page["nextPageToken"] = "page-" + std::to_string(offset + pageSize);
@@ -582,12 +888,20 @@ void FakeGoogle::serveFile(SoupServerMessage* message, const FakeRecordedRequest
     auto it = std::find_if(_files.begin(), _files.end(), [&](const FakeDriveFile& f) { return f.id == id && !f.trashed; });
     if (request.method == "DELETE") {
         if (it == _files.end()) return reply(message, 404, R"({"error":{"code":404,"errors":[{"reason":"notFound"}]}})");
+        if (!_stateDir.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(std::filesystem::path(_stateDir) / "content" / it->id, ignored);
+        }
         _files.erase(it);
+        save();
         return reply(message, 204, "");
     }
     if (it == _files.end()) return reply(message, 404, R"({"error":{"code":404,"errors":[{"reason":"notFound"}]}})");
     if (request.query.count("alt") && request.query.at("alt") == "media") {
-        if (auto fault = takeFault(FakeRequestKind::media); fault && applyFault(message, *fault, it->content)) return;
+        if (auto fault = takeFault(FakeRequestKind::media, request)) {
+            if (applyTransportFault(message, request, FakeRequestKind::media, *fault)) return;
+            if (applyFault(message, *fault, it->content)) return;
+        }
         return reply(message, 200, it->content, "application/octet-stream");
     }
     reply(message, 200, fileJson(*it));

@@ -12,7 +12,14 @@
 //   DELETE), /drive/v3/about (storageQuota, user), and the account photo.
 // Drive calls need a bearer token the fake issued (401 otherwise). Faults
 // are scripted per request kind and used once each.
+//   Control (no token, for tests that run the fake as its own process):
+//   POST /_fake/fault (a JSON FakeFaultScript), POST /_fake/release (answers
+//   every held request), GET /_fake/held (how many wait), POST /_fake/token
+//   (a fresh access token), GET
+//   /_fake/files (every file's id, name, size, app data flag and
+//   properties). With a state folder, files and tokens survive a restart.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -20,6 +27,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
@@ -55,7 +64,30 @@ enum class FakeFault {
     cutBody,                // the head and half the body, then the connection closes
     repeatPageToken,        // a listing page that hands its own token again
     invalidGrant,           // token endpoint: 400 {"error":"invalid_grant"}
+    slow,                   // the normal answer, after `delay`
+    tooManyRequestsRetryAfter,  // 429 with "Retry-After: <retryAfterSeconds>"
+    dropConnection,         // the connection closes before any answer
+    cutAfterBytes,          // download: the head and `bytes` bytes of the body, then the connection closes
+    cutUpload,              // upload content: the body never arrives whole; no file, no answer
+    hold,                   // the normal answer once releaseHolds() (or /_fake/release) is called
 };
+
+// One scripted fault with its details; `match`, when set, limits it to a
+// request whose path, query values or body contain that text.
+struct FakeFaultScript {
+    FakeRequestKind kind = FakeRequestKind::any;
+    FakeFault fault = FakeFault::serverError;
+    std::string reason;
+    std::chrono::milliseconds delay{0};
+    std::size_t bytes = 0;
+    int retryAfterSeconds = 1;
+    std::string match;
+};
+
+// Names of kinds and faults as the control address takes them ("list",
+// "uploadContent", "serverError", "cutAfterBytes", ...); none for others.
+std::optional<FakeRequestKind> fakeRequestKindNamed(const std::string& name);
+std::optional<FakeFault> fakeFaultNamed(const std::string& name);
 
 struct FakeRecordedRequest {
     std::string method;
@@ -67,8 +99,9 @@ struct FakeRecordedRequest {
 
 class FakeGoogle {
 public:
-    // Port 0: the system chooses.
-    explicit FakeGoogle(int port = 0);
+    // Port 0: the system chooses. A `stateDir` keeps files and tokens there
+    // (created when missing) and reads them back at the start.
+    explicit FakeGoogle(int port = 0, std::string stateDir = {});
     ~FakeGoogle();
     FakeGoogle(const FakeGoogle&) = delete;
     FakeGoogle& operator=(const FakeGoogle&) = delete;
@@ -90,6 +123,11 @@ public:
 
     // One fault for the next request of that kind.
     void failNext(FakeRequestKind kind, FakeFault fault, std::string reason = {});
+    void failNext(FakeFaultScript script);
+    // Requests held by a `hold` fault, waiting.
+    std::size_t heldCount() const { return _held.size(); }
+    // Serves the held requests as if they had just come.
+    void releaseHolds();
 
     // Files of Drive, app data included; trashed ones too.
     const std::vector<FakeDriveFile>& files() const { return _files; }
@@ -114,10 +152,10 @@ public:
     void releaseStalls();
 
 private:
-    struct Fault {
-        FakeRequestKind kind;
-        FakeFault fault;
-        std::string reason;
+    using Fault = FakeFaultScript;
+    struct Held {
+        SoupServerMessage* message;
+        FakeRecordedRequest request;
     };
     struct Grant {
         std::string challenge;
@@ -133,11 +171,20 @@ private:
 
     static void onRequest(SoupServer*, SoupServerMessage*, const char*, void*, void*);
     void handle(SoupServerMessage* message, const FakeRecordedRequest& request);
-    std::optional<Fault> takeFault(FakeRequestKind kind);
+    void serve(SoupServerMessage* message, const FakeRecordedRequest& request, FakeRequestKind kind,
+               std::optional<Fault> fault);
+    // Faults of timing and of the connection, for any kind; true when handled.
+    bool applyTransportFault(SoupServerMessage* message, const FakeRecordedRequest& request, FakeRequestKind kind,
+                             const Fault& fault);
+    bool serveControl(SoupServerMessage* message, const FakeRecordedRequest& request);
+    void load();
+    void save() const;
+    std::optional<Fault> takeFault(FakeRequestKind kind, const FakeRecordedRequest& request);
     bool applyFault(SoupServerMessage* message, const Fault& fault, const std::string& body);
     void reply(SoupServerMessage* message, int status, const std::string& body,
                const std::string& type = "application/json");
-    void replyPartial(SoupServerMessage* message, const std::string& body, bool stall);
+    void replyPartial(SoupServerMessage* message, const std::string& body, bool stall,
+                      std::optional<std::size_t> sent = std::nullopt);
     bool authorized(SoupServerMessage* message, const FakeRecordedRequest& request);
 
     void serveAuthorize(SoupServerMessage* message, const FakeRecordedRequest& request);
@@ -151,6 +198,7 @@ private:
 
     std::string nextTime();
     std::string fileJson(const FakeDriveFile& file) const;
+    nlohmann::ordered_json fileObject(const FakeDriveFile& file) const;
 
     SoupServer* _server = nullptr;
     int _port = 0;
@@ -163,6 +211,10 @@ private:
     std::set<std::string> _refreshTokens;
     std::vector<std::string> _revoked;
     std::vector<void*> _stalled;  // GIOStream*
+    std::vector<Held> _held;
+    std::vector<unsigned> _timers;  // GLib sources of slow answers
+    std::string _stateDir;
+    bool _replaying = false;  // serving a held or slowed request: no second fault
     int _counter = 0;
     // Times advance one second per change, from a fixed start: listings
     // order the same in every run.

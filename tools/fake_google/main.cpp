@@ -13,18 +13,23 @@
 
 int main(int argc, char** argv) {
     int port = 0;
+    std::string stateDir;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("Usage: bramet-fake-google [--port N] [--deny]\n"
+            std::printf("Usage: bramet-fake-google [--port N] [--deny] [--state-dir D]\n"
                         "Serves a stand-in Google sign-in and Drive on 127.0.0.1 until stopped.\n"
-                        "  --port N  listen on port N (default: a free port)\n"
-                        "  --deny    the consent page refuses (access_denied)\n"
+                        "  --port N       listen on port N (default: a free port)\n"
+                        "  --deny         the consent page refuses (access_denied)\n"
+                        "  --state-dir D  keep files and tokens in D across restarts\n"
+                        "Faults from another process: POST <address>/_fake/fault with\n"
+                        "  {\"kind\":\"media\",\"fault\":\"cutAfterBytes\",\"bytes\":10}; GET /_fake/files lists files\n"
                         "Then: BRAMET_GOOGLE_BASE_URL=<printed address> make run\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) port = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "--state-dir") == 0 && i + 1 < argc) stateDir = argv[++i];
     }
-    bramet::fake::FakeGoogle google(port);
+    bramet::fake::FakeGoogle google(port, stateDir);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--deny") == 0) google.authorizeError = "access_denied";
     }

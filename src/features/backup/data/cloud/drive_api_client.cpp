@@ -405,15 +405,23 @@ Task<std::string> DriveApiClient::download(std::string fileId, std::string targe
     co_return target;
 }
 
-Task<std::string> DriveApiClient::downloadBytes(std::string fileId, std::int64_t expectedSize) const {
+Task<std::string> DriveApiClient::downloadBytes(std::string fileId, std::int64_t expectedSize,
+                                                std::optional<std::size_t> maxBytes) const {
     auto context = _context;
     const std::string url = context->filesUrl() + "/" + Uri::encodeQueryComponent(fileId) + "?alt=media";
     const auto limit = timeoutFor(expectedSize);
-    Builder build = [context, url, limit](const std::string& token) {
-        return context->http->get(context->request(url, token, limit));
+    Builder build = [context, url, limit, maxBytes](const std::string& token) {
+        HttpRequest request = context->request(url, token, limit);
+        if (maxBytes) request.maxBodyBytes = std::min(request.maxBodyBytes, *maxBytes);
+        return context->http->get(std::move(request));
     };
     auto sending = send(context, std::move(build));
     HttpResponse response = co_await sending;
+    // An empty body here would pass for an empty file.
+    if (response.bodyTooLarge) {
+        throw CloudBackupError(CloudBackupErrorType::unknown, "File su Drive più grande del previsto",
+                               std::string("drive:tooLarge"));
+    }
     co_return response.body;
 }
 

@@ -53,7 +53,10 @@ public:
                                     std::string name) const;
     // Streams the content into `target` (replaced only once complete).
     Task<std::string> download(std::string fileId, std::string target) const;
-    Task<std::string> downloadBytes(std::string fileId, std::int64_t expectedSize) const;
+    // A body past `maxBytes` (default: the client's cap for app-data
+    // transfers) fails with drive:tooLarge instead of coming back empty.
+    Task<std::string> downloadBytes(std::string fileId, std::int64_t expectedSize,
+                                    std::optional<std::size_t> maxBytes = std::nullopt) const;
     // A file already gone counts as deleted.
     Task<void> deleteFile(std::string fileId) const;
     Task<std::optional<CloudQuota>> quota() const;

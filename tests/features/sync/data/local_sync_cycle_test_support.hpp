@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,10 +28,15 @@ inline constexpr std::int64_t kCycleStartMillis = 1'750'000'000'000;
 class CycleDevice {
 public:
     explicit CycleDevice(std::string node, LocalSyncCycleOptions options = {})
-        : name(std::move(node)), _options(std::move(options)) {
+        : name(std::move(node)), dataFolder(folder.path()), _options(std::move(options)) {
         open();
         // The marks of the opening (the default collection) are not edits.
         exec("DELETE FROM sync_dirty");
+    }
+    // A device on a data folder made before (by another process, say).
+    CycleDevice(std::string node, std::filesystem::path existing, LocalSyncCycleOptions options)
+        : name(std::move(node)), dataFolder(std::move(existing)), _options(std::move(options)) {
+        open();
     }
 
     // Closes and opens the library again, as after a restart.
@@ -130,14 +136,15 @@ public:
     std::string name;
     std::int64_t now = kCycleStartMillis;
     TempDir folder;
+    std::filesystem::path dataFolder;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<FileBlobStore> blobs;
     std::unique_ptr<LocalSyncCycle> cycle;
 
 private:
     void open() {
-        db = std::make_unique<AppDatabase>(openDatabaseConnection(folder.path()));
-        blobs = std::make_unique<FileBlobStore>(folder.path() / "sync_blobs", FileBlobStore::scoreTextLookup(*db));
+        db = std::make_unique<AppDatabase>(openDatabaseConnection(dataFolder));
+        blobs = std::make_unique<FileBlobStore>(dataFolder / "sync_blobs", FileBlobStore::scoreTextLookup(*db));
         cycle = std::make_unique<LocalSyncCycle>(*blobs, *db, name, [this] { return now; }, _options);
     }
 

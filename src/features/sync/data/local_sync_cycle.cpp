@@ -190,6 +190,19 @@ SyncState LocalSyncCycle::commit(DatabaseSession& session, const SyncState& targ
     LibrarySnapshot view = plainView(target, _schema);
     step("missing");
     const LibrarySnapshotWriter write = writer();
+    // Mostly every blob is here: the write itself then finds nothing
+    // missing, and the slots to hold back are looked for only when it
+    // refused (a refused write writes nothing).
+    {
+        const ApplyReport report =
+            write.applyIn(session, view, clock.last().toString(), std::optional<std::string>(), &current);
+        if (report.applied()) {
+            step("shadow");
+            saveShadow(session, target);
+            _pending.clear();
+            return target;
+        }
+    }
     const std::vector<MissingBlob> missing = write.missingBlobsIn(session, view, &current);
 
     RowIdSet hidden;
@@ -266,6 +279,8 @@ SyncState LocalSyncCycle::commit(DatabaseSession& session, const SyncState& targ
 }
 
 void LocalSyncCycle::saveShadow(DatabaseSession& session, const SyncState& state) {
+    // A stamping that found nothing hands the shadow itself back.
+    if (_savedShadow && _savedShadow->sameObject(state)) return;
     const SyncShadowStore shadow(_schema);
     bool replace = !_savedShadow;
     if (!replace) {

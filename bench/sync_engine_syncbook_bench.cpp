@@ -6,7 +6,9 @@
 // loading it, collecting the alive blob keys and joining the state file;
 // and hashing a 100 MB PDF through the blob store next to a bare read of the
 // same file. "peak_growth_kib" is the process's high-water mark during the
-// work above what it held before; "text_mb" the size of the joined file.
+// hashing above what it held before; "text_mb" the size of the joined file
+// and "buffer_mb" the buffer it was built in; "worker_cpu_ms" the database
+// worker's CPU time per iteration (the figure to read on a busy machine).
 
 #include <benchmark/benchmark.h>
 
@@ -278,18 +280,19 @@ void BM_SyncShadowAssembleText(benchmark::State& state) {
     BookLibrary& lib = bookLibraryFile();
     const SyncDeviceInfo device("Laptop", SyncDeviceKind::computer);
     std::size_t size = 0;
-    long growth = 0;
+    std::size_t capacity = 0;
     double cpu = 0;
     for (auto _ : state) {
-        const long before = bookResetPeak();
         const std::string text =
             bookOnWorker(*lib.db, cpu, [&](DatabaseSession& s) { return lib.store.assembleText(s, device); });
-        growth = std::max(growth, bookProcKib("VmHWM") - before);
         size = text.size();
+        capacity = text.capacity();
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["text_mb"] = static_cast<double>(size) / 1e6;
-    state.counters["peak_growth_kib"] = static_cast<double>(growth);
+    // The one buffer the text was joined in: equal to the text when it never
+    // had to grow (and be copied) on the way.
+    state.counters["buffer_mb"] = static_cast<double>(capacity) / 1e6;
     state.counters["worker_cpu_ms"] = cpu / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SyncShadowAssembleText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -406,8 +406,11 @@ std::string SyncShadowStore::assembleText(DatabaseSession& session, const std::o
     out.resize(out.size() - 2);
     const std::size_t headerSize = out.size();
     {
-        const auto rows = session.select("SELECT COUNT(*) AS n FROM sync_shadow_rows");
-        out.reserve(headerSize + static_cast<std::size_t>(rows.front().readInt("n")) * 400);
+        // The exact size first, so the text is never copied into a larger
+        // buffer on the way (a byte length of a text reads no text).
+        const auto size = session.select(
+            "SELECT COUNT(*) AS n, COALESCE(SUM(LENGTH(CAST(row AS BLOB))), 0) AS bytes FROM sync_shadow_rows");
+        out.reserve(headerSize + static_cast<std::size_t>(size.front().readInt("bytes") + size.front().readInt("n")) + 2);
     }
     // SQLite sorts texts by their bytes, which is the UTF-16 order of the
     // row ids unless characters above U+FFFF meet ones from U+E000 up. The

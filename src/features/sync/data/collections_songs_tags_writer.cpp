@@ -7,7 +7,7 @@ namespace bramet {
 namespace sv = snapshotvalues;
 
 void CollectionsSongsTagsWriter::writeCollections(SnapshotWrite& write) {
-    const std::string defaultUuid(AppDatabase::kDefaultCollectionUuid);
+    const std::string_view defaultUuid = AppDatabase::kDefaultCollectionUuid;
     writeRowsOfKind(write, write.database.collectionsTable(), "collection", write.rawCollections, write.collectionIds,
                     true, [&](CollectionsTableCompanion& c, const RowId& id, const PlainRow& row, SnapshotWriteMode mode) {
                         if (write.fieldChanged(id, mode, row, "name")) c.name = sv::text(row.field("name"));

@@ -11,6 +11,7 @@
 #include "features/sync/domain/sync_schema.hpp"
 #include "features/sync/domain/sync_text.hpp"
 #include "features/sync/domain/sync_time_text.hpp"
+#include "features/sync/domain/utf16_sort_key.hpp"
 
 namespace bramet {
 
@@ -85,17 +86,28 @@ SnapshotWrite::SnapshotWrite(DatabaseSession& s, const AppDatabase& db, const Li
 
 void SnapshotWrite::validate() {
     const SyncSchema& schema = brametSyncSchema();
-    auto names = [&](const JsonValue* value, const std::string& kind) {
-        return value && value->isString() && target.contains(RowId(kind, value->asString()));
-    };
+    // Grouped first, so that references are looked up without building a
+    // row id each; the walk below still raises at the first offending row
+    // in the target's order, as a single pass would.
+    std::vector<const KindSchema*> kinds;
+    kinds.reserve(target.size());
     for (const auto& [id, row] : target.rows()) {
         const KindSchema* kind = schema.find(id.kind());
-        if (!kind) {
-            throw SyncArgumentError("target", "il tipo '" + id.kind() + "' non è nello schema", id.toString());
-        }
+        kinds.push_back(kind);
+        if (!kind) continue;
         auto& group = _byKind[id.kind()];
         group.byUuid[id.uuid()] = &row;
         group.sorted.push_back({&id, &row});
+    }
+    auto names = [&](const JsonValue* value, const std::string& kind) {
+        return value && value->isString() && targetRow(kind, value->asString()) != nullptr;
+    };
+    std::size_t at = 0;
+    for (const auto& [id, row] : target.rows()) {
+        const KindSchema* kind = kinds[at++];
+        if (!kind) {
+            throw SyncArgumentError("target", "il tipo '" + id.kind() + "' non è nello schema", id.toString());
+        }
         for (const auto& [field, targetKind] : kind->requiredRefs()) {
             if (!names(row.field(field), targetKind)) refusePointer(id, field, targetKind);
         }
@@ -129,10 +141,16 @@ void SnapshotWrite::validate() {
             throw SyncArgumentError("target", "'url' non è un testo", id.toString());
         }
     }
+    // Sort keys carry the first eight bytes beside them, so most comparisons
+    // never reach the text; a target that comes in uuid order (a plain view
+    // of a state) is only checked.
     for (auto& [kind, group] : _byKind) {
-        std::sort(group.sorted.begin(), group.sorted.end(), [](const TargetRow& a, const TargetRow& b) {
-            return synctext::compareUtf16(a.id->uuid(), b.id->uuid()) < 0;
-        });
+        std::vector<Utf16SortKey<TargetRow>> keys;
+        keys.reserve(group.sorted.size());
+        for (const auto& row : group.sorted) keys.emplace_back(row.id->uuid(), row);
+        if (std::is_sorted(keys.begin(), keys.end())) continue;
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t k = 0; k < keys.size(); ++k) group.sorted[k] = keys[k].payload;
     }
 }
 

@@ -52,6 +52,11 @@ struct SnapshotStringHash {
 };
 template <typename V>
 using UuidMap = std::unordered_map<std::string, V, SnapshotStringHash, std::equal_to<>>;
+// Keyed by texts that outlive the map (the target's uuids, constants): a
+// write of 50,000 rows copies none of them.
+template <typename V>
+using UuidViewMap = std::unordered_map<std::string_view, V, SnapshotStringHash, std::equal_to<>>;
+using IdMap = UuidViewMap<std::int64_t>;
 using IdPair = std::pair<std::int64_t, std::int64_t>;
 
 // One target row of a kind, with what a step needs to write it.
@@ -158,14 +163,14 @@ public:
     std::vector<LocalMediaLink> rawMedia;  // by id ascending
 
     // uuid -> local id, filled by the step of each kind.
-    UuidMap<std::int64_t> collectionIds, songIds, tagIds, scoreIds, setlistIds, folderIds;
+    IdMap collectionIds, songIds, tagIds, scoreIds, setlistIds, folderIds;
 
     std::vector<MissingBlob> missing;
     std::set<std::string> missingHashes;
 
 private:
     struct KindRows {
-        UuidMap<const PlainRow*> byUuid;
+        UuidViewMap<const PlainRow*> byUuid;
         std::vector<TargetRow> sorted;
     };
     void lookUp(const RowId& id, const char* slot, const std::optional<std::string>& hash, bool asText,

@@ -18,8 +18,9 @@ namespace bramet {
 // are added here.
 template <typename Table, typename Build>
 void writeRowsOfKind(SnapshotWrite& write, const Table& table, std::string_view kind,
-                     const UuidMap<SnapshotWrite::LocalRow>& raw, UuidMap<std::int64_t>& ids, bool hasUpdatedAt,
+                     const UuidMap<SnapshotWrite::LocalRow>& raw, IdMap& ids, bool hasUpdatedAt,
                      Build&& build) {
+    ids.reserve(write.sortedRows(kind).size() + 1);
     for (const auto& [id, row] : write.sortedRows(kind)) {
         auto local = raw.find(id->uuid());
         const SnapshotWrite::LocalRow* localRow = local == raw.end() ? nullptr : &local->second;
@@ -51,7 +52,7 @@ void writeRowsOfKind(SnapshotWrite& write, const Table& table, std::string_view 
 // setlist).
 template <typename Table, typename Before>
 void softDeleteRowsNotWritten(SnapshotWrite& write, const Table& table, const UuidMap<SnapshotWrite::LocalRow>& raw,
-                              const UuidMap<std::int64_t>& ids, bool hasUpdatedAt, Before&& before) {
+                              const IdMap& ids, bool hasUpdatedAt, Before&& before) {
     for (const auto& [uuid, local] : raw) {
         if (local.deleted || ids.contains(uuid)) continue;
         before(local.id);
@@ -67,7 +68,7 @@ void softDeleteRowsNotWritten(SnapshotWrite& write, const Table& table, const Uu
 
 template <typename Table>
 void softDeleteRowsNotWritten(SnapshotWrite& write, const Table& table, const UuidMap<SnapshotWrite::LocalRow>& raw,
-                              const UuidMap<std::int64_t>& ids, bool hasUpdatedAt) {
+                              const IdMap& ids, bool hasUpdatedAt) {
     softDeleteRowsNotWritten(write, table, raw, ids, hasUpdatedAt, [](std::int64_t) {});
 }
 

@@ -14,7 +14,7 @@ namespace sv = snapshotvalues;
 
 namespace {
 
-std::unordered_set<std::int64_t> idsOf(const UuidMap<std::int64_t>& map) {
+std::unordered_set<std::int64_t> idsOf(const IdMap& map) {
     std::unordered_set<std::int64_t> out;
     out.reserve(map.size());
     for (const auto& [uuid, id] : map) out.insert(id);

@@ -24,8 +24,8 @@ public:
         std::set<IdPair>& loaded;
         std::string_view kind;
         std::string_view ownerField;
-        const UuidMap<std::int64_t>& ownerIds;
-        const UuidMap<std::int64_t>& tagIds;
+        const IdMap& ownerIds;
+        const IdMap& tagIds;
         std::function<void(const IdPair&)> insertPair;
         std::function<void(const IdPair&)> deletePair;
     };

@@ -21,6 +21,9 @@ void writeVersionSettings(SnapshotWrite& write, std::int64_t scoreId, const Plai
         .preferredAccidentals = sv::text(row.field("preferredAccidentals")),
         .chordNotation = sv::text(row.field("chordNotation")),
     };
+    auto stored = write.rawSettings.find(scoreId);
+    const bool exists = stored != write.rawSettings.end();
+    if (exists ? stored->second == wanted : wanted == SnapshotWrite::SyncedSettings{}) return;
     ScoreSettingsTableCompanion c;
     c.transposeOffset = wanted.transposeOffset;
     c.capo = wanted.capo;
@@ -28,14 +31,11 @@ void writeVersionSettings(SnapshotWrite& write, std::int64_t scoreId, const Plai
     c.preferredAccidentals = wanted.preferredAccidentals;
     c.chordNotation = wanted.chordNotation;
     c.updatedAt = write.writeTime;
-    auto stored = write.rawSettings.find(scoreId);
-    if (stored != write.rawSettings.end()) {
-        if (stored->second == wanted) return;
+    if (exists) {
         write.session.update(write.database.scoreSettingsTable(), c, "score_id = ?", {scoreId});
         ++write.changed;
         return;
     }
-    if (wanted == SnapshotWrite::SyncedSettings{}) return;
     c.scoreId = scoreId;
     write.session.insert(write.database.scoreSettingsTable(), c);
     ++write.added;
@@ -63,6 +63,7 @@ void addContentColumns(SnapshotWrite& write, ScoresTableCompanion& c, ScoreConte
 
 void VersionsSettingsWriter::writeVersions(SnapshotWrite& write) {
     const auto& table = write.database.scoresTable();
+    write.scoreIds.reserve(write.sortedRows("score").size());
     for (const auto& [id, row] : write.sortedRows("score")) {
         auto local = write.rawScores.find(id->uuid());
         const SnapshotWrite::LocalRow* localRow = local == write.rawScores.end() ? nullptr : &local->second;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/data/database/app_database.hpp"
+#include "features/sync/domain/content_keys.hpp"
 #include "features/sync/domain/sync_errors.hpp"
 #include "features/sync/domain/sync_merge.hpp"
 #include "local_sync_cycle_test_support.hpp"
@@ -83,7 +84,8 @@ TEST(LocalSyncCycleTest, TheFastPathStampsOnlyTheMarkedRowsAndAnUndoneEditSavesN
     EXPECT_EQ(a.localState().lastFullAt, fullAt) << "the fast path does not count as a full pass";
     EXPECT_FALSE(a.cycle->savedShadow());
     EXPECT_EQ(a.marks(), 0);
-    const auto* row = a.shadow().find(RowId("song", "song-1"));
+    const SyncState shadow = a.shadow();
+    const auto* row = shadow.find(RowId("song", "song-1"));
     ASSERT_TRUE(row);
     EXPECT_EQ((*row)->field("title")->value().asString(), "Renamed");
 
@@ -118,15 +120,21 @@ TEST(LocalSyncCycleTest, TheFastPathTakesTwoThousandRowsAndTheFullPassOneMore) {
     }
 }
 
-TEST(LocalSyncCycleTest, AStoredWaitThatDoesNotDecodeStopsThePassAndWritesNothing) {
-    CycleDevice a("device-a");
-    a.song("song-1");
-    a.run();
-    a.exec("UPDATE songs SET title = 'Edited'");
-    a.exec("UPDATE sync_local_state SET pending = '{\"not\": \"a list\"}'");
-    const std::string before = a.dump();
-    EXPECT_THROW(a.run(), SyncFormatError);
-    EXPECT_EQ(a.dump(), before);
+TEST(LocalSyncCycleTest, AStoredWaitOrShadowRowThatDoesNotDecodeStopsThePassAndWritesNothing) {
+    for (const char* broken : {"UPDATE sync_local_state SET pending = '{\"not\": \"a list\"}'",
+                               "UPDATE sync_shadow_rows SET row = '[1]' WHERE kind = 'song'"}) {
+        SCOPED_TRACE(broken);
+        CycleDevice a("device-a");
+        a.song("song-1");
+        a.run();
+        a.exec("UPDATE songs SET title = 'Edited'");
+        a.exec("UPDATE sync_local_state SET needs_full = 1");
+        a.exec(broken);
+        const std::string before = a.dump();
+        EXPECT_THROW(a.run(), SyncFormatError);
+        EXPECT_THROW(a.merge(SyncState()), SyncFormatError);
+        EXPECT_EQ(a.dump(), before) << "no silent repair";
+    }
 }
 
 // A peer that received this device's library and then changed it.
@@ -181,6 +189,52 @@ TEST(LocalSyncCycleMergeTest, AVersionWhoseTextHasNotArrivedStaysOutUntilItDoes)
     EXPECT_EQ(p.b.read(), p.a.read());
 }
 
+TEST(LocalSyncCycleMergeTest, ContentEditedElsewhereKeepsTheOldContentUntilTheNewArrives) {
+    CyclePair p;
+    const auto song = p.a.song("song-1");
+    p.a.textScore("score-1", song, "{title: Old}");
+    p.shareAToB();
+    ASSERT_EQ(p.b.text("SELECT text_raw_chord_pro FROM scores WHERE uuid = 'score-1'"), "{title: Old}");
+
+    std::optional<std::string> oldRev;
+    const SyncState shared = p.b.shadow();
+    for (const auto& head : (*shared.find(RowId("score", "score-1")))->heads()) {
+        if (head.content() == hashOfText("{title: Old}")) oldRev = head.rev();
+    }
+    ASSERT_TRUE(oldRev);
+    p.a.now += 60'000;
+    p.a.exec("UPDATE scores SET text_raw_chord_pro = '{title: New}' WHERE uuid = 'score-1'");
+    p.a.run();
+    p.b.now += 120'000;
+    p.b.merge(stateOf(p.a));
+    ASSERT_EQ(p.b.cycle->pending().size(), 1u);
+    const PendingWait first = p.b.cycle->pending().front();
+    EXPECT_FALSE(first.isNew());
+    EXPECT_EQ(first.held(), hashOfText("{title: Old}"));
+    EXPECT_EQ(first.heldType(), "text");
+    EXPECT_EQ(first.wanted(), hashOfText("{title: New}"));
+    EXPECT_EQ(first.heldRev(), oldRev) << "the revision of the head that carries the held content";
+    EXPECT_TRUE(first.heldAncestors().empty());
+    EXPECT_EQ(p.b.text("SELECT text_raw_chord_pro FROM scores WHERE uuid = 'score-1'"), "{title: Old}");
+
+    // The wanted key changes again: the wait starts anew.
+    p.a.now += 180'000;
+    p.a.exec("UPDATE scores SET text_raw_chord_pro = '{title: Newer}' WHERE uuid = 'score-1'");
+    p.a.run();
+    p.b.now += 300'000;
+    p.b.merge(stateOf(p.a));
+    ASSERT_EQ(p.b.cycle->pending().size(), 1u);
+    const PendingWait second = p.b.cycle->pending().front();
+    EXPECT_EQ(second.wanted(), hashOfText("{title: Newer}"));
+    EXPECT_NE(second.since(), first.since());
+    EXPECT_EQ(second.heldRev(), first.heldRev()) << "the same held content keeps its revision";
+
+    CyclePair::copyBlobs(p.a, p.b);
+    p.b.run();
+    EXPECT_TRUE(p.b.cycle->pending().empty());
+    EXPECT_EQ(p.b.read(), p.a.read());
+}
+
 TEST(LocalSyncCycleMergeTest, SongDeletionsAboveTheLimitAreHeldAndLocalEditsStillCommit) {
     for (const int deleted : {5, 6}) {
         SCOPED_TRACE(deleted);
@@ -204,7 +258,8 @@ TEST(LocalSyncCycleMergeTest, SongDeletionsAboveTheLimitAreHeldAndLocalEditsStil
             EXPECT_EQ(p.a.cycle->heldSongDeletions(), 6);
             EXPECT_EQ(alive, 8);
         }
-        const auto* edited = p.a.shadow().find(RowId("song", "song-7"));
+        const SyncState shadow = p.a.shadow();
+        const auto* edited = shadow.find(RowId("song", "song-7"));
         ASSERT_TRUE(edited);
         EXPECT_EQ((*edited)->field("title")->value().asString(), "Local edit");
         EXPECT_EQ(p.a.marks(), 0);

@@ -101,21 +101,26 @@ TEST(LocalSyncCycleTest, TheFastPathStampsOnlyTheMarkedRowsAndAnUndoneEditSavesN
     EXPECT_EQ(a.marks(), 0);
 }
 
-TEST(LocalSyncCycleTest, TheFastPathTakesTwoThousandRowsAndTheFullPassOneMore) {
-    for (const int tags : {2000, 2001}) {
-        SCOPED_TRACE(tags);
+TEST(LocalSyncCycleTest, TheFastPathTakesUpToTheLargerOfTwoThousandAndATenthOfTheShadow) {
+    struct Case {
+        int synced;  // tags in the shadow besides the song and its collection
+        int added;
+        bool full;
+    };
+    for (const auto& c : std::vector<Case>{{498, 2000, false}, {498, 2001, true}, {29'998, 3000, false}, {29'998, 3001, true}}) {
+        SCOPED_TRACE(std::to_string(c.synced + 2) + " shadow rows, " + std::to_string(c.added) + " changed");
         CycleDevice a("device-a");
+        const char* tags = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                           "INSERT INTO tags (uuid, name, color_index) SELECT ? || i, 'Tag ' || i, 1 FROM n";
         a.song("song-1");
+        a.exec(tags, {static_cast<std::int64_t>(c.synced), std::string("old-")});
         a.run();
         const std::string fullAt = *a.localState().lastFullAt;
         a.now += 60'000;
-        a.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-               "INSERT INTO tags (uuid, name, color_index) SELECT 'tag-' || i, 'Tag ' || i, 1 FROM n",
-               {static_cast<std::int64_t>(tags)});
+        a.exec(tags, {static_cast<std::int64_t>(c.added), std::string("new-")});
         a.run();
-        const bool full = a.localState().lastFullAt != fullAt;
-        EXPECT_EQ(full, tags > 2000);
-        EXPECT_EQ(a.shadow().size(), static_cast<std::size_t>(tags) + 2) << "collection, song and the tags";
+        EXPECT_EQ(a.localState().lastFullAt != fullAt, c.full);
+        EXPECT_EQ(a.shadow().size(), static_cast<std::size_t>(c.synced + c.added) + 2);
         EXPECT_EQ(a.marks(), 0);
     }
 }

@@ -1,7 +1,8 @@
 // The library-online card on the "Backup and devices" page of the running
 // app, over a sync engine the test answers for: off before sync is on,
-// "Sync your library" pressed through the X server turns it on and the card
-// goes online, a declined permission says so and stays off, and a run that
+// "Sync your library" pressed through the X server opens the services sheet,
+// Google Drive there turns sync on and the card goes online, a dismissed
+// sheet changes nothing, a declined permission says so and stays off, and a run that
 // fails in the offline problem shows its snack bar. Each state is drawn for
 // a person to look at, light and dark, in English, Spanish and Italian.
 
@@ -83,6 +84,10 @@ TEST_F(LibraryOnlineCardRootTest, TurningOnThroughTheCardTakesTheLibraryOnline) 
 
     engine->holdRuns = true;
     press(cardButton());
+    ASSERT_TRUE(waitFor([&] { return has("library-service-drive"); })) << "the services sheet opens first";
+    EXPECT_EQ(engine->authorizes, 0) << "nothing starts before a place is chosen";
+    shoot("library_services_sheet_en_light");
+    press(*findNamed<Gtk::Button>(named<GroupedTile>("library-service-drive"), "tile"));
     ASSERT_TRUE(waitFor([&] { return engine->runs == 1; }));
     EXPECT_EQ(engine->authorizes, 1) << "no grant was stored: the consent opens";
     EXPECT_EQ(engine->backups, 1) << "the safety backup comes before the first run";
@@ -119,6 +124,18 @@ TEST_F(LibraryOnlineCardRootTest, ADeclinedPermissionSaysSoAndStaysOff) {
     EXPECT_EQ(cardTitle(), "Sincronizza la libreria");
     shoot("library_card_off_it_dark");
     press(cardButton());
+    ASSERT_TRUE(waitFor([&] { return has("library-service-drive"); }));
+    shoot("library_services_sheet_it_dark");
+    test::focusWindowOf(card());
+    test::pressKey(GDK_KEY_Escape);
+    test::flushInput();
+    ASSERT_TRUE(waitFor([&] { return !has("library-service-drive"); }));
+    settle();
+    EXPECT_EQ(engine->authorizes, 0) << "a dismissed sheet calls nothing";
+    EXPECT_FALSE(has("snack_bar_text")) << "and shows nothing";
+    press(cardButton());
+    ASSERT_TRUE(waitFor([&] { return has("library-service-drive"); }));
+    press(*findNamed<Gtk::Button>(named<GroupedTile>("library-service-drive"), "tile"));
     ASSERT_TRUE(waitFor([&] { return engine->authorizes == 1 && has("snack_bar_text"); }));
     EXPECT_EQ(std::string(named<Gtk::Label>("snack_bar_text").get_text()),
               "Il permesso non è stato concesso: non è stato acceso niente.");

@@ -49,6 +49,7 @@
 #include "features/stats/application/play_session_repository_provider.hpp"
 #include "features/stats/data/play_session_repository.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
+#include "features/sync/presentation/library_services_sheet.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/turn_on_library_online.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -562,9 +563,10 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
             .snackBars = snackBars,
             .timers = timers,
             .turnOn =
-                [sync, snackBars, timers, messages] {
-                    // Drive is the only place yet, so the choice needs no sheet.
-                    turnOnLibraryOnline(*sync, *snackBars, *timers, messages->current(), {});
+                [sync, snackBars, timers, messages, sheets = &_services.sheets, theme = &_deps.theme] {
+                    turnOnLibraryOnline(*sync, *snackBars, *timers, messages->current(), [sheets, messages, theme] {
+                        return showLibraryServicesSheet(*sheets, messages->current(), theme->get().get());
+                    });
                 },
             .openUpdate = {},
         });

@@ -111,7 +111,7 @@ ProviderScope::Overrides librarySynced() {
     ProviderScope::Overrides overrides;
     overrides.push_back(syncControllerProvider.overrideWith([](ProviderScope&) {
         auto sync = std::make_shared<SyncController>();
-        sync->replace(SyncUiState{.enabled = true, .loaded = true});
+        sync->replace(SyncUiState{.loaded = true, .enabled = true});
         return sync;
     }));
     return overrides;
@@ -314,7 +314,7 @@ TEST_F(BackupPageTest, ABackupRestoresWhatWasDeletedAfterIt) {
     EXPECT_EQ(named<Gtk::Label>("restore_value_new").get_text(), "1");
     EXPECT_FALSE(has("restore_preview_sync_on")) << "sync is off";
     // Sync switched on while the summary shows: the warning follows.
-    scope().get(syncControllerProvider).replace(SyncUiState{.enabled = true, .loaded = true});
+    scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true, .enabled = true});
     ASSERT_TRUE(has("restore_preview_sync_on"));
     shoot("backup_restore_summary_narrow");
     scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true});

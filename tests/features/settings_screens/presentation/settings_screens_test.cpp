@@ -42,7 +42,7 @@ TEST_F(SettingsScreensTest, BackupSubtitleFollowsTheSyncStateWithoutReopening) {
     const DateTime now = DateTime::nowLocal();
     *scope().share(syncClockProvider) = [now] { return now; };
     scope().get(syncControllerProvider).replace(SyncUiState{
-        .enabled = true, .loaded = true, .hasPermission = true,
+        .loaded = true, .enabled = true, .hasPermission = true,
         .lastOkAt = DateTime::local(now.instant() - std::chrono::minutes(5))});
     EXPECT_EQ(rowText("settings-backup", "tile_subtitle"), "Synced · 5 min ago");
 }

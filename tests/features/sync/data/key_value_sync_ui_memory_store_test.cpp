@@ -1,11 +1,14 @@
-// The weekly copy's last time in the preferences: stored in milliseconds
-// since the epoch, read back as the same instant, and a store that fails
-// never fails its caller.
+// What the sync screens remember in the preferences: times in milliseconds
+// since the epoch, the device map and the disconnection note as JSON texts
+// of which only the readable parts count, one flag per invite, and a store
+// that fails never fails its caller.
 
 #include "features/sync/data/key_value_sync_ui_memory_store.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <stdexcept>
 
 #include "core/data/network/main_loop_wait.hpp"
@@ -66,8 +69,130 @@ TEST(KeyValueSyncUiMemoryStore, AFailingStoreIsLoggedAndReadsAsNone) {
         KeyValueSyncUiMemoryStore store(getter);
         EXPECT_EQ(await(store.loadPublicCopyLastAt()), std::nullopt);
         await(store.savePublicCopyLastAt(DateTime::fromMillisecondsSinceEpoch(1)));
+        EXPECT_EQ(await(store.loadLastOkAt()), std::nullopt);
+        await(store.saveLastOkAt(DateTime::fromMillisecondsSinceEpoch(1)));
+        EXPECT_TRUE(await(store.loadDevices()).empty());
+        await(store.saveDevices({{"d1", SyncDeviceInfo("Pixel", SyncDeviceKind::phone)}}));
+        EXPECT_EQ(await(store.loadDisconnected()), std::nullopt);
+        await(store.saveDisconnected(std::nullopt));
+        EXPECT_FALSE(await(store.loadInviteShown("share")));
+        await(store.saveInviteShown("share"));
     }
-    EXPECT_EQ(log.warnings().size(), 4u);
+    std::vector<std::string> debugLines;
+    for (const auto& record : log.records()) {
+        if (record.level == LogLevel::debug) debugLines.push_back(record.line);
+    }
+    const std::vector<std::string> descriptions = {
+        "lettura dell'ultima copia pubblica", "salvataggio dell'ultima copia pubblica",
+        "lettura dell'ultimo giro",           "salvataggio dell'ultimo giro",
+        "lettura dei nomi",                   "salvataggio dei nomi",
+        "lettura dello scollegamento",        "salvataggio dello scollegamento",
+        "lettura dell'invito",                "salvataggio dell'invito",
+    };
+    ASSERT_EQ(debugLines.size(), 2 * descriptions.size());
+    for (std::size_t i = 0; i < descriptions.size(); ++i) {
+        EXPECT_EQ(debugLines[i], "[Sync] Sync: " + descriptions[i] + " non riuscito: disk gone");
+        EXPECT_TRUE(debugLines[descriptions.size() + i].starts_with("[Sync] Sync: " + descriptions[i] + " non riuscito: "))
+            << debugLines[descriptions.size() + i];
+    }
+}
+
+TEST(KeyValueSyncUiMemoryStore, TheLastGoodRunIsKeptInWholeMillisecondsRoundedTowardThePast) {
+    auto preferences = std::make_shared<test::MemoryPreferencesStore>();
+    KeyValueSyncUiMemoryStore store([preferences] { return preferences; });
+    EXPECT_EQ(await(store.loadLastOkAt()), std::nullopt);
+    struct Case {
+        std::int64_t micros;
+        std::int64_t storedMillis;
+    };
+    for (const Case& c : {Case{1767225600123456, 1767225600123}, Case{-1500, -2}, Case{-1000, -1}}) {
+        await(store.saveLastOkAt(DateTime::local(DateTime::Microseconds(std::chrono::microseconds(c.micros)))));
+        EXPECT_EQ(preferences->getInt("sync_last_ok_at"), c.storedMillis) << c.micros;
+        const auto read = await(store.loadLastOkAt());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->millisecondsSinceEpoch(), c.storedMillis);
+        EXPECT_FALSE(read->isUtc()) << "read back as a local time";
+    }
+}
+
+TEST(KeyValueSyncUiMemoryStore, TheDeviceMapRoundTripsAndKeepsOnlyTheReadableEntries) {
+    auto preferences = std::make_shared<test::MemoryPreferencesStore>();
+    KeyValueSyncUiMemoryStore store([preferences] { return preferences; });
+    EXPECT_TRUE(await(store.loadDevices()).empty());
+
+    const std::map<std::string, SyncDeviceInfo> devices = {
+        {"a", SyncDeviceInfo("Pixel «7»", SyncDeviceKind::phone)},
+        {"b", SyncDeviceInfo("iPad", SyncDeviceKind::tablet)},
+        {"c", SyncDeviceInfo("Desk", SyncDeviceKind::computer)},
+    };
+    await(store.saveDevices(devices));
+    EXPECT_EQ(await(store.loadDevices()), devices);
+    await(store.saveDevices({{"z", SyncDeviceInfo("Only", SyncDeviceKind::computer)}}));
+    EXPECT_EQ(await(store.loadDevices()).size(), 1u) << "a save replaces the whole map";
+
+    struct Case {
+        const char* stored;
+        std::map<std::string, SyncDeviceInfo> read;
+    };
+    const std::vector<Case> cases = {
+        {R"({"a":{"name":"Pixel","kind":"phone"},"b":7,"c":{"name":"  ","kind":"tablet"},"d":{"kind":"phone"},)"
+         R"("e":{"name":"Mac","kind":"toaster"}})",
+         {{"a", SyncDeviceInfo("Pixel", SyncDeviceKind::phone)}, {"e", SyncDeviceInfo("Mac", SyncDeviceKind::phone)}}},
+        {"[1,2]", {}},
+        {"\"text\"", {}},
+        {"{not json", {}},
+    };
+    for (const Case& c : cases) {
+        preferences->setString("sync_device_names", c.stored);
+        EXPECT_EQ(await(store.loadDevices()), c.read) << c.stored;
+    }
+}
+
+TEST(KeyValueSyncUiMemoryStore, TheDisconnectionNoteReadsOnlyWithAnIntegerTime) {
+    auto preferences = std::make_shared<test::MemoryPreferencesStore>();
+    KeyValueSyncUiMemoryStore store([preferences] { return preferences; });
+    EXPECT_EQ(await(store.loadDisconnected()), std::nullopt);
+
+    const SyncDisconnectedNote named{.by = "Tablet", .at = DateTime::fromMillisecondsSinceEpoch(1767225600123)};
+    await(store.saveDisconnected(named));
+    EXPECT_EQ(preferences->getString("sync_disconnected_note"), R"({"at":1767225600123,"by":"Tablet"})");
+    EXPECT_EQ(await(store.loadDisconnected()), named);
+    const SyncDisconnectedNote anonymous{.by = std::nullopt, .at = DateTime::fromMillisecondsSinceEpoch(5)};
+    await(store.saveDisconnected(anonymous));
+    EXPECT_EQ(preferences->getString("sync_disconnected_note"), R"({"at":5,"by":null})");
+    EXPECT_EQ(await(store.loadDisconnected()), anonymous);
+
+    await(store.saveDisconnected(std::nullopt));
+    EXPECT_FALSE(preferences->containsKey("sync_disconnected_note")) << "none removes the key";
+    EXPECT_EQ(await(store.loadDisconnected()), std::nullopt);
+
+    struct Case {
+        const char* stored;
+        std::optional<SyncDisconnectedNote> read;
+    };
+    const std::vector<Case> cases = {
+        {R"({"by":"Tablet"})", std::nullopt},
+        {R"({"by":"Tablet","at":"1767225600123"})", std::nullopt},
+        {R"({"by":"Tablet","at":12.5})", std::nullopt},
+        {R"({"by":42,"at":9})", SyncDisconnectedNote{.by = std::nullopt, .at = DateTime::fromMillisecondsSinceEpoch(9)}},
+        {"[9]", std::nullopt},
+        {"{broken", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        preferences->setString("sync_disconnected_note", c.stored);
+        EXPECT_EQ(await(store.loadDisconnected()), c.read) << c.stored;
+    }
+}
+
+TEST(KeyValueSyncUiMemoryStore, EachInviteHasItsOwnFlag) {
+    auto preferences = std::make_shared<test::MemoryPreferencesStore>();
+    KeyValueSyncUiMemoryStore store([preferences] { return preferences; });
+    EXPECT_EQ(KeyValueSyncUiMemoryStore::inviteShownKey("share"), "sync_invite_shown_share");
+    EXPECT_FALSE(await(store.loadInviteShown("share")));
+    await(store.saveInviteShown("share"));
+    EXPECT_EQ(preferences->getBool("sync_invite_shown_share"), true);
+    EXPECT_TRUE(await(store.loadInviteShown("share")));
+    EXPECT_FALSE(await(store.loadInviteShown("restore")));
 }
 
 }  // namespace

@@ -20,19 +20,19 @@ std::unique_ptr<AppLocalizations> messages(const std::string& code) {
 }
 
 SyncUiState online(std::optional<DateTime> lastOk) {
-    return SyncUiState{.enabled = true, .loaded = true, .hasPermission = true, .lastOkAt = lastOk};
+    return SyncUiState{.loaded = true, .enabled = true, .hasPermission = true, .lastOkAt = lastOk};
 }
 
 TEST(LibrarySettingsSubtitleTest, StatesAndAgesInThreeLanguages) {
     SyncUiState failingLong = online(before(hours(25)));
-    failingLong.lastReport = SyncRunReport{.hasFailures = true};
+    failingLong.lastReport = SyncReport{.failures = {"[stato] rete assente"}};
     SyncUiState failingShort = online(before(hours(23)));
-    failingShort.lastReport = SyncRunReport{.hasFailures = true};
+    failingShort.lastReport = SyncReport{.failures = {"[stato] rete assente"}};
     SyncUiState failingNeverOk = online(std::nullopt);
-    failingNeverOk.lastReport = SyncRunReport{.hasFailures = true};
+    failingNeverOk.lastReport = SyncReport{.failures = {"[stato] rete assente"}};
     failingNeverOk.failingSince = before(hours(30));
     SyncUiState tooNew = online(before(minutes(2)));
-    tooNew.lastReport = SyncRunReport{.remoteFormatTooNew = true};
+    tooNew.lastReport = SyncReport{.formatTooNew = true};
     SyncUiState noPermission = online(before(minutes(2)));
     noPermission.hasPermission = false;
 

@@ -48,7 +48,10 @@
 #include "features/settings/presentation/widgets/settings_badge.hpp"
 #include "features/stats/application/play_session_repository_provider.hpp"
 #include "features/stats/data/play_session_repository.hpp"
+#include "features/sync/presentation/library_online_card.hpp"
+#include "features/sync/presentation/library_services_sheet.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "features/sync/presentation/turn_on_library_online.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
 
@@ -97,6 +100,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
             .cloudHooks = backupCloudHooks(scope),
             .sync = &scope.get(syncControllerProvider),
+            .syncClock = scope.share(syncClockProvider),
             .driveBackupsReachable = &scope.get(driveBackupsReachableProvider),
         },
         archive);
@@ -543,6 +547,32 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
         tile->set_sensitive(enabled);
         return tile;
     };
+
+    // The library-online card leads the page wherever Drive is there and a
+    // sync engine is bound.
+    if (_services.sync && _services.sync->hasEngine() && _services.driveAvailable.get()) {
+        auto* sync = _services.sync;
+        auto* snackBars = &_services.snackBars;
+        auto* timers = &_services.timers;
+        auto* messages = &_deps.messages;
+        auto* card = Gtk::make_managed<LibraryOnlineCard>(LibraryOnlineCard::Services{
+            .controller = *sync,
+            .clock = _services.syncClock ? _services.syncClock : std::make_shared<SyncClock>(_services.clock),
+            .messages = _deps.messages,
+            .theme = &_deps.theme,
+            .snackBars = snackBars,
+            .timers = timers,
+            .turnOn =
+                [sync, snackBars, timers, messages, sheets = &_services.sheets, theme = &_deps.theme] {
+                    turnOnLibraryOnline(*sync, *snackBars, *timers, messages->current(), [sheets, messages, theme] {
+                        return showLibraryServicesSheet(*sheets, messages->current(), theme->get().get());
+                    });
+                },
+            .openUpdate = {},
+        });
+        card->set_margin_bottom(8);
+        column->pack_start(*card, Gtk::PACK_SHRINK);
+    }
 
     // Your backups
     section(pick(l, {"Your backups", "Tus copias", "I tuoi backup"}));

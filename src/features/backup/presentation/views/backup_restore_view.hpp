@@ -60,6 +60,8 @@ public:
         BackupCloudHooks cloudHooks;
         std::function<DateTime()> clock = &DateTime::nowLocal;
         SyncController* sync = nullptr;
+        // "Now" of the library-online card (the sync clock); the page's clock when none.
+        std::shared_ptr<std::function<DateTime()>> syncClock;
         // Whether Drive archives made by another sign-in can be reached.
         Observable<bool>* driveBackupsReachable = nullptr;
     };

@@ -193,7 +193,7 @@ TEST_F(ControllerFixture, UploadsAreRecordedAndCounted) {
     EXPECT_EQ(repo->identityWrites, 0);
 
     settings().setCloudBackupEnabled(true, "gdrive");
-    scope->get(syncControllerProvider).replace(SyncUiState{.enabled = true, .loaded = true});
+    scope->get(syncControllerProvider).replace(SyncUiState{.loaded = true, .enabled = true});
     EXPECT_EQ(await(controller().uploadArchive(localArchive("a.bramet"))).skip, CloudSyncSkip::libraryOnline);
     EXPECT_EQ(repo->identityWrites, 0);
     scope->get(syncControllerProvider).replace(SyncUiState{.loaded = true});

@@ -1,0 +1,78 @@
+#pragma once
+
+// The card at the top of the "Backup and devices" page that tells whether
+// the library is online (in step with the user's other devices) and offers
+// the one main action of the moment: turn sync on, update now, try again,
+// grant the Drive permission again or update the app. Off, online and
+// problem come from libraryCardStatusOf over the controller's state and the
+// sync clock; the card rebuilds on every change of the state, the language
+// or the theme. The account row and the device chips are not part of it
+// yet. Main thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventbox.h>
+
+#include "core/theme/theme_controller.hpp"
+#include "core/providers/subscriptions.hpp"
+#include "features/sync/presentation/library_card_status.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
+
+namespace bramet {
+
+class AppMessages;
+class SnackBarHost;
+class TimerSource;
+
+// The off body's note that another device disconnected this one.
+std::string libraryDisconnectedText(const AppLocalizations& l10n, const SyncDisconnectedNote& note,
+                                    const DateTime& now);
+// "The last saved version is from today / yesterday / March 8".
+std::string libraryLastVersionText(const AppLocalizations& l10n, const SyncVersion& version, const DateTime& now);
+
+class LibraryOnlineCard : public Gtk::Box {
+public:
+    struct Services {
+        SyncController& controller;
+        std::shared_ptr<SyncClock> clock;
+        AppMessages& messages;
+        ThemeDataHolder* theme = nullptr;
+        SnackBarHost* snackBars = nullptr;
+        TimerSource* timers = nullptr;
+        // The turn-on flow of the off state.
+        std::function<void()> turnOn;
+        // Opens the app's update; a failure is the caller's to show.
+        std::function<void()> openUpdate;
+    };
+
+    explicit LibraryOnlineCard(Services services);
+
+    LibraryCardStatus status() const { return _status; }
+
+private:
+    void rebuild();
+    void buildOff(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now);
+    void buildOn(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now);
+    Gtk::Button& mainButton(Gtk::Box& body, const std::string& icon, const std::string& label, bool busy,
+                            bool enabled);
+    void press();
+    void paint(color::Argb background, color::Argb foreground);
+
+    Services _services;
+    LibraryCardStatus _status;
+    Gtk::EventBox _frame;
+    std::unique_ptr<Gtk::Box> _body;
+    Glib::RefPtr<Gtk::CssProvider> _css;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    Subscriptions _subscriptions;
+
+public:
+    ~LibraryOnlineCard() override { *_alive = false; }
+};
+
+}  // namespace bramet

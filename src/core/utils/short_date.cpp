@@ -81,6 +81,12 @@ std::string formatLongDate(std::string_view appLanguage, std::chrono::year_month
     return formatIn(icu::Locale::getRoot(), date, "yMMMMd").value_or("");
 }
 
+std::string formatMonthDayDate(std::string_view appLanguage, std::chrono::year_month_day date) {
+    icu::Locale app(std::string(appLanguage).c_str());
+    if (auto text = formatIn(app, date, "MMMMd")) return *text;
+    return formatIn(icu::Locale::getRoot(), date, "MMMMd").value_or("");
+}
+
 std::string formatMediumDate(std::string_view appLanguage, std::chrono::year_month_day date) {
     icu::Locale app(std::string(appLanguage).c_str());
     if (auto text = formatIn(app, date, "yMMMd")) return *text;

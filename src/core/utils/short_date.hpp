@@ -23,6 +23,10 @@ std::string formatShortDate(std::string_view appLanguage, std::chrono::year_mont
 // diciembre de 2026") in the order of the app's language.
 std::string formatLongDate(std::string_view appLanguage, std::chrono::year_month_day date);
 
+// The month's name and the day ("March 8", "8 de marzo") in the order of
+// the app's language.
+std::string formatMonthDayDate(std::string_view appLanguage, std::chrono::year_month_day date);
+
 // The abbreviated month, the day and the year ("Mar 12, 2026", "12 mar 2026")
 // in the order of the app's language.
 std::string formatMediumDate(std::string_view appLanguage, std::chrono::year_month_day date);

@@ -35,6 +35,7 @@ TEST(SyncVersionTexts, TitlesAndWhenTextsCountCalendarDays) {
     const DateTime springEvening = localAt(2026, 3, 29, 23, 50);
     // Late on the day the clocks went back: that day lasted 25 hours.
     const DateTime autumnEvening = localAt(2026, 10, 25, 23, 50);
+    const DateTime newYearMorning = localAt(2026, 1, 1, 8, 0);
     struct Case {
         const char* what;
         const char* stamp;
@@ -88,6 +89,16 @@ TEST(SyncVersionTexts, TitlesAndWhenTextsCountCalendarDays) {
          springEvening,
          {"December 18, 2025 at 7:05", "18 de diciembre de 2025 a las 7:05", "18 dicembre 2025 alle 7:05"},
          {"to December 18, 2025", "al 18 de diciembre de 2025", "all'18 dicembre 2025"}},
+        {"yesterday, the last evening of the year before",
+         "2025-12-31-2330",
+         newYearMorning,
+         {"Yesterday at 23:30", "Ayer a las 23:30", "Ieri alle 23:30"},
+         {"to yesterday at 23:30", "a ayer a las 23:30", "a ieri alle 23:30"}},
+        {"two days ago, in the year before",
+         "2025-12-30-2330",
+         newYearMorning,
+         {"December 30, 2025 at 23:30", "30 de diciembre de 2025 a las 23:30", "30 dicembre 2025 alle 23:30"},
+         {"to December 30, 2025", "al 30 de diciembre de 2025", "al 30 dicembre 2025"}},
         {"a later time than now, as a skewed clock gives",
          "2026-03-30-0800",
          springEvening,

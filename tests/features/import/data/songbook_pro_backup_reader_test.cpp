@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "../../backup/data/backup_test_archives.hpp"
 #include "features/import/data/songbook_pro_backup_reader.hpp"
 #include "sbp_backup_writer.hpp"
+#include "support/resident_memory.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -84,6 +86,34 @@ TEST(SongbookProBackupReaderTest, RefusesBrokenBackupsWithTheirType) {
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { readBytes(c.bytes); }), c.error) << c.name;
     }
+}
+
+// A 51 KB backup whose data file inflates to 17 million empty objects (the
+// tree of which took 4.2 GB) is damaged data, told as such within the memory
+// of a small library.
+TEST(SongbookProBackupReaderTest, AJsonBombIsDamagedDataAndCostsLittle) {
+    test::TempDir dir;
+    const auto path = dir.path() / "bomb.sbpbackup";
+    {
+        std::string data = "1.0\n{\"songs\":[";
+        constexpr std::size_t kObjects = 17'000'000;
+        data.reserve(data.size() + 3 * kObjects + 2);
+        for (std::size_t i = 0; i < kObjects; ++i) data += "{},";
+        data.back() = ']';
+        data += '}';
+        test::writeZip(path, {{"dataFile.txt", std::move(data)}});
+    }
+    ASSERT_LT(std::filesystem::file_size(path), 200'000u) << "the bomb is small";
+    const auto run = test::runInChild(
+        [&] {
+            return errorOf([&] { SongbookProBackupReader([] { return kNow; }).read(path); }) == Error::invalidData
+                       ? 0
+                       : 1;
+        },
+        1ull << 30);
+    ASSERT_TRUE(run.result) << "the read died (out of its memory?)";
+    EXPECT_EQ(*run.result, 0) << "refused as damaged data";
+    EXPECT_LT(run.peakKilobytes, 200 * 1024);
 }
 
 TEST(SongbookProBackupReaderTest, CapsTheFileAtExactly100MiB) {

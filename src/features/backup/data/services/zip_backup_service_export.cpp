@@ -116,15 +116,16 @@ std::vector<Collection> liveCollectionsIn(DatabaseSession& session) {
 // its own and removed with it.
 class LibrarySnapshot {
 public:
-    // Copies the library behind `database` into `folder`; none when the
-    // library has no file (an in-memory library).
-    static std::unique_ptr<LibrarySnapshot> take(AppDatabase& database, const fs::path& folder) {
+    // Copies the library behind `database` into the folder "backup_snapshot"
+    // of the temp folder `temporaryRoot`; none when the library has no file
+    // (an in-memory library).
+    static std::unique_ptr<LibrarySnapshot> take(AppDatabase& database, const fs::path& temporaryRoot) {
         const std::string source = database.run([](DatabaseSession& session) {
             const char* name = sqlite3_db_filename(session.raw(), "main");
             return std::string(name ? name : "");
         }).get();
         if (source.empty()) return nullptr;
-        createPrivateFolder(folder);
+        const fs::path folder = ensurePrivateTempFolder(temporaryRoot, "backup_snapshot");
         auto snapshot = std::unique_ptr<LibrarySnapshot>(new LibrarySnapshot(folder / ("library-" + newUuid() + ".sqlite")));
         snapshot->copyFrom(source);
         snapshot->_database = std::make_unique<ViewerReadDatabase>(std::make_shared<DatabaseConnection>(
@@ -271,7 +272,7 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
 BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) {
     try {
         auto now = _options.clock();
-        auto snapshot = LibrarySnapshot::take(_database, _options.temporaryFolder / "backup_snapshot");
+        auto snapshot = LibrarySnapshot::take(_database, _options.temporaryFolder);
         AppDatabase& source = snapshot ? snapshot->database() : _database;
         ArchiveParts parts = source
                                  .run([options, now](DatabaseSession& session) {
@@ -398,8 +399,7 @@ BackupResult ZipBackupService::exportSetlist(const std::string& setlistUuid) {
                          })
                          .get();
         if (!parts) throw BackupError(BackupErrorType::fileNotFound, "Setlist not found");
-        auto folder = _options.temporaryFolder / "setlist_transfer";
-        createPrivateFolder(folder);
+        const auto folder = ensurePrivateTempFolder(_options.temporaryFolder, "setlist_transfer");
         auto stem = ChordProSerializer::safeFileStem(parts->setlists.front().name, "scaletta");
         auto target = folder / ("Bramet_setlist_" + stem + "_" + timestampOf(now) + ".bramet");
         writeArchive(*parts, now, _options.appVersion, target);

@@ -38,7 +38,9 @@ std::string readCapped(const BackupArchive& archive, std::size_t index, std::uin
         if (std::string_view(e.message()).find("is larger than") != std::string_view::npos) {
             fail(Error::fileTooLarge, archive.names()[index]);
         }
-        throw;
+        // Any other failure to inflate (a CRC that does not match, a cut-off
+        // entry) is damage: the import's own error, never the backup feature's.
+        fail(Error::corruptedData, archive.names()[index] + ": " + e.message());
     }
 }
 

@@ -82,6 +82,14 @@ TEST(SongbookProBackupReaderTest, RefusesBrokenBackupsWithTheirType) {
          Error::fileTooLarge},
         {"a data file claimed past its cap", sbp::zipStored({{"dataFile.txt", data, 52'428'801}}),
          Error::fileTooLarge},
+        // The zip's own check of a PDF fails: damage, told as the import's error.
+        {"a PDF whose bytes fail their CRC",
+         [&] {
+             std::string zip = withData(json::object(), {{"pdf/a.pdf", pdf}});
+             zip[zip.find(pdf) + pdf.size() / 2] ^= 0x20;
+             return zip;
+         }(),
+         Error::corruptedData},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { readBytes(c.bytes); }), c.error) << c.name;

@@ -4,6 +4,7 @@
 
 #include "../../backup/data/backup_test_archives.hpp"
 #include "features/import/data/songbook_pro_backup_reader.hpp"
+#include "features/import/data/songbook_pro_library_mapper.hpp"
 #include "sbp_backup_writer.hpp"
 #include "support/resident_memory.hpp"
 #include "support/test_paths.hpp"
@@ -121,6 +122,30 @@ TEST(SongbookProBackupReaderTest, AJsonBombIsDamagedDataAndCostsLittle) {
         1ull << 30);
     ASSERT_TRUE(run.result) << "the read died (out of its memory?)";
     EXPECT_EQ(*run.result, 0) << "refused as damaged data";
+    EXPECT_LT(run.peakKilobytes, 200 * 1024);
+}
+
+// 200,000 songs in a 1 MB backup were all imported (53 s, 830 MB); the
+// read now takes the import's number of them and counts the rest.
+TEST(SongbookProBackupReaderTest, AFloodOfSongsIsCutAtTheImportsNumber) {
+    test::TempDir dir;
+    const auto path = dir.path() / "flood.sbpbackup";
+    {
+        json songs = json::array();
+        for (int i = 1; i <= 200'000; ++i) songs.push_back(song(i, "S" + std::to_string(i), "[C]la"));
+        test::writeZip(path, {{"dataFile.txt", sbp::dataFileText(json{{"songs", std::move(songs)}})}});
+    }
+    const auto run = test::runInChild(
+        [&] {
+            const auto bundle = SongbookProBackupReader([] { return kNow; }).read(path);
+            return bundle.manifest.scores.size() == SongbookProLibraryMapper::kMaxSongs &&
+                           bundle.songsPastLimit == 200'000 - SongbookProLibraryMapper::kMaxSongs
+                       ? 0
+                       : 1;
+        },
+        1ull << 30);
+    ASSERT_TRUE(run.result) << "the read died (out of its memory?)";
+    EXPECT_EQ(*run.result, 0);
     EXPECT_LT(run.peakKilobytes, 200 * 1024);
 }
 

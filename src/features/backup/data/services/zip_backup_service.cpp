@@ -8,6 +8,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/utils/bounded_json.hpp"
 #include "features/backup/data/models/app_settings_json.hpp"
+#include "features/backup/data/models/archive_paths.hpp"
 #include "features/backup/data/models/backup_manifest_json.hpp"
 #include "features/backup/data/models/json_fields.hpp"
 #include "features/backup/data/models/library_manifest_json.hpp"
@@ -71,6 +72,7 @@ ZipContent ZipBackupService::readBackupZip(const fs::path& path) {
         if (!libraryIndex) throw BackupError(BackupErrorType::invalidZip, "Missing library.json in backup archive");
         std::string libraryBytes = archive->read(*libraryIndex, BackupArchive::kJsonCap);
         auto library = LibraryManifestJson::fromJson(parseObject(libraryBytes, "library.json"));
+        localizePdfPaths(library, _options.appDataFolder);
 
         std::optional<AppSettingsEntry> settings;
         std::string settingsBytes;

@@ -22,6 +22,7 @@
 #include "features/backup/data/models/library_manifest_json.hpp"
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
+#include "features/backup/data/models/archive_paths.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
 #include "features/songs/data/listen_cue_repository.hpp"
@@ -192,7 +193,7 @@ private:
 
 // Writes the archive at `target`: the JSON documents, then the files.
 void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::string& appVersion,
-                  const fs::path& target) {
+                  const fs::path& appDataFolder, const fs::path& target) {
     LibraryManifest library;
     for (const auto& v : parts.versions) {
         auto cues = parts.cues.find(v.uuid());
@@ -210,6 +211,8 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
     library.playSessions = parts.sessions;
     library.playDevices = parts.devices;
     library.customChordShapes = parts.shapes;
+    // No machine's home folder or user name travels with the archive.
+    archivePdfPaths(library, appDataFolder);
 
     std::string libraryText = encodeBackupJson(LibraryManifestJson::toJson(library));
     std::optional<std::string> settingsText;
@@ -348,7 +351,7 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
         const std::string stem = "Bramet_backup_" + timestampOf(now);
         auto target = folder / (stem + ".bramet");
         for (int n = 2; fs::exists(target); ++n) target = folder / (stem + "-" + std::to_string(n) + ".bramet");
-        writeArchive(parts, now, _options.appVersion, target);
+        writeArchive(parts, now, _options.appVersion, _options.appDataFolder, target);
         return {target.string()};
     } catch (const BackupError&) {
         throw;
@@ -402,7 +405,7 @@ BackupResult ZipBackupService::exportSetlist(const std::string& setlistUuid) {
         const auto folder = ensurePrivateTempFolder(_options.temporaryFolder, "setlist_transfer");
         auto stem = ChordProSerializer::safeFileStem(parts->setlists.front().name, "scaletta");
         auto target = folder / ("Bramet_setlist_" + stem + "_" + timestampOf(now) + ".bramet");
-        writeArchive(*parts, now, _options.appVersion, target);
+        writeArchive(*parts, now, _options.appVersion, _options.appDataFolder, target);
         return {target.string()};
     } catch (const BackupError&) {
         throw;

@@ -48,16 +48,17 @@ const std::optional<std::string>& AppLibraryPreload::problem() {
     return _problem;
 }
 
-std::string startFailureMessage(const std::filesystem::path& library, std::string_view reason,
-                                const char* const* languages) {
-    std::string_view language = "en";
+std::string_view programLanguage(const char* const* languages) {
     for (const char* const* name = languages; name && *name; ++name) {
         std::string_view code(*name);
-        if (code.starts_with("en") || code.starts_with("es") || code.starts_with("it")) {
-            language = code.substr(0, 2);
-            break;
-        }
+        if (code.starts_with("en") || code.starts_with("es") || code.starts_with("it")) return code.substr(0, 2);
     }
+    return "en";
+}
+
+std::string startFailureMessage(const std::filesystem::path& library, std::string_view reason,
+                                const char* const* languages) {
+    const std::string_view language = programLanguage(languages);
     const std::string where = library.string();
     const std::string why(reason);
     if (language == "es") {

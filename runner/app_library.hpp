@@ -51,6 +51,10 @@ private:
     std::thread _thread;
 };
 
+// "en", "es" or "it": the first of `languages` (a list such as "it_IT",
+// "es", "C") that the program speaks; "en" otherwise.
+std::string_view programLanguage(const char* const* languages);
+
 // The line printed when the program cannot start, in the language of the
 // first of `languages` (a list such as "it_IT", "es", "C") that the program
 // speaks; English otherwise.

@@ -7,6 +7,12 @@
 // session bus, hands it its arguments, asks it to come forward and exits.
 // Starts on different folders stay independent. A bus name dies with its
 // process, so a crashed app never blocks the next start.
+//
+// The bus only sees starts of one login session: a start under another
+// session (a second desktop, ssh) finds no name and would open the library a
+// second time. The lock file beside the library closes that gap: whoever
+// holds it owns the library; the kernel lets it go when the process ends,
+// crash or not.
 
 #include <filesystem>
 #include <optional>
@@ -26,5 +32,43 @@ std::optional<std::filesystem::path> libraryFolderOfThisProcess();
 // The id this process registers under: the library's, or the program's own
 // id when no library folder is known.
 std::string applicationIdOfThisProcess();
+
+inline constexpr const char* kLibraryLockFileName = "bramet.lock";
+// The exit status of a start that found the library open in another session.
+inline constexpr int kLibraryInUseStatus = 1;
+
+// An exclusive flock on the lock file in the library folder, held on an open
+// descriptor until the object dies (or the process ends).
+class LibraryLock {
+public:
+    enum class State {
+        held,             // this process owns the library
+        heldByAnother,    // another process (of any session) has it open
+        notPossible,      // no lock file could be made (a read-only folder): the start goes on
+    };
+
+    // Creates the folder and the file when missing. Never blocks.
+    static LibraryLock take(const std::filesystem::path& library);
+
+    LibraryLock(LibraryLock&& other) noexcept;
+    LibraryLock& operator=(LibraryLock&& other) noexcept;
+    LibraryLock(const LibraryLock&) = delete;
+    LibraryLock& operator=(const LibraryLock&) = delete;
+    ~LibraryLock();
+
+    State state() const { return _state; }
+    // What the system said when the lock could not be made.
+    const std::string& problem() const { return _problem; }
+
+private:
+    LibraryLock(State state, int fd, std::string problem) : _state(state), _fd(fd), _problem(std::move(problem)) {}
+    State _state;
+    int _fd;
+    std::string _problem;
+};
+
+// The line printed when the library is open in another process, in the
+// language of the first of `languages` the program speaks; English otherwise.
+std::string libraryInUseMessage(const std::filesystem::path& library, const char* const* languages);
 
 }  // namespace bramet::runner

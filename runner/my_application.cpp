@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,32 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         g_application_activate(application);
         *exit_status = 0;
         return TRUE;
+    }
+
+    // Another login session's app has the library open (its bus is not
+    // ours, so the hand-over above could not find it): a second app on the
+    // library would finalise the first one's pending deletions. The lock is
+    // held until the process ends.
+    if (auto folder = bramet::runner::libraryFolderOfThisProcess()) {
+        using LockState = bramet::runner::LibraryLock::State;
+        static std::optional<bramet::runner::LibraryLock> libraryLock;
+        static std::filesystem::path lockedFolder;
+        // A process runs the application once; tests run it again and again.
+        if (!libraryLock || libraryLock->state() != LockState::held || lockedFolder != *folder) {
+            libraryLock.emplace(bramet::runner::LibraryLock::take(*folder));
+            lockedFolder = *folder;
+        }
+        if (libraryLock->state() == LockState::heldByAnother) {
+            const std::string message = bramet::runner::libraryInUseMessage(*folder, g_get_language_names());
+            std::fprintf(stderr, "%s\n", message.c_str());
+            *exit_status = bramet::runner::kLibraryInUseStatus;
+            return TRUE;
+        }
+        // A folder where no file can be made cannot be written by a second
+        // app either; the app itself says what is wrong with it.
+        if (libraryLock->state() == LockState::notPossible) {
+            std::fprintf(stderr, "bramet: no lock on the library: %s\n", libraryLock->problem().c_str());
+        }
     }
 
     // Without its app the program has nothing to show: say why and fail,

@@ -1,8 +1,14 @@
 #include "support/resident_memory.hpp"
 
+#include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bramet::test {
 
@@ -26,6 +32,33 @@ std::int64_t residentKilobytesOf(const std::filesystem::path& file) {
         }
     }
     return total;
+}
+
+ChildRun runInChild(const std::function<int()>& body, std::uint64_t addressCapBytes) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+        rlimit cap{addressCapBytes, addressCapBytes};
+        setrlimit(RLIMIT_AS, &cap);
+#else
+        (void)addressCapBytes;
+#endif
+        int result = 255;
+        try {
+            result = body() & 0x7f;
+        } catch (...) {
+            result = 254 & 0xff;
+        }
+        _exit(result);
+    }
+    ChildRun run;
+    if (pid < 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.peakKilobytes = usage.ru_maxrss;
+    if (WIFEXITED(status) && WEXITSTATUS(status) < 128) run.result = WEXITSTATUS(status);
+    return run;
 }
 
 }  // namespace bramet::test

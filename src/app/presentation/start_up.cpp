@@ -135,7 +135,17 @@ void AppStartUp::onFolder(unsigned attempt, std::filesystem::path folder) {
             [](DatabaseSession& session) { return session.select("SELECT * FROM app_settings").size(); },
             [alive = _alive, attempt, this, folder](Outcome<std::size_t> outcome) {
                 if (!*alive || attempt != _attempt) return;
-                if (!outcome.ok()) return fail(outcome.error());
+                if (!outcome.ok()) {
+                    // What kind of failure it was may need a look at the
+                    // folder: file work, off the main thread.
+                    runDetached([alive, attempt, this, folder, error = outcome.error()] {
+                        const StorageErrorKind kind = classifyLibraryOpenError(error, folder);
+                        postToMainLoop([alive, attempt, this, error, kind] {
+                            if (*alive && attempt == _attempt) fail(error, kind);
+                        });
+                    });
+                    return;
+                }
                 onDatabaseOpened(attempt, folder);
             });
     } catch (...) {
@@ -274,7 +284,7 @@ void AppStartUp::startAfterFirstFrame() {
     }
 }
 
-void AppStartUp::fail(std::exception_ptr error) {
+void AppStartUp::fail(std::exception_ptr error, std::optional<StorageErrorKind> kind) {
     const std::string detail = errorText(error);
     AppLogger::error("Failed to initialize the database", std::runtime_error(detail), "Database");
     closeAttempt();
@@ -282,7 +292,7 @@ void AppStartUp::fail(std::exception_ptr error) {
         [this, alive = _alive] {
             if (*alive) startApp();
         },
-        classifyStorageError(error), detail);
+        kind.value_or(classifyStorageError(error)), detail);
     if (_options.show) _options.show(*_errorScreen);
     setPhase(Phase::failed);
 }

@@ -25,6 +25,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include "core/data/database/storage_error.hpp"
 #include "core/providers/provider_scope.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/utils/task.hpp"
@@ -118,7 +119,8 @@ private:
     void showRootWhenReady();
     void showRoot();
     void startAfterFirstFrame();
-    void fail(std::exception_ptr error);
+    // `kind` none: judged from the error alone.
+    void fail(std::exception_ptr error, std::optional<StorageErrorKind> kind = std::nullopt);
     void setPhase(Phase phase);
 
     StartUpOptions _options;

@@ -8,6 +8,10 @@
 #include "core/data/database/database_connection.hpp"
 #include "core/data/database/sqlite_handles.hpp"
 #include "core/data/database_test_support.hpp"
+#include "support/resident_memory.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bramet {
 namespace {
@@ -66,6 +70,49 @@ TEST(StorageError, RealFailuresAreToldApartAndTheirTextLosesTheStatement) {
     };
     for (const auto& c : cases) EXPECT_EQ(classifyStorageError(c.error), c.kind) << c.what;
     EXPECT_EQ(storageErrorDetail(cases[5].error), "database is locked");
+}
+
+// A library folder the user may not write (an old backup copied from a
+// read-only disk, a folder of another account): SQLite says only "unable to
+// open database file" (code 14) at the first statement, for a library that
+// is there as for one that is not. That is a read-only folder; a failure of
+// the same code in a writable folder stays unexplained. Run by a user the
+// folder's modes bind (root is given its way whatever they say).
+TEST(StorageError, AnUnwritableLibraryFolderIsReadOnly) {
+    // The other user must reach it: not under the test's own 0700 temp folder.
+    const std::filesystem::path base =
+        (::geteuid() == 0 ? std::filesystem::path("/tmp") : std::filesystem::temp_directory_path()) /
+        ("bramet-readonly-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(base);
+    std::filesystem::permissions(base, std::filesystem::perms::all);
+    const auto run = test::runInChild(
+        [&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 90;
+            int failures = 0;
+            for (const bool withLibrary : {false, true}) {
+                const auto folder = base / (withLibrary ? "with-library" : "empty");
+                std::filesystem::create_directory(folder);
+                if (withLibrary) {
+                    AppDatabase made(openDatabaseConnection(folder));
+                    made.run([](DatabaseSession& s) { s.select("SELECT * FROM app_settings"); }).get();
+                }
+                ::chmod(folder.c_str(), 0555);
+                AppDatabase database(openDatabaseConnection(folder));
+                auto error = failureOf([&] {
+                    database.run([](DatabaseSession& s) { s.select("SELECT * FROM app_settings"); }).get();
+                });
+                if (!error || classifyLibraryOpenError(error, folder) != StorageErrorKind::readOnly) ++failures;
+                ::chmod(folder.c_str(), 0755);
+                // Writable, the folder explains nothing: the error alone is judged.
+                if (error && classifyLibraryOpenError(error, folder) != classifyStorageError(error)) ++failures;
+            }
+            return failures;
+        },
+        4ull << 30);
+    std::filesystem::remove_all(base);
+    ASSERT_TRUE(run.result) << "the child died";
+    EXPECT_NE(*run.result, 90) << "could not become another user";
+    EXPECT_EQ(*run.result, 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "core/data/database/storage_error.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/sqlite_handles.hpp"
@@ -43,6 +45,22 @@ StorageErrorKind classifyStorageError(const std::exception_ptr& error) {
     } catch (...) {
         return StorageErrorKind::other;
     }
+}
+
+StorageErrorKind classifyLibraryOpenError(const std::exception_ptr& error, const std::filesystem::path& libraryFolder) {
+    const StorageErrorKind kind = classifyStorageError(error);
+    if (kind != StorageErrorKind::other || !error) return kind;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqliteError& e) {
+        if ((e.code() & 0xff) != SQLITE_CANTOPEN) return kind;
+    } catch (...) {
+        return kind;
+    }
+    if (::access(libraryFolder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        return StorageErrorKind::readOnly;
+    }
+    return kind;
 }
 
 std::string storageErrorDetail(const std::exception_ptr& error) {

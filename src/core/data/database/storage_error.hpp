@@ -5,6 +5,7 @@
 // holds the statement). Any thread.
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace bramet {
@@ -18,6 +19,12 @@ enum class StorageErrorKind {
 };
 
 StorageErrorKind classifyStorageError(const std::exception_ptr& error);
+
+// The same for a failure to open the library in `libraryFolder`: SQLite says
+// only "unable to open database file" when the folder lets it make neither
+// the file nor its journal beside it, so a folder this process may not write
+// into makes that failure readOnly. Asks the file system: off the main thread.
+StorageErrorKind classifyLibraryOpenError(const std::exception_ptr& error, const std::filesystem::path& libraryFolder);
 
 // The error's text without any SQL statement: SQLite's own words for a
 // database error, what() for others. For logs keep errorText (all of it).

@@ -55,6 +55,16 @@ void ensurePrivateFolder(const fs::path& folder) {
     }
 }
 
+fs::path ensurePrivateTempFolder(const fs::path& root, std::string_view sub) {
+    // The system's temp folder itself is not the app's to judge.
+    fs::create_directories(root.parent_path());
+    ensurePrivateFolder(root);
+    if (sub.empty()) return root;
+    const fs::path folder = root / sub;
+    ensurePrivateFolder(folder);
+    return folder;
+}
+
 FileDescriptor createPrivateFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw fs::filesystem_error("create file", file, std::error_code(errno, std::generic_category()));

@@ -18,7 +18,8 @@ inline constexpr std::filesystem::perms kPrivateFileMode =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
 
 // Creates `folder` (and missing parents, with the usual modes) and makes the
-// folder itself 0700. Throws std::filesystem::filesystem_error.
+// folder itself 0700: for folders inside the app-data folder, which lies in
+// the user's home. Throws std::filesystem::filesystem_error.
 void createPrivateFolder(const std::filesystem::path& folder);
 
 // Takes the group's and others' rights from `folder`, every folder below it
@@ -38,6 +39,13 @@ public:
 // own real folder: one made by someone else before the app, or a link to
 // one, is refused with ForeignFolderError, never written into.
 void ensurePrivateFolder(const std::filesystem::path& folder);
+
+// The one way into the app's temp folder `root` (at a guessable place under
+// the system's temp folder, where anyone may have made it first): `root`
+// and, when given, the folder `sub` in it, each through ensurePrivateFolder.
+// Gives root / sub (or root). Throws ForeignFolderError or
+// std::filesystem::filesystem_error.
+std::filesystem::path ensurePrivateTempFolder(const std::filesystem::path& root, std::string_view sub = {});
 
 // Creates `file` anew, 0600, refusing a link or anything already there
 // (O_EXCL, O_NOFOLLOW). Throws std::filesystem::filesystem_error.

@@ -20,11 +20,15 @@ std::future<std::int64_t> TombstonePurgeService::emptyTombstoneTexts() {
     return _database.run([this](DatabaseSession& session) { return emptyTombstoneTextsOn(session); });
 }
 
-std::int64_t TombstonePurgeService::purgeOn(DatabaseSession& session) const {
+std::string TombstonePurgeService::cutoffBefore(std::chrono::seconds age) const {
     DateTime now = _clock();
-    DateTime cutoff = DateTime::local(now.instant() - std::chrono::duration_cast<std::chrono::microseconds>(_retention));
+    DateTime cutoff = DateTime::local(now.instant() - std::chrono::duration_cast<std::chrono::microseconds>(age));
     if (now.isUtc()) cutoff = cutoff.toUtc();
-    const std::vector<SqlValue> args{dateTimeToSql(cutoff)};
+    return dateTimeToSql(cutoff);
+}
+
+std::int64_t TombstonePurgeService::purgeOn(DatabaseSession& session) const {
+    const std::vector<SqlValue> args{cutoffBefore(_retention)};
     constexpr std::string_view kExpired = "deleted_at IS NOT NULL AND julianday(deleted_at) < julianday(?)";
 
     return session.transaction([&] {
@@ -55,7 +59,7 @@ std::int64_t TombstonePurgeService::emptyTombstoneTextsOn(DatabaseSession& sessi
         session,
         "UPDATE scores SET text_raw_chord_pro = NULL, search_text = NULL, has_tab = 0 WHERE deleted_at IS NOT NULL "
         "AND julianday(deleted_at) < julianday(?) AND (text_raw_chord_pro IS NOT NULL OR search_text IS NOT NULL)",
-        {dateTimeToSql(_clock())}, "scores");
+        {cutoffBefore(kPendingDeletionGrace)}, "scores");
 }
 
 std::int64_t TombstonePurgeService::updateNotifyingIfChanged(DatabaseSession& session, std::string_view sql,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,12 @@ namespace bramet {
 class TombstonePurgeService {
 public:
     static constexpr std::chrono::seconds kDefaultRetention{7'776'000};  // 90 days
+    // A deletion younger than this may still be pending: its "Undo" notice
+    // shows for seconds, but queued notices, a window in the background or
+    // a suspended machine stretch that, and emptying its text would bring
+    // the song back without it. Texts of older tombstones go at the next
+    // start or optimisation; waiting costs nothing.
+    static constexpr std::chrono::seconds kPendingDeletionGrace{3'600};
 
     using Clock = std::function<DateTime()>;
 
@@ -35,7 +42,8 @@ public:
     // Rows removed from scores, songs, setlists, tags, collections and
     // setlist_tags, in one transaction.
     std::future<std::int64_t> purge();
-    // Versions deleted before now that lost their text, search text and tab flag.
+    // Versions deleted more than kPendingDeletionGrace ago that lost their
+    // text, search text and tab flag.
     std::future<std::int64_t> emptyTombstoneTexts();
 
     // Worker-side forms, for callers already on the connection.
@@ -46,6 +54,8 @@ public:
     AppDatabase& database() const { return _database; }
 
 private:
+    // The instant `age` before the clock's now, in the clock's form (local or UTC).
+    std::string cutoffBefore(std::chrono::seconds age) const;
     // Runs one raw update or delete and tells the watchers of `table` only
     // when a row changed.
     static std::int64_t updateNotifyingIfChanged(DatabaseSession& session, std::string_view sql,

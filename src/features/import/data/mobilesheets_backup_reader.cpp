@@ -191,8 +191,7 @@ public:
     explicit TempFolder(const std::filesystem::path& root) {
         // The app's temp folder lies at a guessable place under /tmp: one that
         // someone else made first, or a link, is refused, never written into.
-        std::filesystem::create_directories(root.parent_path());
-        ensurePrivateFolder(root);
+        ensurePrivateTempFolder(root);
         // mkdtemp makes a fresh 0700 folder under a name nobody could take before.
         std::string pattern = (root / "bramet_msb_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {

@@ -5,6 +5,7 @@
 #include "core/data/services/folder_reader.hpp"
 #include "core/text/decode_text_file.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/bounded_json.hpp"
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/import/data/songbook_pro_library_mapper.hpp"
@@ -37,7 +38,9 @@ std::string readCapped(const BackupArchive& archive, std::size_t index, std::uin
         if (std::string_view(e.message()).find("is larger than") != std::string_view::npos) {
             failSongbookPro(Error::fileTooLarge, archive.names()[index]);
         }
-        throw;
+        // Any other failure to inflate (a CRC that does not match, a cut-off
+        // entry) is damage: the import's own error, never the backup feature's.
+        failSongbookPro(Error::corruptedData, archive.names()[index] + ": " + e.message());
     }
 }
 
@@ -123,8 +126,16 @@ SongbookProImportBundle SongbookProBackupReader::readBytes(std::string bytes) co
     const auto lineEnd = data.find('\n');
     if (lineEnd == std::string::npos) failSongbookPro(Error::invalidData, "dataFile.txt has no line break");
     if (text::trim(std::string_view(data).substr(0, lineEnd)) != "1.0") failSongbookPro(Error::unsupportedVersion);
-    auto json = nlohmann::json::parse(std::string_view(data).substr(lineEnd + 1), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) failSongbookPro(Error::invalidData, "the data is no JSON object");
+    const std::string_view document = std::string_view(data).substr(lineEnd + 1);
+    nlohmann::json json;
+    try {
+        json = parseJsonWithin(document, JsonLimits::forDocumentOf(document.size()));
+    } catch (const JsonLimitError& e) {
+        failSongbookPro(Error::invalidData, e.what());
+    } catch (const nlohmann::json::exception&) {
+        failSongbookPro(Error::invalidData, "the data is no JSON object");
+    }
+    if (!json.is_object()) failSongbookPro(Error::invalidData, "the data is no JSON object");
     const auto pdfs = readPdfFiles(*archive);
     return SongbookProLibraryMapper::map(json, "1.0", pdfs, _now);
 }

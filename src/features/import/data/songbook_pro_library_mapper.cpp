@@ -30,6 +30,20 @@ constexpr LogTag kSongbookProLibraryMapperTag = "SongbookProImport";
 // SongBook Pro's "key" numbers, from 1; 0 (A) is also what it writes for "no key".
 constexpr std::array<std::string_view, 11> kKeys{"A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"};
 
+// A song whose text, title or other text field is past the import's caps.
+bool tooLongForImport(const Json& song, const std::string& title, const std::string& content) {
+    if (content.size() > SongbookProLibraryMapper::kMaxTextBytes) return true;
+    if (title.size() > SongbookProLibraryMapper::kMaxFieldBytes) return true;
+    for (const char* field : {"author", "Url", "timeSig", "copyright", "subTitle", "keyOfSong"}) {
+        const Json* value = V::member(song, field);
+        if (value && value->is_string() &&
+            value->get_ref<const std::string&>().size() > SongbookProLibraryMapper::kMaxFieldBytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isDeleted(const Json& object) {
     const Json* deleted = V::member(object, "Deleted");
     if (!deleted) return false;
@@ -122,13 +136,25 @@ SongbookProImportBundle SongbookProLibraryMapper::map(const Json& data, std::str
     std::vector<MappedSong> mapped;
     std::set<std::string> allTagNames;
 
+    std::size_t taken = 0;
     for (const Json* song : songs) {
         const auto title = V::name(V::member(*song, "name"));
         // A deleted song is not imported, not reported, and takes no Id.
         if (isDeleted(*song)) continue;
+        if (taken == kMaxSongs) {
+            ++bundle.songsPastLimit;
+            continue;
+        }
+        ++taken;
         const auto id = V::integer(V::member(*song, "Id"));
         auto skip = [&](SongbookProSkipReason reason) {
-            bundle.skippedSongs.push_back({title.value_or(""), V::name(V::member(*song, "author")), reason});
+            // A title or name past the cap is not carried into the list either.
+            auto capped = [](std::optional<std::string> text) {
+                if (text && text->size() > kMaxFieldBytes) *text = text::cutUtf16(*text, 200) + "…";
+                return text;
+            };
+            bundle.skippedSongs.push_back(
+                {capped(title).value_or(""), capped(V::name(V::member(*song, "author"))), reason});
         };
         const auto type = V::integer(V::member(*song, "type"));
         if (type != 1 && type != 2) {
@@ -141,6 +167,10 @@ SongbookProImportBundle SongbookProLibraryMapper::map(const Json& data, std::str
             continue;
         }
         const auto& contentText = content->get_ref<const std::string&>();
+        if (tooLongForImport(*song, *title, contentText)) {
+            skip(SongbookProSkipReason::tooLong);
+            continue;
+        }
         std::shared_ptr<const std::string> pdf;
         if (type == 2) {
             auto found = pdfs.find(contentText);

@@ -28,6 +28,15 @@ public:
 
     // The URL namespace of RFC 4122 and our own fixed prefix: never change
     // either once shipped, or a second import no longer finds the first.
+    // The caps of the ChordPro import: a song's text at most as long as a
+    // song file it reads, its title and other fields a line's worth, and
+    // no more songs in one import than a large songbook holds. A song past
+    // a length cap is left out with its reason; songs past the number are
+    // counted.
+    static constexpr std::size_t kMaxTextBytes = 256u * 1024u;
+    static constexpr std::size_t kMaxFieldBytes = 1024;
+    static constexpr std::size_t kMaxSongs = 10'000;
+
     static constexpr std::string_view kUrlNamespace = "6ba7b811-9dad-11d1-80b4-00c04fd430c8";
     static constexpr std::string_view kIdentityPrefix = "https://bramet.app/import/songbook-pro/";
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/text/text.hpp"
+#include "core/utils/bounded_json.hpp"
 #include "features/import/domain/services/songbook_pro_importer.hpp"
 #include "features/songs/domain/utils/chordpro/line_endings.hpp"
 
@@ -20,9 +21,13 @@ std::optional<Json> listOf(const Json* value) {
     if (!value->is_string()) return std::nullopt;
     const auto& text = value->get_ref<const std::string&>();
     if (text::isBlank(text)) return std::nullopt;
-    Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
-    return parsed;
+    try {
+        Json parsed = parseJsonWithin(text, JsonLimits::forDocumentOf(text.size()));
+        if (!parsed.is_array()) return std::nullopt;
+        return parsed;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace

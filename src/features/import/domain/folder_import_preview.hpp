@@ -38,6 +38,7 @@ struct FolderImportSetlist {
 struct FolderImportPreview {
     FolderImportSource source = FolderImportSource::folder;
     std::vector<SongbookProSkippedSong> skippedSongs;
+    std::size_t songsPastLimit = 0;  // a backup's songs past the import's number
     std::optional<std::string> name;
     std::string fromApp;  // the app whose backup this is; empty: a plain folder or zip
     std::vector<FolderImportSong> songs;

@@ -58,8 +58,18 @@ std::string skipReason(const ImportTexts& t, SongbookProSkipReason reason) {
             return t({"PDF missing from the backup", "Falta el PDF en la copia", "PDF mancante nel backup"});
         case SongbookProSkipReason::missingTitleOrContent:
             return t({"No title or no text", "Sin título o sin texto", "Senza titolo o senza testo"});
+        case SongbookProSkipReason::tooLong:
+            return t({"Too long to import", "Demasiado larga para importarla", "Troppo lungo da importare"});
     }
     return {};
+}
+
+std::string songsPastLimit(const ImportTexts& t, std::size_t songs, std::size_t limit) {
+    const std::string n = std::to_string(songs);
+    const std::string max = std::to_string(limit);
+    return t({n + " more songs: one import takes at most " + max,
+              n + " canciones más: una importación admite como mucho " + max,
+              n + " brani in più: un'importazione ne accoglie al massimo " + max});
 }
 
 std::string versionLabel(const ImportTexts& t) { return t({"From SongbookPro", "De SongbookPro", "Da SongbookPro"}); }

@@ -18,6 +18,8 @@ std::string errorMessage(const ImportTexts& t, SongbookProImportErrorType type);
 std::string couldNotComplete(const ImportTexts& t);
 std::string nothingToImport(const ImportTexts& t);
 std::string skipReason(const ImportTexts& t, SongbookProSkipReason reason);
+// The row of a backup's songs past the import's number: "N more songs: …".
+std::string songsPastLimit(const ImportTexts& t, std::size_t songs, std::size_t limit);
 // The label of a song that comes in as a new version of a library song.
 std::string versionLabel(const ImportTexts& t);
 

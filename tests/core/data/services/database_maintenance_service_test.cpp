@@ -4,6 +4,7 @@
 
 #include "../database_test_support.hpp"
 #include "../legacy_library.hpp"
+#include "core/data/database/date_time_codec.hpp"
 
 namespace bramet {
 namespace {
@@ -59,6 +60,23 @@ TEST(DatabaseMaintenanceServiceTest, SoundFileIsCompactedAfterTextsAreEmptied) {
     EXPECT_FALSE(db->run([](DatabaseSession& s) {
                        return s.select("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'").empty();
                    }).get());
+}
+
+// Optimising while a deletion's "Undo" shows leaves that version whole.
+TEST(DatabaseMaintenanceServiceTest, AJustDeletedVersionKeepsItsText) {
+    LibraryFile file;
+    prepare(file, false);
+    auto db = file.openMain();
+    db->run([](DatabaseSession& s) {
+          s.execute("INSERT INTO scores (id, uuid, song_id, content_type, text_raw_chord_pro, search_text, created_at, "
+                    "updated_at, deleted_at) VALUES (2, 'w', 1, 'chordPro', '[G]y', 'y', 'x', 'x', ?)",
+                    {dateTimeToSql(DateTime::nowLocal())});
+      }).get();
+    EXPECT_TRUE(DatabaseMaintenanceService(*db).optimize().get().isHealthy());
+    EXPECT_EQ(db->run([](DatabaseSession& s) {
+                    return s.select("SELECT text_raw_chord_pro AS t FROM scores WHERE id = 2").front().readText("t");
+                }).get(),
+              "[G]y");
 }
 
 TEST(DatabaseMaintenanceServiceTest, DamagedFileIsReportedAndNotVacuumed) {

@@ -190,6 +190,37 @@ TEST_F(TombstonePurgeTest, EmptyTombstoneTextsTouchesOnlyDeletedVersionsWithText
     EXPECT_TRUE(notices.seen().empty());
 }
 
+// A deletion whose "Undo" may still be showing (in this window or in
+// another app on the library) keeps its text: emptying it would bring the
+// song back blank.
+TEST_F(TombstonePurgeTest, EmptyTombstoneTextsLeavesDeletionsThatMayStillBeUndone) {
+    struct Case {
+        const char* what;
+        double days;
+        bool utc;
+        bool emptied;
+    };
+    constexpr double kMinute = 1.0 / 1440;
+    const Case cases[] = {
+        {"two seconds ago, Undo showing", 2.0 / 86'400, false, false},
+        {"two seconds ago, stamped in UTC", 2.0 / 86'400, true, false},
+        {"59 minutes ago", 59 * kMinute, false, false},
+        {"61 minutes ago", 61 * kMinute, false, true},
+        {"61 minutes ago, stamped in UTC", 61 * kMinute, true, true},
+        {"a day ago", 1, false, true},
+    };
+    song(1, std::nullopt);
+    int id = 1;
+    for (const auto& c : cases) version(id++, 1, daysAgo(c.days, c.utc));
+    EXPECT_EQ(service().emptyTombstoneTexts().get(), 3);
+    id = 1;
+    for (const auto& c : cases) {
+        EXPECT_EQ(count("SELECT COUNT(*) FROM scores WHERE id = ? AND text_raw_chord_pro IS NULL", {std::int64_t{id++}}),
+                  c.emptied ? 1 : 0)
+            << c.what;
+    }
+}
+
 TEST_F(TombstonePurgeTest, StartupMaintenanceLogsCountsAndFailures) {
     test::LogCapture log;
     song(1, daysAgo(100));

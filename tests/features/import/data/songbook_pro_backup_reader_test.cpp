@@ -2,8 +2,11 @@
 
 #include <fstream>
 
+#include "../../backup/data/backup_test_archives.hpp"
 #include "features/import/data/songbook_pro_backup_reader.hpp"
+#include "features/import/data/songbook_pro_library_mapper.hpp"
 #include "sbp_backup_writer.hpp"
+#include "support/resident_memory.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -80,10 +83,70 @@ TEST(SongbookProBackupReaderTest, RefusesBrokenBackupsWithTheirType) {
          Error::fileTooLarge},
         {"a data file claimed past its cap", sbp::zipStored({{"dataFile.txt", data, 52'428'801}}),
          Error::fileTooLarge},
+        // The zip's own check of a PDF fails: damage, told as the import's error.
+        {"a PDF whose bytes fail their CRC",
+         [&] {
+             std::string zip = withData(json::object(), {{"pdf/a.pdf", pdf}});
+             zip[zip.find(pdf) + pdf.size() / 2] ^= 0x20;
+             return zip;
+         }(),
+         Error::corruptedData},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { readBytes(c.bytes); }), c.error) << c.name;
     }
+}
+
+// A 51 KB backup whose data file inflates to 17 million empty objects (the
+// tree of which took 4.2 GB) is damaged data, told as such within the memory
+// of a small library.
+TEST(SongbookProBackupReaderTest, AJsonBombIsDamagedDataAndCostsLittle) {
+    test::TempDir dir;
+    const auto path = dir.path() / "bomb.sbpbackup";
+    {
+        std::string data = "1.0\n{\"songs\":[";
+        constexpr std::size_t kObjects = 17'000'000;
+        data.reserve(data.size() + 3 * kObjects + 2);
+        for (std::size_t i = 0; i < kObjects; ++i) data += "{},";
+        data.back() = ']';
+        data += '}';
+        test::writeZip(path, {{"dataFile.txt", std::move(data)}});
+    }
+    ASSERT_LT(std::filesystem::file_size(path), 200'000u) << "the bomb is small";
+    const auto run = test::runInChild(
+        [&] {
+            return errorOf([&] { SongbookProBackupReader([] { return kNow; }).read(path); }) == Error::invalidData
+                       ? 0
+                       : 1;
+        },
+        1ull << 30);
+    ASSERT_TRUE(run.result) << "the read died (out of its memory?)";
+    EXPECT_EQ(*run.result, 0) << "refused as damaged data";
+    EXPECT_LT(run.peakKilobytes, 200 * 1024);
+}
+
+// 200,000 songs in a 1 MB backup were all imported (53 s, 830 MB); the
+// read now takes the import's number of them and counts the rest.
+TEST(SongbookProBackupReaderTest, AFloodOfSongsIsCutAtTheImportsNumber) {
+    test::TempDir dir;
+    const auto path = dir.path() / "flood.sbpbackup";
+    {
+        json songs = json::array();
+        for (int i = 1; i <= 200'000; ++i) songs.push_back(song(i, "S" + std::to_string(i), "[C]la"));
+        test::writeZip(path, {{"dataFile.txt", sbp::dataFileText(json{{"songs", std::move(songs)}})}});
+    }
+    const auto run = test::runInChild(
+        [&] {
+            const auto bundle = SongbookProBackupReader([] { return kNow; }).read(path);
+            return bundle.manifest.scores.size() == SongbookProLibraryMapper::kMaxSongs &&
+                           bundle.songsPastLimit == 200'000 - SongbookProLibraryMapper::kMaxSongs
+                       ? 0
+                       : 1;
+        },
+        1ull << 30);
+    ASSERT_TRUE(run.result) << "the read died (out of its memory?)";
+    EXPECT_EQ(*run.result, 0);
+    EXPECT_LT(run.peakKilobytes, 200 * 1024);
 }
 
 TEST(SongbookProBackupReaderTest, CapsTheFileAtExactly100MiB) {

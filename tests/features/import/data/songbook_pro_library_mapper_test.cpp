@@ -153,6 +153,48 @@ TEST(SongbookProLibraryMapperTest, ListsTheSongsThatCannotComeIn) {
     EXPECT_EQ(b.skippedSongs, skipped);
 }
 
+// The ChordPro import's caps hold here too: a 30 MB text or a 5 MB title
+// was stored as it came. Such songs are left out with their reason (their
+// title cut for the list), and songs past the number one import takes are
+// counted, not mapped.
+TEST(SongbookProLibraryMapperTest, SongsPastTheImportsCapsAreLeftOutAndSaid) {
+    constexpr std::size_t kText = SongbookProLibraryMapper::kMaxTextBytes;
+    constexpr std::size_t kField = SongbookProLibraryMapper::kMaxFieldBytes;
+    struct Case {
+        const char* what;
+        json song;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"a text as long as allowed", textSong(1, "A", std::string(kText, 'x')), true},
+        {"a text one byte longer", textSong(2, "B", std::string(kText + 1, 'x')), false},
+        {"a title as long as allowed", textSong(3, std::string(kField, 't'), "[C]la"), true},
+        {"a title one byte longer", textSong(4, std::string(kField + 1, 't'), "[C]la"), false},
+        {"an artist past the cap", textSong(5, "E", "[C]la", {{"author", std::string(5'000'000, 'a')}}), false},
+        {"a link past the cap", textSong(6, "F", "[C]la", {{"Url", "https://x.example/" + std::string(kField, 'u')}}),
+         false},
+    };
+    for (const auto& c : cases) {
+        const auto bundle = map(json{{"songs", json::array({c.song})}});
+        EXPECT_EQ(bundle.manifest.scores.size(), c.imported ? 1u : 0u) << c.what;
+        if (c.imported) continue;
+        ASSERT_EQ(bundle.skippedSongs.size(), 1u) << c.what;
+        EXPECT_EQ(bundle.skippedSongs[0].reason, Reason::tooLong) << c.what;
+        EXPECT_LE(bundle.skippedSongs[0].title.size(), kField + 3) << c.what;
+        EXPECT_LE(bundle.skippedSongs[0].artist.value_or("").size(), kField + 3) << c.what;
+    }
+
+    json many = json::array();
+    for (int i = 1; i <= static_cast<int>(SongbookProLibraryMapper::kMaxSongs) + 25; ++i) {
+        many.push_back(textSong(i, "Song " + std::to_string(i), "[C]la"));
+    }
+    const auto bundle = map(json{{"songs", many}});
+    EXPECT_EQ(bundle.manifest.scores.size(), SongbookProLibraryMapper::kMaxSongs);
+    EXPECT_EQ(bundle.songsPastLimit, 25u);
+    EXPECT_EQ(bundle.manifest.scores.back().title, "Song " + std::to_string(SongbookProLibraryMapper::kMaxSongs));
+    EXPECT_EQ(bundle.only({}, {}).songsPastLimit, 25u) << "a choice made later still says it";
+}
+
 TEST(SongbookProLibraryMapperTest, TagsFoldersAndSetlists) {
     const json data{
         {"folders", json::array({json{{"Id", 1}, {"Name", " Live "}}, json{{"Id", 2}, {"Name", "Old"}, {"Deleted", 1}}})},

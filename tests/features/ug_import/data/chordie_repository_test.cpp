@@ -95,5 +95,19 @@ TEST_F(ChordieRepositoryTest, FailuresSayWhatKindTheyAre) {
     }
 }
 
+// 1.8 MB of nested elements (under the page cap) once gave no answer for
+// minutes; the page is refused as unreadable, as a page of another shape is.
+TEST_F(ChordieRepositoryTest, ADeeplyNestedPageIsRefusedAsUnreadable) {
+    FakeReply deep;
+    deep.contentType = "text/html; charset=utf-8";
+    for (int i = 0; i < 200'000; ++i) deep.body += "<div>";
+    deep.body += "x";
+    for (int i = 0; i < 200'000; ++i) deep.body += "</div>";
+    server.script("/source-songs/1006/", {deep});
+    const auto task = wait(repository.fetchSong("https://www.chordie.com/source-songs/1006/"));
+    ASSERT_TRUE(task.failed());
+    EXPECT_THROW(task.result(), SitePageFormatError);
+}
+
 }  // namespace
 }  // namespace bramet

@@ -109,5 +109,45 @@ TEST_F(FetchSitePageTest, TransportFailures) {
     EXPECT_EQ(failureOf(fetch("/huge", {.maxBodyBytes = 1000})).failure(), UgImportFailure::siteUnavailable);
 }
 
+// A song-site page that redirects off its site is not followed there: the
+// app would read whatever the other host serves as the song.
+TEST(SitePageRedirectTest, OnlyRedirectsWithinTheSiteAreFollowed) {
+    struct Case {
+        const char* from;
+        const char* to;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"https://www.chordie.com/song.php?x=1", "https://www.chordie.com/chord.pere/x", true},
+        {"http://www.chordie.com/a", "https://www.chordie.com/a", true},
+        {"https://chordie.com/a", "https://www.chordie.com/a", true},
+        {"https://www.chordie.com/a", "https://evil.example/a", false},
+        {"https://www.chordie.com/a", "https://chordie.com.evil.example/a", false},
+        {"https://www.chordie.com/a", "https://www.worshiptogether.com/a", false},
+        {"https://www.chordie.com/a", "http://www.chordie.com/a", false},
+        {"https://www.chordie.com/a", "https://user@www.chordie.com/a", false},
+        {"https://www.chordie.com/a", "ftp://www.chordie.com/a", false},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", true},
+        {"http://127.0.0.1:8080/a", "http://localhost:8080/b", false},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8081/b", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sitePageRedirectStays(c.from, c.to), c.followed) << c.from << " -> " << c.to;
+}
+
+TEST_F(FetchSitePageTest, ARedirectToAnotherHostIsNotFollowed) {
+    FakeHttpServer elsewhere;
+    elsewhere.script("/song", {html("<p>not the song</p>")});
+    server.script("/moved", {FakeReply::withStatus(302, {{"Location", elsewhere.baseUrl() + "/song"}})});
+    const auto task = fetch("/moved");
+    EXPECT_EQ(failureOf(task).statusCode(), 302);
+    EXPECT_EQ(elsewhere.requests().size(), 0u) << "the other host was never asked";
+
+    server.script("/here", {FakeReply::withStatus(301, {{"Location", server.baseUrl() + "/song"}})});
+    server.script("/song", {html("<p>the song</p>")});
+    const auto within = fetch("/here");
+    ASSERT_FALSE(within.failed());
+    EXPECT_EQ(within.result(), "<p>the song</p>");
+}
+
 }  // namespace
 }  // namespace bramet

@@ -1,6 +1,7 @@
 #include "features/backup/application/cloud/cloud_providers.hpp"
 
 #include "core/data/network/soup_http_client.hpp"
+#include "core/data/services/private_files.hpp"
 #include "core/platform/platform_channels.hpp"
 #include "core/providers/package_info_provider.hpp"
 #include "core/providers/worker_task.hpp"
@@ -175,7 +176,7 @@ const Provider<PublicLibraryCopyService> publicLibraryCopyServiceProvider{
                                   const auto folder = privateTemporaryFolder() / "public_copy";
                                   const auto to = folder / from.filename();
                                   try {
-                                      std::filesystem::create_directories(folder);
+                                      ensurePrivateTempFolder(privateTemporaryFolder(), "public_copy");
                                       std::error_code renamed;
                                       std::filesystem::rename(from, to, renamed);
                                       if (renamed) {

@@ -6,7 +6,9 @@
 #include <set>
 
 #include "core/logging/app_logger.hpp"
+#include "core/utils/bounded_json.hpp"
 #include "features/backup/data/models/app_settings_json.hpp"
+#include "features/backup/data/models/archive_paths.hpp"
 #include "features/backup/data/models/backup_manifest_json.hpp"
 #include "features/backup/data/models/json_fields.hpp"
 #include "features/backup/data/models/library_manifest_json.hpp"
@@ -21,9 +23,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr LogTag kZipBackupServiceTag = "BackupService";
+// Archives the app writes always carry their counts in the manifest; a
+// library.json counted instead is one of an old or hand-made archive.
+constexpr std::uint64_t kSummaryLibraryCap = 16ull << 20;
 
+// A document of the archive, refused as damaged when its text would make a
+// tree out of all measure with its size.
 nlohmann::json parseObject(const std::string& bytes, std::string_view what) {
-    auto json = nlohmann::json::parse(bytes);
+    auto json = parseJsonWithin(bytes, JsonLimits::forDocumentOf(bytes.size()));
     if (!json.is_object()) throw backup_json::FormatError(std::string(what) + " is not an object");
     return json;
 }
@@ -65,6 +72,7 @@ ZipContent ZipBackupService::readBackupZip(const fs::path& path) {
         if (!libraryIndex) throw BackupError(BackupErrorType::invalidZip, "Missing library.json in backup archive");
         std::string libraryBytes = archive->read(*libraryIndex, BackupArchive::kJsonCap);
         auto library = LibraryManifestJson::fromJson(parseObject(libraryBytes, "library.json"));
+        localizePdfPaths(library, _options.appDataFolder);
 
         std::optional<AppSettingsEntry> settings;
         std::string settingsBytes;
@@ -117,7 +125,9 @@ BackupSummaryData ZipBackupService::getZipContentSummary(const fs::path& path) {
         try {
             auto index = archive->indexOf("library.json");
             if (!index) return summary;
-            auto library = parseObject(archive->read(*index, BackupArchive::kJsonCap), "library.json");
+            // Lists show every backup: an archive without a usable manifest is
+            // counted only when its library is small enough to count at once.
+            auto library = parseObject(archive->read(*index, kSummaryLibraryCap), "library.json");
             auto count = [&](const char* key) -> int {
                 auto* list = backup_json::member(library, key);
                 if (!list || list->is_null()) return 0;

@@ -22,6 +22,7 @@
 #include "features/backup/data/models/library_manifest_json.hpp"
 #include "features/backup/data/services/backup_archive.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
+#include "features/backup/data/models/archive_paths.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
 #include "features/collections/data/sqlite_collection_repository.hpp"
 #include "features/songs/data/listen_cue_repository.hpp"
@@ -116,15 +117,16 @@ std::vector<Collection> liveCollectionsIn(DatabaseSession& session) {
 // its own and removed with it.
 class LibrarySnapshot {
 public:
-    // Copies the library behind `database` into `folder`; none when the
-    // library has no file (an in-memory library).
-    static std::unique_ptr<LibrarySnapshot> take(AppDatabase& database, const fs::path& folder) {
+    // Copies the library behind `database` into the folder "backup_snapshot"
+    // of the temp folder `temporaryRoot`; none when the library has no file
+    // (an in-memory library).
+    static std::unique_ptr<LibrarySnapshot> take(AppDatabase& database, const fs::path& temporaryRoot) {
         const std::string source = database.run([](DatabaseSession& session) {
             const char* name = sqlite3_db_filename(session.raw(), "main");
             return std::string(name ? name : "");
         }).get();
         if (source.empty()) return nullptr;
-        createPrivateFolder(folder);
+        const fs::path folder = ensurePrivateTempFolder(temporaryRoot, "backup_snapshot");
         auto snapshot = std::unique_ptr<LibrarySnapshot>(new LibrarySnapshot(folder / ("library-" + newUuid() + ".sqlite")));
         snapshot->copyFrom(source);
         snapshot->_database = std::make_unique<ViewerReadDatabase>(std::make_shared<DatabaseConnection>(
@@ -191,7 +193,7 @@ private:
 
 // Writes the archive at `target`: the JSON documents, then the files.
 void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::string& appVersion,
-                  const fs::path& target) {
+                  const fs::path& appDataFolder, const fs::path& target) {
     LibraryManifest library;
     for (const auto& v : parts.versions) {
         auto cues = parts.cues.find(v.uuid());
@@ -209,6 +211,8 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
     library.playSessions = parts.sessions;
     library.playDevices = parts.devices;
     library.customChordShapes = parts.shapes;
+    // No machine's home folder or user name travels with the archive.
+    archivePdfPaths(library, appDataFolder);
 
     std::string libraryText = encodeBackupJson(LibraryManifestJson::toJson(library));
     std::optional<std::string> settingsText;
@@ -271,7 +275,7 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
 BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) {
     try {
         auto now = _options.clock();
-        auto snapshot = LibrarySnapshot::take(_database, _options.temporaryFolder / "backup_snapshot");
+        auto snapshot = LibrarySnapshot::take(_database, _options.temporaryFolder);
         AppDatabase& source = snapshot ? snapshot->database() : _database;
         ArchiveParts parts = source
                                  .run([options, now](DatabaseSession& session) {
@@ -347,7 +351,7 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
         const std::string stem = "Bramet_backup_" + timestampOf(now);
         auto target = folder / (stem + ".bramet");
         for (int n = 2; fs::exists(target); ++n) target = folder / (stem + "-" + std::to_string(n) + ".bramet");
-        writeArchive(parts, now, _options.appVersion, target);
+        writeArchive(parts, now, _options.appVersion, _options.appDataFolder, target);
         return {target.string()};
     } catch (const BackupError&) {
         throw;
@@ -398,11 +402,10 @@ BackupResult ZipBackupService::exportSetlist(const std::string& setlistUuid) {
                          })
                          .get();
         if (!parts) throw BackupError(BackupErrorType::fileNotFound, "Setlist not found");
-        auto folder = _options.temporaryFolder / "setlist_transfer";
-        createPrivateFolder(folder);
+        const auto folder = ensurePrivateTempFolder(_options.temporaryFolder, "setlist_transfer");
         auto stem = ChordProSerializer::safeFileStem(parts->setlists.front().name, "scaletta");
         auto target = folder / ("Bramet_setlist_" + stem + "_" + timestampOf(now) + ".bramet");
-        writeArchive(*parts, now, _options.appVersion, target);
+        writeArchive(*parts, now, _options.appVersion, _options.appDataFolder, target);
         return {target.string()};
     } catch (const BackupError&) {
         throw;

@@ -232,11 +232,11 @@ ChordProExportResult ZipChordProExportService::_finish(ArchiveBuilder& builder, 
 }
 
 fs::path ZipChordProExportService::_outputDir() const {
-    auto folder = _options.temporaryFolder / "chordpro_export";
-    // remove_all takes a link itself away, never what it points to.
-    fs::remove_all(folder);
-    createPrivateFolder(folder);
-    return folder;
+    // The temp folder is checked before anything in it is removed; remove_all
+    // takes a link itself away, never what it points to.
+    ensurePrivateTempFolder(_options.temporaryFolder);
+    fs::remove_all(_options.temporaryFolder / "chordpro_export");
+    return ensurePrivateTempFolder(_options.temporaryFolder, "chordpro_export");
 }
 
 }  // namespace bramet

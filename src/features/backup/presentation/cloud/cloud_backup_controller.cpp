@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/data/services/private_files.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
@@ -48,7 +49,7 @@ std::optional<AppSettings> currentSettings(ProviderScope& scope) {
 std::filesystem::path freshDownloadFolder(const std::filesystem::path& parent) {
     namespace fs = std::filesystem;
     noteBlockingIo("download folder");
-    fs::create_directories(parent);
+    ensurePrivateTempFolder(parent.parent_path(), parent.filename().string());
     const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
     std::error_code ignored;
     for (fs::directory_iterator it(parent, ignored), end; !ignored && it != end; it.increment(ignored)) {

@@ -36,6 +36,7 @@ FolderImportPreview songbookProPreview(const PickedSongbookPro& picked, const st
     FolderImportPreview preview;
     preview.source = FolderImportSource::songbookPro;
     preview.skippedSongs = picked.bundle.skippedSongs;
+    preview.songsPastLimit = picked.bundle.songsPastLimit;
     preview.name = picked.fileName;
     preview.fromApp = "SongBook Pro";
     for (const auto* s : scores) {

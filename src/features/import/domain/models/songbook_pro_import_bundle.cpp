@@ -6,6 +6,7 @@ SongbookProImportBundle SongbookProImportBundle::only(const std::set<std::string
                                                       const std::set<std::string>& setlistUuids) const {
     SongbookProImportBundle out;
     out.skippedSongs = skippedSongs;
+    out.songsPastLimit = songsPastLimit;
     out.songFolders = songFolders;
     out.manifest.folders = manifest.folders;
     std::set<std::string> usedTags;

@@ -33,6 +33,8 @@ struct SongbookProImportBundle {
     std::vector<SongbookProSkippedSong> skippedSongs;
     // Version uuid -> the name of its first folder, for versions in a folder.
     std::map<std::string, std::string> songFolders;
+    // Songs of the backup past the number one import takes (counted, not listed).
+    std::size_t songsPastLimit = 0;
 
     // The chosen versions and setlists only: their scores, PDFs and
     // settings; the items of chosen setlists that point to a chosen version

@@ -10,7 +10,12 @@ namespace bramet {
 
 // Why a song of the backup does not come in; the order is the order of the
 // reasons' labels.
-enum class SongbookProSkipReason { unsupportedType, missingPdf, missingTitleOrContent };
+enum class SongbookProSkipReason {
+    unsupportedType,
+    missingPdf,
+    missingTitleOrContent,
+    tooLong,  // its text, title or another field is past the import's caps
+};
 
 struct SongbookProSkippedSong {
     std::string title;  // empty: the song had none

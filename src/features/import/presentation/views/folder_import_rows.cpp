@@ -1,5 +1,6 @@
 #include "features/import/presentation/views/folder_import_rows.hpp"
 
+#include "features/import/data/songbook_pro_library_mapper.hpp"
 #include "features/import/domain/songbook_pro_texts.hpp"
 
 #include <algorithm>
@@ -113,10 +114,10 @@ std::vector<FolderImportRow> folderImportRows(const FolderImportState& s, const 
         rows.push_back({.kind = Kind::section, .title = texts.songsSection(), .subtitle = std::to_string(top.size())});
         for (int i : top) rows.push_back({.kind = Kind::song, .index = i});
     }
-    if (!p.skippedSongs.empty()) {
+    if (!p.skippedSongs.empty() || p.songsPastLimit > 0) {
         rows.push_back({.kind = Kind::section,
                         .title = texts.notImportedSection(),
-                        .subtitle = std::to_string(p.skippedSongs.size())});
+                        .subtitle = std::to_string(p.skippedSongs.size() + p.songsPastLimit)});
         for (int i = 0; i < static_cast<int>(p.skippedSongs.size()); ++i) {
             const auto& skipped = p.skippedSongs[static_cast<std::size_t>(i)];
             const auto title = text::trim(skipped.title);
@@ -126,6 +127,13 @@ std::vector<FolderImportRow> folderImportRows(const FolderImportState& s, const 
                             .subtitle = joined({text::trim(skipped.artist.value_or("")),
                                                 songbook_pro_texts::skipReason(texts, skipped.reason)},
                                                " · "),
+                            .status = Status::unreadable});
+        }
+        if (p.songsPastLimit > 0) {
+            rows.push_back({.kind = Kind::skipped,
+                            .index = static_cast<int>(p.skippedSongs.size()),
+                            .title = songbook_pro_texts::songsPastLimit(texts, p.songsPastLimit,
+                                                                        SongbookProLibraryMapper::kMaxSongs),
                             .status = Status::unreadable});
         }
     }

@@ -45,23 +45,29 @@ void SongbookProImportFlow::read(std::shared_ptr<ImportUi> ui, Status status, st
     if (status) status(songbook_pro_texts::reading(texts));
     deps.service->inspect(path, [ui, status, path, deps, done](Outcome<SongbookProImportBundle> outcome) {
         if (status) status(std::nullopt);
-        const ImportTexts texts(ui->languageCode());
         if (!outcome.ok()) {
+            // Logged whatever became of the screen; told only to one still there.
+            std::optional<SongbookProImportErrorType> kind;
             try {
                 std::rethrow_exception(outcome.error());
             } catch (const SongbookProImportException& e) {
                 AppLogger::warning("SongBook Pro backup inspection failed: " + std::string(enumName(e.type())), kSongbookProImportFlowTag);
-                if (ui->mounted()) {
-                    deps.reports.failed(ImportVia::songbookpro, ImportError::parse);
-                    showError(ui, songbook_pro_texts::errorMessage(texts, e.type()));
-                }
+                kind = e.type();
             } catch (...) {
                 AppLogger::error("Unexpected SongBook Pro backup inspection failure", std::current_exception(), kSongbookProImportFlowTag);
+            }
+            if (!ui->mounted()) return done(std::nullopt);
+            const ImportTexts texts(ui->languageCode());
+            if (kind) {
+                deps.reports.failed(ImportVia::songbookpro, ImportError::parse);
+                showError(ui, songbook_pro_texts::errorMessage(texts, *kind));
+            } else {
                 showError(ui, songbook_pro_texts::couldNotComplete(texts));
             }
             return done(std::nullopt);
         }
         if (!ui->mounted()) return done(std::nullopt);
+        const ImportTexts texts(ui->languageCode());
         auto& bundle = outcome.value();
         if (bundle.manifest.isEmpty()) {
             showError(ui, songbook_pro_texts::nothingToImport(texts));

@@ -44,8 +44,7 @@ std::filesystem::path writePrivateFile(const std::filesystem::path& folder, cons
     if (fileName.empty() || fs::path(fileName).filename() != fs::path(fileName) || fileName == "." || fileName == "..") {
         throw std::invalid_argument("not a plain file name: " + fileName);
     }
-    fs::create_directories(folder.parent_path());
-    ensurePrivateFolder(folder);
+    ensurePrivateTempFolder(folder);
     const fs::path target = folder / fileName;
     const fs::path partial = folder / ("." + fileName + ".part");
     // A part file left by a crash goes first: the new one is made with O_EXCL.

@@ -1,10 +1,25 @@
 #include "features/ug_import/data/services/fetch_site_page.hpp"
 
+#include "core/utils/uri.hpp"
+#include "features/songs/domain/song_site.hpp"
 #include "features/ug_import/data/services/parse_on_worker.hpp"
 #include "features/ug_import/domain/models/ug_import_failure.hpp"
 #include "features/ug_import/domain/utils/site_page_text.hpp"
 
 namespace bramet {
+
+// A page may move within its site (to https, to "www." or off it), never to
+// another host (or another port of its own): a redirect elsewhere would have the app read, and store as a
+// song, whatever that host serves. Nor from https back to http.
+bool sitePageRedirectStays(std::string_view from, std::string_view to) {
+    const auto origin = Uri::parse(from);
+    const auto target = Uri::parse(to);
+    if (!origin || !target || target->host().empty() || !target->userInfo().empty()) return false;
+    if (target->scheme() != "https" && !(target->scheme() == "http" && origin->scheme() == "http")) return false;
+    if (target->host() == origin->host() && target->port() == origin->port()) return true;
+    const auto site = SongSite::ofUrl(from);
+    return site && SongSite::ofUrl(to) == site;
+}
 
 Task<std::string> fetchSitePage(HttpClient& client, std::string url, std::string label, SitePageOptions options) {
     HttpRequest request;
@@ -12,6 +27,7 @@ Task<std::string> fetchSitePage(HttpClient& client, std::string url, std::string
     request.headers = {{"Accept", "text/html"}};
     request.timeout = options.timeout;
     request.maxBodyBytes = options.maxBodyBytes;
+    request.allowRedirect = [from = request.url](std::string_view to) { return sitePageRedirectStays(from, to); };
     HttpResponse response;
     try {
         response = co_await client.get(std::move(request));

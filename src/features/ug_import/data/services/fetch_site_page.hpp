@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/data/network/http_client.hpp"
 #include "core/utils/task.hpp"
@@ -22,6 +23,11 @@ struct SitePageOptions {
     std::chrono::milliseconds timeout{15000};
     std::size_t maxBodyBytes = 4 * 1024 * 1024;
 };
+
+// Whether a redirect of a page fetched from `from` to `to` is followed: only
+// within the site (the same host, or another host of the same song site),
+// never from https to http.
+bool sitePageRedirectStays(std::string_view from, std::string_view to);
 
 // `label` names the fetched thing in the time-out's detail ("la ricerca",
 // "la pagina del brano").

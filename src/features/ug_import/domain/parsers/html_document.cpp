@@ -1,6 +1,9 @@
 #include "features/ug_import/domain/parsers/html_document.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <string>
 
 #include <modest/finder/finder.h>
 #include <mycss/mycss.h>
@@ -11,6 +14,7 @@
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
+#include "features/ug_import/domain/models/ug_import_failure.hpp"
 
 namespace bramet {
 
@@ -35,7 +39,115 @@ HtmlDocument::~HtmlDocument() = default;
 HtmlDocument::HtmlDocument(HtmlDocument&&) noexcept = default;
 HtmlDocument& HtmlDocument::operator=(HtmlDocument&&) noexcept = default;
 
-HtmlDocument HtmlDocument::parse(std::string_view html) {
+namespace {
+
+bool htmlNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':' ||
+           c == '_';
+}
+
+bool htmlLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Elements that never hold others, and those a sibling of theirs closes:
+// neither makes the tree deeper however many follow one another.
+bool htmlAddsNoLevel(std::string_view name) {
+    static constexpr std::string_view kFlat[] = {
+        "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input", "keygen",
+        "link", "meta", "param", "source", "track", "wbr", "p", "li", "dt", "dd", "option", "optgroup", "tr",
+        "td", "th", "tbody", "thead", "tfoot", "colgroup", "caption", "rb", "rt", "rtc", "rp", "html", "head",
+        "body"};
+    for (auto flat : kFlat) {
+        if (name == flat) return true;
+    }
+    return false;
+}
+
+// Elements whose content is text up to their own end tag.
+bool htmlHoldsRawText(std::string_view name) {
+    static constexpr std::string_view kRaw[] = {"script", "style", "textarea", "title", "xmp", "iframe",
+                                                "noembed", "noframes", "plaintext"};
+    for (auto raw : kRaw) {
+        if (name == raw) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool htmlNestsDeeperThan(std::string_view html, std::size_t limit) {
+    std::size_t depth = 0;
+    std::size_t i = 0;
+    const std::size_t n = html.size();
+    std::string name;
+    while (i < n) {
+        const std::size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos || lt + 1 >= n) break;
+        i = lt + 1;
+        const char c = html[i];
+        if (html.compare(lt, 4, "<!--") == 0) {
+            const std::size_t end = html.find("-->", lt + 4);
+            if (end == std::string_view::npos) break;
+            i = end + 3;
+            continue;
+        }
+        if (c == '!' || c == '?') {
+            const std::size_t end = html.find('>', i);
+            if (end == std::string_view::npos) break;
+            i = end + 1;
+            continue;
+        }
+        const bool closing = c == '/';
+        if (closing) ++i;
+        if (i >= n || !htmlLetter(html[i])) continue;  // a bare "<" in text
+        name.clear();
+        while (i < n && htmlNameChar(html[i])) name += static_cast<char>(std::tolower(static_cast<unsigned char>(html[i++])));
+        // To the tag's end, past quoted attribute values (they may hold ">").
+        char quote = 0;
+        char last = 0;
+        while (i < n) {
+            const char d = html[i++];
+            if (quote) {
+                if (d == quote) quote = 0;
+            } else if (d == '"' || d == '\'') {
+                quote = d;
+            } else if (d == '>') {
+                break;
+            } else if (d != ' ' && d != '\t' && d != '\n' && d != '\r') {
+                last = d;
+            }
+        }
+        if (closing) {
+            if (!htmlAddsNoLevel(name) && depth > 0) --depth;
+            continue;
+        }
+        if (htmlHoldsRawText(name)) {
+            // Its text up to "</name" holds no elements.
+            std::size_t end = i;
+            for (;;) {
+                end = html.find("</", end);
+                if (end == std::string_view::npos) return false;
+                std::string_view after = html.substr(end + 2, name.size());
+                bool same = after.size() == name.size();
+                for (std::size_t k = 0; same && k < after.size(); ++k) {
+                    same = std::tolower(static_cast<unsigned char>(after[k])) == name[k];
+                }
+                if (same) break;
+                end += 2;
+            }
+            i = end;
+            continue;
+        }
+        if (last == '/' || htmlAddsNoLevel(name)) continue;
+        if (++depth > limit) return true;
+    }
+    return false;
+}
+
+HtmlDocument HtmlDocument::parse(std::string_view html, std::chrono::milliseconds budget) {
+    const auto started = std::chrono::steady_clock::now();
+    if (htmlNestsDeeperThan(html, kMaxNesting)) {
+        throw SitePageFormatError("page refused: elements nested deeper than " + std::to_string(kMaxNesting));
+    }
     HtmlDocument document;
     Impl& impl = *document._impl;
     // One thread and no queue of its own: the caller's worker does the parsing.
@@ -43,7 +155,21 @@ HtmlDocument HtmlDocument::parse(std::string_view html) {
     myhtml_init(impl.html, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0);
     impl.tree = myhtml_tree_create();
     myhtml_tree_init(impl.tree, impl.html);
-    myhtml_parse(impl.tree, MyENCODING_UTF_8, html.data(), html.size());
+    myhtml_encoding_set(impl.tree, MyENCODING_UTF_8);
+    // In pieces, so a page the depth check let through that still costs out
+    // of measure is given up within its budget.
+    constexpr std::size_t kPiece = 64 * 1024;
+    if (html.empty()) {
+        myhtml_parse(impl.tree, MyENCODING_UTF_8, "", 0);
+    } else {
+        for (std::size_t at = 0; at < html.size(); at += kPiece) {
+            if (std::chrono::steady_clock::now() - started > budget) {
+                throw SitePageFormatError("page refused: not read within " + std::to_string(budget.count()) + " ms");
+            }
+            myhtml_parse_chunk(impl.tree, html.data() + at, std::min(kPiece, html.size() - at));
+        }
+        myhtml_parse_chunk_end(impl.tree);
+    }
     impl.css = mycss_create();
     mycss_init(impl.css);
     impl.entry = mycss_entry_create();

@@ -2,9 +2,14 @@
 
 // A parsed HTML page and CSS selector queries over it, for the site parsers
 // of the web import (modest underneath). A document owns its nodes; a node is
-// valid while its document lives. Pages are untrusted: parsing never fails,
-// a selector that does not compile matches nothing. One document per thread.
+// valid while its document lives. Pages are untrusted: broken markup is read
+// as browsers read it, a selector that does not compile matches nothing, and
+// a page no site serves as a song is refused (SitePageFormatError) instead
+// of read: nested past kMaxNesting (the parser's cost grows with the square
+// of the depth), or not read within its time budget. One document per thread.
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,8 +57,13 @@ private:
 
 class HtmlDocument {
 public:
-    // Parses UTF-8 text.
-    static HtmlDocument parse(std::string_view html);
+    // Song pages nest a few dozen levels; a refused page is a clear "could
+    // not be read" where a parse of 200,000 levels ran for minutes.
+    static constexpr std::size_t kMaxNesting = 512;
+    static constexpr std::chrono::milliseconds kParseBudget{1'500};
+
+    // Parses UTF-8 text; throws SitePageFormatError for a refused page.
+    static HtmlDocument parse(std::string_view html, std::chrono::milliseconds budget = kParseBudget);
     ~HtmlDocument();
     HtmlDocument(HtmlDocument&&) noexcept;
     HtmlDocument& operator=(HtmlDocument&&) noexcept;
@@ -71,8 +81,15 @@ private:
 };
 
 // The text of a piece of HTML read as the content of a page's body: tags
-// dropped, character references decoded, white space as written.
+// dropped, character references decoded, white space as written. Refuses
+// as parse does.
 std::string htmlFragmentText(std::string_view html);
+
+// Whether the markup opens more than `limit` elements inside one another, as
+// a browser's parser would nest them: elements that hold nothing (br, img
+// …), elements closed by their next sibling (p, li, td …) and the text of
+// scripts, styles and comments add no level. One pass; no tree.
+bool htmlNestsDeeperThan(std::string_view html, std::size_t limit);
 
 // Runs of white space (ECMAScript's set) made one blank, then trimmed.
 std::string collapseWhiteSpace(std::string_view text);

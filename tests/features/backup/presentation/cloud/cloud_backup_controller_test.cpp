@@ -261,13 +261,14 @@ TEST_F(ControllerFixture, DownloadDeleteAndUnexpectedFailures) {
     ASSERT_TRUE(state().error);
     EXPECT_EQ(state().error->code(), "http:500");
 
-    // A folder that cannot be made: an error with the failure's type, not its text.
+    // A folder that cannot be made: an error with the failure's type, not its
+    // text (a file in the temp folder's place is no folder of the app's own).
     std::ofstream(dir.path() / "cloud_restore_blocker") << "x";
     auto blocked = std::make_shared<CloudBackupController>(*scope, [this] { return dir.path() / "cloud_restore_blocker"; });
     EXPECT_FALSE(await(blocked->downloadForRestore(entries[1])));
     ASSERT_TRUE(blocked->value().error);
     EXPECT_EQ(blocked->value().error->type(), CloudBackupErrorType::unknown);
-    EXPECT_EQ(blocked->value().error->code()->rfind("unexpected:std::filesystem::", 0), 0u)
+    EXPECT_EQ(blocked->value().error->code(), "unexpected:bramet::ForeignFolderError")
         << *blocked->value().error->code();
 }
 

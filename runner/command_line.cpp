@@ -35,9 +35,11 @@ CommandLineRequest readCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "Usage: bramet [OPTION...]\n"
+    return "Usage: bramet [OPTION...] [FILE...]\n"
            "A songbook for musicians: songs, setlists and live mode.\n"
            "\n"
+           "  FILE           open a backup (.bramet) to restore it, a SongBook Pro backup (.sbpbackup)\n"
+           "                 or ChordPro and PDF files to import them, as if dropped on the window\n"
            "  --share TEXT   import a song link or chord text, as if it were dropped on the window\n"
            "                 (given to the running Bramet when it is already open)\n"
            "  -h, --help     show this help and exit\n"

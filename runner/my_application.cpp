@@ -82,9 +82,11 @@ void forward_arguments_cb(GSimpleAction*, GVariant* parameter, gpointer data) {
         arguments.emplace_back(*s);
     }
     auto* view = self->view ? dynamic_cast<EngineView*>(Glib::wrap(self->view)) : nullptr;
+    auto* registry = view ? &view->pluginRegistry() : nullptr;
     for (auto& text : bramet::runner::sharesInArguments(arguments)) {
-        self->pending_shares->deliver(view ? &view->pluginRegistry() : nullptr, std::move(text));
+        self->pending_shares->deliver(registry, std::move(text));
     }
+    self->pending_shares->deliverFiles(registry, bramet::runner::filesInArguments(arguments));
 }
 
 // The display is open (GTK has read its GL switch) and GTK goes on with its
@@ -199,6 +201,14 @@ static gboolean my_application_local_command_line(GApplication* application, gch
         return TRUE;
     }
 
+    // Files named on the command line are made absolute here: a running
+    // instance they are forwarded to works in a folder of its own. The app's
+    // own arguments stay as given.
+    {
+        g_autofree gchar* folder = g_get_current_dir();
+        kept = bramet::runner::withAbsoluteFiles(kept, folder);
+    }
+
     delete self->library;
     self->library = new std::filesystem::path(findAppLibrary());
     self->display_opened = g_signal_connect(gdk_display_manager_get(), "display-opened",
@@ -217,8 +227,10 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     // to come forward (both go over the bus in order, flushed when run
     // returns) and end here with success.
     if (g_application_get_is_remote(application)) {
+        std::vector<const gchar*> forwarded;
+        for (const auto& argument : kept) forwarded.push_back(argument.c_str());
         g_action_group_activate_action(G_ACTION_GROUP(application), bramet::runner::kForwardArgumentsAction,
-                                       g_variant_new_strv(self->kept_arguments, -1));
+                                       g_variant_new_strv(forwarded.data(), static_cast<gssize>(forwarded.size())));
         g_application_activate(application);
         *exit_status = 0;
         return TRUE;
@@ -266,6 +278,7 @@ static gboolean my_application_local_command_line(GApplication* application, gch
     self->app_library = g_strdup(library.c_str());
     // The first start's texts wait until the app asks for them.
     for (auto& text : bramet::runner::sharesInArguments(kept)) self->pending_shares->add(std::move(text));
+    self->pending_shares->addFiles(bramet::runner::filesInArguments(kept));
 
     g_application_activate(application);
     *exit_status = 0;

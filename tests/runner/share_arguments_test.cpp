@@ -41,3 +41,62 @@ TEST(ShareArguments, TextsWaitForTheAppsHandlerThenGoToIt) {
     EXPECT_EQ(received, (std::vector<std::string>{"later start"}));
     EXPECT_TRUE(pending.texts().empty());
 }
+
+// `bramet FILE...`: every argument that is no option and no text of --share
+// is a file, made absolute against the folder the command was given in (a
+// running instance it is forwarded to works elsewhere).
+TEST(ShareArguments, FilesOnTheCommandLineAreReadAndMadeAbsolute) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> absolute;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{"gig.bramet"}, {"/home/me/gig.bramet"}, {"/home/me/gig.bramet"}},
+        {{"../b/song.cho", "/srv/x.pdf"}, {"/home/b/song.cho", "/srv/x.pdf"}, {"/home/b/song.cho", "/srv/x.pdf"}},
+        {{"--share", "song.cho", "other.cho"},
+         {"--share", "song.cho", "/home/me/other.cho"},
+         {"/home/me/other.cho"}},
+        {{"--share=x", "--version"}, {"--share=x", "--version"}, {}},
+        {{"--", "--odd name.cho", "-"}, {"--", "/home/me/--odd name.cho", "/home/me/-"},
+         {"/home/me/--odd name.cho", "/home/me/-"}},
+    };
+    for (const auto& c : cases) {
+        const auto absolute = withAbsoluteFiles(c.arguments, "/home/me");
+        EXPECT_EQ(absolute, c.absolute) << c.arguments.front();
+        EXPECT_EQ(filesInArguments(absolute), c.files) << c.arguments.front();
+    }
+}
+
+// The files of one command line travel together, in the order texts and
+// files came: kept until the app asks, then handed straight to it.
+TEST(ShareArguments, FilesWaitBesideTextsThenGoToTheApp) {
+    PluginRegistry registry;
+    PendingShares pending;
+    pending.serve(registry);
+    pending.add("first text");
+    pending.addFiles({"/home/me/a.cho", "/home/me/b.cho"});
+    pending.addFiles({});
+    pending.deliverFiles(&registry, {"/home/me/gig.bramet"});
+    EXPECT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending.texts(), (std::vector<std::string>{"first text"}));
+
+    nlohmann::json taken;
+    registry.invokeMethod(kShareChannel, MethodCall{"takePending", nullptr}, [&](MethodResponse response) {
+        ASSERT_TRUE(response.isSuccess());
+        taken = response.value;
+    });
+    EXPECT_EQ(taken, nlohmann::json::parse(R"(["first text", {"files": ["/home/me/a.cho", "/home/me/b.cho"]},
+                                               {"files": ["/home/me/gig.bramet"]}])"));
+    EXPECT_EQ(pending.size(), 0u);
+
+    std::vector<nlohmann::json> received;
+    registry.setAppHandler(kShareChannel, [&](const MethodCall& call, bramet::engine::MethodReply reply) {
+        received.push_back({{"method", call.method}, {"arguments", call.arguments}});
+        reply(MethodResponse::success());
+    });
+    pending.deliverFiles(&registry, {"/home/me/later.pdf"});
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], nlohmann::json::parse(R"({"method": "open", "arguments": {"files": ["/home/me/later.pdf"]}})"));
+    EXPECT_EQ(pending.size(), 0u);
+}

@@ -255,6 +255,20 @@ bool scrollAt(Gtk::Widget& widget, int clicks) {
     return true;
 }
 
+void scrollHere(int clicks) {
+    Display* display = xDisplay();
+    if (!display) {
+        ADD_FAILURE() << "no X display to scroll on";
+        return;
+    }
+    const unsigned button = clicks > 0 ? 5 : 4;
+    for (int i = 0; i < (clicks > 0 ? clicks : -clicks); ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        flushInput();
+    }
+}
+
 void focusWindowOf(Gtk::Widget& widget) {
     Display* display = xDisplay();
     GtkWidget* toplevel = gtk_widget_get_toplevel(widget.gobj());

@@ -60,6 +60,9 @@ bool dragFromTo(Gtk::Widget& from, Gtk::Widget& to, int steps = 12, int pauseMs 
 
 // Scroll wheel steps at the widget's middle: positive `clicks` scroll down.
 bool scrollAt(Gtk::Widget& widget, int clicks);
+// Wheel steps where the pointer is now (a held button stays held), turning
+// the loop after each step: positive `clicks` scroll down.
+void scrollHere(int clicks);
 
 // Gives the keyboard focus to the widget's toplevel (as a click on its title
 // bar would), then sends key presses to it.

@@ -1,8 +1,12 @@
 #include "app/presentation/share_receiver.hpp"
+#include "app/presentation/opened_files.hpp"
 
 #include <gtkmm/targetlist.h>
 
+#include <filesystem>
 #include <utility>
+
+#include <glibmm/convert.h>
 
 #include "core/data/network/http_client.hpp"
 #include "core/logging/app_logger.hpp"
@@ -29,6 +33,18 @@ namespace {
 
 // Kept in step with runner/share_arguments.hpp.
 constexpr const char* kShareChannel = "app.bramet/share";
+
+// The absolute paths of a "files" list; anything else in it is skipped.
+std::vector<std::string> shareReceiverPathsOf(const nlohmann::json& files) {
+    std::vector<std::string> paths;
+    if (!files.is_array()) return paths;
+    for (const auto& file : files) {
+        if (file.is_string() && std::filesystem::path(file.get<std::string>()).is_absolute()) {
+            paths.push_back(file.get<std::string>());
+        }
+    }
+    return paths;
+}
 
 }  // namespace
 
@@ -62,6 +78,29 @@ std::optional<std::string> ShareReceiver::textOfDrop(const std::vector<std::stri
     }
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
     return text;
+}
+
+std::vector<std::string> ShareReceiver::filesOfDrop(const std::vector<std::string>& uris) {
+    std::vector<std::string> paths;
+    for (const auto& uri : uris) {
+        if (!uri.starts_with("file://")) return {};
+        try {
+            std::string path = Glib::filename_from_uri(uri);
+            if (path.empty()) return {};
+            paths.push_back(std::move(path));
+        } catch (const Glib::Error&) {
+            // A file URI of another host, or a malformed one: no local file.
+            return {};
+        }
+    }
+    return paths;
+}
+
+void ShareReceiver::openFiles(std::vector<std::string> paths) {
+    if (paths.empty()) return;
+    // A newer hand-over wins over a music-service lookup still running.
+    ++_generation;
+    if (_deps.openFiles) _deps.openFiles(std::move(paths));
 }
 
 bool ShareReceiver::dropped(const std::vector<std::string>& uris, const std::string& text) {
@@ -127,28 +166,42 @@ void ShareReceiver::listenToCommandLine() {
     if (!_deps.channels) return;
     _deps.channels->setIncomingHandler(kShareChannel, [this, alive = _alive](const engine::MethodCall& call,
                                                                                engine::MethodReply reply) {
-        if (!*alive || call.method != "share" || !call.arguments.is_object() ||
-            !call.arguments.contains("text") || !call.arguments["text"].is_string()) {
+        if (!*alive || !call.arguments.is_object()) {
             reply(engine::MethodResponse::notImplemented());
             return;
         }
-        reply(engine::MethodResponse::success());
-        receive(call.arguments["text"].get<std::string>());
+        if (call.method == "share" && call.arguments.contains("text") && call.arguments["text"].is_string()) {
+            reply(engine::MethodResponse::success());
+            receive(call.arguments["text"].get<std::string>());
+            return;
+        }
+        if (call.method == "open" && call.arguments.contains("files")) {
+            reply(engine::MethodResponse::success());
+            openFiles(shareReceiverPathsOf(call.arguments["files"]));
+            return;
+        }
+        reply(engine::MethodResponse::notImplemented());
     });
-    // Texts of the first start, and of later starts that came before this
-    // routine: only the newest is opened, as with two drops in a row.
+    // Texts and files of the first start, and of later starts that came
+    // before this routine: only the newest is opened, as with two drops in a
+    // row.
     _deps.channels->invoke(kShareChannel, engine::MethodCall{"takePending", nullptr},
                            [this, alive = _alive](engine::MethodResponse response) {
                                if (!*alive || !response.isSuccess() || !response.value.is_array()) return;
-                               const auto& texts = response.value;
-                               if (texts.empty() || !texts.back().is_string()) return;
-                               receive(texts.back().get<std::string>());
+                               const auto& pending = response.value;
+                               if (pending.empty()) return;
+                               const auto& newest = pending.back();
+                               if (newest.is_string()) {
+                                   receive(newest.get<std::string>());
+                               } else if (newest.is_object() && newest.contains("files")) {
+                                   openFiles(shareReceiverPathsOf(newest["files"]));
+                               }
                            });
 }
 
 void ShareReceiver::attachDropTarget(RootOverlay& overlay) {
     // No default handling: the highlight shows only once the drag is known
-    // to carry text or web links, never for files.
+    // to carry text, web links or local files.
     overlay.drag_dest_set({}, Gtk::DestDefaults(0), Gdk::ACTION_COPY | Gdk::ACTION_LINK | Gdk::ACTION_MOVE);
     overlay.drag_dest_add_uri_targets();
     overlay.drag_dest_add_text_targets();
@@ -198,8 +251,9 @@ void ShareReceiver::onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& con
     std::string text;
     if (uris.empty() && selection.get_length() >= 0) text = selection.get_text();
     const auto shared = textOfDrop(uris, text);
+    auto files = filesOfDrop(uris);
     if (!_dropping) {
-        _acceptable = shared.has_value();
+        _acceptable = shared.has_value() || !files.empty();
         context->drag_status(_acceptable ? Gdk::ACTION_COPY : Gdk::DragAction(0), time);
         if (_acceptable) _deps.dropTarget->drag_highlight();
         return;
@@ -207,7 +261,11 @@ void ShareReceiver::onDragDataReceived(const Glib::RefPtr<Gdk::DragContext>& con
     _dropping = false;
     _probed = nullptr;
     _deps.dropTarget->drag_unhighlight();
-    context->drag_finish(shared.has_value(), false, time);
+    context->drag_finish(shared.has_value() || !files.empty(), false, time);
+    if (!files.empty()) {
+        openFiles(std::move(files));
+        return;
+    }
     dropped(uris, text);
 }
 
@@ -234,6 +292,12 @@ const Provider<ShareReceiver> shareReceiverProvider{"shareReceiver", [](Provider
         .settings = settings,
         .channels = maybe(platformChannelsProvider),
         .dropTarget = maybe(rootOverlayProvider),
+        .openFiles = {},
+    };
+    // The scope outlives the receiver it holds.
+    auto filesAlive = std::make_shared<int>(0);
+    deps.openFiles = [&scope, filesAlive](std::vector<std::string> paths) {
+        openFilesFromOutside(scope, filesAlive, std::move(paths));
     };
     return std::make_shared<ShareReceiver>(std::move(deps));
 }};

@@ -6,13 +6,14 @@
 // opens, in this order: a playlist import, the web import of a song link,
 // the web import searching the song of a music-service link (with the link
 // kept for the imported song), the editor with chord text as a draft; else
-// a message says there was nothing to import. Files dropped on the window
-// are not taken here, and a path on the command line imports nothing.
-// Main thread only.
+// a message says there was nothing to import. Local files dropped on the
+// window or named on the command line (`bramet FILE...`) go to `openFiles`
+// (see opened_files.hpp). Main thread only.
 
 #include <gtkmm/selectiondata.h>
 #include <gdkmm/dragcontext.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ public:
         std::shared_ptr<AppSettingsNotifier> settings;
         PlatformChannels* channels = nullptr;
         RootOverlay* dropTarget = nullptr;
+        // Opens local files (absolute paths); none takes no files.
+        std::function<void(std::vector<std::string>)> openFiles;
     };
 
     explicit ShareReceiver(Deps deps);
@@ -60,6 +63,12 @@ public:
     // a local file, or anything that is no http or https link) or the plain
     // text; none when empty.
     static std::optional<std::string> textOfDrop(const std::vector<std::string>& uris, const std::string& text);
+    // The local paths of a URI list that names only local files; empty
+    // otherwise.
+    static std::vector<std::string> filesOfDrop(const std::vector<std::string>& uris);
+
+    // Opens local files handed in from outside.
+    void openFiles(std::vector<std::string> paths);
 
 private:
     void attachDropTarget(RootOverlay& overlay);

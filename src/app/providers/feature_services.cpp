@@ -2,10 +2,13 @@
 // (its interface and provider) beside its callers and built here, from the
 // feature that does the work. Main thread only.
 
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "features/backup/presentation/cloud/sign_in_address_sheet.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
 #include "features/setlists/presentation/widgets/add_to_setlist_bottom_sheet.hpp"
 #include "features/songs/presentation/setlist_adder.hpp"
 #include "features/songs/presentation/song_adder.hpp"
+#include "l10n/app_messages_provider.hpp"
 
 namespace bramet {
 namespace {
@@ -36,6 +39,11 @@ public:
 
 const Provider<SongAdder> songAdderProvider{
     "songAdder", [](ProviderScope&) { return std::make_shared<ImportSheetSongAdder>(); }};
+
+const Provider<SignInAddressPresenter> signInAddressPresenterProvider{
+    "signInAddressPresenter", [](ProviderScope& scope) {
+        return std::make_shared<SignInAddressSheet>(scope.get(sheetHostProvider), scope.get(appMessagesProvider));
+    }};
 
 const Provider<SetlistAdder> setlistAdderProvider{
     "setlistAdder", [](ProviderScope&) { return std::make_shared<SetlistSheetAdder>(); }};

@@ -188,8 +188,11 @@ protected:
 
 private:
     void attachHandle(Gtk::EventBox& handle) {
+        // While the handle is held every pointer event goes to its window,
+        // and only those its mask names get through: the wheel too, so it
+        // scrolls the list during a drag.
         handle.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
-                          Gdk::TOUCH_MASK);
+                          Gdk::TOUCH_MASK | Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
         _handleDrag = Gtk::GestureDrag::create(handle);
         // Capture: a press on the handle is the drag's alone, never a tap on the row.
         _handleDrag->set_propagation_phase(Gtk::PHASE_CAPTURE);

@@ -263,9 +263,7 @@ bool FeedbackSheet::onKey(GdkEventKey* event) {
 void FeedbackSheet::send() {
     if (!canSend()) return;
     if (!_deps.service || !_deps.environment) {
-        _errorText = pick(_l10n, {"The reporting channel is not available in this build.",
-                                  "El canal de avisos no está disponible en esta versión.",
-                                  "Il canale delle segnalazioni non è disponibile in questa versione."});
+        _errorText = feedbackChannelUnavailableText(_l10n);
         refresh();
         return;
     }
@@ -371,6 +369,20 @@ void FeedbackSheet::copyCode() {
         _copyIcon->get_style_context()->remove_class("feedback-copied");
         _copy->set_tooltip_text(pick(_l10n, {"Copy the code", "Copiar el código", "Copia il codice"}));
     });
+}
+
+bool feedbackChannelAvailable(ProviderScope& scope) {
+    try {
+        return scope.share(feedbackServiceProvider) != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string feedbackChannelUnavailableText(const AppLocalizations& l10n) {
+    return pick(l10n, {"The reporting channel is not available in this build.",
+                       "El canal de avisos no está disponible en esta versión.",
+                       "Il canale delle segnalazioni non è disponibile in questa versione."});
 }
 
 }  // namespace bramet

@@ -43,6 +43,11 @@ struct FeedbackSheetDeps {
 
 FeedbackSheetDeps feedbackSheetDeps(ProviderScope& scope);
 
+// Whether this build has a channel to send reports through; without one the
+// screens that open the sheet say so before anything is typed.
+bool feedbackChannelAvailable(ProviderScope& scope);
+std::string feedbackChannelUnavailableText(const AppLocalizations& l10n);
+
 // Opens the sheet on `host`; completes when it closes.
 Pending<std::optional<bool>> showFeedbackSheet(SheetHost& host, FeedbackSheetDeps deps,
                                                FeedbackKind initialKind = FeedbackKind::bug);

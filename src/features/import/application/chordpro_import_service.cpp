@@ -107,72 +107,78 @@ void ChordProImportService::importFromFile(std::shared_ptr<ImportUi> ui, Done<Ch
     auto picker = std::make_shared<ExtensionFilePicker>(*_d.chooser, [ui] { return ui->languageCode(); });
     picker->pickMultiple([this, ui, done, picker](std::optional<std::vector<ChosenFile>> chosen) {
         if (!chosen || chosen->empty() || !ui->mounted()) return done(std::nullopt);
-        const bool anyArchive = std::any_of(chosen->begin(), chosen->end(), [](const ChosenFile& f) {
-            return isZip(f.name) || isMobileSheets(f.name);
+        importChosen(ui, std::move(*chosen), done);
+    });
+}
+
+void ChordProImportService::importChosen(std::shared_ptr<ImportUi> ui, std::vector<ChosenFile> chosen,
+                                        Done<ChordProImportOutcome> done) {
+    if (chosen.empty() || !ui->mounted()) return done(std::nullopt);
+    const bool anyArchive = std::any_of(chosen.begin(), chosen.end(), [](const ChosenFile& f) {
+        return isZip(f.name) || isMobileSheets(f.name);
+    });
+    if (anyArchive) {
+        const bool backup = std::any_of(chosen.begin(), chosen.end(),
+                                        [](const ChosenFile& f) { return isMobileSheets(f.name); });
+        readWithZips(ui, chosen, [this, done, backup](std::optional<PickedFolder> folder) {
+            if (!folder) return done(std::nullopt);
+            if (backup) {
+                folder->fromApp = "MobileSheets";
+                _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
+            }
+            done(ChordProImportOutcome{ChordProFolderImport{std::move(*folder)}});
         });
-        if (anyArchive) {
-            const bool backup = std::any_of(chosen->begin(), chosen->end(),
-                                            [](const ChosenFile& f) { return isMobileSheets(f.name); });
-            readWithZips(ui, *chosen, [this, done, backup](std::optional<PickedFolder> folder) {
-                if (!folder) return done(std::nullopt);
-                if (backup) {
-                    folder->fromApp = "MobileSheets";
-                    _d.reports.begin({ImportVia::mobilesheets, ImportOrigin::mobilesheets});
-                }
-                done(ChordProImportOutcome{ChordProFolderImport{std::move(*folder)}});
+        return;
+    }
+    std::vector<std::string> kept;
+    for (const auto& file : chosen) {
+        if (file.path && Rules::hasChordProExtension(file.name)) kept.push_back(*file.path);
+    }
+    const ImportTexts texts(ui->languageCode());
+    const auto wrongExtension = [&] { ui->showMessage(texts.wrongExtension(Rules::extensionList()), kMessage); };
+    if (kept.empty()) {
+        wrongExtension();
+        return done(std::nullopt);
+    }
+    if (kept.size() == 1) {
+        if (chosen.size() > 1) wrongExtension();
+        const ImportOrigin origin = originFromFileName(std::filesystem::path(kept.front()).filename().string());
+        // A file of several songs stores them all, as several files would.
+        auto several = [this, ui, done, origin, path = kept.front()] {
+            importBatchWithProgress(ui, {path}, origin, [done](bool stored) {
+                if (!stored) return done(std::nullopt);
+                done(ChordProImportOutcome{ChordProBatchImport{}});
             });
-            return;
-        }
-        std::vector<std::string> kept;
-        for (const auto& file : *chosen) {
-            if (file.path && Rules::hasChordProExtension(file.name)) kept.push_back(*file.path);
-        }
-        const ImportTexts texts(ui->languageCode());
-        const auto wrongExtension = [&] { ui->showMessage(texts.wrongExtension(Rules::extensionList()), kMessage); };
-        if (kept.empty()) {
-            wrongExtension();
-            return done(std::nullopt);
-        }
-        if (kept.size() == 1) {
-            if (chosen->size() > 1) wrongExtension();
-            const ImportOrigin origin = originFromFileName(std::filesystem::path(kept.front()).filename().string());
-            // A file of several songs stores them all, as several files would.
-            auto several = [this, ui, done, origin, path = kept.front()] {
-                importBatchWithProgress(ui, {path}, origin, [done](bool stored) {
-                    if (!stored) return done(std::nullopt);
-                    done(ChordProImportOutcome{ChordProBatchImport{}});
-                });
-            };
-            processFile(ui, kept.front(), several, [this, done, origin](std::optional<ConvertedScore> converted) {
-                if (!converted) {
-                    _d.reports.failed(ImportVia::fileChordpro, ImportError::parse);
-                    return done(std::nullopt);
-                }
-                _d.reports.begin({ImportVia::fileChordpro, origin});
-                std::optional<ScoreSettings> settings;
-                if (converted->capo) {
-                    ScoreSettings s;
-                    s.scoreId = converted->score.uuid();
-                    s.capo = converted->capo;
-                    s.updatedAt = std::chrono::system_clock::now();
-                    settings = s;
-                }
-                done(ChordProImportOutcome{ChordProSingleImport{converted->score, settings}});
-            });
-            return;
-        }
-        // Every chosen file counts, so the summary says what was left out;
-        // one without a path cannot be read.
-        std::vector<std::string> paths;
-        std::vector<std::string> names;
-        for (const auto& file : *chosen) {
-            paths.push_back(file.path.value_or(file.name));
-            names.push_back(file.name);
-        }
-        importBatchWithProgress(ui, std::move(paths), originFromFileNames(names), [done](bool stored) {
-            if (!stored) return done(std::nullopt);
-            done(ChordProImportOutcome{ChordProBatchImport{}});
+        };
+        processFile(ui, kept.front(), several, [this, done, origin](std::optional<ConvertedScore> converted) {
+            if (!converted) {
+                _d.reports.failed(ImportVia::fileChordpro, ImportError::parse);
+                return done(std::nullopt);
+            }
+            _d.reports.begin({ImportVia::fileChordpro, origin});
+            std::optional<ScoreSettings> settings;
+            if (converted->capo) {
+                ScoreSettings s;
+                s.scoreId = converted->score.uuid();
+                s.capo = converted->capo;
+                s.updatedAt = std::chrono::system_clock::now();
+                settings = s;
+            }
+            done(ChordProImportOutcome{ChordProSingleImport{converted->score, settings}});
         });
+        return;
+    }
+    // Every chosen file counts, so the summary says what was left out;
+    // one without a path cannot be read.
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+    for (const auto& file : chosen) {
+        paths.push_back(file.path.value_or(file.name));
+        names.push_back(file.name);
+    }
+    importBatchWithProgress(ui, std::move(paths), originFromFileNames(names), [done](bool stored) {
+        if (!stored) return done(std::nullopt);
+        done(ChordProImportOutcome{ChordProBatchImport{}});
     });
 }
 

@@ -67,6 +67,9 @@ public:
     explicit ChordProImportService(Dependencies dependencies);
 
     void importFromFile(std::shared_ptr<ImportUi> ui, Done<ChordProImportOutcome> done);
+    // Files chosen elsewhere (dropped on the window, named on the command
+    // line), taken as the chooser's would be.
+    void importChosen(std::shared_ptr<ImportUi> ui, std::vector<ChosenFile> chosen, Done<ChordProImportOutcome> done);
     // One ChordPro file given by path (a file opened from outside).
     void importFromPath(std::shared_ptr<ImportUi> ui, std::string path, Done<Score> done);
     void pickFolder(std::shared_ptr<ImportUi> ui, Done<PickedFolder> done);

@@ -149,7 +149,10 @@ TEST_F(SettingsScreensTest, AStoreFailureDuringTheResetIsShownAndTheOtherHintsSt
 TEST_F(SettingsScreensTest, FeedbackFormRulesAndNoChannel) {
     start();
     openHubFromHome();
-    tapRow("settings-feedback");
+    // Without a channel the hub's row opens nothing (see FeedbackHubRowRootTest):
+    // the sheet still guards its own Send when it is opened without one.
+    showFeedbackSheet(scope(), FeedbackKind::bug);
+    settle();
     ASSERT_TRUE(has("feedback_sheet"));
     EXPECT_EQ(sheet().kind(), FeedbackKind::bug);
     EXPECT_TRUE(named<Gtk::ToggleButton>("feedback_kind_bug").get_active());
@@ -200,7 +203,11 @@ TEST_F(SettingsScreensTest, FeedbackFormRulesAndNoChannel) {
 }
 
 TEST_F(SettingsScreensTest, TheTranslationCardOpensTheSheetOnTranslation) {
-    start();
+    // A build with a channel offers the card (one without offers none).
+    auto service = std::make_shared<FeedbackService>(
+        std::make_shared<HttpFeedbackBackend>(std::make_shared<SoupHttpClient>(), "http://127.0.0.1:9"),
+        [] { return std::string("c0000000-0000-4000-8000-000000000003"); }, [] { return DateTime::nowLocal(); });
+    start({feedbackServiceProvider.overrideWithValue(service)});
     openHubFromHome();
     tapRow("settings-language");
     named<Gtk::Button>("translation_help_write").clicked();

@@ -88,6 +88,8 @@ public:
 class WebImportPressedRootTest : public StartedRootTest {
 protected:
     virtual std::string shotPrefix() const { return "web_import"; }
+    // A test's own stand-ins, after the fixture's (so they win).
+    virtual void addOverrides(ProviderScope::Overrides&) {}
 
     void SetUp() override {
         if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
@@ -117,6 +119,7 @@ protected:
         options.overrides.push_back(timerSourceProvider.overrideWithValue(timers));
         options.overrides.push_back(analyticsServiceProvider.overrideWithValue(analytics));
         options.overrides.push_back(ugPlaylistHintPlatformProvider.overrideWithValue(platform));
+        addOverrides(options.overrides);
         startUp = std::make_unique<AppStartUp>(std::move(options));
         startUp->startApp();
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));

@@ -10,6 +10,7 @@
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/backup/application/cloud/google_settings.hpp"
 #include "features/backup/application/cloud/secure_refresh_token_store.hpp"
+#include "features/backup/application/cloud/sign_in_address.hpp"
 #include "features/backup/data/cloud/cloud_backup_sync_service.hpp"
 #include "features/backup/data/cloud/desktop_drive_authenticator.hpp"
 #include "features/backup/data/cloud/drive_api_client.hpp"
@@ -42,6 +43,24 @@ std::shared_ptr<DriveAuthenticator> makeAuthenticator(ProviderScope& scope, std:
     options.tokenStore = std::move(store);
     options.httpClient = std::make_shared<SoupHttpClient>();
     options.openBrowser = scope.get(openInBrowserProvider);
+    // The presenter is asked for only when a browser did not open; the scope
+    // outlives the authenticators it holds.
+    options.showAddress = [&scope](const std::string& url, std::function<void()> stop) {
+        try {
+            scope.get(signInAddressPresenterProvider).show(url, std::move(stop));
+            return true;
+        } catch (const std::exception& e) {
+            AppLogger::warning(std::string("no place to show the sign-in address: ") + e.what(), "DriveAuth");
+            return false;
+        }
+    };
+    options.hideAddress = [&scope] {
+        try {
+            scope.get(signInAddressPresenterProvider).hide();
+        } catch (const std::exception&) {
+            // Nothing was shown.
+        }
+    };
     auto crashReports = scope.share(crashReportingServiceProvider);
     options.diagnostics = [crashReports, reasonPrefix](const std::string& operation, const std::string& code,
                                                        const std::string& stack) {

@@ -294,6 +294,24 @@ Task<bool> DesktopDriveAuthenticator::runAuthorize() {
     } catch (const std::exception&) {
         opened = false;
     }
+    // Without a browser the address is shown to open by hand; whatever ends
+    // the sign-in takes it away again.
+    struct ShownAddress {
+        std::function<void()> hide;
+        ~ShownAddress() {
+            if (hide) hide();
+        }
+    } shown;
+    if (!opened && _options.showAddress) {
+        std::weak_ptr<Loopback> waiter = loopback;
+        opened = _options.showAddress(url, [waiter] {
+            if (auto held = waiter.lock()) held->close();
+        });
+        if (opened) {
+            AppLogger::info("no browser opened: the sign-in address is shown to open by hand", "DriveAuth");
+            shown.hide = _options.hideAddress;
+        }
+    }
     if (!opened) {
         loopback->close();
         report("authorize", "desktop:browser");

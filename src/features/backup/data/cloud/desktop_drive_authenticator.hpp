@@ -43,6 +43,13 @@ public:
         std::shared_ptr<RefreshTokenStore> tokenStore;
         std::shared_ptr<HttpClient> httpClient;
         OpenBrowser openBrowser;
+        // When no browser opens: shows the address for the user to open by
+        // hand, with how to stop waiting, and gives whether it could; the
+        // sign-in then waits for the redirect as usual. None, or false: the
+        // sign-in fails with "desktop:browser".
+        std::function<bool(const std::string& url, std::function<void()> stop)> showAddress;
+        // The sign-in whose address was shown ended.
+        std::function<void()> hideAddress;
         Diagnostics diagnostics;
         std::vector<std::string> scopes;
         // Scheme and host of the consent page, and of the token and revoke endpoints.

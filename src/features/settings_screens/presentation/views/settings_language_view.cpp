@@ -75,7 +75,9 @@ Gtk::Widget* buildSettingsLanguageRoutePage(const RouteState&, ProviderScope& sc
     return Gtk::make_managed<SettingsLanguageView>(
         SettingsPageDeps{scope.get(appSettingsProvider), scope.get(appMessagesProvider), scope.get(themeDataProvider),
                          scope.get(appRouterProvider), scope.lifetime()},
-        [&scope] { showFeedbackSheet(scope, FeedbackKind::translation); });
+        feedbackChannelAvailable(scope)
+            ? std::function<void()>([&scope] { showFeedbackSheet(scope, FeedbackKind::translation); })
+            : std::function<void()>());
 }
 
 std::vector<LanguageOption> languageOptions(const AppLocalizations& l10n) {
@@ -158,7 +160,12 @@ Gtk::Widget* SettingsLanguageView::buildContent(const AppSettings& settings, con
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     column->set_name("language_content");
     column->pack_start(*scroll, Gtk::PACK_EXPAND_WIDGET);
-    column->pack_start(*card, Gtk::PACK_SHRINK);
+    // A build without a channel to send through does not offer the card.
+    if (_openTranslationFeedback) {
+        column->pack_start(*card, Gtk::PACK_SHRINK);
+    } else {
+        delete card;
+    }
     addLanguageCss(*column);
     return column;
 }

@@ -45,7 +45,9 @@ Gtk::Widget* buildSettingsRoutePage(const RouteState&, ProviderScope& scope) {
         .snackBars = scope.get(snackBarHostProvider),
         .timers = scope.get(timerSourceProvider),
         .preferences = scope.share(preferencesStoreProvider),
-        .openFeedback = [&scope] { showFeedbackSheet(scope, FeedbackKind::bug); },
+        .openFeedback = feedbackChannelAvailable(scope)
+                            ? std::function<void()>([&scope] { showFeedbackSheet(scope, FeedbackKind::bug); })
+                            : std::function<void()>(),
     };
     return Gtk::make_managed<SettingsView>(std::move(deps));
 }
@@ -106,13 +108,22 @@ Gtk::Widget* SettingsView::buildContent(const AppSettings& settings, const AppLo
              pick(l10n, {"Review how gestures work in the reader", "Repasa cómo se usan los gestos en el lector",
                          "Rivedi come si usano i gesti nel lettore"}),
              "replay", 6, "settings-reset-hints", [this] { resetGestureHints(); }, false},
+            // Without a channel the row says so before anything is typed and
+            // opens no sheet; pressed, it says it once more.
             {{"Report a problem", "Informar de un problema", "Segnala un problema"},
-             pick(l10n, {"Something broken to tell me about, or an idea to suggest",
-                         "Un problema que contar o una idea que proponer",
-                         "Un problema da raccontare o un'idea da proporre"}),
+             _hub.openFeedback ? pick(l10n, {"Something broken to tell me about, or an idea to suggest",
+                                             "Un problema que contar o una idea que proponer",
+                                             "Un problema da raccontare o un'idea da proporre"})
+                               : feedbackChannelUnavailableText(l10n),
              "feedback", 0, "settings-feedback",
              [this] {
-                 if (_hub.openFeedback) _hub.openFeedback();
+                 if (_hub.openFeedback) {
+                     _hub.openFeedback();
+                     return;
+                 }
+                 showAutoSnackBar(_hub.snackBars, _hub.timers,
+                                  SnackBar{.text = feedbackChannelUnavailableText(_hub.page.messages.current()),
+                                           .duration = std::chrono::seconds(4)});
              },
              false},
             {{"About", "Acerca de", "Informazioni"},

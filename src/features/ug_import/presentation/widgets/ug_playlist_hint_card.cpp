@@ -7,6 +7,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/drop_managed_child.hpp"
 #include "core/presentation/widgets/icon_button.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/theme/app_logo.hpp"
@@ -70,19 +71,23 @@ UgPlaylistHintCard::UgPlaylistHintCard(Deps deps) : Gtk::Box(Gtk::ORIENTATION_VE
     installScreenCss(*this, "ug_playlist_hint", kUgPlaylistHintCardCss);
     _collapsedChanged =
         _deps.collapsed.state().signalChanged().connect([this](const std::optional<bool>&) { rebuild(); });
+    // Built in one language, the card follows a change of it.
+    _languageChanged = _deps.messages.signalChanged().connect(
+        [this](const std::shared_ptr<const AppLocalizations>&) { rebuild(true); });
     rebuild();
 }
 
 UgPlaylistHintCard::~UgPlaylistHintCard() {
     *_alive = false;
     _collapsedChanged.disconnect();
+    _languageChanged.disconnect();
 }
 
-void UgPlaylistHintCard::rebuild() {
+void UgPlaylistHintCard::rebuild(bool relabel) {
     const std::optional<bool> collapsed = _deps.collapsed.state().get();
     // Still loading: nothing shows, so the card never flashes the wrong form.
-    if (collapsed == _shownForm && get_children().size() > 0) return;
-    for (auto* child : get_children()) remove(*child);
+    if (!relabel && collapsed == _shownForm && get_children().size() > 0) return;
+    for (auto* child : get_children()) dropManagedChild(*this, *child);
     _slot = nullptr;
     _shownForm = collapsed;
     if (!collapsed) {

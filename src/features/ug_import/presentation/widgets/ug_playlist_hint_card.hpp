@@ -58,7 +58,8 @@ public:
     const std::optional<std::string>& notice() const { return _notice; }
 
 private:
-    void rebuild();
+    // `relabel`: built again even in the form shown (the language changed).
+    void rebuild(bool relabel = false);
     void showNotice(std::optional<std::string> notice);
     Gtk::Widget* fullForm();
     Gtk::Widget* compactForm();
@@ -70,6 +71,7 @@ private:
     std::optional<bool> _shownForm;
     UgNoticeSlot* _slot = nullptr;
     sigc::connection _collapsedChanged;
+    sigc::connection _languageChanged;
 };
 
 }  // namespace bramet

@@ -67,19 +67,58 @@ std::optional<std::u16string> readable16(std::optional<std::string_view> chordPr
 
 bool isTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// The character a reference between "&" and ";" stands for: the five of
+// XML, "nbsp", and numeric ones ("&#233;", "&#xE9;") of a character that may
+// stand in text; none for anything else, which then stays as written.
+std::optional<UChar32> referencedCharacter(std::u16string_view name) {
+    static const std::pair<std::u16string_view, UChar32> kNamed[] = {
+        {u"lt", '<'}, {u"gt", '>'}, {u"quot", '"'}, {u"apos", '\''}, {u"amp", '&'}, {u"nbsp", ' '}};
+    for (const auto& [named, plain] : kNamed) {
+        if (name == named) return plain;
+    }
+    if (name.size() < 2 || name[0] != u'#') return std::nullopt;
+    const bool hex = name[1] == u'x' || name[1] == u'X';
+    const std::u16string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 7) return std::nullopt;
+    UChar32 value = 0;
+    for (char16_t d : digits) {
+        int digit = -1;
+        if (d >= u'0' && d <= u'9') digit = d - u'0';
+        else if (hex && d >= u'a' && d <= u'f') digit = d - u'a' + 10;
+        else if (hex && d >= u'A' && d <= u'F') digit = d - u'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0x10FFFF) return std::nullopt;
+    }
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || (value < 0x20 && value != '\t' && value != '\n')) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 // The text as a reader sees it: markup tags ("<span foreground='red'>",
-// "</b>") go and the character references that stand for "<", ">", "&" and
-// quotes become those characters again. A "<" that opens no tag stays.
+// "</b>") go and character references become their characters, in one pass
+// (so "&amp;lt;" reads "&lt;"). A "<" that opens no tag stays.
 std::u16string searchTextWithoutMarkup(std::u16string_view text) {
     static const text::Regex kTag(R"(</?[A-Za-z][A-Za-z0-9]*(?:\s[^<>]*)?/?>)");
-    std::u16string out = kTag.replaceAll(text, u"");
-    static const std::pair<std::u16string_view, char16_t> kReferences[] = {
-        {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}, {u"&#39;", u'\''},
-        {u"&nbsp;", u' '}, {u"&amp;", u'&'}};
-    for (const auto& [reference, plain] : kReferences) {
-        for (auto at = out.find(reference); at != std::u16string::npos; at = out.find(reference, at + 1)) {
-            out.replace(at, reference.size(), 1, plain);
+    const std::u16string tagless = kTag.replaceAll(text, u"");
+    std::u16string out;
+    out.reserve(tagless.size());
+    for (std::size_t i = 0; i < tagless.size(); ++i) {
+        if (tagless[i] == u'&') {
+            const std::size_t end = tagless.find(u';', i + 1);
+            if (end != std::u16string::npos && end - i <= 10) {
+                if (const auto c = referencedCharacter(std::u16string_view(tagless).substr(i + 1, end - i - 1))) {
+                    char16_t units[2];
+                    std::size_t n = 0;
+                    U16_APPEND_UNSAFE(units, n, *c);
+                    out.append(units, n);
+                    i = end;
+                    continue;
+                }
+            }
         }
+        out.push_back(tagless[i]);
     }
     return out;
 }

@@ -138,6 +138,13 @@ TEST(ScoreSearchTextTest, MatchInSnippets) {
         {"references read as their characters", "Rock &amp; roll &lt;3 target", "roll <3", "Rock & roll <3 target",
          "roll <3"},
         {"a lone < stays", "a < b target", "target", "a < b target", "target"},
+        {"numeric references, decimal and hexadecimal", "caf&#233; &#xE9;t&#XE9; &#x1F3B8; target", "cafe ete",
+         "café été 🎸 target", "café été"},
+        {"a reference is read once", "&amp;lt;b&amp;gt; target", "target", "&lt;b&gt; target", "target"},
+        {"what stands for no character stays as written", "&#0; &eacute; &#x; & ; target", "target",
+         "&#0; &eacute; &#x; & ; target", "target"},
+        {"no surrogate and nothing past U+10FFFF", "&#xD800; &#99999999; target", "target",
+         "&#xD800; &#99999999; target", "target"},
     };
     for (const auto& c : cases) {
         const auto m = ScoreSearchText::matchIn(std::string_view(c.text), c.query);

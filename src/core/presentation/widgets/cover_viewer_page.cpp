@@ -16,7 +16,6 @@
 #include "core/data/services/music_brainz_cover_art_service.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/root_overlay.hpp"
-#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/component_texts.hpp"
 #include "core/presentation/widgets/confirm_sheet.hpp"
 #include "core/presentation/widgets/cover_viewer_texts.hpp"
@@ -26,7 +25,6 @@
 #include "core/providers/worker_task.hpp"
 #include "core/router/router.hpp"
 #include "core/theme/app_icon.hpp"
-#include "core/utils/error_text.hpp"
 
 namespace bramet {
 
@@ -326,10 +324,8 @@ Task<void> CoverViewerPage::runPick(std::string source) {
         snack(texts::updated(_services.l10n));
         showPicture();
         checkFile();
-    } catch (...) {
-        const auto failure = std::current_exception();
-        AppLogger::error("cover not taken: " + errorText(failure), "Covers");
-        if (*alive) snack(userErrorText(failure, _services.l10n.localeName(), texts::pickFailed(_services.l10n)));
+    } catch (const std::exception& e) {
+        if (*alive) snack(texts::pickFailed(_services.l10n) + e.what());
     }
 }
 
@@ -363,10 +359,8 @@ Task<void> CoverViewerPage::runDelete() {
         setZoom(1);
         showPicture();
         checkFile();
-    } catch (...) {
-        const auto failure = std::current_exception();
-        AppLogger::error("cover not deleted: " + errorText(failure), "Covers");
-        if (*alive) snack(userErrorText(failure, _services.l10n.localeName(), texts::deleteFailed(_services.l10n)));
+    } catch (const std::exception& e) {
+        if (*alive) snack(texts::deleteFailed(_services.l10n) + e.what());
     }
 }
 

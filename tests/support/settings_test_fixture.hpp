@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -92,7 +93,9 @@ public:
     void setDouble(std::string_view k, double v) override { inner.setDouble(k, v); }
     void setStringList(std::string_view k, const std::vector<std::string>& v) override { inner.setStringList(k, v); }
     void remove(std::string_view k) override {
-        if (k == "live_scrub_powerup_v1") throw std::runtime_error("disk full");
+        if (k == "live_scrub_powerup_v1") {
+            throw std::filesystem::filesystem_error("write", std::make_error_code(std::errc::no_space_on_device));
+        }
         inner.remove(k);
     }
     test::MemoryPreferencesStore inner;

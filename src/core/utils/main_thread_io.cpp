@@ -1,6 +1,7 @@
 #include "core/utils/main_thread_io.hpp"
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace bramet {
@@ -21,6 +22,12 @@ void noteBlockingIo(std::string_view what) {
     auto listener = gListener.load(std::memory_order_relaxed);
     if (listener == nullptr || tAllowed > 0 || !isMarkedMainThread()) return;
     listener(what);
+}
+
+void noteFileIo(std::string_view what, std::uintmax_t bytes) {
+    if (bytes <= kMainThreadFileBytes) return;
+    if (gListener.load(std::memory_order_relaxed) == nullptr || tAllowed > 0 || !isMarkedMainThread()) return;
+    noteBlockingIo(std::string(what) + " of " + std::to_string(bytes) + " bytes");
 }
 
 AllowBlockingIoHere::AllowBlockingIoHere() { ++tAllowed; }

@@ -332,7 +332,12 @@ TEST_F(StartUpTest, ALibraryThatCannotBeReadShowsTheRootAndTheError) {
     auto* error = test::findNamedWidget<Gtk::Label>(*home, "home_error");
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->get_mapped());
-    EXPECT_NE(error->get_text().raw().find("song_id"), std::string::npos) << error->get_text();
+    // A sentence for the person; SQLite's words, with the column, in the log.
+    EXPECT_NE(error->get_text().raw().find("Something went wrong: try again"), std::string::npos) << error->get_text();
+    EXPECT_EQ(error->get_text().raw().find("song_id"), std::string::npos) << error->get_text();
+    bool logged = false;
+    for (const auto& line : logs.lines()) logged = logged || line.find("song_id") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 // Settings that never arrive (a stuck read) do not keep the window empty:

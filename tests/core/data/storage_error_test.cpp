@@ -66,7 +66,7 @@ TEST(StorageError, RealFailuresAreToldApartAndTheirTextLosesTheStatement) {
          StorageErrorKind::diskFull},
         {"anything else", std::make_exception_ptr(std::runtime_error("boom")), StorageErrorKind::other},
         {"busy", std::make_exception_ptr(SqliteError(SQLITE_BUSY, "database is locked (code 5): COMMIT", "database is locked")),
-         StorageErrorKind::other},
+         StorageErrorKind::busy},
     };
     for (const auto& c : cases) EXPECT_EQ(classifyStorageError(c.error), c.kind) << c.what;
     EXPECT_EQ(storageErrorDetail(cases[5].error), "database is locked");

@@ -36,6 +36,13 @@ public:
     using std::logic_error::logic_error;
 };
 
+// A row an action names is not there (deleted meanwhile, e.g. from another
+// screen). The text names the row for the log; a screen says it plainly.
+class RecordNotFoundError : public StateError {
+public:
+    using StateError::StateError;
+};
+
 // A file whose schema this build cannot open.
 class SchemaVersionError : public std::runtime_error {
 public:

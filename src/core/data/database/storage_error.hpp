@@ -1,8 +1,9 @@
 #pragma once
 
-// What kind of trouble a failed library read or write met, so a screen can
-// say what happened and what to do instead of showing SQLite's text (which
-// holds the statement). Any thread.
+// What kind of trouble a failed read or write of the library, a file or the
+// network met, so a screen can say what happened and what to do instead of
+// showing the error's text (SQLite's holds the statement). An error wrapped
+// by std::throw_with_nested counts by the one it wraps. Any thread.
 
 #include <exception>
 #include <filesystem>
@@ -16,6 +17,12 @@ enum class StorageErrorKind {
     diskFull,      // no space left
     newerVersion,  // a library of a newer build: never opened
     notALibrary,   // the file is no SQLite database
+    ioError,       // the disk answered a read or write with an error
+    busy,          // the library is held by other work (busy or locked)
+    corrupt,       // the library file is damaged
+    notFound,      // the row an action names is gone
+    fileMissing,   // a file the action needs is not there
+    network,       // no connection, or no answer in time
 };
 
 StorageErrorKind classifyStorageError(const std::exception_ptr& error);

@@ -30,6 +30,8 @@ void copyFileReplacing(const std::filesystem::path& source, const std::filesyste
                        std::size_t bufferBytes) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) fail("cannot read " + source.filename().string(), errno);
+    struct stat sourceInfo {};
+    if (::fstat(in.get(), &sourceInfo) == 0) noteFileIo("file copy", static_cast<std::uintmax_t>(sourceInfo.st_size));
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".part-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

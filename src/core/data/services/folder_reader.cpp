@@ -16,6 +16,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/text/decode_text_file.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/main_thread_io.hpp"
 
 namespace bramet {
 namespace {
@@ -192,6 +193,7 @@ std::optional<std::string> FolderReader::readRegularFile(const fs::path& file, s
     }
     if (!S_ISREG(st.st_mode)) throw NotARegularFile(file);
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return std::nullopt;
+    noteFileIo("file read", static_cast<std::uintmax_t>(st.st_size));
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     // Read at most one byte past the cap, so a file that grew since its

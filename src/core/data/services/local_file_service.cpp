@@ -4,10 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "core/data/database/main_loop_post.hpp"
 #include "core/data/services/folder_reader.hpp"
 #include "core/data/services/private_files.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/utils/main_thread_io.hpp"
 #include "core/utils/uuid.hpp"
+#include "core/utils/worker_pool.hpp"
 
 namespace bramet {
 namespace {
@@ -22,9 +25,18 @@ std::string plainFileName(const std::string& name) {
     return plain.string();
 }
 
+// The size a copy of `source` writes (0 when it cannot be told: the copy
+// then fails on its own).
+std::uintmax_t copiedSize(const fs::path& source) {
+    std::error_code ec;
+    const auto size = fs::file_size(source, ec);
+    return ec ? 0 : size;
+}
+
 bool sameContent(const fs::path& a, const fs::path& b) {
     std::error_code ec;
     if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+    noteFileIo("file compare", fs::file_size(a, ec));
     std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
     return std::equal(std::istreambuf_iterator<char>(fa), {}, std::istreambuf_iterator<char>(fb));
 }
@@ -34,8 +46,9 @@ bool sameContent(const fs::path& a, const fs::path& b) {
 LocalFileService::LocalFileService(FileChooser& chooser, FolderLookup appDataFolder)
     : _chooser(chooser), _appDataFolder(std::move(appDataFolder)) {}
 
-PickedFileResult LocalFileService::copyPdf(const fs::path& source, std::string fileName) {
-    const fs::path folder = _appDataFolder() / "pdfs";
+namespace {
+
+PickedFileResult copyPdfInto(const fs::path& folder, const fs::path& source, std::string fileName) {
     createPrivateFolder(folder);
     auto name = plainFileName(fileName);
     auto stem = fs::path(name).stem().string();
@@ -49,9 +62,44 @@ PickedFileResult LocalFileService::copyPdf(const fs::path& source, std::string f
         name = fmt::format("{} ({}){}", stem, n, extension);
         destination = folder / name;
     }
+    noteFileIo("file copy", copiedSize(source));
     fs::copy_file(source, destination);
     fs::permissions(destination, kPrivateFileMode, fs::perm_options::replace);
     return {fs::absolute(destination).string(), name};
+}
+
+PickedAudioResult copyAudioInto(const fs::path& folder, const fs::path& source, std::string chosenName) {
+    createPrivateFolder(folder);
+    // A random name: two recordings called "take.mp3" get two copies.
+    fs::path destination = folder / (newUuid() + source.extension().string());
+    noteFileIo("file copy", copiedSize(source));
+    fs::copy_file(source, destination);
+    fs::permissions(destination, kPrivateFileMode, fs::perm_options::replace);
+    return {fs::absolute(destination).string(), std::move(chosenName)};
+}
+
+// A chosen file's copy may be long (a scanned book, a rehearsal recording):
+// made on a worker, answered on the main loop. The copy owns all it uses.
+template <typename Result, typename Copy>
+void copyOffMainLoop(Copy copy, std::function<void(std::optional<Result>, std::exception_ptr)> done) {
+    runDetached([copy = std::move(copy), done = std::move(done)]() mutable {
+        std::optional<Result> result;
+        std::exception_ptr failure;
+        try {
+            result = copy();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        postToMainContext(nullptr, [done = std::move(done), result = std::move(result), failure]() mutable {
+            done(std::move(result), failure);
+        });
+    });
+}
+
+}  // namespace
+
+PickedFileResult LocalFileService::copyPdf(const fs::path& source, std::string fileName) {
+    return copyPdfInto(_appDataFolder() / "pdfs", source, std::move(fileName));
 }
 
 void LocalFileService::pickAndSavePdf(PdfDone done) {
@@ -60,11 +108,11 @@ void LocalFileService::pickAndSavePdf(PdfDone done) {
             done(std::nullopt, nullptr);
             return;
         }
-        try {
-            done(copyPdf(*chosen->path, chosen->name), nullptr);
-        } catch (...) {
-            done(std::nullopt, std::current_exception());
-        }
+        copyOffMainLoop<PickedFileResult>(
+            [folder = _appDataFolder() / "pdfs", source = fs::path(*chosen->path), name = chosen->name] {
+                return copyPdfInto(folder, source, name);
+            },
+            done);
     });
 }
 
@@ -95,13 +143,7 @@ LocalAudioFileService::LocalAudioFileService(FileChooser& chooser, FolderLookup 
     : _chooser(chooser), _appDataFolder(std::move(appDataFolder)) {}
 
 PickedAudioResult LocalAudioFileService::copyAudio(const fs::path& source, std::string chosenName) {
-    const fs::path folder = _appDataFolder() / "audio";
-    createPrivateFolder(folder);
-    // A random name: two recordings called "take.mp3" get two copies.
-    fs::path destination = folder / (newUuid() + source.extension().string());
-    fs::copy_file(source, destination);
-    fs::permissions(destination, kPrivateFileMode, fs::perm_options::replace);
-    return {fs::absolute(destination).string(), std::move(chosenName)};
+    return copyAudioInto(_appDataFolder() / "audio", source, std::move(chosenName));
 }
 
 void LocalAudioFileService::pickAndSaveAudio(AudioDone done) {
@@ -110,11 +152,11 @@ void LocalAudioFileService::pickAndSaveAudio(AudioDone done) {
             done(std::nullopt, nullptr);
             return;
         }
-        try {
-            done(copyAudio(*chosen->path, chosen->name), nullptr);
-        } catch (...) {
-            done(std::nullopt, std::current_exception());
-        }
+        copyOffMainLoop<PickedAudioResult>(
+            [folder = _appDataFolder() / "audio", source = fs::path(*chosen->path), name = chosen->name] {
+                return copyAudioInto(folder, source, name);
+            },
+            done);
     });
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // Copies of chosen PDF scores and audio recordings in the app's own folders,
-// and reading of text files. The copies are disk work: main thread for the
-// chooser, the copy itself is small and done in the chooser's answer.
+// and reading of text files. The chooser runs on the main thread; a chosen
+// file is copied on a worker and the answer comes back on the main loop.
+// copyPdf, savePdfFromPath and copyAudio copy where they are called (a
+// worker's own job).
 
 #include <exception>
 #include <filesystem>

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/utils/main_thread_io.hpp"
 
 namespace bramet {
 
@@ -72,6 +73,7 @@ FileDescriptor createPrivateFile(const fs::path& file) {
 }
 
 void writeAll(const FileDescriptor& fd, std::string_view bytes, const fs::path& file) {
+    noteFileIo("file write", bytes.size());
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);

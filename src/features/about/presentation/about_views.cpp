@@ -6,6 +6,8 @@
 #include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
 
+#include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
 #include "core/presentation/widgets/grouped_tile.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -315,7 +317,12 @@ LicensesView::LicensesView(ProviderScope& scope, SettingsPageDeps deps)
 
 Gtk::Widget* LicensesView::buildContent(const AppSettings&, const AppLocalizations& l10n) {
     const auto& state = _scope.get(packageLicensesProvider).state().get();
-    if (state.hasError()) return centredText(pick(l10n, {"Error: ", "Error: ", "Errore: "}) + state.errorMessage(), "licenses_error");
+    if (state.hasError()) {
+        AppLogger::error("The licences could not be read: " + state.errorMessage(), "About");
+        return centredText(
+            pick(l10n, {"Error: ", "Error: ", "Errore: "}) + errorSentence(state.errorCause(), l10n.localeName()),
+            "licenses_error");
+    }
     if (!state.hasData() || !state.value()) return loadingSpinner(l10n);
     const auto& packages = *state.value();
     if (packages.empty()) {

@@ -24,8 +24,8 @@ Observable<PackageLicensesHolder::State>& PackageLicensesHolder::state() {
             }
             try {
                 _state.set(State::data(reading.result()));
-            } catch (const std::exception& e) {
-                _state.set(State::error(e.what()));
+            } catch (...) {
+                _state.set(State::failure(std::current_exception()));
             }
         });
     }

@@ -11,9 +11,9 @@ constexpr int kAllRecent = 1 << 20;
 
 template <typename T, typename In, typename F>
 AsyncValue<T> combine(const AsyncValue<In>& input, const AsyncValue<std::string>& uuid, F&& compute) {
-    if (uuid.hasError()) return AsyncValue<T>::error(uuid.errorMessage());
+    if (uuid.hasError()) return AsyncValue<T>::errorOf(uuid);
     if (!uuid.hasData()) return AsyncValue<T>::loading();
-    if (input.hasError()) return AsyncValue<T>::error(input.errorMessage());
+    if (input.hasError()) return AsyncValue<T>::errorOf(input);
     if (!input.hasData()) return AsyncValue<T>::loading();
     return AsyncValue<T>::data(compute(*input.value(), *uuid.value()));
 }

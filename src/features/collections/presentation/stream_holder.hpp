@@ -23,7 +23,7 @@ public:
             if (outcome.ok()) {
                 _state.set(AsyncValue<T>::data(std::move(outcome.value())));
             } else {
-                _state.set(AsyncValue<T>::error(outcome.errorMessage(), _state.get().value()));
+                _state.set(AsyncValue<T>::failure(outcome.error(), _state.get().value()));
             }
         });
     }

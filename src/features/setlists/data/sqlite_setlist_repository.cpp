@@ -227,7 +227,7 @@ std::vector<SetlistItem> itemsWhere(DatabaseSession& session, std::string_view w
 
 SetlistItem readBack(DatabaseSession& session, const std::string& itemUuid) {
     auto items = itemsWhere(session, "setlist_items.uuid = ?", {itemUuid});
-    if (items.empty()) throw StateError("Setlist entry " + itemUuid + " not found after insert");
+    if (items.empty()) throw RecordNotFoundError("Setlist entry " + itemUuid + " not found after insert");
     return items.front();
 }
 
@@ -236,7 +236,7 @@ void appendItem(DatabaseSession& session, const std::string& setlistUuid, const 
     auto setlistId = setlistIdOf(session, setlistUuid);
     auto scoreId = scoreIdOf(session, versionUuid);
     if (!setlistId || !scoreId) {
-        throw StateError("Setlist " + setlistUuid + " or score " + versionUuid + " not found");
+        throw RecordNotFoundError("Setlist " + setlistUuid + " or score " + versionUuid + " not found");
     }
     SetlistItemsTableCompanion others;
     others.scoreId = std::optional<std::int64_t>(*scoreId);
@@ -339,7 +339,7 @@ Setlist SqliteSetlistRepository::createWithSetsIn(DatabaseSession& session, cons
 Setlist SqliteSetlistRepository::duplicateIn(DatabaseSession& session, const std::string& uuid, const DateTime& now) {
     return session.transaction([&] {
         auto source = session.selectSingle(tableOf<SetlistsTableTable>(), "uuid = ? AND deleted_at IS NULL", {uuid});
-        if (!source) throw StateError("Setlist " + uuid + " not found");
+        if (!source) throw RecordNotFoundError("Setlist " + uuid + " not found");
         auto items = session.selectAll(tableOf<SetlistItemsTableTable>(), "setlist_id = ?", {source->id},
                                        "ORDER BY sort_order, uuid");
         auto links = session.selectAll(tableOf<SetlistTagLinksTableTable>(), "setlist_id = ?", {source->id},
@@ -370,7 +370,7 @@ Setlist SqliteSetlistRepository::duplicateIn(DatabaseSession& session, const std
         }
         for (const auto& link : links) linkTag(session, copyId, link.tagId);
         auto copy = readSetlist(session, copyUuid);
-        if (!copy) throw StateError("Setlist " + copyUuid + " not found after insert");
+        if (!copy) throw RecordNotFoundError("Setlist " + copyUuid + " not found after insert");
         return *copy;
     });
 }
@@ -475,7 +475,7 @@ SetlistItem SqliteSetlistRepository::appendNonSongIn(DatabaseSession& session, c
     const std::string itemUuid = newUuid();
     session.transaction([&] {
         auto setlistId = setlistIdOf(session, setlistUuid);
-        if (!setlistId) throw StateError("Setlist " + setlistUuid + " not found");
+        if (!setlistId) throw RecordNotFoundError("Setlist " + setlistUuid + " not found");
         SetlistItemsTableCompanion others;
         others.kind = std::string(enumName(kind));
         others.label = label;

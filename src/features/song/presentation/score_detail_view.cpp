@@ -9,6 +9,7 @@
 
 #include "core/layout/pane_scope.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/retry_snack_bar.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
@@ -339,7 +340,8 @@ void ScoreDetailView::refreshScore() {
     if (!found && _stream) {
         const auto& value = _stream->state().get();
         if (value.hasError()) {
-            showMessage(pick(l10n, song_texts::errorPrefix) + value.errorMessage());
+            AppLogger::error("The song could not be read: " + value.errorMessage(), "ScoreDetail");
+            showMessage(pick(l10n, song_texts::errorPrefix) + errorSentence(value.errorCause(), l10n.localeName()));
             return;
         }
         if (value.isLoading()) return;

@@ -9,7 +9,7 @@ LibraryFirstPage::LibraryFirstPage(ScoreRepository& repository) {
             _state.set(AsyncValue<LibraryList>::data(
                 std::make_shared<const std::vector<Score>>(std::move(outcome.value()))));
         } else {
-            _state.set(AsyncValue<LibraryList>::error(outcome.errorMessage()));
+            _state.set(AsyncValue<LibraryList>::failure(outcome.error()));
         }
     });
 }

@@ -37,7 +37,7 @@ ScoreListController::~ScoreListController() { *_alive = false; }
 
 void ScoreListController::onLibrary(Outcome<std::vector<Score>> outcome) {
     if (!outcome.ok()) {
-        _state.set(AsyncValue<LibraryList>::error(outcome.errorMessage(), _state.get().value()));
+        _state.set(AsyncValue<LibraryList>::failure(outcome.error(), _state.get().value()));
         return;
     }
     auto list = std::make_shared<const std::vector<Score>>(std::move(outcome.value()));

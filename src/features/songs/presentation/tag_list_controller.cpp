@@ -9,7 +9,7 @@ TagListController::TagListController(TagRepository& repository) : _repository(re
         if (outcome.ok()) {
             _state.set(AsyncValue<TagList>::data(std::make_shared<const std::vector<Tag>>(std::move(outcome.value()))));
         } else {
-            _state.set(AsyncValue<TagList>::error(outcome.errorMessage(), _state.get().value()));
+            _state.set(AsyncValue<TagList>::failure(outcome.error(), _state.get().value()));
         }
     });
 }

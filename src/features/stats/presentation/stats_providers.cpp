@@ -14,7 +14,7 @@ std::function<void(Outcome<T>)> into(std::shared_ptr<bool> alive, Observable<Asy
         if (outcome.ok()) {
             target.set(AsyncValue<T>::data(std::move(outcome.value())));
         } else {
-            target.set(AsyncValue<T>::error(outcome.errorMessage()));
+            target.set(AsyncValue<T>::failure(outcome.error()));
         }
     };
 }
@@ -32,7 +32,7 @@ StatsScreenState::StatsScreenState(std::shared_ptr<PlaySessionRepository> store,
         if (outcome.ok()) {
             _hasHistory.set(AsyncValue<bool>::data(outcome.value() > 0));
         } else {
-            _hasHistory.set(AsyncValue<bool>::error(outcome.errorMessage()));
+            _hasHistory.set(AsyncValue<bool>::failure(outcome.error()));
         }
     });
     _dailySubscription = _store->watchDailyUsage(into(alive, _daily));
@@ -43,8 +43,7 @@ StatsScreenState::StatsScreenState(std::shared_ptr<PlaySessionRepository> store,
     auto both = [alive, this, current, previous] {
         if (!*alive || !*current || !*previous) return;
         if (!(*current)->ok() || !(*previous)->ok()) {
-            _month.set(AsyncValue<MonthTotals>::error(
-                (*current)->ok() ? (*previous)->errorMessage() : (*current)->errorMessage()));
+            _month.set(AsyncValue<MonthTotals>::failure((*current)->ok() ? (*previous)->error() : (*current)->error()));
             return;
         }
         _month.set(AsyncValue<MonthTotals>::data({(*current)->value(), (*previous)->value()}));
@@ -81,7 +80,7 @@ void StatsScreenState::loadTopScores() {
                              if (outcome.ok()) {
                                  _top.set(AsyncValue<std::vector<ScoreUsage>>::data(std::move(outcome.value())));
                              } else {
-                                 _top.set(AsyncValue<std::vector<ScoreUsage>>::error(outcome.errorMessage()));
+                                 _top.set(AsyncValue<std::vector<ScoreUsage>>::failure(outcome.error()));
                              }
                          });
 }

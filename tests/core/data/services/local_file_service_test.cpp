@@ -10,7 +10,9 @@
 
 #include "core/data/services/extension_file_picker.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/utils/main_thread_io.hpp"
 #include "support/log_capture.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
 
 namespace bramet {
@@ -129,7 +131,8 @@ TEST(LocalFileService, PdfCopiesNeverReplaceAnotherFile) {
         EXPECT_FALSE(error);
         picked = result;
     });
-    ASSERT_TRUE(picked);
+    // The copy is made on a worker and answered on the main loop.
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return picked.has_value(); }));
     EXPECT_EQ(fs::path(picked->path), f.data / "pdfs" / "evil.pdf");
 }
 
@@ -147,7 +150,7 @@ TEST(LocalFileService, PickWithoutPathOrCancelGivesNoneAndCopyErrorsReachTheCall
         });
     }
     EXPECT_EQ(nones, 2);
-    EXPECT_TRUE(failure);
+    EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return failure != nullptr; }));
     EXPECT_EQ(chooser.filters[0], std::vector<std::string>{"pdf"});
 }
 
@@ -200,13 +203,46 @@ TEST(LocalAudioFileService, CopiesGetRandomNamesAndKeepTheChosenName) {
     for (int i = 0; i < 3; ++i) {
         service.pickAndSaveAudio([&](auto result, std::exception_ptr) { results.push_back(*result); });
     }
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return results.size() == 3u; }));
     EXPECT_NE(results[0].path, results[1].path);
     EXPECT_EQ(results[0].fileName, "take.MP3");
     EXPECT_EQ(fs::path(results[0].path).extension(), ".MP3");
     EXPECT_EQ(fs::path(results[2].path).filename().string().size(), 36u);  // the bare uuid
     EXPECT_EQ(fs::path(results[2].path).parent_path(), f.data / "audio");
     EXPECT_EQ(chooser.filters[0], LocalAudioFileService::audioExtensions());
+}
+
+// A chosen PDF or recording may be large: the copy leaves the main thread,
+// which goes on turning while the copy is made.
+TEST(LocalFileService, ChosenFilesAreCopiedOffTheMainThread) {
+    Folders f;
+    ScriptedChooser chooser;
+    LocalFileService pdfs(chooser, [&] { return f.data; });
+    LocalAudioFileService audio(chooser, [&] { return f.data; });
+    const std::string large(kMainThreadFileBytes * 4, 'p');
+    chooser.files = {ChosenFile{"book.pdf", f.file("book.pdf", large).string()},
+                     ChosenFile{"take.wav", f.file("take.wav", large).string()}};
+    static std::vector<std::string> blocking;
+    blocking.clear();
+    markMainThread();
+    setBlockingIoListener([](std::string_view what) { blocking.emplace_back(what); });
+    std::optional<PickedFileResult> pdf;
+    std::optional<PickedAudioResult> recording;
+    pdfs.pickAndSavePdf([&](auto result, std::exception_ptr error) {
+        EXPECT_FALSE(error);
+        pdf = result;
+    });
+    audio.pickAndSaveAudio([&](auto result, std::exception_ptr error) {
+        EXPECT_FALSE(error);
+        recording = result;
+    });
+    EXPECT_FALSE(pdf || recording) << "answered before the loop turned: copied on the main thread";
+    EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return pdf && recording; }));
+    setBlockingIoListener(nullptr);
+    EXPECT_TRUE(blocking.empty()) << blocking.front();
+    ASSERT_TRUE(pdf && recording);
+    EXPECT_EQ(contentOf(pdf->path), large);
+    EXPECT_EQ(contentOf(recording->path), large);
 }
 
 }  // namespace

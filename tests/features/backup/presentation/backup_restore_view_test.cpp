@@ -421,7 +421,9 @@ TEST_F(BackupPageTest, AnUnreadableArchiveSaysWhyAndOkResetsTheController) {
     tapRow("backup-restore-file-tile");
     ASSERT_TRUE(waitWorking([&] { return controller().value() == BackupState::restoreError; }));
     ASSERT_TRUE(waitWorking([&] { return !sheetOpen() && !snack().empty(); }));
-    EXPECT_EQ(snack(), *controller().errorMessage());
+    // Said in Spanish by its kind; the developer's English stays in the log.
+    EXPECT_EQ(snack(), "Este archivo no es una copia de seguridad de Bramet o está dañado: elige otra copia");
+    EXPECT_NE(snack(), *controller().errorMessage());
     shoot("backup_error_es_narrow");
     settings().updateThemeMode(AppThemeMode::dark);
     settings().updateLocaleCode(std::string("it"));

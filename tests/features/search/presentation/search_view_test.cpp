@@ -378,10 +378,11 @@ TEST(SearchViewTest, AFailureSaysErrorAndTheNextKeystrokeTriesAgain) {
         AppThemeMode mode;
         int width;
         const char* prefix;
+        const char* sentence;
         const char* shot;
     } looks[] = {
-        {"en", AppThemeMode::light, 420, "Error: ", "error_en_light_narrow"},
-        {"it", AppThemeMode::dark, 1280, "Errore: ", "error_it_dark_wide"},
+        {"en", AppThemeMode::light, 420, "Error: ", "Something went wrong: try again", "error_en_light_narrow"},
+        {"it", AppThemeMode::dark, 1280, "Errore: ", "Qualcosa è andato storto: riprova", "error_it_dark_wide"},
     };
     for (const auto& look : looks) {
         SCOPED_TRACE(look.shot);
@@ -394,8 +395,8 @@ TEST(SearchViewTest, AFailureSaysErrorAndTheNextKeystrokeTriesAgain) {
         app.type("harbour");
         ASSERT_TRUE(app.showing("error"));
         const std::string text = app.find<Gtk::Label>("search_error")->get_text();
-        // SQLite's words only: the statement and its code stay in the log.
-        EXPECT_EQ(text, std::string(look.prefix) + "no such table: setlists");
+        // A sentence in the person's language: SQLite's words stay in the log.
+        EXPECT_EQ(text, std::string(look.prefix) + look.sentence);
         EXPECT_EQ(app.find<Gtk::Entry>("search_field")->get_text(), "harbour");
         writeWindowPng(app.window, "search", look.shot);
 

@@ -421,7 +421,7 @@ TEST_F(SetlistStoreTest, DuplicatingCopiesEverythingRenumberedAndActive) {
     auto again = await<Setlist>([&](auto done) { repository->duplicateSetlist(copy.uuid, done); });
     EXPECT_EQ(again.name, "Friday gig (copia) (copia)");
     EXPECT_EQ(all().front().uuid, again.uuid);
-    EXPECT_THROW(await<Setlist>([&](auto done) { repository->duplicateSetlist("nope", done); }), StateError);
+    EXPECT_THROW(await<Setlist>([&](auto done) { repository->duplicateSetlist("nope", done); }), RecordNotFoundError);
 }
 
 TEST_F(SetlistStoreTest, SearchFoldsCaseMatchesLiterallyAndRanks) {
@@ -466,7 +466,7 @@ TEST_F(SetlistStoreTest, EntriesAppendAfterTheLargestOrderAndKeepGaps) {
     EXPECT_THROW(await<SetlistItem>([&](auto done) {
                      repository->addNonSongToSetlist("nope", 60, SetlistItemKind::note, std::nullopt, done);
                  }),
-                 StateError);
+                 RecordNotFoundError);
 }
 
 TEST_F(SetlistStoreTest, AddingSeveralSongsIsAllOrNothing) {
@@ -474,7 +474,7 @@ TEST_F(SetlistStoreTest, AddingSeveralSongsIsAllOrNothing) {
     const auto a = addVersion("a");
     auto error = failureOf([&](auto done) { repository->addScoresToSetlist(s.uuid, {a, "missing", a}, done); });
     ASSERT_TRUE(error);
-    EXPECT_THROW(std::rethrow_exception(error), StateError);
+    EXPECT_THROW(std::rethrow_exception(error), RecordNotFoundError);
     EXPECT_TRUE(items(s.uuid).empty());
     run([&](auto done) { repository->addScoresToSetlist(s.uuid, {a, addVersion("b"), a}, done); });
     const auto stored = items(s.uuid);

@@ -513,7 +513,8 @@ TEST_F(SetlistsViewTest, ACreatedSetlistIsCountedOnceAndAFailedGenerationKeepsTh
     ASSERT_NE(section, nullptr);
     app->pressInSheet("gen_button");
     app->waitFor([&] { return !sheet.generating(); });
-    EXPECT_NE(app->snackBars().currentText().find("disk says no"), std::string::npos) << app->snackBars().currentText();
+    // A refusal of no known kind is said plainly; the store's words go to the log.
+    EXPECT_EQ(app->snackBars().currentText(), "Error: Something went wrong: try again");
     EXPECT_EQ(app->snackBars().currentText().rfind("Error: ", 0), 0u);
     EXPECT_EQ(app->topSheet<CreateSetlistSheet>("create_setlist_sheet"), &sheet) << "the sheet stays for another try";
     EXPECT_TRUE(app->topSheet<Gtk::Button>("gen_button")->is_sensitive());
@@ -718,7 +719,7 @@ TEST_F(SetlistsViewTest, ABulkDeleteGoesPastALeftCoverAndStopsAtARealFailureKeep
 
     view.deleteSelection();
     app->pressInSheet("confirm_ok");
-    app->waitFor([&] { return app->snackBars().currentText().find("setlist is locked") != std::string::npos; });
+    app->waitFor([&] { return app->snackBars().currentText() == "Error: Something went wrong: try again"; });
     EXPECT_EQ(app->snackBars().currentText().rfind("Error: ", 0), 0u) << app->snackBars().currentText();
     EXPECT_EQ(view.selected().size(), 3u) << "the selection stays for another try";
     std::vector<std::string> left;
@@ -735,7 +736,7 @@ TEST_F(SetlistsViewTest, ABulkDeleteGoesPastALeftCoverAndStopsAtARealFailureKeep
 }
 
 // Every row or bulk action the store refuses says so with "Error: " and
-// the store's text, and leaves the setlists as they were.
+// a sentence (the store's text goes to the log), and leaves the setlists as they were.
 TEST_F(SetlistsViewTest, EveryFailedRowOrBulkActionSaysWhy) {
     app->show();
     app->run([&](auto done) { app->store().createTag("Rock", "mic", done); });
@@ -798,7 +799,7 @@ TEST_F(SetlistsViewTest, EveryFailedRowOrBulkActionSaysWhy) {
         SCOPED_TRACE(c.name);
         app->snackBars().removeAll();
         c.act();
-        app->waitFor([&] { return app->snackBars().currentText().find("read-only disk") != std::string::npos; });
+        app->waitFor([&] { return app->snackBars().currentText() == "Error: Something went wrong: try again"; });
         EXPECT_EQ(app->snackBars().currentText().rfind("Error: ", 0), 0u) << app->snackBars().currentText();
         if (c.keepsSelection) {
             EXPECT_EQ(view.selected(), std::vector<std::string>{gig.uuid});

@@ -142,7 +142,7 @@ TEST_F(SettingsScreensTest, AStoreFailureDuringTheResetIsShownAndTheOtherHintsSt
     openHubFromHome();
     tapRow("settings-reset-hints");
     ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
-    EXPECT_EQ(snack(), "Error: disk full");
+    EXPECT_EQ(snack(), "Error: The disk is full: free some space and save again");
     EXPECT_EQ(hintsLeft(), 1);
 }
 

@@ -104,11 +104,16 @@ Task<R> BackupController::onWorker(Work work) {
                       std::move(work));
 }
 
+void BackupController::noteFailure(std::exception_ptr error) {
+    _errorMessage = textOf(error);
+    _error = std::move(error);
+}
+
 Task<> BackupController::exportBackup(ExportOptions options) {
     auto alive = _alive;
     if (options.automatic && _libraryHeld) {
         // Another restore, reset or automatic backup holds the library.
-        _errorMessage = "Another backup operation is running";
+        noteFailure(std::make_exception_ptr(BackupBusyError("Another backup operation is running")));
         _state.set(BackupState::exportError);
         co_return;
     }
@@ -150,7 +155,7 @@ Task<> BackupController::exportBackup(ExportOptions options) {
         if (!*alive) co_return;
         auto error = std::current_exception();
         AppLogger::error("Backup export failed", error, kBackupProviderTag);
-        _errorMessage = textOf(error);
+        noteFailure(error);
         _state.set(BackupState::exportError);
     }
 }
@@ -189,7 +194,7 @@ Task<> BackupController::deleteBackup(std::string path) {
     } catch (...) {
         auto error = std::current_exception();
         AppLogger::error("Deleting a backup failed", error, kBackupProviderTag);
-        if (*alive) _errorMessage = textOf(error);
+        if (*alive) noteFailure(error);
         std::rethrow_exception(error);
     }
 }
@@ -231,7 +236,7 @@ Task<> BackupController::readBackup(std::string path) {
         if (!*alive) co_return;
         auto error = std::current_exception();
         AppLogger::error("Reading backup failed", error, kBackupProviderTag);
-        _errorMessage = textOf(error);
+        noteFailure(error);
         _state.set(BackupState::restoreError);
     }
 }
@@ -257,7 +262,7 @@ Task<> BackupController::executeRestore() {
     if (!_openedBackup || !_restorePreview) co_return;
     auto alive = _alive;
     if (_libraryHeld) {
-        _errorMessage = "Another backup operation is running";
+        noteFailure(std::make_exception_ptr(BackupBusyError("Another backup operation is running")));
         _state.set(BackupState::restoreError);
         co_return;
     }
@@ -300,7 +305,7 @@ Task<> BackupController::executeRestore() {
         if (!*alive) co_return;
         auto error = std::current_exception();
         AppLogger::error("Restore failed", error, kBackupProviderTag);
-        _errorMessage = textOf(error);
+        noteFailure(error);
         _state.set(BackupState::restoreError);
     }
     hold.release();
@@ -325,7 +330,7 @@ Task<> BackupController::exportChordProLibrary(ChordProLibraryRequest request) {
         if (!*alive) co_return;
         auto error = std::current_exception();
         AppLogger::error("ChordPro export failed", error, kBackupProviderTag);
-        _errorMessage = textOf(error);
+        noteFailure(error);
         _state.set(BackupState::exportError);
     }
 }
@@ -333,8 +338,9 @@ Task<> BackupController::exportChordProLibrary(ChordProLibraryRequest request) {
 Task<> BackupController::factoryReset(bool keepPlayHistory) {
     auto alive = _alive;
     _errorMessage.reset();
+    _error = nullptr;
     if (_libraryHeld) {
-        _errorMessage = "Another backup operation is running";
+        noteFailure(std::make_exception_ptr(BackupBusyError("Another backup operation is running")));
         throw BackupBusyError(*_errorMessage);
     }
     LibraryClaim claim(_libraryHeld);
@@ -352,7 +358,7 @@ Task<> BackupController::factoryReset(bool keepPlayHistory) {
     } catch (...) {
         auto error = std::current_exception();
         if (*alive) {
-            _errorMessage = textOf(error);
+            noteFailure(error);
             // The database part may have committed: what the screens hold is stale.
             if (_deps.afterFactoryReset) _deps.afterFactoryReset();
         }
@@ -363,6 +369,7 @@ Task<> BackupController::factoryReset(bool keepPlayHistory) {
 void BackupController::reset() {
     _lastExport.reset();
     _errorMessage.reset();
+    _error = nullptr;
     _openedBackup.reset();
     _openedPath.reset();
     _restorePreview.reset();

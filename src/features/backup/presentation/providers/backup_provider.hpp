@@ -11,6 +11,7 @@
 // export or a ChordPro export never overlaps a restore either, since the
 // screens disable their rows while one runs.
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -122,6 +123,9 @@ public:
     const std::optional<BackupResult>& lastExport() const { return _lastExport; }
     const std::optional<ChordProExportResult>& lastChordProExport() const { return _lastChordProExport; }
     const std::optional<std::string>& errorMessage() const { return _errorMessage; }
+    // What the last failure raised (its text is errorMessage): the screens
+    // say it by its kind (backupErrorSentence).
+    const std::exception_ptr& error() const { return _error; }
     const std::optional<ZipContent>& openedBackup() const { return _openedBackup; }
     const std::optional<RestorePreview>& restorePreview() const { return _restorePreview; }
     bool isSetlistTransfer() const { return _openedBackup && _openedBackup->manifest.isSetlistTransfer(); }
@@ -174,11 +178,15 @@ private:
     template <typename R, typename Work>
     Task<R> onWorker(Work work);
 
+    // Keeps the failure and its text for the screens.
+    void noteFailure(std::exception_ptr error);
+
     BackupControllerDeps _deps;
     Observable<BackupState> _state{BackupState::idle};
     std::optional<BackupResult> _lastExport;
     std::optional<ChordProExportResult> _lastChordProExport;
     std::optional<std::string> _errorMessage;
+    std::exception_ptr _error;
     std::optional<ZipContent> _openedBackup;
     std::optional<std::string> _openedPath;  // never pruned while it is open
     std::optional<RestorePreview> _restorePreview;

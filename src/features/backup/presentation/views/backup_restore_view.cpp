@@ -29,6 +29,7 @@
 #include "core/router/route_state.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/presentation/backup_error_texts.hpp"
 #include "features/backup/presentation/cloud/backup_cloud_hooks.hpp"
 #include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "features/backup/presentation/widgets/auto_backup_sheet.hpp"
@@ -195,9 +196,9 @@ void BackupRestoreView::showErrorSnack() {
     const auto& l = l10n();
     auto* controller = &_services.controller;
     auto alive = _alive;
-    showSnack(_services.controller.errorMessage().value_or(
-                  pick(l, {"An error occurred", "Se ha producido un error", "Si è verificato un errore"})),
-              kShort, "OK", [controller] { controller->reset(); });
+    // The raw text is logged where the failure happened.
+    showSnack(backupErrorSentence(_services.controller.error(), l.localeName()), kShort, "OK",
+              [controller] { controller->reset(); });
 }
 
 void BackupRestoreView::onStateChanged(BackupState state) {

@@ -3,7 +3,9 @@
 
 #include "core/data/services/local_file_service.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/text/text.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/songs/data/score_repository.hpp"
 #include "features/songs/domain/utils/library/version_instrument.hpp"
 #include "features/songs/domain/utils/library/version_label.hpp"
@@ -92,9 +94,10 @@ void ScoreEditorView::selectVersion(const std::string& uuid, std::function<void(
         // A version that can no longer be read leaves the selection as it was.
         if (!result.ok() || !result.value()) {
             // Said in the editor: the tab the user picked did not open.
-            const std::string why = result.ok() ? editor_texts::versionGone(_deps.messages.current())
-                                                : result.errorMessage();
-            AppLogger::warning("could not read the version: " + why, "Editor");
+            const AppLocalizations& l = _deps.messages.current();
+            if (!result.ok()) AppLogger::warning("could not read the version: " + result.errorMessage(), "Editor");
+            const std::string why =
+                result.ok() ? editor_texts::versionGone(l) : errorSentence(result.error(), l.localeName());
             _notice.show(editor_texts::couldNotOpenVersion(_deps.messages.current()) + why, 6s);
             return;
         }
@@ -210,14 +213,9 @@ void ScoreEditorView::addPdfVersion() {
     _deps.files->pickAndSavePdf([this, alive = _alive](std::optional<PickedFileResult> picked, std::exception_ptr error) {
         if (!*alive) return;
         if (error) {
-            std::string what = "?";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            }
-            AppLogger::warning("could not add the PDF: " + what, "Editor");
-            _notice.show(editor_texts::errorPrefix(_deps.messages.current()) + what, 4s);
+            AppLogger::warning("could not add the PDF: " + errorText(error), "Editor");
+            const AppLocalizations& l = _deps.messages.current();
+            _notice.show(editor_texts::errorPrefix(l) + errorSentence(error, l.localeName()), 4s);
             return;
         }
         auto* active = activeSession();

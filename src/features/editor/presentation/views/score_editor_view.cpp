@@ -9,6 +9,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/text/text.hpp"
 #include "features/songs/data/score_repository.hpp"
 #include "features/editor/domain/editor_session_text.hpp"
@@ -349,7 +350,8 @@ void ScoreEditorView::showLoaded(const Score& score, bool isNew) {
         if (!result.ok()) {
             AppLogger::warning("could not read the song's versions: " + result.errorMessage(), "Editor");
             // Without its tabs the editor would look like a one-version song.
-            _notice.show(editor_texts::versionsNotRead(_deps.messages.current()) + result.errorMessage(), 6s);
+            const AppLocalizations& l = _deps.messages.current();
+            _notice.show(editor_texts::versionsNotRead(l) + errorSentence(result.error(), l.localeName()), 6s);
             return;
         }
         std::vector<std::string> order;

@@ -13,6 +13,7 @@
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/after_first_frame.hpp"
 #include "core/presentation/first_rows_notice.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
@@ -404,7 +405,7 @@ void Homepage::update() {
             _loggedError = songs.errorMessage();
             AppLogger::error("Failed to load library scores: " + songs.errorMessage(), "Homepage");
         }
-        _error.set_text(home_texts::errorPrefix(l10n) + songs.errorMessage());
+        _error.set_text(home_texts::errorPrefix(l10n) + errorSentence(songs.errorCause(), l10n.localeName()));
         state = "error";
     } else if (!songs.value()) {
         const LibraryList page = _firstPage ? _firstPage->value().value().value_or(nullptr) : nullptr;

@@ -3,6 +3,7 @@
 #include "core/router/router.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/utils/setlist_feedback.hpp"
 
 namespace bramet {
 
@@ -65,7 +66,7 @@ void SetlistNewSong::addSaved(const std::string& versionUuid, Added done) {
         .addScoreToSetlist(*waiting, versionUuid,
                            [this, life, waiting, done = std::move(done)](Outcome<SetlistItem> added) {
                                if (!added.ok()) {
-                                   done(std::nullopt, added.errorMessage());
+                                   done(std::nullopt, setlistFailureSentence(_scope, added.error()));
                                    return;
                                }
                                if (!life.expired()) _reopen.request(*waiting);

@@ -38,7 +38,8 @@ private:
 
 class SetlistNewSong {
 public:
-    // Answers the setlist the song went to (none: no setlist waited) or an error text.
+    // Answers the setlist the song went to (none: no setlist waited) or the
+    // sentence that says why it could not go (its error logged).
     using Added = std::function<void(std::optional<std::string> setlistUuid, std::string error)>;
 
     SetlistNewSong(ProviderScope& scope, SetlistReopenAddSongs& reopen);

@@ -8,8 +8,8 @@ namespace bramet {
 AsyncValue<std::vector<Setlist>> currentCollectionSetlistsOf(const AsyncValue<std::vector<Setlist>>& setlists,
                                                              const AsyncValue<std::string>& currentUuid) {
     if (setlists.isLoading()) return AsyncValue<std::vector<Setlist>>::loading();
-    if (setlists.hasError()) return AsyncValue<std::vector<Setlist>>::error(setlists.errorMessage());
-    if (currentUuid.hasError()) return AsyncValue<std::vector<Setlist>>::error(currentUuid.errorMessage());
+    if (setlists.hasError()) return AsyncValue<std::vector<Setlist>>::errorOf(setlists);
+    if (currentUuid.hasError()) return AsyncValue<std::vector<Setlist>>::errorOf(currentUuid);
     if (!currentUuid.hasData() || !currentUuid.value()) return AsyncValue<std::vector<Setlist>>::loading();
     std::vector<Setlist> out;
     for (const auto& s : *setlists.value()) {

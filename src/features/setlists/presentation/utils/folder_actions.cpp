@@ -34,7 +34,7 @@ void deleteNext(std::shared_ptr<DeleteRun> run) {
     const std::string name = run->names[run->next];
     run->scope->get(setlistRepositoryProvider).deleteTag(name, [run](Outcome<std::monostate> outcome) {
         if (!outcome.ok()) {
-            const auto text = outcome.errorMessage();
+            const auto text = setlistFailureSentence(*run->scope, outcome.error());
             // Names deleted before this one leave the filter too.
             run->names.resize(run->next);
             auto& filter = run->scope->get(setlistFilterProvider);

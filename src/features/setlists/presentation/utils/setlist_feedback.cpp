@@ -1,6 +1,8 @@
 #include "features/setlists/presentation/utils/setlist_feedback.hpp"
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
+#include "core/utils/error_text.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/app_providers.hpp"
@@ -16,9 +18,24 @@ void showSetlistMessage(ProviderScope& scope, const std::string& text, std::chro
                      SnackBar{.text = text, .duration = duration});
 }
 
-void showSetlistError(ProviderScope& scope, const std::string& errorText) {
-    AppLogger::error("setlist action failed: " + errorText, "Setlists");
-    showSetlistMessage(scope, errorPrefix(scope.get(appMessagesProvider).current()) + errorText,
+std::string setlistErrorText(ProviderScope& scope, const std::exception_ptr& error) {
+    const auto& l10n = scope.get(appMessagesProvider).current();
+    return errorPrefix(l10n) + errorSentence(error, l10n.localeName());
+}
+
+std::string setlistFailureSentence(ProviderScope& scope, const std::exception_ptr& error) {
+    AppLogger::error("setlist action failed: " + errorText(error), "Setlists");
+    return errorSentence(error, scope.get(appMessagesProvider).current().localeName());
+}
+
+void showSetlistError(ProviderScope& scope, const std::exception_ptr& error) {
+    AppLogger::error("setlist action failed: " + errorText(error), "Setlists");
+    showSetlistMessage(scope, setlistErrorText(scope, error), std::chrono::seconds(4));
+}
+
+void showSetlistError(ProviderScope& scope, const std::string& sentence) {
+    AppLogger::error("setlist action failed: " + sentence, "Setlists");
+    showSetlistMessage(scope, errorPrefix(scope.get(appMessagesProvider).current()) + sentence,
                        std::chrono::seconds(4));
 }
 

@@ -260,7 +260,7 @@ void CreateSetlistSheet::create() {
         .createSetlist(name, options(), [this, scope, alive = _alive, sheet = _sheet,
                                          open = _generator == Generator::offered](Outcome<Setlist> created) {
             if (!created.ok()) {
-                showSetlistError(*scope, created.errorMessage());
+                showSetlistError(*scope, created.error());
                 if (*alive) {
                     _busy = false;
                     follow();
@@ -305,7 +305,7 @@ void CreateSetlistSheet::generate() {
         std::move(input), sets, target,
         [scope, life, name, opts = options(), sheet = _sheet, hold, failed](Outcome<GeneratorResult> generated) {
             if (life.expired()) return hold->release();
-            if (!generated.ok()) return failed(generated.errorMessage());
+            if (!generated.ok()) return failed(setlistFailureSentence(*scope, generated.error()));
             const GeneratorResult result = generated.value();
             std::vector<std::vector<std::string>> songIds;
             for (const auto& set : result.sets) songIds.push_back(set.songIds);
@@ -314,7 +314,7 @@ void CreateSetlistSheet::generate() {
                     name, opts, std::move(songIds), 900,
                     [scope, life, result, sheet, hold, failed](Outcome<Setlist> created) {
                         if (life.expired()) return hold->release();
-                        if (!created.ok()) return failed(created.errorMessage());
+                        if (!created.ok()) return failed(setlistFailureSentence(*scope, created.error()));
                         hold->release();
                         analyticsOf(scope)->track(AnalyticsEvent::setlistCreated);
                         const auto notice = generatorNotice(l10nOf(*scope), result);

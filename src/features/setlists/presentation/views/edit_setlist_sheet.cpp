@@ -166,7 +166,7 @@ void EditSetlistSheet::save() {
     _scope.get(setlistRepositoryProvider)
         .updateSetlist(edited(), [this, scope, alive = _alive, sheet = _sheet](Outcome<std::monostate> done) {
             if (!done.ok()) {
-                showSetlistError(*scope, done.errorMessage());
+                showSetlistError(*scope, done.error());
                 if (*alive) {
                     _busy = false;
                     follow();

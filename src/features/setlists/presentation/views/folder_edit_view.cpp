@@ -392,7 +392,7 @@ void FolderEditView::save() {
                 if (isNameTaken(o.error())) {
                     showSetlistMessage(*scope, nameTakenText(l), std::chrono::seconds(4));
                 } else {
-                    showSetlistError(*scope, o.errorMessage());
+                    showSetlistError(*scope, o.error());
                 }
                 if (*alive) {
                     _saving = false;

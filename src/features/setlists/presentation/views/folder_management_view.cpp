@@ -233,7 +233,7 @@ void FolderManagementView::refresh() {
     const auto& setlists = _scope.get(setlistsProvider).value();
     refreshTop();
     if (setlists.hasError()) {
-        _error->set_text(errorPrefix(folderListL10nOf(_scope)) + setlists.errorMessage());
+        _error->set_text(setlistErrorText(_scope, setlists.errorCause()));
         _body->set_visible_child("error");
         return;
     }
@@ -404,7 +404,7 @@ void FolderManagementView::moveFolder(int from, int to) {
     auto* scope = &_scope;
     _scope.get(setlistRepositoryProvider).reorderTags(names, [this, scope, alive = _alive](Outcome<std::monostate> o) {
         if (o.ok()) return;
-        showSetlistError(*scope, o.errorMessage());
+        showSetlistError(*scope, o.error());
         if (*alive) showRows(scope->get(allSetlistTagsProvider).state().get());
     });
 }

@@ -4,6 +4,7 @@
 #include "core/platform/platform_channels.hpp"
 #include "core/presentation/app_lifecycle.hpp"
 #include "core/presentation/root_overlay.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/claims_tap.hpp"
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -284,7 +285,7 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
                     if (snackBars && timers) {
                         showAutoSnackBar(*snackBars, *timers,
                                          {.text = pick(messages.current(), live_texts::errorPrefix) +
-                                                  done.errorMessage()});
+                                                  errorSentence(done.error(), messages.current().localeName())});
                     }
                 });
             });
@@ -302,7 +303,7 @@ Gtk::Widget* buildLiveModeRoutePage(const RouteState& state, ProviderScope& scop
             // to the stored values: the next opening would show those.
             args.onItemUpdated = [&scope, controller](const SetlistItem& changed, std::function<void(bool)> stored) {
                 controller->updateItem(changed, [&scope, stored](Outcome<std::monostate> done) {
-                    if (!done.ok()) showSetlistError(scope, done.errorMessage());
+                    if (!done.ok()) showSetlistError(scope, done.error());
                     if (stored) stored(done.ok());
                 });
             };

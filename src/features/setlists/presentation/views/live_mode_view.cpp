@@ -9,6 +9,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/app_lifecycle.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
@@ -303,7 +304,7 @@ void LiveModeView::refresh() {
     const auto& value = _itemsHolder->value();
     const auto& l10n = _services.pages.messages.current();
     if (value.hasError()) {
-        _errorText.set_text(pick(l10n, live_texts::errorPrefix) + value.errorMessage());
+        _errorText.set_text(pick(l10n, live_texts::errorPrefix) + errorSentence(value.errorCause(), l10n.localeName()));
         showState("error");
         showHeader();
         return;
@@ -544,7 +545,8 @@ void LiveModeView::addGuestToSetlist() {
             AppLogger::error("Guest song not added: " + done.errorMessage(), "Live");
             if (snackBars) {
                 showAutoSnackBar(*snackBars, timers,
-                                 {.text = pick(messages.current(), live_texts::errorPrefix) + done.errorMessage()});
+                                 {.text = pick(messages.current(), live_texts::errorPrefix) +
+                                          errorSentence(done.error(), messages.current().localeName())});
             }
             return;
         }
@@ -670,7 +672,8 @@ void LiveModeView::updateItem(const SetlistItem& item) {
         AppLogger::error("Setlist entry not saved: " + done.errorMessage(), "Live");
         if (snackBars) {
             showAutoSnackBar(*snackBars, timers,
-                             {.text = pick(messages.current(), live_texts::errorPrefix) + done.errorMessage()});
+                             {.text = pick(messages.current(), live_texts::errorPrefix) +
+                                      errorSentence(done.error(), messages.current().localeName())});
         }
     });
 }

@@ -91,7 +91,7 @@ void SetlistAddSongsSheet::follow() {
     }
     if (_placeholder) remove(*_placeholder);
     if (library.hasError()) {
-        auto* error = Gtk::make_managed<Gtk::Label>(errorPrefix(addSongsL10nOf(_scope)) + library.errorMessage());
+        auto* error = Gtk::make_managed<Gtk::Label>(setlistErrorText(_scope, library.errorCause()));
         error->set_name("setlist_add_songs_error");
         error->set_line_wrap(true);
         error->set_justify(Gtk::JUSTIFY_CENTER);
@@ -127,8 +127,9 @@ void SetlistAddSongsSheet::buildPicker() {
     };
     config.confirm = [scope = &_scope, uuid = _uuid](const std::vector<std::string>& uuids) {
         Pending<std::optional<std::string>> done;
-        scope->get(setlistDetailControllerProvider, uuid).addScores(uuids, [done](Outcome<std::monostate> outcome) {
-            done.complete(outcome.ok() ? std::nullopt : std::optional<std::string>(outcome.errorMessage()));
+        scope->get(setlistDetailControllerProvider, uuid).addScores(uuids, [done, scope](Outcome<std::monostate> outcome) {
+            done.complete(outcome.ok() ? std::nullopt
+                                       : std::optional<std::string>(setlistFailureSentence(*scope, outcome.error())));
         });
         return done;
     };
@@ -219,14 +220,14 @@ void SetlistAddSongsSheet::addPause(std::vector<std::string> selection) {
     auto addBreak = [this, &controller, alive = _alive] {
         controller.addPause([this, alive](Outcome<SetlistItem> outcome) {
             if (!*alive) return;
-            if (!outcome.ok()) return failed(outcome.errorMessage());
+            if (!outcome.ok()) return failed(setlistFailureSentence(_scope, outcome.error()));
             _sheet->dismiss();
         });
     };
     if (selection.empty()) return addBreak();
     controller.addScores(selection, [this, addBreak, alive = _alive](Outcome<std::monostate> outcome) {
         if (!*alive) return;
-        if (!outcome.ok()) return failed(outcome.errorMessage());
+        if (!outcome.ok()) return failed(setlistFailureSentence(_scope, outcome.error()));
         addBreak();
     });
 }
@@ -243,7 +244,7 @@ void SetlistAddSongsSheet::addMissingSong(std::string query, std::vector<std::st
     _scope.get(setlistDetailControllerProvider, _uuid)
         .addScores(selection, [this, finish, alive = _alive](Outcome<std::monostate> outcome) {
             if (!*alive) return;
-            if (!outcome.ok()) return failed(outcome.errorMessage());
+            if (!outcome.ok()) return failed(setlistFailureSentence(_scope, outcome.error()));
             finish();
         });
 }

@@ -10,6 +10,7 @@
 #include <gtkmm/stack.h>
 #include <gtkmm/window.h>
 
+#include "core/data/database/app_database.hpp"
 #include "core/data/preferences/preferences_store.hpp"
 #include "core/layout/animator.hpp"
 #include "core/layout/swipe_enabled.hpp"
@@ -101,11 +102,11 @@ std::string removedCountText(const AppLocalizations& l, std::size_t n) {
 // stops at the first failure and tells which were removed.
 void removeInOrder(std::shared_ptr<SetlistDetailController*> controller, std::vector<SetlistItem> items,
                    std::size_t next, std::vector<SetlistItem> removed,
-                   std::function<void(std::vector<SetlistItem>, std::optional<std::string>)> done) {
-    if (next >= items.size()) return done(std::move(removed), std::nullopt);
+                   std::function<void(std::vector<SetlistItem>, std::exception_ptr)> done) {
+    if (next >= items.size()) return done(std::move(removed), nullptr);
     const std::string uuid = items[next].uuid;
     (*controller)->removeItem(uuid, [controller, items, next, removed, done](Outcome<std::monostate> outcome) mutable {
-        if (!outcome.ok()) return done(std::move(removed), outcome.errorMessage());
+        if (!outcome.ok()) return done(std::move(removed), outcome.error());
         removed.push_back(items[next]);
         removeInOrder(controller, std::move(items), next + 1, std::move(removed), std::move(done));
     });
@@ -117,7 +118,7 @@ Task<void> storeSetlist(std::shared_ptr<SetlistRepository> store, Setlist setlis
         if (outcome.ok()) {
             done.complete();
         } else {
-            done.fail(std::make_exception_ptr(std::runtime_error(outcome.errorMessage())));
+            done.fail(outcome.error());
         }
     });
     auto task = done.task();
@@ -365,7 +366,7 @@ void SetlistDetailView::refresh() {
     const auto& delivered = _scope.get(setlistDetailProvider, _uuid).value();
     if (!_localItems) {
         if (delivered.hasError()) {
-            _error->set_text(errorPrefix(l) + delivered.errorMessage());
+            _error->set_text(setlistErrorText(_scope, delivered.errorCause()));
             _body->set_visible_child("error");
             return;
         }
@@ -586,7 +587,7 @@ void SetlistDetailView::moveRow(int from, int to) {
     refresh();
     // Not awaited: quick drops each send the whole order they showed, in order.
     controller().reorderItems(*moved, [scope = &_scope, life = _scopeLife](Outcome<std::monostate> outcome) {
-        if (!outcome.ok() && !life.expired()) showSetlistError(*scope, outcome.errorMessage());
+        if (!outcome.ok() && !life.expired()) showSetlistError(*scope, outcome.error());
     });
 }
 
@@ -601,7 +602,7 @@ void SetlistDetailView::removeItem(const SetlistItem& item) {
     controller().removeItem(item.uuid, [this, scope, life, item, alive = _alive](Outcome<std::monostate> outcome) {
         if (life.expired()) return;
         if (!outcome.ok()) {
-            showSetlistError(*scope, outcome.errorMessage());
+            showSetlistError(*scope, outcome.error());
             if (*alive) {
                 // The row comes back with the store's list.
                 _localItems.reset();
@@ -621,7 +622,7 @@ void SetlistDetailView::removeItem(const SetlistItem& item) {
                                       [scope, life, item, &controller] {
                                           if (life.expired()) return;
                                           controller.restoreItem(item, [scope, life](Outcome<std::monostate> o) {
-                                              if (!o.ok() && !life.expired()) showSetlistError(*scope, o.errorMessage());
+                                              if (!o.ok() && !life.expired()) showSetlistError(*scope, o.error());
                                           });
                                       },
                                   .duration = 4s});
@@ -653,7 +654,7 @@ void SetlistDetailView::deleteSelected() {
             auto controller = std::make_shared<SetlistDetailController*>(&this->controller());
             removeInOrder(controller, removed, 0, {},
                           [scope, life, controller, alive = _alive](std::vector<SetlistItem> done,
-                                                                    std::optional<std::string> error) {
+                                                                    std::exception_ptr error) {
                               if (life.expired()) return;
                               // Items already removed keep their way back even when a later one failed.
                               if (!done.empty() && *alive) {
@@ -667,13 +668,13 @@ void SetlistDetailView::deleteSelected() {
                                                        if (life.expired()) return;
                                                        (*controller)->restoreItems(done, [scope, life](Outcome<std::monostate> o) {
                                                            if (!o.ok() && !life.expired()) {
-                                                               showSetlistError(*scope, o.errorMessage());
+                                                               showSetlistError(*scope, o.error());
                                                            }
                                                        });
                                                    },
                                                .duration = 4s});
                               }
-                              if (error) showSetlistError(*scope, *error);
+                              if (error) showSetlistError(*scope, error);
                           });
         });
 }
@@ -684,7 +685,7 @@ void SetlistDetailView::editNonSong(const SetlistItem& item) {
             if (!changed) return;
             // Nothing changes here: the store's next list shows the edit.
             controller().updateItem(*changed, [scope = &_scope, life = _scopeLife](Outcome<std::monostate> outcome) {
-                if (!outcome.ok() && !life.expired()) showSetlistError(*scope, outcome.errorMessage());
+                if (!outcome.ok() && !life.expired()) showSetlistError(*scope, outcome.error());
             });
         });
 }
@@ -754,7 +755,7 @@ void SetlistDetailView::openCoverPage() {
                         }
                     }
                 }
-                if (!current) throw std::runtime_error("Setlist " + uuid + " not found");
+                if (!current) throw RecordNotFoundError("Setlist " + uuid + " not found");
                 auto write = storeSetlist(store, current->copyWith({.coverPath = path, .updatedAt = DateTime::nowUtc()}));
                 co_await write;
             }};

@@ -27,6 +27,7 @@
 #include "features/collections/domain/collection_display_name.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
 #include "features/setlists/presentation/providers/setlists_view_providers.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "features/setlists/presentation/utils/setlist_feedback.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
@@ -223,7 +224,7 @@ void SetlistsView::refresh() {
     };
     auto showState = [&](const AsyncValue<std::vector<Setlist>>& value) {
         if (value.hasError()) {
-            _error->set_text(errorPrefix(l) + value.errorMessage());
+            _error->set_text(errorPrefix(l) + errorSentence(value.errorCause(), l.localeName()));
             _body->set_visible_child("error");
             return true;
         }
@@ -402,8 +403,8 @@ void SetlistsView::archiveToggleSelection() {
     oneAfterAnother<Setlist>(
         targets, 0,
         [scope](const Setlist& s, std::function<void(std::optional<std::string>)> next) {
-            scope->get(setlistRepositoryProvider).updateSetlist(s, [next](Outcome<std::monostate> o) {
-                next(o.ok() ? std::nullopt : std::optional<std::string>(o.errorMessage()));
+            scope->get(setlistRepositoryProvider).updateSetlist(s, [next, scope](Outcome<std::monostate> o) {
+                next(o.ok() ? std::nullopt : std::optional<std::string>(setlistFailureSentence(*scope, o.error())));
             });
         },
         [this, alive = _alive](std::optional<std::string> error) {
@@ -441,8 +442,8 @@ void SetlistsView::addSelectionToFolders() {
             oneAfterAnother<Setlist>(
                 targets, 0,
                 [scope](const Setlist& s, std::function<void(std::optional<std::string>)> next) {
-                    scope->get(setlistRepositoryProvider).updateSetlist(s, [next](Outcome<std::monostate> o) {
-                        next(o.ok() ? std::nullopt : std::optional<std::string>(o.errorMessage()));
+                    scope->get(setlistRepositoryProvider).updateSetlist(s, [next, scope](Outcome<std::monostate> o) {
+                        next(o.ok() ? std::nullopt : std::optional<std::string>(setlistFailureSentence(*scope, o.error())));
                     });
                 },
                 [this, scope, alive = _alive](std::optional<std::string> error) {
@@ -474,7 +475,7 @@ void SetlistsView::deleteSelection() {
             oneAfterAnother<std::string>(
                 uuids, 0,
                 [scope](const std::string& uuid, std::function<void(std::optional<std::string>)> next) {
-                    scope->get(setlistRepositoryProvider).deleteSetlist(uuid, [next](Outcome<std::monostate> o) {
+                    scope->get(setlistRepositoryProvider).deleteSetlist(uuid, [next, scope](Outcome<std::monostate> o) {
                         if (o.ok()) return next(std::nullopt);
                         try {
                             std::rethrow_exception(o.error());
@@ -482,8 +483,8 @@ void SetlistsView::deleteSelection() {
                             // The setlist is deleted; only its cover file stayed.
                             AppLogger::warning(std::string("setlist cover not removed: ") + e.what(), "Setlists");
                             next(std::nullopt);
-                        } catch (const std::exception& e) {
-                            next(std::string(e.what()));
+                        } catch (...) {
+                            next(setlistFailureSentence(*scope, std::current_exception()));
                         }
                     });
                 },
@@ -533,7 +534,7 @@ void SetlistsView::addSetlistsToFolder() {
             // other collections keep their links.
             _scope.get(setlistRepositoryProvider)
                 .updateSetlistsForTag(folder, *chosen, offered, [scope, alive = _alive](Outcome<std::monostate> o) {
-                    if (!o.ok()) return showSetlistError(*scope, o.errorMessage());
+                    if (!o.ok()) return showSetlistError(*scope, o.error());
                     if (*alive) {
                         showSetlistMessage(*scope, pick(setlistsL10nOf(*scope), {"Folder saved successfully",
                                                                          "Carpeta guardada con \u00e9xito",

@@ -16,6 +16,7 @@
 #include "core/theme/app_icon.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/setlists/presentation/utils/setlist_feedback.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
@@ -30,7 +31,6 @@ constexpr TriText kAddTitle{"Add to Setlist", "A\u00f1adir a setlist", "Aggiungi
 constexpr TriText kNoSetlists{"No setlists yet", "Ninguna setlist", "Nessuna scaletta"};
 constexpr TriText kCreateNew{"Create new setlist", "Crear setlist nueva", "Crea nuova scaletta"};
 constexpr TriText kAddedTo{"Added to ", "Se a\u00f1adi\u00f3 a ", "Aggiunto a "};
-constexpr TriText kErrorPrefix{"Error: ", "Error: ", "Errore: "};
 
 // The most of the window's height the list may take before it scrolls.
 constexpr double kBodyShare = 0.6;
@@ -156,7 +156,7 @@ void AddToSetlistBottomSheet::follow() {
     auto& setlists = _scope.get(setlistsProvider);
     auto take = [this](const AsyncValue<std::vector<Setlist>>& value) {
         if (value.hasError()) {
-            _error->set_text(pick(_scope.get(appMessagesProvider).current(), kErrorPrefix) + value.errorMessage());
+            _error->set_text(setlistErrorText(_scope, value.errorCause()));
             _body->set_visible_child("error");
         } else if (!value.hasData()) {
             _body->set_visible_child("loading");
@@ -235,7 +235,7 @@ void AddToSetlistBottomSheet::addTo(const Setlist& setlist) {
         .addScores(_versions, [this, alive = _alive, setlist](Outcome<std::monostate> done) {
             if (!*alive) return;
             if (done.ok()) return added(setlist);
-            failed(done.errorMessage());
+            failed(done.error());
         });
 }
 
@@ -246,11 +246,11 @@ void AddToSetlistBottomSheet::added(const Setlist& setlist) {
     showAutoSnackBar(_scope.get(snackBarHostProvider), _scope.get(timerSourceProvider), SnackBar{.text = text});
 }
 
-void AddToSetlistBottomSheet::failed(const std::string& why) {
-    AppLogger::error("Adding songs to a setlist failed: " + why, "Setlists");
+void AddToSetlistBottomSheet::failed(const std::exception_ptr& why) {
+    AppLogger::error("Adding songs to a setlist failed: " + errorText(why), "Setlists");
     _busy = false;
     showAutoSnackBar(_scope.get(snackBarHostProvider), _scope.get(timerSourceProvider),
-                     SnackBar{.text = pick(_scope.get(appMessagesProvider).current(), kErrorPrefix) + why});
+                     SnackBar{.text = setlistErrorText(_scope, why)});
 }
 
 void AddToSetlistBottomSheet::createAndAdd() {

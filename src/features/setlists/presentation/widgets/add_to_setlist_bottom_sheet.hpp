@@ -12,6 +12,7 @@
 //
 //   AddToSetlistBottomSheet::show(scope, {versionUuid}).then(*this, [](auto added) { ... });
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +58,7 @@ private:
     void showSetlists(const std::vector<Setlist>& setlists);
     void buildRows(std::size_t count);
     void added(const Setlist& setlist);
-    void failed(const std::string& why);
+    void failed(const std::exception_ptr& why);
 
     ProviderScope& _scope;
     SheetRef<bool> _sheet;

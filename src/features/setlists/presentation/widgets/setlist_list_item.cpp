@@ -296,7 +296,7 @@ void SetlistListItem::duplicate() {
     auto* scope = &_scope;
     auto alive = _alive;
     _scope.get(setlistRepositoryProvider).duplicateSetlist(_parts.setlist.uuid, [scope, alive](Outcome<Setlist> copy) {
-        if (!copy.ok()) return showSetlistError(*scope, copy.errorMessage());
+        if (!copy.ok()) return showSetlistError(*scope, copy.error());
         if (*alive) showSetlistMessage(*scope, pick(listItemL10nOf(*scope), {"Setlist duplicated", "Setlist duplicada", "Scaletta duplicata"}));
     });
 }
@@ -306,7 +306,7 @@ void SetlistListItem::toggleArchive() {
     _scope.get(setlistRepositoryProvider)
         .updateSetlist(_parts.setlist.copyWith({.isArchived = !_parts.setlist.isArchived}),
                        [scope](Outcome<std::monostate> done) {
-                           if (!done.ok()) showSetlistError(*scope, done.errorMessage());
+                           if (!done.ok()) showSetlistError(*scope, done.error());
                        });
 }
 
@@ -325,7 +325,7 @@ void SetlistListItem::addToFolder() {
             if (!chosen) return;
             scope->get(setlistRepositoryProvider)
                 .updateSetlist(setlist.copyWith({.tags = *chosen}), [scope, alive](Outcome<std::monostate> done) {
-                    if (!done.ok()) return showSetlistError(*scope, done.errorMessage());
+                    if (!done.ok()) return showSetlistError(*scope, done.error());
                     if (*alive) {
                         showSetlistMessage(*scope, pick(listItemL10nOf(*scope), {"Folders updated successfully",
                                                                         "Carpetas actualizadas con \u00e9xito",
@@ -346,7 +346,7 @@ void SetlistListItem::removeFromFolder() {
     auto alive = _alive;
     _scope.get(setlistRepositoryProvider)
         .updateSetlist(_parts.setlist.copyWith({.tags = tags}), [scope, alive](Outcome<std::monostate> done) {
-            if (!done.ok()) return showSetlistError(*scope, done.errorMessage());
+            if (!done.ok()) return showSetlistError(*scope, done.error());
             // The row has left the folder's list by now; the message still belongs to the screen.
             showSetlistMessage(*scope, pick(listItemL10nOf(*scope), {"Folder saved successfully", "Carpeta guardada con \u00e9xito",
                                                              "Cartella salvata con successo"}));
@@ -373,8 +373,8 @@ void SetlistListItem::confirmDelete() {
                     std::rethrow_exception(done.error());
                 } catch (const LocalDataCleanupException& e) {
                     AppLogger::warning(std::string("setlist cover not removed: ") + e.what(), "Setlists");
-                } catch (const std::exception& e) {
-                    showSetlistError(*scope, e.what());
+                } catch (...) {
+                    showSetlistError(*scope, std::current_exception());
                 }
             });
         });

@@ -42,7 +42,8 @@ void AppSettingsNotifier::load() {
         _loading = false;
         if (error || !stored) {
             AppLogger::warning("settings load failed: " + (error ? errorText(error) : std::string("no value")), kAppSettingsNotifierTag);
-            hold(AsyncValue<AppSettings>::error(error ? errorText(error) : "no value", _state.get().value()));
+            hold(error ? AsyncValue<AppSettings>::failure(error, _state.get().value())
+                       : AsyncValue<AppSettings>::error("no value", _state.get().value()));
             _storeFailed.emit(StoreFailure::read);
             return;
         }

@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/router/router.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -66,7 +67,8 @@ void SettingsPage::rebuildNow() {
     Gtk::Widget* body = nullptr;
     _content = nullptr;
     if (state.hasError()) {
-        auto* error = Gtk::make_managed<Gtk::Label>(pick(l10n, {"Error: ", "Error: ", "Errore: "}) + state.errorMessage());
+        auto* error = Gtk::make_managed<Gtk::Label>(pick(l10n, {"Error: ", "Error: ", "Errore: "}) +
+                                                    errorSentence(state.errorCause(), l10n.localeName()));
         error->set_name("settings_error");
         error->set_line_wrap(true);
         error->set_justify(Gtk::JUSTIFY_CENTER);

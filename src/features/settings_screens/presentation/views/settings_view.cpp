@@ -4,6 +4,7 @@
 
 #include "core/data/preferences/preferences_store.hpp"
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/storage_error_texts.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/grouped_tile.hpp"
@@ -13,6 +14,7 @@
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
 #include "core/theme/theme_providers.hpp"
+#include "core/utils/error_text.hpp"
 #include "features/feedback/presentation/feedback_sheet.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "features/settings/presentation/widgets/settings_badge.hpp"
@@ -196,9 +198,10 @@ void SettingsView::resetGestureHints() {
             text = pick(now, {"Hints reset: you'll see them when you open a score",
                               "Sugerencias restablecidas: las verás al abrir una partitura",
                               "Suggerimenti ripristinati: li rivedrai aprendo una partitura"});
-        } catch (const std::exception& e) {
-            AppLogger::error(std::string("Resetting the gesture hints failed: ") + e.what(), "Settings");
-            text = pick(now, {"Error: ", "Error: ", "Errore: "}) + e.what();
+        } catch (...) {
+            const auto failure = std::current_exception();
+            AppLogger::error("Resetting the gesture hints failed: " + errorText(failure), "Settings");
+            text = pick(now, {"Error: ", "Error: ", "Errore: "}) + errorSentence(failure, now.localeName());
         }
         showAutoSnackBar(_hub.snackBars, _hub.timers, SnackBar{.text = text, .duration = std::chrono::seconds(4)});
     });

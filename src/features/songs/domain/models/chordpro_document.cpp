@@ -1,5 +1,6 @@
 #include "features/songs/domain/models/chordpro_document.hpp"
 
+#include <algorithm>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -20,7 +21,19 @@ std::optional<std::string> optionalString(const nlohmann::ordered_json& json, co
 
 }  // namespace
 
-std::size_t ChordProSegment::hash() const { return HashBuilder().add(chord).add(annotation).add(text).value(); }
+bool ChordProMark::sameLook(const ChordProMark& o) const {
+    return bold == o.bold && italic == o.italic && underline == o.underline && strikethrough == o.strikethrough &&
+           monospace == o.monospace && rise == o.rise && sizeSteps == o.sizeSteps;
+}
+
+bool ChordProMark::plain() const { return sameLook(ChordProMark{}); }
+
+std::size_t ChordProSegment::hash() const {
+    HashBuilder h;
+    h.add(chord).add(annotation).add(text);
+    for (const auto& m : marks) h.add(m.begin).add(m.end).add(m.bold).add(m.italic).add(m.underline);
+    return h.value();
+}
 
 std::string ChordProSegment::toString() const {
     return RecordText("ChordProSegment")
@@ -35,12 +48,47 @@ nlohmann::ordered_json ChordProSegment::toMap() const {
     if (chord) json["chord"] = *chord;
     if (annotation) json["annotation"] = *annotation;
     json["text"] = text;
+    if (!marks.empty()) {
+        auto list = nlohmann::ordered_json::array();
+        for (const auto& m : marks) {
+            list.push_back({{"begin", m.begin}, {"end", m.end}, {"bold", m.bold}, {"italic", m.italic},
+                            {"underline", m.underline}, {"strikethrough", m.strikethrough},
+                            {"monospace", m.monospace}, {"rise", m.rise}, {"sizeSteps", m.sizeSteps}});
+        }
+        json["marks"] = std::move(list);
+    }
     return json;
 }
 
 ChordProSegment ChordProSegment::fromMap(const nlohmann::ordered_json& json) {
-    return ChordProSegment{optionalString(json, "chord"), optionalString(json, "annotation"),
-                           optionalString(json, "text").value_or("")};
+    ChordProSegment segment{optionalString(json, "chord"), optionalString(json, "annotation"),
+                            optionalString(json, "text").value_or("")};
+    const auto it = json.find("marks");
+    if (it == json.end() || !it->is_array()) return segment;
+    const auto flag = [](const nlohmann::ordered_json& m, const char* key) {
+        const auto f = m.find(key);
+        return f != m.end() && f->is_boolean() && f->get<bool>();
+    };
+    const auto number = [](const nlohmann::ordered_json& m, const char* key) -> long long {
+        const auto f = m.find(key);
+        return f != m.end() && f->is_number_integer() ? f->get<long long>() : 0;
+    };
+    for (const auto& m : *it) {
+        if (!m.is_object()) continue;
+        const long long begin = number(m, "begin"), end = number(m, "end");
+        // A stretch outside the text, or reversed, is no stretch of it.
+        if (begin < 0 || end <= begin || static_cast<std::size_t>(end) > segment.text.size()) continue;
+        segment.marks.push_back(ChordProMark{.begin = static_cast<std::size_t>(begin),
+                                             .end = static_cast<std::size_t>(end),
+                                             .bold = flag(m, "bold"),
+                                             .italic = flag(m, "italic"),
+                                             .underline = flag(m, "underline"),
+                                             .strikethrough = flag(m, "strikethrough"),
+                                             .monospace = flag(m, "monospace"),
+                                             .rise = static_cast<int>(std::clamp(number(m, "rise"), -4LL, 4LL)),
+                                             .sizeSteps = static_cast<int>(std::clamp(number(m, "sizeSteps"), -4LL, 4LL))});
+    }
+    return segment;
 }
 
 bool ChordProLine::isEmpty() const {

@@ -15,6 +15,26 @@
 
 namespace bramet {
 
+// A stretch of a segment's text that ChordPro's text markup styles ("<b>",
+// "<i>", "<span weight=\"bold\">" ...): byte offsets into the text (the
+// tags are not in it) and the look the tags open there ask for together.
+struct ChordProMark {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikethrough = false;
+    bool monospace = false;
+    int rise = 0;       // above 0 superscript, below 0 subscript
+    int sizeSteps = 0;  // +1 per "big" (or a larger span), -1 per "small"
+
+    // The same look, wherever it lies.
+    bool sameLook(const ChordProMark& other) const;
+    bool plain() const;
+    bool operator==(const ChordProMark&) const = default;
+};
+
 // A chord or an annotation in brackets with the lyric text that follows it up
 // to the next "[". At most one of `chord` and `annotation` is set; a segment
 // with neither is plain text.
@@ -22,6 +42,8 @@ struct ChordProSegment {
     std::optional<std::string> chord;       // the bracket's inside as written
     std::optional<std::string> annotation;  // "[*...]" without the star, trimmed
     std::string text;
+    // The styled stretches of `text`, in order and apart; none for plain text.
+    std::vector<ChordProMark> marks = {};
 
     bool operator==(const ChordProSegment&) const = default;
     std::size_t hash() const;

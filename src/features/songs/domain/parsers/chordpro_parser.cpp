@@ -264,49 +264,171 @@ bool isTabStart(View line) {
 }
 
 // ChordPro's text markup (a part of Pango's: bold, italic, underline,
-// spans ...) as other tools write it. The sheet and the print draw the text
-// without it: each opening or closing tag of the known kinds goes, on its
-// own, so a tag cut off by a chord goes too; any other "<" is text.
-std::string withoutMarkup(View text) {
-    if (text.find(u'<') == View::npos) return text::toUtf8(text);
+// spans ...) as other tools write it. The tags of the known kinds come out
+// of the text and become marks over the text they enclose; any other "<" is
+// text. Tags stay open across the segments of their line, so a tag a chord
+// cuts off still styles the text after the chord. Only the look is taken
+// from a tag (never colours or fonts by name), so a file styles its words
+// and nothing else.
+std::optional<int> readInt(View digits);
+
+const text::Regex& markupTagPattern() {
     static const text::Regex kTag(
-        R"(</?(?:b|i|u|s|tt|sub|sup|big|small|span)(?:\s+[a-z_]+\s*=\s*(?:"[^"<>]*"|'[^'<>]*'))*\s*/?>)",
+        R"(<(/?)(b|i|u|s|tt|sub|sup|big|small|span)((?:\s+[a-z_]+\s*=\s*(?:"[^"<>]*"|'[^'<>]*'))*)\s*(/?)>)",
         text::RegexOption::caseInsensitive);
-    return text::toUtf8(kTag.replaceAll(text, std::u16string_view()));
+    return kTag;
 }
 
-ChordProSegment textSegment(View text) { return ChordProSegment{std::nullopt, std::nullopt, withoutMarkup(text)}; }
+// The look one opening tag asks for.
+ChordProMark lookOfTag(View name, View attributes) {
+    ChordProMark look;
+    const auto is = [&](std::u16string_view n) { return equalsIgnoringAsciiCase(name, n); };
+    if (is(u"b")) look.bold = true;
+    if (is(u"i")) look.italic = true;
+    if (is(u"u")) look.underline = true;
+    if (is(u"s")) look.strikethrough = true;
+    if (is(u"tt")) look.monospace = true;
+    if (is(u"sup")) look.rise = 1;
+    if (is(u"sub")) look.rise = -1;
+    if (is(u"big")) look.sizeSteps = 1;
+    if (is(u"small")) look.sizeSteps = -1;
+    if (!is(u"span")) return look;
+    static const text::Regex kAttribute(R"re(([a-z_]+)\s*=\s*(?:"([^"]*)"|'([^']*)'))re", text::RegexOption::caseInsensitive);
+    for (const auto& m : kAttribute.all(attributes)) {
+        const View key = *m.group(1);
+        const View value = text::trim(m.group(2) ? *m.group(2) : m.group(3).value_or(View()));
+        const auto keyIs = [&](std::u16string_view k) { return equalsIgnoringAsciiCase(key, k); };
+        const auto valueIs = [&](std::u16string_view v) { return equalsIgnoringAsciiCase(value, v); };
+        if (keyIs(u"weight") || keyIs(u"font_weight")) {
+            const auto number = readInt(value);
+            look.bold = valueIs(u"bold") || valueIs(u"semibold") || valueIs(u"ultrabold") || valueIs(u"heavy") ||
+                        valueIs(u"ultraheavy") || (number && *number >= 600);
+        } else if (keyIs(u"style") || keyIs(u"font_style")) {
+            look.italic = valueIs(u"italic") || valueIs(u"oblique");
+        } else if (keyIs(u"underline")) {
+            look.underline = !valueIs(u"none") && !valueIs(u"false");
+        } else if (keyIs(u"strikethrough")) {
+            look.strikethrough = valueIs(u"true");
+        } else if (keyIs(u"font_family") || keyIs(u"face")) {
+            look.monospace = valueIs(u"monospace") || valueIs(u"mono");
+        } else if (keyIs(u"size") || keyIs(u"font_size")) {
+            if (valueIs(u"larger") || valueIs(u"large") || valueIs(u"x-large") || valueIs(u"xx-large")) look.sizeSteps = 1;
+            if (valueIs(u"smaller") || valueIs(u"small") || valueIs(u"x-small") || valueIs(u"xx-small")) look.sizeSteps = -1;
+        }
+    }
+    return look;
+}
+
+// The tags open so far on a line, innermost last.
+struct OpenMarkup {
+    struct Tag {
+        std::u16string name;
+        ChordProMark look;
+    };
+    std::vector<Tag> tags;
+
+    ChordProMark look() const {
+        ChordProMark all;
+        for (const auto& t : tags) {
+            all.bold = all.bold || t.look.bold;
+            all.italic = all.italic || t.look.italic;
+            all.underline = all.underline || t.look.underline;
+            all.strikethrough = all.strikethrough || t.look.strikethrough;
+            all.monospace = all.monospace || t.look.monospace;
+            all.rise = std::clamp(all.rise + t.look.rise, -2, 2);
+            all.sizeSteps = std::clamp(all.sizeSteps + t.look.sizeSteps, -2, 2);
+        }
+        return all;
+    }
+    void apply(const text::RegexMatch& tag) {
+        const View name = *tag.group(2);
+        if (!tag.group(4)->empty()) return;  // "<b/>" opens nothing
+        if (tag.group(1)->empty()) {
+            tags.push_back({text::toLower(name), lookOfTag(name, *tag.group(3))});
+            return;
+        }
+        // A closing tag ends the innermost open one of its name; one that
+        // closes nothing is dropped.
+        const std::u16string lower = text::toLower(name);
+        for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
+            if (it->name == lower) {
+                tags.erase(std::next(it).base());
+                return;
+            }
+        }
+    }
+};
+
+// The text without its markup tags, and the marks of what they style.
+ChordProSegment markedSegment(std::optional<std::string> chord, std::optional<std::string> annotation, View text,
+                              OpenMarkup& open) {
+    ChordProSegment segment{std::move(chord), std::move(annotation), {}};
+    if (text.find(u'<') == View::npos && open.tags.empty()) {
+        segment.text = text::toUtf8(text);
+        return segment;
+    }
+    const auto emit = [&](View piece) {
+        if (piece.empty()) return;
+        const std::size_t begin = segment.text.size();
+        segment.text += text::toUtf8(piece);
+        ChordProMark look = open.look();
+        if (look.plain()) return;
+        if (!segment.marks.empty() && segment.marks.back().end == begin && segment.marks.back().sameLook(look)) {
+            segment.marks.back().end = segment.text.size();
+            return;
+        }
+        look.begin = begin;
+        look.end = segment.text.size();
+        segment.marks.push_back(look);
+    };
+    std::size_t at = 0;
+    for (const auto& tag : markupTagPattern().all(text)) {
+        emit(text.substr(at, tag.start() - at));
+        open.apply(tag);
+        at = tag.end();
+    }
+    emit(text.substr(at));
+    return segment;
+}
+
+std::string withoutMarkup(View text) {
+    OpenMarkup open;
+    return markedSegment(std::nullopt, std::nullopt, text, open).text;
+}
+
+ChordProSegment textSegment(View text) { return ChordProSegment{std::nullopt, std::nullopt, text::toUtf8(text)}; }
 
 // Segments of a lyric text: the text before the first "[", then one segment
 // per `\[([^\]]+)\]([^\[]*)`. An unclosed "[" or an empty "[]" is dropped up
 // to the next group that matches.
 void appendSegments(View text, std::vector<ChordProSegment>& out) {
-    std::size_t open = text.find(u'[');
-    if (open == View::npos) {
-        out.push_back(textSegment(text));
+    OpenMarkup open;
+    std::size_t first = text.find(u'[');
+    if (first == View::npos) {
+        out.push_back(markedSegment(std::nullopt, std::nullopt, text, open));
         return;
     }
-    if (open > 0) out.push_back(textSegment(text.substr(0, open)));
-    while (open != View::npos) {
-        const std::size_t close = text.find(u']', open + 1);
+    if (first > 0) out.push_back(markedSegment(std::nullopt, std::nullopt, text.substr(0, first), open));
+    std::size_t at = first;
+    while (at != View::npos) {
+        const std::size_t close = text.find(u']', at + 1);
         // Without a "]" after this "[", none of the later ones has one either.
         if (close == View::npos) return;
-        if (close == open + 1) {
-            open = text.find(u'[', open + 1);
+        if (close == at + 1) {
+            at = text.find(u'[', at + 1);
             continue;
         }
-        const View inside = text.substr(open + 1, close - open - 1);
+        const View inside = text.substr(at + 1, close - at - 1);
         std::size_t next = text.find(u'[', close + 1);
         const View after = text.substr(close + 1, (next == View::npos ? text.size() : next) - close - 1);
-        ChordProSegment segment;
+        std::optional<std::string> chord, annotation;
         if (inside.front() == u'*') {
-            segment.annotation = text::toUtf8(text::trim(inside.substr(1)));
+            annotation = text::toUtf8(text::trim(inside.substr(1)));
         } else {
-            segment.chord = text::toUtf8(inside);
+            chord = text::toUtf8(inside);
         }
-        segment.text = withoutMarkup(after);
-        out.push_back(std::move(segment));
-        open = next;
+        out.push_back(markedSegment(std::move(chord), std::move(annotation), after, open));
+        at = next;
     }
 }
 

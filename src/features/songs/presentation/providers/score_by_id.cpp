@@ -37,7 +37,7 @@ ScoreByIdStream::~ScoreByIdStream() {
 
 void ScoreByIdStream::onEmission(Outcome<std::optional<Score>> outcome) {
     if (!outcome.ok()) {
-        _state.set(Value::error(outcome.errorMessage(), _state.get().value()));
+        _state.set(Value::failure(outcome.error(), _state.get().value()));
         return;
     }
     std::optional<std::shared_ptr<const Score>> value;

@@ -1,6 +1,7 @@
 #include "features/viewer/presentation/layout/chips.hpp"
 
 #include "core/text/text.hpp"
+#include "features/viewer/presentation/layout/marked_text.hpp"
 
 namespace bramet {
 
@@ -88,7 +89,7 @@ LayoutBox syllableBlock(const ChordProSegment& segment, const ViewerSettings& se
         label = annotationChip(*segment.annotation, settings.fontSize, true, ctx);
     }
     SheetTextStyle style = lyricTextStyle(settings.fontSize);
-    double textWidth = ctx.measurer.width(segment.text, style);
+    double textWidth = markedWidth(segment.text, segment.marks, style, ctx.measurer);
     LayoutBox block;
     double y = 0;
     if (label) {
@@ -97,7 +98,7 @@ LayoutBox syllableBlock(const ChordProSegment& segment, const ViewerSettings& se
         block.width = withGap.width;
         y = withGap.height;
     }
-    block.add(TextPrim{.x = 0, .y = y, .text = segment.text, .style = style, .ink = Ink{ColorRole::onSurface}, .lyric = true});
+    addMarkedText(block, 0, y, segment.text, segment.marks, style, Ink{ColorRole::onSurface}, true, ctx.measurer);
     block.width = std::max(block.width, textWidth);
     block.height = y + style.lineBox();
     bool connector = settings.showChords && chordLabel && !segment.text.empty() && !endsWithBlank(segment.text) &&

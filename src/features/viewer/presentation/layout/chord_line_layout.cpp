@@ -6,6 +6,7 @@
 #include "core/text/text.hpp"
 #include "features/songs/domain/utils/chordpro/fingering_line.hpp"
 #include "features/viewer/presentation/layout/chips.hpp"
+#include "features/viewer/presentation/layout/marked_text.hpp"
 #include "features/viewer/presentation/layout/section_labels.hpp"
 #include "features/viewer/presentation/layout/tab_block_layout.hpp"
 
@@ -27,10 +28,6 @@ std::vector<std::string> wordsOf(const std::string& s) {
     return words;
 }
 
-double lyricWidth(const std::string& s, double size, LineContext& ctx) {
-    return ctx.measurer.width(s, lyricTextStyle(size));
-}
-
 std::optional<double> labelWidth(const ChordProSegment& seg, const ViewerSettings& s, LineContext& ctx) {
     std::optional<double> w;
     if (s.showChords && hasText(seg.chord)) {
@@ -44,27 +41,40 @@ std::optional<double> labelWidth(const ChordProSegment& seg, const ViewerSetting
 
 LayoutBox plainLine(const ChordProLine& line, const ViewerSettings& s, double width, LineContext& ctx) {
     std::string joined;
-    for (const auto& seg : line.segments) joined += seg.text;
+    std::vector<ChordProMark> marks;
+    for (const auto& seg : line.segments) {
+        for (auto m : seg.marks) {
+            m.begin += joined.size();
+            m.end += joined.size();
+            marks.push_back(m);
+        }
+        joined += seg.text;
+    }
     SheetTextStyle style = lyricTextStyle(s.fontSize);
     // Greedy word wrap: a word that does not fit starts a new row.
     std::vector<LayoutBox> rows;
-    std::string row;
+    std::size_t rowBegin = 0, rowEnd = 0;
     double rowWidth = 0;
     auto flush = [&] {
         LayoutBox b{rowWidth, style.lineBox(), {}, {}};
-        b.add(TextPrim{.text = row, .style = style, .ink = Ink{ColorRole::onSurface}, .lyric = true});
+        addMarkedText(b, 0, 0, std::string_view(joined).substr(rowBegin, rowEnd - rowBegin),
+                      marksWithin(marks, rowBegin, rowEnd), style, Ink{ColorRole::onSurface}, true, ctx.measurer);
         rows.push_back(std::move(b));
-        row.clear();
+        rowBegin = rowEnd;
         rowWidth = 0;
     };
+    std::size_t at = 0;
     for (const auto& word : wordsOf(joined)) {
-        double w = lyricWidth(word, s.fontSize, ctx);
-        double trimmed = lyricWidth(text::trimRight(word), s.fontSize, ctx);
-        if (!row.empty() && rowWidth + trimmed > width) flush();
-        row += word;
+        const auto wordMarks = marksWithin(marks, at, at + word.size());
+        double w = markedWidth(word, wordMarks, style, ctx.measurer);
+        const std::string trimmed = text::trimRight(word);
+        double trimmedWidth = markedWidth(trimmed, marksWithin(wordMarks, 0, trimmed.size()), style, ctx.measurer);
+        if (rowEnd > rowBegin && rowWidth + trimmedWidth > width) flush();
+        at += word.size();
+        rowEnd = at;
         rowWidth += w;
     }
-    if (!row.empty() || rows.empty()) flush();
+    if (rowEnd > rowBegin || rows.empty()) flush();
     return column(rows);
 }
 
@@ -279,6 +289,7 @@ std::vector<std::vector<SyllablePiece>> syllableGroups(const ChordProLine& line,
         auto words = wordsOf(seg.text);
         auto need = labelWidth(seg, s, ctx);
         std::size_t taken = 0;
+        std::size_t at = 0;  // bytes of seg.text given to blocks so far
         if (need) {
             std::string text;
             if (allBlankSoFar && text::isBlank(words.front())) {
@@ -287,12 +298,20 @@ std::vector<std::vector<SyllablePiece>> syllableGroups(const ChordProLine& line,
             } else {
                 while (taken < words.size()) {
                     text += words[taken++];
-                    if (lyricWidth(text, s.fontSize, ctx) >= *need) break;
+                    if (markedWidth(text, marksWithin(seg.marks, 0, text.size()), lyricTextStyle(s.fontSize),
+                                    ctx.measurer) >= *need) {
+                        break;
+                    }
                 }
             }
-            add(ChordProSegment{seg.chord, seg.annotation, text});
+            at = text.size();
+            add(ChordProSegment{seg.chord, seg.annotation, text, marksWithin(seg.marks, 0, at)});
         }
-        for (; taken < words.size(); ++taken) add(ChordProSegment{{}, {}, words[taken]});
+        for (; taken < words.size(); ++taken) {
+            const std::size_t end = at + words[taken].size();
+            add(ChordProSegment{{}, {}, words[taken], marksWithin(seg.marks, at, end)});
+            at = end;
+        }
     }
     std::vector<std::vector<SyllablePiece>> groups;
     for (auto& b : blocks) {

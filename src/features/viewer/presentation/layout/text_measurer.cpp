@@ -13,6 +13,8 @@ std::size_t SheetTextStyle::hash() const {
         .add(lineHeight)
         .add(letterSpacing)
         .add(tabularFigures)
+        .add(underline)
+        .add(strikethrough)
         .value();
 }
 

@@ -28,6 +28,8 @@ struct SheetTextStyle {
     double lineHeight = 1.2;     // the line box is size × lineHeight tall
     double letterSpacing = 0;    // logical pixels after every character
     bool tabularFigures = false; // OpenType "tnum"
+    bool underline = false;      // drawn lines: the width stays the same
+    bool strikethrough = false;
 
     double lineBox() const { return size * lineHeight; }
     bool operator==(const SheetTextStyle&) const = default;

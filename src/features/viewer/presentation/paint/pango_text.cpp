@@ -32,6 +32,8 @@ void setSheetText(PangoLayout* layout, std::string_view text, const SheetTextSty
         pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(style.letterSpacing * PANGO_SCALE)));
     }
     if (style.tabularFigures) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum 1"));
+    if (style.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (style.strikethrough) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     pango_layout_set_width(layout, -1);

@@ -23,7 +23,7 @@ using bramet::test::TempDir;
 
 namespace {
 
-constexpr int kStartLimitMs = 20000;
+constexpr int kTwoSessionsStartLimitMs = 20000;
 
 std::map<std::string, std::string> sessionEnvironment(const std::filesystem::path& home, const std::string& bus) {
     return {
@@ -96,8 +96,8 @@ TEST(RunnerTwoSessions, ASecondSessionFindsTheLibraryTakenAndLeavesItsPendingDel
     const std::string firstBus = ownBus;
     TempDir home;
     BrametProcess first({}, sessionEnvironment(home.path(), firstBus));
-    ASSERT_TRUE(first.waitForFirstFrame(kStartLimitMs));
-    ASSERT_TRUE(first.waitForFirstRows(kStartLimitMs)) << "the first app has made its library";
+    ASSERT_TRUE(first.waitForFirstFrame(kTwoSessionsStartLimitMs));
+    ASSERT_TRUE(first.waitForFirstRows(kTwoSessionsStartLimitMs)) << "the first app has made its library";
 
     {
         LibraryFileAside library(home.path() / "bramet" / "bramet.sqlite");
@@ -115,7 +115,7 @@ TEST(RunnerTwoSessions, ASecondSessionFindsTheLibraryTakenAndLeavesItsPendingDel
     const std::filesystem::path errors = home.path() / "second.err";
     BrametProcess second({}, sessionEnvironment(home.path(), otherSession.address()), std::nullopt,
                          errors.string());
-    const std::optional<int> status = second.waitForExit(kStartLimitMs);
+    const std::optional<int> status = second.waitForExit(kTwoSessionsStartLimitMs);
     EXPECT_TRUE(status.has_value()) << "the second start ends on its own instead of opening the library";
     EXPECT_EQ(status.value_or(-1), 1);
     EXPECT_NE(contentsOf(errors).find("already open on the library"), std::string::npos) << contentsOf(errors);
@@ -125,9 +125,9 @@ TEST(RunnerTwoSessions, ASecondSessionFindsTheLibraryTakenAndLeavesItsPendingDel
               "[C]Still here");
 
     ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
-    ASSERT_TRUE(first.waitForExit(kStartLimitMs).has_value());
+    ASSERT_TRUE(first.waitForExit(kTwoSessionsStartLimitMs).has_value());
     BrametProcess third({}, sessionEnvironment(home.path(), otherSession.address()));
-    EXPECT_TRUE(third.waitForFirstFrame(kStartLimitMs)) << "a killed app's lock went with it";
+    EXPECT_TRUE(third.waitForFirstFrame(kTwoSessionsStartLimitMs)) << "a killed app's lock went with it";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Properties of the sync reads on random libraries of make_library's
 // generator (songs, versions, tags, media links and PDFs, collections,
 // setlists with breaks, folders, some rows soft-deleted): the partial read
-// of any id set that meets the link rule is the full read restricted to
+// of any id set that meets the link rule is the full read propertyRestricted to
 // those ids, and the closure of the marks that random edits leave covers
 // every row whose plain form they changed. Fixed seeds in the suite;
 // BRAMET_SYNC_PROPERTY_LONG=1 runs many more.
@@ -84,7 +84,7 @@ std::vector<RowId> candidateIds(test::SyncReadLibrary& lib) {
         .get();
 }
 
-PlainRowMap restricted(const LibrarySnapshot& full, const RowIdSet& ids) {
+PlainRowMap propertyRestricted(const LibrarySnapshot& full, const RowIdSet& ids) {
     PlainRowMap out;
     for (const auto& [id, row] : full.rows()) {
         if (ids.contains(id)) out.insertOrAssign(id, row);
@@ -129,7 +129,7 @@ TEST(LibraryReadProperty, APartialReadIsTheFullReadRestrictedToItsIds) {
                 }
             }
             const PlainRowMap rows = lib.readRows(asked);
-            EXPECT_EQ(LibrarySnapshot(rows), LibrarySnapshot(restricted(full, asked)))
+            EXPECT_EQ(LibrarySnapshot(rows), LibrarySnapshot(propertyRestricted(full, asked)))
                 << "draw " << draw << " of " << asked.size() << " ids";
         }
     }
@@ -266,7 +266,7 @@ TEST(LibraryReadProperty, TheClosureOfTheMarksCoversEveryChangedRow) {
             }
             // And what the fast path reads of the closure is what the full read
             // gives for it, so its check holds.
-            EXPECT_EQ(LibrarySnapshot(lib.readRows(closure)), LibrarySnapshot(restricted(after, closure)))
+            EXPECT_EQ(LibrarySnapshot(lib.readRows(closure)), LibrarySnapshot(propertyRestricted(after, closure)))
                 << "round " << round;
             lib.syncShadow();
         }

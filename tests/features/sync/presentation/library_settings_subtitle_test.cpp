@@ -9,9 +9,9 @@ namespace {
 
 using namespace std::chrono;
 
-const DateTime kNow = DateTime::local(sys_days{year{2026} / 6 / 10} + hours(12));
+const DateTime kSubtitleNow = DateTime::local(sys_days{year{2026} / 6 / 10} + hours(12));
 
-DateTime before(microseconds span) { return DateTime::local(kNow.instant() - span); }
+DateTime before(microseconds span) { return DateTime::local(kSubtitleNow.instant() - span); }
 
 std::unique_ptr<AppLocalizations> messages(const std::string& code) {
     if (code == "es") return std::make_unique<AppLocalizationsEs>();
@@ -65,9 +65,9 @@ TEST(LibrarySettingsSubtitleTest, StatesAndAgesInThreeLanguages) {
          "Sincronizzata · 5 giorni fa"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(librarySettingsSubtitle(*messages("en"), c.state, kNow), c.en) << c.name;
-        EXPECT_EQ(librarySettingsSubtitle(*messages("es"), c.state, kNow), c.es) << c.name;
-        EXPECT_EQ(librarySettingsSubtitle(*messages("it"), c.state, kNow), c.it) << c.name;
+        EXPECT_EQ(librarySettingsSubtitle(*messages("en"), c.state, kSubtitleNow), c.en) << c.name;
+        EXPECT_EQ(librarySettingsSubtitle(*messages("es"), c.state, kSubtitleNow), c.es) << c.name;
+        EXPECT_EQ(librarySettingsSubtitle(*messages("it"), c.state, kSubtitleNow), c.it) << c.name;
     }
 }
 

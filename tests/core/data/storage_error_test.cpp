@@ -98,7 +98,7 @@ TEST(StorageError, AnUnwritableLibraryFolderIsReadOnly) {
                 }
                 ::chmod(folder.c_str(), 0555);
                 AppDatabase database(openDatabaseConnection(folder));
-                auto error = failureOf([&] {
+                auto error = storageFailureOf([&] {
                     database.run([](DatabaseSession& s) { s.select("SELECT * FROM app_settings"); }).get();
                 });
                 if (!error || classifyLibraryOpenError(error, folder) != StorageErrorKind::readOnly) ++failures;

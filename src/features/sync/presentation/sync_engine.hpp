@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/utils/task.hpp"
+#include "features/sync/domain/sync_scheduler.hpp"
 #include "features/sync/domain/pending_wait.hpp"
 #include "features/sync/domain/sync_device_info.hpp"
 #include "features/sync/domain/sync_report.hpp"
@@ -25,7 +26,6 @@
 namespace bramet {
 
 // The answer of the light check for news in the cloud.
-enum class SyncNewsCheck { news, none, failed };
 
 // The sign-in to the sync grant failed (the authenticator's own error, for
 // instance the keyring): its message and, when it has one, its code.

@@ -14,16 +14,14 @@
 #include "features/sync/data/key_value_sync_ui_memory_store.hpp"
 #include "features/sync/domain/pending_wait.hpp"
 #include "features/sync/domain/sync_device_info.hpp"
+#include "features/sync/domain/sync_event_log.hpp"
 #include "features/sync/domain/sync_report.hpp"
+#include "features/sync/domain/sync_report_text.hpp"
+#include "features/sync/domain/sync_restore_step.hpp"
+#include "features/sync/domain/sync_scheduler.hpp"
 #include "features/sync/domain/sync_version.hpp"
 
 namespace bramet {
-
-// Why an automatic run started; a run the user asked for carries none.
-enum class SyncAutoReason { opening, foreground, localChange, news, pendingFiles, leaving, libraryPull };
-
-// The steps of going back to a restore point, as the screens show them.
-enum class SyncRestoreStep { waiting, syncing, downloading, savingBefore, writing, publishing };
 
 enum class SyncActivityStep { permission, safetyBackup, checking, downloading, uploading, finishing };
 
@@ -70,39 +68,6 @@ struct SyncDeviceEntry {
     bool isSelf = false;
 
     friend bool operator==(const SyncDeviceEntry&, const SyncDeviceEntry&) = default;
-};
-
-// An awaited content file ready for display.
-struct PendingItem {
-    PendingWait wait;
-    std::string label;
-    // The device whose change named the file, when it can be told, and its remembered name.
-    std::optional<std::string> node;
-    std::optional<std::string> deviceName;
-
-    friend bool operator==(const PendingItem&, const PendingItem&) = default;
-};
-
-enum class SyncEventKind { round, lifecycle, connection };
-
-// One entry of the in-memory event log.
-struct SyncEvent {
-    SyncEventKind kind = SyncEventKind::round;
-    DateTime at;
-    std::optional<DateTime> startedAt;
-    std::optional<SyncAutoReason> reason;
-    bool foregroundAtStart = true;
-    bool foregroundAtEnd = true;
-    std::int64_t mergedCount = 0;
-    std::int64_t blobsDown = 0;
-    std::int64_t blobsUp = 0;
-    bool stateUploaded = false;
-    std::optional<std::string> joinSummary;
-    std::optional<std::string> twinSummary;
-    std::vector<std::string> errors;
-    std::optional<std::string> text;
-
-    friend bool operator==(const SyncEvent&, const SyncEvent&) = default;
 };
 
 struct SyncUiState {

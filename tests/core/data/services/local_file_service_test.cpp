@@ -216,7 +216,7 @@ TEST(LocalAudioFileService, CopiesGetRandomNamesAndKeepTheChosenName) {
 // which goes on turning while the copy is made.
 TEST(LocalFileService, ChosenFilesAreCopiedOffTheMainThread) {
     Folders f;
-    ScriptedChooser chooser;
+    ScriptedSaveChooser chooser;
     LocalFileService pdfs(chooser, [&] { return f.data; });
     LocalAudioFileService audio(chooser, [&] { return f.data; });
     const std::string large(kMainThreadFileBytes * 4, 'p');

@@ -45,8 +45,13 @@ protected:
     }
     void openBackupPage() {
         press(named<Gtk::Button>("home_settings"));
+        // The settings page slides in: its tile takes a click once it is on the screen.
+        ASSERT_TRUE(waitFor([&] {
+            auto* tile = findNamed<Gtk::Button>(named<GroupedTile>("settings-backup"), "tile");
+            return tile && tile->get_mapped() && tile->get_allocated_width() > 1;
+        }));
         press(*findNamed<Gtk::Button>(named<GroupedTile>("settings-backup"), "tile"));
-        ASSERT_EQ(router().location(), "/settings/backup");
+        ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/backup"; }));
         ASSERT_TRUE(waitFor([&] { return scope().get(syncControllerProvider).value().loaded; }));
         settle();
     }

@@ -78,6 +78,14 @@ struct InkScreen : InkRootScreen {
     void drag(ScoreDetailView& view, const std::vector<std::pair<double, double>>& points) {
         auto* overlay = view.viewer().inkOverlay();
         ASSERT_NE(overlay, nullptr);
+        // Shown again with the pen, the overlay's window is mapped at once, but
+        // the layer it sits in is shown only when the viewer next lays out its
+        // overlays (on a frame): GTK drops a press on a window that is not
+        // viewable. The song's clock stands still meanwhile.
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            auto window = overlay->get_window();
+            return window && gdk_window_is_viewable(window->gobj());
+        }));
         guint32 time = ++clicks * 1000;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const auto [x, y] = overlay->toWidget(points[i].first, points[i].second);

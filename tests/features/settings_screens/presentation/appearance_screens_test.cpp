@@ -962,9 +962,12 @@ TEST_F(SettingsScreensTest, TheChosenFontReachesTheLibraryRows) {
         Score({.uuid = "f1", .title = "Harvest Moon", .artist = std::string("Field Notes"), .content = TextContent{"[G]la"}}),
         [&saved](auto) { saved = true; });
     ASSERT_TRUE(waitFor([&] { return saved; }));
-    auto* library = findType<ScoreLibraryList>(root());
-    ASSERT_NE(library, nullptr);
-    ASSERT_TRUE(waitFor([&] { return library->view().rowCount() == 1; }));
+    // The list is built once the library's first rows arrive, some frames after the save.
+    ScoreLibraryList* library = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        library = findType<ScoreLibraryList>(root());
+        return library != nullptr && library->view().rowCount() == 1;
+    }));
     auto& rows = named("library_songs");
     const auto before = pixelsOf(rows);
 

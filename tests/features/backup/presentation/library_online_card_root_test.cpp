@@ -44,6 +44,10 @@ protected:
         };
     }
     void openBackupPage() {
+        // The settings hub draws its tiles again when the controller's state
+        // arrives (the backup tile's subtitle follows it): press once it has.
+        ASSERT_TRUE(waitFor([&] { return scope().get(syncControllerProvider).value().loaded; }));
+        settle();
         press(named<Gtk::Button>("home_settings"));
         // The settings page slides in: its tile takes a click once it is on the screen.
         ASSERT_TRUE(waitFor([&] {

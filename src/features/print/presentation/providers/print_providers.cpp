@@ -45,12 +45,14 @@ void PrintOptionsKeeper::save(const PrintOptions& options) {
 }
 
 Task<std::shared_ptr<const PrintFonts>> PrintFontsSource::get() {
-    if (_fonts) co_return _fonts;
+    // Nothing of `this` is touched after the wait: only the shared cache.
+    auto cache = _fonts;
+    if (*cache) co_return *cache;
     const auto fontsDir = FileAssetBundle().assetsDir() / "fonts";
     auto loading = runOnWorkerThread([fontsDir] { return PrintFonts::load(fontsDir); });
     auto fonts = co_await loading;
-    if (!_fonts) _fonts = fonts;
-    co_return _fonts;
+    if (!*cache) *cache = fonts;
+    co_return *cache;
 }
 
 const Provider<PrintOptionsKeeper> printOptionsStoreProvider{"printOptionsStore", [](ProviderScope& scope) {

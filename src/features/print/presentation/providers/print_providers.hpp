@@ -35,7 +35,10 @@ public:
     virtual Task<std::shared_ptr<const PrintFonts>> get();
 
 private:
-    std::shared_ptr<const PrintFonts> _fonts;
+    // Shared with a load on its way, which may end after this source is gone
+    // (a screen's scope closed meanwhile): the load then fills only the cache.
+    std::shared_ptr<std::shared_ptr<const PrintFonts>> _fonts =
+        std::make_shared<std::shared_ptr<const PrintFonts>>();
 };
 
 extern const Provider<PrintOptionsKeeper> printOptionsStoreProvider;

@@ -23,6 +23,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -131,7 +132,9 @@ TEST_F(FilterSheetTest, ClosingHandsBackOnlyAChangeAndEscAppliesIt) {
     sheet.sortSegment("artist").clicked();
     sheet.keyChip(9).clicked();
     ASSERT_NE(sheet.versionSection(), nullptr);
-    findFilterNamed<Gtk::ToggleButton>(sheet, "sheet_pdf")->clicked();
+    ASSERT_TRUE(test::clickAt(*findFilterNamed<Gtk::ToggleButton>(sheet, "sheet_pdf")));
+    test::flushInput();
+    test::pumpMainContextUntil(nullptr, [&] { return findFilterNamed<Gtk::ToggleButton>(sheet, "sheet_pdf")->get_active(); }, 5);
     EXPECT_FALSE(sheet.allKeysChip().get_active());
     EXPECT_TRUE(handedBack.empty());  // nothing until the sheet has closed
     closeWithEscape();
@@ -206,7 +209,9 @@ TEST_F(FilterSheetTest, KeyNamesFollowTheSettingsAndLabelsShowWhenCarriedOrChose
     EXPECT_EQ(sheet.keyChip(11).get_label(), "SI");
     EXPECT_EQ(sheet.versionSection(), nullptr);  // fewer than two offered
     EXPECT_EQ(sheet.tagChipNames(), (std::vector<std::string>{"rock"}));
-    findFilterNamed<Gtk::ToggleButton>(sheet, "label_" + rock)->clicked();
+    ASSERT_TRUE(test::clickAt(*findFilterNamed<Gtk::ToggleButton>(sheet, "label_" + rock)));
+    test::flushInput();
+    test::pumpMainContextUntil(nullptr, [&] { return findFilterNamed<Gtk::ToggleButton>(sheet, "label_" + rock)->get_active(); }, 5);
     sheet.applyButton().clicked();
     test::pumpMainContextUntil(nullptr, [&] { return !handedBack.empty(); }, 5);
     ASSERT_EQ(handedBack.size(), 1u);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -214,14 +215,19 @@ void BM_SyncDecodeWithDeviceFiftyThousandRows(benchmark::State& state) {
     for (auto _ : state) {
         // Give freed memory back first, so that the read's growth shows, then
         // forget the peak of building the text.
+        // Neither the trim nor freeing the result is part of the read.
+        state.PauseTiming();
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = benchHighWaterKib("VmRSS");
+        state.ResumeTiming();
         {
-            const DecodedSyncState decoded = SyncStateCodec::decodeWithDevice(text);
+            std::optional<DecodedSyncState> decoded(SyncStateCodec::decodeWithDevice(text));
             benchmark::DoNotOptimize(decoded);
+            state.PauseTiming();
+            growth = std::max(growth, benchHighWaterKib("VmHWM") - before);
         }
-        growth = std::max(growth, benchHighWaterKib("VmHWM") - before);
+        state.ResumeTiming();
     }
     state.counters["file_mb"] = static_cast<double>(text.size()) / 1e6;
     state.counters["peak_growth_mib"] = static_cast<double>(growth) / 1024.0;

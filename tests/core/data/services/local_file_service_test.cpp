@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -204,11 +205,20 @@ TEST(LocalAudioFileService, CopiesGetRandomNamesAndKeepTheChosenName) {
         service.pickAndSaveAudio([&](auto result, std::exception_ptr) { results.push_back(*result); });
     }
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return results.size() == 3u; }));
-    EXPECT_NE(results[0].path, results[1].path);
-    EXPECT_EQ(results[0].fileName, "take.MP3");
-    EXPECT_EQ(fs::path(results[0].path).extension(), ".MP3");
-    EXPECT_EQ(fs::path(results[2].path).filename().string().size(), 36u);  // the bare uuid
-    EXPECT_EQ(fs::path(results[2].path).parent_path(), f.data / "audio");
+    // The copies run side by side, so their answers may come in any order.
+    std::vector<PickedAudioResult> mp3;
+    std::optional<PickedAudioResult> bareCopy;
+    for (const auto& result : results) {
+        if (result.fileName == "take") bareCopy = result;
+        else mp3.push_back(result);
+    }
+    ASSERT_EQ(mp3.size(), 2u);
+    ASSERT_TRUE(bareCopy);
+    EXPECT_NE(mp3[0].path, mp3[1].path);
+    EXPECT_EQ(mp3[0].fileName, "take.MP3");
+    EXPECT_EQ(fs::path(mp3[0].path).extension(), ".MP3");
+    EXPECT_EQ(fs::path(bareCopy->path).filename().string().size(), 36u);  // the bare uuid
+    EXPECT_EQ(fs::path(bareCopy->path).parent_path(), f.data / "audio");
     EXPECT_EQ(chooser.filters[0], LocalAudioFileService::audioExtensions());
 }
 

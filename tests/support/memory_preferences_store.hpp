@@ -4,12 +4,15 @@
 // test. Any thread: the app reads and writes preferences on worker threads.
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/data/preferences/preferences_store.hpp"
+#include "core/utils/app_version.hpp"
+#include "features/whats_new/domain/whats_new_policy.hpp"
 
 namespace bramet::test {
 
@@ -71,5 +74,14 @@ public:
 private:
     std::mutex _mutex;
 };
+
+// The preferences of a library that has already seen this version's notes:
+// a root test's library holds songs, and the What's new sheet would otherwise
+// open over the screen the test drives.
+inline std::shared_ptr<MemoryPreferencesStore> notesSeenPreferences() {
+    auto store = std::make_shared<MemoryPreferencesStore>();
+    store->setString("whats_new_seen_v1", minorOf(appVersionText()));
+    return store;
+}
 
 }  // namespace bramet::test

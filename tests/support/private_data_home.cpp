@@ -7,10 +7,15 @@
 // must not change what another binary's tests see, nor what the next run sees.
 // Built into each test binary (not the support library), so the folder is set
 // before any test or test environment runs.
+//
+// The folder starts as a library that has already seen this version's notes:
+// a root test's library holds songs, and the What's new sheet would otherwise
+// open over the screen it drives. The notes' own tests give a store of their own.
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -18,6 +23,18 @@ namespace {
 
 struct PrivateDataHome {
     std::filesystem::path folder;
+
+    static void markNotesSeen(const std::filesystem::path& appData) {
+        std::error_code ec;
+        if (!std::filesystem::create_directory(appData, ec)) return;
+        std::filesystem::permissions(appData, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+        const std::string version = BRAMET_TEST_APP_VERSION;
+        const auto firstDot = version.find('.');
+        const auto secondDot = firstDot == std::string::npos ? firstDot : version.find('.', firstDot + 1);
+        std::ofstream(appData / "preferences.json")
+            << "{\"whats_new_seen_v1\":\"" << version.substr(0, secondDot) << "\"}\n";
+    }
 
     PrivateDataHome() {
         std::error_code ec;
@@ -29,6 +46,7 @@ struct PrivateDataHome {
         ::setenv("XDG_DATA_HOME", name.c_str(), 1);
         auto temporary = folder / "tmp";
         if (std::filesystem::create_directory(temporary, ec)) ::setenv("TMPDIR", temporary.c_str(), 1);
+        markNotesSeen(folder / "app.bramet.Bramet");
     }
     ~PrivateDataHome() {
         std::error_code ec;

@@ -100,7 +100,7 @@ TEST(ScoreDetailViewTest, RouterOpensTheSongWithItsStoredSettings) {
     bool saved = false;
     for (const auto& shot : shots) {
         SCOPED_TRACE(shot.name);
-        auto preferences = std::make_shared<MemoryPreferencesStore>();
+        auto preferences = notesSeenPreferences();
         preferences->flags[GestureCoachingOverlay::kScoreKey] = true;  // the tutorial was seen
         ProviderScope scope({appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
                              preferencesStoreProvider.overrideWithValue(preferences)});
@@ -247,7 +247,7 @@ struct SongScreen {
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    std::shared_ptr<MemoryPreferencesStore> preferences = notesSeenPreferences();
     std::chrono::steady_clock::time_point now{};
     // The play session's local time, moved only by the tests that measure sessions.
     std::chrono::system_clock::time_point wallNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);

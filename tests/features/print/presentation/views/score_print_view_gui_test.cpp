@@ -39,6 +39,8 @@
 #include "features/viewer/presentation/providers/viewer_providers.hpp"
 #include "features/viewer/presentation/widgets/sheet_canvas.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "core/utils/app_version.hpp"
+#include "features/whats_new/domain/whats_new_policy.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
@@ -104,11 +106,14 @@ protected:
         db = file.openMain();
         saveAs->target = std::filesystem::temp_directory_path() / ("bramet-print-test-" + std::to_string(getpid()));
         std::filesystem::create_directories(saveAs->target);
+        auto preferences = std::make_shared<JsonPreferencesStore>(saveAs->target / "prefs");
+        // This version's notes already seen: the What's new sheet would cover the screen.
+        preferences->setString("whats_new_seen_v1", minorOf(appVersionText()));
         scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
             appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
             timerSourceProvider.overrideWithValue(timers), shareFileChooserProvider.overrideWithValue(saveAs),
             scorePrintingProvider.overrideWithValue(printing), analyticsServiceProvider.overrideWithValue(analytics),
-            preferencesStoreProvider.overrideWithValue(std::make_shared<JsonPreferencesStore>(saveAs->target / "prefs"))});
+            preferencesStoreProvider.overrideWithValue(preferences)});
         printing->scope = scope.get();
         auto t = std::chrono::system_clock::time_point{};
         Score score({.uuid = "v1", .title = "Harbour Lights", .artist = "Dock Band", .musicalKey = "G",

@@ -38,7 +38,7 @@ struct BasicLiveRoot {
     ScoreLibrary lib;
     FakeTimerSource timers;
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    std::shared_ptr<MemoryPreferencesStore> preferences = notesSeenPreferences();
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
     std::shared_ptr<SteadyClock> clock = [this] {

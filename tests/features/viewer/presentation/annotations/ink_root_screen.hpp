@@ -120,7 +120,7 @@ struct InkRootScreenIn {
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    std::shared_ptr<MemoryPreferencesStore> preferences = notesSeenPreferences();
     std::chrono::steady_clock::time_point now{};
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;

@@ -327,6 +327,38 @@ TEST_F(BackupPageTest, ABackupRestoresWhatWasDeletedAfterIt) {
     EXPECT_TRUE(scope().get(syncHoldsProvider).openReasons().empty()) << "the hold is let go";
 }
 
+TEST_F(BackupPageTest, TheRestoreSheetSpeaksTheLanguageChosenWhileItIsOpen) {
+    startWithBackups();
+    addSong("Autumn");
+    openPage();
+    backUp();
+    tapTile("backup-point-" + page().localBackups().front().name);
+    ASSERT_TRUE(waitWorking([&] { return has("restore_start"); }));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "What to restore");
+    // The set of texts the sheet was opened with is gone after the switch.
+    settings().updateLocaleCode(std::string("it"));
+    settle();
+    press("restore_start");
+    ASSERT_TRUE(waitWorking([&] { return has("restore_continue"); }));
+    EXPECT_EQ(named<Gtk::Label>("sheet_title").get_text(), "Riepilogo ripristino");
+    settings().updateLocaleCode(std::string("es"));
+    settle();
+    scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true, .enabled = true});
+    ASSERT_TRUE(has("restore_preview_sync_on"));
+    std::string notice;
+    std::function<void(Gtk::Widget&)> read = [&](Gtk::Widget& w) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(&w)) notice += label->get_text();
+        if (auto* box = dynamic_cast<Gtk::Container*>(&w)) {
+            for (auto* child : box->get_children()) read(*child);
+        }
+    };
+    read(named<Gtk::Widget>("restore_preview_sync_on"));
+    EXPECT_NE(notice.find("La sincronización está activada"), std::string::npos) << notice;
+    scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true});
+    press("restore_cancel");
+    ASSERT_TRUE(waitWorking([&] { return !sheetOpen(); }));
+}
+
 TEST_F(BackupPageTest, AConflictIsSettledBeforeTheRestoreStarts) {
     startWithBackups();
     addSong("Autumn");

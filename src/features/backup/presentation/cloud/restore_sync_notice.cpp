@@ -6,8 +6,8 @@
 
 namespace bramet {
 
-RestoreSyncNotice::RestoreSyncNotice(SyncController& sync, const AppLocalizations& l10n)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _l(l10n) {
+RestoreSyncNotice::RestoreSyncNotice(SyncController& sync, std::function<const AppLocalizations&()> l10n)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _l10n(std::move(l10n)) {
     set_name("restore_sync_notice");
     set_no_show_all(true);
     _subscriptions.add(sync.state().signalChanged().connect([this](const SyncUiState& s) { update(s.enabled); }));
@@ -23,7 +23,7 @@ void RestoreSyncNotice::update(bool syncOn) {
         return;
     }
     auto* card = Gtk::make_managed<ImportNoticeCard>(
-        std::vector<std::string>{pick(_l, {"Sync is on: the library will change on your other connected devices too.",
+        std::vector<std::string>{pick(_l10n(), {"Sync is on: the library will change on your other connected devices too.",
                                            "La sincronización está activada: la biblioteca cambiará también en tus "
                                            "otros dispositivos conectados.",
                                            "Il sync è acceso: la libreria cambierà anche sugli altri dispositivi "

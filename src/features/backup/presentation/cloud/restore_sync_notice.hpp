@@ -7,6 +7,8 @@
 
 #include <gtkmm/box.h>
 
+#include <functional>
+
 #include "core/providers/subscriptions.hpp"
 
 namespace bramet {
@@ -16,12 +18,13 @@ class SyncController;
 
 class RestoreSyncNotice : public Gtk::Box {
 public:
-    RestoreSyncNotice(SyncController& sync, const AppLocalizations& l10n);
+    // `l10n` gives the texts of the language in use at each call.
+    RestoreSyncNotice(SyncController& sync, std::function<const AppLocalizations&()> l10n);
 
 private:
     void update(bool syncOn);
 
-    const AppLocalizations& _l;
+    std::function<const AppLocalizations&()> _l10n;
     Gtk::Widget* _card = nullptr;
     Subscriptions _subscriptions;
 };

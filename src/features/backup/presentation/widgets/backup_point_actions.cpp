@@ -24,7 +24,7 @@ void BackupPointActions::startRestoreFlow(const std::string& archivePath, bool c
     auto* timersPtr = &timers;
     auto texts = l10n;
     auto shown = alive;
-    showRestoreSheet(sheets, l10n(), controller,
+    showRestoreSheet(sheets, l10n, controller,
                      RestoreSheetRequest{.archivePath = archivePath,
                                          .catchUp = catchUp,
                                          .clock = clock,

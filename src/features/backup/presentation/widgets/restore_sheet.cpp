@@ -43,9 +43,9 @@ std::string restoreSessionCountText(const AppLocalizations& l, int n) {
 // One sheet; rebuilds its body for each step.
 class RestoreSheetContent : public Gtk::Box {
 public:
-    RestoreSheetContent(const AppLocalizations& l, BackupController& controller, RestoreSheetRequest request,
-                        SheetRef<bool> sheet)
-        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _l(l), _controller(controller), _request(std::move(request)),
+    RestoreSheetContent(std::function<const AppLocalizations&()> l10n, BackupController& controller,
+                        RestoreSheetRequest request, SheetRef<bool> sheet)
+        : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _l10n(std::move(l10n)), _controller(controller), _request(std::move(request)),
           _sheet(std::move(sheet)) {
         set_name("restore_sheet");
         show();
@@ -56,7 +56,10 @@ public:
 
 private:
     bool shown() const { return *_alive && _sheet->isOpen(); }
-    std::string langCode() const { return pick(_l, {"en", "es", "it"}); }
+    // The texts of the language in use now: a language switch while the sheet
+    // is open replaces the set the sheet was opened with.
+    const AppLocalizations& l() const { return _l10n(); }
+    std::string langCode() const { return pick(l(), {"en", "es", "it"}); }
 
     void startReading() {
         auto alive = _alive;
@@ -91,7 +94,7 @@ private:
     }
 
     Gtk::Button* cancelButton() {
-        auto* cancel = backupOutlinedButton(pick(_l, {"Cancel", "Cancelar", "Annulla"}), "restore_cancel");
+        auto* cancel = backupOutlinedButton(pick(l(), {"Cancel", "Cancelar", "Annulla"}), "restore_cancel");
         cancel->signal_clicked().connect([this] { cancelRestore(); });
         return cancel;
     }
@@ -107,7 +110,7 @@ private:
     }
 
     void buildReading() {
-        auto* f = frame(pick(_l, {"Reading backup…", "Leyendo copia…", "Lettura backup…"}));
+        auto* f = frame(pick(l(), {"Reading backup…", "Leyendo copia…", "Lettura backup…"}));
         auto* spinner = Gtk::make_managed<Gtk::Spinner>();
         spinner->set_name("restore_reading_spinner");
         spinner->set_size_request(32, 32);
@@ -126,22 +129,22 @@ private:
         const bool hasSettings = opened && opened->appSettings.has_value();
         const bool transfer = _controller.isSetlistTransfer();
         auto* f = transfer
-                      ? frame(pick(_l, {"Import setlist", "Importar setlist", "Importa scaletta"}),
-                              pick(_l, {"Identical songs will be reused; different versions are imported separately.",
+                      ? frame(pick(l(), {"Import setlist", "Importar setlist", "Importa scaletta"}),
+                              pick(l(), {"Identical songs will be reused; different versions are imported separately.",
                                         "Las canciones idénticas se reutilizarán; las versiones distintas se importan aparte.",
                                         "I brani identici verranno riutilizzati; le versioni diverse importate a parte."}))
-                      : frame(pick(_l, {"What to restore", "Qué restaurar", "Cosa ripristinare"}));
+                      : frame(pick(l(), {"What to restore", "Qué restaurar", "Cosa ripristinare"}));
         auto& body = f->body();
         const std::string lang = langCode();
-        const std::string songsSub = pick(_l, {"ChordPro scores and settings", "Canciones ChordPro y sus ajustes",
+        const std::string songsSub = pick(l(), {"ChordPro scores and settings", "Canciones ChordPro y sus ajustes",
                                                "Brani ChordPro e relative impostazioni"});
         const std::string setlistsSub =
-            pick(_l, {"Setlists and their items", "Setlists y sus elementos", "Scalette e relativi elementi"});
+            pick(l(), {"Setlists and their items", "Setlists y sus elementos", "Scalette e relativi elementi"});
         const std::string historySub =
-            pick(_l, {"Adds to your own history. If this archive is someone else's, leave it off.",
+            pick(l(), {"Adds to your own history. If this archive is someone else's, leave it off.",
                       "Se suma a tu historial. Si este archivo es de otra persona, déjalo desactivado.",
                       "Si somma al tuo storico. Se questo archivio è di un altro, lascialo spento."});
-        auto* start = backupFilledButton(pick(_l, {"Start restore", "Iniciar restauración", "Avvia ripristino"}),
+        auto* start = backupFilledButton(pick(l(), {"Start restore", "Iniciar restauración", "Avvia ripristino"}),
                                          "restore_start");
         auto refresh = [this, start, scores, setlists, sessions, hasSettings] {
             start->set_sensitive((scores > 0 && _restoreScores) || (setlists > 0 && _restoreSetlists) ||
@@ -164,13 +167,13 @@ private:
                _restoreSetlists);
         if (!transfer) {
             addRow("backup_restore_settings_toggle",
-                   hasSettings ? pick(_l, {"App settings", "Ajustes de la app", "Impostazioni app"})
-                               : pick(_l, {"Settings (not present)", "Ajustes (no incluidos)",
+                   hasSettings ? pick(l(), {"App settings", "Ajustes de la app", "Impostazioni app"})
+                               : pick(l(), {"Settings (not present)", "Ajustes (no incluidos)",
                                            "Impostazioni (non presenti)"}),
                    nullptr, hasSettings, _restoreSettings);
         }
         if (sessions > 0) {
-            addRow("backup_restore_play_history_toggle", restoreSessionCountText(_l, sessions), &historySub, true,
+            addRow("backup_restore_play_history_toggle", restoreSessionCountText(l(), sessions), &historySub, true,
                    _restorePlayHistory);
         }
         auto* buttons = buttonRow(*f);
@@ -186,7 +189,7 @@ private:
         _controller.includeAppSettings = _restoreSettings;
         _controller.includePlayHistory = _restorePlayHistory;
         _controller.respectTombstones = _request.catchUp;
-        _controller.sharedVersionLabel = pick(_l, {"Shared", "Compartida", "Condivisa"});
+        _controller.sharedVersionLabel = pick(l(), {"Shared", "Compartida", "Condivisa"});
         auto alive = _alive;
         set_sensitive(false);
         auto task = _controller.previewRestore();
@@ -216,7 +219,7 @@ private:
 
     void buildPreview() {
         const auto& p = *_controller.restorePreview();
-        auto* f = frame(pick(_l, {"Restore summary", "Resumen de la restauración", "Riepilogo ripristino"}));
+        auto* f = frame(pick(l(), {"Restore summary", "Resumen de la restauración", "Riepilogo ripristino"}));
         auto& body = f->body();
         auto* section = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
         section->set_name("restore_summary");
@@ -235,45 +238,45 @@ private:
         };
         // Songs and versions of the backup; the rows below count its
         // versions, each once, so they add up to the versions row.
-        row("songs", pick(_l, {"Songs", "Canciones", "Brani"}), p.backupSongs);
-        row("backup_versions", pick(_l, {"Versions", "Versiones", "Versioni"}), p.backupVersions);
-        row("new", pick(_l, {"New", "Nuevas", "Nuove"}), p.newScores);
-        row("updated", pick(_l, {"Updated", "Actualizadas", "Aggiornate"}), p.updatedScores);
-        row("identical", pick(_l, {"Identical", "Idénticas", "Identiche"}), p.identicalScores);
+        row("songs", pick(l(), {"Songs", "Canciones", "Brani"}), p.backupSongs);
+        row("backup_versions", pick(l(), {"Versions", "Versiones", "Versioni"}), p.backupVersions);
+        row("new", pick(l(), {"New", "Nuevas", "Nuove"}), p.newScores);
+        row("updated", pick(l(), {"Updated", "Actualizadas", "Aggiornate"}), p.updatedScores);
+        row("identical", pick(l(), {"Identical", "Idénticas", "Identiche"}), p.identicalScores);
         if (p.conflictingScores > 0) {
-            row("newer_here", pick(_l, {"Changed on this device", "Cambiadas en este dispositivo",
+            row("newer_here", pick(l(), {"Changed on this device", "Cambiadas en este dispositivo",
                                         "Cambiate su questo dispositivo"}),
                 p.conflictingScores);
         }
         if (p.reusedScores > 0) {
-            row("reused", pick(_l, {"Already in library", "Ya en la biblioteca", "Già in libreria"}), p.reusedScores);
+            row("reused", pick(l(), {"Already in library", "Ya en la biblioteca", "Già in libreria"}), p.reusedScores);
         }
         if (p.addedVersions > 0) {
-            row("versions", pick(_l, {"Added as versions", "Añadidas como versiones", "Aggiunte come versioni"}),
+            row("versions", pick(l(), {"Added as versions", "Añadidas como versiones", "Aggiunte come versioni"}),
                 p.addedVersions);
         }
         if (p.buriedScores > 0) {
-            row("buried", pick(_l, {"Deleted on this device", "Eliminadas en este dispositivo",
+            row("buried", pick(l(), {"Deleted on this device", "Eliminadas en este dispositivo",
                                     "Cancellate su questo dispositivo"}),
                 p.buriedScores);
         }
-        row("setlists", pick(_l, {"New setlists", "Setlists nuevas", "Nuove scalette"}), p.newSetlists);
-        row("settings", pick(_l, {"Score settings restored", "Ajustes de canción restaurados",
+        row("setlists", pick(l(), {"New setlists", "Setlists nuevas", "Nuove scalette"}), p.newSetlists);
+        row("settings", pick(l(), {"Score settings restored", "Ajustes de canción restaurados",
                                   "Impostazioni brano ripristinate"}),
             p.scoreSettingsCount);
         if (p.hasConflicts()) {
-            row("conflicts", pick(_l, {"Conflicts to resolve", "Conflictos por resolver", "Conflitti da risolvere"}),
+            row("conflicts", pick(l(), {"Conflicts to resolve", "Conflictos por resolver", "Conflitti da risolvere"}),
                 static_cast<int>(p.conflicts.size()), true);
         }
         body.pack_start(*section, Gtk::PACK_SHRINK);
         const int buried = p.buriedScores + p.buriedSetlists;
         if (buried > 0) {
             auto* line = Gtk::make_managed<Gtk::Label>(
-                buried == 1 ? pick(_l, {"1 item will not come back: you deleted it after this backup",
+                buried == 1 ? pick(l(), {"1 item will not come back: you deleted it after this backup",
                                         "1 elemento no volverá: lo eliminaste después de esta copia",
                                         "1 voce non tornerà: l\u2019hai cancellata dopo questo backup"})
                             : fmt::format("{}{}", buried,
-                                          pick(_l, {" items will not come back: you deleted them after this backup",
+                                          pick(l(), {" items will not come back: you deleted them after this backup",
                                                     " elementos no volverán: los eliminaste después de esta copia",
                                                     " voci non torneranno: le hai cancellate dopo questo backup"})));
             line->set_name("restore_buried");
@@ -284,13 +287,13 @@ private:
         if (p.newerWithoutFile > 0) {
             const int n = p.newerWithoutFile;
             auto* line = Gtk::make_managed<Gtk::Label>(
-                n == 1 ? pick(_l, {"1 song is newer in the backup but came without its file: the file on this device stays.",
+                n == 1 ? pick(l(), {"1 song is newer in the backup but came without its file: the file on this device stays.",
                                    "1 canción es más reciente en la copia pero llegó sin su archivo: se conserva el "
                                    "archivo de este dispositivo.",
                                    "1 brano è più recente nel backup ma è arrivato senza il suo file: resta il file di "
                                    "questo dispositivo."})
                        : fmt::format("{}{}", n,
-                                     pick(_l, {" songs are newer in the backup but came without their files: the files "
+                                     pick(l(), {" songs are newer in the backup but came without their files: the files "
                                                "on this device stay.",
                                                " canciones son más recientes en la copia pero llegaron sin sus archivos: "
                                                "se conservan los archivos de este dispositivo.",
@@ -301,9 +304,9 @@ private:
             line->set_line_wrap(true);
             body.pack_start(*line, Gtk::PACK_SHRINK);
         }
-        if (_request.sync) body.pack_start(*Gtk::make_managed<RestoreSyncNotice>(*_request.sync, _l), Gtk::PACK_SHRINK);
+        if (_request.sync) body.pack_start(*Gtk::make_managed<RestoreSyncNotice>(*_request.sync, _l10n), Gtk::PACK_SHRINK);
         auto* buttons = buttonRow(*f);
-        auto* next = backupFilledButton(pick(_l, {"Continue", "Continuar", "Continua"}), "restore_continue");
+        auto* next = backupFilledButton(pick(l(), {"Continue", "Continuar", "Continua"}), "restore_continue");
         next->signal_clicked().connect([this] { confirmSummary(); });
         buttons->pack_end(*next, Gtk::PACK_SHRINK);
         buttons->pack_end(*cancelButton(), Gtk::PACK_SHRINK);
@@ -322,13 +325,13 @@ private:
 
     void buildConflict() {
         const auto& conflict = _controller.restorePreview()->conflicts.at(_conflictIndex);
-        auto* f = frame(pick(_l, {"Conflict", "Conflicto", "Conflitto"}), conflict.title);
+        auto* f = frame(pick(l(), {"Conflict", "Conflicto", "Conflitto"}), conflict.title);
         const auto now = _request.clock();
         const auto lang = langCode();
         auto* card = Gtk::make_managed<ImportNoticeCard>(
-            std::vector<std::string>{pick(_l, {"Backup: ", "Copia: ", "Backup: "}) +
+            std::vector<std::string>{pick(l(), {"Backup: ", "Copia: ", "Backup: "}) +
                                          relativeDayText(lang, conflict.backupUpdatedAt, now),
-                                     pick(_l, {"Local: ", "Local: ", "Locale: "}) +
+                                     pick(l(), {"Local: ", "Local: ", "Locale: "}) +
                                          relativeDayText(lang, conflict.localUpdatedAt, now)},
             conflict.kind == "setlist" ? "view-list-symbolic" : "audio-x-generic-symbolic");
         card->set_name("restore_conflict_card");
@@ -336,14 +339,14 @@ private:
         auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
         buttons->set_margin_top(8);
         if (conflict.kind != "song") {
-            auto* both = backupOutlinedButton(pick(_l, {"Keep both", "Mantener ambos", "Tieni entrambi"}),
+            auto* both = backupOutlinedButton(pick(l(), {"Keep both", "Mantener ambos", "Tieni entrambi"}),
                                               "restore_keep_both");
             both->signal_clicked().connect([this] { settle(ConflictResolution::duplicate); });
             buttons->pack_start(*both, Gtk::PACK_SHRINK);
         }
-        auto* backup = backupFilledButton(pick(_l, {"Use backup", "Usar copia", "Usa backup"}), "restore_use_backup");
+        auto* backup = backupFilledButton(pick(l(), {"Use backup", "Usar copia", "Usa backup"}), "restore_use_backup");
         backup->signal_clicked().connect([this] { settle(ConflictResolution::useBackup); });
-        auto* local = backupOutlinedButton(pick(_l, {"Keep local", "Mantener local", "Tieni locale"}),
+        auto* local = backupOutlinedButton(pick(l(), {"Keep local", "Mantener local", "Tieni locale"}),
                                            "restore_keep_local");
         local->signal_clicked().connect([this] { settle(ConflictResolution::keepLocal); });
         buttons->pack_start(*backup, Gtk::PACK_SHRINK);
@@ -376,7 +379,7 @@ private:
         _sheet->close(false);
     }
 
-    const AppLocalizations& _l;
+    std::function<const AppLocalizations&()> _l10n;
     BackupController& _controller;
     RestoreSheetRequest _request;
     SheetRef<bool> _sheet;
@@ -392,7 +395,7 @@ private:
 
 }  // namespace
 
-Pending<std::optional<bool>> showRestoreSheet(SheetHost& host, const AppLocalizations& l10n,
+Pending<std::optional<bool>> showRestoreSheet(SheetHost& host, std::function<const AppLocalizations&()> l10n,
                                               BackupController& controller, RestoreSheetRequest request) {
     return showBrametBottomSheet<bool>(host, [&](SheetRef<bool> sheet) -> Gtk::Widget& {
         return *Gtk::make_managed<RestoreSheetContent>(l10n, controller, std::move(request), sheet);

@@ -32,7 +32,8 @@ struct RestoreSheetRequest {
 
 // Completes when the sheet closes (after starting the restore, on Cancel,
 // when reading failed, or when dismissed).
-Pending<std::optional<bool>> showRestoreSheet(SheetHost& host, const AppLocalizations& l10n,
+// `l10n` gives the texts of the language in use at each call.
+Pending<std::optional<bool>> showRestoreSheet(SheetHost& host, std::function<const AppLocalizations&()> l10n,
                                               BackupController& controller, RestoreSheetRequest request);
 
 }  // namespace bramet

@@ -80,7 +80,9 @@ TEST_F(SyncRunTest, AFreshStorageGetsTheBlobsAndTheStateFileUnlessTheLibraryIsUn
 
     addSong(*a, "song-1", "First", "{title: First}");
     storage->clearCalls();
+    a->progressThrows = true;
     SyncReport first = a->sync();
+    a->progressThrows = false;
     EXPECT_TRUE(first.clean()) << first.toString();
     ASSERT_TRUE(first.uploadedState);
     EXPECT_EQ(syncRunNamesIn(*storage, "state"), std::vector<std::string>{*first.uploadedState});

@@ -82,10 +82,6 @@ SyncServiceDecodeResult syncServiceDecode(const std::string& gzipped, const std:
         result.outcome = SyncServiceDecodeOutcome::tooNew;
     } catch (const SyncFormatError&) {
         result.outcome = SyncServiceDecodeOutcome::unreadable;
-    } catch (const SyncArgumentError&) {
-        // A value no state may hold (a number beyond any double): the file
-        // is as unreadable as a broken one, and must not fail every run.
-        result.outcome = SyncServiceDecodeOutcome::unreadable;
     }
     return result;
 }

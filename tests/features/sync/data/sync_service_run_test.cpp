@@ -58,6 +58,16 @@ struct SyncRunTest : ::testing::Test {
         const auto song = d.song(uuid, title);
         d.textScore(uuid + "-score", song, text);
     }
+    // A whole state file whose song title became a number no double holds.
+    std::string stateTextWithHugeNumber() {
+        ServiceDevice other("device-huge", std::make_shared<FakeSyncStorage>(), timers);
+        other.song("huge-song", "HugeTitle");
+        other.run();
+        std::string text = other.stateText();
+        const auto at = text.find("\"HugeTitle\"");
+        EXPECT_NE(at, std::string::npos);
+        return text.replace(at, std::string("\"HugeTitle\"").size(), "1e999");
+    }
     // Another device's state file with one song, as it would upload it.
     RemoteFile putForeignState(const std::string& device, std::int64_t millis, const std::string& songTitle) {
         ServiceDevice other(device, std::make_shared<FakeSyncStorage>(), timers);
@@ -188,6 +198,7 @@ TEST_F(SyncRunTest, AnUnreadableFileIsReportedEveryRunAndNeverBlocksTheOthers) {
         {"not UTF-8", syncGzip("{\"format\":1,\"rows\":[],\"x\":\"\xff\xfe\"}")},
         {"not JSON", syncGzip("{\"format\":1,")},
         {"not a state file", syncGzip("[1,2,3]")},
+        {"a field value beyond any number", syncGzip(stateTextWithHugeNumber())},
     };
     std::int64_t t = a->now;
     for (const auto& c : cases) {

@@ -1,0 +1,514 @@
+// Sync runs of real libraries against an in-memory storage on virtual time:
+// the first run on a fresh storage, devices meeting, files that repeat, do
+// not parse, do not decode or belong to this device, reset signs, failed
+// downloads and uploads, blobs that arrive between merge passes, the safety
+// backups before big deletions and twin folds, the own state file put back,
+// pruning, and a stop during the blob upload.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "features/sync/data/sync_gzip.hpp"
+#include "features/sync/domain/content_keys.hpp"
+#include "features/sync/domain/sync_errors.hpp"
+#include "features/sync/domain/sync_state_codec.hpp"
+#include "features/sync/data/sync_service_test_support.hpp"
+#include "support/fake_sync_storage.hpp"
+
+namespace bramet {
+namespace {
+
+using test::FakeSyncStorage;
+using test::FakeTimerSource;
+using test::ServiceDevice;
+using Op = FakeSyncStorage::Op;
+using namespace std::chrono_literals;
+
+std::vector<std::string> syncRunNamesIn(const FakeSyncStorage& storage, const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& f : storage.filesIn(folder)) names.push_back(f.name);
+    return names;
+}
+
+void syncServiceAwaitRemove(FakeSyncStorage& storage, FakeTimerSource& timers,
+                            const FakeSyncStorage::StoredFile& f) {
+    auto removing = storage.remove(RemoteFile{f.id, f.folder, f.name, static_cast<std::int64_t>(f.bytes.size())});
+    test::syncServiceRunUntil(removing, &timers);
+}
+
+bool syncRunCalled(const FakeSyncStorage& storage, const std::string& prefix) { return storage.countCalls(prefix) > 0; }
+
+std::string syncRunStateName(const std::string& device, std::int64_t millis) {
+    return device + "~" + Hlc(millis, 0, device).toString() + ".json.gz";
+}
+
+struct SyncRunTest : ::testing::Test {
+    FakeTimerSource timers;
+    std::shared_ptr<FakeSyncStorage> storage = std::make_shared<FakeSyncStorage>(timers, 5ms);
+    std::unique_ptr<ServiceDevice> a = device("device-a");
+    std::unique_ptr<ServiceDevice> b = device("device-b");
+
+    std::unique_ptr<ServiceDevice> device(const std::string& id) {
+        auto d = std::make_unique<ServiceDevice>(id, storage, timers);
+        d->now += 0;
+        return d;
+    }
+    void addSong(ServiceDevice& d, const std::string& uuid, const std::string& title, const std::string& text) {
+        const auto song = d.song(uuid, title);
+        d.textScore(uuid + "-score", song, text);
+    }
+    // A whole state file whose song title became a number no double holds.
+    std::string stateTextWithHugeNumber() {
+        ServiceDevice other("device-huge", std::make_shared<FakeSyncStorage>(), timers);
+        other.song("huge-song", "HugeTitle");
+        other.run();
+        std::string text = other.stateText();
+        const auto at = text.find("\"HugeTitle\"");
+        EXPECT_NE(at, std::string::npos);
+        return text.replace(at, std::string("\"HugeTitle\"").size(), "1e999");
+    }
+    // Another device's state file with one song, as it would upload it.
+    RemoteFile putForeignState(const std::string& device, std::int64_t millis, const std::string& songTitle) {
+        ServiceDevice other(device, std::make_shared<FakeSyncStorage>(), timers);
+        other.now = millis;
+        other.song(device + "-song-" + std::to_string(millis), songTitle);
+        other.run();
+        return storage->put("state", syncRunStateName(device, millis), syncGzip(other.stateText()));
+    }
+};
+
+TEST_F(SyncRunTest, AFreshStorageGetsTheBlobsAndTheStateFileUnlessTheLibraryIsUntouched) {
+    // Only the default collection, as created: nothing is published.
+    SyncReport untouched = a->sync();
+    EXPECT_TRUE(untouched.clean()) << untouched.toString();
+    EXPECT_FALSE(untouched.uploadedState);
+    EXPECT_TRUE(syncRunCalled(*storage, "list blobs"));
+    EXPECT_TRUE(syncRunCalled(*storage, "list stats"));
+    EXPECT_TRUE(syncRunNamesIn(*storage, "state").empty());
+    EXPECT_EQ(a->localState().uploadedName, std::nullopt);
+
+    addSong(*a, "song-1", "First", "{title: First}");
+    storage->clearCalls();
+    a->progressThrows = true;
+    SyncReport first = a->sync();
+    a->progressThrows = false;
+    EXPECT_TRUE(first.clean()) << first.toString();
+    ASSERT_TRUE(first.uploadedState);
+    EXPECT_EQ(syncRunNamesIn(*storage, "state"), std::vector<std::string>{*first.uploadedState});
+    EXPECT_EQ(syncRunNamesIn(*storage, "blobs"), std::vector<std::string>{hashOfText("{title: First}")});
+    EXPECT_EQ(first.uploadedBlobs, 1);
+    const SyncLocalState local = a->localState();
+    EXPECT_EQ(local.uploadedName, first.uploadedState);
+    EXPECT_TRUE(local.uploadedHash && local.uploadedKey);
+    EXPECT_EQ(a->progress.front(), (SyncProgress{SyncProgressPhase::checking, 0, 0}));
+    EXPECT_NE(std::find(a->progress.begin(), a->progress.end(), SyncProgress{SyncProgressPhase::finishing, 0, 0}),
+              a->progress.end());
+
+    // Nothing changed: no state file is assembled, nothing uploaded.
+    storage->clearCalls();
+    SyncReport again = a->sync();
+    EXPECT_TRUE(again.clean()) << again.toString();
+    EXPECT_FALSE(again.uploadedState);
+    EXPECT_FALSE(syncRunCalled(*storage, "create"));
+    EXPECT_FALSE(syncRunCalled(*storage, "list blobs")) << "the listing is cached for ten minutes";
+}
+
+TEST_F(SyncRunTest, TwoDevicesMeetAndEachTakesTheOthersSongs) {
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    const SyncReport fromA = a->sync();
+    ASSERT_TRUE(fromA.uploadedState);
+
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    const SyncReport atB = b->sync();
+    EXPECT_TRUE(atB.clean()) << atB.toString();
+    EXPECT_EQ(atB.merged, std::vector<std::string>{*fromA.uploadedState});
+    EXPECT_EQ(atB.downloadedStates, 1);
+    EXPECT_EQ(atB.downloadedBlobs, 1);
+    ASSERT_TRUE(atB.firstLink) << "b had a library of its own and never synced";
+    EXPECT_EQ(atB.devices.at("device-a"), SyncDeviceInfo("Laptop", SyncDeviceKind::computer));
+    EXPECT_EQ(atB.remoteHeads.count("device-a"), 1u);
+    ASSERT_TRUE(atB.uploadedState);
+
+    const SyncReport atA = a->sync();
+    EXPECT_TRUE(atA.clean()) << atA.toString();
+    EXPECT_EQ(atA.merged, std::vector<std::string>{*atB.uploadedState});
+    EXPECT_FALSE(atA.firstLink);
+    EXPECT_EQ(a->read(), b->read());
+    EXPECT_EQ(a->aliveSongs(), 2) << "two songs and no doubles";
+
+    // b takes a's merged state once more; then the devices are quiet.
+    b->sync();
+    EXPECT_EQ(a->read(), b->read());
+    storage->clearCalls();
+    EXPECT_EQ(b->sync().downloadedStates, 0);
+    EXPECT_EQ(a->sync().downloadedStates, 0);
+    EXPECT_FALSE(syncRunCalled(*storage, "download"));
+}
+
+TEST_F(SyncRunTest, TheNewestFileOfADeviceIsChosenByNameThenIdAndBadNamesAreIgnored) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    a->sync();
+    const std::int64_t t = a->now;
+    putForeignState("device-c", t - 5000, "Older");
+    // Two files of one name: the later id wins.
+    putForeignState("device-c", t, "Loser");
+    const RemoteFile winner = putForeignState("device-c", t, "Winner");
+    storage->put("state", "device-c~not-a-stamp.json.gz", "whatever");
+    storage->put("state", "~" + Hlc(t + 9000, 0, "x").toString() + ".json.gz", "whatever");
+    storage->put("state", "device-c~" + Hlc(t + 9000, 0, "device-c").toString() + ".json", "whatever");
+    storage->clearCalls();
+
+    const SyncReport report = a->sync();
+    EXPECT_TRUE(report.clean()) << report.toString();
+    EXPECT_EQ(storage->countCalls("download"), 1u);
+    EXPECT_EQ(report.merged, std::vector<std::string>{winner.name});
+    EXPECT_EQ(a->number("SELECT COUNT(*) FROM songs WHERE title = 'Winner'"), 1);
+    EXPECT_EQ(a->number("SELECT COUNT(*) FROM songs WHERE title IN ('Loser', 'Older')"), 0);
+    EXPECT_EQ(report.remoteHeads, (std::map<std::string, std::int64_t>{{"device-c", t}}));
+}
+
+TEST_F(SyncRunTest, AFileUnderThisDevicesIdNewerThanItsUploadMergesTheOthersAndUploadsNothing) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    const std::string uploaded = *a->sync().uploadedState;
+    putForeignState("device-c", a->now, "Theirs");
+    storage->put("state", syncRunStateName("device-a", a->now + 3'600'000), "someone else's bytes");
+    addSong(*a, "song-a2", "Mine too", "{title: Mine too}");
+    storage->clearCalls();
+
+    const SyncReport report = a->sync();
+    EXPECT_TRUE(report.deviceIdCollision);
+    EXPECT_FALSE(report.clean());
+    EXPECT_EQ(report.merged.size(), 1u);
+    EXPECT_EQ(a->number("SELECT COUNT(*) FROM songs WHERE title = 'Theirs'"), 1);
+    EXPECT_FALSE(syncRunCalled(*storage, "create"));
+    EXPECT_FALSE(syncRunCalled(*storage, "list stats")) << "nothing after the merge";
+    EXPECT_EQ(a->localState().uploadedName, uploaded);
+}
+
+TEST_F(SyncRunTest, AnUnreadableFileIsReportedEveryRunAndNeverBlocksTheOthers) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    a->sync();
+    struct Case {
+        std::string what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"not gzip", "plain bytes"},
+        {"not UTF-8", syncGzip("{\"format\":1,\"rows\":[],\"x\":\"\xff\xfe\"}")},
+        {"not JSON", syncGzip("{\"format\":1,")},
+        {"not a state file", syncGzip("[1,2,3]")},
+        {"a field value beyond any number", syncGzip(stateTextWithHugeNumber())},
+    };
+    std::int64_t t = a->now;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        t += 60'000;
+        a->now = t;
+        const std::string bad = syncRunStateName("device-bad", t);
+        storage->put("state", bad, c.bytes);
+        putForeignState("device-good", t, "Good " + c.what);
+        for (int round = 0; round < 2; ++round) {
+            const SyncReport report = a->sync();
+            EXPECT_EQ(report.unreadable, std::vector<std::string>{bad}) << report.toString();
+            EXPECT_FALSE(report.clean());
+            EXPECT_TRUE(a->service->unreadableNames().contains(bad));
+            EXPECT_EQ(report.merged.size(), round == 0 ? 1u : 0u);
+        }
+        EXPECT_EQ(a->number("SELECT COUNT(*) FROM songs WHERE title = ?", {"Good " + c.what}), 1);
+        EXPECT_EQ(a->news(), SyncNewsCheck::none) << "a file that does not decode is no news";
+    }
+}
+
+TEST_F(SyncRunTest, ANewerFormatBlocksEverythingAfterTheMerge) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    a->sync();
+    storage->put("state", syncRunStateName("device-new", a->now), syncGzip("{\"format\":2,\"rows\":[]}"));
+    putForeignState("device-c", a->now, "Theirs");
+    addSong(*a, "song-a2", "Mine too", "{title: Mine too}");
+    storage->clearCalls();
+    const SyncReport report = a->sync();
+    EXPECT_TRUE(report.formatTooNew);
+    EXPECT_EQ(report.merged.size(), 1u);
+    EXPECT_FALSE(syncRunCalled(*storage, "create"));
+}
+
+TEST_F(SyncRunTest, AFailedDownloadKeepsTheSeenEntryAndTheNextRunTriesAgain) {
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    const std::string name = *b->sync().uploadedState;
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    storage->failNext(Op::download, "download " + name + ": boom", true, 1, name);
+
+    const SyncReport failed = a->sync();
+    EXPECT_EQ(failed.failures, std::vector<std::string>{"download " + name + ": download " + name + ": boom"});
+    EXPECT_TRUE(failed.merged.empty());
+    EXPECT_EQ(SyncService::decodeSeen(a->localState().remoteSeen).count("device-b"), 0u);
+    EXPECT_EQ(storage->countCalls("download " + name), 1u) << "state files are not retried within a run";
+
+    const SyncReport next = a->sync();
+    EXPECT_EQ(next.merged, std::vector<std::string>{name}) << next.toString();
+    EXPECT_EQ(SyncService::decodeSeen(a->localState().remoteSeen).at("device-b"), name);
+}
+
+TEST_F(SyncRunTest, AFailedListingOfTheStateFolderEndsTheRun) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    storage->failNext(Op::list, "list state: permesso su Drive mancante o revocato", false, 1, "state");
+    const SyncReport report = a->sync();
+    EXPECT_EQ(report.failures, std::vector<std::string>{"list state: list state: permesso su Drive mancante o revocato"});
+    EXPECT_FALSE(syncRunCalled(*storage, "create"));
+    EXPECT_FALSE(syncRunCalled(*storage, "list blobs"));
+    EXPECT_TRUE(a->shadow().size() > 0) << "the local edits are stamped all the same";
+}
+
+TEST_F(SyncRunTest, AVanishedOwnFileWithUnchangedContentIsPutBackUnderTheSameName) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    const std::string name = *a->sync().uploadedState;
+    for (const auto& f : storage->filesIn("state")) {
+        syncServiceAwaitRemove(*storage, timers, f);
+    }
+    const SyncReport report = a->sync();
+    EXPECT_EQ(report.uploadedState, name);
+    EXPECT_EQ(syncRunNamesIn(*storage, "state"), std::vector<std::string>{name});
+    EXPECT_TRUE(report.clean()) << report.toString();
+}
+
+TEST_F(SyncRunTest, BlobsFetchedInAPassBringAnotherPassAndTheThirdIsTheLast) {
+    // Three versions on b; a's fetches get one more of their texts each pass.
+    for (int i = 0; i < 3; ++i) {
+        addSong(*b, "song-" + std::to_string(i), "Song " + std::to_string(i), "{title: Text " + std::to_string(i) + "}");
+    }
+    b->sync();
+    const std::string k0 = hashOfText("{title: Text 0}");
+    const std::string k1 = hashOfText("{title: Text 1}");
+    const std::string k2 = hashOfText("{title: Text 2}");
+    storage->failNext(Op::download, "download " + k1 + ": no", false, 1, k1);
+    storage->failNext(Op::download, "download " + k2 + ": no", false, 2, k2);
+    int merges = 0;
+    ServiceDevice c("device-c", storage, timers, LocalSyncCycleOptions{[&](std::string_view step) {
+                        if (step == "merge") ++merges;
+                    }});
+    const SyncReport report = c.sync();
+    EXPECT_EQ(merges, 3);
+    EXPECT_EQ(report.downloadedBlobs, 3) << "k0, then k1, then k2 after the last pass";
+    ASSERT_EQ(report.pending.size(), 1u) << report.toString();
+    EXPECT_EQ(report.pending.front().wanted(), k2);
+    EXPECT_EQ(c.number("SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"), 2);
+
+    merges = 0;
+    const SyncReport next = c.sync();
+    EXPECT_TRUE(next.pending.empty()) << next.toString();
+    EXPECT_EQ(c.number("SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"), 3);
+    (void)k0;
+}
+
+TEST_F(SyncRunTest, DeletingMoreThanFiveSongsAsksForABackupFirst) {
+    struct Case {
+        int deleted;
+        std::optional<std::string> backupFailure;
+        int backups;
+        std::int64_t aliveAfter;
+        bool merged;
+    };
+    const std::vector<Case> cases = {
+        {5, std::nullopt, 0, 3, true},
+        {6, std::nullopt, 1, 2, true},
+        {6, std::string("disco pieno"), 1, 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.deleted) + (c.backupFailure ? " failing backup" : ""));
+        storage = std::make_shared<FakeSyncStorage>(timers, 5ms);
+        a = device("device-a");
+        b = device("device-b");
+        for (int i = 0; i < 8; ++i) a->song("song-" + std::to_string(i), "Song " + std::to_string(i));
+        a->sync();
+        b->sync();
+        a->backupFailure = c.backupFailure;
+        b->now += 60'000;
+        b->exec("UPDATE songs SET deleted_at = '2025-06-15T15:07:00.000Z' WHERE id IN "
+                "(SELECT id FROM songs ORDER BY uuid LIMIT ?)",
+                {static_cast<std::int64_t>(c.deleted)});
+        const std::string bName = *b->sync().uploadedState;
+        a->now += 120'000;
+        a->exec("UPDATE songs SET title = 'Local edit' WHERE uuid = 'song-7'");
+        storage->clearCalls();
+
+        const SyncReport report = a->sync();
+        EXPECT_EQ(a->backups, c.backups);
+        EXPECT_EQ(a->aliveSongs(), c.aliveAfter);
+        EXPECT_EQ(report.bigDeletion, c.deleted > 5 ? std::optional<std::int64_t>(c.deleted) : std::nullopt);
+        EXPECT_EQ(report.bigDeletionBackedUp, c.deleted > 5 && !c.backupFailure);
+        EXPECT_EQ(report.bigDeletionBackupError, c.backupFailure);
+        EXPECT_EQ(report.merged, c.merged ? std::vector<std::string>{bName} : std::vector<std::string>{});
+        EXPECT_EQ(syncRunCalled(*storage, "create state"), c.merged) << "nothing uploaded without the backup";
+        EXPECT_EQ(report.clean(), !c.backupFailure) << report.toString();
+        EXPECT_EQ(a->text("SELECT title FROM songs WHERE uuid = 'song-7'"), "Local edit");
+    }
+}
+
+TEST_F(SyncRunTest, FoldingMoreThanFiveTwinSongsAsksForABackupFirst) {
+    struct Case {
+        int songs;
+        std::optional<std::string> backupFailure;
+        int backups;
+        std::int64_t aliveAfter;
+    };
+    const std::vector<Case> cases = {
+        {5, std::nullopt, 0, 5},
+        {6, std::nullopt, 1, 6},
+        {6, std::string("disco pieno"), 1, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.songs) + (c.backupFailure ? " failing backup" : ""));
+        // Each device syncs alone first, then b's files reach a's storage.
+        storage = std::make_shared<FakeSyncStorage>(timers, 5ms);
+        auto elsewhere = std::make_shared<FakeSyncStorage>(timers, 5ms);
+        a = device("device-a");
+        b = std::make_unique<ServiceDevice>("device-b", elsewhere, timers);
+        for (int i = 0; i < c.songs; ++i) {
+            const std::string n = std::to_string(i);
+            addSong(*a, "a-song-" + n, "Same " + n, "{title: Same " + n + "}");
+            addSong(*b, "b-song-" + n, "Same " + n, "{title: Same " + n + "}");
+        }
+        a->sync();
+        b->sync();
+        for (const auto& f : elsewhere->files()) storage->put(f.folder, f.name, f.bytes);
+        a->backupFailure = c.backupFailure;
+        a->now += 60'000;
+
+        const SyncReport report = a->sync();
+        EXPECT_EQ(a->backups, c.backups);
+        EXPECT_EQ(a->aliveSongs(), c.aliveAfter);
+        EXPECT_EQ(report.twinBackupError, c.backupFailure);
+        EXPECT_EQ(report.merged.size(), 1u) << "the rest of the merge goes through";
+        EXPECT_EQ(report.twinsMerged.has_value(), !c.backupFailure) << report.toString();
+        EXPECT_FALSE(report.firstLink);
+        // Settled twins leave the set; an unsettled fold stays owed.
+        EXPECT_EQ(SyncService::decodeTwin(a->localState().remoteSeen).empty(), !c.backupFailure);
+    }
+}
+
+TEST_F(SyncRunTest, AStopDuringTheBlobUploadEndsTheRunCleanWithoutTheStateFile) {
+    for (int i = 0; i < 12; ++i) addSong(*a, "song-" + std::to_string(i), "Song", "{title: T" + std::to_string(i) + "}");
+    int asked = 0;
+    const SyncReport report = a->sync([&] { return ++asked > 3; });
+    EXPECT_TRUE(report.stopped);
+    EXPECT_TRUE(report.clean()) << report.toString();
+    EXPECT_FALSE(report.uploadedState);
+    EXPECT_LT(report.uploadedBlobs, 12);
+    EXPECT_TRUE(syncRunNamesIn(*storage, "state").empty());
+    EXPECT_FALSE(syncRunCalled(*storage, "list stats"));
+
+    const SyncReport next = a->sync();
+    EXPECT_FALSE(next.stopped);
+    EXPECT_EQ(report.uploadedBlobs + next.uploadedBlobs, 12);
+    EXPECT_TRUE(next.uploadedState);
+}
+
+TEST_F(SyncRunTest, TheNewNameIsRecordedBeforeTheUploadSoAFailedOneIsRedoneNextRun) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    const std::string first = *a->sync().uploadedState;
+    a->exec("UPDATE songs SET title = 'Changed' WHERE uuid = 'song-a'");
+    std::optional<std::string> recordedDuringUpload;
+    storage->onCall = [&](const std::string& call) {
+        if (call.rfind("create state/", 0) == 0) recordedDuringUpload = a->localState().uploadedName;
+    };
+    storage->failNext(Op::create, "create state: cut", false, 1, std::nullopt);
+    storage->clearCalls();
+    const SyncReport failed = a->sync();
+    storage->onCall = {};
+    ASSERT_EQ(failed.failures.size(), 1u);
+    ASSERT_TRUE(recordedDuringUpload);
+    EXPECT_GT(*recordedDuringUpload, first);
+    EXPECT_EQ(failed.failures.front(), "create state " + *recordedDuringUpload + ": create state: cut");
+    EXPECT_FALSE(syncRunCalled(*storage, "list stats")) << "a failed upload ends the run";
+
+    // The recorded file is missing: a reset sign; the state goes up again.
+    const SyncReport next = a->sync();
+    EXPECT_TRUE(next.clean()) << next.toString();
+    ASSERT_TRUE(next.uploadedState);
+    EXPECT_GT(*next.uploadedState, *recordedDuringUpload);
+}
+
+TEST_F(SyncRunTest, PruningKeepsTheTwoNewestOwnFilesAndTheRecordedOne) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    std::vector<std::string> uploaded;
+    for (int i = 0; i < 4; ++i) {
+        a->now += 60'000;
+        a->exec("UPDATE songs SET title = ? WHERE uuid = 'song-a'", {"Title " + std::to_string(i)});
+        uploaded.push_back(*a->sync().uploadedState);
+    }
+    // Each run prunes what its listing showed beyond the newest two and the recorded one.
+    const auto names = syncRunNamesIn(*storage, "state");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{uploaded[1], uploaded[2], uploaded[3]}));
+    EXPECT_EQ(a->localState().uploadedName, uploaded[3]);
+}
+
+TEST_F(SyncRunTest, ASeenDeviceWhoseFilesWentBackCountsTheStorageAsReset) {
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    b->sync();
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    a->sync();
+    ASSERT_EQ(SyncService::decodeSeen(a->localState().remoteSeen).count("device-b"), 1u);
+    // b's files are gone, and an older one of b shows up: the storage went back.
+    for (const auto& f : storage->filesIn("state")) {
+        if (f.name.rfind("device-b", 0) == 0) syncServiceAwaitRemove(*storage, timers, f);
+    }
+    putForeignState("device-b", b->now - 100'000, "Old B");
+    storage->clearCalls();
+    a->now += 60'000;
+    const SyncReport report = a->sync();
+    EXPECT_TRUE(syncRunCalled(*storage, "list blobs")) << "the blob cache is dropped on a reset";
+    EXPECT_TRUE(report.clean()) << report.toString();
+}
+
+TEST_F(SyncRunTest, AfterAResetAStateNamingABlobNobodyHasStaysHome) {
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    b->sync();
+    const std::string key = hashOfText("{title: From B}");
+    for (const auto& f : storage->filesIn("blobs")) {
+        if (f.name == key) syncServiceAwaitRemove(*storage, timers, f);
+    }
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    const SyncReport linked = a->sync();
+    ASSERT_EQ(linked.pending.size(), 1u) << linked.toString();
+    ASSERT_TRUE(linked.uploadedState) << "no reset: the state goes up with the wait in it";
+
+    // Edits on a storage as it was: uploaded.
+    a->exec("UPDATE songs SET title = 'Edited' WHERE uuid = 'song-a'");
+    a->now += 60'000;
+    const SyncReport normal = a->sync();
+    ASSERT_TRUE(normal.uploadedState) << normal.toString();
+
+    // The own files are gone: a reset, and the state would name a blob no one can fetch.
+    for (const auto& f : storage->filesIn("state")) {
+        if (f.name.rfind("device-a", 0) == 0) syncServiceAwaitRemove(*storage, timers, f);
+    }
+    storage->clearCalls();
+    a->now += 60'000;
+    const SyncReport reset = a->sync();
+    EXPECT_FALSE(reset.uploadedState) << reset.toString();
+    EXPECT_FALSE(syncRunCalled(*storage, "create state"));
+    EXPECT_TRUE(syncRunCalled(*storage, "list blobs")) << "the cache is dropped on the reset";
+}
+
+TEST_F(SyncRunTest, TheFilesOfSeveralDevicesInOneRunAreAllMerged) {
+    // b and c never met: each file holds only its own device's song.
+    auto elsewhere = std::make_shared<FakeSyncStorage>(timers, 5ms);
+    b = std::make_unique<ServiceDevice>("device-b", elsewhere, timers);
+    auto c = std::make_unique<ServiceDevice>("device-c", std::make_shared<FakeSyncStorage>(timers, 5ms), timers);
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    addSong(*c, "song-c", "From C", "{title: From C}");
+    const std::string fromB = *b->sync().uploadedState;
+    const std::string fromC = *c->sync().uploadedState;
+    for (auto* from : {elsewhere.get(), static_cast<FakeSyncStorage*>(c->storage.get())}) {
+        for (const auto& f : from->files()) storage->put(f.folder, f.name, f.bytes);
+    }
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    const SyncReport report = a->sync();
+    EXPECT_EQ(report.merged, (std::vector<std::string>{fromB, fromC})) << "in ascending device order";
+    EXPECT_EQ(a->number("SELECT COUNT(*) FROM songs WHERE title IN ('From B', 'From C') AND deleted_at IS NULL"), 2);
+}
+
+}  // namespace
+}  // namespace bramet

@@ -92,23 +92,33 @@ Task<SyncReport> runSyncDeviceRound(SyncDeviceLibrary& library, SyncDeviceGrant&
 Task<bool> signInSyncDevice(SyncDeviceGrant& grant, const GoogleSettings& google) {
     const bool standIn = isLoopbackAddress(google.authorizationBaseUrl);
     auto http = std::make_shared<SoupHttpClient>();
-    DesktopDriveAuthenticator::OpenBrowser browser = [standIn, http](std::string url) -> Task<bool> {
+    // The page the "browser" asked for: it is answered only once the sign-in
+    // has exchanged the code, so it goes on while the sign-in waits.
+    auto consent = std::make_shared<Task<HttpResponse>>();
+    DesktopDriveAuthenticator::OpenBrowser browser = [standIn, http, consent](std::string url) -> Task<bool> {
         if (standIn) {
             // The stand-in's consent page sends its answer straight back to
             // the sign-in's own address on this machine.
             HttpRequest request;
             request.url = url;
             request.allowRedirect = [](std::string_view to) { return isLoopbackAddress(to); };
-            auto answering = http->get(request);
-            (void)co_await answering;
-            co_return true;
+            *consent = http->get(request);
+            return readyTask(true);
         }
         std::fprintf(stderr, "Open this address to sign in:\n%s\n", url.c_str());
-        co_return g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr) != FALSE;
+        return readyTask(g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr) != FALSE);
     };
     auto authenticator = syncDeviceAuthenticator(grant, google, std::move(browser));
     auto authorizing = authenticator->authorize();
-    co_return co_await authorizing;
+    const bool signedIn = co_await authorizing;
+    if (consent->valid()) {
+        // The landing page's answer; its content does not matter here.
+        try {
+            (void)co_await *consent;
+        } catch (const std::exception&) {
+        }
+    }
+    co_return signedIn;
 }
 
 }  // namespace bramet::tools

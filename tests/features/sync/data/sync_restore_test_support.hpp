@@ -71,13 +71,22 @@ public:
         build();
     }
 
-    // The round the restorer runs: the local pass, then the scripted report.
+    // Another storage, the device and what it remembers kept.
+    void useStorage(std::shared_ptr<FakeSyncStorage> other) {
+        storage = std::move(other);
+        build();
+    }
+
+    // The round the restorer runs: the local pass, then the scripted report
+    // (the first round's; later rounds report nothing).
     Task<SyncReport> round() {
         ++rounds;
-        if (roundThrows) throw *roundThrows;
-        auto passing = device.cycle->run();
-        co_await passing;
-        co_return nextReport;
+        if (roundThrows && rounds == roundThrowsAt) throw *roundThrows;
+        if (roundRunsCycle) {
+            auto passing = device.cycle->run();
+            co_await passing;
+        }
+        co_return rounds == 1 ? nextReport : SyncReport{};
     }
     SyncRestorer::RoundFunction roundFunction() {
         return [this] { return round(); };
@@ -136,7 +145,11 @@ public:
     std::optional<SyncDeviceInfo> deviceInfo = SyncDeviceInfo("Laptop", SyncDeviceKind::computer);
     std::unique_ptr<SyncRestorePoints> points;
     SyncReport nextReport;
+    // The round numbered `roundThrowsAt` (from 1) throws this.
     std::optional<SyncRestoreException> roundThrows;
+    int roundThrowsAt = 1;
+    // Off: the round stamps nothing (a device that never ran keeps no shadow).
+    bool roundRunsCycle = true;
     int rounds = 0;
     std::vector<SyncRestoreStep> steps;
     std::string lastFailure;

@@ -18,6 +18,7 @@
 #include "features/sync/data/local_sync_cycle.hpp"
 #include "features/sync/data/sync_restore_points.hpp"
 #include "features/sync/domain/hlc.hpp"
+#include "features/sync/domain/sync_storage.hpp"
 #include "sync_engine_syncwrite_bench.hpp"
 
 namespace bramet {

@@ -103,16 +103,17 @@ Task<void> SyncRestorePoints::dailyVersion(SyncReport& report, std::optional<Syn
         return !v.beforeRestore() && restorePointsDayKey(civilFieldsOf(v.at())) == today;
     });
     if (!todayHasPoint) {
+        // The state text is packed on the database worker while the view is
+        // hashed on another: the hash decides whether the point is written,
+        // and the two take about as long. A text not needed is dropped.
         auto hashing = runOnWorkerThread([view = shadow.view] { return SyncVersion::hashOfView(view); });
+        auto packing = syncDatabaseTask(_cycle.database(), [&schema, device](DatabaseSession& session) {
+            return syncGzip(SyncShadowStore(schema).assembleText(session, device, {}));
+        });
         const std::string hash = co_await hashing;
+        std::string bytes = co_await packing;
         if (parsed.empty() || parsed.front().hash() != hash) {
             const std::string name = SyncVersion::fileName(now, _cycle.node(), hash, shadow.songs, shadow.setlists);
-            auto packing = syncDatabaseTask(_cycle.database(), [&schema, device](DatabaseSession& session) {
-                return SyncShadowStore(schema).assembleText(session, device, {});
-            });
-            std::string text = co_await packing;
-            auto zipping = syncGzipOffMainThread(std::move(text));
-            std::string bytes = co_await zipping;
             try {
                 auto creating = _storage->create(kFolder, name, std::move(bytes));
                 co_await creating;

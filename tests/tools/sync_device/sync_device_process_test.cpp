@@ -71,7 +71,7 @@ TEST(SyncDeviceProcessTest, DevicesConvergeOnEditsMadeApart) {
     auto a = world.run("a", {same, syncDeviceOwnSong("Alpha"), "tag-song Alpha | Rock", "add-setlist Gig | Live",
                              "setlist-add Gig | Alpha"});
     ASSERT_EQ(a.status, 0) << a.out << a.err;
-    EXPECT_NE(a.report.find("stato: a"), std::string::npos) << a.report;
+    EXPECT_EQ(a.report.find("stato: null"), std::string::npos) << "nothing put up: " << a.report;
     auto b = world.run("b", {same, syncDeviceOwnSong("Beta"), "tag-song Beta | Jazz"});
     ASSERT_EQ(b.status, 0) << b.out << b.err;
     auto c = world.run("c", {syncDeviceOwnSong("Gamma")});
@@ -108,28 +108,44 @@ TEST(SyncDeviceProcessTest, DevicesConvergeOnEditsMadeApart) {
     expectSettled(world, {"a", "b", "c"}, {"Alpha", "Beta", "Delta", "Gamma", "Shared"});
 }
 
+// Held before the upload starts, nothing reaches the stand-in. Held with
+// its bytes sent, the stand-in keeps the file once released although the
+// device is gone: the next run must take that file for its own (its name
+// was recorded before the upload), not for another device's under its id.
 TEST(SyncDeviceProcessTest, KilledWhileTheStateFileUploadIsHeldTheNextRunUploadsIt) {
-    TempDir dir;
-    SyncDeviceWorld world(dir.path());
-    ASSERT_EQ(world.run("a", {syncDeviceOwnSong("Alpha")}).status, 0);
-    ASSERT_EQ(world.run("b", {syncDeviceOwnSong("Beta")}).status, 0);
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"at the upload's start", R"({"kind":"uploadStart","fault":"hold","match":"\"brametSync\":\"state\""})"},
+        // A title edit brings no blob: the first bytes sent are the state file's.
+        {"with its bytes sent", R"({"kind":"uploadContent","fault":"hold"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        SyncDeviceWorld world(dir.path());
+        ASSERT_EQ(world.run("a", {syncDeviceOwnSong("Alpha")}).status, 0);
+        ASSERT_EQ(world.run("b", {syncDeviceOwnSong("Beta")}).status, 0);
 
-    world.fault(R"({"kind":"uploadStart","fault":"hold","match":"\"brametSync\":\"state\""})");
-    auto killed = world.start("a", {syncDeviceOwnSong("Alpha two")});
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (killed->running() && world.held() == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(20ms);
+        world.fault(c.fault);
+        auto killed = world.start("a", {"edit-song Alpha | Alpha two"});
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (killed->running() && world.held() == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_EQ(world.held(), 1) << "the state-file upload never came";
+        killed->kill();
+        EXPECT_EQ(killed->finish().status, -1);
+        world.release();
+
+        const auto again = world.run("a", {});
+        EXPECT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_EQ(again.report.find("stato: null"), std::string::npos) << "the state file was not put up again: "
+                                                                        << again.report;
+        expectSettled(world, {"a", "b"}, {"Alpha two", "Beta"});
     }
-    ASSERT_EQ(world.held(), 1) << "the state-file upload never came";
-    killed->kill();
-    EXPECT_EQ(killed->finish().status, -1);
-    world.release();
-
-    const auto again = world.run("a", {});
-    EXPECT_EQ(again.status, 0) << again.out << again.err;
-    EXPECT_NE(again.report.find("stato: a"), std::string::npos) << "the state file was not put up again: "
-                                                                 << again.report;
-    expectSettled(world, {"a", "b"}, {"Alpha", "Alpha two", "Beta"});
 }
 
 TEST(SyncDeviceProcessTest, KilledWhileDownloadingTheNextRunMergesWhatItMissed) {

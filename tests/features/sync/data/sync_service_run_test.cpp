@@ -123,9 +123,11 @@ TEST_F(SyncRunTest, TwoDevicesMeetAndEachTakesTheOthersSongs) {
     EXPECT_EQ(atA.merged, std::vector<std::string>{*atB.uploadedState});
     EXPECT_FALSE(atA.firstLink);
     EXPECT_EQ(a->read(), b->read());
-    EXPECT_EQ(a->aliveSongs(), 3) << "two songs and no doubles";
+    EXPECT_EQ(a->aliveSongs(), 2) << "two songs and no doubles";
 
-    // Seen now: the next runs download nothing.
+    // b takes a's merged state once more; then the devices are quiet.
+    b->sync();
+    EXPECT_EQ(a->read(), b->read());
     storage->clearCalls();
     EXPECT_EQ(b->sync().downloadedStates, 0);
     EXPECT_EQ(a->sync().downloadedStates, 0);
@@ -254,6 +256,196 @@ TEST_F(SyncRunTest, AVanishedOwnFileWithUnchangedContentIsPutBackUnderTheSameNam
     const SyncReport report = a->sync();
     EXPECT_EQ(report.uploadedState, name);
     EXPECT_EQ(syncRunNamesIn(*storage, "state"), std::vector<std::string>{name});
+    EXPECT_TRUE(report.clean()) << report.toString();
+}
+
+TEST_F(SyncRunTest, BlobsFetchedInAPassBringAnotherPassAndTheThirdIsTheLast) {
+    // Three versions on b; a's fetches get one more of their texts each pass.
+    for (int i = 0; i < 3; ++i) {
+        addSong(*b, "song-" + std::to_string(i), "Song " + std::to_string(i), "{title: Text " + std::to_string(i) + "}");
+    }
+    b->sync();
+    const std::string k0 = hashOfText("{title: Text 0}");
+    const std::string k1 = hashOfText("{title: Text 1}");
+    const std::string k2 = hashOfText("{title: Text 2}");
+    storage->failNext(Op::download, "download " + k1 + ": no", false, 1, k1);
+    storage->failNext(Op::download, "download " + k2 + ": no", false, 2, k2);
+    int merges = 0;
+    ServiceDevice c("device-c", storage, timers, LocalSyncCycleOptions{[&](std::string_view step) {
+                        if (step == "merge") ++merges;
+                    }});
+    const SyncReport report = c.sync();
+    EXPECT_EQ(merges, 3);
+    EXPECT_EQ(report.downloadedBlobs, 3) << "k0, then k1, then k2 after the last pass";
+    ASSERT_EQ(report.pending.size(), 1u) << report.toString();
+    EXPECT_EQ(report.pending.front().wanted(), k2);
+    EXPECT_EQ(c.number("SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"), 2);
+
+    merges = 0;
+    const SyncReport next = c.sync();
+    EXPECT_TRUE(next.pending.empty()) << next.toString();
+    EXPECT_EQ(c.number("SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"), 3);
+    (void)k0;
+}
+
+TEST_F(SyncRunTest, DeletingMoreThanFiveSongsAsksForABackupFirst) {
+    struct Case {
+        int deleted;
+        std::optional<std::string> backupFailure;
+        int backups;
+        std::int64_t aliveAfter;
+        bool merged;
+    };
+    const std::vector<Case> cases = {
+        {5, std::nullopt, 0, 3, true},
+        {6, std::nullopt, 1, 2, true},
+        {6, std::string("disco pieno"), 1, 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.deleted) + (c.backupFailure ? " failing backup" : ""));
+        storage = std::make_shared<FakeSyncStorage>(timers, 5ms);
+        a = device("device-a");
+        b = device("device-b");
+        for (int i = 0; i < 8; ++i) a->song("song-" + std::to_string(i), "Song " + std::to_string(i));
+        a->sync();
+        b->sync();
+        a->backupFailure = c.backupFailure;
+        b->now += 60'000;
+        b->exec("UPDATE songs SET deleted_at = '2025-06-15T15:07:00.000Z' WHERE id IN "
+                "(SELECT id FROM songs ORDER BY uuid LIMIT ?)",
+                {static_cast<std::int64_t>(c.deleted)});
+        const std::string bName = *b->sync().uploadedState;
+        a->now += 120'000;
+        a->exec("UPDATE songs SET title = 'Local edit' WHERE uuid = 'song-7'");
+        storage->clearCalls();
+
+        const SyncReport report = a->sync();
+        EXPECT_EQ(a->backups, c.backups);
+        EXPECT_EQ(a->aliveSongs(), c.aliveAfter);
+        EXPECT_EQ(report.bigDeletion, c.deleted > 5 ? std::optional<std::int64_t>(c.deleted) : std::nullopt);
+        EXPECT_EQ(report.bigDeletionBackedUp, c.deleted > 5 && !c.backupFailure);
+        EXPECT_EQ(report.bigDeletionBackupError, c.backupFailure);
+        EXPECT_EQ(report.merged, c.merged ? std::vector<std::string>{bName} : std::vector<std::string>{});
+        EXPECT_EQ(syncRunCalled(*storage, "create state"), c.merged) << "nothing uploaded without the backup";
+        EXPECT_EQ(report.clean(), !c.backupFailure) << report.toString();
+        EXPECT_EQ(a->text("SELECT title FROM songs WHERE uuid = 'song-7'"), "Local edit");
+    }
+}
+
+TEST_F(SyncRunTest, FoldingMoreThanFiveTwinSongsAsksForABackupFirst) {
+    struct Case {
+        int songs;
+        std::optional<std::string> backupFailure;
+        int backups;
+        std::int64_t aliveAfter;
+    };
+    const std::vector<Case> cases = {
+        {5, std::nullopt, 0, 5},
+        {6, std::nullopt, 1, 6},
+        {6, std::string("disco pieno"), 1, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.songs) + (c.backupFailure ? " failing backup" : ""));
+        // Each device syncs alone first, then b's files reach a's storage.
+        storage = std::make_shared<FakeSyncStorage>(timers, 5ms);
+        auto elsewhere = std::make_shared<FakeSyncStorage>(timers, 5ms);
+        a = device("device-a");
+        b = std::make_unique<ServiceDevice>("device-b", elsewhere, timers);
+        for (int i = 0; i < c.songs; ++i) {
+            const std::string n = std::to_string(i);
+            addSong(*a, "a-song-" + n, "Same " + n, "{title: Same " + n + "}");
+            addSong(*b, "b-song-" + n, "Same " + n, "{title: Same " + n + "}");
+        }
+        a->sync();
+        b->sync();
+        for (const auto& f : elsewhere->files()) storage->put(f.folder, f.name, f.bytes);
+        a->backupFailure = c.backupFailure;
+        a->now += 60'000;
+
+        const SyncReport report = a->sync();
+        EXPECT_EQ(a->backups, c.backups);
+        EXPECT_EQ(a->aliveSongs(), c.aliveAfter);
+        EXPECT_EQ(report.twinBackupError, c.backupFailure);
+        EXPECT_EQ(report.merged.size(), 1u) << "the rest of the merge goes through";
+        EXPECT_EQ(report.twinsMerged.has_value(), !c.backupFailure) << report.toString();
+        EXPECT_FALSE(report.firstLink);
+        // Settled twins leave the set; an unsettled fold stays owed.
+        EXPECT_EQ(SyncService::decodeTwin(a->localState().remoteSeen).empty(), !c.backupFailure);
+    }
+}
+
+TEST_F(SyncRunTest, AStopDuringTheBlobUploadEndsTheRunCleanWithoutTheStateFile) {
+    for (int i = 0; i < 12; ++i) addSong(*a, "song-" + std::to_string(i), "Song", "{title: T" + std::to_string(i) + "}");
+    int asked = 0;
+    const SyncReport report = a->sync([&] { return ++asked > 3; });
+    EXPECT_TRUE(report.stopped);
+    EXPECT_TRUE(report.clean()) << report.toString();
+    EXPECT_FALSE(report.uploadedState);
+    EXPECT_LT(report.uploadedBlobs, 12);
+    EXPECT_TRUE(syncRunNamesIn(*storage, "state").empty());
+    EXPECT_FALSE(syncRunCalled(*storage, "list stats"));
+
+    const SyncReport next = a->sync();
+    EXPECT_FALSE(next.stopped);
+    EXPECT_EQ(report.uploadedBlobs + next.uploadedBlobs, 12);
+    EXPECT_TRUE(next.uploadedState);
+}
+
+TEST_F(SyncRunTest, TheNewNameIsRecordedBeforeTheUploadSoAFailedOneIsRedoneNextRun) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    const std::string first = *a->sync().uploadedState;
+    a->exec("UPDATE songs SET title = 'Changed' WHERE uuid = 'song-a'");
+    std::optional<std::string> recordedDuringUpload;
+    storage->onCall = [&](const std::string& call) {
+        if (call.rfind("create state/", 0) == 0) recordedDuringUpload = a->localState().uploadedName;
+    };
+    storage->failNext(Op::create, "create state: cut", false, 1, std::nullopt);
+    storage->clearCalls();
+    const SyncReport failed = a->sync();
+    storage->onCall = {};
+    ASSERT_EQ(failed.failures.size(), 1u);
+    ASSERT_TRUE(recordedDuringUpload);
+    EXPECT_GT(*recordedDuringUpload, first);
+    EXPECT_EQ(failed.failures.front(), "create state " + *recordedDuringUpload + ": create state: cut");
+    EXPECT_FALSE(syncRunCalled(*storage, "list stats")) << "a failed upload ends the run";
+
+    // The recorded file is missing: a reset sign; the state goes up again.
+    const SyncReport next = a->sync();
+    EXPECT_TRUE(next.clean()) << next.toString();
+    ASSERT_TRUE(next.uploadedState);
+    EXPECT_GT(*next.uploadedState, *recordedDuringUpload);
+}
+
+TEST_F(SyncRunTest, PruningKeepsTheTwoNewestOwnFilesAndTheRecordedOne) {
+    addSong(*a, "song-a", "Mine", "{title: Mine}");
+    std::vector<std::string> uploaded;
+    for (int i = 0; i < 4; ++i) {
+        a->now += 60'000;
+        a->exec("UPDATE songs SET title = ? WHERE uuid = 'song-a'", {"Title " + std::to_string(i)});
+        uploaded.push_back(*a->sync().uploadedState);
+    }
+    // Each run prunes what its listing showed beyond the newest two and the recorded one.
+    const auto names = syncRunNamesIn(*storage, "state");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{uploaded[1], uploaded[2], uploaded[3]}));
+    EXPECT_EQ(a->localState().uploadedName, uploaded[3]);
+}
+
+TEST_F(SyncRunTest, ASeenDeviceWhoseFilesWentBackCountsTheStorageAsReset) {
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    b->sync();
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    a->sync();
+    ASSERT_EQ(SyncService::decodeSeen(a->localState().remoteSeen).count("device-b"), 1u);
+    // b's files are gone, and an older one of b shows up: the storage went back.
+    for (const auto& f : storage->filesIn("state")) {
+        if (f.name.rfind("device-b", 0) == 0) syncServiceAwaitRemove(*storage, timers, f);
+    }
+    putForeignState("device-b", b->now - 100'000, "Old B");
+    storage->clearCalls();
+    a->now += 60'000;
+    const SyncReport report = a->sync();
+    EXPECT_TRUE(syncRunCalled(*storage, "list blobs")) << "the blob cache is dropped on a reset";
     EXPECT_TRUE(report.clean()) << report.toString();
 }
 

@@ -61,7 +61,17 @@ class ServiceDevice : public CycleDevice {
 public:
     ServiceDevice(std::string node, std::shared_ptr<SyncStorage> store, FakeTimerSource& timerSource,
                   LocalSyncCycleOptions options = {})
-        : CycleDevice(std::move(node), std::move(options)), storage(std::move(store)), timers(&timerSource) {
+        : CycleDevice(std::move(node), std::move(options)),
+          storage(std::move(store)),
+          timers(&timerSource),
+          timerSource(&timerSource) {
+        build();
+    }
+    // On real timers (a storage over HTTP): runs pump the main loop only.
+    ServiceDevice(std::string node, std::shared_ptr<SyncStorage> store, TimerSource& realTimers,
+                  SyncBlobTransfer::JobPost post)
+        : CycleDevice(std::move(node)), storage(std::move(store)), timers(nullptr), timerSource(&realTimers) {
+        jobPost = std::move(post);
         build();
     }
 
@@ -88,6 +98,8 @@ public:
 
     std::shared_ptr<SyncStorage> storage;
     FakeTimerSource* timers;
+    TimerSource* timerSource;
+    SyncBlobTransfer::JobPost jobPost = kSyncServiceInlineJobs;
     std::unique_ptr<SqlitePlaySessionRepository> sessions;
     std::unique_ptr<SyncService> service;
     std::optional<SyncDeviceInfo> deviceInfo = SyncDeviceInfo("Laptop", SyncDeviceKind::computer);
@@ -101,7 +113,7 @@ private:
     void build() {
         sessions = std::make_unique<SqlitePlaySessionRepository>(*db);
         SyncServiceOptions options;
-        options.post = kSyncServiceInlineJobs;
+        options.post = jobPost;
         options.wallClockMs = [this] { return now; };
         options.dailyRestorePoint = [this](SyncReport& report, std::optional<SyncDeviceInfo> info) -> Task<void> {
             if (dailyRestorePoint) {
@@ -119,7 +131,7 @@ private:
                 if (backupFailure) throw std::runtime_error(*backupFailure);
                 co_return;
             },
-            storage, *timers, *sessions, std::move(options));
+            storage, *timerSource, *sessions, std::move(options));
     }
 };
 

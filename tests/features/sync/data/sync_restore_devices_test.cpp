@@ -9,8 +9,7 @@
 
 #include <algorithm>
 
-#include "features/sync/data/sync_restore_points.hpp"
-#include "features/sync/data/sync_service_test_support.hpp"
+#include "features/sync/data/sync_restore_service_support.hpp"
 #include "features/sync/domain/plain_view.hpp"
 #include "features/sync/domain/sync_state_codec.hpp"
 #include "features/sync/data/sync_gzip.hpp"
@@ -20,48 +19,7 @@ namespace bramet {
 namespace {
 
 using test::FakeSyncStorage;
-using test::ServiceDevice;
-
-// A device with its restore points wired into its runs, as the app wires them.
-struct RestoreServiceDevice {
-    RestoreServiceDevice(std::string node, std::shared_ptr<FakeSyncStorage> storage, test::FakeTimerSource& timers)
-        : device(std::move(node), storage, timers), storage(std::move(storage)) {
-        std::shared_ptr<BlobStore> blobs(std::shared_ptr<void>(), device.blobs.get());
-        points = std::make_unique<SyncRestorePoints>(
-            *device.cycle, this->storage, blobs,
-            [this]() -> Task<std::optional<SyncDeviceInfo>> { co_return device.deviceInfo; },
-            [this] { return device.now; });
-        device.dailyRestorePoint = points->dailyHook();
-    }
-
-    SyncRestoreResult restore(const SyncVersion& version, std::optional<std::set<std::string>> only = std::nullopt) {
-        steps.clear();
-        auto task = points->restoreVersion(
-            version, [this](SyncRestoreStep s) { steps.push_back(s); }, std::move(only),
-            [this] { return device.service->syncNow(); });
-        return test::syncServiceAwait(task, device.timers);
-    }
-    std::vector<SyncVersion> list() {
-        auto listed = test::syncServiceAwait(points->listVersions(), device.timers);
-        EXPECT_TRUE(listed);
-        return listed.value_or(std::vector<SyncVersion>{});
-    }
-    SyncVersion named(const std::string& name) {
-        for (const auto& v : list()) {
-            if (v.name() == name) return v;
-        }
-        ADD_FAILURE() << "not listed: " << name;
-        return *SyncVersion::tryParse(name);
-    }
-    std::string title(const std::string& uuid) {
-        return device.text("SELECT title FROM songs WHERE uuid = ? AND deleted_at IS NULL", {uuid});
-    }
-
-    ServiceDevice device;
-    std::shared_ptr<FakeSyncStorage> storage;
-    std::unique_ptr<SyncRestorePoints> points;
-    std::vector<SyncRestoreStep> steps;
-};
+using test::RestoreServiceDevice;
 
 class SyncRestoreDevicesTest : public ::testing::Test {
 protected:

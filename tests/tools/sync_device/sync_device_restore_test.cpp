@@ -173,6 +173,7 @@ TEST(SyncDeviceRestoreTest, KilledWhileItWritesTheLibraryIsTheOldOrTheRestoredOn
     const std::string morning = restoreMorningThenDeletion(world);
     ASSERT_FALSE(morning.empty());
     std::mt19937 random(20261220);
+    int cut = 0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         SCOPED_TRACE(attempt);
         std::unique_ptr<SyncDeviceProcess> holder;
@@ -182,13 +183,14 @@ TEST(SyncDeviceRestoreTest, KilledWhileItWritesTheLibraryIsTheOldOrTheRestoredOn
         ASSERT_TRUE(killed->waitForLine("edits: "));
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 500));
         killed->kill();
-        (void)killed->finish();
+        if (killed->finish().status == -1) ++cut;
         if (world.held() > 0) world.release();
         const auto database = restoreDatabaseOf(world, "a");
         EXPECT_EQ(syncDeviceIntegrity(database), "ok");
         const auto titles = syncDeviceLiveTitles(database);
         EXPECT_TRUE(titles == kRestoreAfterDeletion || titles == kRestoreMorning) << titles.size();
     }
+    EXPECT_GT(cut, 0) << "every restore ended before its kill";
     const auto digests = world.settle({"a", "b"});
     EXPECT_EQ(digests.at("a"), digests.at("b"));
     EXPECT_EQ(syncDeviceLiveTitles(restoreDatabaseOf(world, "a")),

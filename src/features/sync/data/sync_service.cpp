@@ -249,7 +249,15 @@ std::string SyncService::encodeSeen(const std::map<std::string, std::string>& se
 Task<SyncReport> SyncService::syncNow(std::function<void(const SyncProgress&)> onProgress,
                                       std::function<bool()> isCancelled) {
     auto run = std::make_unique<Run>();
-    if (onProgress) run->blob.progress = [onProgress](SyncProgress p) { onProgress(p); };
+    // A callback that fails never stops the run (the blob transfer reports through it too).
+    if (onProgress) {
+        run->blob.progress = [onProgress](SyncProgress p) {
+            try {
+                onProgress(p);
+            } catch (...) {
+            }
+        };
+    }
     run->blob.isCancelled = std::move(isCancelled);
     auto steps = runSteps(*run);
     co_await steps;
@@ -551,7 +559,10 @@ Task<void> SyncService::uploadPart(Run& run) {
 
     // 2-4. The upload, unless the run is asked to stop.
     const bool cancelledBefore = run.blob.isCancelled && run.blob.isCancelled();
-    if (cancelledBefore) run.blob.cancelled = true;
+    if (cancelledBefore) {
+        run.blob.cancelled = true;
+        if (!missing.empty()) run.progress(SyncProgressPhase::uploading, 0, static_cast<std::int64_t>(missing.size()));
+    }
     if (!cancelledBefore && !missing.empty()) {
         auto uploading = _transfer->upload(std::move(missing), run.blob);
         co_await uploading;
@@ -645,12 +656,14 @@ Task<SyncService::OwnStateOutcome> SyncService::uploadOwnState(Run& run) {
                                            [&](const RemoteFile& f) { return f.name == *local.uploadedName; });
     if (local.uploadedKey == key && local.uploadedHash && !missing) co_return OwnStateOutcome::uploadedOrKept;
 
-    std::string text;
+    std::shared_ptr<const std::string> text;
     {
         auto assembling = shadow.assembleText(info, forgotten);
-        text = co_await assembling;
+        text = std::make_shared<const std::string>(co_await assembling);
     }
-    const std::string hash = syncServiceSha256(text);
+    // A large library's file takes a while to digest: away from the main loop.
+    auto digesting = runThrough(_options.post, [text] { return syncServiceSha256(*text); });
+    const std::string hash = co_await digesting;
 
     if (!local.uploadedHash && !local.uploadedName && forgotten.empty()) {
         // An untouched library is never published.
@@ -707,7 +720,7 @@ Task<SyncService::OwnStateOutcome> SyncService::uploadOwnState(Run& run) {
         name = *local.uploadedName;
     }
 
-    auto zipping = runThrough(_options.post, [text = std::move(text)]() { return syncGzip(text); });
+    auto zipping = runThrough(_options.post, [text = std::move(text)]() { return syncGzip(*text); });
     std::string gzipped = co_await zipping;
     std::optional<std::string> failure;
     try {

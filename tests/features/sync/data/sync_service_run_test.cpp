@@ -80,7 +80,9 @@ TEST_F(SyncRunTest, AFreshStorageGetsTheBlobsAndTheStateFileUnlessTheLibraryIsUn
 
     addSong(*a, "song-1", "First", "{title: First}");
     storage->clearCalls();
+    a->progressThrows = true;
     SyncReport first = a->sync();
+    a->progressThrows = false;
     EXPECT_TRUE(first.clean()) << first.toString();
     ASSERT_TRUE(first.uploadedState);
     EXPECT_EQ(syncRunNamesIn(*storage, "state"), std::vector<std::string>{*first.uploadedState});
@@ -447,6 +449,54 @@ TEST_F(SyncRunTest, ASeenDeviceWhoseFilesWentBackCountsTheStorageAsReset) {
     const SyncReport report = a->sync();
     EXPECT_TRUE(syncRunCalled(*storage, "list blobs")) << "the blob cache is dropped on a reset";
     EXPECT_TRUE(report.clean()) << report.toString();
+}
+
+TEST_F(SyncRunTest, AfterAResetAStateNamingABlobNobodyHasStaysHome) {
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    b->sync();
+    const std::string key = hashOfText("{title: From B}");
+    for (const auto& f : storage->filesIn("blobs")) {
+        if (f.name == key) syncServiceAwaitRemove(*storage, timers, f);
+    }
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    const SyncReport linked = a->sync();
+    ASSERT_EQ(linked.pending.size(), 1u) << linked.toString();
+    ASSERT_TRUE(linked.uploadedState) << "no reset: the state goes up with the wait in it";
+
+    // Edits on a storage as it was: uploaded.
+    a->exec("UPDATE songs SET title = 'Edited' WHERE uuid = 'song-a'");
+    a->now += 60'000;
+    const SyncReport normal = a->sync();
+    ASSERT_TRUE(normal.uploadedState) << normal.toString();
+
+    // The own files are gone: a reset, and the state would name a blob no one can fetch.
+    for (const auto& f : storage->filesIn("state")) {
+        if (f.name.rfind("device-a", 0) == 0) syncServiceAwaitRemove(*storage, timers, f);
+    }
+    storage->clearCalls();
+    a->now += 60'000;
+    const SyncReport reset = a->sync();
+    EXPECT_FALSE(reset.uploadedState) << reset.toString();
+    EXPECT_FALSE(syncRunCalled(*storage, "create state"));
+    EXPECT_TRUE(syncRunCalled(*storage, "list blobs")) << "the cache is dropped on the reset";
+}
+
+TEST_F(SyncRunTest, TheFilesOfSeveralDevicesInOneRunAreAllMerged) {
+    // b and c never met: each file holds only its own device's song.
+    auto elsewhere = std::make_shared<FakeSyncStorage>(timers, 5ms);
+    b = std::make_unique<ServiceDevice>("device-b", elsewhere, timers);
+    auto c = std::make_unique<ServiceDevice>("device-c", std::make_shared<FakeSyncStorage>(timers, 5ms), timers);
+    addSong(*b, "song-b", "From B", "{title: From B}");
+    addSong(*c, "song-c", "From C", "{title: From C}");
+    const std::string fromB = *b->sync().uploadedState;
+    const std::string fromC = *c->sync().uploadedState;
+    for (auto* from : {elsewhere.get(), static_cast<FakeSyncStorage*>(c->storage.get())}) {
+        for (const auto& f : from->files()) storage->put(f.folder, f.name, f.bytes);
+    }
+    addSong(*a, "song-a", "From A", "{title: From A}");
+    const SyncReport report = a->sync();
+    EXPECT_EQ(report.merged, (std::vector<std::string>{fromB, fromC})) << "in ascending device order";
+    EXPECT_EQ(a->number("SELECT COUNT(*) FROM songs WHERE title IN ('From B', 'From C') AND deleted_at IS NULL"), 2);
 }
 
 }  // namespace

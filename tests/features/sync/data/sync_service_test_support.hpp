@@ -85,7 +85,12 @@ public:
 
     SyncReport sync(std::function<bool()> isCancelled = {}) {
         progress.clear();
-        auto task = service->syncNow([this](const SyncProgress& p) { progress.push_back(p); }, std::move(isCancelled));
+        auto task = service->syncNow(
+            [this](const SyncProgress& p) {
+                progress.push_back(p);
+                if (progressThrows) throw std::runtime_error("the screen is gone");
+            },
+            std::move(isCancelled));
         return syncServiceAwait(task, timers);
     }
     SyncNewsCheck news() { return syncServiceAwait(service->inspectNews(), timers); }
@@ -108,6 +113,8 @@ public:
     std::optional<std::string> backupFailure;
     std::function<Task<void>(SyncReport&, std::optional<SyncDeviceInfo>)> dailyRestorePoint;
     std::vector<SyncProgress> progress;
+    // The progress callback fails every time (a run must not mind).
+    bool progressThrows = false;
 
 private:
     void build() {

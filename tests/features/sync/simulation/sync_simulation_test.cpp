@@ -36,7 +36,8 @@ using test::ServiceDevice;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t kSimHour = 3'600'000;
-const std::vector<std::int64_t> kSimSkews = {0, 3 * kSimHour, -5 * kSimHour, 25 * kSimHour, kSimHour};
+// Device 1 runs more than a day ahead: its stamps are not adopted by the others.
+const std::vector<std::int64_t> kSimSkews = {0, 25 * kSimHour, 3 * kSimHour, -5 * kSimHour, kSimHour};
 
 std::string simIso(std::int64_t millis) {
     const auto seconds = millis / 1000;
@@ -111,6 +112,7 @@ private:
         tick(d);
         const SyncReport report = d.sync();
         _lastReports[d.name] = report;
+        if (!report.failures.empty()) ++_failedRuns;
         if (!_faults) {
             EXPECT_TRUE(report.failures.empty()) << d.name << ": " << report.toString();
         }
@@ -314,6 +316,9 @@ private:
 public:
     int _syncs = 0;
     int _faultsScripted = 0;
+    int _failedRuns = 0;
+    std::size_t devices() const { return _devices.size(); }
+    std::int64_t songs() { return at(0).aliveSongs(); }
 };
 
 unsigned simSeeds(unsigned fallback) {
@@ -329,7 +334,8 @@ TEST(SyncSimulationTest, DevicesConvergeInRandomInterleavings) {
         const auto started = std::chrono::steady_clock::now();
         SyncSimulation simulation(seed, false);
         simulation.run();
-        std::printf("seed %u: %d runs in %lld ms\n", seed, simulation._syncs,
+        std::printf("seed %u: %zu devices, %lld songs, %d runs in %lld ms\n", seed, simulation.devices(),
+                    static_cast<long long>(simulation.songs()), simulation._syncs,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - started)
                                                .count()));
@@ -344,7 +350,8 @@ TEST(SyncSimulationTest, DevicesConvergeUnderServerFaults) {
         const auto started = std::chrono::steady_clock::now();
         SyncSimulation simulation(seed, true);
         simulation.run();
-        std::printf("seed %u: %d runs, %d faults in %lld ms\n", seed, simulation._syncs, simulation._faultsScripted,
+        std::printf("seed %u: %zu devices, %d runs, %d faults, %d runs with failure lines in %lld ms\n", seed,
+                    simulation.devices(), simulation._syncs, simulation._faultsScripted, simulation._failedRuns,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - started)
                                                .count()));

@@ -13,12 +13,14 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/data/network/main_loop_wait.hpp"
 #include "core/utils/app_data_directory.hpp"
+#include "features/sync/data/sync_restore_points.hpp"
 #include "sync_device_grant.hpp"
 #include "sync_device_library.hpp"
 #include "sync_device_run.hpp"
@@ -36,6 +38,8 @@ constexpr int kSyncDeviceNotCleanStatus = 3;
 
 std::string syncDeviceUsage() {
     return "Usage: bramet-sync-device --data DIR [--name NAME] [--script FILE] [--edit EDIT]... [--no-sync]\n"
+           "       bramet-sync-device --data DIR --versions\n"
+           "       bramet-sync-device --data DIR --restore NAME [--songs UUID...]\n"
            "       bramet-sync-device --data DIR --sign-in\n"
            "Opens the Bramet library in DIR (made when missing), applies the edits in order,\n"
            "runs one sync against Drive and prints:\n"
@@ -50,6 +54,12 @@ std::string syncDeviceUsage() {
            "  --edit EDIT     one edit; may be repeated, applied after the script\n"
            "  --no-sync       apply the edits and print the digest, without signing in\n"
            "  --sign-in       sign in to Drive in the browser and store the sync grant in the keyring\n"
+           "  --versions      list the restore points instead of syncing, newest first:\n"
+           "                    version: NAME (N songs, M setlists[, before a restore])\n"
+           "  --restore NAME  go back to the restore point NAME instead of syncing (a run first,\n"
+           "                  the library as it is saved as a before-restore point, a run after)\n"
+           "                  and print \"before: NAME\", the point that undoes it\n"
+           "  --songs UUID... with --restore: bring back only these songs\n"
            "  --verbose       the run's progress on the standard error\n"
            "Edits (arguments apart by \" | \"; \"\\n\" in a text is a line break):\n" +
            syncDeviceScriptHelp() +
@@ -60,13 +70,39 @@ std::string syncDeviceUsage() {
            "  BRAMET_SYNC_REFRESH_TOKEN  a refresh token to sign in with instead of the stored\n"
            "                             grant; taken only for an address on this machine\n"
            "Exit status: 0 a clean run, 3 a run with problems in its report, 2 an edit, the\n"
-           "sign-in or the library failed (nothing synced), 1 a wrong command line.\n";
+           "sign-in, the library, the listing or the restore failed (nothing synced), 1 a wrong\n"
+           "command line.\n";
 }
 
 template <typename T>
 T syncDeviceAwait(const Task<T>& task) {
     runUntilDone(task);
     return task.result();
+}
+
+std::string syncDeviceVersionLine(const SyncVersion& version) {
+    return "version: " + version.name() + " (" + std::to_string(version.songs()) + " songs, " +
+           std::to_string(version.setlists()) + " setlists" + (version.beforeRestore() ? ", before a restore" : "") +
+           ")";
+}
+
+// The restore points, newest first; false when the folder did not list.
+bool printSyncDeviceVersions(SyncDeviceEngine& engine) {
+    const auto versions = syncDeviceAwait(engine.points().listVersions());
+    if (!versions) return false;
+    for (const auto& version : *versions) std::printf("%s\n", syncDeviceVersionLine(version).c_str());
+    std::printf("versions: %zu\n", versions->size());
+    return true;
+}
+
+SyncRestoreResult restoreSyncDeviceVersion(SyncDeviceEngine& engine, const SyncVersion& version,
+                                           std::optional<std::set<std::string>> songs, bool verbose) {
+    return syncDeviceAwait(engine.points().restoreVersion(
+        version,
+        [verbose](SyncRestoreStep step) {
+            if (verbose) std::fprintf(stderr, "step: %s\n", std::string(syncRestoreStepName(step)).c_str());
+        },
+        std::move(songs), [&engine] { return engine.round(); }));
 }
 
 int syncDeviceMain(int argc, char** argv) {
@@ -77,6 +113,9 @@ int syncDeviceMain(int argc, char** argv) {
     bool noSync = false;
     bool signIn = false;
     bool verbose = false;
+    bool listVersions = false;
+    std::optional<std::string> restoreName;
+    std::optional<std::set<std::string>> restoreSongs;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::optional<std::string> {
@@ -98,6 +137,13 @@ int syncDeviceMain(int argc, char** argv) {
             signIn = true;
         } else if (arg == "--verbose") {
             verbose = true;
+        } else if (arg == "--versions") {
+            listVersions = true;
+        } else if (arg == "--restore" && (v = value())) {
+            restoreName = v;
+        } else if (arg == "--songs") {
+            if (!restoreSongs) restoreSongs.emplace();
+            while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) restoreSongs->insert(argv[++i]);
         } else {
             std::fprintf(stderr, "bramet-sync-device: unexpected argument \"%s\" (see --help)\n", arg.c_str());
             return kSyncDeviceUsageStatus;
@@ -108,6 +154,21 @@ int syncDeviceMain(int argc, char** argv) {
     }
     if (!dataDir) {
         std::fprintf(stderr, "bramet-sync-device: no data folder: give --data DIR (see --help)\n");
+        return kSyncDeviceUsageStatus;
+    }
+    std::optional<SyncVersion> restoreVersion;
+    if (restoreName) {
+        restoreVersion = SyncVersion::tryParse(*restoreName);
+        if (!restoreVersion) {
+            std::fprintf(stderr, "bramet-sync-device: \"%s\" is no restore point's name (see --versions)\n",
+                         restoreName->c_str());
+            return kSyncDeviceUsageStatus;
+        }
+    }
+    if ((restoreSongs && !restoreName) || ((listVersions || restoreName) && (noSync || signIn)) ||
+        (listVersions && restoreName)) {
+        std::fprintf(stderr, "bramet-sync-device: --versions, --restore (with --songs), --no-sync and --sign-in "
+                             "do not go together (see --help)\n");
         return kSyncDeviceUsageStatus;
     }
 
@@ -174,7 +235,24 @@ int syncDeviceMain(int argc, char** argv) {
         std::printf("edits: %zu\n", applied);
         std::fflush(stdout);
         std::optional<SyncReport> report;
-        if (!noSync) {
+        if (listVersions || restoreVersion) {
+            auto engine = syncDeviceAwait(SyncDeviceEngine::open(library, *grant, SyncDeviceRunOptions{google, name, verbose}));
+            if (listVersions) {
+                if (!printSyncDeviceVersions(*engine)) {
+                    std::fprintf(stderr, "bramet-sync-device: the restore points could not be listed\n");
+                    return kSyncDeviceFailedStatus;
+                }
+                return 0;
+            }
+            try {
+                const auto result = restoreSyncDeviceVersion(*engine, *restoreVersion, restoreSongs, verbose);
+                std::printf("restored: %s\nbefore: %s\n", restoreVersion->name().c_str(),
+                            result.beforeRestoreName.c_str());
+            } catch (const SyncRestoreException& e) {
+                std::fprintf(stderr, "bramet-sync-device: restore failed: %s\n", e.what());
+                return kSyncDeviceFailedStatus;
+            }
+        } else if (!noSync) {
             report = syncDeviceAwait(
                 runSyncDeviceRound(library, *grant, SyncDeviceRunOptions{google, name, verbose}));
             std::printf("report: %s\n", report->toString().c_str());

@@ -18,6 +18,7 @@
 #include "features/stats/application/device_identity_service.hpp"
 #include "features/stats/data/sqlite_play_session_repository.hpp"
 #include "features/sync/data/local_sync_cycle.hpp"
+#include "features/sync/data/sync_restore_points.hpp"
 #include "features/sync/data/sync_service.hpp"
 #include "sync_device_library.hpp"
 
@@ -60,19 +61,38 @@ Task<SyncDeviceIdentity> syncDeviceIdentity(SyncDeviceLibrary& library, std::opt
     co_return SyncDeviceIdentity{identity.id, identity.name};
 }
 
-Task<SyncReport> runSyncDeviceRound(SyncDeviceLibrary& library, SyncDeviceGrant& grant, SyncDeviceRunOptions options) {
+struct SyncDeviceEngine::Parts {
+    SyncDeviceRunOptions options;
+    std::unique_ptr<LocalSyncCycle> cycle;
+    std::shared_ptr<DriveSyncStorage> storage;
+    GlibTimerSource timers;
+    std::unique_ptr<SqlitePlaySessionRepository> plays;
+    std::unique_ptr<SyncRestorePoints> points;
+    std::unique_ptr<SyncService> service;
+};
+
+SyncDeviceEngine::SyncDeviceEngine(std::unique_ptr<Parts> parts) : _parts(std::move(parts)) {}
+SyncDeviceEngine::~SyncDeviceEngine() = default;
+
+SyncService& SyncDeviceEngine::service() const { return *_parts->service; }
+SyncRestorePoints& SyncDeviceEngine::points() const { return *_parts->points; }
+
+Task<std::shared_ptr<SyncDeviceEngine>> SyncDeviceEngine::open(SyncDeviceLibrary& library, SyncDeviceGrant& grant,
+                                                               SyncDeviceRunOptions options) {
     auto identifying = syncDeviceIdentity(library, options.deviceName);
     const SyncDeviceIdentity identity = co_await identifying;
-    LocalSyncCycle cycle(*library.blobs(), library.database(), identity.id, &syncDeviceWallClockMs);
+    auto parts = std::make_unique<Parts>();
+    parts->options = options;
+    parts->cycle = std::make_unique<LocalSyncCycle>(*library.blobs(), library.database(), identity.id,
+                                                    &syncDeviceWallClockMs);
     // No browser: a run only uses the grant it has.
     auto authenticator =
         syncDeviceAuthenticator(grant, options.google, [](std::string) { return readyTask(false); });
     auto client = std::make_shared<DriveApiClient>(
         std::make_shared<SoupHttpClient>(),
         [authenticator](bool force) { return authenticator->accessToken(force); }, options.google.driveBaseUrl);
-    auto storage = std::make_shared<DriveSyncStorage>(client);
-    GlibTimerSource timers;
-    SqlitePlaySessionRepository plays(library.database());
+    parts->storage = std::make_shared<DriveSyncStorage>(client);
+    parts->plays = std::make_unique<SqlitePlaySessionRepository>(library.database());
     auto backups = library.scope().share(backupServiceProvider);
     SyncService::SafetyBackup safetyBackup = [backups]() -> Task<void> {
         return runOnWorkerThread([backups] { (void)backups->exportBackup(BackupExportOptions{.includeAudio = false}); });
@@ -80,11 +100,27 @@ Task<SyncReport> runSyncDeviceRound(SyncDeviceLibrary& library, SyncDeviceGrant&
     SyncService::DeviceInfoSource deviceInfo = [name = identity.name]() {
         return readyTask(std::optional<SyncDeviceInfo>(SyncDeviceInfo{name, SyncDeviceKind::computer}));
     };
-    SyncService service(library.blobs(), cycle, std::move(deviceInfo), std::move(safetyBackup), storage, timers, plays);
-    const bool verbose = options.verbose;
-    auto running = service.syncNow([verbose](const SyncProgress& progress) {
+    parts->points = std::make_unique<SyncRestorePoints>(*parts->cycle, parts->storage, library.blobs(), deviceInfo,
+                                                        &syncDeviceWallClockMs);
+    SyncServiceOptions serviceOptions;
+    serviceOptions.dailyRestorePoint = parts->points->dailyHook();
+    parts->service = std::make_unique<SyncService>(library.blobs(), *parts->cycle, std::move(deviceInfo),
+                                                   std::move(safetyBackup), parts->storage, parts->timers,
+                                                   *parts->plays, std::move(serviceOptions));
+    co_return std::shared_ptr<SyncDeviceEngine>(new SyncDeviceEngine(std::move(parts)));
+}
+
+Task<SyncReport> SyncDeviceEngine::round() {
+    const bool verbose = _parts->options.verbose;
+    return _parts->service->syncNow([verbose](const SyncProgress& progress) {
         if (verbose) std::fprintf(stderr, "%s\n", progress.toString().c_str());
     });
+}
+
+Task<SyncReport> runSyncDeviceRound(SyncDeviceLibrary& library, SyncDeviceGrant& grant, SyncDeviceRunOptions options) {
+    auto opening = SyncDeviceEngine::open(library, grant, std::move(options));
+    const std::shared_ptr<SyncDeviceEngine> engine = co_await opening;
+    auto running = engine->round();
     SyncReport report = co_await running;
     co_return report;
 }

@@ -6,6 +6,7 @@
 // app's backup as the safety backup before a big deletion, and this
 // installation's device identity as the node. Main thread only.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,11 @@
 #include "features/backup/application/cloud/google_settings.hpp"
 #include "features/sync/domain/sync_report.hpp"
 #include "sync_device_grant.hpp"
+
+namespace bramet {
+class SyncRestorePoints;
+class SyncService;
+}  // namespace bramet
 
 namespace bramet::tools {
 
@@ -33,6 +39,26 @@ struct SyncDeviceIdentity {
 };
 
 Task<SyncDeviceIdentity> syncDeviceIdentity(SyncDeviceLibrary& library, std::optional<std::string> name);
+
+// The sync engine over the library, as the app builds it: the local cycle,
+// the Drive storage under the grant, the service and its restore points
+// (whose daily point the service's runs keep). Lives while the library does.
+class SyncDeviceEngine {
+public:
+    static Task<std::shared_ptr<SyncDeviceEngine>> open(SyncDeviceLibrary& library, SyncDeviceGrant& grant,
+                                                       SyncDeviceRunOptions options);
+    ~SyncDeviceEngine();
+
+    SyncService& service() const;
+    SyncRestorePoints& points() const;
+    // One run, with the progress on the standard error when verbose.
+    Task<SyncReport> round();
+
+private:
+    struct Parts;
+    explicit SyncDeviceEngine(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> _parts;
+};
 
 // Runs `syncNow` once; the report as the run gives it. Database and
 // programming errors fail the task.

@@ -26,8 +26,7 @@ namespace {
 void syncFlowStyles(Gtk::Widget& widget) {
     installScreenCss(widget, "bramet-sync-card-flows-css",
                      ".sync-danger label#tile_title, .sync-danger label#tile_subtitle, .sync-danger image"
-                     " { color: @on_error_container; }\n"
-                     ".sync-danger { background-color: @error_container; border-radius: 16px; }\n"
+                     " { color: @error; }\n"
                      ".sync-forget-icon { background-color: @surface_container_highest; border-radius: 12px;"
                      " min-width: 44px; min-height: 44px; }\n",
                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

@@ -301,6 +301,13 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     shoot("sync_forget_sheet_es_dark_wide");
     escape();
     ASSERT_TRUE(waitClosed());
+    press(chip("self-1"));
+    ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
+    EXPECT_EQ(std::string(named<Gtk::Button>("library-device-rename-save").get_label()), "Guardar");
+    shoot("sync_rename_dialog_es_dark_wide");
+    press(named<Gtk::Button>("library-device-rename-cancel"));
+    ASSERT_TRUE(waitClosed());
+    EXPECT_EQ(engine->renames.size(), 1u) << "Cancel changes nothing";
 }
 
 TEST_F(SyncScreensRootTest, TheAccountRowTurnsSyncOffOnlyWhenConfirmed) {

@@ -355,8 +355,9 @@ TEST_F(BackupPageTest, TheRestoreSheetSpeaksTheLanguageChosenWhileItIsOpen) {
     read(named<Gtk::Widget>("restore_preview_sync_on"));
     EXPECT_NE(notice.find("La sincronización está activada"), std::string::npos) << notice;
     scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true});
-    press("restore_cancel");
-    ASSERT_TRUE(waitWorking([&] { return !sheetOpen(); }));
+    press("restore_continue");
+    ASSERT_TRUE(waitWorking([&] { return !sheetOpen() && !snack().empty(); }));
+    EXPECT_EQ(liveSongs(), 1);
 }
 
 TEST_F(BackupPageTest, AConflictIsSettledBeforeTheRestoreStarts) {

@@ -54,7 +54,9 @@ void BM_ReadBackTenThousandSongsWithTheirVersions(benchmark::State& state) {
 BENCHMARK(BM_ReadBackTenThousandSongsWithTheirVersions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor of the read above: the same rows stepped through SQLite's own C
-// interface on one connection, every column fetched in its stored type.
+// interface on one connection, every column fetched in its stored type. The
+// connection reads with the app's tuning (its memory map and page cache), as
+// the app's reads do: without it the floor would read pages another way.
 void BM_ReadBackTenThousandSongsPlainSqlite(benchmark::State& state) {
     test::TempDir folder;
     {
@@ -67,6 +69,8 @@ void BM_ReadBackTenThousandSongsPlainSqlite(benchmark::State& state) {
         sqlite3_close(raw);
         return;
     }
+    sqlite3_exec(raw, "PRAGMA mmap_size = 268435456; PRAGMA cache_size = -1024; PRAGMA temp_store = MEMORY", nullptr,
+                 nullptr, nullptr);
     auto readAll = [raw](const char* sql) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr);

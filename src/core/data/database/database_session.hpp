@@ -33,6 +33,13 @@ enum class InsertMode { insert, insertOrReplace, insertOrIgnore, insertOrAbort, 
 
 class Batch;
 
+// Refuses a form the table cannot take. The form's text (every value of it)
+// serves only the message of a refusal, so a write that goes in never builds it.
+template <typename Form>
+void checkWriteOf(const TableInfo& table, const ColumnMap& map, bool inserting, const Form& form) {
+    if (!table.validateIntegrity(map, inserting).empty()) table.checkWrite(map, inserting, form.toString());
+}
+
 class DatabaseSession {
 public:
     using Publisher = std::function<void(const TableSet&)>;
@@ -103,7 +110,9 @@ public:
     // Inserts a companion or a row record; gives the new rowid.
     template <typename T, typename Form>
     std::int64_t insert(const T& table, const Form& form, InsertMode mode = InsertMode::insert) {
-        return insertColumns(table, form.toColumns(), mode, form.toString(), true);
+        const ColumnMap map = form.toColumns();
+        checkWriteOf(table, map, true, form);
+        return insertColumns(table, map, mode, {}, false);
     }
     // An insert that turns into an update on a conflict of `target` (the
     // primary key when empty). The update sets the proposed columns, or the
@@ -111,20 +120,22 @@ public:
     template <typename T, typename Form>
     void upsert(const T& table, const Form& form, std::vector<std::string_view> target = {},
                 const typename T::Companion* onConflict = nullptr) {
+        const ColumnMap proposed = form.toColumns();
+        checkWriteOf(table, proposed, true, form);
         std::optional<ColumnMap> updateMap;
-        std::string updateText;
         if (onConflict) {
             updateMap = onConflict->toColumns();
-            updateText = onConflict->toString();
+            checkWriteOf(table, *updateMap, false, *onConflict);
         }
-        upsertColumns(table, form.toColumns(), form.toString(), std::move(target),
-                      updateMap ? &*updateMap : nullptr, updateText, true);
+        upsertColumns(table, proposed, {}, std::move(target), updateMap ? &*updateMap : nullptr, {}, false);
     }
     // "UPDATE table SET <present values> WHERE where"; gives the changed row count.
     template <typename T>
     std::int64_t update(const T& table, const typename T::Companion& form, std::string_view where,
                         const std::vector<SqlValue>& args = {}) {
-        return updateColumns(table, form.toColumns(), form.toString(), where, args, true);
+        const ColumnMap map = form.toColumns();
+        checkWriteOf(table, map, false, form);
+        return updateColumns(table, map, {}, where, args, false);
     }
     template <typename T>
     std::int64_t deleteWhere(const T& table, std::string_view where, const std::vector<SqlValue>& args = {}) {
@@ -196,10 +207,9 @@ public:
     template <typename T, typename Form>
     void insert(const T& table, const Form& form, InsertMode mode = InsertMode::insert) {
         auto map = form.toColumns();
-        auto text = form.toString();
-        table.checkWrite(map, true, text);
-        _ops.push_back([&table, map = std::move(map), text = std::move(text), mode](DatabaseSession& s) {
-            s.insertColumns(table, map, mode, text, false);
+        checkWriteOf(table, map, true, form);
+        _ops.push_back([&table, map = std::move(map), mode](DatabaseSession& s) {
+            s.insertColumns(table, map, mode, {}, false);
         });
     }
     template <typename T, typename Forms>
@@ -209,22 +219,19 @@ public:
     template <typename T, typename Form>
     void upsert(const T& table, const Form& form, std::vector<std::string_view> target = {}) {
         auto map = form.toColumns();
-        auto text = form.toString();
-        table.checkWrite(map, true, text);
-        _ops.push_back([&table, map = std::move(map), text = std::move(text),
-                        target = std::move(target)](DatabaseSession& s) {
-            s.upsertColumns(table, map, text, target, nullptr, {}, false);
+        checkWriteOf(table, map, true, form);
+        _ops.push_back([&table, map = std::move(map), target = std::move(target)](DatabaseSession& s) {
+            s.upsertColumns(table, map, {}, target, nullptr, {}, false);
         });
     }
     template <typename T>
     void update(const T& table, const typename T::Companion& form, std::string where,
                 std::vector<SqlValue> args = {}) {
         auto map = form.toColumns();
-        auto text = form.toString();
-        table.checkWrite(map, false, text);
-        _ops.push_back([&table, map = std::move(map), text = std::move(text), where = std::move(where),
+        checkWriteOf(table, map, false, form);
+        _ops.push_back([&table, map = std::move(map), where = std::move(where),
                         args = std::move(args)](DatabaseSession& s) {
-            s.updateColumns(table, map, text, where, args, false);
+            s.updateColumns(table, map, {}, where, args, false);
         });
     }
     template <typename T>

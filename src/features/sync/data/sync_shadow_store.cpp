@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/data/database/large_write_cache.hpp"
 #include "features/sync/data/sync_database_task.hpp"
 #include "features/sync/domain/blob_hashes.hpp"
 #include "features/sync/domain/json_reader.hpp"
@@ -84,42 +85,6 @@ void forEachShadowBlobKey(const JsonValue& blobs, F&& each) {
 }
 
 std::string shadowSqlText(std::string_view text) { return std::string(text); }
-
-// While a write of many rows runs, the connection keeps up to 64 MiB of
-// pages: with its usual small cache SQLite spills the dirty pages of a
-// large transaction into the log and reads them back, several times over.
-// The cache size is restored after the write.
-class ShadowWriteCache {
-public:
-    static constexpr std::int64_t kKibibytes = 64 * 1024;
-
-    ShadowWriteCache(DatabaseSession& session, std::size_t rows) : _session(session) {
-        if (rows < 1000) return;
-        const auto current = session.select("PRAGMA cache_size");
-        if (current.empty()) return;
-        const std::int64_t value = std::get<std::int64_t>(current.front().at(std::size_t{0}));
-        // Negative: KiB; positive: pages (of 4 KiB here).
-        const std::int64_t kib = value < 0 ? -value : value * 4;
-        if (kib >= kKibibytes) return;
-        _previous = value;
-        session.execute("PRAGMA cache_size = " + std::to_string(-kKibibytes));
-    }
-    ~ShadowWriteCache() {
-        if (!_previous) return;
-        try {
-            _session.execute("PRAGMA cache_size = " + std::to_string(*_previous));
-        } catch (const std::exception&) {
-            // The larger cache stays until the connection closes: slower
-            // never, only more memory.
-        }
-    }
-    ShadowWriteCache(const ShadowWriteCache&) = delete;
-    ShadowWriteCache& operator=(const ShadowWriteCache&) = delete;
-
-private:
-    DatabaseSession& _session;
-    std::optional<std::int64_t> _previous;
-};
 
 }  // namespace
 
@@ -234,7 +199,7 @@ void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowM
 
 void SyncShadowStore::saveRows(DatabaseSession& session, const SyncRowMap& rows) const {
     if (rows.empty()) return;
-    const ShadowWriteCache cache(session, rows.size());
+    const LargeWriteCache cache(session, rows.size());
     session.transaction([&] {
         const std::int64_t next = bumpSeq(session);
         std::vector<RowId> ids;
@@ -269,7 +234,7 @@ void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& stat
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return keyBytesLess(rows[a].first.kind(), rows[a].first.uuid(), rows[b].first.kind(), rows[b].first.uuid());
     });
-    const ShadowWriteCache cache(session, rows.size());
+    const LargeWriteCache cache(session, rows.size());
     session.transaction([&] {
         const std::int64_t next = bumpSeq(session);
         enum class Fate : std::uint8_t { fresh, changed, same };

@@ -283,7 +283,10 @@ void BackupArchiveWriter::addBytes(const std::string& name, std::string bytes) {
         zip_source_free(source);
         throw std::runtime_error(std::string("cannot add ") + name + ": " + zip_strerror(_archive));
     }
-    zip_set_file_compression(_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    // The documents are deflated at the fastest level: deflating a large
+    // library's JSON at the default level took a quarter of a backup, and
+    // the fastest level costs only a little size on such repetitive text.
+    zip_set_file_compression(_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
 }
 
 bool BackupArchiveWriter::addFile(const std::string& name, const fs::path& sourcePath) {

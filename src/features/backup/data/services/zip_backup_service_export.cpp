@@ -10,10 +10,12 @@
 #include <sqlite3.h>
 
 #include <set>
+#include <unordered_set>
 #include <thread>
 
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/app_tables.hpp"
+#include "core/data/database/row_view.hpp"
 #include "core/data/database/table_instance.hpp"
 #include "core/data/services/private_files.hpp"
 #include "core/utils/uuid.hpp"
@@ -110,6 +112,16 @@ std::vector<Collection> liveCollectionsIn(DatabaseSession& session) {
          session.selectAll(tableOf<CollectionsTableTable>(), "deleted_at IS NULL", {}, "ORDER BY position, id")) {
         out.push_back(SqliteCollectionRepository::toDomain(row));
     }
+    return out;
+}
+
+// The version uuids a query gives: the few versions with settings or cues
+// are read one by one, instead of asking for every version of the library.
+std::unordered_set<std::string> exportUuidsOf(DatabaseSession& session, std::string_view sql) {
+    std::unordered_set<std::string> out;
+    session.forEachRow(sql, {}, [&](const RowView& row) {
+        if (auto uuid = row.textView(0)) out.emplace(*uuid);
+    });
     return out;
 }
 
@@ -287,7 +299,11 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
                                              p.setlists = SqliteSetlistRepository::readSetlists(session);
                                          }
                                          if (options.includeScores) {
+                                             const auto withSettings = exportUuidsOf(
+                                                 session, "SELECT scores.uuid FROM score_settings"
+                                                          " JOIN scores ON scores.id = score_settings.score_id");
                                              for (const auto& v : p.versions) {
+                                                 if (!withSettings.contains(v.uuid())) continue;
                                                  if (auto s = SqliteScoreSettingsRepository::getIn(session, v.uuid(), now)) {
                                                      p.settings.push_back(std::move(*s));
                                                  }
@@ -326,7 +342,11 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
                                                  for (const auto& s : SqliteCustomChordShapeRepository::allIn(session, instrument))
                                                      p.shapes.push_back(LibraryManifestJson::customChordShapeToEntry(s));
                                              }
+                                             const auto withCues = exportUuidsOf(
+                                                 session, "SELECT scores.uuid FROM listen_cues"
+                                                          " JOIN scores ON scores.id = listen_cues.score_id");
                                              for (const auto& v : p.versions) {
+                                                 if (!withCues.contains(v.uuid())) continue;
                                                  auto cues = ListenCueRepository::allForUuid(session, v.uuid());
                                                  if (!cues.empty()) p.cues.emplace(v.uuid(), std::move(cues));
                                              }

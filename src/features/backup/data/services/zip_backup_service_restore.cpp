@@ -8,9 +8,12 @@
 #include <fmt/format.h>
 
 #include <set>
+#include <unordered_set>
 
 #include "core/data/database/app_database.hpp"
 #include "core/data/database/app_tables.hpp"
+#include "core/data/database/large_write_cache.hpp"
+#include "core/data/database/row_view.hpp"
 #include "core/data/database/table_instance.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/uuid.hpp"
@@ -94,7 +97,10 @@ public:
         if (_merge) _currentCollection = CollectionLookup::currentCollectionRow(_s).uuid;
         for (const auto& s : _m.songs) _songEntries.try_emplace(s.uuid, &s);
         if (_tombstones && _o.includeScores) _songTombstones = SqliteScoreRepository::songTombstonesIn(_s);
-        if (_o.includeScores) restoreVersions();
+        if (_o.includeScores) {
+            noteLiveUuids();
+            restoreVersions();
+        }
         if (_o.includeSetlists && !_o.includeScores) {
             for (const auto& e : _m.scores) {
                 if (score_reads::loadScoreById(_s, e.uuid)) _versionMap[e.uuid] = e.uuid;
@@ -200,7 +206,27 @@ private:
         return song;
     }
 
+    // The live versions and songs before the restore; those it writes join
+    // them. A uuid outside them is not in the library: no lookup is needed,
+    // which spares a restore into an empty library a read per version.
+    void noteLiveUuids() {
+        _s.forEachRow("SELECT scores.uuid FROM scores INNER JOIN songs ON songs.id = scores.song_id"
+                      " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL",
+                      {}, [&](const RowView& row) {
+                          if (auto uuid = row.textView(0)) _liveVersions.emplace(*uuid);
+                      });
+        _s.forEachRow("SELECT uuid FROM songs WHERE deleted_at IS NULL", {}, [&](const RowView& row) {
+            if (auto uuid = row.textView(0)) _liveSongs.emplace(*uuid);
+        });
+    }
+
+    std::optional<Score> liveVersion(const std::string& uuid) {
+        if (!_liveVersions.contains(uuid)) return std::nullopt;
+        return score_reads::loadScoreById(_s, uuid);
+    }
+
     std::optional<Song> liveSong(const std::string& uuid) {
+        if (!_liveSongs.contains(uuid)) return std::nullopt;
         auto songs = score_reads::songsOf(_s, "uuid = ?", {uuid});
         if (songs.empty()) return std::nullopt;
         return songs.front();
@@ -241,6 +267,8 @@ private:
 
     void saveVersion(const Score& score) {
         for (auto& orphan : SqliteScoreRepository::saveIn(_s, score, _clock)) _files.noteObsolete(orphan);
+        _liveVersions.insert(score.uuid());
+        _liveSongs.insert(score.songUuid());
     }
 
     void restoreVersions() {
@@ -248,7 +276,7 @@ private:
         for (int i = 0; i < total; ++i) {
             const auto& entry = _m.scores[static_cast<std::size_t>(i)];
             if (_onProgress) _onProgress(i, total);
-            auto local = score_reads::loadScoreById(_s, entry.uuid);
+            auto local = liveVersion(entry.uuid);
             if (!local && buriedAfter(_scoreTombstones, entry.uuid, entry.updatedAt)) continue;
             if (_merge) {
                 if (const Score* reused = findReusableScore(entry, _archive, _index)) {
@@ -754,6 +782,7 @@ private:
     std::set<std::string> _keptSetlists;
     std::map<std::string, std::string> _pdfPaths, _coverPaths, _audioPaths;
     std::map<std::string, std::shared_ptr<std::map<std::string, std::string>>> _linkMaps;
+    std::unordered_set<std::string> _liveVersions, _liveSongs;
 };
 
 }  // namespace
@@ -767,6 +796,8 @@ void ZipBackupService::executeRestore(const LibraryManifest& manifest, const Bac
     try {
         _database
             .run([&](DatabaseSession& session) {
+                const LargeWriteCache cache(session, manifest.scores.size() + manifest.songs.size() +
+                                                         manifest.setlistItems.size());
                 session.transaction([&] {
                     RestoreRun(session, manifest, archive, onProgress, resolutions, mergeIntoLibrary,
                                mergedVersionLabel, options, now, files, _options.restoreCheckpoint)

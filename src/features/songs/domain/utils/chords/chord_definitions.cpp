@@ -22,26 +22,89 @@ namespace {
 using text::Regex;
 using text::RegexOption;
 
-const Regex& defineDirectivePattern() {
-    static const Regex k(R"(^\s*define(?:-([\w-]+))?\s*:\s*(.+?)\s*$)", RegexOption::caseInsensitive);
-    return k;
-}
-
-const Regex& linePattern() {
-    static const Regex k(R"(^[ \t]*\{\s*define(?:-[\w-]+)?\s*:[^}]*\}[ \t]*$)",
-                         RegexOption::caseInsensitive | RegexOption::multiLine);
-    return k;
-}
-
 const Regex& namePattern() {
     static const Regex k(R"(^([ \t]*\{\s*define(?:-[\w-]+)?\s*:\s*)(\S+))",
                          RegexOption::caseInsensitive | RegexOption::multiLine);
     return k;
 }
 
+// "-?digits" or one of x, X, n, N.
 bool isValueToken(std::string_view token) {
-    static const Regex k(R"(^(?:-?\d+|[xXnN])$)");
-    return k.test(token);
+    if (token.size() == 1 && (token[0] == 'x' || token[0] == 'X' || token[0] == 'n' || token[0] == 'N')) return true;
+    if (!token.empty() && token[0] == '-') token.remove_prefix(1);
+    if (token.empty()) return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isDefineNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool isLineTerminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
+
+// The white space a ChordPro directive allows (ECMAScript's set) from `at`
+// on: where it ends.
+std::size_t skipDirectiveSpace(std::string_view text, std::size_t at) {
+    while (at < text.size()) {
+        std::size_t next = at;
+        if (!text::isEcmaScriptSpace(text::decodeUtf8(text, next))) break;
+        at = next;
+    }
+    return at;
+}
+
+// Reads "define" (any ASCII case), an optional "-instrument" and the colon
+// after white space, from `at`: the instrument and where the colon ends.
+struct DefineHead {
+    std::optional<std::string_view> instrument;
+    std::size_t afterColon = 0;
+};
+
+std::optional<DefineHead> readDefineHead(std::string_view text, std::size_t at) {
+    static constexpr std::string_view kWord = "define";
+    if (text.size() - at < kWord.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kWord.size(); ++i) {
+        if ((text[at + i] | 0x20) != kWord[i]) return std::nullopt;
+    }
+    at += kWord.size();
+    DefineHead head;
+    if (at < text.size() && text[at] == '-') {
+        std::size_t end = at + 1;
+        while (end < text.size() && isDefineNameChar(text[end])) ++end;
+        if (end == at + 1) return std::nullopt;
+        head.instrument = text.substr(at + 1, end - at - 1);
+        at = end;
+    }
+    at = skipDirectiveSpace(text, at);
+    if (at >= text.size() || text[at] != ':') return std::nullopt;
+    head.afterColon = at + 1;
+    return head;
+}
+
+// "define[-instrument]: body" with white space around: the instrument and
+// the body without its outer white space. None when the text is no define
+// directive or the body is empty or spans a line break.
+struct DefineDirective {
+    std::optional<std::string_view> instrument;
+    std::string_view body;
+};
+
+std::optional<DefineDirective> readDefineDirective(std::string_view directive) {
+    auto head = readDefineHead(directive, skipDirectiveSpace(directive, 0));
+    if (!head) return std::nullopt;
+    const std::size_t start = skipDirectiveSpace(directive, head->afterColon);
+    // The body's end: before the white space that closes the text.
+    std::size_t end = start;
+    for (std::size_t i = start; i < directive.size();) {
+        const char32_t c = text::decodeUtf8(directive, i);
+        if (!text::isEcmaScriptSpace(c)) end = i;
+    }
+    const std::string_view body = directive.substr(start, end - start);
+    if (body.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < body.size();) {
+        if (isLineTerminator(text::decodeUtf8(body, i))) return std::nullopt;
+    }
+    return DefineDirective{head->instrument, body};
 }
 
 bool isMutedToken(std::string_view token) {
@@ -87,10 +150,9 @@ std::string directiveBody(std::string_view line) {
 }  // namespace
 
 std::optional<ChordDefinition> ChordDefinition::parse(std::string_view directive) {
-    const auto subject = text::toUtf16(directive);
-    const auto match = defineDirectivePattern().search(subject);
+    const auto match = readDefineDirective(directive);
     if (!match) return std::nullopt;
-    const auto tokens = chord_text::splitAtWhiteSpace(match->str(2));
+    const auto tokens = chord_text::splitAtWhiteSpace(match->body);
     if (tokens.size() < 2) return std::nullopt;
 
     long long baseFret = 1;
@@ -142,7 +204,7 @@ std::optional<ChordDefinition> ChordDefinition::parse(std::string_view directive
             definition.fingers.clear();
         }
     }
-    if (match->group(1)) definition.instrument = text::toLower(match->str(1));
+    if (match->instrument) definition.instrument = text::asciiLower(*match->instrument);
     return definition;
 }
 
@@ -265,9 +327,9 @@ std::size_t findDefineWord(std::string_view text, std::size_t from) {
     return std::string_view::npos;
 }
 
-// The whole lines around a "define" at `word` that linePattern() could
-// match: from the start of the line of the "{" before it to the end of the
-// line of the first "}" after it. None when the text around cannot match.
+// The whole lines around a "define" at `word` that can be a define line:
+// from the start of the line of the "{" before it to the end of the line of
+// the first "}" after it. None when the text around cannot be one.
 std::optional<std::pair<std::size_t, std::size_t>> defineLineAround(std::string_view text, std::size_t word) {
     std::size_t brace = word;
     while (brace > 0 && isAsciiSpace(text[brace - 1])) --brace;
@@ -295,8 +357,9 @@ std::string ChordDefinition::transposeText(std::string_view chordPro, int semito
          word = findDefineWord(chordPro, word + 1)) {
         const auto line = defineLineAround(chordPro, word);
         if (!line || line->first < copied) continue;
+        // The line holds "{ define[-instrument] :" and its first "}" closes it.
+        if (!readDefineHead(chordPro, word)) continue;
         const std::string original(chordPro.substr(line->first, line->second - line->first));
-        if (!linePattern().fullMatch(text::toUtf16(original))) continue;
         std::string replacement = original;
         if (const auto definition = parse(directiveBody(original))) {
             const auto moved = definition->shifted(semitones, rename);

@@ -66,23 +66,46 @@ bool qualityIsChordSuffix(std::string_view quality) {
 
 }  // namespace
 
+namespace {
+
+// Whether trimming can change the text: white space at either end, ASCII or
+// not (every non-ASCII character starts and ends with a byte of 0x80 or more).
+bool transposerMayNeedTrim(std::string_view text) {
+    if (text.empty()) return false;
+    auto edge = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || text::isWhiteSpace(static_cast<char32_t>(byte));
+    };
+    return edge(text.front()) || edge(text.back());
+}
+
+}  // namespace
+
 std::optional<ParsedChordRoot> ChordTransposer::parseChordRoot(std::string_view input, RootReading reading) {
-    const std::string trimmed = text::trim(input);
-    const std::string_view t = trimmed;
+    // Chords come trimmed nearly always: they are then read in place.
+    std::string trimmed;
+    std::string_view t = input;
+    if (transposerMayNeedTrim(input)) {
+        trimmed = text::trim(input);
+        t = trimmed;
+    }
+    auto candidateOf = [t](std::size_t rootSize) {
+        return ParsedChordRoot{std::string(t.substr(rootSize)), std::string(t.substr(0, rootSize))};
+    };
 
     // Candidates longest name first. Prefixes compare in ASCII case only: a
     // non-ASCII letter whose lower case is ASCII must not cut a character.
-    std::optional<ParsedChordRoot> firstCandidate;
-    std::optional<ParsedChordRoot> firstLoose;
+    std::optional<std::size_t> firstCandidate;
+    std::optional<std::size_t> firstLoose;
     for (std::string_view name : NoteNames::sortedNames()) {
         if (!startsWithIgnoringAsciiCase(t, name)) continue;
-        ParsedChordRoot candidate{std::string(t.substr(name.size())), std::string(t.substr(0, name.size()))};
-        if (qualityIsChordSuffix(candidate.quality)) return candidate;
-        if (!firstLoose && looseQuality().test(std::string_view(candidate.quality))) firstLoose = candidate;
-        if (!firstCandidate) firstCandidate = std::move(candidate);
+        const std::string_view quality = t.substr(name.size());
+        if (qualityIsChordSuffix(quality)) return candidateOf(name.size());
+        if (!firstLoose && looseQuality().test(quality)) firstLoose = name.size();
+        if (!firstCandidate) firstCandidate = name.size();
     }
-    if (firstLoose) return firstLoose;
-    if (reading == RootReading::lenient) return firstCandidate;
+    if (firstLoose) return candidateOf(*firstLoose);
+    if (reading == RootReading::lenient && firstCandidate) return candidateOf(*firstCandidate);
     return std::nullopt;
 }
 

@@ -47,6 +47,18 @@ TEST(ChordDefinitionTest, Parse) {
         {"title: G frets 3 2 0 0 0 3", std::nullopt},
         {"define: G frets 99999999999999 2 0", std::nullopt},
         {"define: G base-fret 2147483647 frets 3 2 0", std::nullopt},
+        // White space is any of ECMAScript's, also around the colon and the
+        // body; a body never spans a line break, though one may end it.
+        {"define\t:\u00A0C frets 0 0 0 3\u3000", ChordDefinition{"C", {0, 0, 0, 3}, {}, std::nullopt}},
+        {"\u2003define-Ukulele :C frets 0 0 0 3\n", ChordDefinition{"C", {0, 0, 0, 3}, {}, "ukulele"}},
+        {"define--uke_2: C frets 0 0 0 3", ChordDefinition{"C", {0, 0, 0, 3}, {}, "-uke_2"}},
+        {"define: G frets 3 2\n0 0 0 3", std::nullopt},
+        {"define: G frets 3 2\u2028 0 0 0 3", std::nullopt},
+        {"define-: C frets 0 0 0 3", std::nullopt},
+        {"defined: C frets 0 0 0 3", std::nullopt},
+        {"define C frets 0 0 0 3", std::nullopt},
+        {"define: G frets +3 2 0 0 0 3", std::nullopt},
+        {"define: \u3000 ", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ChordDefinition::parse(c.directive), c.expected) << c.directive;
 }
@@ -156,6 +168,19 @@ TEST(ChordDefinitionTest, TransposeTextMovesOnlyDefineLines) {
               "{define: broken}\n"
               "{define-ukulele: D base-fret 1 frets 2 2 2 5}\n");
     EXPECT_EQ(ChordDefinition::transposeText(text, 0, moveBy(0)), text);
+    // Only a whole "{define...: ...}" line is one: spaces inside the braces
+    // and an instrument are allowed, another word or a missing colon is not.
+    EXPECT_EQ(ChordDefinition::transposeText("{ DEFINE-ukulele :C frets 0 0 0 3}\n"
+                                             "{definer: C frets 0 0 0 3}\n"
+                                             "{define C frets 0 0 0 3}\n"
+                                             "{define-: C frets 0 0 0 3}\n"
+                                             "x {define: C frets 0 0 0 3}",
+                                             2, moveBy(2)),
+              "{define-ukulele: D base-fret 1 frets 2 2 2 5}\n"
+              "{definer: C frets 0 0 0 3}\n"
+              "{define C frets 0 0 0 3}\n"
+              "{define-: C frets 0 0 0 3}\n"
+              "x {define: C frets 0 0 0 3}");
     // A shape that cannot move leaves an empty line.
     EXPECT_EQ(ChordDefinition::transposeText("a\n{define: G frets 3 2 0 0 0 3}\nb", -1, moveBy(-1)), "a\n\nb");
 }

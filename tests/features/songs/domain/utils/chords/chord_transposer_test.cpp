@@ -117,6 +117,12 @@ TEST(ChordTransposer, KeepsQualityMarksAndDropsSurroundingBlanks) {
         {"(Am*)", 2, kLetters, kAuto, "(Bm*)"},
         {"C(add9)", 2, kLetters, kAuto, "D(add9)"},
         {"  Am  ", 2, kLetters, kAuto, "Bm"},
+        // Any white space at either end, also beyond ASCII; a non-ASCII
+        // character at an end that is no white space stays.
+        {"\u00A0Am\u3000", 2, kLetters, kAuto, "Bm"},
+        {"\tG7\n", 2, kLetters, kAuto, "A7"},
+        {"C\u00B0", 2, kLetters, kAuto, "D\u00B0"},
+        {"\u2003C\u00F8", 2, kLetters, kAuto, "D\u00F8"},
         {"Ebmaj7", -1, kLetters, kAuto, "Dmaj7"},
         {"Bbm7b5", 3, kLetters, kAuto, "Dbm7b5"},
         {"Asus4", 1, kLetters, kAuto, "A#sus4"},

@@ -29,6 +29,7 @@
 #include "features/viewer/presentation/interactive/interactive_score_viewer.hpp"
 #include "features/viewer/presentation/widgets/chordpro_sheet_view.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
@@ -111,7 +112,10 @@ struct Stage {
     }
     bool close() {
         scope->get(appRouterProvider).pop();
-        return test::pumpMainContextUntil(nullptr, [&] { return live() == nullptr; }, 5);
+        // The screen lets go of the setlist's live index after it is gone: a
+        // push before that would reopen on the entry it left, not the one asked.
+        auto& index = scope->get(liveIndexProvider, setlist);
+        return test::pumpMainContextUntil(nullptr, [&] { return live() == nullptr && !index.state().get(); }, 5);
     }
     // The pages beside the one in view are built (they come after its frame).
     bool neighboursBuilt() {

@@ -1,9 +1,11 @@
 // Live mode on the real app root over a library of 10,000 songs and a
 // 50-entry setlist (a break every tenth): from the route's push to the
-// first painted frame of the song page, and a song step (the page after
-// the next one built, the pages re-placed) to the frame that shows it.
-// Animations are off, so a step jumps instead of gliding 300 ms: the
-// measure is the work, not the glide. Frames come from the window's frame
+// first painted frame of the song page, and a song step (the pages
+// re-placed) to the frame that shows it. The pages beside the one in view
+// are built after its frame, as a person steps seconds apart: that build
+// is waited for outside the measure, so each step starts as it would on
+// stage, with both neighbours there. Animations are off, so a step jumps
+// instead of gliding 300 ms: the measure is the work, not the glide. Frames come from the window's frame
 // clock, so the wall time includes waiting for the next frame: the CPU
 // column is the main thread's work. Needs a display (run under xvfb-run).
 
@@ -27,6 +29,7 @@
 #include "features/viewer/presentation/interactive/interactive_score_viewer.hpp"
 #include "features/viewer/presentation/widgets/chordpro_sheet_view.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
+#include "features/setlists/presentation/providers/live_index_notifier.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
@@ -109,7 +112,17 @@ struct Stage {
     }
     bool close() {
         scope->get(appRouterProvider).pop();
-        return test::pumpMainContextUntil(nullptr, [&] { return live() == nullptr; }, 5);
+        // The screen lets go of the setlist's live index after it is gone: a
+        // push before that would reopen on the entry it left, not the one asked.
+        auto& index = scope->get(liveIndexProvider, setlist);
+        return test::pumpMainContextUntil(nullptr, [&] { return live() == nullptr && !index.state().get(); }, 5);
+    }
+    // The pages beside the one in view are built (they come after its frame).
+    bool neighboursBuilt() {
+        return test::pumpMainContextUntil(nullptr, [&] {
+            auto* view = live();
+            return view && view->pager() && view->pager()->neighboursBuilt();
+        }, 5);
     }
     static void onPaint(GdkFrameClock*, gpointer self) { ++static_cast<Stage*>(self)->paints; }
 
@@ -151,7 +164,7 @@ BENCHMARK(BM_LiveModeToFirstPageFrame)->Unit(benchmark::kMillisecond);
 void BM_LiveModeSongStepToFrame(benchmark::State& state) {
     if (!bench::gtkReady()) return state.SkipWithError("no display");
     Stage stage(library().db);
-    if (!stage.open(0)) return state.SkipWithError("the live page did not show");
+    if (!stage.open(0) || !stage.neighboursBuilt()) return state.SkipWithError("the live page did not show");
     int direction = 1;
     for (auto _ : state) {
         // Forward through the first eight songs and back, never onto the break.
@@ -161,6 +174,13 @@ void BM_LiveModeSongStepToFrame(benchmark::State& state) {
         view->songStep(direction);
         if (!stage.painted(view->currentIndex())) {
             state.SkipWithError("the step did not show");
+            break;
+        }
+        state.PauseTiming();
+        const bool ready = stage.neighboursBuilt();
+        state.ResumeTiming();
+        if (!ready) {
+            state.SkipWithError("the pages beside the step never came");
             break;
         }
     }

@@ -167,8 +167,15 @@ LiveModeView::~LiveModeView() {
     _syncHold.release();
     if (auto* index = _services.liveIndex) {
         const void* self = this;
-        auto keep = _services.keep;
-        Glib::signal_idle().connect_once([index, self, keep] { index->release(self); });
+        // Only the index rides along: the other providers the screen kept go
+        // with it, while their scope is there. Kept by a callback that may
+        // outlive the scope, a settings holder saved itself into a database
+        // already closed.
+        std::shared_ptr<void> keepIndex;
+        for (const auto& kept : _services.keep) {
+            if (kept.get() == static_cast<const void*>(index)) keepIndex = kept;
+        }
+        Glib::signal_idle().connect_once([index, self, keepIndex] { index->release(self); });
     }
     _scrubHintTimer.reset();
     _scrubMenu.close();

@@ -251,12 +251,18 @@ Gtk::Button& ChordProSheetView::chipButton(std::size_t index) {
         auto* chip = Gtk::make_managed<Gtk::Button>();
         chip->set_name("chord_chip");
         chip->set_relief(Gtk::RELIEF_NONE);
-        auto css = Gtk::CssProvider::create();
-        css->load_from_data(
-            "button { background: transparent; border: none; box-shadow: none; padding: 0; min-width: 0;"
-            " min-height: 0; border-radius: 6px; }"
-            "button:hover { background-color: alpha(currentColor, 0.06); }");
-        chip->get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        // One parsed style for every chip of every sheet: a sheet has as many
+        // chips as chords on screen, and parsing it for each was most of the
+        // cost of laying a new page out.
+        static const Glib::RefPtr<Gtk::CssProvider> chipCss = [] {
+            auto css = Gtk::CssProvider::create();
+            css->load_from_data(
+                "button { background: transparent; border: none; box-shadow: none; padding: 0; min-width: 0;"
+                " min-height: 0; border-radius: 6px; }"
+                "button:hover { background-color: alpha(currentColor, 0.06); }");
+            return css;
+        }();
+        chip->get_style_context()->add_provider(chipCss, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
         std::size_t slot = _chipButtons.size();
         chip->signal_clicked().connect([this, slot] {
             if (slot >= _chipHits.size()) return;

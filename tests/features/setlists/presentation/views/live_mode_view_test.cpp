@@ -126,7 +126,8 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     ASSERT_NE(first->banner(), nullptr);
     ASSERT_NE(first->viewer()->chordPro(), nullptr);
     EXPECT_EQ(first->viewer()->chordPro()->sheet().header(), first->banner());
-    // Only the page in view and its neighbour exist.
+    // Only the page in view and its neighbour exist, the neighbour from after the first frame.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.pager()->neighboursBuilt(); }, 5));
     EXPECT_EQ(view.pager()->pages().size(), 2u);
     r.shoot("song_480x860_light");
 

@@ -60,6 +60,7 @@ LivePager::LivePager(Inputs inputs, int count, int initialPage) : _in(std::move(
 
 LivePager::~LivePager() {
     _animator.stop();
+    cancelNeighbours();
     _sweep.disconnect();
     for (auto* page : _dropped) delete page;
 }
@@ -127,15 +128,89 @@ void LivePager::syncPages() {
             ++it;
         }
     }
-    for (int i = std::max(low, 0); i <= std::min(high, _count - 1); ++i) {
-        if (_pages.contains(i) || !_in.build) continue;
-        Gtk::Widget* page = _in.build(i);
-        if (!page) continue;
-        _pages[i] = page;
-        _overlay.add_overlay(*page);
-        page->show();
-    }
+    // Only the pages on screen are needed for this frame: building a
+    // neighbour here would put a whole sheet's layout between a step and
+    // the frame that shows it.
+    for (int i = std::max(low + 1, 0); i <= std::min(high - 1, _count - 1); ++i) buildPage(i);
+    scheduleNeighbours();
     _overlay.queue_resize();
+}
+
+bool LivePager::buildPage(int index) {
+    if (index < 0 || index >= _count || _pages.contains(index) || !_in.build) return false;
+    Gtk::Widget* page = _in.build(index);
+    if (!page) return false;
+    _pages[index] = page;
+    _overlay.add_overlay(*page);
+    page->show();
+    return true;
+}
+
+bool LivePager::neighboursBuilt() const {
+    const int settled = std::clamp(static_cast<int>(std::lround(_position)), 0, std::max(_count - 1, 0));
+    for (int i = std::max(settled - 1, 0); i <= std::min(settled + 1, _count - 1); ++i) {
+        if (!_pages.contains(i)) return false;
+    }
+    return true;
+}
+
+// While the pages move, the neighbours wait: a page built in the middle of
+// a glide or under the finger would stall it. Once settled, they come after
+// the frame that shows the settled page.
+void LivePager::scheduleNeighbours() {
+    if (_animator.running() || _dragging || !_in.build || neighboursBuilt()) return;
+    if (_neighbourIdle.connected()) return;
+    GdkFrameClock* clock = get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
+    if (_afterPaint && clock == _paintClock) return;
+    cancelNeighbours();
+    if (!clock) {
+        // Not on screen yet: its first frame comes first.
+        if (!_realized.connected()) {
+            _realized = signal_realize().connect([this] {
+                _realized.disconnect();
+                scheduleNeighbours();
+            }, true);
+        }
+        return;
+    }
+    _paintClock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    _afterPaint = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](LivePager* self) { self->afterPaint(); }),
+                                           this);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+void LivePager::afterPaint() {
+    cancelNeighbours();
+    // Not inside the frame: input that came meanwhile goes first.
+    _neighbourIdle = Glib::signal_idle().connect([this] {
+        _neighbourIdle = sigc::connection();
+        buildNextNeighbour();
+        return false;
+    });
+}
+
+void LivePager::buildNextNeighbour() {
+    if (_animator.running() || _dragging) return;
+    const int settled = std::clamp(static_cast<int>(std::lround(_position)), 0, std::max(_count - 1, 0));
+    // The next page first: the one a person most likely turns to.
+    for (int i : {settled + 1, settled - 1}) {
+        if (!buildPage(i)) continue;
+        _overlay.queue_resize();
+        break;
+    }
+    // One page per turn of the loop, each after a frame.
+    scheduleNeighbours();
+}
+
+void LivePager::cancelNeighbours() {
+    _neighbourIdle.disconnect();
+    _realized.disconnect();
+    if (_paintClock) {
+        if (_afterPaint) g_signal_handler_disconnect(_paintClock, _afterPaint);
+        g_object_unref(_paintClock);
+    }
+    _paintClock = nullptr;
+    _afterPaint = 0;
 }
 
 void LivePager::setPosition(double position) {
@@ -198,7 +273,10 @@ void LivePager::settle(double velocityX) {
     target = std::clamp(target, 0, std::max(_count - 1, 0));
     const double from = _position;
     const double to = target;
-    if (from == to) return;
+    if (from == to) {
+        scheduleNeighbours();
+        return;
+    }
     _animator.start(
         *this, [this, from, to](double t) { setPosition(from + (to - from) * t); }, [this, to] { setPosition(to); });
 }

@@ -2,7 +2,10 @@
 
 // LivePager: live mode's horizontal pager, one page per setlist entry. Only
 // the page in view and its two neighbours exist; the others are built when
-// they come near. A touch or mouse drag, or a sideways touchpad scroll, moves the pages
+// they come near. A page on screen is built at once; a neighbour once the
+// pager has settled and a frame has been painted, one page per idle turn,
+// so a step or the first page only places pages that are already there.
+// A touch or mouse drag, or a sideways touchpad scroll, moves the pages
 // with the finger, bounces back past the first and last, and settles on the
 // nearest page (or the next one, for a quick flick); steps glide over
 // 300 ms. The page nearest the middle is reported as soon as it changes.
@@ -53,6 +56,8 @@ public:
     const std::map<int, Gtk::Widget*>& pages() const { return _pages; }
     // Drops the page of an index and builds it again (its kind changed).
     void rebuild(int index);
+    // The page in view and both its neighbours exist (none is left to build).
+    bool neighboursBuilt() const;
 
     // The drag as the gestures report it; public for synthesized swipes.
     void dragBegin();
@@ -62,6 +67,12 @@ public:
 private:
     void setPosition(double position);
     void syncPages();
+    bool buildPage(int index);
+    // The neighbours of the settled page, after the next painted frame.
+    void scheduleNeighbours();
+    void afterPaint();
+    void buildNextNeighbour();
+    void cancelNeighbours();
     void settle(double velocityX);
     bool placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation);
     bool onScroll(GdkEventScroll* event);
@@ -76,6 +87,11 @@ private:
     std::map<int, Gtk::Widget*> _pages;  // managed, children of the overlay
     std::vector<Gtk::Widget*> _dropped;   // out of the overlay, deleted soon
     sigc::connection _sweep;
+    // The frame clock whose next paint lets the neighbours be built, while waited for.
+    GdkFrameClock* _paintClock = nullptr;
+    gulong _afterPaint = 0;
+    sigc::connection _neighbourIdle;
+    sigc::connection _realized;
     Animator _animator{kStep, curves::easeInOutCubic};
     Glib::RefPtr<Gtk::GestureDrag> _drag;
     bool _dragging = false;

@@ -1,0 +1,226 @@
+// The library online through the running app against the fake Google, from
+// the first window and through the X server: Settings, "Backup and devices",
+// the card off, "Sync your library", the services sheet, Google Drive; the
+// test's browser finishes the sync grant's consent, the safety backup is
+// written, the first run uploads the library and the card goes online; the
+// settings hub's subtitle follows. A declined consent says so and stays off.
+// A second library on a second data folder turns on as well and both hold
+// the same library. Each state is drawn for a person to look at.
+
+#include "support/settings_test_fixture.hpp"
+
+#include "app/providers/sync_providers.hpp"
+#include "core/data/database/app_database.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/theme/theme_providers.hpp"
+#include "core/utils/app_data_directory.hpp"
+#include "features/backup/application/cloud/cloud_providers.hpp"
+#include "features/backup/application/cloud/google_settings.hpp"
+#include "features/backup/cloud_test_support.hpp"
+#include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
+#include "features/songs/data/sqlite_score_repository.hpp"
+#include "features/sync/data/library_snapshot_reader.hpp"
+#include "features/sync/data/sync_database_task.hpp"
+#include "features/sync/domain/sync_version.hpp"
+#include "features/sync/presentation/library_online_card.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
+#include "l10n/app_messages_provider.hpp"
+#include "support/x_input.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+using fake::FakeGoogle;
+
+class LibrarySyncRootTest : public SettingsScreensTest {
+protected:
+    FakeGoogle google;
+    test::FakeBrowser browser;
+    std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
+
+    void TearDown() override {
+        SettingsScreensTest::TearDown();
+        setAppDataDirectoryOverride(std::nullopt);
+    }
+    ProviderScope::Overrides googleOverrides(std::shared_ptr<test::MemoryRefreshTokenStore> tokens,
+                                             test::FakeBrowser& through) {
+        auto googleSettings = std::make_shared<GoogleSettings>(GoogleSettings{
+            google.baseUrl(), google.baseUrl(), google.baseUrl(), "test-client", "test-secret"});
+        return {googleSettingsProvider.overrideWithValue(googleSettings),
+                openInBrowserProvider.overrideWithValue(std::make_shared<OpenInBrowser>(
+                    [&through](std::string url) { return through.open(std::move(url)); })),
+                syncDriveTokenStoreProvider.overrideWithValue(tokens),
+                driveAvailableProvider.overrideWith(
+                    [](ProviderScope&) { return std::make_shared<Observable<bool>>(true); })};
+    }
+    void startWithGoogle() {
+        setAppDataDirectoryOverride(dir.path());
+        start(googleOverrides(keyring, browser));
+    }
+    void press(Gtk::Widget& widget) {
+        settle();
+        ASSERT_TRUE(test::clickAt(widget));
+        test::flushInput();
+        settle();
+    }
+    void pressTile(const std::string& key) {
+        ASSERT_TRUE(waitFor([&] {
+            if (!has(key)) return false;
+            auto* tile = findNamed<Gtk::Button>(named<GroupedTile>(key), "tile");
+            return tile && tile->get_mapped() && tile->get_allocated_width() > 1;
+        })) << key;
+        press(*findNamed<Gtk::Button>(named<GroupedTile>(key), "tile"));
+    }
+    void openBackupPage() {
+        ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
+        press(named<Gtk::Button>("home_settings"));
+        pressTile("settings-backup");
+        ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/backup"; }));
+        ASSERT_TRUE(waitFor([&] { return has("library_online_card"); }));
+        settle();
+    }
+    SyncController& sync() { return scope().get(syncControllerProvider); }
+    LibraryOnlineCard& card() { return named<LibraryOnlineCard>("library_online_card"); }
+    Gtk::Button& cardButton() { return *findNamed<Gtk::Button>(card(), "library-card-button"); }
+    std::string cardTitle() {
+        auto* label = findNamed<Gtk::Label>(card(), "library-card-title");
+        return label ? std::string(label->get_text()) : std::string();
+    }
+    void look(AppThemeMode mode, const std::string& locale) {
+        AppearanceInputs inputs;
+        inputs.mode = mode;
+        scope().get(themeControllerProvider).apply(inputs);
+        scope().get(appMessagesProvider).setLocale(locale);
+        settle();
+    }
+    int appDataFiles(const std::string& folder) {
+        int count = 0;
+        for (const auto& f : google.files()) {
+            auto it = f.appProperties.find("brametSync");
+            if (f.appData && !f.trashed && it != f.appProperties.end() && it->second == folder) ++count;
+        }
+        return count;
+    }
+    int archives(const std::filesystem::path& folder) {
+        int count = 0;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "backups", ignored)) {
+            if (entry.path().extension() == ".bramet") ++count;
+        }
+        return count;
+    }
+    void addSong(ProviderScope& in, const std::string& title) {
+        auto& repository = in.get(sqliteScoreRepositoryProvider);
+        auto adding = repository.addTextSong(title, "{title: " + title + "}\n[C]La la\n");
+        ASSERT_TRUE(waitFor([&] { return adding.done(); }));
+        ASSERT_FALSE(adding.failed());
+    }
+    std::string hashOf(ProviderScope& in) {
+        auto reading = syncDatabaseTask(in.get(appDatabaseProvider), [](DatabaseSession& session) {
+            return SyncVersion::hashOfView(LibrarySnapshotReader::readIn(session));
+        });
+        EXPECT_TRUE(waitFor([&] { return reading.done(); }));
+        return reading.failed() ? std::string("failed") : reading.result();
+    }
+};
+
+TEST_F(LibrarySyncRootTest, TurningOnFromTheCardTakesTheLibraryOnlineThroughDrive) {
+    startWithGoogle();
+    addSong(scope(), "Blackbird");
+    openBackupPage();
+    ASSERT_TRUE(has("library-card-off"));
+    EXPECT_EQ(cardTitle(), "Sync your library");
+    shoot("library_sync_off_en_light");
+
+    press(cardButton());
+    ASSERT_TRUE(waitFor([&] { return has("library-service-drive"); }));
+    shoot("library_sync_services_en_light");
+    pressTile("library-service-drive");
+    ASSERT_TRUE(waitFor([&] { return browser.opened == 1; })) << "no grant stored: the consent page opens";
+    ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
+    EXPECT_TRUE(keyring->value.has_value()) << "the grant is kept in the keyring";
+    EXPECT_EQ(archives(dir.path()), 1) << "the safety backup came first";
+    EXPECT_GE(appDataFiles("state"), 1) << "the first run uploaded this device's state";
+    EXPECT_GE(appDataFiles("blobs"), 1) << "and the song's text";
+    EXPECT_EQ(cardTitle(), "Synced · just now");
+    shoot("library_sync_online_en_light");
+    wide();
+    look(AppThemeMode::dark, "es");
+    shoot("library_sync_online_es_dark_wide");
+    look(AppThemeMode::light, "en");
+
+    // The settings hub's row says so too.
+    router().pop();
+    ASSERT_TRUE(waitFor([&] { return has("settings-backup"); }));
+    settle();
+    auto* subtitle = findNamed<Gtk::Label>(named<GroupedTile>("settings-backup"), "tile_subtitle");
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(std::string(subtitle->get_text()), "Synced · just now");
+}
+
+TEST_F(LibrarySyncRootTest, ADeclinedConsentSaysSoAndStaysOff) {
+    google.authorizeError = "access_denied";
+    startWithGoogle();
+    look(AppThemeMode::dark, "it");
+    openBackupPage();
+    press(cardButton());
+    pressTile("library-service-drive");
+    ASSERT_TRUE(waitFor([&] { return has("snack_bar_text"); }));
+    EXPECT_EQ(std::string(named<Gtk::Label>("snack_bar_text").get_text()),
+              "Il permesso non è stato concesso: non è stato acceso niente.");
+    EXPECT_TRUE(has("library-card-off"));
+    EXPECT_FALSE(sync().value().enabled);
+    EXPECT_EQ(archives(dir.path()), 0) << "no safety backup without a grant";
+    EXPECT_EQ(appDataFiles("state"), 0);
+    shoot("library_sync_declined_it_dark");
+}
+
+TEST_F(LibrarySyncRootTest, ASecondLibraryTurnsOnAndBothHoldTheSameLibrary) {
+    startWithGoogle();
+    addSong(scope(), "Blackbird");
+    addSong(scope(), "Yesterday");
+    openBackupPage();
+    press(cardButton());
+    pressTile("library-service-drive");
+    ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
+
+    // The second library: its own data folder, preferences and keyring, the same account.
+    test::TempDir secondDir;
+    test::FakeBrowser secondBrowser;
+    auto secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
+    auto secondWindow = std::make_unique<Gtk::Window>();
+    secondWindow->set_default_size(420, 760);
+    StartUpOptions options;
+    options.appDataFolder = [folder = secondDir.path()] { return folder; };
+    options.show = [&](Gtk::Widget& root) {
+        if (secondWindow->get_child()) secondWindow->remove();
+        secondWindow->add(root);
+        secondWindow->show_all();
+    };
+    options.maintenance = false;
+    options.overrides = googleOverrides(secondKeyring, secondBrowser);
+    options.overrides.push_back(preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
+    options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
+    auto second = std::make_unique<AppStartUp>(std::move(options));
+    second->startApp();
+    ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
+    auto& secondSync = second->scope()->get(syncControllerProvider);
+    ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
+    auto enabling = secondSync.enable();
+    ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
+    ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
+    // The first device takes in what the second had (nothing) and both converge.
+    auto again = sync().syncNow();
+    ASSERT_TRUE(waitFor([&] { return again.done(); }));
+    EXPECT_EQ(again.result().status, SyncRunStatus::done);
+    const std::string firstHash = hashOf(scope());
+    EXPECT_EQ(hashOf(*second->scope()), firstHash);
+    EXPECT_NE(firstHash, "failed");
+
+    if (secondWindow->get_child()) secondWindow->remove();
+    second.reset();
+    secondWindow.reset();
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

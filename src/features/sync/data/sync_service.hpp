@@ -161,20 +161,21 @@ public:
 private:
     struct Run;
     struct Listing;
+    enum class OwnStateOutcome { uploadedOrKept, untouched, failed };
 
     Task<void> runSteps(Run& run);
     Task<void> downloadState(Run& run, const RemoteFile& file, const std::string& device);
     Task<void> mergePasses(Run& run);
-    Task<bool> mergeOnce(Run& run, bool join, bool limits, const std::set<std::string>& twinNodes);
+    Task<void> mergeOnce(Run& run, bool join, bool limits, const std::set<std::string>& twinNodes);
     Task<void> uploadPart(Run& run);
-    // Gives false when the run must end before pruning.
-    Task<bool> uploadOwnState(Run& run);
+    Task<OwnStateOutcome> uploadOwnState(Run& run);
     Task<void> prune(Run& run);
     Task<void> leave(Run& run, const ForgottenEntry& entry);
     Task<void> deleteForgottenStates(Run& run);
     Task<void> finishWithStats(Run& run);
     Task<void> writeForgotten(std::string deviceId, bool on, std::optional<std::string> name);
     Task<std::optional<SyncDeviceInfo>> readDeviceInfo();
+    Task<void> makeSafetyBackup();
     Task<SyncNewsCheck> inspectNewsBody();
 
     std::shared_ptr<BlobStore> _blobs;

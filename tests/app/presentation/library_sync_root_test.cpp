@@ -18,11 +18,20 @@
 #include "features/backup/application/cloud/google_settings.hpp"
 #include "features/backup/cloud_test_support.hpp"
 #include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
-#include "features/songs/data/sqlite_score_repository.hpp"
+#include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "support/memory_blob_store.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/offline_cover_art.hpp"
 #include "features/sync/data/library_snapshot_reader.hpp"
 #include "features/sync/data/sync_database_task.hpp"
 #include "features/sync/domain/sync_version.hpp"
+#include "features/library/presentation/home/homepage.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
+#include "features/sync/presentation/library_syncing_placeholder.hpp"
+#include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
+#include "support/fake_sync_engine.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/x_input.hpp"
@@ -109,15 +118,18 @@ protected:
         }
         return count;
     }
-    void addSong(ProviderScope& in, const std::string& title) {
-        auto& repository = in.get(sqliteScoreRepositoryProvider);
-        auto adding = repository.addTextSong(title, "{title: " + title + "}\n[C]La la\n");
-        ASSERT_TRUE(waitFor([&] { return adding.done(); }));
-        ASSERT_FALSE(adding.failed());
+    void addSong(ProviderScope& in, const std::string& uuid, const std::string& title) {
+        const auto t = std::chrono::system_clock::now();
+        Score song({.uuid = uuid, .title = title, .artist = "The Beatles",
+                    .content = TextContent{"{title: " + title + "}\n[C]La la\n"}, .createdAt = t, .updatedAt = t});
+        bool saved = false;
+        in.get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
+        ASSERT_TRUE(waitFor([&] { return saved; }));
     }
     std::string hashOf(ProviderScope& in) {
         auto reading = syncDatabaseTask(in.get(appDatabaseProvider), [](DatabaseSession& session) {
-            return SyncVersion::hashOfView(LibrarySnapshotReader::readIn(session));
+            test::MemoryBlobStore blobs;
+            return SyncVersion::hashOfView(LibrarySnapshotReader(session, blobs).read());
         });
         EXPECT_TRUE(waitFor([&] { return reading.done(); }));
         return reading.failed() ? std::string("failed") : reading.result();
@@ -126,7 +138,7 @@ protected:
 
 TEST_F(LibrarySyncRootTest, TurningOnFromTheCardTakesTheLibraryOnlineThroughDrive) {
     startWithGoogle();
-    addSong(scope(), "Blackbird");
+    addSong(scope(), "11111111-1111-4111-8111-111111111111", "Blackbird");
     openBackupPage();
     ASSERT_TRUE(has("library-card-off"));
     EXPECT_EQ(cardTitle(), "Sync your library");
@@ -144,18 +156,22 @@ TEST_F(LibrarySyncRootTest, TurningOnFromTheCardTakesTheLibraryOnlineThroughDriv
     EXPECT_GE(appDataFiles("blobs"), 1) << "and the song's text";
     EXPECT_EQ(cardTitle(), "Synced · just now");
     shoot("library_sync_online_en_light");
-    wide();
-    look(AppThemeMode::dark, "es");
-    shoot("library_sync_online_es_dark_wide");
-    look(AppThemeMode::light, "en");
 
     // The settings hub's row says so too.
-    router().pop();
+    ASSERT_TRUE(router().back());
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/settings"; })) << router().location();
     ASSERT_TRUE(waitFor([&] { return has("settings-backup"); }));
     settle();
     auto* subtitle = findNamed<Gtk::Label>(named<GroupedTile>("settings-backup"), "tile_subtitle");
     ASSERT_NE(subtitle, nullptr);
     EXPECT_EQ(std::string(subtitle->get_text()), "Synced · just now");
+
+    pressTile("settings-backup");
+    ASSERT_TRUE(waitFor([&] { return has("library-card-online"); }));
+    wide();
+    look(AppThemeMode::dark, "es");
+    EXPECT_EQ(cardTitle(), "Sincronizada · ahora mismo");
+    shoot("library_sync_online_es_dark_wide");
 }
 
 TEST_F(LibrarySyncRootTest, ADeclinedConsentSaysSoAndStaysOff) {
@@ -177,8 +193,8 @@ TEST_F(LibrarySyncRootTest, ADeclinedConsentSaysSoAndStaysOff) {
 
 TEST_F(LibrarySyncRootTest, ASecondLibraryTurnsOnAndBothHoldTheSameLibrary) {
     startWithGoogle();
-    addSong(scope(), "Blackbird");
-    addSong(scope(), "Yesterday");
+    addSong(scope(), "11111111-1111-4111-8111-111111111111", "Blackbird");
+    addSong(scope(), "22222222-2222-4222-8222-222222222222", "Yesterday");
     openBackupPage();
     press(cardButton());
     pressTile("library-service-drive");
@@ -206,6 +222,8 @@ TEST_F(LibrarySyncRootTest, ASecondLibraryTurnsOnAndBothHoldTheSameLibrary) {
     ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
     auto& secondSync = second->scope()->get(syncControllerProvider);
     ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
+    const std::string emptyHash = hashOf(*second->scope());
+    EXPECT_NE(emptyHash, hashOf(scope())) << "the second library starts empty";
     auto enabling = secondSync.enable();
     ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
     ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
@@ -220,6 +238,34 @@ TEST_F(LibrarySyncRootTest, ASecondLibraryTurnsOnAndBothHoldTheSameLibrary) {
     if (secondWindow->get_child()) secondWindow->remove();
     second.reset();
     secondWindow.reset();
+}
+
+// An empty library while a run brings the songs: the home shows the
+// syncing placeholder where the welcome would be, with the run's progress.
+TEST_F(LibrarySyncRootTest, AnEmptyLibraryShowsTheSyncingPlaceholderWhileARunGoesOn) {
+    auto engine = std::make_shared<test::FakeSyncEngine>();
+    engine->local.enabled = true;
+    engine->holdRuns = true;
+    start({syncControllerProvider.overrideWith([engine](ProviderScope& scope) {
+        auto controller = std::make_shared<SyncController>(SyncController::Services{
+            .engine = engine, .memory = scope.share(syncUiMemoryStoreProvider), .clock = {}, .isForeground = {}});
+        controller->load();
+        return controller;
+    })});
+    ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
+    ASSERT_TRUE(waitFor([&] { return named<Homepage>("homepage").panelState() == "welcome"; }));
+    auto run = sync().syncNow();
+    ASSERT_TRUE(waitFor([&] { return engine->runs == 1; }));
+    ASSERT_TRUE(waitFor([&] { return named<Homepage>("homepage").panelState() == "syncing"; }));
+    engine->onProgress(SyncProgress{SyncProgressPhase::downloading, 3, 12});
+    settle();
+    auto& placeholder = named<LibrarySyncingPlaceholder>("library_syncing_placeholder");
+    ASSERT_TRUE(placeholder.fraction().has_value());
+    EXPECT_DOUBLE_EQ(*placeholder.fraction(), 0.25);
+    shoot("library_sync_home_placeholder_en_light");
+    engine->heldRuns[0].complete(SyncReport{});
+    ASSERT_TRUE(waitFor([&] { return named<Homepage>("homepage").panelState() == "welcome"; }))
+        << "nothing came: the welcome again";
 }
 
 }  // namespace

@@ -147,8 +147,16 @@ TEST_F(LibrarySyncRootTest, TurningOnFromTheCardTakesTheLibraryOnlineThroughDriv
     press(cardButton());
     ASSERT_TRUE(waitFor([&] { return has("library-service-drive"); }));
     shoot("library_sync_services_en_light");
+    // The first upload waits at the fake until the card has been looked at.
+    google.failNext(fake::FakeFaultScript{.kind = fake::FakeRequestKind::uploadContent, .fault = fake::FakeFault::hold});
     pressTile("library-service-drive");
     ASSERT_TRUE(waitFor([&] { return browser.opened == 1; })) << "no grant stored: the consent page opens";
+    ASSERT_TRUE(waitFor([&] { return google.heldCount() >= 1; })) << sync().value().error.value_or("");
+    settle();
+    EXPECT_TRUE(has("library-card-off")) << "off until the first run ends";
+    EXPECT_TRUE(sync().value().running);
+    shoot("library_sync_turning_on_en_light");
+    google.releaseHolds();
     ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
     EXPECT_TRUE(keyring->value.has_value()) << "the grant is kept in the keyring";
     EXPECT_EQ(archives(dir.path()), 1) << "the safety backup came first";
@@ -172,6 +180,16 @@ TEST_F(LibrarySyncRootTest, TurningOnFromTheCardTakesTheLibraryOnlineThroughDriv
     look(AppThemeMode::dark, "es");
     EXPECT_EQ(cardTitle(), "Sincronizada · ahora mismo");
     shoot("library_sync_online_es_dark_wide");
+
+    // The grant is withdrawn on Drive's side: "Update now" finds out and the
+    // card shows the permission problem.
+    google.failNext(fake::FakeRequestKind::list, fake::FakeFault::forbidden, "insufficientFilePermissions");
+    look(AppThemeMode::dark, "it");
+    press(cardButton());
+    ASSERT_TRUE(waitFor([&] { return has("library-card-problem"); })) << cardTitle();
+    EXPECT_EQ(sync().value().hasPermission, std::optional<bool>(false));
+    EXPECT_EQ(cardTitle(), "Sincronizzazione ferma");
+    shoot("library_sync_permission_it_dark_wide");
 }
 
 TEST_F(LibrarySyncRootTest, ADeclinedConsentSaysSoAndStaysOff) {

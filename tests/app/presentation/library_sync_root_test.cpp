@@ -31,6 +31,10 @@
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/library_syncing_placeholder.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
+#include "features/sync/presentation/sync_invite_sheet.hpp"
+#include "features/sync/data/key_value_sync_ui_memory_store.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
 #include "support/fake_sync_engine.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -284,6 +288,123 @@ TEST_F(LibrarySyncRootTest, AnEmptyLibraryShowsTheSyncingPlaceholderWhileARunGoe
     engine->heldRuns[0].complete(SyncReport{});
     ASSERT_TRUE(waitFor([&] { return named<Homepage>("homepage").panelState() == "welcome"; }))
         << "nothing came: the welcome again";
+}
+
+
+// The one-time invite of the backup screens, over a sync engine the test
+// answers for: once per key, "Not now" included; never while the state is
+// not loaded, sync is on or Drive is missing (the flag stays unset then); a
+// screen that closed after the flag was saved shows nothing.
+class SyncInviteRootTest : public LibrarySyncRootTest {
+protected:
+    std::shared_ptr<test::FakeSyncEngine> engine = std::make_shared<test::FakeSyncEngine>();
+    bool drive = true;
+    bool mounted = true;
+    int turnOns = 0;
+
+    void startWithEngine() {
+        auto fake = engine;
+        start({syncControllerProvider.overrideWith([fake](ProviderScope& scope) {
+            auto controller = std::make_shared<SyncController>(SyncController::Services{
+                .engine = fake, .memory = scope.share(syncUiMemoryStoreProvider), .clock = {}, .isForeground = {}});
+            controller->load();
+            return controller;
+        })});
+        ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
+    }
+    Task<void> invite(const std::string& key) {
+        return maybeShowSyncInvite(
+            SyncInviteServices{.controller = sync(),
+                               .memory = scope().get(syncUiMemoryStoreProvider),
+                               .sheets = scope().get(sheetHostProvider),
+                               .l10n = scope().get(appMessagesProvider).get(),
+                               .driveAvailable = [this] { return drive; },
+                               .mounted = [this] { return mounted; },
+                               .turnOn = [this] {
+                                   ++turnOns;
+                                   return readyTask();
+                               }},
+            key);
+    }
+    bool shownFlag(const std::string& key) {
+        auto reading = scope().get(syncUiMemoryStoreProvider).loadInviteShown(key);
+        EXPECT_TRUE(waitFor([&] { return reading.done(); }));
+        return reading.done() && !reading.failed() && reading.result();
+    }
+    void answer(const std::string& button) {
+        ASSERT_TRUE(waitFor([&] {
+            return has(button) && named<Gtk::Button>(button).get_mapped() &&
+                   named<Gtk::Button>(button).get_allocated_width() > 1;
+        }));
+        press(named<Gtk::Button>(button));
+        ASSERT_TRUE(waitFor([&] { return !has("sync_invite_sheet"); }));
+    }
+};
+
+TEST_F(SyncInviteRootTest, EachKeyInvitesOnceAndNotNowCountsAsShown) {
+    startWithEngine();
+    auto first = invite("share");
+    ASSERT_TRUE(waitFor([&] { return has("sync-invite-turn-on"); }));
+    EXPECT_TRUE(shownFlag("share")) << "saved before the sheet opens";
+    shoot("sync_invite_en_light");
+    answer("sync-invite-not-now");
+    ASSERT_TRUE(waitFor([&] { return first.done(); }));
+    EXPECT_EQ(turnOns, 0);
+
+    auto second = invite("share");
+    ASSERT_TRUE(waitFor([&] { return second.done(); }));
+    settle();
+    EXPECT_FALSE(has("sync_invite_sheet")) << "never twice for one key";
+
+    look(AppThemeMode::dark, "es");
+    auto restore = invite("restore");
+    ASSERT_TRUE(waitFor([&] { return has("sync-invite-turn-on"); })) << "the restore key has its own flag";
+    shoot("sync_invite_es_dark");
+    answer("sync-invite-turn-on");
+    ASSERT_TRUE(waitFor([&] { return restore.done(); }));
+    EXPECT_EQ(turnOns, 1) << "accepting runs the turn-on flow";
+}
+
+TEST_F(SyncInviteRootTest, NoInviteWhileItCannotHelpAndTheFlagStaysUnset) {
+    startWithEngine();
+    struct Case {
+        const char* what;
+        bool loaded, enabled, drive;
+    };
+    for (const Case& c : {Case{"not loaded", false, false, true}, Case{"sync on", true, true, true},
+                          Case{"no Drive", true, false, false}}) {
+        SyncUiState state = sync().value();
+        state.loaded = c.loaded;
+        state.enabled = c.enabled;
+        sync().replace(state);
+        drive = c.drive;
+        auto asking = invite("share");
+        ASSERT_TRUE(waitFor([&] { return asking.done(); })) << c.what;
+        settle();
+        EXPECT_FALSE(has("sync_invite_sheet")) << c.what;
+        EXPECT_FALSE(shownFlag("share")) << c.what << ": a later call can still invite";
+    }
+}
+
+TEST_F(SyncInviteRootTest, AScreenClosedOnceTheFlagIsSavedShowsNothingAndCountsAsShown) {
+    startWithEngine();
+    // The screen goes between the flag's save and the sheet: the save is
+    // the second preferences step, so the check after it sees it closed.
+    int checks = 0;
+    auto asking = maybeShowSyncInvite(
+        SyncInviteServices{.controller = sync(),
+                           .memory = scope().get(syncUiMemoryStoreProvider),
+                           .sheets = scope().get(sheetHostProvider),
+                           .l10n = scope().get(appMessagesProvider).get(),
+                           .driveAvailable = [] { return true; },
+                           .mounted = [&checks] { return ++checks < 2; },
+                           .turnOn = {}},
+        "restore");
+    ASSERT_TRUE(waitFor([&] { return asking.done(); }));
+    settle();
+    EXPECT_EQ(checks, 2);
+    EXPECT_FALSE(has("sync_invite_sheet"));
+    EXPECT_TRUE(shownFlag("restore"));
 }
 
 }  // namespace

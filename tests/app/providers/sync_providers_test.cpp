@@ -244,6 +244,39 @@ TEST_F(SyncBindingRootTest, AFactoryResetWaitsForTheRunThenLeavesSyncOffWithTheE
     EXPECT_FALSE(controller.value().lastReport.has_value()) << "nothing of the old library's runs stays";
 }
 
+TEST_F(SyncBindingRootTest, ARestoreWaitsForTheRunInFlight) {
+    auto engine = std::make_shared<test::FakeSyncEngine>();
+    engine->local.enabled = true;
+    engine->holdRuns = true;
+    start({syncControllerProvider.overrideWith([engine](ProviderScope& scope) {
+        auto controller = std::make_shared<SyncController>(SyncController::Services{
+            .engine = engine, .memory = scope.share(syncUiMemoryStoreProvider), .clock = {}, .isForeground = {}});
+        controller->load();
+        return controller;
+    })});
+    auto& backup = scope().get(backupProvider);
+    auto exporting = backup.exportBackup({});
+    ASSERT_TRUE(finished(exporting));
+    ASSERT_TRUE(backup.lastExport().has_value());
+    auto reading = backup.readBackup(backup.lastExport()->path);
+    ASSERT_TRUE(finished(reading));
+    auto preview = backup.previewRestore();
+    ASSERT_TRUE(finished(preview));
+    ASSERT_FALSE(preview.failed());
+
+    auto& controller = scope().get(syncControllerProvider);
+    ASSERT_TRUE(waitFor([&] { return controller.value().loaded; }));
+    auto run = controller.syncNow();
+    ASSERT_TRUE(waitFor([&] { return engine->runs == 1; }));
+    auto restoring = backup.executeRestore();
+    settle();
+    EXPECT_FALSE(restoring.done()) << "the restore waits for the run in flight";
+    EXPECT_EQ(backup.value(), BackupState::restoringExecuting) << "and says it is restoring meanwhile";
+    engine->heldRuns[0].complete(SyncReport{});
+    ASSERT_TRUE(finished(restoring));
+    EXPECT_EQ(backup.value(), BackupState::restoreDone);
+}
+
 TEST_F(SyncBindingRootTest, AResetOfTheRealEngineBuildsTheCycleAgain) {
     start();
     auto& controller = scope().get(syncControllerProvider);

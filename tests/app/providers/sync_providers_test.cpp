@@ -24,6 +24,7 @@
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "support/fake_sync_engine.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/settings_test_fixture.hpp"
 
 namespace bramet::settings_test {
@@ -228,8 +229,9 @@ TEST_F(SyncBindingRootTest, AFactoryResetWaitsForTheRunThenLeavesSyncOffWithTheE
     ASSERT_TRUE(waitFor([&] { return engine->runs == 1; }));
 
     auto resetting = scope().get(backupProvider).factoryReset(false);
-    settle();
-    EXPECT_FALSE(resetting.done()) << "the reset waits for the run in flight";
+    // Time enough for a reset that did not wait to end.
+    EXPECT_FALSE(test::pumpMainContextUntil(nullptr, [&] { return resetting.done(); }, 2))
+        << "the reset waits for the run in flight";
     EXPECT_TRUE(controller.value().enabled);
     EXPECT_EQ(engine->invalidations, 0);
 
@@ -269,8 +271,8 @@ TEST_F(SyncBindingRootTest, ARestoreWaitsForTheRunInFlight) {
     auto run = controller.syncNow();
     ASSERT_TRUE(waitFor([&] { return engine->runs == 1; }));
     auto restoring = backup.executeRestore();
-    settle();
-    EXPECT_FALSE(restoring.done()) << "the restore waits for the run in flight";
+    EXPECT_FALSE(test::pumpMainContextUntil(nullptr, [&] { return restoring.done(); }, 2))
+        << "the restore waits for the run in flight";
     EXPECT_EQ(backup.value(), BackupState::restoringExecuting) << "and says it is restoring meanwhile";
     engine->heldRuns[0].complete(SyncReport{});
     ASSERT_TRUE(finished(restoring));

@@ -53,6 +53,7 @@
 #include "features/sync/presentation/library_services_sheet.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_invite_sheet.hpp"
+#include "features/sync/presentation/sync_update_opener.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "features/sync/presentation/turn_on_library_online.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -80,6 +81,19 @@ void addBackupStyles(Gtk::Widget& widget) {
                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
+// A failure to open the update is shown, not only logged.
+Task<void> backupOpenSyncUpdate(std::shared_ptr<std::function<Task<bool>()>> opener, SnackBarHost* snackBars,
+                                TimerSource* timers, std::shared_ptr<const AppLocalizations> l10n) {
+    bool opened = false;
+    try {
+        auto opening = (*opener)();
+        opened = co_await opening;
+    } catch (const std::exception& e) {
+        AppLogger::warning(std::string("update not opened: ") + e.what(), kBackupRestoreViewTag);
+    }
+    if (!opened) showAutoSnackBar(*snackBars, *timers, SnackBar{.text = syncUpdateNotOpenedText(*l10n)});
+}
+
 }  // namespace
 
 Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope& scope) {
@@ -103,6 +117,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
             .cloudHooks = backupCloudHooks(scope),
             .sync = &scope.get(syncControllerProvider),
+            .openSyncUpdate = scope.share(syncUpdateOpenerProvider),
             .syncMemory = scope.share(syncUiMemoryStoreProvider).get(),
             .syncClock = scope.share(syncClockProvider),
             .driveBackupsReachable = &scope.get(driveBackupsReachableProvider),
@@ -613,7 +628,10 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
             .snackBars = snackBars,
             .timers = timers,
             .turnOn = [this] { turnOnSync(); },
-            .openUpdate = {},
+            .openUpdate =
+                [opener = _services.openSyncUpdate, snackBars, timers, messages = &_deps.messages] {
+                    if (opener) backupOpenSyncUpdate(opener, snackBars, timers, messages->get());
+                },
         });
         card->set_margin_bottom(8);
         column->pack_start(*card, Gtk::PACK_SHRINK);

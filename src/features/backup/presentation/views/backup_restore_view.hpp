@@ -61,6 +61,8 @@ public:
         BackupCloudHooks cloudHooks;
         std::function<DateTime()> clock = &DateTime::nowLocal;
         SyncController* sync = nullptr;
+        // "Update Bramet" of the card (another device writes a newer format).
+        std::shared_ptr<std::function<Task<bool>()>> openSyncUpdate;
         // Where the one-time sync invites remember they were shown.
         KeyValueSyncUiMemoryStore* syncMemory = nullptr;
         // "Now" of the library-online card (the sync clock); the page's clock when none.

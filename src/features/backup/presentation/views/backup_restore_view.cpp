@@ -52,6 +52,7 @@
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/library_services_sheet.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "features/sync/presentation/sync_incoming_tile.hpp"
 #include "features/sync/presentation/turn_on_library_online.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
@@ -573,6 +574,13 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
         });
         card->set_margin_bottom(8);
         column->pack_start(*card, Gtk::PACK_SHRINK);
+    }
+    // Files other devices announced that have not come yet.
+    if (_services.sync) {
+        if (auto* incoming = buildSyncIncomingTile(*_services.sync, _services.sheets, _deps.messages, theme())) {
+            incoming->set_margin_bottom(8);
+            column->pack_start(*incoming, Gtk::PACK_SHRINK);
+        }
     }
 
     // Your backups

@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* kSyncIncomingCss = R"(
 .sync-pending-group { font-weight: 600; margin-top: 12px; }
-.sync-pending-hint { color: @on_surface_variant; font-size: 0.9em; }
-.sync-pending-item { margin-start: 12px; }
+.sync-pending-hint { color: @on_surface_variant; font-size: smaller; margin-bottom: 2px; }
+.sync-pending-item { margin-left: 12px; }
 )";
 
 struct SyncIncomingTexts {

@@ -92,12 +92,19 @@ protected:
     Gtk::ScrolledWindow& scroller(ScoreLibraryList& list) {
         return *dynamic_cast<Gtk::ScrolledWindow*>(list.list().get_parent());
     }
-    // The opening run of the automatic runner, finished clean, so that the
+    // The automatic runs of the start (the songs just written, the opening
+    // run) finished clean, until 3.5 s pass without a new one, so that the
     // runs counted after it are the pull's.
-    void finishOpeningRun() {
-        ASSERT_TRUE(waitFor([&] { return engine->runs == 1; })) << "the opening run, 3 s after the state loads";
-        ASSERT_EQ(engine->heldRuns.size(), 1u);
-        engine->heldRuns[0].complete(SyncReport{});
+    void finishAutomaticRuns() {
+        ASSERT_TRUE(waitFor([&] { return engine->runs >= 1; })) << "the songs written start a run";
+        std::size_t finished = 0;
+        int seen = -1;
+        while (seen != engine->runs) {
+            seen = engine->runs;
+            for (; finished < engine->heldRuns.size(); ++finished) engine->heldRuns[finished].complete(SyncReport{});
+            pumpFor(3500);
+        }
+        ASSERT_EQ(finished, engine->heldRuns.size());
         ASSERT_TRUE(waitFor([&] { return !scope().get(syncControllerProvider).value().running; }));
         settle();
     }
@@ -114,12 +121,15 @@ protected:
         test::flushInput();
         settle();
     }
+    // Turns the loop for this long; a timeout wakes it when nothing else does.
     void pumpFor(int milliseconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        test::pumpMainContextUntil(nullptr, [&] {
-            test::pumpIdle();
-            return std::chrono::steady_clock::now() >= end;
-        });
+        bool over = false;
+        g_timeout_add(static_cast<guint>(std::max(milliseconds, 1)), [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        }, &over);
+        test::pumpMainContextUntil(nullptr, [&] { return over; });
+        settle();
     }
     std::string snackText() {
         auto* label = findNamed<Gtk::Label>(root(), "snack_bar_text");
@@ -135,22 +145,29 @@ TEST_F(SyncPullRootTest, PullingTheHomeListAtItsTopShowsTheIndicatorAndRunsOnce)
     startWithEngine();
     addSongs(4);
     ScoreLibraryList& list = homeList(4);
-    finishOpeningRun();
+    ASSERT_TRUE(waitFor([&] { return engine->runs >= 1; }));
+    EXPECT_EQ(engine->runs, 1);
+    engine->heldRuns[0].complete(SyncReport{});
+    ASSERT_TRUE(waitFor([&] { return !scope().get(syncControllerProvider).value().running; }));
+    EXPECT_EQ(scope().get(syncControllerProvider).value().lastReason, SyncAutoReason::localChange)
+        << "the songs written are a local change";
+    finishAutomaticRuns();
+    const int before = engine->runs;
     ASSERT_TRUE(pull().active());
     EXPECT_FALSE(pull().indicator().get_reveal_child());
 
     // A list shorter than the window: wheel steps upwards at its top pull it.
     ASSERT_TRUE(test::scrollAt(scroller(list), -4));
-    ASSERT_TRUE(waitFor([&] { return engine->runs == 2; }));
+    ASSERT_TRUE(waitFor([&] { return engine->runs == before + 1; }));
     EXPECT_TRUE(pull().indicator().get_reveal_child());
     EXPECT_TRUE(pull().refreshing());
     ASSERT_TRUE(test::scrollAt(scroller(list), -3));  // the same pull, still going
     pumpFor(600);
-    EXPECT_EQ(engine->runs, 2) << "one pull, one run";
+    EXPECT_EQ(engine->runs, before + 1) << "one pull, one run";
     EXPECT_EQ(scope().get(syncControllerProvider).value().running, true);
     shoot("sync_pull_indicator_en_light");
 
-    engine->heldRuns[1].complete(SyncReport{});
+    engine->heldRuns[before].complete(SyncReport{});
     ASSERT_TRUE(waitFor([&] { return !pull().refreshing(); }));
     EXPECT_FALSE(pull().indicator().get_reveal_child());
     EXPECT_EQ(scope().get(syncControllerProvider).value().lastReason, SyncAutoReason::libraryPull);
@@ -162,10 +179,33 @@ TEST_F(SyncPullRootTest, PullingTheHomeListAtItsTopShowsTheIndicatorAndRunsOnce)
     ScoreLibraryList& wideList = homeList(4);
     pumpFor(500);
     ASSERT_TRUE(test::scrollAt(scroller(wideList), -3));
-    ASSERT_TRUE(waitFor([&] { return engine->runs == 3; }));
+    ASSERT_TRUE(waitFor([&] { return engine->runs == before + 2; }));
     EXPECT_TRUE(pull().indicator().get_reveal_child());
     shoot("sync_pull_indicator_it_dark_wide");
-    engine->heldRuns[2].complete(SyncReport{});
+    engine->heldRuns[before + 1].complete(SyncReport{});
+    ASSERT_TRUE(waitFor([&] { return !pull().refreshing(); }));
+}
+
+TEST_F(SyncPullRootTest, AListLongerThanTheWindowPullsOnlyOnceBackAtItsTop) {
+    engine->local.enabled = true;
+    engine->holdRuns = true;
+    startWithEngine();
+    addSongs(20);
+    ScoreLibraryList& list = homeList(20);
+    finishAutomaticRuns();
+    const int before = engine->runs;
+
+    ASSERT_TRUE(test::scrollAt(scroller(list), 12));
+    ASSERT_TRUE(waitFor([&] { return list.list().offset() > 200; })) << "the header folded, the list moved";
+    ASSERT_TRUE(test::scrollAt(scroller(list), -1));
+    pumpFor(600);
+    EXPECT_EQ(engine->runs, before) << "upwards in the middle of the list is no pull";
+    ASSERT_TRUE(test::scrollAt(scroller(list), -40));
+    ASSERT_TRUE(waitFor([&] { return engine->runs == before + 1; })) << "back at the top, with the header open";
+    pumpFor(600);
+    EXPECT_EQ(engine->runs, before + 1);
+    EXPECT_EQ(list.list().offset(), 0);
+    engine->heldRuns[before].complete(SyncReport{});
     ASSERT_TRUE(waitFor([&] { return !pull().refreshing(); }));
 }
 
@@ -188,11 +228,12 @@ TEST_F(SyncPullRootTest, APermissionProblemSaysSoAndDetailsOpensTheBackupPage) {
     look(AppThemeMode::light, "es");
     addSongs(4);
     ScoreLibraryList& list = homeList(4);
-    finishOpeningRun();
+    finishAutomaticRuns();
+    const int before = engine->runs;
 
     ASSERT_TRUE(test::scrollAt(scroller(list), -3));
-    ASSERT_TRUE(waitFor([&] { return engine->runs == 2; }));
-    engine->heldRuns[1].complete(
+    ASSERT_TRUE(waitFor([&] { return engine->runs == before + 1; }));
+    engine->heldRuns[before].complete(
         SyncReport{.failures = {"Drive: permesso su Drive mancante o revocato (403 insufficientPermissions)"}});
     ASSERT_TRUE(waitFor([&] { return !snackText().empty(); }));
     EXPECT_EQ(snackText(), "Falta el permiso de Google Drive para la sincronización.")
@@ -213,10 +254,11 @@ TEST_F(SyncPullRootTest, ARunThatFailsShowsTheFailureForFiveSeconds) {
     look(AppThemeMode::dark, "en");
     addSongs(4);
     ScoreLibraryList& list = homeList(4);
-    finishOpeningRun();
+    finishAutomaticRuns();
+    const int before = engine->runs;
     ASSERT_TRUE(test::scrollAt(scroller(list), -3));
-    ASSERT_TRUE(waitFor([&] { return engine->runs == 2; }));
-    engine->heldRuns[1].complete(SyncReport{.failures = {"Drive: 503 backendError"}});
+    ASSERT_TRUE(waitFor([&] { return engine->runs == before + 1; }));
+    engine->heldRuns[before].complete(SyncReport{.failures = {"Drive: 503 backendError"}});
     ASSERT_TRUE(waitFor([&] { return !snackText().empty(); }));
     EXPECT_EQ(snackText(), "Sync did not work. Try again in a moment.");
     EXPECT_EQ(named<Gtk::Button>("snack_bar_action").get_label(), "Details");
@@ -226,8 +268,8 @@ TEST_F(SyncPullRootTest, ARunThatFailsShowsTheFailureForFiveSeconds) {
     // Timed on a second pull, with nothing drawn meanwhile.
     pumpFor(500);
     ASSERT_TRUE(test::scrollAt(scroller(list), -3));
-    ASSERT_TRUE(waitFor([&] { return engine->runs == 3; }));
-    engine->heldRuns[2].fail(std::make_exception_ptr(std::runtime_error("socket closed")));
+    ASSERT_TRUE(waitFor([&] { return engine->runs == before + 2; }));
+    engine->heldRuns[before + 1].fail(std::make_exception_ptr(std::runtime_error("socket closed")));
     ASSERT_TRUE(waitFor([&] { return !snackText().empty(); }));
     const auto shown = std::chrono::steady_clock::now();
     EXPECT_EQ(snackText(), "Sync did not work. Try again in a moment.") << "a thrown run is a failed one";

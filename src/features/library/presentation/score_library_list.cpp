@@ -163,8 +163,15 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     _body.add(_listArea, "list");
     _body.add(_empty, "empty");
     _body.add(_noMatch, "nomatch");
+    _body.add(_syncing, "syncing");
     pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
+}
+
+void ScoreLibraryList::setSyncingPlaceholder(Gtk::Widget& placeholder) {
+    for (Gtk::Widget* old : _syncing.get_children()) _syncing.remove(*old);
+    _syncing.pack_start(placeholder, Gtk::PACK_EXPAND_WIDGET);
+    _syncing.show_all();
 }
 
 void ScoreLibraryList::setCollectionPill(Gtk::Widget& pill) {
@@ -245,7 +252,7 @@ void ScoreLibraryList::rebuild() {
     _filteredCount.set_visible(filtered);
 
     if (_view->collectionSize == 0) {
-        _body.set_visible_child("empty");
+        _body.set_visible_child(_inputs.syncing && !_syncing.get_children().empty() ? "syncing" : "empty");
         return;
     }
     if (_view->sorted.empty()) {

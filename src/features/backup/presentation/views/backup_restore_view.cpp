@@ -53,6 +53,8 @@
 #include "features/sync/presentation/library_services_sheet.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_incoming_tile.hpp"
+#include "features/sync/presentation/sync_invite_sheet.hpp"
+#include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "features/sync/presentation/turn_on_library_online.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
@@ -102,6 +104,7 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
             .cloudHooks = backupCloudHooks(scope),
             .sync = &scope.get(syncControllerProvider),
+            .syncMemory = scope.share(syncUiMemoryStoreProvider).get(),
             .syncClock = scope.share(syncClockProvider),
             .driveBackupsReachable = &scope.get(driveBackupsReachableProvider),
         },
@@ -218,8 +221,12 @@ void BackupRestoreView::onStateChanged(BackupState state) {
                               : pick(l, {"The library backup has been created successfully.",
                                          "La copia de la biblioteca se ha creado correctamente.",
                                          "Il backup della libreria è stato creato con successo."}),
-                      kWithShare, pick(l, {"Share", "Compartir", "Condividi"}),
-                      [controller] { controller->shareExport(); });
+                      kWithShare, pick(l, {"Share", "Compartir", "Condividi"}), [this, controller, alive = _alive] {
+                          auto sharing = controller->shareExport();
+                          sharing.onDone([this, alive] {
+                              if (*alive) offerSyncInvite("share");
+                          });
+                      });
             break;
         }
         case BackupState::exportError:
@@ -228,10 +235,53 @@ void BackupRestoreView::onStateChanged(BackupState state) {
         case BackupState::restoreDone:
             showSnack(pick(l, {"Data has been restored successfully.", "Los datos se han restaurado correctamente.",
                                "I dati sono stati ripristinati con successo."}));
+            offerSyncInvite("restore");
             break;
         default: break;
     }
     scheduleRebuild();
+}
+
+Task<void> BackupRestoreView::turnOnSync() {
+    if (!_services.sync) return readyTask();
+    auto* messages = &_deps.messages;
+    auto* sheets = &_services.sheets;
+    auto* theme = &_deps.theme;
+    // Nothing of the page is needed once the flow has started.
+    return turnOnLibraryOnline(*_services.sync, _services.snackBars, _services.timers, messages->current(),
+                               [sheets, messages, theme] {
+                                   return showLibraryServicesSheet(*sheets, messages->current(), theme->get().get());
+                               });
+}
+
+void BackupRestoreView::offerSyncInvite(std::string key) {
+    if (!_services.sync || !_services.syncMemory || !_services.sync->hasEngine()) return;
+    auto alive = _alive;
+    auto* sync = _services.sync;
+    auto* snackBars = &_services.snackBars;
+    auto* timers = &_services.timers;
+    auto* messages = &_deps.messages;
+    auto* sheets = &_services.sheets;
+    auto* theme = &_deps.theme;
+    auto* drive = &_services.driveAvailable;
+    maybeShowSyncInvite(
+        SyncInviteServices{
+            .controller = *sync,
+            .memory = *_services.syncMemory,
+            .sheets = _services.sheets,
+            .l10n = messages->get(),
+            .driveAvailable = [drive] { return drive->get(); },
+            .mounted = [alive] { return *alive; },
+            .turnOn =
+                [sync, snackBars, timers, messages, sheets, theme] {
+                    return turnOnLibraryOnline(*sync, *snackBars, *timers, messages->current(),
+                                               [sheets, messages, theme] {
+                                                   return showLibraryServicesSheet(*sheets, messages->current(),
+                                                                                   theme->get().get());
+                                               });
+                },
+        },
+        std::move(key));
 }
 
 void BackupRestoreView::afterExport() {
@@ -556,7 +606,6 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
         auto* sync = _services.sync;
         auto* snackBars = &_services.snackBars;
         auto* timers = &_services.timers;
-        auto* messages = &_deps.messages;
         auto* card = Gtk::make_managed<LibraryOnlineCard>(LibraryOnlineCard::Services{
             .controller = *sync,
             .clock = _services.syncClock ? _services.syncClock : std::make_shared<SyncClock>(_services.clock),
@@ -564,12 +613,7 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
             .theme = &_deps.theme,
             .snackBars = snackBars,
             .timers = timers,
-            .turnOn =
-                [sync, snackBars, timers, messages, sheets = &_services.sheets, theme = &_deps.theme] {
-                    turnOnLibraryOnline(*sync, *snackBars, *timers, messages->current(), [sheets, messages, theme] {
-                        return showLibraryServicesSheet(*sheets, messages->current(), theme->get().get());
-                    });
-                },
+            .turnOn = [this] { turnOnSync(); },
             .openUpdate = {},
         });
         card->set_margin_bottom(8);

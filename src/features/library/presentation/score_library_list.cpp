@@ -183,6 +183,18 @@ void ScoreLibraryList::setCollectionPill(Gtk::Widget& pill) {
     pill.show();
 }
 
+void ScoreLibraryList::wrapScroller(const std::function<Gtk::Widget*(Gtk::ScrolledWindow&)>& wrap) {
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(_list->get_parent());
+    if (!scroller || scroller->get_parent() != &_listArea) return;
+    // Kept alive between leaving the overlay and joining its wrapper.
+    scroller->reference();
+    _listArea.remove();
+    Gtk::Widget* wrapped = wrap(*scroller);
+    _listArea.add(wrapped ? *wrapped : static_cast<Gtk::Widget&>(*scroller));
+    if (wrapped) wrapped->show_all();
+    scroller->unreference();
+}
+
 void ScoreLibraryList::setFilterButton(Gtk::Widget& filter) {
     _header.pack_end(filter, Gtk::PACK_SHRINK);
     _header.reorder_child(filter, 0);

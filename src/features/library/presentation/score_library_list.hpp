@@ -12,8 +12,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -76,6 +78,9 @@ public:
     // What an empty collection shows while a sync run goes on (managed).
     void setSyncingPlaceholder(Gtk::Widget& placeholder);
     void setFilterButton(Gtk::Widget& filter);
+    // Puts what `wrap` gives (managed, holding the scroller) in the place of
+    // the list's scroller; null leaves it. Once, before the list is shown.
+    void wrapScroller(const std::function<Gtk::Widget*(Gtk::ScrolledWindow&)>& wrap);
 
     // A row was tapped outside selection mode: open this version.
     sigc::signal<void(const Score&, const std::string&)>& signalOpen() { return _open; }

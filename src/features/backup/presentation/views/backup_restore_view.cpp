@@ -56,6 +56,7 @@
 #include "features/sync/presentation/sync_account_row.hpp"
 #include "features/sync/presentation/sync_report_sharer.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "features/sync/presentation/sync_incoming_tile.hpp"
 #include "features/sync/presentation/sync_invite_sheet.hpp"
 #include "features/sync/presentation/sync_update_opener.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
@@ -696,6 +697,13 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
         });
         card->set_margin_bottom(8);
         column->pack_start(*card, Gtk::PACK_SHRINK);
+    }
+    // Files other devices announced that have not come yet.
+    if (_services.sync) {
+        if (auto* incoming = buildSyncIncomingTile(*_services.sync, _services.sheets, _deps.messages, theme())) {
+            incoming->set_margin_bottom(8);
+            column->pack_start(*incoming, Gtk::PACK_SHRINK);
+        }
     }
 
     // Your backups

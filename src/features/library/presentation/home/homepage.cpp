@@ -41,6 +41,7 @@
 #include "features/library/presentation/artist_route_args.hpp"
 #include "features/songs/presentation/library_providers.hpp"
 #include "features/library/presentation/library_tab_page.hpp"
+#include "features/library/presentation/list_pull_slot.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 
@@ -245,6 +246,10 @@ ScoreLibraryList& Homepage::list() { return ensureList(); }
 ScoreLibraryList& Homepage::ensureList() {
     if (_list) return *_list;
     _list = std::make_unique<ScoreLibraryList>();
+    // Pulled at its top, the list syncs; the header opens first.
+    _list->wrapScroller([this](Gtk::ScrolledWindow& scroller) {
+        return _scope.get(listPullSlotProvider).wrap(_scope, scroller, [this] { return _scroll.offset() <= 0; });
+    });
     if (_syncSlot) {
         if (auto* placeholder = _syncSlot->makePlaceholder()) _list->setSyncingPlaceholder(*placeholder);
     }

@@ -139,29 +139,29 @@ BoundSyncEngine::BoundSyncEngine(Deps deps) : _deps(std::move(deps)) {}
 
 Task<SyncReport> BoundSyncEngine::syncNow(std::function<void(const SyncProgress&)> onProgress,
                                           std::function<bool()> isCancelled) {
-    return boundEngineRun(&_deps.service, std::move(onProgress), std::move(isCancelled));
+    return boundEngineRun(_deps.service.get(), std::move(onProgress), std::move(isCancelled));
 }
 
-Task<SyncNewsCheck> BoundSyncEngine::inspectNews() { return boundEngineNews(&_deps.service); }
+Task<SyncNewsCheck> BoundSyncEngine::inspectNews() { return boundEngineNews(_deps.service.get()); }
 
 Task<void> BoundSyncEngine::reconnectDevice(std::string deviceId) {
-    return boundEngineReconnect(&_deps.service, std::move(deviceId));
+    return boundEngineReconnect(_deps.service.get(), std::move(deviceId));
 }
 
-void BoundSyncEngine::invalidate() { _deps.chainRoot.invalidate(); }
+void BoundSyncEngine::invalidate() { _deps.chainRoot->invalidate(); }
 
 Task<SyncLocalView> BoundSyncEngine::loadLocalState() {
-    return syncDatabaseTask(_deps.database,
+    return syncDatabaseTask(*_deps.database,
                             [](DatabaseSession& session) { return syncLocalViewOf(SyncLocalStateStore::load(session)); });
 }
 
-Task<void> BoundSyncEngine::setEnabled(bool enabled) { return SyncLocalStateStore(_deps.database).setEnabled(enabled); }
+Task<void> BoundSyncEngine::setEnabled(bool enabled) { return SyncLocalStateStore(*_deps.database).setEnabled(enabled); }
 
 Task<SyncDeviceSelf> BoundSyncEngine::deviceIdentity() { return boundEngineIdentity(_deps.identity); }
 
 Task<std::vector<PendingItem>> BoundSyncEngine::describePending(std::vector<PendingWait> waits,
                                                                 std::map<std::string, std::string> deviceNames) {
-    return syncDatabaseTask(_deps.database, [waits = std::move(waits), names = std::move(deviceNames)](
+    return syncDatabaseTask(*_deps.database, [waits = std::move(waits), names = std::move(deviceNames)](
                                                 DatabaseSession& session) {
         return bramet::describePending(waits, boundEnginePendingRows(session, waits), names);
     });
@@ -182,7 +182,7 @@ Task<void> BoundSyncEngine::safetyBackup() {
 }
 
 Task<void> BoundSyncEngine::forgetDevice(std::string deviceId, std::optional<std::string> name) {
-    return boundEngineForgetDevice(&_deps.service, std::move(deviceId), std::move(name));
+    return boundEngineForgetDevice(_deps.service.get(), std::move(deviceId), std::move(name));
 }
 
 Task<std::string> BoundSyncEngine::renameDevice(std::string name) { return boundEngineRename(_deps.identity, std::move(name)); }
@@ -196,9 +196,9 @@ void BoundSyncEngine::recordSyncEnabled() {
 std::shared_ptr<BoundSyncEngine> makeBoundSyncEngine(ProviderScope& scope) {
     std::weak_ptr<const void> scopeAlive = scope.lifetime();
     return std::make_shared<BoundSyncEngine>(BoundSyncEngine::Deps{
-        .service = scope.get(syncServiceProvider),
-        .chainRoot = scope.get(syncBlobDirectoryProvider),
-        .database = scope.get(appDatabaseProvider),
+        .service = scope.share(syncServiceProvider),
+        .chainRoot = scope.share(syncBlobDirectoryProvider),
+        .database = scope.share(appDatabaseProvider),
         .identity = scope.share(deviceIdentityServiceProvider),
         .authenticator = scope.share(syncDriveAuthenticatorProvider),
         .storage = scope.share(syncStorageProvider),

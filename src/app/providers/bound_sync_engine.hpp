@@ -28,10 +28,12 @@ struct SyncLocalState;
 class BoundSyncEngine final : public SyncEngine {
 public:
     struct Deps {
-        SyncEngineSlot<SyncService>& service;
+        // Shared with the app's holders: the controller may outlive them by a
+        // step of a load or a run that was under way when they went.
+        std::shared_ptr<SyncEngineSlot<SyncService>> service;
         // The root of the chain: dropping it rebuilds everything at the next use.
-        SyncEngineLink& chainRoot;
-        AppDatabase& database;
+        std::shared_ptr<SyncEngineLink> chainRoot;
+        std::shared_ptr<AppDatabase> database;
         std::shared_ptr<DeviceIdentityService> identity;
         std::shared_ptr<DriveAuthenticator> authenticator;
         std::shared_ptr<SyncStorage> storage;

@@ -49,34 +49,34 @@ std::shared_ptr<DriveApiClient> syncProvidersDriveClient(ProviderScope& scope) {
         scope.get(googleSettingsProvider).driveBaseUrl, kSyncProvidersDriveTimeout);
 }
 
-Task<std::shared_ptr<FileBlobStore>> syncProvidersBuildBlobStore(SyncEngineSlot<std::filesystem::path>& directory,
-                                                                 AppDatabase& database) {
-    auto reading = directory.get();
+Task<std::shared_ptr<FileBlobStore>> syncProvidersBuildBlobStore(
+    std::shared_ptr<SyncEngineSlot<std::filesystem::path>> directory, std::shared_ptr<AppDatabase> database) {
+    auto reading = directory->get();
     const std::shared_ptr<std::filesystem::path> folder = co_await reading;
-    co_return std::make_shared<FileBlobStore>(*folder, FileBlobStore::scoreTextLookup(database));
+    co_return std::make_shared<FileBlobStore>(*folder, FileBlobStore::scoreTextLookup(*database));
 }
 
-Task<std::shared_ptr<LocalSyncCycle>> syncProvidersBuildCycle(SyncEngineSlot<FileBlobStore>& blobSlot,
-                                                              AppDatabase& database,
+Task<std::shared_ptr<LocalSyncCycle>> syncProvidersBuildCycle(std::shared_ptr<SyncEngineSlot<FileBlobStore>> blobSlot,
+                                                              std::shared_ptr<AppDatabase> database,
                                                               std::shared_ptr<DeviceIdentityService> identity,
                                                               SyncWallClock wallClock) {
-    auto reading = blobSlot.get();
+    auto reading = blobSlot->get();
     std::shared_ptr<FileBlobStore> blobs = co_await reading;
     if (!identity) throw std::runtime_error("identità del dispositivo non disponibile");
     auto asking = identity->ensure();
     const DeviceIdentity self = co_await asking;
-    // The cycle refers to the blob store; it keeps it alive as long as it lives.
-    auto* cycle = new LocalSyncCycle(*blobs, database, self.id, std::move(wallClock));
-    co_return std::shared_ptr<LocalSyncCycle>(cycle, [blobs](LocalSyncCycle* c) { delete c; });
+    // The cycle refers to the blob store and the database; it keeps both alive as long as it lives.
+    auto* cycle = new LocalSyncCycle(*blobs, *database, self.id, std::move(wallClock));
+    co_return std::shared_ptr<LocalSyncCycle>(cycle, [blobs, database](LocalSyncCycle* c) { delete c; });
 }
 
 struct SyncProvidersServiceInputs {
-    SyncEngineSlot<LocalSyncCycle>* cycle;
-    SyncEngineSlot<FileBlobStore>* blobs;
+    std::shared_ptr<SyncEngineSlot<LocalSyncCycle>> cycle;
+    std::shared_ptr<SyncEngineSlot<FileBlobStore>> blobs;
     std::shared_ptr<SyncStorage> storage;
     SyncDeviceInfoSource deviceInfo;
     SyncService::SafetyBackup safetyBackup;
-    TimerSource* timers;
+    std::shared_ptr<TimerSource> timers;
     std::shared_ptr<PlaySessionRepository> playSessions;
     SyncWallClock wallClock;
 };
@@ -91,9 +91,9 @@ Task<std::shared_ptr<SyncService>> syncProvidersBuildService(SyncProvidersServic
     options.wallClockMs = in.wallClock;
     auto* service = new SyncService(blobs, *cycle, std::move(in.deviceInfo), std::move(in.safetyBackup), in.storage,
                                     *in.timers, *in.playSessions, std::move(options));
-    // The service refers to the cycle and the statistics: it keeps both alive.
+    // The service refers to the cycle, the timers and the statistics: it keeps them alive.
     co_return std::shared_ptr<SyncService>(
-        service, [cycle, playSessions = in.playSessions](SyncService* s) { delete s; });
+        service, [cycle, playSessions = in.playSessions, timers = in.timers](SyncService* s) { delete s; });
 }
 
 Task<std::optional<SyncDeviceInfo>> syncProvidersDeviceInfo(std::weak_ptr<DeviceIdentityService> identity,
@@ -177,11 +177,12 @@ const Provider<SyncEngineSlot<std::filesystem::path>> syncBlobDirectoryProvider{
 
 const Provider<SyncEngineSlot<FileBlobStore>> syncBlobStoreProvider{
     "syncBlobStore", [](ProviderScope& scope) {
-        auto& directory = scope.get(syncBlobDirectoryProvider);
-        auto& database = scope.get(appDatabaseProvider);
+        auto directory = scope.share(syncBlobDirectoryProvider);
+        auto database = scope.share(appDatabaseProvider);
+        // Shared, not borrowed: a run still going when the app's holders go keeps what it reads.
         auto slot = std::make_shared<SyncEngineSlot<FileBlobStore>>(
-            [&directory, &database] { return syncProvidersBuildBlobStore(directory, database); });
-        directory.feeds(*slot);
+            [directory, database] { return syncProvidersBuildBlobStore(directory, database); });
+        directory->feeds(*slot);
         return slot;
     }};
 
@@ -196,15 +197,15 @@ const Provider<SyncWallClock> syncWallClockProvider{"syncWallClock", [](Provider
 
 const Provider<SyncEngineSlot<LocalSyncCycle>> syncCycleProvider{
     "syncCycle", [](ProviderScope& scope) {
-        auto& blobs = scope.get(syncBlobStoreProvider);
-        auto& database = scope.get(appDatabaseProvider);
+        auto blobs = scope.share(syncBlobStoreProvider);
+        auto database = scope.share(appDatabaseProvider);
         auto identity = scope.share(deviceIdentityServiceProvider);
         // Read at each call, so a clock a test puts in the holder drives the cycle.
         auto clock = scope.share(syncWallClockProvider);
-        auto slot = std::make_shared<SyncEngineSlot<LocalSyncCycle>>([&blobs, &database, identity, clock] {
+        auto slot = std::make_shared<SyncEngineSlot<LocalSyncCycle>>([blobs, database, identity, clock] {
             return syncProvidersBuildCycle(blobs, database, identity, [clock] { return (*clock)(); });
         });
-        blobs.feeds(*slot);
+        blobs->feeds(*slot);
         return slot;
     }};
 
@@ -223,8 +224,8 @@ const Provider<SyncDeviceInfoSource> syncDeviceInfoProvider{"syncDeviceInfo", []
 
 const Provider<SyncEngineSlot<SyncService>> syncServiceProvider{
     "syncService", [](ProviderScope& scope) {
-        auto& cycle = scope.get(syncCycleProvider);
-        auto& blobs = scope.get(syncBlobStoreProvider);
+        auto cycle = scope.share(syncCycleProvider);
+        auto blobs = scope.share(syncBlobStoreProvider);
         std::weak_ptr<const void> scopeAlive = scope.lifetime();
         // The backup wiring is looked up only when the engine asks for a backup.
         SyncService::SafetyBackup safety = [&scope, scopeAlive]() -> Task<void> {
@@ -238,18 +239,18 @@ const Provider<SyncEngineSlot<SyncService>> syncServiceProvider{
             AppLogger::warning(std::string("Sync: statistiche non disponibili: ") + e.what(), kSyncProvidersTag);
         }
         auto clock = scope.share(syncWallClockProvider);
-        SyncProvidersServiceInputs inputs{.cycle = &cycle,
-                                          .blobs = &blobs,
+        SyncProvidersServiceInputs inputs{.cycle = cycle,
+                                          .blobs = blobs,
                                           .storage = scope.share(syncStorageProvider),
                                           .deviceInfo = scope.get(syncDeviceInfoProvider),
                                           .safetyBackup = std::move(safety),
-                                          .timers = &scope.get(timerSourceProvider),
+                                          .timers = scope.share(timerSourceProvider),
                                           .playSessions = std::move(playSessions),
                                           .wallClock = [clock] { return (*clock)(); }};
         auto slot = std::make_shared<SyncEngineSlot<SyncService>>(
             [inputs] { return syncProvidersBuildService(inputs); });
-        cycle.feeds(*slot);
-        blobs.feeds(*slot);
+        cycle->feeds(*slot);
+        blobs->feeds(*slot);
         return slot;
     }};
 

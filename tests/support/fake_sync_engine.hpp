@@ -17,7 +17,7 @@
 
 namespace bramet::test {
 
-class FakeSyncEngine final : public SyncEngine {
+class FakeSyncEngine : public SyncEngine {
 public:
     static constexpr std::int64_t kNowMillis = 1781092800000;  // 2026-06-10T12:00:00Z
 

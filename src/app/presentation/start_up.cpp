@@ -187,6 +187,7 @@ void AppStartUp::onLegacyRemoved(unsigned attempt) {
         }
         // The sync controller over the real engine; a test's own override comes later and wins.
         overrides.push_back(boundSyncControllerOverride());
+        overrides.push_back(boundSyncAccountSourceOverride());
         if (auto size = _options.windowSize ? _options.windowSize() : std::nullopt) {
             overrides.push_back(wideLayoutProvider.overrideWithValue(
                 std::make_shared<WideLayoutFlag>(isWideSize(size->first, size->second))));

@@ -70,6 +70,30 @@ Task<void> boundEngineForget(std::shared_ptr<DriveAuthenticator> authenticator) 
     co_return;
 }
 
+Task<void> boundEngineForgetDevice(SyncEngineSlot<SyncService>* slot, std::string deviceId,
+                                   std::optional<std::string> name) {
+    auto building = slot->get();
+    std::shared_ptr<SyncService> service = co_await building;
+    auto forgetting = service->forgetDevice(std::move(deviceId), std::move(name));
+    co_await forgetting;
+}
+
+Task<std::string> boundEngineRename(std::shared_ptr<DeviceIdentityService> identity, std::string name) {
+    if (!identity) throw std::runtime_error("identità del dispositivo non disponibile");
+    auto renaming = identity->rename(std::move(name));
+    const DeviceIdentity self = co_await renaming;
+    co_return self.name;
+}
+
+Task<std::vector<std::string>> boundEngineStateFiles(std::shared_ptr<SyncStorage> storage) {
+    auto listing = storage->list(SyncService::kStateFolder);
+    const std::vector<RemoteFile> files = co_await listing;
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const auto& file : files) names.push_back(file.name);
+    co_return names;
+}
+
 // The awaited slots' own rows and the rows of their songs, read in two
 // batches from the shadow, never the whole of it.
 SyncState boundEnginePendingRows(DatabaseSession& session, const std::vector<PendingWait>& waits) {
@@ -156,6 +180,14 @@ Task<void> BoundSyncEngine::safetyBackup() {
     if (!backup) throw std::runtime_error("backup non disponibile");
     return backup();
 }
+
+Task<void> BoundSyncEngine::forgetDevice(std::string deviceId, std::optional<std::string> name) {
+    return boundEngineForgetDevice(&_deps.service, std::move(deviceId), std::move(name));
+}
+
+Task<std::string> BoundSyncEngine::renameDevice(std::string name) { return boundEngineRename(_deps.identity, std::move(name)); }
+
+Task<std::vector<std::string>> BoundSyncEngine::listStateFiles() { return boundEngineStateFiles(_deps.storage); }
 
 void BoundSyncEngine::recordSyncEnabled() {
     if (_deps.analytics) _deps.analytics->track(AnalyticsEvent::syncEnabled);

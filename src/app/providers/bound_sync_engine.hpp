@@ -64,6 +64,12 @@ public:
     Task<void> safetyBackup() override;
     void recordSyncEnabled() override;
 
+    // The device list's changes and the report's file names. Restore points
+    // keep the engine's defaults until the restore points are bound.
+    Task<void> forgetDevice(std::string deviceId, std::optional<std::string> name) override;
+    Task<std::string> renameDevice(std::string name) override;
+    Task<std::vector<std::string>> listStateFiles() override;
+
 private:
     Deps _deps;
 };

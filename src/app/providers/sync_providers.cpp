@@ -29,7 +29,9 @@
 #include "features/sync/data/local_sync_cycle.hpp"
 #include "features/sync/data/sync_service.hpp"
 #include "features/sync/presentation/sync_automation_providers.hpp"
+#include "features/sync/presentation/sync_account_row.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "features/sync/presentation/sync_report_sharer.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 
 namespace bramet {
@@ -132,12 +134,29 @@ Task<std::optional<CloudAccount>> syncProvidersAccount(std::shared_ptr<DriveApiC
 }
 
 Task<void> syncProvidersShareReport(std::shared_ptr<FileChooser> chooser, std::string text) {
-    auto writing = runOnWorkerThread(
-        [text = std::move(text)] { return writeSyncReportFile(ensurePrivateTempFolder(privateTemporaryFolder()), text); });
-    const std::filesystem::path file = co_await writing;
     if (!chooser) throw std::runtime_error("nessun modo di salvare il rapporto");
-    auto handing = handOffFile(*chooser, file, "text/plain");
-    co_await handing;
+    auto sharing = shareSyncReport(*chooser, std::move(text),
+                                   [] { return ensurePrivateTempFolder(privateTemporaryFolder()); });
+    co_await sharing;
+}
+
+Task<std::optional<SyncAccount>> syncProvidersCardAccount(SyncCloudAccountSource account) {
+    auto asking = account();
+    const std::optional<CloudAccount> found = co_await asking;
+    if (!found) co_return std::nullopt;
+    auto nonEmpty = [](const std::optional<std::string>& text) {
+        return text && !text->empty() ? text : std::nullopt;
+    };
+    co_return SyncAccount{.emailAddress = found->emailAddress,
+                          .displayName = nonEmpty(found->displayName),
+                          .photoLink = nonEmpty(found->photoLink)};
+}
+
+Task<std::string> syncProvidersFetch(std::shared_ptr<SoupHttpClient> http, std::string url) {
+    auto getting = http->get(HttpRequest{.url = std::move(url)});
+    const HttpResponse answer = co_await getting;
+    if (answer.status < 200 || answer.status >= 300) throw std::runtime_error("foto non scaricata");
+    co_return answer.body;
 }
 
 Task<void> syncProvidersClosed() {
@@ -146,17 +165,6 @@ Task<void> syncProvidersClosed() {
 }
 
 }  // namespace
-
-std::filesystem::path writeSyncReportFile(const std::filesystem::path& folder, const std::string& text) {
-    ensurePrivateFolder(folder);
-    const auto file = folder / kSyncReportFileName;
-    // An older report (or whatever took its name) goes; a link is removed, never followed.
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    auto fd = createPrivateFile(file);
-    writeAll(fd, text, file);
-    return file;
-}
 
 const Provider<SyncEngineSlot<std::filesystem::path>> syncBlobDirectoryProvider{
     "syncBlobDirectory", [](ProviderScope& scope) {
@@ -252,10 +260,10 @@ const Provider<SyncSafetyBackup> syncSafetyBackupProvider{"syncSafetyBackup", []
         [controller, settings] { return syncProvidersSafetyBackup(controller, settings); });
 }};
 
-const Provider<SyncAccountSource> syncAccountProvider{"syncAccount", [](ProviderScope& scope) {
+const Provider<SyncCloudAccountSource> syncAccountProvider{"syncAccount", [](ProviderScope& scope) {
     std::weak_ptr<const void> scopeAlive = scope.lifetime();
     // A client per question: it is closed once the answer is in.
-    return std::make_shared<SyncAccountSource>([&scope, scopeAlive]() -> Task<std::optional<CloudAccount>> {
+    return std::make_shared<SyncCloudAccountSource>([&scope, scopeAlive]() -> Task<std::optional<CloudAccount>> {
         if (scopeAlive.expired()) return readyTask(std::optional<CloudAccount>());
         return syncProvidersAccount(syncProvidersDriveClient(scope));
     });
@@ -281,6 +289,16 @@ std::shared_ptr<SyncController> makeBoundSyncController(ProviderScope& scope) {
         if (auto live = weak.lock()) live->load();
     });
     return controller;
+}
+
+ProviderOverride boundSyncAccountSourceOverride() {
+    return syncAccountSourceProvider.overrideWith([](ProviderScope& scope) {
+        auto account = scope.get(syncAccountProvider);
+        auto http = std::make_shared<SoupHttpClient>();
+        return std::make_shared<SyncAccountSource>(SyncAccountSource{
+            .load = [account] { return syncProvidersCardAccount(account); },
+            .fetch = [http](std::string url) { return syncProvidersFetch(http, std::move(url)); }});
+    });
 }
 
 ProviderOverride boundSyncControllerOverride() {

@@ -96,12 +96,10 @@ using SyncDeviceInfoSource = std::function<Task<std::optional<SyncDeviceInfo>>()
 // Writes a local backup archive of the library; fails with the reason.
 using SyncSafetyBackup = std::function<Task<void>()>;
 // The account of the sync grant; none when not signed in or on any failure.
-using SyncAccountSource = std::function<Task<std::optional<CloudAccount>>()>;
-// Writes the diagnostic report to a private file and offers it to be saved.
+using SyncCloudAccountSource = std::function<Task<std::optional<CloudAccount>>()>;
+// Writes the diagnostic report to "bramet-sync.txt" in the app's private
+// temporary folder and offers it to be saved.
 using SyncReportSharer = std::function<Task<void>(std::string text)>;
-
-// The name of the report file, in the app's private temporary folder.
-inline constexpr const char* kSyncReportFileName = "bramet-sync.txt";
 
 extern const Provider<SyncEngineSlot<std::filesystem::path>> syncBlobDirectoryProvider;
 extern const Provider<SyncEngineSlot<FileBlobStore>> syncBlobStoreProvider;
@@ -112,14 +110,12 @@ extern const Provider<SyncDeviceKind> syncDeviceKindProvider;
 extern const Provider<SyncDeviceInfoSource> syncDeviceInfoProvider;
 extern const Provider<SyncEngineSlot<SyncService>> syncServiceProvider;
 extern const Provider<SyncSafetyBackup> syncSafetyBackupProvider;
-extern const Provider<SyncAccountSource> syncAccountProvider;
+extern const Provider<SyncCloudAccountSource> syncAccountProvider;
 extern const Provider<SyncReportSharer> syncReportSharerProvider;
 
-// Writes `text` as `folder`/bramet-sync.txt, replacing an older file: the
-// folder is made private (0700, refused when it is a link or someone
-// else's), the file is made anew 0600 without following a link. Gives the
-// file's path. Blocking file work: off the main loop. Throws on failure.
-std::filesystem::path writeSyncReportFile(const std::filesystem::path& folder, const std::string& text);
+// The card's account row over the sync grant: the account, and the bytes
+// of its photo's address.
+ProviderOverride boundSyncAccountSourceOverride();
 
 // The sync controller over the real engine, as the app binds it (the
 // always-off controller stays the provider's own default, for tests that

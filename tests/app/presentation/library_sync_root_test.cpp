@@ -36,6 +36,9 @@
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "support/fake_sync_engine.hpp"
+#include "core/utils/outside_links.hpp"
+#include "features/app_updates/presentation/app_updates_providers.hpp"
+#include "features/listening/presentation/open_media_link.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/x_input.hpp"
@@ -290,6 +293,51 @@ TEST_F(LibrarySyncRootTest, AnEmptyLibraryShowsTheSyncingPlaceholderWhileARunGoe
         << "nothing came: the welcome again";
 }
 
+
+struct SyncTestLauncher final : UrlLauncher {
+    bool answer = true;
+    std::vector<std::string> opened;
+    Task<bool> launch(const std::string& url) override {
+        opened.push_back(url);
+        return readyTask(bool(answer));
+    }
+};
+
+// "Update Bramet" on the card of a library another device writes in a newer
+// format: this build has no update manifest of its own, so the app's
+// listing opens; a listing that does not open says so.
+TEST_F(LibrarySyncRootTest, UpdateBrametOpensTheListingAndSaysWhenItCannot) {
+    unsetenv("APPIMAGE");
+    auto engine = std::make_shared<test::FakeSyncEngine>();
+    engine->local.enabled = true;
+    auto launcher = std::make_shared<SyncTestLauncher>();
+    start({syncControllerProvider.overrideWith([engine](ProviderScope& scope) {
+               auto controller = std::make_shared<SyncController>(SyncController::Services{
+                   .engine = engine, .memory = scope.share(syncUiMemoryStoreProvider), .clock = {}, .isForeground = {}});
+               controller->load();
+               return controller;
+           }),
+           updateUrlLauncherProvider.overrideWithValue(launcher),
+           driveAvailableProvider.overrideWith([](ProviderScope&) { return std::make_shared<Observable<bool>>(true); })});
+    openBackupPage();
+    SyncUiState tooNew = sync().value();
+    tooNew.hasPermission = true;
+    tooNew.lastReport = SyncReport{.formatTooNew = true};
+    sync().replace(tooNew);
+    ASSERT_TRUE(waitFor([&] { return has("library-card-problem"); }));
+    press(cardButton());
+    ASSERT_TRUE(waitFor([&] { return launcher->opened.size() == 1; }));
+    EXPECT_EQ(launcher->opened[0], std::string(StoreLinks::playListing));
+    settle();
+    EXPECT_FALSE(has("snack_bar_text") && named<Gtk::Label>("snack_bar_text").get_mapped());
+
+    launcher->answer = false;
+    look(AppThemeMode::light, "it");
+    press(cardButton());
+    ASSERT_TRUE(waitFor([&] { return launcher->opened.size() == 2 && has("snack_bar_text"); }));
+    EXPECT_EQ(std::string(named<Gtk::Label>("snack_bar_text").get_text()), "Non sono riuscito ad aprire l'aggiornamento.");
+    shoot("library_sync_update_failed_it_light");
+}
 
 // The one-time invite of the backup screens, over a sync engine the test
 // answers for: once per key, "Not now" included; never while the state is

@@ -15,6 +15,9 @@
 #include <sstream>
 
 #include "app/providers/bound_sync_engine.hpp"
+#include "core/data/services/file_chooser.hpp"
+#include "core/data/services/private_files.hpp"
+#include "features/sync/presentation/sync_report_sharer.hpp"
 #include "core/data/database/app_database.hpp"
 #include "core/providers/app_data_folder_provider.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
@@ -24,6 +27,7 @@
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "support/fake_sync_engine.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/settings_test_fixture.hpp"
 
 namespace bramet::settings_test {
@@ -100,38 +104,73 @@ TEST(SyncEngineSlot, InvalidatingALinkRebuildsItAndWhatHangsOnItOnly) {
     }
 }
 
+// The save-as dialog: it keeps the path of the file offered and the name it proposed.
+struct SyncTestChooser final : FileChooser {
+    std::filesystem::path target;
+    std::vector<std::string> proposed;
+    void pickFile(const std::vector<std::string>&, std::function<void(std::optional<ChosenFile>)> done) override {
+        done(std::nullopt);
+    }
+    void pickFiles(const std::vector<std::string>&, std::function<void(std::vector<ChosenFile>)> done) override {
+        done({});
+    }
+    void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(std::nullopt); }
+    void saveFile(const std::string& suggestedName, std::function<void(std::optional<std::string>)> done) override {
+        proposed.push_back(suggestedName);
+        done(target.string());
+    }
+};
+
+// The sharer as the providers hand it out, over a folder of the test's.
+Task<void> syncTestShare(SyncTestChooser& chooser, std::string text, std::filesystem::path folder) {
+    auto sharing = shareSyncReport(chooser, std::move(text), [folder] { return ensurePrivateTempFolder(folder); });
+    co_await sharing;
+}
+
 TEST(SyncReportFile, ASecondReportReplacesTheFirstInAPrivateFile) {
     test::TempDir dir;
     const auto folder = dir.path() / "bramet-tmp";
-    std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
-    const auto first = writeSyncReportFile(folder, "Bramet sync\nprima riga lunga lunga\n");
-    const auto second = writeSyncReportFile(folder, "corto\n");
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(second.filename(), "bramet-sync.txt");
-    EXPECT_EQ(syncProvidersTestRead(second), "corto\n") << "replaced, not appended to";
-    EXPECT_EQ(syncProvidersTestMode(second), 0600u);
+    SyncTestChooser chooser;
+    chooser.target = dir.path() / "saved.txt";
+    auto first = syncTestShare(chooser, "Bramet sync\nprima riga lunga lunga\n", folder);
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return first.done(); }));
+    ASSERT_FALSE(first.failed());
+    auto second = syncTestShare(chooser, "corto\n", folder);
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return second.done(); }));
+    ASSERT_FALSE(second.failed());
+    const auto file = folder / "bramet-sync.txt";
+    EXPECT_EQ(syncProvidersTestRead(file), "corto\n") << "replaced, not appended to";
+    EXPECT_EQ(syncProvidersTestRead(chooser.target), "corto\n") << "the save-as dialog got the report";
+    EXPECT_EQ(chooser.proposed, (std::vector<std::string>{"bramet-sync.txt", "bramet-sync.txt"}));
+    EXPECT_EQ(syncProvidersTestMode(file), 0600u);
     EXPECT_EQ(syncProvidersTestMode(folder), 0700u) << "the folder is made private";
 }
 
 TEST(SyncReportFile, ALinkInTheReportsPlaceIsNeverFollowed) {
     test::TempDir dir;
     const auto folder = dir.path() / "bramet-tmp";
-    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(folder, dir.path());
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     const auto victim = dir.path() / "victim.txt";
     { std::ofstream(victim) << "keep me"; }
     std::filesystem::create_symlink(victim, folder / "bramet-sync.txt");
-    const auto file = writeSyncReportFile(folder, "rapporto");
+    SyncTestChooser chooser;
+    chooser.target = dir.path() / "saved.txt";
+    auto sharing = syncTestShare(chooser, "rapporto", folder);
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return sharing.done(); }));
+    ASSERT_FALSE(sharing.failed());
     EXPECT_EQ(syncProvidersTestRead(victim), "keep me");
-    EXPECT_FALSE(std::filesystem::is_symlink(file));
-    EXPECT_EQ(syncProvidersTestRead(file), "rapporto");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "bramet-sync.txt"));
+    EXPECT_EQ(syncProvidersTestRead(folder / "bramet-sync.txt"), "rapporto");
 
     // A folder that is a link to someone else's place is refused.
     const auto elsewhere = dir.path() / "elsewhere";
     std::filesystem::create_directory(elsewhere);
     const auto linked = dir.path() / "linked";
     std::filesystem::create_directory_symlink(elsewhere, linked);
-    EXPECT_THROW(writeSyncReportFile(linked, "rapporto"), std::exception);
+    auto refused = syncTestShare(chooser, "rapporto", linked);
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return refused.done(); }));
+    EXPECT_TRUE(refused.failed());
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "bramet-sync.txt"));
 }
 
@@ -228,8 +267,9 @@ TEST_F(SyncBindingRootTest, AFactoryResetWaitsForTheRunThenLeavesSyncOffWithTheE
     ASSERT_TRUE(waitFor([&] { return engine->runs == 1; }));
 
     auto resetting = scope().get(backupProvider).factoryReset(false);
-    settle();
-    EXPECT_FALSE(resetting.done()) << "the reset waits for the run in flight";
+    // Time enough for a reset that did not wait to end.
+    EXPECT_FALSE(test::pumpMainContextUntil(nullptr, [&] { return resetting.done(); }, 2))
+        << "the reset waits for the run in flight";
     EXPECT_TRUE(controller.value().enabled);
     EXPECT_EQ(engine->invalidations, 0);
 
@@ -269,8 +309,8 @@ TEST_F(SyncBindingRootTest, ARestoreWaitsForTheRunInFlight) {
     auto run = controller.syncNow();
     ASSERT_TRUE(waitFor([&] { return engine->runs == 1; }));
     auto restoring = backup.executeRestore();
-    settle();
-    EXPECT_FALSE(restoring.done()) << "the restore waits for the run in flight";
+    EXPECT_FALSE(test::pumpMainContextUntil(nullptr, [&] { return restoring.done(); }, 2))
+        << "the restore waits for the run in flight";
     EXPECT_EQ(backup.value(), BackupState::restoringExecuting) << "and says it is restoring meanwhile";
     engine->heldRuns[0].complete(SyncReport{});
     ASSERT_TRUE(finished(restoring));

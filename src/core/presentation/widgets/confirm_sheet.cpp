@@ -20,7 +20,7 @@ Pending<bool> showConfirmSheet(SheetHost& host, const AppLocalizations& l10n, Co
         cancel->set_name("confirm_cancel");
         cancel->signal_clicked().connect([sheet] { sheet->close(false); });
         auto* confirm = Gtk::make_managed<Gtk::Button>(question.confirmLabel);
-        confirm->set_name("confirm_ok");
+        confirm->set_name(question.confirmName.empty() ? "confirm_ok" : question.confirmName);
         confirm->get_style_context()->add_class(question.destructive ? "destructive-action" : "suggested-action");
         confirm->signal_clicked().connect([sheet, confirm, cancel, act = question.onConfirm] {
             if (!act) return sheet->close(true);
@@ -37,11 +37,13 @@ Pending<bool> showConfirmSheet(SheetHost& host, const AppLocalizations& l10n, Co
         });
         buttons->pack_start(*cancel, Gtk::PACK_SHRINK);
         buttons->pack_start(*confirm, Gtk::PACK_SHRINK);
-        return *Gtk::make_managed<BrametBottomSheetFrame>(
+        auto* frame = Gtk::make_managed<BrametBottomSheetFrame>(
             l10n, BrametBottomSheetFrame::Parts{.title = question.title,
                                                 .subtitle = question.message.empty() ? std::nullopt
                                                                                      : std::optional(question.message),
                                                 .body = buttons});
+        if (!question.name.empty()) frame->set_name(question.name);
+        return *frame;
     });
     opened.then([answer](const std::optional<bool>& v) { answer.complete(v.value_or(false)); });
     return answer;

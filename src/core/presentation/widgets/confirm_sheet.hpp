@@ -23,6 +23,9 @@ struct ConfirmSheet {
     // failure (a text) keeps the sheet open for another try, and the caller
     // says what went wrong; none closes the sheet with true.
     std::function<Pending<std::optional<std::string>>()> onConfirm;
+    // Element names of the sheet and of its confirm button (empty: the defaults).
+    std::string name;
+    std::string confirmName;
 };
 
 Pending<bool> showConfirmSheet(SheetHost& host, const AppLocalizations& l10n, ConfirmSheet question);

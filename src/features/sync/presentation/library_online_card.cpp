@@ -2,15 +2,18 @@
 
 #include <chrono>
 
+#include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
 #include "core/presentation/widgets/snack_bar_host.hpp"
+#include "features/sync/presentation/sync_device_chip.hpp"
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_css.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/short_date.hpp"
+#include "features/sync/domain/sync_display_name.hpp"
 #include "features/sync/domain/sync_time_text.hpp"
 #include "l10n/app_messages.hpp"
 #include "l10n/pick.hpp"
@@ -20,16 +23,7 @@ namespace bramet {
 namespace {
 
 // Device names come from other devices: one line, cut, shown as plain text.
-constexpr std::size_t kCardNameUnits = 40;
-
-std::string cardPlainName(const std::string& name) {
-    std::string line = text::trim(name);
-    for (char& c : line) {
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-    }
-    if (text::utf16Length(line) > kCardNameUnits) line = text::trimRight(text::cutUtf16(line, kCardNameUnits - 1)) + "…";
-    return line;
-}
+std::string cardPlainName(const std::string& name) { return syncDisplayName(name); }
 
 std::chrono::year_month_day cardDayOf(const DateTime& time) {
     const CivilFields f = civilFieldsOf(time.toLocal());
@@ -129,6 +123,71 @@ LibraryOnlineCard::LibraryOnlineCard(Services services)
     _subscriptions += _services.messages.signalChanged().connect([this](const auto&) { rebuild(); });
     if (_services.theme) _subscriptions += _services.theme->signalChanged().connect([this](const auto&) { rebuild(); });
     rebuild();
+    loadAccount();
+}
+
+void LibraryOnlineCard::loadAccount() {
+    auto source = _services.account;
+    if (!source || !source->load) return;
+    auto alive = _alive;
+    auto reading = source->load();
+    reading.onDone([this, alive, reading, source] {
+        if (!*alive || reading.failed()) return;
+        _account = reading.result();
+        rebuild();
+        if (!_account || !_account->photoLink) return;
+        auto loading = loadSyncAccountPhoto(*source, *_account->photoLink);
+        loading.onDone([this, alive, loading] {
+            if (!*alive || loading.failed() || !loading.result()) return;
+            _photo = loading.result();
+            rebuild();
+        });
+    });
+}
+
+std::optional<SyncCardFlowServices> LibraryOnlineCard::flows() {
+    if (!_services.sheets || !_services.snackBars || !_services.timers) return std::nullopt;
+    return SyncCardFlowServices{.controller = _services.controller.shared_from_this(),
+                                .sheets = *_services.sheets,
+                                .snackBars = *_services.snackBars,
+                                .timers = *_services.timers,
+                                .messages = _services.messages,
+                                .mounted = _services.mounted ? _services.mounted : _alive};
+}
+
+void LibraryOnlineCard::addAccountAndDevices(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n,
+                                             const DateTime& now) {
+    if (!flows()) return;
+    auto* account = Gtk::make_managed<SyncAccountRow>(l10n, _account, _photo, _background, _foreground, [this] {
+        if (auto services = flows()) disconnectSyncAccount(*services, _account);
+    });
+    body.pack_start(*account, Gtk::PACK_SHRINK);
+    if (state.devices.empty()) return;
+    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+    chips->set_name("library-card-devices");
+    chips->set_selection_mode(Gtk::SELECTION_NONE);
+    chips->set_homogeneous(false);
+    chips->set_halign(Gtk::ALIGN_CENTER);
+    chips->set_column_spacing(4);
+    chips->set_row_spacing(8);
+    chips->set_max_children_per_line(12);
+    // Three chips fit the narrowest card: a line never holds fewer.
+    chips->set_min_children_per_line(std::min<std::size_t>(state.devices.size(), 3));
+    for (const auto& entry : state.devices) {
+        auto* chip = Gtk::make_managed<SyncDeviceChip>(l10n, entry, _background, _foreground, now, [this, entry, now] {
+            auto services = flows();
+            if (!services) return;
+            if (entry.isSelf) {
+                showRenameDeviceDialog(*services, entry.name.value_or(""));
+            } else {
+                forgetSyncDevice(*services, entry, now);
+            }
+        });
+        chips->add(*chip);
+        // The chip's own button takes the focus, not the cell around it.
+        if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) cell->set_can_focus(false);
+    }
+    body.pack_start(*chips, Gtk::PACK_SHRINK);
 }
 
 void LibraryOnlineCard::paint(color::Argb background, color::Argb foreground) {
@@ -160,6 +219,8 @@ void LibraryOnlineCard::rebuild() {
     const bool ink = theme && theme->inputs.ink;
     const int entry = _status.kind == LibraryCardKind::off ? 5 : _status.kind == LibraryCardKind::online ? 8 : 10;
     const auto colors = AppColors::getPaletteColors(entry, brightness, ink);
+    _background = colors.first;
+    _foreground = colors.second;
     paint(colors.first, colors.second);
 
     if (_body) _frame.remove();
@@ -299,6 +360,7 @@ void LibraryOnlineCard::buildOn(Gtk::Box& body, const SyncUiState& state, const 
         cardLabel(body, libraryLastVersionText(l10n, state.versions.front(), now), "library-card-last-version",
                   "library-card-dim");
     }
+    addAccountAndDevices(body, state, l10n, now);
     if (!problem && state.devices.size() < 2) {
         auto* hint = cardLabel(body, pick(l10n, {"Open Bramet on another device with the same account: the library "
                                                  "arrives by itself.",

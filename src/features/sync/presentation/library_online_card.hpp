@@ -6,8 +6,8 @@
 // grant the Drive permission again or update the app. Off, online and
 // problem come from libraryCardStatusOf over the controller's state and the
 // sync clock; the card rebuilds on every change of the state, the language
-// or the theme. The account row and the device chips are not part of it
-// yet. Main thread only.
+// or the theme. Online and in a problem it also shows the account row and
+// one chip per device (rename this one, forget another). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -21,11 +21,13 @@
 #include "core/theme/theme_controller.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "features/sync/presentation/library_card_status.hpp"
+#include "features/sync/presentation/sync_account_row.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 
 namespace bramet {
 
 class AppMessages;
+class SheetHost;
 class SnackBarHost;
 class TimerSource;
 
@@ -48,6 +50,11 @@ public:
         std::function<void()> turnOn;
         // Opens the app's update; a failure is the caller's to show.
         std::function<void()> openUpdate;
+        // The device chips' and the account row's sheets (none: neither is shown),
+        // the account they read, and whether the page holding the card is still shown.
+        SheetHost* sheets = nullptr;
+        std::shared_ptr<SyncAccountSource> account;
+        std::shared_ptr<bool> mounted;
     };
 
     explicit LibraryOnlineCard(Services services);
@@ -62,12 +69,21 @@ private:
                             bool enabled);
     void press();
     void paint(color::Argb background, color::Argb foreground);
+    void addAccountAndDevices(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n,
+                              const DateTime& now);
+    std::optional<SyncCardFlowServices> flows();
+    void loadAccount();
 
     Services _services;
     LibraryCardStatus _status;
     Gtk::EventBox _frame;
     std::unique_ptr<Gtk::Box> _body;
     Glib::RefPtr<Gtk::CssProvider> _css;
+    color::Argb _background = 0;
+    color::Argb _foreground = 0;
+    // Read once per card; the photo once per account.
+    std::optional<SyncAccount> _account;
+    Glib::RefPtr<Gdk::Pixbuf> _photo;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     Subscriptions _subscriptions;
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,18 @@
 namespace bramet {
 
 class KeyValueSyncUiMemoryStore;
+class SyncHolds;
+
+// How going back to a restore point ended. `beforeName` is the file name of
+// the version saved just before the library changed (the screens' undo).
+struct SyncRestoreOutcome {
+    bool ok = false;
+    std::optional<SyncRestoreProblem> problem = std::nullopt;
+    std::optional<std::string> beforeName = std::nullopt;
+
+    static SyncRestoreOutcome notReady() { return {.ok = false, .problem = SyncRestoreProblem::notReady}; }
+    friend bool operator==(const SyncRestoreOutcome&, const SyncRestoreOutcome&) = default;
+};
 
 // The clock the sync screens read "now" from; tests give a fixed one.
 using SyncClock = std::function<DateTime()>;
@@ -47,6 +60,10 @@ public:
         std::shared_ptr<KeyValueSyncUiMemoryStore> memory;
         SyncClock clock;
         std::function<bool()> isForeground;
+        // Restore points and the report: the holds a restore takes, and the
+        // automation's status the report prints (none while it is off).
+        SyncHolds* holds = nullptr;
+        std::function<std::optional<SyncAutoStatus>()> autoStatus;
     };
 
     // Sync always off: no engine is bound.
@@ -78,6 +95,27 @@ public:
     Task<SyncRunResult> reauthorize();
     // Asks the operation in flight to stop, waits for it, then stores the flag off. Never throws.
     Task<void> disable();
+
+    // Restore points, devices and the diagnostic report (the backup page,
+    // the restore flow and the card's device chips).
+    static constexpr const char* kRestoreHoldReason = "ritorno a una versione";
+    // Reloads the restore points; a storage failure keeps the list. Never throws.
+    Task<void> refreshVersions();
+    Task<SyncVersionSongs> versionSongs(SyncVersion version);
+    // Under a sync hold: asks a running run to stop, waits for it (the step
+    // shows `waiting` meanwhile), then restores in the slot. None as the
+    // songs brings back the whole library.
+    Task<SyncRestoreOutcome> restoreVersion(SyncVersion version,
+                                            std::optional<std::set<std::string>> onlySongs = std::nullopt);
+    // Disconnects another device (or takes that back), refreshes the list and
+    // starts a run without waiting for it. Never throw.
+    Task<void> forgetDevice(std::string deviceId);
+    Task<void> undoForgetDevice(std::string deviceId);
+    // Blank names and the current name change nothing. Never throws.
+    Task<void> renameDevice(std::string name);
+    // The plain-text diagnostic report; works offline (its last section
+    // says why the cloud's list is missing).
+    Task<std::string> clipboardReport();
 
     // Whether a sync engine is bound; without one the screens offer no sync.
     bool hasEngine() const { return _services.engine != nullptr; }
@@ -119,6 +157,15 @@ private:
     Task<SyncRunResult> doReauthorize();
     SyncRunResult enableFailed(const std::string& text, std::optional<bool> permission,
                                std::optional<SyncReport> report = std::nullopt);
+
+    Task<SyncRunResult> restoreInSlot(SyncVersion version, std::optional<std::set<std::string>> onlySongs,
+                                      std::shared_ptr<std::optional<SyncRestoreOutcome>> kept);
+    Task<SyncRestoreOutcome> restore(SyncVersion version, std::optional<std::set<std::string>> onlySongs);
+    Task<SyncRestoreRound> restoreRound();
+    Task<bool> writeForgotten(std::function<Task<void>(SyncEngine&)> operation);
+    Task<SyncRunResult> writeForgottenInSlot(std::function<Task<void>(SyncEngine&)> operation,
+                                             std::shared_ptr<bool> succeeded);
+    Task<void> waitForSlot();
 
     static std::vector<SyncVersion> merged(const SyncVersion& version, const std::vector<SyncVersion>& versions);
 

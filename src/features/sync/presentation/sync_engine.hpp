@@ -20,7 +20,10 @@
 #include "features/sync/domain/sync_scheduler.hpp"
 #include "features/sync/domain/pending_wait.hpp"
 #include "features/sync/domain/sync_device_info.hpp"
+#include "features/sync/domain/restore_plans.hpp"
 #include "features/sync/domain/sync_report.hpp"
+#include "features/sync/domain/sync_restore_step.hpp"
+#include "features/sync/domain/sync_version.hpp"
 #include "features/sync/presentation/sync_ui_state.hpp"
 
 namespace bramet {
@@ -52,6 +55,32 @@ struct SyncLocalView {
 struct SyncDeviceSelf {
     std::string id;
     std::string name;
+};
+
+// The songs of a restore point for the partial picker, or why they cannot
+// be read: exactly one of the two is present.
+struct SyncVersionSongs {
+    std::optional<SyncRestoreProblem> problem = std::nullopt;
+    std::optional<std::vector<RestoreSongChoice>> songs = std::nullopt;
+};
+
+// What the sync run inside a restore gave the restorer: its report, or the
+// problem (and its diagnostic text) that stops the restore.
+struct SyncRestoreRound {
+    std::optional<SyncReport> report = std::nullopt;
+    SyncRestoreProblem problem = SyncRestoreProblem::notReady;
+    std::string detail;
+};
+using SyncRestoreRoundRunner = std::function<Task<SyncRestoreRound>()>;
+
+// How a restore ended: the file name of the version saved just before the
+// library changed, or the restore's problem with its text form (for the
+// log) and its detail (the diagnostic text kept in the state).
+struct SyncRestoreAttempt {
+    std::optional<std::string> beforeName = std::nullopt;
+    std::optional<SyncRestoreProblem> problem = std::nullopt;
+    std::string text;
+    std::string detail;
 };
 
 class SyncEngine {
@@ -90,6 +119,48 @@ public:
     virtual Task<void> safetyBackup() = 0;
     // The analytics event of a successful switch-on.
     virtual void recordSyncEnabled() = 0;
+
+    // Restore points, the device list's changes and the diagnostic report
+    // (the backup page's points, the restore flow, the card's device chips).
+    // Defaults stand for an engine that offers none of it.
+
+    // The restore points in the cloud, newest first; none when the storage failed.
+    virtual Task<std::optional<std::vector<SyncVersion>>> listVersions() {
+        return readyTask(std::optional<std::vector<SyncVersion>>());
+    }
+    // The songs of `version` next to the library now (worked out off the main thread).
+    virtual Task<SyncVersionSongs> versionSongs(SyncVersion version) {
+        (void)version;
+        return readyTask(SyncVersionSongs{.problem = SyncRestoreProblem::notReady});
+    }
+    // Goes back to `version`, the whole library or only the songs of
+    // `onlySongs`. `onStep` hears every step; `runRound` is the sync run the
+    // restorer makes before and after writing. A restore's own failure is an
+    // attempt with its problem; anything else it throws is unexpected.
+    virtual Task<SyncRestoreAttempt> restoreVersion(SyncVersion version,
+                                                    std::optional<std::set<std::string>> onlySongs,
+                                                    std::function<void(SyncRestoreStep)> onStep,
+                                                    SyncRestoreRoundRunner runRound) {
+        (void)version, (void)onlySongs, (void)onStep, (void)runRound;
+        return readyTask(SyncRestoreAttempt{.problem = SyncRestoreProblem::notReady, .text = "non collegato",
+                                            .detail = "non collegato"});
+    }
+    // Records another device as forgotten in the local state (its name when
+    // remembered); nothing of it is deleted here. Throws on failure.
+    virtual Task<void> forgetDevice(std::string deviceId, std::optional<std::string> name) {
+        (void)deviceId, (void)name;
+        throw std::logic_error("scollegamento non disponibile");
+    }
+    // Renames this device in its identity; gives the name it now has.
+    virtual Task<std::string> renameDevice(std::string name) {
+        (void)name;
+        throw std::logic_error("rinomina non disponibile");
+    }
+    // The names of the files of the cloud's "state" folder (the listing may
+    // come from the engine's cache); throws SyncStorageException.
+    virtual Task<std::vector<std::string>> listStateFiles() {
+        throw std::logic_error("elenco non disponibile");
+    }
 };
 
 }  // namespace bramet

@@ -17,6 +17,7 @@
 #include "core/data/services/database_maintenance_service.hpp"
 #include "core/data/services/extension_file_picker.hpp"
 #include "core/data/services/file_chooser.hpp"
+#include "core/data/services/private_files.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/confirm_sheet.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
@@ -51,9 +52,13 @@
 #include "features/stats/data/play_session_repository.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/library_services_sheet.hpp"
+#include "features/sync/presentation/restore_flow.hpp"
+#include "features/sync/presentation/sync_account_row.hpp"
+#include "features/sync/presentation/sync_report_sharer.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_incoming_tile.hpp"
 #include "features/sync/presentation/sync_invite_sheet.hpp"
+#include "features/sync/presentation/sync_update_opener.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "features/sync/presentation/turn_on_library_online.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -81,6 +86,19 @@ void addBackupStyles(Gtk::Widget& widget) {
                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
+// A failure to open the update is shown, not only logged.
+Task<void> backupOpenSyncUpdate(std::shared_ptr<std::function<Task<bool>()>> opener, SnackBarHost* snackBars,
+                                TimerSource* timers, std::shared_ptr<const AppLocalizations> l10n) {
+    bool opened = false;
+    try {
+        auto opening = (*opener)();
+        opened = co_await opening;
+    } catch (const std::exception& e) {
+        AppLogger::warning(std::string("update not opened: ") + e.what(), kBackupRestoreViewTag);
+    }
+    if (!opened) showAutoSnackBar(*snackBars, *timers, SnackBar{.text = syncUpdateNotOpenedText(*l10n)});
+}
+
 }  // namespace
 
 Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope& scope) {
@@ -104,9 +122,11 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
             .cloudHooks = backupCloudHooks(scope),
             .sync = &scope.get(syncControllerProvider),
+            .openSyncUpdate = scope.share(syncUpdateOpenerProvider),
             .syncMemory = scope.share(syncUiMemoryStoreProvider).get(),
             .syncClock = scope.share(syncClockProvider),
             .driveBackupsReachable = &scope.get(driveBackupsReachableProvider),
+            .syncAccount = scope.share(syncAccountSourceProvider),
         },
         archive);
 }
@@ -148,6 +168,17 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
     rebuildNow();
     loadLocalBackups();
     auto alive = _alive;
+    if (_services.sync) {
+        // The restore points, once the sync state is there.
+        postToMainLoop([this, alive] {
+            if (!*alive) return;
+            auto controller = _services.sync->shared_from_this();
+            auto loading = controller->load();
+            loading.onDone([alive, controller] {
+                if (*alive) controller->refreshVersions();
+            });
+        });
+    }
     loadDeviceId();
     _services.cloud.load();
     if (_archivePath) {
@@ -177,6 +208,48 @@ void BackupRestoreView::loadLocalBackups() {
         _loaded = true;
         scheduleRebuild();
     });
+}
+
+void BackupRestoreView::openSyncVersion(const SyncVersion& version) {
+    if (!_services.sync) return;
+    bramet::startRestoreFlow(RestoreFlowServices{.controller = _services.sync->shared_from_this(),
+                                         .sheets = _services.sheets,
+                                         .snackBars = _services.snackBars,
+                                         .timers = _services.timers,
+                                         .messages = _deps.messages,
+                                         .clock = _services.syncClock,
+                                         .mounted = _alive},
+                     version);
+}
+
+namespace {
+
+Task<void> backupSendSyncReport(std::shared_ptr<SyncController> controller, std::shared_ptr<FileChooser> chooser,
+                                SnackBarHost& snackBars, TimerSource& timers, std::string failed) {
+    std::optional<std::string> failure;
+    try {
+        auto building = controller->clipboardReport();
+        std::string text = co_await building;
+        if (!chooser) throw std::runtime_error("nessun selettore di file");
+        auto sharing = shareSyncReport(*chooser, std::move(text),
+                                       [] { return ensurePrivateTempFolder(privateTemporaryFolder()); });
+        co_await sharing;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!failure) co_return;
+    AppLogger::error("Sync: rapporto non riuscito: " + *failure, kBackupRestoreViewTag);
+    // The host taken at the press: the page may have gone.
+    showAutoSnackBar(snackBars, timers, SnackBar{.text = failed, .duration = kShort});
+}
+
+}  // namespace
+
+void BackupRestoreView::sendSyncReport() {
+    if (!_services.sync) return;
+    backupSendSyncReport(_services.sync->shared_from_this(), _services.chooser, _services.snackBars, _services.timers,
+                         pick(l10n(), {"Couldn't prepare the report.", "No he podido preparar el informe.",
+                                       "Non sono riuscito a preparare il rapporto."}));
 }
 
 bool BackupRestoreView::syncOn() const { return _services.sync && _services.sync->value().enabled; }
@@ -614,7 +687,13 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
             .snackBars = snackBars,
             .timers = timers,
             .turnOn = [this] { turnOnSync(); },
-            .openUpdate = {},
+            .openUpdate =
+                [opener = _services.openSyncUpdate, snackBars, timers, messages = &_deps.messages] {
+                    if (opener) backupOpenSyncUpdate(opener, snackBars, timers, messages->get());
+                },
+            .sheets = &_services.sheets,
+            .account = _services.syncAccount,
+            .mounted = _alive,
         });
         card->set_margin_bottom(8);
         column->pack_start(*card, Gtk::PACK_SHRINK);
@@ -641,12 +720,15 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
             l, BackupPointsList::Inputs{
                    .points = std::move(grouped),
                    .busy = isBusy || cloud.busy,
-                   .now = _services.clock(),
+                   // Restore points and backups are titled against the sync's clock.
+                   .now = _services.syncClock && *_services.syncClock ? (*_services.syncClock)() : _services.clock(),
                    .uploadingName = cloud.uploadingName,
                    .waitingForNetwork = cloud.waitingForNetwork,
                    .onAction = [this](const BackupPoint& p, BackupPointAction a) { onPointAction(p, a); },
                    .expanded = &_expanded,
-                   .onExpandedChanged = [this] { scheduleRebuild(); }}),
+                   .onExpandedChanged = [this] { scheduleRebuild(); },
+                   .versions = sync ? _services.sync->value().versions : std::vector<SyncVersion>{},
+                   .onVersionTap = [this](const SyncVersion& version) { openSyncVersion(version); }}),
         Gtk::PACK_SHRINK);
 
     const bool reachable = _services.driveBackupsReachable && _services.driveBackupsReachable->get();
@@ -723,6 +805,21 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
                       "delete_forever", 0, [this] { confirmFactoryReset(); }, !isBusy);
     reset->get_style_context()->add_class("backup-danger");
     column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{reset}), Gtk::PACK_SHRINK);
+
+    // What sync did, for whoever helps when something is wrong; always pressable.
+    if (sync) {
+        auto* report = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+            .title = pick(l, {"Something wrong? Send a report", "¿Algo no cuadra? Envía un informe",
+                              "Qualcosa non torna? Invia un rapporto"}),
+            .subtitle = pick(l, {"A text file with numbers, file names and errors. No songs inside.",
+                                 "Un archivo de texto con números, nombres de archivo y errores. Ninguna canción dentro.",
+                                 "Un file di testo con numeri, nomi di file ed errori. Nessun brano dentro."}),
+            .leading = makeSettingsBadge("bug_report", 4, theme()),
+            .onTap = [this] { sendSyncReport(); },
+            .chevron = false});
+        report->set_name("sync-send-report");
+        column->pack_start(*Gtk::make_managed<TileGroup>(std::vector<GroupedTile*>{report}), Gtk::PACK_SHRINK);
+    }
 
     auto* scroll = Gtk::make_managed<FadedScrollView>(*column);
     scroll->set_name("backup_list");

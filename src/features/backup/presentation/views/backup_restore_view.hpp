@@ -20,6 +20,7 @@
 #include "features/backup/presentation/widgets/backup_point_actions.hpp"
 #include "features/backup/presentation/cloud/backup_cloud_hooks.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
+#include "features/sync/domain/sync_version.hpp"
 
 namespace Gtk {
 class Label;
@@ -41,6 +42,7 @@ class SnackBarHost;
 class TimerSource;
 class SyncController;
 class KeyValueSyncUiMemoryStore;
+struct SyncAccountSource;
 
 class BackupRestoreView : public SettingsPage {
 public:
@@ -61,12 +63,16 @@ public:
         BackupCloudHooks cloudHooks;
         std::function<DateTime()> clock = &DateTime::nowLocal;
         SyncController* sync = nullptr;
+        // "Update Bramet" of the card (another device writes a newer format).
+        std::shared_ptr<std::function<Task<bool>()>> openSyncUpdate;
         // Where the one-time sync invites remember they were shown.
         KeyValueSyncUiMemoryStore* syncMemory = nullptr;
         // "Now" of the library-online card (the sync clock); the page's clock when none.
         std::shared_ptr<std::function<DateTime()>> syncClock;
         // Whether Drive archives made by another sign-in can be reached.
         Observable<bool>* driveBackupsReachable = nullptr;
+        // The account the library-online card shows.
+        std::shared_ptr<SyncAccountSource> syncAccount;
     };
 
     // `archivePath`: an archive to restore as soon as the page shows.
@@ -91,6 +97,9 @@ public:
     // Opens the "Backup archive" page; the list is read again on return.
     void openBackupArchive();
     bool syncOn() const;
+    // Going back to one of the sync's restore points; the diagnostic report.
+    void openSyncVersion(const SyncVersion& version);
+    void sendSyncReport();
 
 protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;

@@ -9,6 +9,7 @@
 #include "core/presentation/widgets/app_menu.hpp"
 #include "core/presentation/widgets/grouped_tile.hpp"
 #include "core/presentation/widgets/progress_ring.hpp"
+#include "features/sync/domain/sync_version_texts.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
@@ -16,7 +17,7 @@ namespace bramet {
 BackupPointsList::BackupPointsList(const AppLocalizations& l, Inputs inputs)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 8), _l(l), _in(std::move(inputs)) {
     set_name("backup_points_list");
-    if (_in.points.isEmpty()) {
+    if (_in.points.isEmpty() && _in.versions.empty()) {
         auto* empty = Gtk::make_managed<Gtk::Label>(pick(l, {"Backups you make will show up here",
                                                              "Aquí aparecerán las copias que hagas",
                                                              "Qui compariranno i backup che crei"}));
@@ -28,7 +29,7 @@ BackupPointsList::BackupPointsList(const AppLocalizations& l, Inputs inputs)
         show_all();
         return;
     }
-    if (!_in.points.own.empty()) addSection("", _in.points.own);
+    if (!_in.points.own.empty() || !_in.versions.empty()) addSection("", _in.points.own, _in.versions);
     for (const auto& [device, points] : _in.points.others) {
         auto* header = Gtk::make_managed<SettingsSectionLabel>(
             device ? pick(l, {"From ", "De ", "Da "}) + *device
@@ -39,16 +40,31 @@ BackupPointsList::BackupPointsList(const AppLocalizations& l, Inputs inputs)
     show_all();
 }
 
-void BackupPointsList::addSection(const std::string& key, const std::vector<BackupPoint>& points) {
+void BackupPointsList::addSection(const std::string& key, const std::vector<BackupPoint>& points,
+                                  const std::vector<SyncVersion>& versions) {
     const bool expanded = _in.expanded && _in.expanded->contains(key);
+    // Backup points and restore points in one order, newest first.
+    struct Row {
+        const BackupPoint* point = nullptr;
+        const SyncVersion* version = nullptr;
+        DateTime time;
+    };
+    std::vector<Row> rows;
+    rows.reserve(points.size() + versions.size());
+    for (const auto& point : points) rows.push_back({&point, nullptr, point.time});
+    for (const auto& version : versions) rows.push_back({nullptr, &version, version.at()});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.time.instant() > b.time.instant(); });
     std::vector<GroupedTile*> tiles;
-    const std::size_t shown = expanded ? points.size() : std::min(points.size(), kCollapsedRows);
-    for (std::size_t i = 0; i < shown; ++i) tiles.push_back(static_cast<GroupedTile*>(pointRow(points[i])));
-    if (points.size() > kCollapsedRows || expanded) {
+    const std::size_t shown = expanded ? rows.size() : std::min(rows.size(), kCollapsedRows);
+    for (std::size_t i = 0; i < shown; ++i) {
+        tiles.push_back(static_cast<GroupedTile*>(rows[i].point ? pointRow(*rows[i].point) : versionRow(*rows[i].version)));
+    }
+    if (rows.size() > kCollapsedRows || expanded) {
         auto* toggle = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
             .title = expanded ? pick(_l, {"Show fewer", "Mostrar menos", "Mostra meno"})
                               : fmt::format("{}{})", pick(_l, {"Show all (", "Mostrar todas (", "Mostra tutti ("}),
-                                            points.size()),
+                                            rows.size()),
             .iconName = expanded ? "go-up-symbolic" : "go-down-symbolic",
             .onTap =
                 [this, key, expanded] {
@@ -65,6 +81,21 @@ void BackupPointsList::addSection(const std::string& key, const std::vector<Back
         tiles.push_back(toggle);
     }
     pack_start(*Gtk::make_managed<TileGroup>(tiles), Gtk::PACK_SHRINK);
+}
+
+Gtk::Widget* BackupPointsList::versionRow(const SyncVersion& version) {
+    const std::string lang = pick(_l, {"en", "es", "it"});
+    auto onTap = _in.onVersionTap;
+    auto* tile = Gtk::make_managed<GroupedTile>(GroupedTile::Parts{
+        .title = formatVersionTitle(lang, version, _in.now),
+        .subtitle = formatVersionSubtitle(lang, version),
+        .iconName = version.beforeRestore() ? "document-open-recent-symbolic" : "weather-overcast-symbolic",
+        .onTap = _in.busy || !onTap ? std::function<void()>()
+                                    : std::function<void()>([onTap, version] { onTap(version); }),
+        .chevron = false});
+    tile->set_name("version-" + version.name());
+    tile->set_sensitive(!_in.busy);
+    return tile;
 }
 
 Gtk::Widget* BackupPointsList::pointRow(const BackupPoint& point) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The list of backup points: this device's rows first (no header), then a
+// The list of backup points: this device's rows first (no header; the
+// sync's restore points among them, newest first), then a
 // section per other device. A section shows four rows until "Show all (n)"
 // is pressed. A row restores when pressed; its menu (the row's button,
 // Shift+F10 or the Menu key) offers Restore, Share (local files only) and
@@ -15,6 +16,7 @@
 
 #include "core/domain/date_time.hpp"
 #include "features/backup/domain/models/backup_point.hpp"
+#include "features/sync/domain/sync_version.hpp"
 
 namespace bramet {
 
@@ -34,6 +36,10 @@ public:
         // a rebuild keeps them.
         std::set<std::string>* expanded = nullptr;
         std::function<void()> onExpandedChanged;
+        // The sync's restore points, among this device's rows ("version-" and
+        // the file name); a tap goes back to one unless the list is busy.
+        std::vector<SyncVersion> versions = {};
+        std::function<void(const SyncVersion&)> onVersionTap = {};
     };
 
     static constexpr std::size_t kCollapsedRows = 4;
@@ -42,7 +48,9 @@ public:
 
 private:
     Gtk::Widget* pointRow(const BackupPoint& point);
-    void addSection(const std::string& key, const std::vector<BackupPoint>& points);
+    Gtk::Widget* versionRow(const SyncVersion& version);
+    void addSection(const std::string& key, const std::vector<BackupPoint>& points,
+                    const std::vector<SyncVersion>& versions = {});
 
     const AppLocalizations& _l;
     Inputs _in;

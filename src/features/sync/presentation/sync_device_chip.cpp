@@ -1,0 +1,141 @@
+#include "features/sync/presentation/sync_device_chip.hpp"
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include "core/theme/theme_css.hpp"
+#include "features/sync/domain/sync_display_name.hpp"
+#include "features/sync/presentation/library_card_status.hpp"
+#include "l10n/pick.hpp"
+
+namespace bramet {
+
+namespace {
+
+std::string syncChipTint(color::Argb colour, std::uint32_t alpha) {
+    return ThemeCss::cssColor((colour & 0x00FFFFFFu) | (alpha << 24));
+}
+
+Gtk::Label* syncChipLabel(const std::string& text, const char* name, const char* cssClass, int lines) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_name(name);
+    label->set_use_markup(false);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_xalign(0.5);
+    label->set_line_wrap(true);
+    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_lines(lines);
+    label->set_ellipsize(Pango::ELLIPSIZE_END);
+    label->set_max_width_chars(1);
+    label->get_style_context()->add_class(cssClass);
+    return label;
+}
+
+}  // namespace
+
+std::string syncDeviceDisplayName(const AppLocalizations& l10n, const std::optional<std::string>& name) {
+    const std::string shown = name ? syncDisplayName(*name) : std::string();
+    if (!shown.empty()) return shown;
+    return pick(l10n, {"Another device", "Otro dispositivo", "Un altro dispositivo"});
+}
+
+const char* syncDeviceIcon(SyncDeviceKind kind) {
+    switch (kind) {
+        case SyncDeviceKind::phone: return "phone-symbolic";
+        case SyncDeviceKind::tablet: return "input-tablet-symbolic";
+        case SyncDeviceKind::computer: return "computer-symbolic";
+    }
+    return "phone-symbolic";
+}
+
+SyncDeviceChip::SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEntry& entry, color::Argb background,
+                               color::Argb foreground, const DateTime& now, std::function<void()> onTap)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+    set_name("library-device-" + entry.id);
+    set_size_request(kWidth, -1);
+    const std::string bg = ThemeCss::cssColor(background);
+    const std::string fg = ThemeCss::cssColor(foreground);
+    _css = Gtk::CssProvider::create();
+    _css->load_from_data(
+        "button.sync-device-button { background: none; background-image: none; border: none; box-shadow: none;"
+        " padding: 4px 2px; border-radius: 16px; }\n"
+        "button.sync-device-button:hover { background-color: " + syncChipTint(foreground, 0x14) + "; }\n"
+        ".sync-device-square { border-radius: 16px; min-width: 52px; min-height: 52px; background-color: " +
+        syncChipTint(foreground, 0x1F) + "; }\n"
+        ".sync-device-square image { color: " + fg + "; }\n"
+        ".sync-device-square.self { background-color: " + fg + "; }\n"
+        ".sync-device-square.self image { color: " + bg + "; }\n"
+        ".sync-device-badge { background-color: " + bg + "; border: 2px solid " + fg +
+        "; border-radius: 12px; min-width: 20px; min-height: 20px; }\n"
+        ".sync-device-badge image { color: " + fg + "; }\n"
+        ".sync-device-name, .sync-device-caption { color: " + fg + "; }\n"
+        ".sync-device-caption { opacity: 0.75; font-size: smaller; }\n");
+
+    _button.set_name(entry.isSelf ? "library-device-rename" : "library-device-forget");
+    _button.get_style_context()->add_class("sync-device-button");
+    _button.set_relief(Gtk::RELIEF_NONE);
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
+
+    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    overlay->set_halign(Gtk::ALIGN_CENTER);
+    auto* square = Gtk::make_managed<Gtk::EventBox>();
+    square->set_visible_window(true);
+    square->set_size_request(kSquare, kSquare);
+    square->get_style_context()->add_class("sync-device-square");
+    if (entry.isSelf) square->get_style_context()->add_class("self");
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(syncDeviceIcon(entry.kind), Gtk::ICON_SIZE_LARGE_TOOLBAR);
+    icon->set_pixel_size(26);
+    square->add(*icon);
+    overlay->add(*square);
+    if (entry.isSelf) {
+        // The pencil overlaps the square's lower right corner.
+        auto* badge = Gtk::make_managed<Gtk::EventBox>();
+        badge->set_visible_window(true);
+        badge->get_style_context()->add_class("sync-device-badge");
+        badge->set_halign(Gtk::ALIGN_END);
+        badge->set_valign(Gtk::ALIGN_END);
+        badge->set_margin_end(-6);
+        badge->set_margin_bottom(-6);
+        auto* pencil = Gtk::make_managed<Gtk::Image>();
+        pencil->set_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_MENU);
+        pencil->set_pixel_size(12);
+        badge->add(*pencil);
+        overlay->add_overlay(*badge);
+    }
+    column->pack_start(*overlay, Gtk::PACK_SHRINK);
+
+    const std::string name = syncDeviceDisplayName(l10n, entry.name);
+    column->pack_start(*syncChipLabel(name, "library-device-name", "sync-device-name", 2), Gtk::PACK_SHRINK);
+    std::string caption;
+    if (entry.isSelf) {
+        caption = pick(l10n, {"this one", "este", "questo"});
+    } else if (entry.lastSeen) {
+        caption = formatDeviceContact(l10n, *entry.lastSeen, now);
+    }
+    column->pack_start(*syncChipLabel(caption, "library-device-contact", "sync-device-caption", 1), Gtk::PACK_SHRINK);
+    _button.add(*column);
+
+    // One button for assistive technology; its name says what it does.
+    const std::string spoken =
+        entry.isSelf ? pick(l10n, {"Rename ", "Cambiar el nombre de ", "Cambia il nome di "}) + name : name;
+    _button.set_tooltip_text(spoken);
+    if (auto accessible = _button.get_accessible()) accessible->set_name(spoken);
+    _button.signal_clicked().connect([onTap = std::move(onTap)] {
+        if (onTap) onTap();
+    });
+    pack_start(_button, Gtk::PACK_SHRINK);
+
+    std::function<void(Gtk::Widget&)> style = [&](Gtk::Widget& widget) {
+        widget.get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+            for (auto* child : container->get_children()) style(*child);
+        }
+    };
+    style(*this);
+    show_all();
+}
+
+}  // namespace bramet

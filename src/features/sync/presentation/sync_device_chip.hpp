@@ -1,0 +1,45 @@
+#pragma once
+
+// One device of the library-online card: a 52 px rounded square with the
+// kind's icon (filled, with an edit badge, for this device), the name
+// ("Another device" when it has none) on at most two lines, and "this one"
+// or the last contact under it. The chip is one button for assistive
+// technology, named after the device ("Rename …" for this one). Names come
+// from other devices: plain text, never markup. Main thread only.
+
+#include <functional>
+#include <string>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+
+#include "core/domain/date_time.hpp"
+#include "core/theme/color/color_utils.hpp"
+#include "features/sync/presentation/sync_ui_state.hpp"
+
+namespace bramet {
+
+class AppLocalizations;
+
+// The name a chip, the forget sheet, its dialog and snack bar show.
+std::string syncDeviceDisplayName(const AppLocalizations& l10n, const std::optional<std::string>& name);
+// The icon of a device kind.
+const char* syncDeviceIcon(SyncDeviceKind kind);
+
+class SyncDeviceChip : public Gtk::Box {
+public:
+    static constexpr int kWidth = 96;
+    static constexpr int kSquare = 52;
+
+    SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEntry& entry, color::Argb background,
+                   color::Argb foreground, const DateTime& now, std::function<void()> onTap);
+
+    Gtk::Button& tapArea() { return _button; }
+
+private:
+    Gtk::Button _button;
+    Glib::RefPtr<Gtk::CssProvider> _css;
+};
+
+}  // namespace bramet

@@ -6,6 +6,7 @@
 
 #include "support/settings_test_fixture.hpp"
 
+#include "app/presentation/sync_auto_runner_binding.hpp"
 #include "app/providers/sync_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/providers/sync_holds_provider.hpp"
@@ -127,6 +128,12 @@ TEST_F(SyncAutoRootTest, ASongAddedInAnotherLibraryArrivesAfterTheLightCheck) {
     EXPECT_GT(static_cast<int>(first.value().events.size()), firstEvents);
     EXPECT_TRUE(scope().get(syncHoldsProvider).openReasons().empty());
     shoot("sync_auto_arrived_en_light");
+}
+
+TEST(SyncConnectionKindsTest, TheMonitorsAnswerIsOnlineUnlessThereIsNoRoute) {
+    EXPECT_TRUE(syncOnlineOf(syncConnectionKindsOf(NetworkKind::wifi)));
+    EXPECT_TRUE(syncOnlineOf(syncConnectionKindsOf(NetworkKind::metered)));
+    EXPECT_FALSE(syncOnlineOf(syncConnectionKindsOf(NetworkKind::none)));
 }
 
 }  // namespace

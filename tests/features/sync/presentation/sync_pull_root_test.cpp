@@ -21,6 +21,7 @@
 #include "features/library/presentation/score_library_list.hpp"
 #include "features/songs/data/score_library_fixture.hpp"
 #include "features/sync/data/key_value_sync_ui_memory_store.hpp"
+#include "features/sync/presentation/sync_automation_providers.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_pull_to_refresh.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
@@ -281,6 +282,34 @@ TEST_F(SyncPullRootTest, ARunThatFailsShowsTheFailureForFiveSeconds) {
     EXPECT_TRUE(waitFor([&] { return snackText().empty(); }));
     EXPECT_GT(since(), 4900) << "shown for five seconds";
     EXPECT_LT(since(), 7000);
+}
+
+TEST_F(SyncPullRootTest, TheWindowTakenOffTheScreenPausesAutomationAndItsReturnResumesIt) {
+    engine->local.enabled = true;
+    startWithEngine();
+    test::focusWindowOf(root());
+    auto& status = scope().get(syncAutoStatusProvider);
+    ASSERT_TRUE(waitFor([&] { return status.value() && status.value()->foreground; }))
+        << "automation runs while sync is on";
+    const auto texts = [&] {
+        std::vector<std::string> lines;
+        for (const auto& e : scope().get(syncControllerProvider).value().events) {
+            if (e.text) lines.push_back(*e.text);
+        }
+        return lines;
+    };
+
+    EXPECT_EQ(texts(), std::vector<std::string>{}) << "focus moving within the shown window says nothing";
+    window->hide();
+    ASSERT_TRUE(waitFor([&] { return status.value() && !status.value()->foreground; }));
+    ASSERT_FALSE(texts().empty());
+    EXPECT_EQ(texts().front(), "app in pausa");
+
+    // Back on the screen; the focus may come and go while it settles.
+    window->show();
+    test::focusWindowOf(root());
+    ASSERT_TRUE(waitFor([&] { return status.value() && status.value()->foreground; }));
+    EXPECT_EQ(texts().front(), "app in primo piano");
 }
 
 TEST_F(SyncPullRootTest, TheBackupPageListsAFileStillOnItsWay) {

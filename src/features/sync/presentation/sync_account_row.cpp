@@ -138,15 +138,22 @@ bool SyncAccountRow::drawAvatar(const Cairo::RefPtr<Cairo::Context>& cr) {
     syncAccountColour(cr, _foreground, 0.18);
     cr->paint();
     if (!_account) {
-        // A cloud of 16 px in the middle.
+        // A cloud of 16 px in the middle, in the card's foreground colour.
         try {
-            auto icon = Gtk::IconTheme::get_default()->load_icon("weather-overcast-symbolic", 16,
-                                                                 Gtk::ICON_LOOKUP_FORCE_SIZE);
-            if (icon) {
-                cr->save();
-                Gdk::Cairo::set_source_pixbuf(cr, icon, r - 8, r - 8);
-                cr->paint();
-                cr->restore();
+            auto info = Gtk::IconTheme::get_default()->lookup_icon("weather-overcast-symbolic", 16,
+                                                                   Gtk::ICON_LOOKUP_FORCE_SIZE);
+            if (info) {
+                Gdk::RGBA ink;
+                ink.set_rgba(((_foreground >> 16) & 0xFF) / 255.0, ((_foreground >> 8) & 0xFF) / 255.0,
+                             (_foreground & 0xFF) / 255.0, 1.0);
+                bool symbolic = false;
+                auto icon = info.load_symbolic(ink, ink, ink, ink, symbolic);
+                if (icon) {
+                    cr->save();
+                    Gdk::Cairo::set_source_pixbuf(cr, icon, r - 8, r - 8);
+                    cr->paint();
+                    cr->restore();
+                }
             }
         } catch (const Glib::Error&) {
             // No icon theme: the empty disc stays.

@@ -338,6 +338,24 @@ TEST_F(SyncScreensRootTest, TheAccountRowTurnsSyncOffOnlyWhenConfirmed) {
     EXPECT_EQ(engine->enabledWrites, std::vector<bool>{false});
 }
 
+TEST_F(SyncScreensRootTest, WithoutAnAccountTheRowAndItsSheetSayGoogleDrive) {
+    account->load = [] { return readyTask(std::optional<SyncAccount>()); };
+    startOnline();
+    openBackupPage();
+    EXPECT_EQ(text("library-card-account-title"), "Google Drive");
+    EXPECT_FALSE(has("library-card-account-caption"));
+    EXPECT_EQ(named<SyncAccountRow>("library_account_row").initials(), "");
+    shoot("sync_account_row_none_en_light");
+    press(named<Gtk::Button>("library-card-account"));
+    ASSERT_TRUE(waitFor([&] { return has("library-disconnect"); }));
+    auto& sheet = named<Gtk::Widget>("library_account_sheet");
+    EXPECT_EQ(std::string(findNamed<Gtk::Label>(sheet, "sheet_title")->get_text()), "Google Drive");
+    EXPECT_EQ(findNamed<Gtk::Label>(sheet, "sheet_subtitle"), nullptr) << "no subtitle without an account";
+    escape();
+    ASSERT_TRUE(waitClosed());
+    EXPECT_TRUE(engine->enabledWrites.empty());
+}
+
 TEST_F(SyncScreensRootTest, GoingBackToARestorePointAndUndoingIt) {
     const char* morning = "2026-06-10-0905~self-1~a1b2c3d4e5f6~12-3.json.gz";
     const char* before = "2026-06-10-1201~self-1~0a0b0c0d0e0f~9-3~r.json.gz";

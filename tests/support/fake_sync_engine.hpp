@@ -39,6 +39,9 @@ public:
     std::function<void(const SyncProgress&)> onProgress;
 
     int runs = 0;
+    // The light checks asked for, and what they answer.
+    int newsChecks = 0;
+    SyncNewsCheck newsAnswer = SyncNewsCheck::news;
     int authorizes = 0;
     int forgets = 0;
     int backups = 0;
@@ -60,7 +63,10 @@ public:
         if (!reports.empty()) reports.pop_front();
         return readyTask(std::move(report));
     }
-    Task<SyncNewsCheck> inspectNews() override { return readyTask(SyncNewsCheck::news); }
+    Task<SyncNewsCheck> inspectNews() override {
+        ++newsChecks;
+        return readyTask(SyncNewsCheck(newsAnswer));
+    }
     Task<void> reconnectDevice(std::string id) override {
         reconnects.push_back(std::move(id));
         return readyTask();

@@ -5,6 +5,7 @@
 #include "app/presentation/analytics_scheduler.hpp"
 #include "core/presentation/hidden_web_view.hpp"
 #include "app/presentation/share_receiver.hpp"
+#include "app/presentation/sync_auto_runner_binding.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "core/router/keys.hpp"
@@ -141,6 +142,9 @@ std::array<RootRoutineFactory, kRootSlotCount> rootChainFactories() {
         } catch (const ProviderError&) {
             return nullptr;  // a root without a library (the shell alone) backs nothing up
         }
+    };
+    slots[static_cast<int>(RootSlot::syncAutoRunner) - 1] = [](ProviderScope& scope) {
+        return makeSyncAutoRunner(scope);
     };
     slots[static_cast<int>(RootSlot::whatsNewScheduler) - 1] = [](ProviderScope& scope) -> std::unique_ptr<RootRoutine> {
         try {

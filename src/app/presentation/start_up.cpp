@@ -13,6 +13,7 @@
 #include "core/presentation/after_first_frame.hpp"
 #include "app/presentation/app_root.hpp"
 #include "app/presentation/database_error_screen.hpp"
+#include "app/providers/sync_providers.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_data_folder_provider.hpp"
 #include "core/providers/app_providers.hpp"
@@ -184,6 +185,9 @@ void AppStartUp::onLegacyRemoved(unsigned attempt) {
         if (_options.services.analytics) {
             overrides.push_back(analyticsServiceProvider.overrideWithValue(_options.services.analytics));
         }
+        // The sync controller over the real engine; a test's own override comes later and wins.
+        overrides.push_back(boundSyncControllerOverride());
+        overrides.push_back(boundSyncAccountSourceOverride());
         if (auto size = _options.windowSize ? _options.windowSize() : std::nullopt) {
             overrides.push_back(wideLayoutProvider.overrideWithValue(
                 std::make_shared<WideLayoutFlag>(isWideSize(size->first, size->second))));

@@ -163,8 +163,15 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     _body.add(_listArea, "list");
     _body.add(_empty, "empty");
     _body.add(_noMatch, "nomatch");
+    _body.add(_syncing, "syncing");
     pack_start(_body, Gtk::PACK_EXPAND_WIDGET);
     show_all_children();
+}
+
+void ScoreLibraryList::setSyncingPlaceholder(Gtk::Widget& placeholder) {
+    for (Gtk::Widget* old : _syncing.get_children()) _syncing.remove(*old);
+    _syncing.pack_start(placeholder, Gtk::PACK_EXPAND_WIDGET);
+    _syncing.show_all();
 }
 
 void ScoreLibraryList::setCollectionPill(Gtk::Widget& pill) {
@@ -174,6 +181,18 @@ void ScoreLibraryList::setCollectionPill(Gtk::Widget& pill) {
     _header.reorder_child(pill, 0);
     pill.set_halign(Gtk::ALIGN_START);
     pill.show();
+}
+
+void ScoreLibraryList::wrapScroller(const std::function<Gtk::Widget*(Gtk::ScrolledWindow&)>& wrap) {
+    auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(_list->get_parent());
+    if (!scroller || scroller->get_parent() != &_listArea) return;
+    // Kept alive between leaving the overlay and joining its wrapper.
+    scroller->reference();
+    _listArea.remove();
+    Gtk::Widget* wrapped = wrap(*scroller);
+    _listArea.add(wrapped ? *wrapped : static_cast<Gtk::Widget&>(*scroller));
+    if (wrapped) wrapped->show_all();
+    scroller->unreference();
 }
 
 void ScoreLibraryList::setFilterButton(Gtk::Widget& filter) {
@@ -233,7 +252,7 @@ void ScoreLibraryList::rebuild() {
     _filteredCount.set_visible(filtered);
 
     if (_view->collectionSize == 0) {
-        _body.set_visible_child("empty");
+        _body.set_visible_child(_inputs.syncing && !_syncing.get_children().empty() ? "syncing" : "empty");
         return;
     }
     if (_view->sorted.empty()) {

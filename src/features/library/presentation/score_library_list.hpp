@@ -12,8 +12,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stack.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,6 +49,8 @@ struct LibraryListInputs {
     std::shared_ptr<const ThemeData> theme;
     // The home screen shows the letter rail only while its panel is flat.
     bool railAllowed = true;
+    // A sync run goes on: an empty collection shows the syncing placeholder.
+    bool syncing = false;
 };
 
 class ScoreLibraryList : public Gtk::Box {
@@ -71,7 +75,12 @@ public:
     // The first row's slots: `pill` takes the collection name's place and
     // the free width; `filter` goes after the add button. Both managed.
     void setCollectionPill(Gtk::Widget& pill);
+    // What an empty collection shows while a sync run goes on (managed).
+    void setSyncingPlaceholder(Gtk::Widget& placeholder);
     void setFilterButton(Gtk::Widget& filter);
+    // Puts what `wrap` gives (managed, holding the scroller) in the place of
+    // the list's scroller; null leaves it. Once, before the list is shown.
+    void wrapScroller(const std::function<Gtk::Widget*(Gtk::ScrolledWindow&)>& wrap);
 
     // A row was tapped outside selection mode: open this version.
     sigc::signal<void(const Score&, const std::string&)>& signalOpen() { return _open; }
@@ -130,6 +139,8 @@ private:
     AlphabetScrollbar* _rail = nullptr;
     Gtk::Label _bubble;
     Gtk::Box _empty{Gtk::ORIENTATION_VERTICAL, 12};
+    // The syncing placeholder, when the app handed one in.
+    Gtk::Box _syncing{Gtk::ORIENTATION_VERTICAL, 0};
     Gtk::Label _emptyText;
     Gtk::Button _emptyAdd;
     Gtk::Label _emptyAddLabel;

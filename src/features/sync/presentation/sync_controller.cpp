@@ -97,6 +97,17 @@ void SyncController::logFailure(const std::string& word, const std::string& erro
 
 DateTime SyncController::now() const { return _services.clock ? _services.clock() : DateTime::nowLocal(); }
 
+void SyncController::rebuildAfterReset() {
+    if (!_services.engine) return;
+    _services.engine->invalidate();
+    _loading.reset();
+    _enabledSettled = false;
+    _stopRequested = false;
+    _deviceNames.clear();
+    _state.set(SyncUiState{});
+    load();
+}
+
 Task<void> SyncController::load() {
     if (!_loading) _loading = doLoad();
     return *_loading;

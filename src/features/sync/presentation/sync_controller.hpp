@@ -123,6 +123,12 @@ public:
     bool stopRequested() const { return _stopRequested; }
     bool inFlight() const { return _inFlight.has_value(); }
 
+    // Serves the factory reset, which deletes the library's sync state: the
+    // engine's chain is dropped (built again at its next use) and the state
+    // starts over from a new load, as a controller built anew would; the
+    // screens keep this holder. Without an engine nothing changes.
+    void rebuildAfterReset();
+
 private:
     struct AccessProbe {
         bool revoked = false;

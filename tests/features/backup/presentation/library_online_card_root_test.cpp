@@ -17,6 +17,8 @@
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "l10n/app_messages_provider.hpp"
+#include "core/providers/sync_holds.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "support/fake_sync_engine.hpp"
 #include "support/x_input.hpp"
 
@@ -157,6 +159,10 @@ TEST_F(LibraryOnlineCardRootTest, ADeclinedPermissionSaysSoAndStaysOff) {
 TEST_F(LibraryOnlineCardRootTest, ProblemStatesOfferTheirActions) {
     engine->local.enabled = true;
     startWithEngine();
+    // Sync is on at the start: the automatic runner's opening run would fold
+    // its own report into the states this test sets. A hold keeps it back;
+    // the card's button still runs.
+    SyncHold automaticRunsHeld = scope().get(syncHoldsProvider).hold("test");
     look(AppThemeMode::light, "es");
     openBackupPage();
     auto& controller = scope().get(syncControllerProvider);

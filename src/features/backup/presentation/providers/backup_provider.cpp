@@ -28,6 +28,7 @@
 #include "features/backup/application/chordpro_export_service_provider.hpp"
 #include "features/backup/data/services/zip_backup_service.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
 
 namespace bramet {
 
@@ -36,6 +37,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr LogTag kBackupProviderTag = "BackupProvider";
+
+// Keeps the controller while it is waited for.
+Task<> backupWaitForSync(std::shared_ptr<SyncController> sync) {
+    auto idle = sync->waitIdle();
+    co_await idle;
+}
 
 std::string textOf(const std::exception_ptr& error) {
     try {
@@ -272,6 +279,11 @@ Task<> BackupController::executeRestore() {
     _deps.progress.clear();
     SyncHold hold = _deps.syncHolds.hold("ripristino in corso");
     try {
+        if (_deps.waitForSync) {
+            auto idle = _deps.waitForSync();
+            co_await idle;
+            if (!*alive) co_return;
+        }
         auto service = _deps.service;
         auto content = std::make_shared<ZipContent>(*_openedBackup);
         auto conflicts = resolutions;
@@ -346,6 +358,11 @@ Task<> BackupController::factoryReset(bool keepPlayHistory) {
     LibraryClaim claim(_libraryHeld);
     SyncHold hold = _deps.syncHolds.hold("reset dei dati");
     try {
+        if (_deps.waitForSync) {
+            auto idle = _deps.waitForSync();
+            co_await idle;
+            if (!*alive) co_return;
+        }
         auto service = _deps.resetService;
         if (!service) throw std::runtime_error("factory reset is not available");
         auto job = [service, keepPlayHistory] { service->reset(keepPlayHistory); };
@@ -442,8 +459,11 @@ const Provider<BackupController> backupProvider{"backup", [](ProviderScope& scop
         .resetService = scope.share(localDataResetServiceProvider),
         .clearSetlistFilter = [filters] { filters->set(SetlistFilter::all()); },
         .afterFactoryReset =
-            [cache, settings, crash, crashSwitch] {
+            [cache, settings, crash, crashSwitch, &scope] {
                 cache->clear();
+                // The sync state is gone with the library: the card starts
+                // off and the engine is built again at its next use.
+                if (auto sync = scope.peek(syncControllerProvider)) sync->rebuildAfterReset();
                 settings->reloadFromStorage();
                 // Crash reporting goes back on, as on a fresh install.
                 if (crash) {
@@ -454,6 +474,11 @@ const Provider<BackupController> backupProvider{"backup", [](ProviderScope& scop
                     });
                 }
             },
+        // Only a controller that exists can have a run in flight.
+        .waitForSync = [&scope]() -> Task<> {
+            auto sync = scope.peek(syncControllerProvider);
+            return sync ? backupWaitForSync(sync) : readyTask();
+        },
     });
 }};
 

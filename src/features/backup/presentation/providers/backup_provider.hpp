@@ -107,6 +107,10 @@ struct BackupControllerDeps {
     std::function<void()> clearSetlistFilter;
     // Main thread, after a factory reset: drop what describes the old library.
     std::function<void()> afterFactoryReset;
+    // Waits for a sync run in flight, if any (none: nothing to wait for). A
+    // restore and a factory reset call it once their sync hold is taken, so
+    // no run writes into the library they rewrite.
+    std::function<Task<>()> waitForSync;
     std::function<DateTime()> clock = &DateTime::nowLocal;
 };
 

@@ -56,6 +56,10 @@
 #include "features/sync/presentation/sync_account_row.hpp"
 #include "features/sync/presentation/sync_report_sharer.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "features/sync/presentation/sync_incoming_tile.hpp"
+#include "features/sync/presentation/sync_invite_sheet.hpp"
+#include "features/sync/presentation/sync_update_opener.hpp"
+#include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "features/sync/presentation/turn_on_library_online.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "l10n/pick.hpp"
@@ -82,6 +86,19 @@ void addBackupStyles(Gtk::Widget& widget) {
                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
+// A failure to open the update is shown, not only logged.
+Task<void> backupOpenSyncUpdate(std::shared_ptr<std::function<Task<bool>()>> opener, SnackBarHost* snackBars,
+                                TimerSource* timers, std::shared_ptr<const AppLocalizations> l10n) {
+    bool opened = false;
+    try {
+        auto opening = (*opener)();
+        opened = co_await opening;
+    } catch (const std::exception& e) {
+        AppLogger::warning(std::string("update not opened: ") + e.what(), kBackupRestoreViewTag);
+    }
+    if (!opened) showAutoSnackBar(*snackBars, *timers, SnackBar{.text = syncUpdateNotOpenedText(*l10n)});
+}
+
 }  // namespace
 
 Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope& scope) {
@@ -105,6 +122,8 @@ Gtk::Widget* buildBackupRestoreRoutePage(const RouteState& state, ProviderScope&
             .deviceIdentity = scope.share(deviceIdentityServiceProvider),
             .cloudHooks = backupCloudHooks(scope),
             .sync = &scope.get(syncControllerProvider),
+            .openSyncUpdate = scope.share(syncUpdateOpenerProvider),
+            .syncMemory = scope.share(syncUiMemoryStoreProvider).get(),
             .syncClock = scope.share(syncClockProvider),
             .driveBackupsReachable = &scope.get(driveBackupsReachableProvider),
             .syncAccount = scope.share(syncAccountSourceProvider),
@@ -275,8 +294,12 @@ void BackupRestoreView::onStateChanged(BackupState state) {
                               : pick(l, {"The library backup has been created successfully.",
                                          "La copia de la biblioteca se ha creado correctamente.",
                                          "Il backup della libreria è stato creato con successo."}),
-                      kWithShare, pick(l, {"Share", "Compartir", "Condividi"}),
-                      [controller] { controller->shareExport(); });
+                      kWithShare, pick(l, {"Share", "Compartir", "Condividi"}), [this, controller, alive = _alive] {
+                          auto sharing = controller->shareExport();
+                          sharing.onDone([this, alive] {
+                              if (*alive) offerSyncInvite("share");
+                          });
+                      });
             break;
         }
         case BackupState::exportError:
@@ -285,10 +308,53 @@ void BackupRestoreView::onStateChanged(BackupState state) {
         case BackupState::restoreDone:
             showSnack(pick(l, {"Data has been restored successfully.", "Los datos se han restaurado correctamente.",
                                "I dati sono stati ripristinati con successo."}));
+            offerSyncInvite("restore");
             break;
         default: break;
     }
     scheduleRebuild();
+}
+
+Task<void> BackupRestoreView::turnOnSync() {
+    if (!_services.sync) return readyTask();
+    auto* messages = &_deps.messages;
+    auto* sheets = &_services.sheets;
+    auto* theme = &_deps.theme;
+    // Nothing of the page is needed once the flow has started.
+    return turnOnLibraryOnline(*_services.sync, _services.snackBars, _services.timers, messages->current(),
+                               [sheets, messages, theme] {
+                                   return showLibraryServicesSheet(*sheets, messages->current(), theme->get().get());
+                               });
+}
+
+void BackupRestoreView::offerSyncInvite(std::string key) {
+    if (!_services.sync || !_services.syncMemory || !_services.sync->hasEngine()) return;
+    auto alive = _alive;
+    auto* sync = _services.sync;
+    auto* snackBars = &_services.snackBars;
+    auto* timers = &_services.timers;
+    auto* messages = &_deps.messages;
+    auto* sheets = &_services.sheets;
+    auto* theme = &_deps.theme;
+    auto* drive = &_services.driveAvailable;
+    maybeShowSyncInvite(
+        SyncInviteServices{
+            .controller = *sync,
+            .memory = *_services.syncMemory,
+            .sheets = _services.sheets,
+            .l10n = messages->get(),
+            .driveAvailable = [drive] { return drive->get(); },
+            .mounted = [alive] { return *alive; },
+            .turnOn =
+                [sync, snackBars, timers, messages, sheets, theme] {
+                    return turnOnLibraryOnline(*sync, *snackBars, *timers, messages->current(),
+                                               [sheets, messages, theme] {
+                                                   return showLibraryServicesSheet(*sheets, messages->current(),
+                                                                                   theme->get().get());
+                                               });
+                },
+        },
+        std::move(key));
 }
 
 void BackupRestoreView::afterExport() {
@@ -613,7 +679,6 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
         auto* sync = _services.sync;
         auto* snackBars = &_services.snackBars;
         auto* timers = &_services.timers;
-        auto* messages = &_deps.messages;
         auto* card = Gtk::make_managed<LibraryOnlineCard>(LibraryOnlineCard::Services{
             .controller = *sync,
             .clock = _services.syncClock ? _services.syncClock : std::make_shared<SyncClock>(_services.clock),
@@ -621,19 +686,24 @@ Gtk::Widget* BackupRestoreView::buildContent(const AppSettings& settings, const 
             .theme = &_deps.theme,
             .snackBars = snackBars,
             .timers = timers,
-            .turnOn =
-                [sync, snackBars, timers, messages, sheets = &_services.sheets, theme = &_deps.theme] {
-                    turnOnLibraryOnline(*sync, *snackBars, *timers, messages->current(), [sheets, messages, theme] {
-                        return showLibraryServicesSheet(*sheets, messages->current(), theme->get().get());
-                    });
+            .turnOn = [this] { turnOnSync(); },
+            .openUpdate =
+                [opener = _services.openSyncUpdate, snackBars, timers, messages = &_deps.messages] {
+                    if (opener) backupOpenSyncUpdate(opener, snackBars, timers, messages->get());
                 },
-            .openUpdate = {},
             .sheets = &_services.sheets,
             .account = _services.syncAccount,
             .mounted = _alive,
         });
         card->set_margin_bottom(8);
         column->pack_start(*card, Gtk::PACK_SHRINK);
+    }
+    // Files other devices announced that have not come yet.
+    if (_services.sync) {
+        if (auto* incoming = buildSyncIncomingTile(*_services.sync, _services.sheets, _deps.messages, theme())) {
+            incoming->set_margin_bottom(8);
+            column->pack_start(*incoming, Gtk::PACK_SHRINK);
+        }
     }
 
     // Your backups

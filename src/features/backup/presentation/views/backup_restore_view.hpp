@@ -41,6 +41,7 @@ class SheetHost;
 class SnackBarHost;
 class TimerSource;
 class SyncController;
+class KeyValueSyncUiMemoryStore;
 struct SyncAccountSource;
 
 class BackupRestoreView : public SettingsPage {
@@ -62,6 +63,10 @@ public:
         BackupCloudHooks cloudHooks;
         std::function<DateTime()> clock = &DateTime::nowLocal;
         SyncController* sync = nullptr;
+        // "Update Bramet" of the card (another device writes a newer format).
+        std::shared_ptr<std::function<Task<bool>()>> openSyncUpdate;
+        // Where the one-time sync invites remember they were shown.
+        KeyValueSyncUiMemoryStore* syncMemory = nullptr;
         // "Now" of the library-online card (the sync clock); the page's clock when none.
         std::shared_ptr<std::function<DateTime()>> syncClock;
         // Whether Drive archives made by another sign-in can be reached.
@@ -106,6 +111,10 @@ private:
     void showErrorSnack();
     void afterExport();
     void onChordProExportDone();
+    // The turn-on flow of the card and of the invites.
+    Task<void> turnOnSync();
+    // The one-time sync invite of `key` ("share", "restore").
+    void offerSyncInvite(std::string key);
     BackupPointActions pointActions();
     void loadDeviceId();
     void runChordProExport(ChordProLibraryRequest request);

@@ -35,11 +35,13 @@
 #include "features/library/presentation/filters/library_filter_badge_button.hpp"
 #include "features/library/presentation/home/home_cover_notices.hpp"
 #include "features/library/presentation/home/home_empty_library_placeholder.hpp"
+#include "features/library/presentation/home/library_sync_slot.hpp"
 #include "features/library/presentation/home/home_header.hpp"
 #include "features/library/presentation/home/home_texts.hpp"
 #include "features/library/presentation/artist_route_args.hpp"
 #include "features/songs/presentation/library_providers.hpp"
 #include "features/library/presentation/library_tab_page.hpp"
+#include "features/library/presentation/list_pull_slot.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 
@@ -112,6 +114,8 @@ Homepage::Homepage(ProviderScope& scope)
     _panelStack.add(_spinner, "loading");
     _panelStack.add(_error, "error");
     _panelStack.add(_welcomeHost, "welcome");
+    _syncingHost.set_name("home_syncing_host");
+    _panelStack.add(_syncingHost, "syncing");
     _panel.pack_start(_panelStack, Gtk::PACK_EXPAND_WIDGET);
     _bleed.add(_panel);
     _nested.pack_start(_bleed, Gtk::PACK_EXPAND_WIDGET);
@@ -197,6 +201,10 @@ Homepage::Homepage(ProviderScope& scope)
     });
     _subscriptions += scope.get(collectionsProvider).state().signalChanged().connect(refresh);
     _subscriptions += scope.get(libraryRefreshingProvider).state().signalChanged().connect(refresh);
+    if (auto sync = scope.share(librarySyncSlotProvider)) {
+        _syncSlot = sync.get();
+        _subscriptions += _syncSlot->onRunningChanged([this] { update(); });
+    }
     _subscriptions += scope.get(tagListControllerProvider).state().signalChanged().connect(refresh);
     _subscriptions += scope.get(libraryFiltersProvider).state().signalChanged().connect(refresh);
     _subscriptions += scope.get(appSettingsProvider).state().signalChanged().connect(refresh);
@@ -238,6 +246,13 @@ ScoreLibraryList& Homepage::list() { return ensureList(); }
 ScoreLibraryList& Homepage::ensureList() {
     if (_list) return *_list;
     _list = std::make_unique<ScoreLibraryList>();
+    // Pulled at its top, the list syncs; the header opens first.
+    _list->wrapScroller([this](Gtk::ScrolledWindow& scroller) {
+        return _scope.get(listPullSlotProvider).wrap(_scope, scroller, [this] { return _scroll.offset() <= 0; });
+    });
+    if (_syncSlot) {
+        if (auto* placeholder = _syncSlot->makePlaceholder()) _list->setSyncingPlaceholder(*placeholder);
+    }
     _panelStack.add(*_list, "list");
     if (auto* scroller = _list->list().get_parent()) {
         scroller->signal_scroll_event().connect([this](GdkEventScroll* e) { return onListScroll(e, true); }, false);
@@ -398,6 +413,8 @@ void Homepage::update() {
     // The panel: the list, the first page, a progress circle, an error or the welcome.
     std::string state = "list";
     _libraryEmpty = libraryEmpty();
+    const bool syncRunning = _syncSlot && _syncSlot->running();
+    in.syncing = syncRunning;
     const auto& collections = _scope.get(collectionsProvider).value().value();
     const bool singleCollection = !collections || collections->size() < 2;
     if (songs.hasError()) {
@@ -418,12 +435,19 @@ void Homepage::update() {
     } else if ((!*songs.value() || (*songs.value())->empty()) && _scope.get(libraryRefreshingProvider).value()) {
         state = "loading";
     } else if ((!*songs.value() || (*songs.value())->empty()) && _libraryEmpty && singleCollection) {
-        state = "welcome";
+        // Songs are on their way from the other devices while a run goes on.
+        state = syncRunning ? "syncing" : "welcome";
     } else {
         in.songs = *songs.value();
     }
     if (!in.songs) in.songs = std::make_shared<const std::vector<Score>>();
 
+    if (state == "syncing" && _syncingHost.get_children().empty()) {
+        if (auto* placeholder = _syncSlot->makePlaceholder()) {
+            _syncingHost.pack_start(*placeholder, Gtk::PACK_EXPAND_WIDGET);
+            _syncingHost.show_all();
+        }
+    }
     if (state == "welcome" && (_welcomeHost.get_children().empty() || _welcomeLocale != in.localeName)) {
         for (Gtk::Widget* old : _welcomeHost.get_children()) _welcomeHost.remove(*old);
         _welcomeLocale = in.localeName;

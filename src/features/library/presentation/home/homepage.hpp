@@ -40,6 +40,7 @@ class HomeCoverNotices;
 class HomeHeader;
 class LibraryFilterBadgeButton;
 class LibraryFirstPage;
+class LibrarySyncSlot;
 class Router;
 
 // Selection clicks of the home header; a count, since the desktop has no
@@ -145,6 +146,9 @@ private:
     ProgressRing _spinner;
     Gtk::Label _error;
     Gtk::Box _welcomeHost{Gtk::ORIENTATION_VERTICAL, 0};
+    // The syncing placeholder of an empty library while a sync run goes on.
+    Gtk::Box _syncingHost{Gtk::ORIENTATION_VERTICAL, 0};
+    LibrarySyncSlot* _syncSlot = nullptr;
     HeaderClip _visibleClip;
     HomeHeader* _visibleHeader = nullptr;
     PaintLayer _shadow;

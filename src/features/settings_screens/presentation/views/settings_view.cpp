@@ -67,8 +67,12 @@ SettingsView::SettingsView(Deps deps)
           return pick(l, {"Settings", "Ajustes", "Impostazioni"});
       }, true),
       _hub(std::move(deps)) {
-    _subscriptions += _hub.sync.state().signalChanged().connect(
-        sigc::hide(sigc::mem_fun(*this, &SettingsView::scheduleRebuild)));
+    // Only the backup row's subtitle reads the sync state: the page is built
+    // again when that text changes, not at every step of a load or a run.
+    _subscriptions += _hub.sync.state().signalChanged().connect([this](const SyncUiState& state) {
+        const DateTime now = _hub.clock && *_hub.clock ? (*_hub.clock)() : DateTime::nowLocal();
+        if (librarySettingsSubtitle(_deps.messages.current(), state, now) != _backupSubtitle) scheduleRebuild();
+    });
     rebuildNow();
 }
 
@@ -102,7 +106,7 @@ Gtk::Widget* SettingsView::buildContent(const AppSettings& settings, const AppLo
                          "Organizza le scalette in cartelle"}),
              "folder", 5, "settings-folders", push("/settings/folders")},
             {{"Backup and devices", "Copias y dispositivos", "Backup e dispositivi"},
-             librarySettingsSubtitle(l10n, _hub.sync.value(), now), "backup", 8, "settings-backup",
+             _backupSubtitle = librarySettingsSubtitle(l10n, _hub.sync.value(), now), "backup", 8, "settings-backup",
              push("/settings/backup")},
         },
         {

@@ -47,6 +47,8 @@ protected:
 
 private:
     Deps _hub;
+    // The backup row's subtitle as last built.
+    std::string _backupSubtitle;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

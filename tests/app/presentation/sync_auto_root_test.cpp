@@ -1,0 +1,140 @@
+// Automatic sync between two running apps on their own data folders and
+// the same account at the fake Google, with no button pressed: a song
+// added in the second library goes up by itself after the change's pause,
+// and the first app, which has no change of its own, takes it in after its
+// next light check finds the news; its home list then shows the song.
+
+#include "support/settings_test_fixture.hpp"
+
+#include "app/presentation/sync_auto_runner_binding.hpp"
+#include "app/providers/sync_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/providers/sync_holds_provider.hpp"
+#include "core/utils/app_data_directory.hpp"
+#include "features/backup/application/cloud/cloud_providers.hpp"
+#include "features/backup/application/cloud/google_settings.hpp"
+#include "features/backup/cloud_test_support.hpp"
+#include "features/library/presentation/score_library_list.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/offline_cover_art.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+using fake::FakeGoogle;
+
+class SyncAutoRootTest : public SettingsScreensTest {
+protected:
+    FakeGoogle google;
+    test::FakeBrowser browser;
+    std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
+
+    void TearDown() override {
+        if (second) {
+            if (secondWindow && secondWindow->get_child()) secondWindow->remove();
+            second.reset();
+            secondWindow.reset();
+        }
+        SettingsScreensTest::TearDown();
+        setAppDataDirectoryOverride(std::nullopt);
+    }
+    ProviderScope::Overrides googleOverrides(std::shared_ptr<test::MemoryRefreshTokenStore> tokens,
+                                             test::FakeBrowser& through) {
+        auto googleSettings = std::make_shared<GoogleSettings>(GoogleSettings{
+            google.baseUrl(), google.baseUrl(), google.baseUrl(), "test-client", "test-secret"});
+        return {googleSettingsProvider.overrideWithValue(googleSettings),
+                openInBrowserProvider.overrideWithValue(std::make_shared<OpenInBrowser>(
+                    [&through](std::string url) { return through.open(std::move(url)); })),
+                syncDriveTokenStoreProvider.overrideWithValue(tokens),
+                driveAvailableProvider.overrideWith(
+                    [](ProviderScope&) { return std::make_shared<Observable<bool>>(true); })};
+    }
+    void startSecond() {
+        secondWindow = std::make_unique<Gtk::Window>();
+        secondWindow->set_default_size(420, 760);
+        StartUpOptions options;
+        options.appDataFolder = [folder = secondDir.path()] { return folder; };
+        options.show = [this](Gtk::Widget& root) {
+            if (secondWindow->get_child()) secondWindow->remove();
+            secondWindow->add(root);
+            secondWindow->show_all();
+        };
+        options.maintenance = false;
+        options.overrides = googleOverrides(secondKeyring, secondBrowser);
+        options.overrides.push_back(
+            preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
+        options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
+        second = std::make_unique<AppStartUp>(std::move(options));
+        second->startApp();
+        ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
+    }
+    void addSong(ProviderScope& in, const std::string& uuid, const std::string& title) {
+        const auto t = std::chrono::system_clock::now();
+        Score song({.uuid = uuid, .title = title, .artist = "The Beatles",
+                    .content = TextContent{"{title: " + title + "}\n[C]La la\n"}, .createdAt = t, .updatedAt = t});
+        bool saved = false;
+        in.get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
+        ASSERT_TRUE(waitFor([&] { return saved; }));
+    }
+    void enable(SyncController& controller) {
+        ASSERT_TRUE(waitFor([&] { return controller.value().loaded; }));
+        auto enabling = controller.enable();
+        ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
+        ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
+    }
+    bool homeShows(const std::string& title) {
+        auto* list = findNamed<ScoreLibraryList>(root(), "library_list");
+        if (!list) return false;
+        for (const auto& song : list->view().sorted) {
+            if (song.title() == title) return true;
+        }
+        return false;
+    }
+
+    test::TempDir secondDir;
+    test::FakeBrowser secondBrowser;
+    std::shared_ptr<test::MemoryRefreshTokenStore> secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
+    std::unique_ptr<Gtk::Window> secondWindow;
+    std::unique_ptr<AppStartUp> second;
+};
+
+TEST_F(SyncAutoRootTest, ASongAddedInAnotherLibraryArrivesAfterTheLightCheck) {
+    setAppDataDirectoryOverride(dir.path());
+    start(googleOverrides(keyring, browser));
+    addSong(scope(), "11111111-1111-4111-8111-111111111111", "Blackbird");
+    auto& first = scope().get(syncControllerProvider);
+    enable(first);
+    startSecond();
+    auto& other = second->scope()->get(syncControllerProvider);
+    enable(other);
+    ASSERT_TRUE(waitFor([&] { return !first.value().running && !other.value().running; }));
+    ASSERT_TRUE(waitFor([&] { return homeShows("Blackbird"); }));
+    const int firstEvents = static_cast<int>(first.value().events.size());
+
+    addSong(*second->scope(), "33333333-3333-4333-8333-333333333333", "Michelle");
+    // The second app sends it by itself, after the change's pause.
+    ASSERT_TRUE(waitFor([&] {
+        return other.value().lastReason == SyncAutoReason::localChange && !other.value().running &&
+               other.value().lastReportAt.has_value();
+    })) << other.value().error.value_or("");
+    // The first app finds the news at its next light check and takes it in.
+    ASSERT_TRUE(waitFor([&] { return homeShows("Michelle"); })) << first.value().error.value_or("");
+    ASSERT_TRUE(waitFor([&] { return !first.value().running; }));
+    std::string log;
+    for (const auto& e : first.value().events) log += describeSyncEvent(e) + "\n";
+    EXPECT_EQ(first.value().lastReason, SyncAutoReason::news) << log;
+    EXPECT_GT(static_cast<int>(first.value().events.size()), firstEvents);
+    EXPECT_TRUE(scope().get(syncHoldsProvider).openReasons().empty());
+    shoot("sync_auto_arrived_en_light");
+}
+
+TEST(SyncConnectionKindsTest, TheMonitorsAnswerIsOnlineUnlessThereIsNoRoute) {
+    EXPECT_TRUE(syncOnlineOf(syncConnectionKindsOf(NetworkKind::wifi)));
+    EXPECT_TRUE(syncOnlineOf(syncConnectionKindsOf(NetworkKind::metered)));
+    EXPECT_FALSE(syncOnlineOf(syncConnectionKindsOf(NetworkKind::none)));
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

@@ -41,7 +41,8 @@ public:
     int runs = 0;
     // The light checks asked for, and what they answer.
     int newsChecks = 0;
-    SyncNewsCheck newsAnswer = SyncNewsCheck::news;
+    // Nothing new by default, so that automation in a running app's test starts no run by itself.
+    SyncNewsCheck newsAnswer = SyncNewsCheck::none;
     int authorizes = 0;
     int forgets = 0;
     int backups = 0;

@@ -60,7 +60,10 @@ std::string_view syncPullDetailsLabel(std::string_view language) {
 
 SyncPullToRefresh::SyncPullToRefresh(Services services, Gtk::ScrolledWindow& scroller,
                                      std::function<bool()> pullAllowed)
-    : _services(std::move(services)), _scroller(scroller), _pullAllowed(std::move(pullAllowed)) {
+    : _services(std::move(services)),
+      _controller(_services.controller),
+      _scroller(scroller),
+      _pullAllowed(std::move(pullAllowed)) {
     set_name("sync-pull-refresh");
     installScreenCss(*this, "sync-pull-refresh", kSyncPullCss);
     add(scroller);
@@ -87,11 +90,12 @@ SyncPullToRefresh::SyncPullToRefresh(Services services, Gtk::ScrolledWindow& scr
     _subscriptions +=
         scroller.signal_scroll_event().connect([this](GdkEventScroll* event) { return onScroll(event); }, false);
 
-    if (_services.controller) {
-        follow(_services.controller->value());
-        _subscriptions += _services.controller->state().signalChanged().connect(
+    if (auto controller = _controller.lock()) {
+        follow(controller->value());
+        _subscriptions += controller->state().signalChanged().connect(
             [this](const SyncUiState& state) { follow(state); });
     }
+    _services.controller.reset();
 }
 
 SyncPullToRefresh::~SyncPullToRefresh() {
@@ -130,7 +134,8 @@ void SyncPullToRefresh::pull() {
 Task<void> SyncPullToRefresh::refresh() {
     // Taken before the wait: the list may be gone when the run ends.
     auto alive = _alive;
-    auto controller = _services.controller;
+    auto controller = _controller.lock();
+    if (!controller) co_return;
     SnackBarHost* snackBars = _services.snackBars;
     TimerSource* timers = _services.timers;
     Router* router = _services.router;

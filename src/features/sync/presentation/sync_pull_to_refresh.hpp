@@ -80,6 +80,9 @@ private:
     void showProblem(SyncPullProblem problem, std::string_view language);
 
     Services _services;
+    // The list may outlive the app's holders (a window torn down late): it
+    // never keeps the controller alive.
+    std::weak_ptr<SyncController> _controller;
     Gtk::ScrolledWindow& _scroller;
     std::function<bool()> _pullAllowed;
     Gtk::Revealer _revealer;

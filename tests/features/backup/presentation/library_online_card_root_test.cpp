@@ -9,6 +9,7 @@
 #include "support/settings_test_fixture.hpp"
 
 #include "core/presentation/widgets/snack_bar_host.hpp"
+#include "core/providers/sync_holds_provider.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
@@ -166,6 +167,8 @@ TEST_F(LibraryOnlineCardRootTest, ProblemStatesOfferTheirActions) {
     look(AppThemeMode::light, "es");
     openBackupPage();
     auto& controller = scope().get(syncControllerProvider);
+    // The states below are set by hand: no automatic run may overwrite them.
+    SyncHold handSetStates = scope().get(syncHoldsProvider).hold("stati impostati dal test");
 
     // A run a day and a half after the last good one that fails: offline.
     SyncUiState offline = controller.value();

@@ -7,6 +7,7 @@
 #include <gtkmm/spinner.h>
 
 #include "core/presentation/storage_error_texts.hpp"
+#include "core/presentation/widgets/drop_managed_child.hpp"
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/router/router.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -97,7 +98,10 @@ void SettingsPage::rebuildNow() {
     std::optional<KeptPlace> place;
     if (_scaffold) {
         place = KeptPlace::of(*_scaffold);
-        remove(*_scaffold);
+        // Removed alone, the old body would live on with every handler it
+        // connected (a card following the sync state would rebuild itself
+        // after the screen and its scope are gone).
+        dropManagedChild(*this, *_scaffold);
     }
     _scaffold = scaffold;
     pack_start(*scaffold, Gtk::PACK_EXPAND_WIDGET);

@@ -99,7 +99,8 @@ Task<std::vector<std::string>> boundEngineStateFiles(std::shared_ptr<SyncStorage
     co_return names;
 }
 
-Task<std::optional<std::vector<SyncVersion>>> boundEngineVersions(std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> slot) {
+Task<std::optional<std::vector<SyncVersion>>> boundEngineVersions(
+    std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> slot) {
     auto building = slot->get();
     std::shared_ptr<SyncRestorePoints> points = co_await building;
     auto listing = points->listVersions();
@@ -157,7 +158,9 @@ Task<SyncRestoreAttempt> boundEngineRestore(std::shared_ptr<SyncEngineSlot<SyncR
     std::string failure;
     auto finding = boundEnginePoints(slot, &failure);
     std::shared_ptr<SyncRestorePoints> points = co_await finding;
-    if (!points) co_return SyncRestoreAttempt{.problem = SyncRestoreProblem::notReady, .text = failure, .detail = failure};
+    if (!points) {
+        co_return SyncRestoreAttempt{.problem = SyncRestoreProblem::notReady, .text = failure, .detail = failure};
+    }
     SyncRestoreAttempt attempt;
     try {
         auto restoring = points->restoreVersion(std::move(version), std::move(onStep), std::move(onlySongs),

@@ -5,8 +5,8 @@
 // the pending files' titles and the switch go to the database through the
 // local state and shadow stores; the grant to the sync authenticator and its
 // storage; the device to its identity; the safety backup to the backup
-// controller; the restore points to the SyncRestorePoints of the chain. Main thread only; the work runs on the database worker and the
-// GLib loop.
+// controller; the restore points to the SyncRestorePoints of the chain.
+// Main thread only; the work runs on the database worker and the GLib loop.
 
 #include <functional>
 #include <memory>

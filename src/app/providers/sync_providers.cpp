@@ -78,7 +78,8 @@ Task<std::shared_ptr<SyncRestorePoints>> syncProvidersBuildPoints(
     std::shared_ptr<LocalSyncCycle> cycle = co_await cycleReading;
     auto blobReading = blobSlot->get();
     std::shared_ptr<FileBlobStore> blobs = co_await blobReading;
-    auto* points = new SyncRestorePoints(*cycle, std::move(storage), blobs, std::move(deviceInfo), std::move(wallClock));
+    auto* points =
+        new SyncRestorePoints(*cycle, std::move(storage), blobs, std::move(deviceInfo), std::move(wallClock));
     // The points refer to the cycle: they keep it alive as long as they live.
     co_return std::shared_ptr<SyncRestorePoints>(points, [cycle](SyncRestorePoints* p) { delete p; });
 }

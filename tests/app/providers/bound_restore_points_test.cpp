@@ -64,7 +64,9 @@ protected:
     }
     std::vector<std::string> titles() {
         std::optional<Outcome<std::vector<Song>>> read;
-        scope().get(scoreRepositoryProvider).getAllSongs([&](Outcome<std::vector<Song>> s) { read.emplace(std::move(s)); });
+        scope().get(scoreRepositoryProvider).getAllSongs([&](Outcome<std::vector<Song>> songs) {
+            read.emplace(std::move(songs));
+        });
         EXPECT_TRUE(waitFor([&] { return read.has_value(); }));
         std::vector<std::string> out;
         if (!read || !read->ok()) return out;
@@ -114,7 +116,8 @@ TEST_F(BoundRestorePointsTest, ARunWritesTheDaysPointOnceAndTheEngineListsIt) {
     EXPECT_EQ(scope().get(syncRestorePointsProvider).builds(), 1) << "one set of points for the service and the engine";
 
     // A listing the storage refuses is none, not an empty list.
-    storage->failNext(test::FakeSyncStorage::Op::list, "rete assente", true, 1, std::string(SyncRestorePoints::kFolder));
+    storage->failNext(test::FakeSyncStorage::Op::list, "rete assente", true, 1,
+                      std::string(SyncRestorePoints::kFolder));
     EXPECT_FALSE(finish(engine->listVersions()).has_value());
 }
 
@@ -201,7 +204,9 @@ TEST_F(BoundRestorePointsTest, ARestoresFailuresAreTheAttemptsProblemAndTheLibra
     int rounds = 0;
     const std::vector<Case> cases = {
         {"the round is not authorized",
-         [] { return readyTask(SyncRestoreRound{.problem = SyncRestoreProblem::permission, .detail = "notAuthorized"}); },
+         [] {
+             return readyTask(SyncRestoreRound{.problem = SyncRestoreProblem::permission, .detail = "notAuthorized"});
+         },
          [] {}, SyncRestoreProblem::permission, "notAuthorized"},
         {"no round can run",
          [] { return readyTask(SyncRestoreRound{.problem = SyncRestoreProblem::notReady, .detail = "disabled"}); },
@@ -217,7 +222,9 @@ TEST_F(BoundRestorePointsTest, ARestoresFailuresAreTheAttemptsProblemAndTheLibra
         EXPECT_EQ(*attempt.problem, c.problem) << c.what;
         EXPECT_FALSE(attempt.beforeName.has_value()) << c.what;
         EXPECT_FALSE(attempt.text.empty()) << c.what;
-        if (*c.detail) EXPECT_NE(attempt.detail.find(c.detail), std::string::npos) << c.what << ": " << attempt.detail;
+        if (*c.detail) {
+            EXPECT_NE(attempt.detail.find(c.detail), std::string::npos) << c.what << ": " << attempt.detail;
+        }
         EXPECT_EQ(titles(), (std::vector<std::string>{"Blackbird"})) << c.what << ": nothing written";
     }
 }

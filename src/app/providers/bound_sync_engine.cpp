@@ -2,6 +2,7 @@
 
 #include "core/data/database/app_database.hpp"
 #include "core/domain/analytics/analytics_service.hpp"
+#include "core/logging/app_logger.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/backup/application/cloud/cloud_providers.hpp"
@@ -10,6 +11,8 @@
 #include "features/stats/application/device_identity_service.hpp"
 #include "features/sync/data/sync_database_task.hpp"
 #include "features/sync/data/sync_local_state_store.hpp"
+#include "features/sync/data/sync_restore_points.hpp"
+#include "features/sync/data/sync_restorer_result.hpp"
 #include "features/sync/data/sync_service.hpp"
 #include "features/sync/data/sync_shadow_store.hpp"
 #include "features/sync/domain/forgotten_devices.hpp"
@@ -22,6 +25,8 @@
 namespace bramet {
 
 namespace {
+
+constexpr LogTag kBoundEngineTag = "Sync";
 
 Task<SyncReport> boundEngineRun(SyncEngineSlot<SyncService>* slot, std::function<void(const SyncProgress&)> onProgress,
                                 std::function<bool()> isCancelled) {
@@ -92,6 +97,82 @@ Task<std::vector<std::string>> boundEngineStateFiles(std::shared_ptr<SyncStorage
     names.reserve(files.size());
     for (const auto& file : files) names.push_back(file.name);
     co_return names;
+}
+
+Task<std::optional<std::vector<SyncVersion>>> boundEngineVersions(
+    std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> slot) {
+    auto building = slot->get();
+    std::shared_ptr<SyncRestorePoints> points = co_await building;
+    auto listing = points->listVersions();
+    co_return co_await listing;
+}
+
+// The restore points of the chain, or the reason the chain could not be built.
+Task<std::shared_ptr<SyncRestorePoints>> boundEnginePoints(std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> slot,
+                                                           std::string* failure) {
+    std::shared_ptr<SyncRestorePoints> points;
+    try {
+        auto building = slot->get();
+        points = co_await building;
+    } catch (const std::exception& e) {
+        *failure = std::string("motore non pronto: ") + e.what();
+    }
+    if (!points && failure->empty()) *failure = "motore non pronto";
+    co_return points;
+}
+
+Task<SyncVersionSongs> boundEngineVersionSongs(std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> slot,
+                                               SyncVersion version) {
+    std::string failure;
+    auto finding = boundEnginePoints(slot, &failure);
+    std::shared_ptr<SyncRestorePoints> points = co_await finding;
+    if (!points) {
+        AppLogger::info("Sync: canzoni della versione: " + failure, kBoundEngineTag);
+        co_return SyncVersionSongs{.problem = SyncRestoreProblem::notReady};
+    }
+    SyncVersionSongs answer;
+    try {
+        auto reading = points->versionSongs(std::move(version));
+        answer.songs = co_await reading;
+    } catch (const SyncRestoreException& e) {
+        AppLogger::info("Sync: canzoni della versione: " + e.toString(), kBoundEngineTag);
+        answer.songs.reset();
+        answer.problem = e.problem();
+    }
+    co_return answer;
+}
+
+// One whole run for the restorer: the controller's round, whose problem
+// stops the restore as the restorer's own failure.
+Task<SyncReport> boundEngineRound(SyncRestoreRoundRunner runRound) {
+    auto running = runRound();
+    SyncRestoreRound round = co_await running;
+    if (!round.report) throw SyncRestoreException(round.problem, round.detail);
+    co_return std::move(*round.report);
+}
+
+Task<SyncRestoreAttempt> boundEngineRestore(std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> slot,
+                                            SyncVersion version, std::optional<std::set<std::string>> onlySongs,
+                                            std::function<void(SyncRestoreStep)> onStep,
+                                            SyncRestoreRoundRunner runRound) {
+    std::string failure;
+    auto finding = boundEnginePoints(slot, &failure);
+    std::shared_ptr<SyncRestorePoints> points = co_await finding;
+    if (!points) {
+        co_return SyncRestoreAttempt{.problem = SyncRestoreProblem::notReady, .text = failure, .detail = failure};
+    }
+    SyncRestoreAttempt attempt;
+    try {
+        auto restoring = points->restoreVersion(std::move(version), std::move(onStep), std::move(onlySongs),
+                                                [runRound] { return boundEngineRound(runRound); });
+        const SyncRestoreResult result = co_await restoring;
+        attempt.beforeName = result.beforeRestoreName;
+    } catch (const SyncRestoreException& e) {
+        attempt.problem = e.problem();
+        attempt.text = e.toString();
+        attempt.detail = e.detail();
+    }
+    co_return attempt;
 }
 
 // The awaited slots' own rows and the rows of their songs, read in two
@@ -181,6 +262,22 @@ Task<void> BoundSyncEngine::safetyBackup() {
     return backup();
 }
 
+Task<std::optional<std::vector<SyncVersion>>> BoundSyncEngine::listVersions() {
+    return boundEngineVersions(_deps.points);
+}
+
+Task<SyncVersionSongs> BoundSyncEngine::versionSongs(SyncVersion version) {
+    return boundEngineVersionSongs(_deps.points, std::move(version));
+}
+
+Task<SyncRestoreAttempt> BoundSyncEngine::restoreVersion(SyncVersion version,
+                                                         std::optional<std::set<std::string>> onlySongs,
+                                                         std::function<void(SyncRestoreStep)> onStep,
+                                                         SyncRestoreRoundRunner runRound) {
+    return boundEngineRestore(_deps.points, std::move(version), std::move(onlySongs), std::move(onStep),
+                              std::move(runRound));
+}
+
 Task<void> BoundSyncEngine::forgetDevice(std::string deviceId, std::optional<std::string> name) {
     return boundEngineForgetDevice(_deps.service.get(), std::move(deviceId), std::move(name));
 }
@@ -197,6 +294,7 @@ std::shared_ptr<BoundSyncEngine> makeBoundSyncEngine(ProviderScope& scope) {
     std::weak_ptr<const void> scopeAlive = scope.lifetime();
     return std::make_shared<BoundSyncEngine>(BoundSyncEngine::Deps{
         .service = scope.share(syncServiceProvider),
+        .points = scope.share(syncRestorePointsProvider),
         .chainRoot = scope.share(syncBlobDirectoryProvider),
         .database = scope.share(appDatabaseProvider),
         .identity = scope.share(deviceIdentityServiceProvider),

@@ -5,8 +5,8 @@
 // the pending files' titles and the switch go to the database through the
 // local state and shadow stores; the grant to the sync authenticator and its
 // storage; the device to its identity; the safety backup to the backup
-// controller. Main thread only; the work runs on the database worker and the
-// GLib loop.
+// controller; the restore points to the SyncRestorePoints of the chain.
+// Main thread only; the work runs on the database worker and the GLib loop.
 
 #include <functional>
 #include <memory>
@@ -31,6 +31,8 @@ public:
         // Shared with the app's holders: the controller may outlive them by a
         // step of a load or a run that was under way when they went.
         std::shared_ptr<SyncEngineSlot<SyncService>> service;
+        // The restore points built beside the service (the same chain).
+        std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> points;
         // The root of the chain: dropping it rebuilds everything at the next use.
         std::shared_ptr<SyncEngineLink> chainRoot;
         std::shared_ptr<AppDatabase> database;
@@ -66,8 +68,15 @@ public:
     Task<void> safetyBackup() override;
     void recordSyncEnabled() override;
 
-    // The device list's changes and the report's file names. Restore points
-    // keep the engine's defaults until the restore points are bound.
+    // The restore points: a restore's expected failures come back as the
+    // attempt's problem; a chain that cannot be built is notReady.
+    Task<std::optional<std::vector<SyncVersion>>> listVersions() override;
+    Task<SyncVersionSongs> versionSongs(SyncVersion version) override;
+    Task<SyncRestoreAttempt> restoreVersion(SyncVersion version, std::optional<std::set<std::string>> onlySongs,
+                                            std::function<void(SyncRestoreStep)> onStep,
+                                            SyncRestoreRoundRunner runRound) override;
+
+    // The device list's changes and the report's file names.
     Task<void> forgetDevice(std::string deviceId, std::optional<std::string> name) override;
     Task<std::string> renameDevice(std::string name) override;
     Task<std::vector<std::string>> listStateFiles() override;

@@ -27,6 +27,7 @@
 #include "features/stats/application/play_session_repository_provider.hpp"
 #include "features/sync/data/file_blob_store.hpp"
 #include "features/sync/data/local_sync_cycle.hpp"
+#include "features/sync/data/sync_restore_points.hpp"
 #include "features/sync/data/sync_service.hpp"
 #include "features/sync/presentation/sync_automation_providers.hpp"
 #include "features/sync/presentation/sync_account_row.hpp"
@@ -70,8 +71,22 @@ Task<std::shared_ptr<LocalSyncCycle>> syncProvidersBuildCycle(std::shared_ptr<Sy
     co_return std::shared_ptr<LocalSyncCycle>(cycle, [blobs, database](LocalSyncCycle* c) { delete c; });
 }
 
+Task<std::shared_ptr<SyncRestorePoints>> syncProvidersBuildPoints(
+    std::shared_ptr<SyncEngineSlot<LocalSyncCycle>> cycleSlot, std::shared_ptr<SyncEngineSlot<FileBlobStore>> blobSlot,
+    std::shared_ptr<SyncStorage> storage, SyncDeviceInfoSource deviceInfo, SyncWallClock wallClock) {
+    auto cycleReading = cycleSlot->get();
+    std::shared_ptr<LocalSyncCycle> cycle = co_await cycleReading;
+    auto blobReading = blobSlot->get();
+    std::shared_ptr<FileBlobStore> blobs = co_await blobReading;
+    auto* points =
+        new SyncRestorePoints(*cycle, std::move(storage), blobs, std::move(deviceInfo), std::move(wallClock));
+    // The points refer to the cycle: they keep it alive as long as they live.
+    co_return std::shared_ptr<SyncRestorePoints>(points, [cycle](SyncRestorePoints* p) { delete p; });
+}
+
 struct SyncProvidersServiceInputs {
     std::shared_ptr<SyncEngineSlot<LocalSyncCycle>> cycle;
+    std::shared_ptr<SyncEngineSlot<SyncRestorePoints>> points;
     std::shared_ptr<SyncEngineSlot<FileBlobStore>> blobs;
     std::shared_ptr<SyncStorage> storage;
     SyncDeviceInfoSource deviceInfo;
@@ -86,14 +101,18 @@ Task<std::shared_ptr<SyncService>> syncProvidersBuildService(SyncProvidersServic
     std::shared_ptr<LocalSyncCycle> cycle = co_await cycleReading;
     auto blobReading = in.blobs->get();
     std::shared_ptr<FileBlobStore> blobs = co_await blobReading;
+    auto pointsReading = in.points->get();
+    std::shared_ptr<SyncRestorePoints> points = co_await pointsReading;
     if (!in.playSessions) throw std::runtime_error("statistiche non disponibili");
     SyncServiceOptions options;
     options.wallClockMs = in.wallClock;
+    options.dailyRestorePoint = points->dailyHook();
     auto* service = new SyncService(blobs, *cycle, std::move(in.deviceInfo), std::move(in.safetyBackup), in.storage,
                                     *in.timers, *in.playSessions, std::move(options));
-    // The service refers to the cycle, the timers and the statistics: it keeps them alive.
+    // The service refers to the cycle, the restore points its daily hook
+    // calls, the timers and the statistics: it keeps them alive.
     co_return std::shared_ptr<SyncService>(
-        service, [cycle, playSessions = in.playSessions, timers = in.timers](SyncService* s) { delete s; });
+        service, [cycle, points, playSessions = in.playSessions, timers = in.timers](SyncService* s) { delete s; });
 }
 
 Task<std::optional<SyncDeviceInfo>> syncProvidersDeviceInfo(std::weak_ptr<DeviceIdentityService> identity,
@@ -222,10 +241,26 @@ const Provider<SyncDeviceInfoSource> syncDeviceInfoProvider{"syncDeviceInfo", []
     return std::make_shared<SyncDeviceInfoSource>([identity, kind] { return syncProvidersDeviceInfo(identity, kind); });
 }};
 
+const Provider<SyncEngineSlot<SyncRestorePoints>> syncRestorePointsProvider{
+    "syncRestorePoints", [](ProviderScope& scope) {
+        auto cycle = scope.share(syncCycleProvider);
+        auto blobs = scope.share(syncBlobStoreProvider);
+        auto storage = scope.share(syncStorageProvider);
+        SyncDeviceInfoSource deviceInfo = scope.get(syncDeviceInfoProvider);
+        auto clock = scope.share(syncWallClockProvider);
+        auto slot = std::make_shared<SyncEngineSlot<SyncRestorePoints>>([cycle, blobs, storage, deviceInfo, clock] {
+            return syncProvidersBuildPoints(cycle, blobs, storage, deviceInfo, [clock] { return (*clock)(); });
+        });
+        cycle->feeds(*slot);
+        blobs->feeds(*slot);
+        return slot;
+    }};
+
 const Provider<SyncEngineSlot<SyncService>> syncServiceProvider{
     "syncService", [](ProviderScope& scope) {
         auto cycle = scope.share(syncCycleProvider);
         auto blobs = scope.share(syncBlobStoreProvider);
+        auto points = scope.share(syncRestorePointsProvider);
         std::weak_ptr<const void> scopeAlive = scope.lifetime();
         // The backup wiring is looked up only when the engine asks for a backup.
         SyncService::SafetyBackup safety = [&scope, scopeAlive]() -> Task<void> {
@@ -240,6 +275,7 @@ const Provider<SyncEngineSlot<SyncService>> syncServiceProvider{
         }
         auto clock = scope.share(syncWallClockProvider);
         SyncProvidersServiceInputs inputs{.cycle = cycle,
+                                          .points = points,
                                           .blobs = blobs,
                                           .storage = scope.share(syncStorageProvider),
                                           .deviceInfo = scope.get(syncDeviceInfoProvider),
@@ -251,6 +287,7 @@ const Provider<SyncEngineSlot<SyncService>> syncServiceProvider{
             [inputs] { return syncProvidersBuildService(inputs); });
         cycle->feeds(*slot);
         blobs->feeds(*slot);
+        points->feeds(*slot);
         return slot;
     }};
 

@@ -7,7 +7,9 @@
 // engine objects are built asynchronously on first use and kept, or their
 // failure kept, until they are invalidated; invalidating one also drops the
 // ones built from it, so the chain is built again at the next use:
-//   blob folder -> blob store -> cycle -> service, and storage -> service.
+//   blob folder -> blob store -> cycle -> restore points -> service, and
+//   storage -> service. The restore points are built once per chain beside
+//   the service, which takes their daily point and keeps them alive.
 // A failed build, or a factory reset, invalidates them. Main thread only.
 
 #include <cstdint>
@@ -27,6 +29,7 @@ namespace bramet {
 class FileBlobStore;
 class LocalSyncCycle;
 class SyncController;
+class SyncRestorePoints;
 class SyncService;
 class SyncStorage;
 struct CloudAccount;
@@ -108,6 +111,7 @@ extern const Provider<SyncEngineSlot<LocalSyncCycle>> syncCycleProvider;
 extern const Provider<SyncStorage> syncStorageProvider;
 extern const Provider<SyncDeviceKind> syncDeviceKindProvider;
 extern const Provider<SyncDeviceInfoSource> syncDeviceInfoProvider;
+extern const Provider<SyncEngineSlot<SyncRestorePoints>> syncRestorePointsProvider;
 extern const Provider<SyncEngineSlot<SyncService>> syncServiceProvider;
 extern const Provider<SyncSafetyBackup> syncSafetyBackupProvider;
 extern const Provider<SyncCloudAccountSource> syncAccountProvider;

@@ -337,6 +337,7 @@ TEST_F(SyncBindingRootTest, AResetOfTheRealEngineBuildsTheCycleAgain) {
     EXPECT_NE(again.result().get(), first.result().get()) << "a new service over a new cycle";
     EXPECT_EQ(scope().get(syncCycleProvider).builds(), 2);
     EXPECT_EQ(scope().get(syncBlobStoreProvider).builds(), 2);
+    EXPECT_EQ(scope().get(syncRestorePointsProvider).builds(), 2) << "the restore points go with the service";
 }
 
 }  // namespace

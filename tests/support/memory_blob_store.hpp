@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "features/songs/domain/utils/library/score_content_hash.hpp"
 #include "features/sync/data/blob_store.hpp"
@@ -40,6 +41,11 @@ public:
         ++saved;
         return "/mem/" + std::string(key);
     }
+    // Records how many downloads were kept when each batch was flushed.
+    void flushDownloaded() override {
+        std::lock_guard lock(_mutex);
+        savedAtFlush.push_back(saved);
+    }
     std::string put(const std::string& bytes) {
         const std::string key = ScoreContentHash::ofBytes(bytes);
         std::lock_guard lock(_mutex);
@@ -51,6 +57,7 @@ public:
         return _blobs.count(key) > 0;
     }
     int saved = 0;  // downloads kept
+    std::vector<int> savedAtFlush;
 
 private:
     std::mutex _mutex;

@@ -36,6 +36,11 @@ public:
     // Bytes whose key is not `key` are refused (SyncArgumentError) and
     // nothing is written.
     virtual std::filesystem::path saveDownloaded(std::string_view key, std::string_view bytes) = 0;
+    // Makes the names of the blobs saved so far survive a power cut. A save
+    // alone keeps its blob whole or absent, but its name may still be lost:
+    // call this once after a batch of saves, before their keys are recorded
+    // as present. Stores without such names have nothing to do.
+    virtual void flushDownloaded() {}
 };
 
 }  // namespace bramet

@@ -230,31 +230,53 @@ std::filesystem::path FileBlobStore::saveDownloaded(std::string_view key, std::s
     struct stat st {};
     {
         // Two saves of one key would share the ".part" file.
-        std::lock_guard saving(_saveMutex);
-        try {
-            FileDescriptor fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-            if (fd.get() < 0) blobWriteFailed("cannot write " + part.filename().string(), errno);
-            blobWriteAll(fd.get(), bytes, part.filename().string());
-            // On disk before it takes the key's name: a crash leaves the
-            // whole blob or only the ".part" file, never a torn blob.
-            if (::fsync(fd.get()) != 0) blobWriteFailed("cannot write " + part.filename().string(), errno);
-            if (::close(fd.release()) != 0) blobWriteFailed("cannot write " + part.filename().string(), errno);
-            std::filesystem::rename(part, final);
-        } catch (...) {
-            std::error_code ignored;
-            std::filesystem::remove(part, ignored);
-            throw;
-        }
-        FileDescriptor dir(::open(_blobDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() >= 0) ::fsync(dir.get());
-        if (::stat(final.c_str(), &st) != 0) blobWriteFailed("cannot read " + name, errno);
+        std::unique_lock claim(_savingMutex);
+        _savingDone.wait(claim, [&] { return !_saving.contains(name); });
+        _saving.insert(name);
     }
+    struct BlobSaveRelease {
+        FileBlobStore& store;
+        const std::string& name;
+        ~BlobSaveRelease() {
+            {
+                std::lock_guard claim(store._savingMutex);
+                store._saving.erase(name);
+            }
+            store._savingDone.notify_all();
+        }
+    } release{*this, name};
+    try {
+        FileDescriptor fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (fd.get() < 0) blobWriteFailed("cannot write " + part.filename().string(), errno);
+        blobWriteAll(fd.get(), bytes, part.filename().string());
+        // On disk before it takes the key's name: a crash leaves the
+        // whole blob or only the ".part" file, never a torn blob.
+        if (::fsync(fd.get()) != 0) blobWriteFailed("cannot write " + part.filename().string(), errno);
+        if (::close(fd.release()) != 0) blobWriteFailed("cannot write " + part.filename().string(), errno);
+        std::filesystem::rename(part, final);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        throw;
+    }
+    // The new name reaches the disk with the batch's folder sync.
+    _unflushedRenames.fetch_add(1);
+    if (::stat(final.c_str(), &st) != 0) blobWriteFailed("cannot read " + name, errno);
     std::lock_guard lock(_mutex);
     forgetPath(final.string());
     // The bytes were checked against the key: no need to read them again.
     _seenFiles[final.string()] = Seen{static_cast<std::uintmax_t>(st.st_size), blobModifiedNanos(st), name};
     learnPath(name, final.string());
     return final;
+}
+
+void FileBlobStore::flushDownloaded() {
+    // A rename counted after the exchange waits for the next flush; one
+    // counted before it is covered by this folder sync.
+    if (_unflushedRenames.exchange(0) == 0) return;
+    noteBlockingIo("blob folder sync");
+    FileDescriptor dir(::open(_blobDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 FileBlobStore::TextLookup FileBlobStore::scoreTextLookup(AppDatabase& database) {

@@ -8,13 +8,16 @@
 // texts, the ChordPro texts stored in "scores". Content that does not match
 // the asked key is never handed out; a downloaded blob is written under
 // "<key>.part", fsynced and renamed, so a crash never leaves a partial blob
-// under a key. File hashes are cached by path, size and modification time.
+// under a key. The folder itself is synced once per batch (flushDownloaded),
+// not once per blob. File hashes are cached by path, size and modification
+// time.
 //
 // Nothing is persisted but the downloaded blobs, which the store never
 // deletes. Thread-safe (one lock around the maps, file work outside it);
 // worker threads only. One instance serves the library while it is open.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "features/sync/data/blob_store.hpp"
@@ -51,6 +55,7 @@ public:
     std::optional<std::string> textOfHash(std::string_view key, DatabaseSession* session = nullptr) override;
     std::optional<std::string> bytesOfHash(std::string_view key, DatabaseSession* session = nullptr) override;
     std::filesystem::path saveDownloaded(std::string_view key, std::string_view bytes) override;
+    void flushDownloaded() override;
 
     const std::filesystem::path& blobDirectory() const { return _blobDirectory; }
 
@@ -77,8 +82,14 @@ private:
     std::filesystem::path _blobDirectory;
     TextLookup _textLookup;
 
-    std::mutex _mutex;      // guards the three maps
-    std::mutex _saveMutex;  // one write of a ".part" file at a time
+    std::mutex _mutex;  // guards the three maps
+    // Keys whose ".part" file is being written: two saves of one key wait
+    // for each other, saves of different keys run (and fsync) side by side.
+    std::mutex _savingMutex;
+    std::condition_variable _savingDone;
+    std::unordered_set<std::string> _saving;
+    // Renames since the folder was last synced.
+    std::atomic<std::uint64_t> _unflushedRenames{0};
     std::unordered_map<std::string, std::string> _knownTexts;
     std::unordered_map<std::string, Seen> _seenFiles;
     std::unordered_map<std::string, std::vector<std::string>> _knownPaths;

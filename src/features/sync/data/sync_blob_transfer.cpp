@@ -165,6 +165,15 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
     for (std::size_t i = 0; i < kWorkers; ++i) workers.push_back(worker(this, queue, &candidates, &run, &fetched));
     auto joining = joinBlobWorkers(std::move(workers));
     co_await joining;
+    // One folder sync for the whole batch, before the caller records the
+    // fetched keys as present.
+    if (!fetched.empty()) {
+        auto flushing = runThrough(_post, [blobs = _blobs] {
+            blobs->flushDownloaded();
+            return true;
+        });
+        co_await flushing;
+    }
     co_return fetched;
 }
 

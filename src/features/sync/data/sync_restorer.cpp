@@ -284,6 +284,13 @@ Task<void> SyncRestorer::fetchMissing(const LibrarySnapshot& target) {
         if (lastProblem) throw *lastProblem;
         absent.push_back(key);
     }
+    // The names of the blobs just stored reach the disk before the library
+    // is written to need them.
+    auto flushing = runOnWorkerThread([&blobs] {
+        blobs.flushDownloaded();
+        return true;
+    });
+    co_await flushing;
     if (!absent.empty()) {
         std::string joined;
         for (const std::string& key : absent) {

@@ -10,7 +10,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "core/data/database/database_connection.hpp"
 #include "core/data/database_test_support.hpp"
@@ -214,6 +217,38 @@ TEST_F(FileBlobStoreTest, DownloadsAreWrittenWholeUnderTheirKeyOnly) {
     writeBlobTestFile(blobs() / upper, bytes);
     EXPECT_EQ(fresh.pathOfHash(upper), std::nullopt) << "an uppercase name is no blob";
     EXPECT_EQ(fresh.bytesOfHash(upper), std::nullopt);
+}
+
+TEST_F(FileBlobStoreTest, SavesFromManyThreadsOfOneKeyOrOfManyLeaveEachBlobWhole) {
+    // Eight threads save twelve blobs, each blob by three of them at once,
+    // so a shared ".part" file would show as a torn or missing blob.
+    std::vector<std::string> contents;
+    for (int i = 0; i < 12; ++i) contents.push_back(std::string(20'000 + i * 997, static_cast<char>('a' + i)));
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (std::size_t i = t % 4; i < contents.size(); i += 4) {
+                    try {
+                        _store.saveDownloaded(contentHash(contents[i]), contents[i]);
+                    } catch (...) {
+                        failures.fetch_add(1);
+                    }
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    _store.flushDownloaded();
+    _store.flushDownloaded();  // nothing new to flush
+    EXPECT_EQ(failures.load(), 0);
+    std::vector<std::string> keys;
+    for (const auto& bytes : contents) keys.push_back(contentHash(bytes));
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(folderNames(blobs()), keys) << "every blob under its key, no part file left";
+    FileBlobStore fresh(blobs(), {});
+    for (const auto& bytes : contents) EXPECT_EQ(fresh.bytesOfHash(contentHash(bytes)), bytes);
 }
 
 TEST_F(FileBlobStoreTest, BytesThatDoNotMatchTheirKeyAreRefusedAndNothingIsWritten) {

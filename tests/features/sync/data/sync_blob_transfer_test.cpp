@@ -102,6 +102,36 @@ TEST_F(BlobTransferTest, AKeyNobodyUploadedStaysAwaitedWithoutALine) {
     EXPECT_EQ(blobs->saved, 0);
 }
 
+TEST_F(BlobTransferTest, AFetchFlushesTheStoreOnceAfterItsLastSaveAndOnlyWhenItKeptOne) {
+    struct Case {
+        std::string what;
+        int uploaded;  // of the nine wanted keys
+        std::vector<int> savedAtFlush;
+    };
+    const std::vector<Case> cases = {
+        {"more blobs than workers", 9, {9}},
+        {"one blob", 1, {1}},
+        {"none of the keys uploaded", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage = std::make_shared<FakeSyncStorage>(timers, 100ms);
+        blobs = std::make_shared<MemoryBlobStore>();
+        SyncBlobTransfer fresh{storage, blobs, timers, [this] { return nowMs; }, inlineJobs};
+        std::vector<std::string> keys;
+        for (int i = 0; i < 9; ++i) {
+            const std::string bytes = "[G]flushed " + std::to_string(i);
+            keys.push_back(ScoreContentHash::ofBytes(bytes));
+            if (i < c.uploaded) storage->put("blobs", keys.back(), bytes);
+        }
+        SyncBlobRun own;
+        auto task = fresh.fetchBlobs(keys, own);
+        blobRunUntil(task, timers);
+        EXPECT_EQ(task.result().size(), static_cast<std::size_t>(c.uploaded));
+        EXPECT_EQ(blobs->savedAtFlush, c.savedAtFlush) << "the keys go back to be recorded only after the flush";
+    }
+}
+
 TEST_F(BlobTransferTest, DownloadsAreRetriedOnTheScheduleAndOnlyWhenRetryable) {
     struct Case {
         std::string what;

@@ -12,6 +12,7 @@
 
 #include <gtkmm/container.h>
 
+#include "core/presentation/widgets/drop_managed_child.hpp"
 #include "core/providers/glib_timer_source.hpp"
 
 namespace bramet {
@@ -168,17 +169,11 @@ void ScrubMenuAnchor::open() {
     g_object_set_data_full(G_OBJECT(wrapper->gobj()), "bramet-scrub-menu-tap", tap, g_object_unref);
     place();
     _host->add_overlay(*wrapper);
+    // Once the list has its size, show the current row 120 px below its top.
+    _keptScroll.reset();
     buildMenu();
     gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(_outside), GTK_PHASE_CAPTURE);
     if (_inputs.onOpened) _inputs.onOpened();
-
-    // Once the list has its size, show the current row 120 px below its top.
-    auto once = std::make_shared<sigc::connection>();
-    *once = _scroll->signal_changed().connect([this, once, menu = _menu] {
-        if (_menu != menu || _scroll->get_page_size() <= 0) return;
-        once->disconnect();
-        scrollToCurrent();
-    });
 }
 
 void ScrubMenuAnchor::place() {
@@ -196,23 +191,42 @@ void ScrubMenuAnchor::place() {
 
 void ScrubMenuAnchor::buildMenu() {
     auto* wrapper = static_cast<Gtk::EventBox*>(_menu);
-    if (wrapper->get_child()) wrapper->remove();
+    // A rebuilt card shows the rows where the old one had them, unless the
+    // old one never got its size.
+    if (_firstScroll.connected()) {
+        _firstScroll.disconnect();
+    } else if (wrapper->get_child() && _scroll->get_page_size() > 0) {
+        _keptScroll = _scroll->get_value();
+    }
+    // Each card scrolls with an adjustment of its own: a scroll area keeps
+    // handlers on its adjustment until it is finalized, so a shared one would
+    // run the old card's scrollbar handlers on a card already gone.
+    _scroll = Gtk::Adjustment::create(0, 0, 0);
+    if (Gtk::Widget* old = wrapper->get_child()) dropManagedChild(*wrapper, *old);
     if (!_inputs.menuBuilder) return;
     ScrubMenuContext context{_hovered, _scroll, static_cast<double>(_host->get_allocated_height())};
     Gtk::Widget& menu = _inputs.menuBuilder(context);
     wrapper->add(menu);
     wrapper->show_all();
+    _firstScroll = _scroll->signal_changed().connect([this] {
+        if (_scroll->get_page_size() <= 0) return;
+        _firstScroll.disconnect();
+        scrollToCurrent();
+    });
 }
 
 void ScrubMenuAnchor::scrollToCurrent() {
     const double maxScroll = _scroll->get_upper() - _scroll->get_page_size();
-    _scroll->set_value(scrubInitialScroll(_inputs.currentIndex, _inputs.rowHeight, maxScroll));
+    _scroll->set_value(_keptScroll ? std::clamp(*_keptScroll, 0.0, std::max(0.0, maxScroll))
+                                   : scrubInitialScroll(_inputs.currentIndex, _inputs.rowHeight, maxScroll));
 }
 
 void ScrubMenuAnchor::removeMenu() {
     if (!_menu) return;
     Gtk::Widget* menu = _menu;
     _menu = nullptr;
+    _firstScroll.disconnect();
+    _keptScroll.reset();
     if (_outside) gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(_outside), GTK_PHASE_NONE);
     if (!_menuObject) return;
     g_object_remove_weak_pointer(G_OBJECT(_menuObject), &_menuObject);
@@ -221,7 +235,7 @@ void ScrubMenuAnchor::removeMenu() {
         // The card's shadow reaches past its allocation, over the panes below:
         // the whole layer is repainted so no patch of it stays behind.
         parent->queue_draw();
-        parent->remove(*menu);
+        dropManagedChild(*parent, *menu);
     }
 }
 

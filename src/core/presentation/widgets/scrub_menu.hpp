@@ -122,7 +122,12 @@ private:
     TimerSource* _timers;
     std::unique_ptr<TimerSource> _ownTimers;
     HoveredRow _hovered;
+    // The open card's adjustment; a new one for each card.
     Glib::RefPtr<Gtk::Adjustment> _scroll;
+    // Until the open card has its size: then it scrolls to the current row,
+    // or to where the card it replaced stood (`_keptScroll`).
+    sigc::connection _firstScroll;
+    std::optional<double> _keptScroll;
     Gtk::Overlay* _host = nullptr;
     Gtk::Widget* _menu = nullptr;  // the positioned wrapper in the host, while open
     // Cleared by GObject if the host takes the wrapper down before we do.

@@ -306,5 +306,40 @@ TEST(ScrubMenuTest, Screenshots) {
     }
 }
 
+// A rebuilt card replaces the old one for good, scrolls with an adjustment of
+// its own and shows the rows where the old card had them.
+TEST(ScrubMenuTest, ARebuiltCardTakesTheOldOnesPlaceAndScroll) {
+    BRAMET_REQUIRE_GTK();
+    ScrubScreen screen(20, 10);
+    screen.anchor->toggle();
+    test::settle();
+    auto first = screen.anchor->scrollAdjustment();
+    ASSERT_DOUBLE_EQ(first->get_value(), 480);
+    first->set_value(200);
+    gpointer oldCard = screen.card_->gobj();
+    g_object_add_weak_pointer(G_OBJECT(oldCard), &oldCard);
+
+    screen.controller.rebuild();
+    test::settle();
+    EXPECT_EQ(oldCard, nullptr) << "the replaced card is still alive";
+    if (oldCard) g_object_remove_weak_pointer(G_OBJECT(oldCard), &oldCard);
+    auto second = screen.anchor->scrollAdjustment();
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_DOUBLE_EQ(second->get_value(), 200);
+    // The old adjustment moving reaches no card.
+    first->set_value(0);
+    first->changed();
+    test::settle();
+    EXPECT_DOUBLE_EQ(second->get_value(), 200);
+
+    // A fresh opening starts at the current row again.
+    screen.controller.close();
+    test::settle();
+    screen.anchor->toggle();
+    test::settle();
+    EXPECT_DOUBLE_EQ(screen.anchor->scrollAdjustment()->get_value(), 480);
+    screen.controller.close();
+}
+
 }  // namespace
 }  // namespace bramet

@@ -10,6 +10,8 @@
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
 #include <gtkmm/revealer.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
@@ -43,6 +45,7 @@
 #include "support/memory_preferences_store.hpp"
 #include "support/test_paths.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::settings_test {
 
@@ -118,7 +121,8 @@ protected:
         };
         walk(*top);
         if (!hit) return false;
-        hit->clicked();
+        bringIntoView(*hit);
+        if (!test::clickAt(*hit)) return false;
         settle();
         return true;
     }
@@ -184,6 +188,26 @@ protected:
     bool has(const std::string& name) {
         settle();
         return findNamed<Gtk::Widget>(root(), name) != nullptr;
+    }
+    // Scrolls each list around `widget` until the widget is in sight, as a
+    // person scrolls to a row before pressing it.
+    void bringIntoView(Gtk::Widget& widget) {
+        settle();
+        for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
+            auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
+            if (!scroller || !scroller->get_child()) continue;
+            Gtk::Widget* content = scroller->get_child();
+            if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content); viewport && viewport->get_child())
+                content = viewport->get_child();
+            int x = 0, y = 0;
+            if (!widget.translate_coordinates(*content, 0, 0, x, y)) continue;
+            auto adjustment = scroller->get_vadjustment();
+            const double height = widget.get_allocated_height();
+            if (y >= adjustment->get_value() && y + height <= adjustment->get_value() + adjustment->get_page_size())
+                continue;
+            adjustment->set_value(std::max(0.0, y + height / 2 - adjustment->get_page_size() / 2));
+            settle();
+        }
     }
     // A hub row as a person presses it: the whole tile.
     void tapRow(const std::string& key) {

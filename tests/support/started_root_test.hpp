@@ -21,6 +21,7 @@
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 
@@ -59,11 +60,13 @@ protected:
         auto* widget = find<Gtk::Widget>(name);
         return widget && widget->get_mapped();
     }
+    // A real click through the X server at the button's middle, so a button
+    // that is covered, outside the window or not yet on the screen fails here.
     void click(const std::string& name) {
         settle();
         auto* button = find<Gtk::Button>(name);
         ASSERT_NE(button, nullptr) << name;
-        button->clicked();
+        ASSERT_TRUE(clickAt(*button)) << name;
         settle();
     }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -35,6 +36,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 
@@ -92,11 +94,21 @@ struct BasicSetlistsRoot {
         pumpIdle();
     }
 
+    // A shown window takes a real click through the X server at the button's
+    // place; an off-screen one has no place on the screen to click at.
+    static constexpr bool kPressesThroughX = std::is_same_v<Window, Gtk::Window>;
+    void pressButton(Gtk::Button& button) {
+        if constexpr (kPressesThroughX)
+            EXPECT_TRUE(clickAt(button)) << button.get_name();
+        else
+            button.clicked();
+    }
+
     // The bottom bar's Setlists tab, pressed as a person would.
     SetlistsView& openTab() {
         auto* tab = findNamedWidget<Gtk::Button>(window, "nav_setlists");
         EXPECT_NE(tab, nullptr);
-        if (tab) tab->clicked();
+        if (tab) pressButton(*tab);
         SetlistsView* view = nullptr;
         EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
             view = findNamedWidget<SetlistsView>(window, "setlists_view");
@@ -145,7 +157,7 @@ struct BasicSetlistsRoot {
         auto* button = findNamedWidget<Gtk::Button>(within, name);
         ASSERT_NE(button, nullptr) << name;
         ASSERT_TRUE(button->is_sensitive()) << name;
-        button->clicked();
+        pressButton(*button);
         pumpIdle();
     }
     void pressInSheet(const std::string& name) {

@@ -372,6 +372,8 @@ TEST_F(WebImportRootTest, TheSiteSheetAndThePageOfNoResults) {
 }
 
 TEST_F(WebImportRootTest, TheEditorsNewVersionFromTheWebComesBackAsAVersion) {
+    // The editor's first-use sheet would cover the version tabs this test presses.
+    EditorModesIntroSheet::markShown(*preferences);
     bool saved = false;
     Score mine = Score::create(TextContent{"[C]Mia"}, "Vita", {.artist = "Nessuno"});
     scope().get(scoreRepositoryProvider).saveScore(mine, [&](auto) { saved = true; });

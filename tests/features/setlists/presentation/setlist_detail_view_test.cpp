@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/layout/swipe_enabled.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/data/preferences/preferences_store.hpp"
@@ -291,6 +293,45 @@ TEST_F(SetlistDetailViewTest, QuickDropsEachSendTheirWholeOrderAndTheStoreSettle
     screen.list().moveRow(0, 3);
     EXPECT_EQ(shape(), "CABD");
     waitForShape(setlist.uuid, "CABD", "CABD");
+}
+
+TEST_F(SetlistDetailViewTest, ADropBuildsNoRowAndTheMovedRowsTapsAndUndoKnowTheirNewPlace) {
+    const auto setlist = app->create("Kept rows");
+    add(setlist.uuid, {"a", "b", "c"});
+    addBreak(setlist.uuid);
+    add(setlist.uuid, {"d"});
+    app->show();
+    auto& screen = open(setlist.uuid);
+    waitForShape(setlist.uuid, "H1ABC|H2D", "ABC|D");
+    auto widgets = [&] {
+        std::set<Gtk::Widget*> out;
+        for (int i = 0; i < screen.list().rowCount(); ++i) {
+            out.insert(dynamic_cast<Gtk::Bin*>(screen.list().frameAt(i))->get_child());
+        }
+        return out;
+    };
+    const auto before = widgets();
+
+    // Alpha after Charlie: every row, the headers too, is the one shown before.
+    screen.list().moveRow(rowOf("Alpha"), rowOf("Charlie"));
+    EXPECT_EQ(shape(), "H1BCA|H2D");
+    EXPECT_EQ(widgets(), before) << "shown at once";
+    waitForShape(setlist.uuid, "H1BCA|H2D", "BCA|D");
+    pumpIdle();
+    EXPECT_EQ(widgets(), before) << "the store's answer changes no row either";
+
+    // Swiped away from its new place, Undo brings it back there.
+    screen.list().dismissRow(rowOf("Alpha"));
+    app->waitFor([&] { return app->snackBars().currentText() == "Removed \"Alpha\" from setlist"; });
+    waitForShape(setlist.uuid, "H1BC|H2D", "BC|D");
+    pressSnackAction();
+    waitForShape(setlist.uuid, "H1BCA|H2D", "BCA|D");
+
+    // A tap opens live mode at the song's place now, the third entry.
+    tile("Alpha")->tap();
+    app->waitFor([&] { return app->location() == "/setlists/" + setlist.uuid + "/live"; });
+    app->waitFor([&] { return app->scope.get(liveIndexProvider, setlist.uuid).state().get() == 2; });
+    EXPECT_EQ(app->scope.get(liveIndexProvider, setlist.uuid).state().get(), 2);
 }
 
 TEST_F(SetlistDetailViewTest, TheSwipeHintPlaysOnTheFirstOpeningOnly) {

@@ -60,6 +60,22 @@ bool setlistSongMatches(const Score& score, const std::string& query) {
     return score.artist() && containsText(text::toLower(*score.artist()), lowered);
 }
 
+bool SetlistSongSearch::operator()(const Score& score, const std::string& query) {
+    if (!_primed || query != _query) {
+        _primed = true;
+        _query = query;
+        _blank = text::trim(query).empty();
+        _loweredQuery = _blank ? std::string() : text::toLower(query);
+    }
+    if (_blank) return true;
+    auto it = _lower.find(score.uuid());
+    if (it == _lower.end()) {
+        Lowered lowered{text::toLower(score.title()), score.artist() ? text::toLower(*score.artist()) : std::string()};
+        it = _lower.emplace(score.uuid(), std::move(lowered)).first;
+    }
+    return containsText(it->second.title, _loweredQuery) || containsText(it->second.artist, _loweredQuery);
+}
+
 SetlistAddSongsSheet::SetlistAddSongsSheet(ProviderScope& scope, std::string setlistUuid,
                                            SheetRef<std::vector<std::string>> sheet, MissingSong addMissingSong)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
@@ -119,7 +135,9 @@ void SetlistAddSongsSheet::buildPicker() {
     config.searchHint = pick(l, {"Search songs...", "Buscar canciones...", "Cerca brani..."});
     config.items = library;
     config.keyOf = [](const Score& s) { return s.uuid(); };
-    config.searchTest = setlistSongMatches;
+    config.searchTest = [search = std::make_shared<SetlistSongSearch>()](const Score& s, const std::string& query) {
+        return (*search)(s, query);
+    };
     auto order = std::make_shared<LowerTitleOrder>();
     config.less = [order](const Score& a, const Score& b) { return (*order)(a, b); };
     config.confirmLabel = [scope = &_scope](std::size_t n) {

@@ -38,6 +38,25 @@ private:
 // Whether a version matches the search as typed (blank: every version).
 bool setlistSongMatches(const Score& score, const std::string& query);
 
+// The same test for one list searched keystroke after keystroke: each
+// version's title and artist are lowered once (known by uuid, as above),
+// the query once a keystroke.
+class SetlistSongSearch {
+public:
+    bool operator()(const Score& score, const std::string& query);
+
+private:
+    struct Lowered {
+        std::string title;
+        std::string artist;  // empty: none
+    };
+    std::unordered_map<std::string, Lowered> _lower;
+    std::string _query;
+    std::string _loweredQuery;
+    bool _blank = true;
+    bool _primed = false;
+};
+
 class SetlistAddSongsSheet : public Gtk::Box {
 public:
     // Called once the sheet is closed, with the search text as typed.

@@ -1,6 +1,7 @@
 #include "features/setlists/presentation/views/setlist_detail_view.hpp"
 
 #include <algorithm>
+#include <any>
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -492,7 +493,16 @@ void SetlistDetailView::buildRows() {
         // Later rows are built from idle callbacks: none once the app's scope has gone.
         if (_scopeLife.expired()) return row;
         if (entry.header) {
-            row.widget = Gtk::make_managed<SetlistSetHeaderRow>(detailL10nOf(_scope), *entry.header);
+            // A set's header stays while its number and length do.
+            const SetlistSetBlock& block = *entry.header;
+            row.key = "set_" + std::to_string(block.number);
+            std::size_t state = std::hash<std::string>{}(detailL10nOf(_scope).localeName());
+            for (std::size_t part : {std::size_t(block.totalSec), std::size_t(block.songsWithoutDuration)}) {
+                state = state * 1000003u ^ part;
+            }
+            _tileStates[row.key] = state;
+            if (auto it = previous->find(row.key); it != previous->end() && it->second == state) return row;
+            row.widget = Gtk::make_managed<SetlistSetHeaderRow>(detailL10nOf(_scope), block);
             row.widget->set_margin_start(20);
             row.widget->set_margin_end(20);
             return row;
@@ -502,9 +512,13 @@ void SetlistDetailView::buildRows() {
         const bool isSong = item.kind == SetlistItemKind::song;
         const bool isSelected = containsUuid(_selected, item.uuid);
         const bool isLive = isSong && live && *live == position;
-        std::size_t state = item.hash();
-        for (std::size_t part : {std::size_t(position), std::size_t(isSelected), std::size_t(isLive),
-                                 std::size_t(selecting), std::size_t(live.has_value())}) {
+        // A row's place is not part of what it shows (its taps look their
+        // entry up when they come): a drop moves the kept row, it builds none.
+        SetlistItem placeless = item;
+        placeless.sortOrder = 0;
+        std::size_t state = placeless.hash();
+        for (std::size_t part : {std::size_t(isSelected), std::size_t(isLive), std::size_t(selecting),
+                                 std::size_t(live.has_value())}) {
             state = state * 1000003u ^ part;
         }
         _tileStates[item.uuid] = state;
@@ -515,11 +529,14 @@ void SetlistDetailView::buildRows() {
                                      .liveIndex = isSong ? std::optional<int>(position) : std::nullopt,
                                      .isLive = isLive,
                                      .onLongPress = [this, uuid = item.uuid] { toggleSelection(uuid); }};
-        if (selecting || !isSong || live) parts.onTap = [this, item, position] { tapItem(item, position); };
+        parts.onTap = [this, uuid = item.uuid] { tapItemNamed(uuid); };
         auto* tile = Gtk::make_managed<SetlistItemTile>(_scope, std::move(parts));
         row.widget = tile;
         row.handle = tile->handle();
-        row.onDismiss = [this, item] { removeItem(item); };
+        row.onDismiss = [this, uuid = item.uuid] {
+            // A copy: the removal rebuilds the rows and their entries.
+            if (auto position = builtPositionOf(uuid)) removeItem(SetlistItem(_builtItems[static_cast<std::size_t>(*position)]));
+        };
         row.onActivate = [tile] { tile->tap(); };
         row.onMenu = [tile] { tile->longPress(); };
         return row;
@@ -533,6 +550,24 @@ void SetlistDetailView::startSwipeHint(int row) {
         _hint = std::make_unique<Animator>(900ms, curves::linear);
         _hint->start(*this, [this, row](double t) { _list->peekRow(row, t >= 1 ? 0 : hintShare(t)); });
     });
+}
+
+std::optional<int> SetlistDetailView::builtPositionOf(const std::string& itemUuid) const {
+    for (std::size_t i = 0; i < _builtItems.size(); ++i) {
+        if (_builtItems[i].uuid == itemUuid) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+void SetlistDetailView::tapItemNamed(const std::string& itemUuid) {
+    const auto position = builtPositionOf(itemUuid);
+    if (!position) return;
+    // A copy: the tap may rebuild the rows and their entries.
+    const SetlistItem item = _builtItems[static_cast<std::size_t>(*position)];
+    if (!_selected.empty() || item.kind != SetlistItemKind::song || liveIndex()) return tapItem(item, *position);
+    // A song with a version opens live mode at its place now; a missing one does nothing.
+    if (!item.score) return;
+    _scope.get(appRouterProvider).push("/setlists/" + _uuid + "/live", std::any(*position));
 }
 
 void SetlistDetailView::tapItem(const SetlistItem& item, int position) {

@@ -68,6 +68,9 @@ public:
     void moveRow(int from, int to);
     void removeItem(const SetlistItem& item);
     void tapItem(const SetlistItem& item, int position);
+    // The row's taps come through here: its entry and place as they are now.
+    void tapItemNamed(const std::string& itemUuid);
+    std::optional<int> builtPositionOf(const std::string& itemUuid) const;
     void editNonSong(const SetlistItem& item);
 
 private:

@@ -131,6 +131,10 @@ void AppStartUp::onFolder(unsigned attempt, std::filesystem::path folder) {
         _folder = folder;
         AppLogger::debug("Opening database at: " + folder.string() + "/" + std::string(kDatabaseFileName), "Database");
         _database = std::make_shared<AppDatabase>(openDatabaseConnection(folder));
+        // The reads ahead of the first frame take a few pages each; through
+        // the map they would leave most of the file resident (see
+        // holdMappedReads). The library's scans after that frame use it.
+        _database->connection()->holdMappedReads();
         // The first query opens the file and creates or upgrades the schema.
         _database->runThen(
             [](DatabaseSession& session) { return session.select("SELECT * FROM app_settings").size(); },
@@ -161,6 +165,7 @@ void AppStartUp::onDatabaseOpened(unsigned attempt, std::filesystem::path folder
         AppDatabaseOptions viewerOptions;
         viewerOptions.updates = _database->updates();
         _viewerDatabase = std::make_shared<ViewerReadDatabase>(openViewerReadConnection(folder), viewerOptions);
+        _viewerDatabase->connection()->holdMappedReads();
     } catch (...) {
         return fail(std::current_exception());
     }
@@ -274,6 +279,9 @@ void AppStartUp::showRoot() {
 
 void AppStartUp::startAfterFirstFrame() {
     try {
+        // Ahead of the library's scans on both workers.
+        _database->connection()->allowMappedReads();
+        _viewerDatabase->connection()->allowMappedReads();
         _scope->get(libraryReadStartProvider).release();
         if (_options.maintenance) {
             auto finished = _options.maintenanceFinished;

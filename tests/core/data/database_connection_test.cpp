@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <tuple>
 
@@ -95,6 +96,46 @@ TEST(DatabaseConnectionTest, AScanOfTheWholeFileLeavesNeitherItsPagesNorACopyOfT
             }
             EXPECT_EQ(residentKb, 0) << "scan " << scan;
         }
+    }
+}
+
+// Through the map, the kernel brings a file in by the large blocks it keeps
+// it in: the few pages a first screen reads left the whole library resident.
+// A held connection copies its pages instead until it is allowed the map.
+TEST(DatabaseConnectionTest, AHeldConnectionReadsWithoutTheMapUntilItIsAllowed) {
+    LibraryFile file;
+    {
+        auto writer = file.openMain();
+        writer->run([](DatabaseSession& s) {
+                  s.execute("CREATE TABLE filler (b BLOB)");
+                  s.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                            "INSERT INTO filler SELECT randomblob(2000) FROM n");
+                  s.select("PRAGMA wal_checkpoint(TRUNCATE)");
+                  return 0;
+              })
+            .get();
+    }
+    const auto database = file.folder() / "bramet.sqlite";
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<AppDatabase>()> open;
+    };
+    const Case cases[] = {{"main", [&] { return file.openMain(); }}, {"viewer", [&] { return file.openViewer(); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One connection at a time: the map of the one before goes with it.
+        const std::unique_ptr<AppDatabase> db = c.open();
+        db->connection()->holdMappedReads();
+        auto read = [&](const std::string& sql) {
+            return db->run([sql](DatabaseSession& s) { return s.select(sql).front().readInt("n"); }).get();
+        };
+        EXPECT_EQ(read("SELECT length(b) AS n FROM filler WHERE rowid = 2000"), 2000);
+        EXPECT_EQ(residentKilobytesOf(database), 0) << "one row";
+        EXPECT_EQ(read("SELECT sum(length(b)) AS n FROM filler"), 8'000'000);
+        EXPECT_EQ(residentKilobytesOf(database), 0) << "a scan while held";
+        db->connection()->allowMappedReads();
+        EXPECT_EQ(read("SELECT sum(length(b)) AS n FROM filler"), 8'000'000);
+        EXPECT_GT(residentKilobytesOf(database), 0) << "a scan once allowed reads through the map";
     }
 }
 

@@ -83,13 +83,22 @@ void DatabaseConnection::open() {
         sqlite3_busy_timeout(raw, 5000);
         DatabaseSession::Publisher publisher;
         std::function<void(DatabaseSession&)> sequence;
+        bool mapHeld = false;
         {
             std::lock_guard lock(_mutex);
             publisher = _publisher;
             sequence = _openingSequence;
+            mapHeld = _mapHeld;
         }
         _session = std::make_unique<DatabaseSession>(raw, std::move(publisher));
         for (const auto& statement : _options.setupStatements) _session->select(statement);
+        if (mapHeld) {
+            // The limit the setup chose is kept for allowMappedReads.
+            sqlite3_int64 none = 0;
+            if (sqlite3_file_control(raw, "main", SQLITE_FCNTL_MMAP_SIZE, &none) == SQLITE_OK) {
+                _heldMapLimit = static_cast<std::int64_t>(none);
+            }
+        }
         if (sequence) sequence(*_session);
     } catch (...) {
         _failure = std::current_exception();
@@ -126,6 +135,20 @@ void DatabaseConnection::workerLoop() {
         }
         mapped = true;
     }
+}
+
+void DatabaseConnection::holdMappedReads() {
+    std::lock_guard lock(_mutex);
+    _mapHeld = true;
+}
+
+void DatabaseConnection::allowMappedReads() {
+    enqueue([this](DatabaseSession*, std::exception_ptr) {
+        if (!_db || _heldMapLimit <= 0) return;
+        auto limit = static_cast<sqlite3_int64>(_heldMapLimit);
+        _heldMapLimit = 0;
+        sqlite3_file_control(_db.get(), "main", SQLITE_FCNTL_MMAP_SIZE, &limit);
+    });
 }
 
 void DatabaseConnection::releaseMappedPages() {

@@ -7,6 +7,7 @@
 // A failed opening is final: every later job gets the same error.
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -56,6 +57,15 @@ public:
 
     void enqueue(Job job);
 
+    // Until allowMappedReads, the file is read by copying each page instead
+    // of through the memory map. The kernel maps a file's pages in by the
+    // large block it keeps them in, megabytes at a fault: the few pages a
+    // first screen reads would leave most of a large library resident. Call
+    // before the first statement; allowMappedReads runs in turn with the
+    // jobs queued, so every job queued after it reads through the map.
+    void holdMappedReads();
+    void allowMappedReads();
+
     // Runs fn(session) on the worker. Must not be waited on from the worker.
     template <typename F>
     auto submit(F&& fn) -> std::future<std::invoke_result_t<F&, DatabaseSession&>> {
@@ -96,8 +106,10 @@ private:
     bool _stopping = false;
     std::function<void(DatabaseSession&)> _openingSequence;
     DatabaseSession::Publisher _publisher;
+    bool _mapHeld = false;
 
     // Worker thread only.
+    std::int64_t _heldMapLimit = 0;  // the map size kept back by holdMappedReads
     bool _openAttempted = false;
     std::exception_ptr _failure;
     SqliteHandle _db;

@@ -19,6 +19,7 @@
 #include "features/sync/presentation/sync_controller.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
+#include "sync_fake_google_overrides.hpp"
 
 namespace bramet::settings_test {
 namespace {
@@ -42,14 +43,7 @@ protected:
     }
     ProviderScope::Overrides googleOverrides(std::shared_ptr<test::MemoryRefreshTokenStore> tokens,
                                              test::FakeBrowser& through) {
-        auto googleSettings = std::make_shared<GoogleSettings>(GoogleSettings{
-            google.baseUrl(), google.baseUrl(), google.baseUrl(), "test-client", "test-secret"});
-        return {googleSettingsProvider.overrideWithValue(googleSettings),
-                openInBrowserProvider.overrideWithValue(std::make_shared<OpenInBrowser>(
-                    [&through](std::string url) { return through.open(std::move(url)); })),
-                syncDriveTokenStoreProvider.overrideWithValue(tokens),
-                driveAvailableProvider.overrideWith(
-                    [](ProviderScope&) { return std::make_shared<Observable<bool>>(true); })};
+        return test::overridesThroughFakeGoogle(google, std::move(tokens), through);
     }
     void startSecond() {
         secondWindow = std::make_unique<Gtk::Window>();

@@ -25,6 +25,7 @@
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/x_input.hpp"
+#include "sync_fake_google_overrides.hpp"
 
 namespace bramet::settings_test {
 namespace {
@@ -55,14 +56,7 @@ protected:
     }
     ProviderScope::Overrides googleOverrides(std::shared_ptr<test::MemoryRefreshTokenStore> tokens,
                                              test::FakeBrowser& through) {
-        auto googleSettings = std::make_shared<GoogleSettings>(GoogleSettings{
-            google.baseUrl(), google.baseUrl(), google.baseUrl(), "test-client", "test-secret"});
-        return {googleSettingsProvider.overrideWithValue(googleSettings),
-                openInBrowserProvider.overrideWithValue(std::make_shared<OpenInBrowser>(
-                    [&through](std::string url) { return through.open(std::move(url)); })),
-                syncDriveTokenStoreProvider.overrideWithValue(tokens),
-                driveAvailableProvider.overrideWith(
-                    [](ProviderScope&) { return std::make_shared<Observable<bool>>(true); })};
+        return test::overridesThroughFakeGoogle(google, std::move(tokens), through);
     }
     void press(Gtk::Widget& widget) {
         settle();
@@ -191,9 +185,11 @@ TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothL
     shoot("sync_bound_restore_progress_en_light");
     EXPECT_TRUE(sync().value().restoreStep.has_value());
     google.releaseHolds();
-    ASSERT_TRUE(waitFor([&] { return !has("restore_progress_dialog") && has("snack_bar_text"); }))
-        << sync().value().error.value_or("");
-    EXPECT_EQ(text("snack_bar_text").rfind("Library went back to today at ", 0), 0u) << text("snack_bar_text");
+    // The run's safety backup may say its own line first; the restore's comes after it.
+    ASSERT_TRUE(waitFor([&] {
+        return !has("restore_progress_dialog") && has("snack_bar_text") &&
+               text("snack_bar_text").rfind("Library went back to today at ", 0) == 0;
+    })) << sync().value().error.value_or("");
     EXPECT_EQ(songCount(scope()), 5u) << "the songs are back on the first library";
     ASSERT_TRUE(waitFor([&] { return sync().value().versions.size() == 2; })) << "the before-restore point is listed";
 

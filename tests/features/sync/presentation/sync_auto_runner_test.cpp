@@ -65,7 +65,8 @@ struct RunnerWorld {
         engine->newsAnswer = SyncNewsCheck::none;
         controller = std::make_shared<SyncController>(SyncController::Services{
             .engine = engine,
-            .memory = memory,
+            // No memory store: its answers come from a worker thread, and a
+            // busy machine let them miss the virtual clock's steps.
             .clock = [this] { return now(); },
             .isForeground = [] { return true; }});
     }

@@ -127,6 +127,9 @@ protected:
         return true;
     }
 
+    // The app's own sync engine (the root tests of library sync).
+    bool boundSync = false;
+
     void SetUp() override {
         if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
         unsetenv("BRAMET_FEEDBACK_BASE_URL");
@@ -149,6 +152,13 @@ protected:
         };
         options.maintenance = false;
         overrides.push_back(preferencesStoreProvider.overrideWithValue(preferences));
+        // Sync stays off unless the test asks for the real engine: its runs
+        // and state changes rebuild the pages a test is pressing through. A
+        // test's own sync controller comes later and wins.
+        if (!boundSync) {
+            overrides.insert(overrides.begin(), syncControllerProvider.overrideWith(
+                                                    [](ProviderScope&) { return std::make_shared<SyncController>(); }));
+        }
         // No cover or duration lookup leaves the machine; a test's own cover service comes later and wins.
         overrides.insert(overrides.begin(), test::offlineCoverArt());
         options.overrides = std::move(overrides);

@@ -51,6 +51,7 @@ using fake::FakeGoogle;
 
 class LibrarySyncRootTest : public SettingsScreensTest {
 protected:
+    LibrarySyncRootTest() { boundSync = true; }
     FakeGoogle google;
     test::FakeBrowser browser;
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();

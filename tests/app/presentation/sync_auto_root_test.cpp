@@ -28,6 +28,7 @@ using fake::FakeGoogle;
 
 class SyncAutoRootTest : public SettingsScreensTest {
 protected:
+    SyncAutoRootTest() { boundSync = true; }
     FakeGoogle google;
     test::FakeBrowser browser;
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();

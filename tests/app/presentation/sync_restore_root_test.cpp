@@ -46,6 +46,7 @@ constexpr SyncRestoreRootSong kSyncRestoreRootSongs[] = {
 
 class SyncRestoreRootTest : public SettingsScreensTest {
 protected:
+    SyncRestoreRootTest() { boundSync = true; }
     FakeGoogle google;
     test::FakeBrowser browser;
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();

@@ -24,6 +24,7 @@ constexpr const char* kBoundPointsYesterday = "22222222-2222-4222-8222-222222222
 
 class BoundRestorePointsTest : public SettingsScreensTest {
 protected:
+    BoundRestorePointsTest() { boundSync = true; }
     std::shared_ptr<test::FakeSyncStorage> storage = std::make_shared<test::FakeSyncStorage>();
     std::shared_ptr<BoundSyncEngine> engine;
 

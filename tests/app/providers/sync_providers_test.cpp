@@ -192,6 +192,7 @@ TEST(SyncLocalViewOf, LastContactsComeFromTheMergedNamesAndForgottenDevicesAreTh
 
 class SyncBindingRootTest : public SettingsScreensTest {
 protected:
+    SyncBindingRootTest() { boundSync = true; }
     std::filesystem::path backupsFolder() { return dir.path() / "backups"; }
     int archives() {
         int count = 0;

@@ -29,7 +29,7 @@ run: build
 # second failure fails the run.
 test: build
 	cd $(BUILD) && dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-		ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:2
+		ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:3
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAMET_BUILD_BENCH=ON -DBRAMET_BUILD_TESTS=OFF

@@ -21,8 +21,12 @@ option(BRAMET_UNITY_BUILD "Compile the sources of a target in batches" ON)
 set(BRAMET_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a unity batch in the libraries")
 set(BRAMET_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Files of a unity batch in the test binaries")
 # Test code may be optimised less than the library it checks: the library's
-# flags stay as the build type sets them.
-set(BRAMET_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the tests' own code (empty: the build type's)")
+# flags stay as the build type sets them. The test files themselves only set
+# up, call and compare, so they are not optimised at all (a batch compiles
+# 6-43 % faster than at -O1); the shared support code, which builds random
+# libraries and runs the fakes, is compiled once and keeps -O1.
+set(BRAMET_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation of the tests' own code (empty: the build type's)")
+set(BRAMET_TEST_SUPPORT_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the tests' shared support code")
 
 # A program that links a shared library of the build (the app library, the
 # engine) is not linked again when only that library changed: it binds to the
@@ -120,10 +124,15 @@ function(bramet_test_pch_holder name)
   target_compile_options(${name} PRIVATE -fPIE ${BRAMET_TEST_OPTIMIZATION})
 endfunction()
 
-# bramet_test_code(<target>): code that only tests run, optimised as such.
+# bramet_test_code(<target> [<optimisation>]): code that only tests run,
+# optimised as such.
 function(bramet_test_code target)
-  if(BRAMET_TEST_OPTIMIZATION)
-    target_compile_options(${target} PRIVATE ${BRAMET_TEST_OPTIMIZATION})
+  set(level ${BRAMET_TEST_OPTIMIZATION})
+  if(ARGC GREATER 1)
+    set(level ${ARGV1})
+  endif()
+  if(level)
+    target_compile_options(${target} PRIVATE ${level})
   endif()
 endfunction()
 

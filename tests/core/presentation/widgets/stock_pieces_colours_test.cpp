@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/main.h>
 #include <gtkmm/progressbar.h>
 #include <gtkmm/scale.h>
@@ -98,6 +100,32 @@ TEST_F(StockPiecesColoursTest, SwitchesSlidersAndProgressBarsWearThePalettesPrim
         EXPECT_GT(pixelsNear(surface, toggle, window, primary), 100) << "the switch, " << what;
         EXPECT_GT(pixelsNear(surface, slider, window, primary), 40) << "the slider's filled part, " << what;
         EXPECT_GT(pixelsNear(surface, bar, window, primary), 40) << "the progress bar, " << what;
+    }
+}
+
+// Whatever has the keyboard focus wears a solid ring, never the desktop
+// theme's dotted box.
+TEST_F(StockPiecesColoursTest, FocusedPiecesWearASolidRing) {
+    ThemeController theme(Gdk::Screen::get_default());
+    theme.apply(AppearanceInputs{});
+    Gtk::Window window;
+    Gtk::Box box(Gtk::ORIENTATION_VERTICAL, 8);
+    Gtk::Switch toggle;
+    Gtk::Scale slider(Gtk::ORIENTATION_HORIZONTAL);
+    Gtk::CheckButton check("Keep");
+    Gtk::Button button("Go");
+    Gtk::Widget* pieces[] = {&toggle, &slider, &check, &button};
+    for (Gtk::Widget* piece : pieces) box.pack_start(*piece, Gtk::PACK_SHRINK);
+    window.add(box);
+    installComponentCss(window);
+    window.show_all();
+    for (Gtk::Widget* piece : pieces) {
+        gtk_widget_set_state_flags(piece->gobj(), GTK_STATE_FLAG_FOCUSED, FALSE);
+        GValue style = G_VALUE_INIT;
+        gtk_style_context_get_property(piece->get_style_context()->gobj(), "outline-style", GTK_STATE_FLAG_FOCUSED,
+                                       &style);
+        EXPECT_EQ(g_value_get_enum(&style), GTK_BORDER_STYLE_SOLID) << G_OBJECT_TYPE_NAME(piece->gobj());
+        g_value_unset(&style);
     }
 }
 

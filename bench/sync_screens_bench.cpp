@@ -3,8 +3,12 @@
 //     from the moment the page asks for the songs (the choices are worked
 //     out on a worker, the main loop stays free) to the end of the first
 //     frame that draws the list (goal: under 150 ms);
-//   - the only-different switch flipped on that list, to the end of the
-//     next frame (goal: under 16 ms);
+//   - the only-different switch flipped on that list: the main thread's
+//     work for the flip, its handler and the frame that draws it, from that
+//     frame's start to its end (goal: under 16 ms, one frame); the wall time
+//     from the flip to that frame's end is kept beside it (to_frame_ms): it
+//     adds the wait for the frame clock's next tick, which the bench meets
+//     right after the last frame, so never less than one refresh interval;
 //   - the diagnostic report with the cloud's listing already cached, for
 //     5 devices, 200 awaited files and 15 events (goal: under 10 ms).
 // Times are manual (wall clock to the frame); the CPU column is meaningless
@@ -113,18 +117,26 @@ void BM_RestorePickSwitch(benchmark::State& state) {
     bench::drainMainLoop();
     bench::FrameWatch watch(window);
     double handlerSeconds = 0;
+    double toFrameSeconds = 0;
     for (auto _ : state) {
         const bool next = !view->onlyDifferent().get_active();
         watch.arm([&] { return view->model().onlyDifferent() == next; });
         const auto start = SyncScreensClock::now();
         view->onlyDifferent().set_active(next);
-        handlerSeconds += std::chrono::duration<double>(SyncScreensClock::now() - start).count();
+        const auto handled = SyncScreensClock::now();
+        handlerSeconds += std::chrono::duration<double>(handled - start).count();
         syncScreensWaitFrame(watch);
-        state.SetIterationTime(std::chrono::duration<double>(watch.end().value_or(SyncScreensClock::now()) - start).count());
+        const auto end = watch.end().value_or(SyncScreensClock::now());
+        toFrameSeconds += std::chrono::duration<double>(end - start).count();
+        // The frame that drew the flip, from its start; without one, the whole wall time.
+        const auto frameStart = watch.frameStart().value_or(start);
+        const double frameSeconds = std::chrono::duration<double>(end - std::max(frameStart, handled)).count();
+        state.SetIterationTime(std::chrono::duration<double>(handled - start).count() + frameSeconds);
         watch.disarm();
     }
-    // The main thread's own work for a flip (the rest of the wall time is the wait for the frame clock's tick).
-    state.counters["handler_ms"] = 1000 * handlerSeconds / static_cast<double>(state.iterations());
+    const auto perFlip = [&](double seconds) { return 1000 * seconds / static_cast<double>(state.iterations()); };
+    state.counters["handler_ms"] = perFlip(handlerSeconds);
+    state.counters["to_frame_ms"] = perFlip(toFrameSeconds);
 }
 BENCHMARK(BM_RestorePickSwitch)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

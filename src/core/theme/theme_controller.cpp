@@ -9,14 +9,35 @@
 
 namespace bramet {
 
+namespace {
+
+// The controller whose provider stands on top of the screen's providers at
+// APPLICATION priority. Of two providers at one priority GTK takes the one
+// added last, whatever was loaded into either since.
+constexpr const char* kThemeControllerOwnerKey = "bramet-theme-owner";
+
+const void* themeControllerOwner(const Glib::RefPtr<Gdk::Screen>& screen) {
+    return g_object_get_data(G_OBJECT(screen->gobj()), kThemeControllerOwnerKey);
+}
+
+void setThemeControllerOwner(const Glib::RefPtr<Gdk::Screen>& screen, const void* owner) {
+    g_object_set_data(G_OBJECT(screen->gobj()), kThemeControllerOwnerKey, const_cast<void*>(owner));
+}
+
+}  // namespace
+
 ThemeController::ThemeController(Glib::RefPtr<Gdk::Screen> screen)
     : _screen(std::move(screen)),
       _provider(Gtk::CssProvider::create()),
       _theme(AppTheme::theme(ThemeInputs{})) {
     Gtk::StyleContext::add_provider_for_screen(_screen, _provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    setThemeControllerOwner(_screen, this);
 }
 
-ThemeController::~ThemeController() { Gtk::StyleContext::remove_provider_for_screen(_screen, _provider); }
+ThemeController::~ThemeController() {
+    Gtk::StyleContext::remove_provider_for_screen(_screen, _provider);
+    if (themeControllerOwner(_screen) == this) setThemeControllerOwner(_screen, nullptr);
+}
 
 void ThemeController::apply(const AppearanceInputs& inputs) {
     if (_inputs == inputs) return;
@@ -38,6 +59,14 @@ void ThemeController::apply(const AppearanceInputs& inputs) {
         } catch (const Glib::Error& error) {
             AppLogger::error("Theme CSS did not load: " + std::string(error.what()), std::string_view("Theme"));
         }
+    }
+    // Two apps in one process (two libraries side by side) share the screen:
+    // the theme chosen last is the one drawn, so its provider goes back on
+    // top. With a single controller this never runs after the first one.
+    if (themeControllerOwner(_screen) != this) {
+        Gtk::StyleContext::remove_provider_for_screen(_screen, _provider);
+        Gtk::StyleContext::add_provider_for_screen(_screen, _provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        setThemeControllerOwner(_screen, this);
     }
     // Widgets we do not style (scroll bars, entries, menus) follow the
     // underlying GTK theme's own dark variant. Setting the flag makes GTK

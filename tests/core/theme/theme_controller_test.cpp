@@ -90,6 +90,34 @@ TEST_F(ThemeControllerTest, DarkFlagIsWrittenOnlyWhenLightAndDarkSwitch) {
     counting.disconnect();
 }
 
+// Two apps in one process (two libraries side by side) share the screen: the
+// theme drawn is the one chosen last, and the one left when the other goes.
+TEST_F(ThemeControllerTest, OfTwoControllersOnOneScreenTheLastChosenThemeIsDrawn) {
+    Gtk::Window window;
+    Gtk::Label label("x");
+    window.add(label);
+    auto surfaceRed = [&] { return lookup(label, "surface").get_red_u() >> 8; };
+    auto redOf = [](ThemeController& c) { return color::redFromArgb((*c.themeData().get())[color::ColorRole::surface]); };
+
+    AppearanceInputs dark;
+    dark.mode = AppThemeMode::dark;
+    AppearanceInputs light;
+    light.mode = AppThemeMode::light;
+    ThemeController first(Gdk::Screen::get_default());
+    first.apply(light);
+    auto second = std::make_unique<ThemeController>(Gdk::Screen::get_default());
+    second->apply(light);
+    ASSERT_NE(redOf(first), color::redFromArgb((*AppTheme::theme(selectThemes(dark).active()))[color::ColorRole::surface]));
+
+    first.apply(dark);  // chosen after the second app started
+    EXPECT_EQ(surfaceRed(), redOf(first)) << "the first app's dark theme is drawn";
+    second->apply(dark);
+    second->apply(light);
+    EXPECT_EQ(surfaceRed(), redOf(*second)) << "then the second's light one";
+    second.reset();
+    EXPECT_EQ(surfaceRed(), redOf(first)) << "the first's again once the second has gone";
+}
+
 TEST_F(ThemeControllerTest, ShippedFontsAreFound) {
     const auto dir = FileAssetBundle().assetsDir() / "fonts";
     ASSERT_TRUE(registerAppFonts(dir));

@@ -261,6 +261,10 @@ constexpr const char* kStockPiecesCss = R"css(
 // GTK's own buttons on the app's screens, outside the sheets: no bevel, no
 // gradient and no shadow. An icon button is a round flat button tinted on
 // hover; a labelled one is a tonal pill; the focused one wears a solid ring.
+// Switches, sliders and progress bars take the palette's primary colour, and
+// whatever has the focus wears a solid ring, not the desktop's dotted box.
+// These rules never change: a palette change only gives the named colours
+// new values, so it costs no more than it did.
 // Below every other provider of the app (some widgets carry their own at
 // APPLICATION - 10): the sheets' rules and every rule that styles a button
 // by its class win over these; the desktop theme's do not.
@@ -304,6 +308,17 @@ button.suggested-action:disabled, button.destructive-action:disabled {
 button.flat, button.text-button.flat { background-color: transparent; }
 button.flat:hover { background-color: alpha(@on_surface, 0.08); }
 combobox button { background-color: @surface_container_highest; border-radius: 12px; }
+
+switch:checked { background-image: none; background-color: @primary; border-color: @primary; }
+scale highlight { background-image: none; background-color: @primary; border-color: @primary; }
+progressbar progress { background-image: none; background-color: @primary; border-color: @primary; }
+progressbar trough { background-image: none; background-color: @surface_container_highest; border-color: transparent; }
+*:focus {
+  outline-style: solid;
+  outline-width: 2px;
+  outline-offset: -2px;
+  outline-color: @primary;
+}
 )css";
 
 bool loadInto(const Glib::RefPtr<Gtk::CssProvider>& provider, const char* css, const char* what) {

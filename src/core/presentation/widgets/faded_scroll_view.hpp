@@ -1,8 +1,9 @@
 #pragma once
 
 // FadedScrollView: the scrolling body of a settings-style page under a
-// floating top bar. The content starts `topInset` below the top, and rows
-// scrolled up fade out over `fadeHeight` instead of being cut by the bar.
+// floating top bar. The scrolled area starts `topInset` below the top, so
+// nothing scrolls behind the bar, and rows scrolled up fade out over
+// `fadeHeight` at its top instead of being cut.
 // Main thread only.
 
 #include <gtkmm/box.h>
@@ -25,6 +26,7 @@ protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
 private:
+    int _topInset;
     int _fadeHeight;
     Gtk::ScrolledWindow _scrolled;
     Gtk::Box _column{Gtk::ORIENTATION_VERTICAL};

@@ -24,6 +24,7 @@ void addImportStyles(Gtk::Widget& widget) {
                      ".import-section { color: @primary; padding: 16px 16px 4px 16px; }\n"
                      ".import-island { background-color: @surface_container_high; border-radius: 24px; padding: 4px; }\n"
                      ".import-filled { background-image: none; background-color: @primary; color: @on_primary; border-radius: 12px; min-height: 40px; padding: 0 16px; }\n"
+                     ".import-filled.destructive-action { background-color: @error; color: @on_error; }\n"
                      ".import-filled:disabled { background-color: alpha(@on_surface, 0.12); color: alpha(@on_surface, 0.38); }\n"
                      ".import-outlined { background-image: none; background-color: transparent; border: 1px solid @outline; color: @primary; border-radius: 12px; min-height: 40px; padding: 0 16px; }\n",
                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);

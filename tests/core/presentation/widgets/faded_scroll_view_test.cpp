@@ -46,10 +46,12 @@ TEST(FadedScrollViewTest, RowsUnderTheBarFadeOut) {
     // Scrolled so the body fills the area from its top edge.
     view.scrolled().get_vadjustment()->set_value(200);
     test::settle();
-    EXPECT_LT(test::alphaAt(view, 100, 0), 0.05) << "clear at the top edge";
-    EXPECT_GT(test::alphaAt(view, 100, 12), 0.3);
-    EXPECT_LT(test::alphaAt(view, 100, 12), 0.7);
-    EXPECT_GT(test::alphaAt(view, 100, 30), 0.95) << "opaque below the fade";
+    // The bar's 48 pixels stay clear: the area starts below them.
+    for (int y : {0, 24, 40, 47}) EXPECT_LT(test::alphaAt(view, 100, y), 0.05) << "nothing behind the bar at " << y;
+    EXPECT_LT(test::alphaAt(view, 100, 48), 0.05) << "clear at the area's top edge";
+    EXPECT_GT(test::alphaAt(view, 100, 48 + 12), 0.3);
+    EXPECT_LT(test::alphaAt(view, 100, 48 + 12), 0.7);
+    EXPECT_GT(test::alphaAt(view, 100, 48 + 30), 0.95) << "opaque below the fade";
 }
 
 TEST(FadedScrollViewTest, ZeroHeightDrawsWithoutFailing) {

@@ -251,9 +251,13 @@ Gtk::Widget* SettingsAppearanceView::buildContent(const AppSettings& settings, c
                        "timelapse", settings.usageTrackingEnabled,
                        [&notifier](bool v) { notifier.updateUsageTrackingEnabled(v); }),
         makeSwitchTile("settings_covers", pick(l10n, {"Covers", "Portadas", "Copertine"}),
-                       pick(l10n, {"Off: hidden in the list and in the song",
-                                   "Apagado: no aparecen ni en la lista ni en la canción",
-                                   "Spente, non compaiono né nella lista né nel brano"}),
+                       // What the switch does now, not what turning it off would do.
+                       settings.showCovers
+                           ? pick(l10n, {"Shown in the list and in the song", "Aparecen en la lista y en la canción",
+                                         "Compaiono nella lista e nel brano"})
+                           : pick(l10n, {"Hidden in the list and in the song",
+                                         "No aparecen ni en la lista ni en la canción",
+                                         "Non compaiono né nella lista né nel brano"}),
                        "image", settings.showCovers, [&notifier](bool v) { notifier.updateShowCovers(v); }),
     };
     if (settings.showCovers) {

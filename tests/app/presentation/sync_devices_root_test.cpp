@@ -1,0 +1,181 @@
+// The device chips of the library-online card across two libraries on two
+// data folders, synced through the fake Google, driven through the X server
+// on the first app: both devices show, and renaming this device reaches the
+// other after its run.
+
+#include "support/settings_test_fixture.hpp"
+
+#include <gtkmm/entry.h>
+
+#include "app/providers/sync_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
+#include "core/utils/app_data_directory.hpp"
+#include "features/backup/cloud_test_support.hpp"
+#include "features/songs/data/score_repository.hpp"
+#include "features/sync/presentation/library_online_card.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
+#include "support/memory_preferences_store.hpp"
+#include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
+#include "sync_fake_google_overrides.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+using fake::FakeGoogle;
+
+class SyncDevicesRootTest : public SettingsScreensTest {
+protected:
+    SyncDevicesRootTest() { boundSync = true; }
+    FakeGoogle google;
+    test::FakeBrowser browser;
+    std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
+
+    void TearDown() override {
+        SettingsScreensTest::TearDown();
+        setAppDataDirectoryOverride(std::nullopt);
+    }
+    // A sheet rises for a quarter of a second: a press waits until the widget stands still.
+    void waitStill(Gtk::Widget& widget) {
+        int lastX = -1, lastY = -1;
+        for (int i = 0; i < 100; ++i) {
+            int x = 0, y = 0;
+            widget.translate_coordinates(root(), 0, 0, x, y);
+            if (x == lastX && y == lastY) return;
+            lastX = x;
+            lastY = y;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
+            waitFor([&] { return std::chrono::steady_clock::now() >= until; });
+        }
+    }
+    void press(Gtk::Widget& widget) {
+        settle();
+        bringIntoView(widget);
+        waitStill(widget);
+        ASSERT_TRUE(test::clickAt(widget));
+        test::flushInput();
+        settle();
+    }
+    void pressTile(const std::string& key) {
+        ASSERT_TRUE(waitFor([&] {
+            if (!has(key)) return false;
+            auto* tile = findNamed<Gtk::Button>(named<GroupedTile>(key), "tile");
+            return tile && tile->get_mapped() && tile->get_allocated_width() > 1;
+        })) << key;
+        press(*findNamed<Gtk::Button>(named<GroupedTile>(key), "tile"));
+    }
+    SyncController& sync() { return scope().get(syncControllerProvider); }
+    SyncRunResult runOn(SyncController& controller) {
+        auto running = controller.syncNow();
+        EXPECT_TRUE(waitFor([&] { return running.done(); }));
+        return running.done() && !running.failed() ? running.result() : SyncRunResult{};
+    }
+    std::optional<std::string> nameOf(SyncController& controller, const std::string& id) {
+        for (const auto& d : controller.value().devices)
+            if (d.id == id) return d.name;
+        return std::nullopt;
+    }
+    Gtk::Button& chip(const std::string& id, bool self) {
+        auto* button = findNamed<Gtk::Button>(named<Gtk::Widget>("library-device-" + id),
+                                              self ? "library-device-rename" : "library-device-forget");
+        EXPECT_NE(button, nullptr) << id;
+        if (!button) throw std::runtime_error("no chip " + id);
+        return *button;
+    }
+    void addSong(ProviderScope& in, const char* uuid, const char* title) {
+        const auto t = std::chrono::system_clock::now();
+        Score song({.uuid = uuid, .title = title, .artist = "The Beatles",
+                    .content = TextContent{std::string("{title: ") + title + "}\n[C]La la\n"}, .createdAt = t,
+                    .updatedAt = t});
+        bool saved = false;
+        in.get(scoreRepositoryProvider).saveScore(song, [&](auto) { saved = true; });
+        ASSERT_TRUE(waitFor([&] { return saved; }));
+    }
+    bool sheetOpen() { return scope().get(sheetHostProvider).hasOpenSheet(); }
+};
+
+TEST_F(SyncDevicesRootTest, BothChipsShowAndARenameReachesTheOtherLibrary) {
+    setAppDataDirectoryOverride(dir.path());
+    start(test::overridesThroughFakeGoogle(google, keyring, browser));
+    // Songs on the first, so the second has a library to take and a state to write.
+    addSong(scope(), "11111111-1111-4111-8111-111111111111", "Blackbird");
+    addSong(scope(), "22222222-2222-4222-8222-222222222222", "Yesterday");
+    ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
+    press(named<Gtk::Button>("home_settings"));
+    pressTile("settings-backup");
+    ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/backup"; }));
+    ASSERT_TRUE(waitFor([&] { return has("library_online_card"); }));
+    press(*findNamed<Gtk::Button>(named<LibraryOnlineCard>("library_online_card"), "library-card-button"));
+    pressTile("library-service-drive");
+    ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
+    ASSERT_TRUE(waitFor([&] { return sync().value().deviceId.has_value(); }));
+    const std::string self = *sync().value().deviceId;
+
+    // The second library, on its own data folder, in a window beside the first.
+    test::TempDir secondDir;
+    test::FakeBrowser secondBrowser;
+    auto secondWindow = std::make_unique<Gtk::Window>();
+    secondWindow->set_default_size(420, 760);
+    StartUpOptions options;
+    options.appDataFolder = [folder = secondDir.path()] { return folder; };
+    options.show = [&](Gtk::Widget& root) {
+        if (secondWindow->get_child()) secondWindow->remove();
+        secondWindow->add(root);
+        secondWindow->show_all();
+        secondWindow->move(1400, 200);
+    };
+    options.maintenance = false;
+    options.overrides = test::overridesThroughFakeGoogle(google, std::make_shared<test::MemoryRefreshTokenStore>(),
+                                                         secondBrowser);
+    options.overrides.push_back(
+        preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
+    options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
+    auto second = std::make_unique<AppStartUp>(std::move(options));
+    second->startApp();
+    ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
+    auto& secondSync = second->scope()->get(syncControllerProvider);
+    ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
+    auto enabling = secondSync.enable();
+    ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
+    ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
+    ASSERT_TRUE(secondSync.value().deviceId.has_value());
+    const std::string other = *secondSync.value().deviceId;
+    ASSERT_NE(other, self);
+
+    // Both chips on the first card once both have run.
+    ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
+    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+    ASSERT_TRUE(waitFor([&] { return has("library-device-" + self) && has("library-device-" + other); })) << [&] {
+        std::string ids;
+        for (const auto& d : sync().value().devices) ids += d.id + " ";
+        return ids + "| self " + self + " other " + other;
+    }();
+    shoot("sync_two_libraries_chips_en_light");
+
+    // Renaming this device: the other shows the new name after its run.
+    press(chip(self, true));
+    ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
+    // The keys go to the first window (the second was shown after it).
+    test::focusWindowOf(root());
+    settle();
+    named<Gtk::Entry>("library-device-rename-field").grab_focus();
+    test::pressKey(GDK_KEY_a, GDK_CONTROL_MASK);
+    test::typeText("Stage laptop");
+    test::flushInput();
+    shoot("sync_two_libraries_rename_en_light");
+    test::pressKey(GDK_KEY_Return);  // Enter is "Save"
+    test::flushInput();
+    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return sync().value().deviceName == std::optional<std::string>("Stage laptop"); }));
+    ASSERT_TRUE(waitFor([&] { return !sync().value().running; }));
+    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+    ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
+    EXPECT_EQ(nameOf(secondSync, self), std::optional<std::string>("Stage laptop"));
+
+    if (secondWindow->get_child()) secondWindow->remove();
+    second.reset();
+    secondWindow.reset();
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

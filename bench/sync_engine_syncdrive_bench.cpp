@@ -1,5 +1,6 @@
 // The Drive side of sync at the size of a large library, against the
 // stand-in Google in a process of its own: listing 20,000 blobs (20 pages),
+// the main loop's stalls when a blob fetch starts on such a listing,
 // uploading 2,000 blobs of 4 KB on six workers while the main loop keeps its
 // frames, and the gzip of a 40 MB state text off the main loop. Pinned to
 // one core, the stand-in and the worker pool share it with the main loop.
@@ -150,6 +151,44 @@ void BM_SyncDriveListTwentyThousandBlobs(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_SyncDriveListTwentyThousandBlobs)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The start of a first sync's blob fetch: the 20,000-file listing, its name
+// cache and the fetch's index of it, with 20,000 wanted keys (none listed, so
+// no download follows). The worst main-loop stall is the figure that counts.
+void BM_SyncDriveFetchStartAfterTwentyThousandBlobListing(benchmark::State& state) {
+    test::TempDir dir;
+    syncDriveSeedBlobs(dir.path(), 20000);
+    SyncDriveFakeProcess google(dir.path());
+    if (google.baseUrl.empty()) {
+        state.SkipWithError("bramet-fake-google did not start");
+        return;
+    }
+    auto http = std::make_shared<SoupHttpClient>();
+    auto storage = syncDriveStorage(google, http);
+    auto blobs = std::make_shared<test::MemoryBlobStore>();
+    test::MainLoopTimerSource timers;
+    SyncBlobTransfer transfer(storage, blobs, timers, [] { return std::int64_t(0); });
+    std::vector<std::string> wanted;
+    for (int i = 0; i < 20000; ++i) {
+        char name[65];
+        std::snprintf(name, sizeof name, "%064x", i * 2654435761u + 1u);
+        wanted.emplace_back(name);
+    }
+    double worstStall = 0;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        SyncBlobRun run;
+        MainLoopStallMeter meter;
+        auto fetching = transfer.fetchBlobs(wanted, run);
+        runUntilDone(fetching);
+        fetching.result();
+        worstStall = std::max(worstStall, meter.worstMs());
+        listed = run.listing ? run.listing->size() : 0;
+    }
+    if (listed != 20000) state.SkipWithError("the listing was not whole");
+    state.counters["worst_stall_ms"] = worstStall;
+}
+BENCHMARK(BM_SyncDriveFetchStartAfterTwentyThousandBlobListing)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SyncDriveUploadTwoThousandBlobsOfFourKilobytes(benchmark::State& state) {
     SyncDriveFakeProcess google(std::nullopt);

@@ -63,7 +63,7 @@ inline LibrarySnapshot syncWriteTarget(BlobStore& blobs, bool edited) {
                                                 {"collection", collection},
                                                 {"createdAt", created}}));
         for (int v = 0; v < 2; ++v) {
-            const std::string text = blobs.rememberText(song + "\n# " + n + "-" + std::to_string(v) + "\n");
+            const std::string textKey = blobs.rememberText(song + "\n# " + n + "-" + std::to_string(v) + "\n");
             const bool editKey = edited && v == 1 && i % 250 == 0;
             rows.emplace_back(RowId("score", "version-" + n + "-" + std::to_string(v)),
                               syncWriteRow("score",
@@ -72,7 +72,7 @@ inline LibrarySnapshot syncWriteTarget(BlobStore& blobs, bool edited) {
                                             {"musicalKey", editKey ? "D" : "G"},
                                             {"bpm", 96},
                                             {"createdAt", created}},
-                                           hashOfText(text)));
+                                           textKey));
         }
         const std::string tag = "tag-" + std::to_string(i % 20);
         rows.emplace_back(RowId("song_tag", BrametSyncIds::songTag(songUuid, tag)),

@@ -22,10 +22,7 @@ namespace bramet::test {
 class MemoryBlobStore final : public BlobStore {
 public:
     std::optional<std::string> hashOfFile(const std::filesystem::path&) override { return std::nullopt; }
-    std::string rememberText(std::string text) override {
-        put(text);
-        return text;
-    }
+    std::string rememberText(std::string text) override { return put(text); }
     std::optional<std::filesystem::path> pathOfHash(std::string_view) override { return std::nullopt; }
     std::optional<std::string> textOfHash(std::string_view key, DatabaseSession*) override { return bytesOfHash(key); }
     std::optional<std::string> bytesOfHash(std::string_view key, DatabaseSession* = nullptr) override {

@@ -32,18 +32,32 @@ std::array<std::uint8_t, 16> parseUuid(std::string_view text) {
     return bytes;
 }
 
+// Fetched once: giving EVP_sha1() to each digest makes OpenSSL look the
+// algorithm up again on every call, which costs more than the digest of a
+// short name. The context is kept per thread for the same reason.
+const EVP_MD* nameBasedUuidSha1() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    return md;
+}
+
+struct NameBasedUuidContext {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~NameBasedUuidContext() { EVP_MD_CTX_free(ctx); }
+};
+
 }  // namespace
 
 std::string nameBasedUuid(std::string_view namespaceUuid, std::string_view name) {
     const auto ns = parseUuid(namespaceUuid);
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr) == 1 &&
+    thread_local NameBasedUuidContext context;
+    const EVP_MD* md = nameBasedUuidSha1();
+    EVP_MD_CTX* ctx = context.ctx;
+    const bool ok = ctx != nullptr && md != nullptr && EVP_DigestInit_ex(ctx, md, nullptr) == 1 &&
                     EVP_DigestUpdate(ctx, ns.data(), ns.size()) == 1 &&
                     EVP_DigestUpdate(ctx, name.data(), name.size()) == 1 &&
                     EVP_DigestFinal_ex(ctx, digest.data(), &length) == 1 && length >= 16;
-    EVP_MD_CTX_free(ctx);
     if (!ok) throw std::runtime_error("SHA-1 failed");
     digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
     digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);

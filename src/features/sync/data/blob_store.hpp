@@ -22,7 +22,8 @@ public:
 
     // The key of a file, or none when it is missing or unreadable.
     virtual std::optional<std::string> hashOfFile(const std::filesystem::path& path) = 0;
-    // Remembers the text under its key; gives the text back.
+    // Remembers the text under its key; gives the key (the text is digested
+    // once, here, so callers need not digest it again).
     virtual std::string rememberText(std::string text) = 0;
     // A local file holding the bytes of the key, or none.
     virtual std::optional<std::filesystem::path> pathOfHash(std::string_view key) = 0;

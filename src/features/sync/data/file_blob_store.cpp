@@ -155,8 +155,8 @@ std::optional<std::string> FileBlobStore::hashOfFile(const std::filesystem::path
 std::string FileBlobStore::rememberText(std::string text) {
     std::string key = hashOfText(text);
     std::lock_guard lock(_mutex);
-    _knownTexts.insert_or_assign(std::move(key), text);
-    return text;
+    _knownTexts.insert_or_assign(key, std::move(text));
+    return key;
 }
 
 std::optional<std::filesystem::path> FileBlobStore::pathOfHash(std::string_view key) {

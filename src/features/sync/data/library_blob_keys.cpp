@@ -1,7 +1,5 @@
 #include "features/sync/data/library_blob_keys.hpp"
 
-#include "features/sync/domain/content_keys.hpp"
-
 namespace bramet {
 
 std::optional<std::string> BlobStoreKeys::keyOfFile(const std::string& path) { return _store.hashOfFile(path); }
@@ -12,9 +10,8 @@ std::string BlobStoreKeys::keyOfText(std::string_view versionUuid, std::string_v
         auto known = _lastText.find(versionUuid);
         if (known != _lastText.end() && known->second.text == text) return known->second.key;
     }
-    std::string key = hashOfText(text);
     std::string kept(text);
-    _store.rememberText(kept);
+    std::string key = _store.rememberText(kept);
     std::lock_guard lock(_mutex);
     auto& slot = _lastText[std::string(versionUuid)];
     slot.text = std::move(kept);

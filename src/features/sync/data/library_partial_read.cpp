@@ -188,10 +188,8 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
         if (!setlistUuids.contains(item.setlistId)) otherSetlists.insert(item.setlistId);
     }
     if (!otherSetlists.empty()) {
-        for (auto& [id, uuid] :
-             idUuids("SELECT id, uuid FROM setlists WHERE deleted_at IS NULL AND id IN (%IN%)", otherSetlists)) {
-            setlistUuids.emplace(id, std::move(uuid));
-        }
+        idUuids("SELECT id, uuid FROM setlists WHERE deleted_at IS NULL AND id IN (%IN%)", otherSetlists)
+            .forEach([&](std::int64_t id, const JsonValue& uuid) { setlistUuids.emplace(id, uuid); });
     }
     std::set<std::int64_t> namedScores;
     for (const auto* items : {&askedItems, &listedItems}) {

@@ -72,6 +72,25 @@ JsonValue plainKey(std::optional<std::string>&& key) { return plainText(std::mov
 
 }  // namespace
 
+void IdUuids::emplace(std::int64_t id, JsonValue uuid) {
+    if (find(id) != nullptr) return;
+    // The table may grow to a few times the entries it holds (and a floor
+    // for small reads); ids beyond that go to the map.
+    const auto limit = static_cast<std::uint64_t>(std::max<std::size_t>(4096, 4 * (_count + 1)));
+    if (id >= 0 && static_cast<std::uint64_t>(id) < limit) {
+        const auto at = static_cast<std::size_t>(id);
+        if (at >= _dense.size()) {
+            std::size_t size = std::max<std::size_t>(_dense.size() * 2, 64);
+            while (size <= at) size *= 2;
+            _dense.resize(size, Entry(kIdUuidsAbsent, JsonValue()));
+        }
+        _dense[at] = Entry(id, std::move(uuid));
+    } else {
+        _sparse.emplace(id, Entry(id, std::move(uuid)));
+    }
+    ++_count;
+}
+
 std::optional<std::string> hashOfPath(LibraryBlobKeys& blobs, const std::optional<std::string>& path) {
     if (!path) return std::nullopt;
     return blobs.keyOfFile(*path);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/data/database/row_view.hpp"
@@ -24,7 +25,41 @@
 namespace bramet::library_rows {
 
 // Row id to uuid, the uuid as a JSON text that the rows naming it share.
-using IdUuids = std::unordered_map<std::int64_t, JsonValue>;
+// A full read looks up tens of thousands of ids, and row ids are mostly
+// small and dense: those sit in a table indexed by id, the rare far ones in
+// a hash map. The first uuid given for an id stays, as a map's emplace.
+class IdUuids {
+public:
+    using Entry = std::pair<std::int64_t, JsonValue>;
+
+    // The entry of `id`, or end().
+    const Entry* find(std::int64_t id) const {
+        if (id >= 0 && static_cast<std::uint64_t>(id) < _dense.size()) {
+            const Entry& slot = _dense[static_cast<std::size_t>(id)];
+            return slot.first == id ? &slot : nullptr;
+        }
+        if (_sparse.empty()) return nullptr;
+        auto it = _sparse.find(id);
+        return it == _sparse.end() ? nullptr : &it->second;
+    }
+    const Entry* end() const { return nullptr; }
+    bool contains(std::int64_t id) const { return find(id) != nullptr; }
+    void emplace(std::int64_t id, JsonValue uuid);
+    // Every entry, in no particular order.
+    template <typename F>
+    void forEach(F&& visit) const {
+        for (const Entry& slot : _dense) {
+            if (slot.first != kIdUuidsAbsent) visit(slot.first, slot.second);
+        }
+        for (const auto& [id, entry] : _sparse) visit(entry.first, entry.second);
+    }
+
+private:
+    static constexpr std::int64_t kIdUuidsAbsent = -1;
+    std::vector<Entry> _dense;  // slot i holds id i, or kIdUuidsAbsent
+    std::unordered_map<std::int64_t, Entry> _sparse;
+    std::size_t _count = 0;
+};
 
 // SELECT lists, each read by the builder of its kind.
 inline constexpr std::string_view kCollectionColumns =

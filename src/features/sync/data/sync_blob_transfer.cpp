@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/data/database/app_database.hpp"
@@ -65,6 +67,11 @@ std::optional<std::set<std::string>> SyncBlobTransfer::remoteCache() {
     return _cache->names;
 }
 
+bool SyncBlobTransfer::hasRemoteCache() {
+    if (_cache && _wallClockMs() - _cache->filledAt >= kCacheLifeMs) _cache.reset();
+    return _cache.has_value();
+}
+
 void SyncBlobTransfer::dropCache() { _cache.reset(); }
 
 Task<void> SyncBlobTransfer::delay(std::chrono::milliseconds wait) {
@@ -74,23 +81,30 @@ Task<void> SyncBlobTransfer::delay(std::chrono::milliseconds wait) {
     co_await waiting;
 }
 
-Task<std::optional<std::vector<RemoteFile>>> SyncBlobTransfer::listBlobs(SyncBlobRun& run) {
-    if (run.listing) co_return run.listing;
-    if (run.listingFailed) co_return std::nullopt;
+Task<bool> SyncBlobTransfer::fillListing(SyncBlobRun& run) {
+    if (run.listing) co_return true;
+    if (run.listingFailed) co_return false;
+    std::vector<RemoteFile> files;
     try {
         auto listing = _storage->list(kFolder);
-        std::vector<RemoteFile> files = co_await listing;
-        Cache cache;
-        cache.filledAt = _wallClockMs();
-        for (const auto& f : files) cache.names.insert(f.name);
-        _cache = std::move(cache);
-        run.listing = std::move(files);
-        co_return run.listing;
+        files = co_await listing;
     } catch (const SyncStorageException& failure) {
         run.failures.push_back("list blobs: " + failure.message());
         run.listingFailed = true;
-        co_return std::nullopt;
+        co_return false;
     }
+    Cache cache;
+    cache.filledAt = _wallClockMs();
+    for (const auto& f : files) cache.names.insert(f.name);
+    _cache = std::move(cache);
+    run.listing = std::move(files);
+    co_return true;
+}
+
+Task<std::optional<std::vector<RemoteFile>>> SyncBlobTransfer::listBlobs(SyncBlobRun& run) {
+    auto filling = fillListing(run);
+    if (!co_await filling) co_return std::nullopt;
+    co_return run.listing;
 }
 
 Task<std::string> SyncBlobTransfer::downloadWithRetry(RemoteFile file) {
@@ -109,33 +123,36 @@ Task<std::string> SyncBlobTransfer::downloadWithRetry(RemoteFile file) {
 }
 
 Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string> wanted, SyncBlobRun& run) {
-    auto listing = listBlobs(run);
-    std::optional<std::vector<RemoteFile>> files = co_await listing;
+    auto listing = fillListing(run);
+    const bool listed = co_await listing;
     std::set<std::string> fetched;
     if (wanted.empty()) co_return fetched;
     const auto total = static_cast<std::int64_t>(wanted.size());
     blobTransferReport(run, SyncProgressPhase::downloading, 0, total);
 
-    std::unordered_map<std::string, std::vector<RemoteFile>> candidates;
-    if (files) {
-        for (const auto& f : *files) candidates[f.name].push_back(f);
+    // The files of each name, pointing into the run's listing, which stays
+    // as it is while the workers run (no copy of the listing).
+    using BlobCandidates = std::unordered_map<std::string_view, std::vector<const RemoteFile*>>;
+    const auto candidates = std::make_shared<BlobCandidates>();
+    if (listed) {
+        candidates->reserve(run.listing->size());
+        for (const auto& f : *run.listing) (*candidates)[f.name].push_back(&f);
     }
     auto queue = std::make_shared<BlobQueue>();
-    queue->keys.assign(wanted.begin(), wanted.end());
+    queue->keys.assign(std::make_move_iterator(wanted.begin()), std::make_move_iterator(wanted.end()));
     queue->total = total;
 
-    auto worker = [](SyncBlobTransfer* self, std::shared_ptr<BlobQueue> queue,
-                     const std::unordered_map<std::string, std::vector<RemoteFile>>* candidates, SyncBlobRun* run,
-                     std::set<std::string>* fetched) -> Task<void> {
+    auto worker = [](SyncBlobTransfer* self, std::shared_ptr<BlobQueue> queue, const BlobCandidates* candidates,
+                     SyncBlobRun* run, std::set<std::string>* fetched) -> Task<void> {
         while (!queue->keys.empty()) {
             const std::string key = std::move(queue->keys.front());
             queue->keys.pop_front();
             auto found = candidates->find(key);
             if (found != candidates->end()) {
-                for (const auto& candidate : found->second) {
+                for (const RemoteFile* candidate : found->second) {
                     std::string bytes;
                     try {
-                        auto downloading = self->downloadWithRetry(candidate);
+                        auto downloading = self->downloadWithRetry(*candidate);
                         bytes = co_await downloading;
                     } catch (const SyncStorageException& failure) {
                         run->failures.push_back("[file] download blob " + key + ": " + failure.message());
@@ -162,7 +179,7 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
         }
     };
     std::vector<Task<void>> workers;
-    for (std::size_t i = 0; i < kWorkers; ++i) workers.push_back(worker(this, queue, &candidates, &run, &fetched));
+    for (std::size_t i = 0; i < kWorkers; ++i) workers.push_back(worker(this, queue, candidates.get(), &run, &fetched));
     auto joining = joinBlobWorkers(std::move(workers));
     co_await joining;
     // One folder sync for the whole batch, before the caller records the

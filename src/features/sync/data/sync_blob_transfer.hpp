@@ -87,6 +87,8 @@ public:
     // The names of the blobs folder as last listed (uploads add to them), or
     // none: never listed, dropped, or ten minutes old or older (then dropped).
     std::optional<std::set<std::string>> remoteCache();
+    // Whether remoteCache() would give names, without copying them.
+    bool hasRemoteCache();
     void dropCache();
 
     // This run's listing: listed once, the cache refilled; none when the
@@ -126,6 +128,9 @@ private:
     };
 
     Task<void> delay(std::chrono::milliseconds wait);
+    // Lists into run.listing once per run and refills the cache; false when
+    // the listing failed.
+    Task<bool> fillListing(SyncBlobRun& run);
 
     std::shared_ptr<SyncStorage> _storage;
     std::shared_ptr<BlobStore> _blobs;

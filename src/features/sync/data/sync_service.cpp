@@ -402,14 +402,14 @@ Task<void> SyncService::runSteps(Run& run) {
 
     // 18. The blobs folder, once in a while.
     const bool blocked = run.report.formatTooNew || run.report.deviceIdCollision;
-    if (!blocked && !_transfer->remoteCache()) {
+    if (!blocked && !_transfer->hasRemoteCache()) {
         auto listing = _transfer->listBlobs(run.blob);
         co_await listing;
         run.absorbBlobLines();
     }
 
     // 19. Uploads.
-    if (blocked || run.blob.listingFailed || !_transfer->remoteCache()) co_return;
+    if (blocked || run.blob.listingFailed || !_transfer->hasRemoteCache()) co_return;
     auto uploading = uploadPart(run);
     co_await uploading;
 }

@@ -79,6 +79,14 @@ int compareUtf16(std::string_view a, std::string_view b) {
 bool isSyncText(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
+        // Most texts are ASCII: eight bytes at a time while no high bit is set.
+        while (i + 8 <= s.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;

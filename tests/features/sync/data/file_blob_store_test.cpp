@@ -133,7 +133,8 @@ TEST_F(FileBlobStoreTest, TextsComeFromMemoryDownloadsOrTheStoredVersions) {
     const std::string remembered = "{title: Remembered}\n[C]la";
     const std::string downloaded = "{title: Downloaded}\n[G]si";
     const std::string stored = "{title: Stored}\n[D]re";
-    _store.rememberText(remembered);
+    // The store digests the text and names it by the key it gives back.
+    EXPECT_EQ(_store.rememberText(remembered), hashOfText(remembered));
     _store.saveDownloaded(hashOfText(downloaded), downloaded);
     _stored[hashOfText(stored)] = stored;
     _stored[contentHash("x")] = "not x";  // a look-up answer of another key

@@ -353,9 +353,9 @@ namespace {
 // The app's sources: the snapshot reader, the blob store and the local
 // state store, through the task form from the main loop.
 TEST_F(LibrarySnapshotWriterTest, TheTaskFormSavesTheStampAndTheWaitsInTheWritesTransaction) {
-    const auto chords = fileBlobs.rememberText("[C]remembered");
+    const auto chordsKey = fileBlobs.rememberText("[C]remembered");
     TargetBuilder t;
-    t.song("s-1", "A").textVersion("v-1", "s-1", hashOfText(chords));
+    t.song("s-1", "A").textVersion("v-1", "s-1", chordsKey);
     LibrarySnapshotWriter writer(*db, fileBlobs, {.clock = [this] { return writeTime; }});
     std::optional<ApplyReport> report;
     auto task = writer.apply(t.build(), "0001750000000-00003-dev", std::optional<std::string>("[]"));

@@ -65,6 +65,17 @@ TEST(CanonicalJson, InvalidBytesOfAGivenTextBecomeReplacementCharacters) {
     const JsonValue v(std::string("a\xFF" "b\xC3"));
     EXPECT_EQ(v.asString(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
     EXPECT_EQ(canonicalJsonEncode(v), "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\"");
+    // Long ASCII runs are checked a word at a time: bytes after, between and
+    // across such runs are judged as alone.
+    const std::string run = "abcdefghijklmnop";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {run + "\xFF", run + "\xEF\xBF\xBD"},
+        {run.substr(0, 7) + "\xC3\xA9" + run, run.substr(0, 7) + "\xC3\xA9" + run},
+        {run.substr(0, 8) + "\xC3" + run.substr(0, 8), run.substr(0, 8) + "\xEF\xBF\xBD" + run.substr(0, 8)},
+        {run + run + "\xE2\x82", run + run + "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {run + std::string(1, '\0') + run, run + std::string(1, '\0') + run},
+    };
+    for (const auto& [given, kept] : cases) EXPECT_EQ(JsonValue(given).asString(), kept) << given;
 }
 
 TEST(CanonicalJson, NonFiniteNumbersAreRefusedAnywhere) {

@@ -139,7 +139,11 @@ protected:
         // appearance is read from it at start: a desktop with no dark
         // preference for every test, whatever the one before chose.
         if (auto gtk = Gtk::Settings::get_default()) gtk->property_gtk_application_prefer_dark_theme() = false;
-        preferences = store ? store : std::make_shared<test::MemoryPreferencesStore>();
+        // This version's notes already seen: whether the sheet opens depends on
+        // whether the start-up's look at the library comes before or after the
+        // test's first songs, and on a busy machine it came after and the sheet
+        // rose over the page under test. A test of the notes passes its own store.
+        preferences = store ? store : test::notesSeenPreferences();
         for (const char* key : kHintKeys) preferences->setBool(key, true);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(420, 760);

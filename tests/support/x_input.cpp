@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace bramet::test {
@@ -129,17 +130,127 @@ ScreenPoint screenCentreOf(Gtk::Widget& widget) {
 
 namespace {
 
-bool placeable(Gtk::Widget& widget) {
+// Where the widget stands on the screen and how big it is; none while it
+// is not mapped in a shown window.
+struct Placement {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+std::optional<Placement> placementOf(GtkWidget* widget) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    if (!GTK_IS_WINDOW(toplevel) || !gtk_widget_get_mapped(widget)) return std::nullopt;
+    GdkWindow* window = gtk_widget_get_window(toplevel);
+    if (!window || !gdk_window_is_viewable(window)) return std::nullopt;
+    int tx = 0, ty = 0;
+    if (!gtk_widget_translate_coordinates(widget, toplevel, 0, 0, &tx, &ty)) return std::nullopt;
+    int ox = 0, oy = 0;
+    gdk_window_get_origin(window, &ox, &oy);
+    return Placement{ox + tx, oy + ty, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
+}
+
+void layOut(GtkWidget* widget) {
     turnLoop();
-    if (!widget.get_mapped()) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(toplevel)) gtk_container_check_resize(GTK_CONTAINER(toplevel));
+    turnLoop();
+}
+
+// Waits, turning the loop, until the widget is mapped and holds still: the
+// same place and size across two frames of its window's clock, or for a
+// while in which no frame came at all (nothing on the window moves). A
+// sheet still rising, a page sliding in, a row still being laid out: a
+// click sent before they stop lands where the widget is not any more.
+// False when it never showed in time; a widget that keeps moving (content
+// scrolling by itself) is taken as it is after a while.
+bool waitUntilSettled(GtkWidget* widget) {
+    constexpr auto kQuiet = std::chrono::milliseconds(50);
+    const auto start = std::chrono::steady_clock::now();
+    // A widget hidden itself (or under a hidden parent) is not about to show.
+    const auto mappedBy = start + (gtk_widget_is_visible(widget) ? std::chrono::milliseconds(5000)
+                                                                 : std::chrono::milliseconds(300));
+    const auto stillBy = start + std::chrono::seconds(2);
+    std::optional<Placement> last;
+    gint64 lastFrame = -1;
+    int framesStill = 0;
+    auto quietSince = start;
+    while (true) {
+        layOut(widget);
+        const auto now = std::chrono::steady_clock::now();
+        const auto placement = placementOf(widget);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+        const gint64 frame = clock ? gdk_frame_clock_get_frame_counter(clock) : 0;
+        if (!placement || placement != last) {
+            last = placement;
+            lastFrame = frame;
+            framesStill = 0;
+            quietSince = now;
+        } else if (frame != lastFrame) {
+            lastFrame = frame;
+            ++framesStill;
+            quietSince = now;
+        }
+        if (placement && (framesStill >= 2 || now - quietSince >= kQuiet)) return true;
+        if (!placement && now >= mappedBy) return false;
+        if (placement && now >= stillBy) return true;
+        g_usleep(2000);
+    }
+}
+
+// True when a click at `at` reaches `widget`: the window under the point
+// belongs to the widget, to one inside it, or to one it lies in (a widget
+// without a window of its own). A sheet's scrim, a menu or a bar over it
+// covers it.
+bool reachesAt(GtkWidget* widget, ScreenPoint at) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return true;
+    movePointerTo(at);
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    if (!under) return false;
+    gpointer data = nullptr;
+    gdk_window_get_user_data(under, &data);
+    auto* owner = static_cast<GtkWidget*>(data);
+    if (!owner) return false;
+    return owner == widget || gtk_widget_is_ancestor(owner, widget) || gtk_widget_is_ancestor(widget, owner);
+}
+
+// Waits until the point of the widget is not covered by something over it
+// (a sheet's scrim fading out, a bar sliding away). A click a test means to
+// land on a covered widget goes there after a while, as before.
+void waitUntilReachable(GtkWidget* widget, double x, double y) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        int tx = 0, ty = 0;
+        GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+        GdkWindow* window = GTK_IS_WINDOW(toplevel) ? gtk_widget_get_window(toplevel) : nullptr;
+        if (!window || !gtk_widget_translate_coordinates(widget, toplevel, static_cast<int>(x), static_cast<int>(y),
+                                                         &tx, &ty)) {
+            return;
+        }
+        int ox = 0, oy = 0;
+        gdk_window_get_origin(window, &ox, &oy);
+        if (reachesAt(widget, {ox + tx, oy + ty})) return;
+        g_usleep(5000);
+        waitUntilSettled(widget);
+    }
+}
+
+bool placeable(Gtk::Widget& widget) {
+    if (!waitUntilSettled(widget.gobj())) {
         ADD_FAILURE() << "the widget '" << widget.get_name() << "' is not on the screen (unmapped)";
         return false;
     }
-    if (widget.get_allocated_width() <= 1 && widget.get_allocated_height() <= 1) {
-        GtkWidget* toplevel = gtk_widget_get_toplevel(widget.gobj());
-        if (GTK_IS_CONTAINER(toplevel)) gtk_container_check_resize(GTK_CONTAINER(toplevel));
-        turnLoop();
-    }
+    return true;
+}
+
+bool readyAtCentre(Gtk::Widget& widget) {
+    if (!placeable(widget)) return false;
+    waitUntilReachable(widget.gobj(), widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0);
     return true;
 }
 
@@ -152,13 +263,16 @@ void movePointerTo(ScreenPoint point) {
     flushInput();
 }
 
-bool clickAt(Gtk::Widget& widget, double x, double y, unsigned button) {
+namespace {
+
+// The widget has settled: waits until (x, y) of it is not covered, then clicks there.
+bool clickSettledAt(Gtk::Widget& widget, double x, double y, unsigned button) {
     Display* display = xDisplay();
     if (!display) {
         ADD_FAILURE() << "no X display";
         return false;
     }
-    if (!placeable(widget)) return false;
+    waitUntilReachable(widget.gobj(), x, y);
     const ScreenPoint at = screenPointOf(widget, x, y);
     if (testing::Test::HasFailure()) return false;
     movePointerTo(at);
@@ -168,14 +282,33 @@ bool clickAt(Gtk::Widget& widget, double x, double y, unsigned button) {
     return true;
 }
 
+bool pressSettledAt(Gtk::Widget& widget, double x, double y, unsigned button) {
+    Display* display = xDisplay();
+    if (!display) return false;
+    waitUntilReachable(widget.gobj(), x, y);
+    const ScreenPoint at = screenPointOf(widget, x, y);
+    if (testing::Test::HasFailure()) return false;
+    movePointerTo(at);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    flushInput();
+    return true;
+}
+
+}  // namespace
+
+bool clickAt(Gtk::Widget& widget, double x, double y, unsigned button) {
+    if (!placeable(widget)) return false;
+    return clickSettledAt(widget, x, y, button);
+}
+
 bool clickAt(Gtk::Widget& widget, unsigned button) {
     if (!placeable(widget)) return false;
-    return clickAt(widget, widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0, button);
+    return clickSettledAt(widget, widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0, button);
 }
 
 bool doubleClickAt(Gtk::Widget& widget, unsigned button) {
     Display* display = xDisplay();
-    if (!display || !placeable(widget)) return false;
+    if (!display || !readyAtCentre(widget)) return false;
     movePointerTo(screenCentreOf(widget));
     for (int i = 0; i < 2; ++i) {
         XTestFakeButtonEvent(display, button, True, CurrentTime);
@@ -186,19 +319,13 @@ bool doubleClickAt(Gtk::Widget& widget, unsigned button) {
 }
 
 bool pressAt(Gtk::Widget& widget, double x, double y, unsigned button) {
-    Display* display = xDisplay();
-    if (!display || !placeable(widget)) return false;
-    const ScreenPoint at = screenPointOf(widget, x, y);
-    if (testing::Test::HasFailure()) return false;
-    movePointerTo(at);
-    XTestFakeButtonEvent(display, button, True, CurrentTime);
-    flushInput();
-    return true;
+    if (!placeable(widget)) return false;
+    return pressSettledAt(widget, x, y, button);
 }
 
 bool pressAt(Gtk::Widget& widget, unsigned button) {
     if (!placeable(widget)) return false;
-    return pressAt(widget, widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0, button);
+    return pressSettledAt(widget, widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0, button);
 }
 
 void releaseButton(unsigned button) {
@@ -234,7 +361,7 @@ void dragFromTo(ScreenPoint from, ScreenPoint to, int steps, int pauseMs, unsign
 }
 
 bool dragFromTo(Gtk::Widget& from, Gtk::Widget& to, int steps, int pauseMs) {
-    if (!placeable(from) || !placeable(to)) return false;
+    if (!readyAtCentre(from) || !placeable(to)) return false;
     const ScreenPoint a = screenCentreOf(from);
     const ScreenPoint b = screenCentreOf(to);
     if (testing::Test::HasFailure()) return false;
@@ -244,7 +371,7 @@ bool dragFromTo(Gtk::Widget& from, Gtk::Widget& to, int steps, int pauseMs) {
 
 bool scrollAt(Gtk::Widget& widget, int clicks) {
     Display* display = xDisplay();
-    if (!display || !placeable(widget)) return false;
+    if (!display || !readyAtCentre(widget)) return false;
     movePointerTo(screenCentreOf(widget));
     const unsigned button = clicks > 0 ? 5 : 4;
     for (int i = 0; i < (clicks > 0 ? clicks : -clicks); ++i) {

@@ -1,12 +1,15 @@
 #include "features/sync/presentation/library_online_card.hpp"
 
 #include <chrono>
+#include <cstdint>
 
 #include <gtkmm/flowbox.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include "core/presentation/widgets/drop_managed_child.hpp"
+#include "core/presentation/widgets/screen_css.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "features/sync/presentation/sync_device_chip.hpp"
 #include "core/theme/app_colors.hpp"
@@ -42,15 +45,55 @@ bool cardElidedDay(const DateTime& at) {
     return d == 8 || d == 11 || d == 18;
 }
 
-// A provider added to a widget styles that widget alone: each part of the card gets it.
-void cardStyleAll(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& css) {
-    widget.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-        for (auto* child : container->get_children()) cardStyleAll(*child, css);
-    }
+constexpr const char* kLibraryCardCssMark = "bramet-library-card-css";
+
+// The class that gives a card the colours of a palette entry in a brightness.
+std::string cardPaletteClass(int entry, Brightness brightness, bool ink) {
+    const char* tone = brightness == Brightness::dark ? "-dark" : "-light";
+    if (ink) return std::string("library-card-ink") + tone;
+    return "library-card-p" + std::to_string(entry) + tone;
 }
 
-Gtk::Label* cardLabel(Gtk::Box& into, const std::string& text, const char* name, const char* cssClass) {
+// Every card's colours in one sheet, parsed once for the app: the three
+// entries a card takes (off, online, problem) in light and dark, and ink.
+// A provider added to the screen reaches every widget inside a card by its
+// classes, so nothing is added to the widgets themselves.
+const std::string& cardStyleSheet() {
+    static const std::string css = [] {
+        std::string out =
+            ".library-card { border-radius: 16px; }\n"
+            ".library-card .library-card-title { font-weight: bold; }\n"
+            ".library-card .library-card-dim { opacity: 0.85; }\n"
+            ".library-card .library-card-caption { opacity: 0.75; }\n"
+            ".library-card button.library-card-button { background-image: none; border: none; box-shadow: none;"
+            " border-radius: 22px; min-height: 44px; }\n";
+        for (const bool ink : {false, true}) {
+            for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+                for (const int entry : {5, 8, 10}) {
+                    if (ink && entry != 5) continue;  // ink is one pair for every entry
+                    const auto colors = AppColors::getPaletteColors(entry, brightness, ink);
+                    const std::string bg = ThemeCss::cssColor(colors.first);
+                    const std::string fg = ThemeCss::cssColor(colors.second);
+                    const std::string dimmed = ThemeCss::cssColor((colors.second & 0x00FFFFFFu) | 0x8C000000u);
+                    const std::string c = ".library-card." + cardPaletteClass(entry, brightness, ink);
+                    const std::string b = c + " button.library-card-button";
+                    out += c + " { background-color: " + bg + "; }\n";
+                    out += c + ", " + c + " label, " + c + " image { color: " + fg + "; }\n";
+                    out += b + " { background: " + fg + "; }\n";
+                    out += b + " label, " + b + " image, " + b + " spinner { color: " + bg + "; }\n";
+                    out += b + ":disabled { background: " + dimmed + "; }\n";
+                    out += b + ":disabled label { color: " + bg + "; }\n";
+                    out += syncDeviceChipCss(c, colors.first, colors.second);
+                    out += syncAccountRowCss(c, colors.second);
+                }
+            }
+        }
+        return out;
+    }();
+    return css;
+}
+
+Gtk::Label* cardMakeLabel(const std::string& text, const char* name, const char* cssClass) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     if (name) label->set_name(name);
     label->set_use_markup(false);
@@ -58,19 +101,33 @@ Gtk::Label* cardLabel(Gtk::Box& into, const std::string& text, const char* name,
     label->set_line_wrap(true);
     label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     if (cssClass) label->get_style_context()->add_class(cssClass);
+    return label;
+}
+
+Gtk::Label* cardLabel(Gtk::Box& into, const std::string& text, const char* name, const char* cssClass) {
+    auto* label = cardMakeLabel(text, name, cssClass);
     into.pack_start(*label, Gtk::PACK_SHRINK);
     return label;
 }
 
-void cardHeader(Gtk::Box& body, const char* icon, const std::string& title) {
+Gtk::Widget* cardHeader(const std::string& icon, const std::string& title) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_from_icon_name(icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
     row->pack_start(*image, Gtk::PACK_SHRINK);
     auto* label = cardLabel(*row, title, "library-card-title", "library-card-title");
     label->set_valign(Gtk::ALIGN_CENTER);
-    body.pack_start(*row, Gtk::PACK_SHRINK);
+    return row;
 }
+
+Gtk::Widget* cardCentredCaption(const std::string& text, const char* name) {
+    auto* caption = cardMakeLabel(text, name, "library-card-caption");
+    caption->set_xalign(0.5);
+    caption->set_justify(Gtk::JUSTIFY_CENTER);
+    return caption;
+}
+
+std::string cardOptional(const std::optional<std::string>& text) { return text ? "1" + *text : "0"; }
 
 }  // namespace
 
@@ -112,17 +169,29 @@ std::string libraryLastVersionText(const AppLocalizations& l10n, const SyncVersi
 }
 
 LibraryOnlineCard::LibraryOnlineCard(Services services)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _services(std::move(services)) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), _services(std::move(services)), _body(Gtk::ORIENTATION_VERTICAL, 10) {
     set_name("library_online_card");
-    _css = Gtk::CssProvider::create();
+    installScreenCss(*this, kLibraryCardCssMark, cardStyleSheet().c_str(), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     _frame.set_visible_window(true);
     _frame.get_style_context()->add_class("library-card");
-    _frame.get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    _body.set_margin_start(16);
+    _body.set_margin_end(16);
+    _body.set_margin_top(16);
+    _body.set_margin_bottom(16);
+    for (Row* row : {&_headerRow, &_noteRow, &_linesRow, &_lastVersionRow, &_accountRow, &_devicesRow, &_hintRow, &_buttonRow, &_captionRow}) {
+        row->slot = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
+        // An empty row takes no place (nor the body's spacing) until it holds something.
+        row->slot->set_no_show_all(true);
+        _body.pack_start(*row->slot, Gtk::PACK_SHRINK);
+    }
+    _frame.add(_body);
     pack_start(_frame, Gtk::PACK_SHRINK);
-    _subscriptions += _services.controller.state().signalChanged().connect([this](const SyncUiState&) { rebuild(); });
-    _subscriptions += _services.messages.signalChanged().connect([this](const auto&) { rebuild(); });
-    if (_services.theme) _subscriptions += _services.theme->signalChanged().connect([this](const auto&) { rebuild(); });
-    rebuild();
+    _subscriptions += _services.controller.state().signalChanged().connect([this](const SyncUiState&) { update(); });
+    _subscriptions += _services.messages.signalChanged().connect([this](const auto&) { update(); });
+    if (_services.theme) _subscriptions += _services.theme->signalChanged().connect([this](const auto&) { update(); });
+    update();
+    _frame.show();
+    _body.show();
     loadAccount();
 }
 
@@ -134,13 +203,13 @@ void LibraryOnlineCard::loadAccount() {
     reading.onDone([this, alive, reading, source] {
         if (!*alive || reading.failed()) return;
         _account = reading.result();
-        rebuild();
+        update();
         if (!_account || !_account->photoLink) return;
         auto loading = loadSyncAccountPhoto(*source, *_account->photoLink);
         loading.onDone([this, alive, loading] {
             if (!*alive || loading.failed() || !loading.result()) return;
             _photo = loading.result();
-            rebuild();
+            update();
         });
     });
 }
@@ -155,60 +224,79 @@ std::optional<SyncCardFlowServices> LibraryOnlineCard::flows() {
                                 .mounted = _services.mounted ? _services.mounted : _alive};
 }
 
-void LibraryOnlineCard::addAccountAndDevices(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n,
-                                             const DateTime& now) {
-    if (!flows()) return;
-    auto* account = Gtk::make_managed<SyncAccountRow>(l10n, _account, _photo, _background, _foreground, [this] {
-        if (auto services = flows()) disconnectSyncAccount(*services, _account);
-    });
-    body.pack_start(*account, Gtk::PACK_SHRINK);
-    if (state.devices.empty()) return;
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
-    chips->set_name("library-card-devices");
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_homogeneous(false);
-    chips->set_halign(Gtk::ALIGN_CENTER);
-    chips->set_column_spacing(4);
-    chips->set_row_spacing(8);
-    chips->set_max_children_per_line(12);
-    // Three chips fit the narrowest card: a line never holds fewer.
-    chips->set_min_children_per_line(std::min<std::size_t>(state.devices.size(), 3));
-    for (const auto& entry : state.devices) {
-        auto* chip = Gtk::make_managed<SyncDeviceChip>(l10n, entry, _background, _foreground, now, [this, entry, now] {
-            auto services = flows();
-            if (!services) return;
-            if (entry.isSelf) {
-                showRenameDeviceDialog(*services, entry.name.value_or(""));
-            } else {
-                forgetSyncDevice(*services, entry, now);
-            }
-        });
-        chips->add(*chip);
-        // The chip's own button takes the focus, not the cell around it.
-        if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) cell->set_can_focus(false);
+void LibraryOnlineCard::setRow(Row& row, const std::string& key, const std::function<Gtk::Widget*()>& build) {
+    if (row.key == key) return;
+    row.key = key;
+    // Later, not now: the change may come from a press on the row replaced.
+    for (auto* child : row.slot->get_children()) dropManagedChild(*row.slot, *child);
+    if (key.empty()) {
+        row.slot->hide();
+        return;
     }
-    body.pack_start(*chips, Gtk::PACK_SHRINK);
+    Gtk::Widget* widget = build();
+    row.slot->pack_start(*widget, Gtk::PACK_SHRINK);
+    widget->show_all();
+    row.slot->show();
+    ++_rowBuilds;
 }
 
-void LibraryOnlineCard::paint(color::Argb background, color::Argb foreground) {
-    const std::string bg = ThemeCss::cssColor(background);
-    const std::string fg = ThemeCss::cssColor(foreground);
-    const std::string dimmed = ThemeCss::cssColor((foreground & 0x00FFFFFFu) | 0x8C000000u);
-    _css->load_from_data(".library-card { background-color: " + bg + "; border-radius: 16px; }\n"
-                         ".library-card, .library-card label, .library-card image { color: " + fg + "; }\n"
-                         ".library-card .library-card-title { font-weight: bold; }\n"
-                         ".library-card .library-card-dim { opacity: 0.85; }\n"
-                         ".library-card .library-card-caption { opacity: 0.75; }\n"
-                         ".library-card button.library-card-button { background: " + fg + "; background-image: none;"
-                         " border: none; box-shadow: none; border-radius: 22px; min-height: 44px; }\n"
-                         ".library-card button.library-card-button label,"
-                         " .library-card button.library-card-button image,"
-                         " .library-card button.library-card-button spinner { color: " + bg + "; }\n"
-                         ".library-card button.library-card-button:disabled { background: " + dimmed + "; }\n"
-                         ".library-card button.library-card-button:disabled label { color: " + bg + "; }\n");
+void LibraryOnlineCard::updateAccountAndDevices(const SyncUiState& state, const AppLocalizations& l10n,
+                                                const DateTime& now) {
+    if (!flows()) {
+        setRow(_accountRow, "", {});
+        setRow(_devicesRow, "", {});
+        return;
+    }
+    std::string accountKey = "account|" + l10n.localeName() + "|" + ThemeCss::cssColor(_foreground);
+    if (_account) {
+        accountKey += "|" + _account->emailAddress + "|" + cardOptional(_account->displayName) + "|" +
+                      cardOptional(_account->photoLink);
+    }
+    if (_photo) accountKey += "|photo" + std::to_string(reinterpret_cast<std::uintptr_t>(_photo.get()));
+    setRow(_accountRow, accountKey, [this, &l10n]() -> Gtk::Widget* {
+        return Gtk::make_managed<SyncAccountRow>(l10n, _account, _photo, _background, _foreground, [this] {
+            if (auto services = flows()) disconnectSyncAccount(*services, _account);
+        });
+    });
+    std::string devicesKey;
+    if (!state.devices.empty()) {
+        devicesKey = "devices|" + l10n.localeName();
+        for (const auto& entry : state.devices) {
+            devicesKey += "|" + entry.id + "|" + cardOptional(entry.name) + "|" +
+                          std::to_string(static_cast<int>(entry.kind)) + (entry.isSelf ? "|self" : "|") +
+                          (entry.lastSeen && !entry.isSelf ? formatDeviceContact(l10n, *entry.lastSeen, now) : "");
+        }
+    }
+    setRow(_devicesRow, devicesKey, [this, &state, &l10n, &now]() -> Gtk::Widget* {
+        auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+        chips->set_name("library-card-devices");
+        chips->set_selection_mode(Gtk::SELECTION_NONE);
+        chips->set_homogeneous(false);
+        chips->set_halign(Gtk::ALIGN_CENTER);
+        chips->set_column_spacing(4);
+        chips->set_row_spacing(8);
+        chips->set_max_children_per_line(12);
+        // Three chips fit the narrowest card: a line never holds fewer.
+        chips->set_min_children_per_line(std::min<std::size_t>(state.devices.size(), 3));
+        for (const auto& entry : state.devices) {
+            auto* chip = Gtk::make_managed<SyncDeviceChip>(l10n, entry, now, [this, entry, now] {
+                auto services = flows();
+                if (!services) return;
+                if (entry.isSelf) {
+                    showRenameDeviceDialog(*services, entry.name.value_or(""));
+                } else {
+                    forgetSyncDevice(*services, entry, now);
+                }
+            });
+            chips->add(*chip);
+            // The chip's own button takes the focus, not the cell around it.
+            if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) cell->set_can_focus(false);
+        }
+        return chips;
+    });
 }
 
-void LibraryOnlineCard::rebuild() {
+void LibraryOnlineCard::update() {
     const SyncUiState& state = _services.controller.value();
     const DateTime now = _services.clock && *_services.clock ? (*_services.clock)() : DateTime::nowLocal();
     const AppLocalizations& l10n = _services.messages.current();
@@ -221,26 +309,23 @@ void LibraryOnlineCard::rebuild() {
     const auto colors = AppColors::getPaletteColors(entry, brightness, ink);
     _background = colors.first;
     _foreground = colors.second;
-    paint(colors.first, colors.second);
-
-    if (_body) _frame.remove();
-    _body = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
-    _body->set_margin_start(16);
-    _body->set_margin_end(16);
-    _body->set_margin_top(16);
-    _body->set_margin_bottom(16);
-    if (_status.kind == LibraryCardKind::off) {
-        buildOff(*_body, state, l10n, now);
-    } else {
-        buildOn(*_body, state, l10n, now);
+    const std::string palette = cardPaletteClass(entry, brightness, ink);
+    if (palette != _palette) {
+        auto style = _frame.get_style_context();
+        if (!_palette.empty()) style->remove_class(_palette);
+        style->add_class(palette);
+        _palette = palette;
     }
-    _frame.add(*_body);
-    cardStyleAll(*_body, _css);
-    _frame.show_all();
+
+    if (_status.kind == LibraryCardKind::off) {
+        updateOff(state, l10n, now);
+    } else {
+        updateOn(state, l10n, now);
+    }
 }
 
-Gtk::Button& LibraryOnlineCard::mainButton(Gtk::Box& body, const std::string& icon, const std::string& label,
-                                           bool busy, bool enabled) {
+Gtk::Widget* LibraryOnlineCard::mainButton(const std::string& icon, const std::string& label, bool busy,
+                                           bool enabled, std::function<void()> onPress) {
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->set_name("library-card-button");
     button->get_style_context()->add_class("library-card-button");
@@ -263,74 +348,84 @@ Gtk::Button& LibraryOnlineCard::mainButton(Gtk::Box& body, const std::string& ic
     button->add(*row);
     button->set_sensitive(enabled);
     button->set_size_request(-1, 44);
-    body.pack_start(*button, Gtk::PACK_SHRINK);
-    return *button;
+    button->signal_clicked().connect(std::move(onPress));
+    return button;
 }
 
-void LibraryOnlineCard::buildOff(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n,
-                                 const DateTime& now) {
-    body.set_name("library-card-off");
+void LibraryOnlineCard::updateOff(const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now) {
+    _body.set_name("library-card-off");
     const std::string title = pick(l10n, {"Sync your library", "Sincroniza la biblioteca", "Sincronizza la libreria"});
-    cardHeader(body, "weather-overcast-symbolic", title);
-    if (state.disconnected) {
-        cardLabel(body, libraryDisconnectedText(l10n, *state.disconnected, now), "library-card-disconnected", nullptr);
-    }
-    struct Line {
-        const char* icon;
-        TriText title;
-        TriText text;
-    };
-    const Line lines[] = {
-        {"phone-symbolic",
-         {"The same on phone and tablet", "Igual en el móvil y en la tableta", "Uguale su telefono e tablet"},
-         {"A change made on one reaches the others within seconds.",
-          "Un cambio hecho en uno llega a los demás en pocos segundos.",
-          "Una modifica fatta su uno arriva sugli altri in pochi secondi."}},
-        {"document-open-recent-symbolic",
-         {"Go back whenever you want", "Vuelves atrás cuando quieras", "Torni indietro quando vuoi"},
-         {"A version is saved every day and kept for 30 days.", "Cada día se guarda una versión y se conservan 30 días.",
-          "Ogni giorno si salva una versione; le tieni per 30 giorni."}},
-        {"computer-symbolic",
-         {"New phone, same library", "Móvil nuevo, misma biblioteca", "Telefono nuovo, stessa libreria"},
-         {"Connect the same account and everything is back.", "Conectas la misma cuenta y lo recuperas todo.",
-          "Colleghi lo stesso account e ritrovi tutto."}},
-    };
-    for (const auto& line : lines) {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-        auto* image = Gtk::make_managed<Gtk::Image>();
-        image->set_from_icon_name(line.icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
-        image->set_valign(Gtk::ALIGN_START);
-        row->pack_start(*image, Gtk::PACK_SHRINK);
-        auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
-        cardLabel(*texts, pick(l10n, line.title), nullptr, "library-card-title");
-        cardLabel(*texts, pick(l10n, line.text), nullptr, "library-card-dim");
-        row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
-        body.pack_start(*row, Gtk::PACK_SHRINK);
-    }
+    setRow(_headerRow, "off|" + title, [&title] { return cardHeader("weather-overcast-symbolic", title); });
+    const std::string note = state.disconnected ? libraryDisconnectedText(l10n, *state.disconnected, now) : "";
+    setRow(_noteRow, note.empty() ? "" : "off|" + note,
+           [&note] { return cardMakeLabel(note, "library-card-disconnected", nullptr); });
+    setRow(_linesRow, "off|" + l10n.localeName(), [&l10n]() -> Gtk::Widget* {
+        struct Line {
+            const char* icon;
+            TriText title;
+            TriText text;
+        };
+        const Line lines[] = {
+            {"phone-symbolic",
+             {"The same on phone and tablet", "Igual en el móvil y en la tableta", "Uguale su telefono e tablet"},
+             {"A change made on one reaches the others within seconds.",
+              "Un cambio hecho en uno llega a los demás en pocos segundos.",
+              "Una modifica fatta su uno arriva sugli altri in pochi secondi."}},
+            {"document-open-recent-symbolic",
+             {"Go back whenever you want", "Vuelves atrás cuando quieras", "Torni indietro quando vuoi"},
+             {"A version is saved every day and kept for 30 days.",
+              "Cada día se guarda una versión y se conservan 30 días.",
+              "Ogni giorno si salva una versione; le tieni per 30 giorni."}},
+            {"computer-symbolic",
+             {"New phone, same library", "Móvil nuevo, misma biblioteca", "Telefono nuovo, stessa libreria"},
+             {"Connect the same account and everything is back.", "Conectas la misma cuenta y lo recuperas todo.",
+              "Colleghi lo stesso account e ritrovi tutto."}},
+        };
+        auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 10);
+        for (const auto& line : lines) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
+            auto* image = Gtk::make_managed<Gtk::Image>();
+            image->set_from_icon_name(line.icon, Gtk::ICON_SIZE_LARGE_TOOLBAR);
+            image->set_valign(Gtk::ALIGN_START);
+            row->pack_start(*image, Gtk::PACK_SHRINK);
+            auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
+            cardLabel(*texts, pick(l10n, line.title), nullptr, "library-card-title");
+            cardLabel(*texts, pick(l10n, line.text), nullptr, "library-card-dim");
+            row->pack_start(*texts, Gtk::PACK_EXPAND_WIDGET);
+            column->pack_start(*row, Gtk::PACK_SHRINK);
+        }
+        return column;
+    });
+    setRow(_lastVersionRow, "", {});
+    setRow(_accountRow, "", {});
+    setRow(_devicesRow, "", {});
+    setRow(_hintRow, "", {});
     const bool busy = state.running || !state.loaded;
     std::string label = title;
     if (state.running) {
         label = syncActivityLabel(l10n, state.activity).value_or(pick(l10n, {"Turning on…", "Activando…", "Accendo…"}));
     }
-    auto& button = mainButton(body, "send-to-symbolic", label, state.running, !busy);
-    button.signal_clicked().connect([this] {
-        if (_services.turnOn) _services.turnOn();
-    });
-    auto* caption = cardLabel(body, pick(l10n, {"In your own cloud, with no Bramet server in between.",
-                                                "En tu nube, sin ningún servidor de Bramet por medio.",
-                                                "Nel tuo cloud, senza nessun server di Bramet in mezzo."}),
-                              nullptr, "library-card-caption");
-    caption->set_xalign(0.5);
-    caption->set_justify(Gtk::JUSTIFY_CENTER);
+    setRow(_buttonRow, std::string("off|") + label + (state.running ? "|running" : "|") + (busy ? "|busy" : "|"),
+           [this, &label, &state, busy] {
+               return mainButton("send-to-symbolic", label, state.running, !busy, [this] {
+                   if (_services.turnOn) _services.turnOn();
+               });
+           });
+    const std::string caption = pick(l10n, {"In your own cloud, with no Bramet server in between.",
+                                            "En tu nube, sin ningún servidor de Bramet por medio.",
+                                            "Nel tuo cloud, senza nessun server di Bramet in mezzo."});
+    setRow(_captionRow, "off|" + caption, [&caption] { return cardCentredCaption(caption, nullptr); });
 }
 
-void LibraryOnlineCard::buildOn(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n,
-                                const DateTime& now) {
+void LibraryOnlineCard::updateOn(const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now) {
     const bool problem = _status.kind == LibraryCardKind::problem;
-    body.set_name(problem ? "library-card-problem" : "library-card-online");
+    _body.set_name(problem ? "library-card-problem" : "library-card-online");
+    std::string headerIcon = "emblem-ok-symbolic";
+    std::string headerTitle;
+    std::string note;
     if (problem) {
-        cardHeader(body, "network-offline-symbolic",
-                   pick(l10n, {"Sync stopped", "Sincronización detenida", "Sincronizzazione ferma"}));
+        headerIcon = "network-offline-symbolic";
+        headerTitle = pick(l10n, {"Sync stopped", "Sincronización detenida", "Sincronizzazione ferma"});
         TriText text;
         switch (*_status.problem) {
             case LibraryProblem::permission:
@@ -352,26 +447,23 @@ void LibraryOnlineCard::buildOn(Gtk::Box& body, const SyncUiState& state, const 
                         "Non riesco a raggiungere il cloud da ieri. Le modifiche restano qui."};
                 break;
         }
-        cardLabel(body, pick(l10n, text), "library-card-text", nullptr);
+        note = pick(l10n, text);
     } else {
-        cardHeader(body, "emblem-ok-symbolic", libraryOnlineTitle(l10n, state, now));
+        headerTitle = libraryOnlineTitle(l10n, state, now);
     }
-    if (!state.versions.empty()) {
-        cardLabel(body, libraryLastVersionText(l10n, state.versions.front(), now), "library-card-last-version",
-                  "library-card-dim");
-    }
-    addAccountAndDevices(body, state, l10n, now);
+    setRow(_headerRow, headerIcon + "|" + headerTitle, [&] { return cardHeader(headerIcon, headerTitle); });
+    setRow(_noteRow, note.empty() ? "" : "on|" + note, [&note] { return cardMakeLabel(note, "library-card-text", nullptr); });
+    setRow(_linesRow, "", {});
+    const std::string last = state.versions.empty() ? "" : libraryLastVersionText(l10n, state.versions.front(), now);
+    setRow(_lastVersionRow, last, [&last] { return cardMakeLabel(last, "library-card-last-version", "library-card-dim"); });
+    updateAccountAndDevices(state, l10n, now);
+    std::string hint;
     if (!problem && state.devices.size() < 2) {
-        auto* hint = cardLabel(body, pick(l10n, {"Open Bramet on another device with the same account: the library "
-                                                 "arrives by itself.",
-                                                 "Abre Bramet en otro dispositivo con la misma cuenta: la biblioteca "
-                                                 "llega sola.",
-                                                 "Apri Bramet su un altro dispositivo con lo stesso account: la "
-                                                 "libreria arriva da sola."}),
-                               "library-card-one-device", "library-card-caption");
-        hint->set_xalign(0.5);
-        hint->set_justify(Gtk::JUSTIFY_CENTER);
+        hint = pick(l10n, {"Open Bramet on another device with the same account: the library arrives by itself.",
+                           "Abre Bramet en otro dispositivo con la misma cuenta: la biblioteca llega sola.",
+                           "Apri Bramet su un altro dispositivo con lo stesso account: la libreria arriva da sola."});
     }
+    setRow(_hintRow, hint, [&hint] { return cardCentredCaption(hint, "library-card-one-device"); });
     std::string icon = "emblem-synchronizing-symbolic";
     std::string label = pick(l10n, {"Update now", "Actualizar ahora", "Aggiorna ora"});
     if (problem) {
@@ -394,8 +486,11 @@ void LibraryOnlineCard::buildOn(Gtk::Box& body, const SyncUiState& state, const 
     if (state.running) {
         label = syncActivityLabel(l10n, state.activity).value_or(pick(l10n, {"Updating…", "Actualizando…", "Aggiorno…"}));
     }
-    auto& button = mainButton(body, icon, label, state.running, !state.running);
-    button.signal_clicked().connect([this] { press(); });
+    setRow(_buttonRow, "on|" + icon + "|" + label + (state.running ? "|running" : "|"),
+           [this, &icon, &label, &state] {
+               return mainButton(icon, label, state.running, !state.running, [this] { press(); });
+           });
+    setRow(_captionRow, "", {});
 }
 
 void LibraryOnlineCard::press() {

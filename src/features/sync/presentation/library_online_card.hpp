@@ -5,9 +5,11 @@
 // the one main action of the moment: turn sync on, update now, try again,
 // grant the Drive permission again or update the app. Off, online and
 // problem come from libraryCardStatusOf over the controller's state and the
-// sync clock; the card rebuilds on every change of the state, the language
-// or the theme. Online and in a problem it also shows the account row and
-// one chip per device (rename this one, forget another). Main thread only.
+// sync clock; on a change of the state, the language or the theme the card
+// builds again only the rows whose content changed, and its colours come
+// from one style sheet shared by every card. Online and in a problem it also
+// shows the account row and one chip per device (rename this one, forget
+// another). Main thread only.
 
 #include <functional>
 #include <memory>
@@ -61,24 +63,34 @@ public:
 
     LibraryCardStatus status() const { return _status; }
 
+    // How many times a row was built (tests: a change builds only its rows).
+    int rowBuilds() const { return _rowBuilds; }
+
 private:
-    void rebuild();
-    void buildOff(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now);
-    void buildOn(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now);
-    Gtk::Button& mainButton(Gtk::Box& body, const std::string& icon, const std::string& label, bool busy,
-                            bool enabled);
+    // One row of the body, in a slot of its own: built again only when the
+    // key of what it shows changes; an empty key leaves it out.
+    struct Row {
+        Gtk::Box* slot = nullptr;
+        std::string key;
+    };
+    void update();
+    void setRow(Row& row, const std::string& key, const std::function<Gtk::Widget*()>& build);
+    void updateOff(const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now);
+    void updateOn(const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now);
+    Gtk::Widget* mainButton(const std::string& icon, const std::string& label, bool busy, bool enabled,
+                            std::function<void()> onPress);
     void press();
-    void paint(color::Argb background, color::Argb foreground);
-    void addAccountAndDevices(Gtk::Box& body, const SyncUiState& state, const AppLocalizations& l10n,
-                              const DateTime& now);
+    void updateAccountAndDevices(const SyncUiState& state, const AppLocalizations& l10n, const DateTime& now);
     std::optional<SyncCardFlowServices> flows();
     void loadAccount();
 
     Services _services;
     LibraryCardStatus _status;
     Gtk::EventBox _frame;
-    std::unique_ptr<Gtk::Box> _body;
-    Glib::RefPtr<Gtk::CssProvider> _css;
+    Gtk::Box _body;
+    Row _headerRow, _noteRow, _linesRow, _lastVersionRow, _accountRow, _devicesRow, _hintRow, _buttonRow, _captionRow;
+    std::string _palette;
+    int _rowBuilds = 0;
     color::Argb _background = 0;
     color::Argb _foreground = 0;
     // Read once per card; the photo once per account.

@@ -64,6 +64,16 @@ Task<Glib::RefPtr<Gdk::Pixbuf>> loadSyncAccountPhoto(SyncAccountSource source, s
     co_return photo;
 }
 
+std::string syncAccountRowCss(const std::string& scope, color::Argb foreground) {
+    const std::string fg = ThemeCss::cssColor(foreground);
+    return scope + " button.sync-account-button { border-radius: 999px; padding: 6px 12px 6px 6px; background: " +
+           ThemeCss::cssColor((foreground & 0x00FFFFFFu) | 0x14000000u) +
+           "; background-image: none; border: none; box-shadow: none; }\n" + scope +
+           " button.sync-account-button label, " + scope + " button.sync-account-button image { color: " + fg +
+           "; }\n" + scope + " .sync-account-title { font-weight: 600; }\n" + scope +
+           " .sync-account-caption { opacity: 0.75; font-size: smaller; }\n";
+}
+
 SyncAccountRow::SyncAccountRow(const AppLocalizations& l10n, std::optional<SyncAccount> account,
                                Glib::RefPtr<Gdk::Pixbuf> photo, color::Argb background, color::Argb foreground,
                                std::function<void()> onTap)
@@ -73,15 +83,6 @@ SyncAccountRow::SyncAccountRow(const AppLocalizations& l10n, std::optional<SyncA
       _foreground(foreground) {
     set_name("library_account_row");
     if (_account) _initials = syncAccountInitials(_account->displayName, _account->emailAddress);
-    const std::string fg = ThemeCss::cssColor(foreground);
-    _css = Gtk::CssProvider::create();
-    _css->load_from_data("button.sync-account-button { border-radius: 999px; padding: 6px 12px 6px 6px;"
-                         " background: " + ThemeCss::cssColor((foreground & 0x00FFFFFFu) | 0x14000000u) +
-                         "; background-image: none; border: none; box-shadow: none; }\n"
-                         "button.sync-account-button label, button.sync-account-button image { color: " + fg +
-                         "; }\n"
-                         ".sync-account-title { font-weight: 600; }\n"
-                         ".sync-account-caption { opacity: 0.75; font-size: smaller; }\n");
     (void)background;
     _button.set_name("library-card-account");
     _button.get_style_context()->add_class("sync-account-button");
@@ -121,13 +122,6 @@ SyncAccountRow::SyncAccountRow(const AppLocalizations& l10n, std::optional<SyncA
     });
     pack_start(_button, Gtk::PACK_EXPAND_WIDGET);
     (void)l10n;
-    std::function<void(Gtk::Widget&)> style = [&](Gtk::Widget& widget) {
-        widget.get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-            for (auto* child : container->get_children()) style(*child);
-        }
-    };
-    style(*this);
     show_all();
 }
 

@@ -47,6 +47,10 @@ bool syncAccountPhotoAllowed(std::string_view url);
 // avatar; null when it is not allowed, not fetched or not an image.
 Task<Glib::RefPtr<Gdk::Pixbuf>> loadSyncAccountPhoto(SyncAccountSource source, std::string url);
 
+// The account row's style rules for the card colour `foreground`, each rule
+// under `scope` (the selector of the card that holds it).
+std::string syncAccountRowCss(const std::string& scope, color::Argb foreground);
+
 class SyncAccountRow : public Gtk::Box {
 public:
     static constexpr int kAvatarRadius = 14;
@@ -67,7 +71,6 @@ private:
     std::string _initials;
     Gtk::Button _button;
     Gtk::DrawingArea _avatar;
-    Glib::RefPtr<Gtk::CssProvider> _css;
 };
 
 }  // namespace bramet

@@ -50,28 +50,30 @@ const char* syncDeviceIcon(SyncDeviceKind kind) {
     return "phone-symbolic";
 }
 
-SyncDeviceChip::SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEntry& entry, color::Argb background,
-                               color::Argb foreground, const DateTime& now, std::function<void()> onTap)
+std::string syncDeviceChipCss(const std::string& scope, color::Argb background, color::Argb foreground) {
+    const std::string bg = ThemeCss::cssColor(background);
+    const std::string fg = ThemeCss::cssColor(foreground);
+    const std::string& s = scope;
+    return s + " button.sync-device-button { background: none; background-image: none; border: none;"
+               " box-shadow: none; padding: 4px 2px; border-radius: 16px; }\n" +
+           s + " button.sync-device-button:hover { background-color: " + syncChipTint(foreground, 0x14) + "; }\n" +
+           s + " .sync-device-square { border-radius: 16px; min-width: 52px; min-height: 52px; background-color: " +
+           syncChipTint(foreground, 0x1F) + "; }\n" +
+           s + " .sync-device-square image { color: " + fg + "; }\n" +
+           s + " .sync-device-square.self { background-color: " + fg + "; }\n" +
+           s + " .sync-device-square.self image { color: " + bg + "; }\n" +
+           s + " .sync-device-badge { background-color: " + bg + "; border: 2px solid " + fg +
+           "; border-radius: 12px; min-width: 20px; min-height: 20px; }\n" +
+           s + " .sync-device-badge image { color: " + fg + "; }\n" +
+           s + " .sync-device-name, " + s + " .sync-device-caption { color: " + fg + "; }\n" +
+           s + " .sync-device-caption { opacity: 0.75; font-size: smaller; }\n";
+}
+
+SyncDeviceChip::SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEntry& entry, const DateTime& now,
+                               std::function<void()> onTap)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("library-device-" + entry.id);
     set_size_request(kWidth, -1);
-    const std::string bg = ThemeCss::cssColor(background);
-    const std::string fg = ThemeCss::cssColor(foreground);
-    _css = Gtk::CssProvider::create();
-    _css->load_from_data(
-        "button.sync-device-button { background: none; background-image: none; border: none; box-shadow: none;"
-        " padding: 4px 2px; border-radius: 16px; }\n"
-        "button.sync-device-button:hover { background-color: " + syncChipTint(foreground, 0x14) + "; }\n"
-        ".sync-device-square { border-radius: 16px; min-width: 52px; min-height: 52px; background-color: " +
-        syncChipTint(foreground, 0x1F) + "; }\n"
-        ".sync-device-square image { color: " + fg + "; }\n"
-        ".sync-device-square.self { background-color: " + fg + "; }\n"
-        ".sync-device-square.self image { color: " + bg + "; }\n"
-        ".sync-device-badge { background-color: " + bg + "; border: 2px solid " + fg +
-        "; border-radius: 12px; min-width: 20px; min-height: 20px; }\n"
-        ".sync-device-badge image { color: " + fg + "; }\n"
-        ".sync-device-name, .sync-device-caption { color: " + fg + "; }\n"
-        ".sync-device-caption { opacity: 0.75; font-size: smaller; }\n");
 
     _button.set_name(entry.isSelf ? "library-device-rename" : "library-device-forget");
     _button.get_style_context()->add_class("sync-device-button");
@@ -128,13 +130,6 @@ SyncDeviceChip::SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEnt
     });
     pack_start(_button, Gtk::PACK_SHRINK);
 
-    std::function<void(Gtk::Widget&)> style = [&](Gtk::Widget& widget) {
-        widget.get_style_context()->add_provider(_css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
-        if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-            for (auto* child : container->get_children()) style(*child);
-        }
-    };
-    style(*this);
     show_all();
 }
 

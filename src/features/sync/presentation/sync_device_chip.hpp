@@ -12,7 +12,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 
 #include "core/domain/date_time.hpp"
 #include "core/theme/color/color_utils.hpp"
@@ -26,20 +25,23 @@ class AppLocalizations;
 std::string syncDeviceDisplayName(const AppLocalizations& l10n, const std::optional<std::string>& name);
 // The icon of a device kind.
 const char* syncDeviceIcon(SyncDeviceKind kind);
+// The chips' style rules for one pair of card colours, each rule under
+// `scope` (the selector of the card that holds them).
+std::string syncDeviceChipCss(const std::string& scope, color::Argb background, color::Argb foreground);
 
 class SyncDeviceChip : public Gtk::Box {
 public:
     static constexpr int kWidth = 96;
     static constexpr int kSquare = 52;
 
-    SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEntry& entry, color::Argb background,
-                   color::Argb foreground, const DateTime& now, std::function<void()> onTap);
+    // Coloured by the card's style sheet (syncDeviceChipCss).
+    SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEntry& entry, const DateTime& now,
+                   std::function<void()> onTap);
 
     Gtk::Button& tapArea() { return _button; }
 
 private:
     Gtk::Button _button;
-    Glib::RefPtr<Gtk::CssProvider> _css;
 };
 
 }  // namespace bramet

@@ -69,6 +69,8 @@ public:
     // Sync loaded and on: pulls count.
     bool active() const;
     bool refreshing() const { return _refreshing; }
+    // A pull's events are still coming: the next one within kPullGap joins it.
+    bool pulling() const { return static_cast<bool>(_pullGesture); }
     const Gtk::Revealer& indicator() const { return _revealer; }
     // One pull event (what the scroller's signals call; public for tests).
     void pull();

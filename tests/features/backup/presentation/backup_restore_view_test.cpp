@@ -169,6 +169,20 @@ protected:
         tapRow(key);
     }
     bool sheetOpen() { return scope().get(sheetHostProvider).hasOpenSheet(); }
+    // The names in the top sheet, for a failure's message.
+    std::string topSheetNames() {
+        auto* top = scope().get(sheetHostProvider).topSheet();
+        if (!top) return "no sheet";
+        std::string names;
+        std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+            const std::string name = w.get_name();
+            if (!name.empty() && !name.starts_with("Gtk")) names += name + " ";
+            if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+                for (auto* child : c->get_children()) walk(*child);
+        };
+        walk(*top);
+        return std::to_string(scope().get(sheetHostProvider).openCount()) + " open: " + names;
+    }
     // A row of an open pop-up menu: menus hang off the window, outside the
     // tree of its child.
     Gtk::Button* menuItem(const std::string& name) {
@@ -356,7 +370,7 @@ TEST_F(BackupPageTest, TheRestoreSheetSpeaksTheLanguageChosenWhileItIsOpen) {
     EXPECT_NE(notice.find("La sincronización está activada"), std::string::npos) << notice;
     scope().get(syncControllerProvider).replace(SyncUiState{.loaded = true});
     press("restore_continue");
-    ASSERT_TRUE(waitWorking([&] { return !sheetOpen() && !snack().empty(); }));
+    ASSERT_TRUE(waitWorking([&] { return !sheetOpen() && !snack().empty(); })) << topSheetNames();
     EXPECT_EQ(liveSongs(), 1);
 }
 
@@ -515,7 +529,7 @@ TEST_F(BackupPageTest, FactoryResetEmptiesTheLibraryAndKeepsTheBackups) {
     ASSERT_TRUE(waitWorking([&] { return has("factory_reset_sheet"); }));
     EXPECT_FALSE(has("factory_reset_keep_history")) << "no history to keep";
     scope().get(sheetHostProvider).handleEscape();
-    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); })) << topSheetNames();
     EXPECT_EQ(liveSongs(), 1);
 
     tapRow("backup-factory-reset");
@@ -610,7 +624,7 @@ TEST_F(BackupPageTest, OptimizeOnADamagedLibraryWarnsAndLeavesTheFileAsItWas) {
     wide();
     shoot("backup_damaged_database_wide_dark");
     press("damaged_database_ok");
-    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); })) << topSheetNames();
     EXPECT_EQ(liveSongs(), 1);
     EXPECT_TRUE(named<GroupedTile>("backup-optimize-db").get_sensitive());
     auto damagedRows = [](DatabaseSession& s) {

@@ -34,20 +34,25 @@ namespace {
 
 class SyncPullRootTest : public SettingsScreensTest {
 protected:
-    // Pulls with wheel steps upwards until the engine has `runs` runs. A busy
-    // machine may still be settling the list's header when the first steps
-    // come; a person whose pull took nothing pulls again.
-    bool pullUntilRuns(Gtk::Widget& scrollerWidget, int steps, int runs) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!test::scrollAt(scrollerWidget, steps)) return false;
-            if (test::pumpMainContextUntil(nullptr, [&] {
-                    test::pumpIdle();
-                    return engine->runs >= runs;
-                }, 3)) {
-                return engine->runs == runs;
-            }
+    // One pull of wheel steps upwards, once the list can take it: sync on, no
+    // earlier pull still going or running, the list laid out and still (the
+    // step helper waits for that). The steps then start exactly one run, which
+    // the engine counts as the `runs`th.
+    bool pullOnce(Gtk::Widget& scrollerWidget, int steps, int runs) {
+        if (!waitFor([&] {
+                auto* puller = findNamed<SyncPullToRefresh>(root(), "sync-pull-refresh");
+                return puller && puller->active() && !puller->pulling() && !puller->refreshing() &&
+                       scrollerWidget.get_mapped();
+            })) {
+            ADD_FAILURE() << "the list never became ready to pull";
+            return false;
         }
-        return false;
+        if (!test::scrollAt(scrollerWidget, steps)) return false;
+        if (!waitFor([&] { return engine->runs >= runs; })) {
+            ADD_FAILURE() << "the pull started no run (" << engine->runs << " runs)";
+            return false;
+        }
+        return engine->runs == runs;
     }
     void startWithEngine() {
         auto engine = this->engine;
@@ -173,7 +178,7 @@ TEST_F(SyncPullRootTest, PullingTheHomeListAtItsTopShowsTheIndicatorAndRunsOnce)
     EXPECT_FALSE(pull().indicator().get_reveal_child());
 
     // A list shorter than the window: wheel steps upwards at its top pull it.
-    ASSERT_TRUE(pullUntilRuns(scroller(list), -4, before + 1));
+    ASSERT_TRUE(pullOnce(scroller(list), -4, before + 1));
     EXPECT_TRUE(pull().indicator().get_reveal_child());
     EXPECT_TRUE(pull().refreshing());
     ASSERT_TRUE(test::scrollAt(scroller(list), -3));  // the same pull, still going
@@ -193,7 +198,7 @@ TEST_F(SyncPullRootTest, PullingTheHomeListAtItsTopShowsTheIndicatorAndRunsOnce)
     look(AppThemeMode::dark, "it");
     ScoreLibraryList& wideList = homeList(4);
     pumpFor(500);
-    ASSERT_TRUE(pullUntilRuns(scroller(wideList), -3, before + 2));
+    ASSERT_TRUE(pullOnce(scroller(wideList), -3, before + 2));
     EXPECT_TRUE(pull().indicator().get_reveal_child());
     shoot("sync_pull_indicator_it_dark_wide");
     engine->heldRuns[before + 1].complete(SyncReport{});
@@ -214,7 +219,7 @@ TEST_F(SyncPullRootTest, AListLongerThanTheWindowPullsOnlyOnceBackAtItsTop) {
     ASSERT_TRUE(test::scrollAt(scroller(list), -1));
     pumpFor(600);
     EXPECT_EQ(engine->runs, before) << "upwards in the middle of the list is no pull";
-    ASSERT_TRUE(pullUntilRuns(scroller(list), -40, before + 1)) << "back at the top, with the header open";
+    ASSERT_TRUE(pullOnce(scroller(list), -40, before + 1)) << "back at the top, with the header open";
     pumpFor(600);
     EXPECT_EQ(engine->runs, before + 1);
     EXPECT_EQ(list.list().offset(), 0);
@@ -244,7 +249,7 @@ TEST_F(SyncPullRootTest, APermissionProblemSaysSoAndDetailsOpensTheBackupPage) {
     finishAutomaticRuns();
     const int before = engine->runs;
 
-    ASSERT_TRUE(pullUntilRuns(scroller(list), -3, before + 1));
+    ASSERT_TRUE(pullOnce(scroller(list), -3, before + 1));
     engine->heldRuns[before].complete(
         SyncReport{.failures = {"Drive: permesso su Drive mancante o revocato (403 insufficientPermissions)"}});
     ASSERT_TRUE(waitFor([&] { return !snackText().empty(); }));
@@ -268,7 +273,7 @@ TEST_F(SyncPullRootTest, ARunThatFailsShowsTheFailureForFiveSeconds) {
     ScoreLibraryList& list = homeList(4);
     finishAutomaticRuns();
     const int before = engine->runs;
-    ASSERT_TRUE(pullUntilRuns(scroller(list), -3, before + 1));
+    ASSERT_TRUE(pullOnce(scroller(list), -3, before + 1));
     engine->heldRuns[before].complete(SyncReport{.failures = {"Drive: 503 backendError"}});
     ASSERT_TRUE(waitFor([&] { return !snackText().empty(); }));
     EXPECT_EQ(snackText(), "Sync did not work. Try again in a moment.");
@@ -278,7 +283,7 @@ TEST_F(SyncPullRootTest, ARunThatFailsShowsTheFailureForFiveSeconds) {
 
     // Timed on a second pull, with nothing drawn meanwhile.
     pumpFor(500);
-    ASSERT_TRUE(pullUntilRuns(scroller(list), -3, before + 2));
+    ASSERT_TRUE(pullOnce(scroller(list), -3, before + 2));
     engine->heldRuns[before + 1].fail(std::make_exception_ptr(std::runtime_error("socket closed")));
     ASSERT_TRUE(waitFor([&] { return !snackText().empty(); }));
     const auto shown = std::chrono::steady_clock::now();

@@ -175,7 +175,8 @@ protected:
 
     test::TempDir dir;
     std::shared_ptr<ScriptedUgPages> pages = std::make_shared<ScriptedUgPages>();
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    // This version's notes seen: the songs a test saves would open What's new over its screen.
+    std::shared_ptr<MemoryPreferencesStore> preferences = notesSeenPreferences();
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::shared_ptr<UgPlaylistHintPlatform> platform = std::make_shared<UgPlaylistHintPlatform>();
     std::optional<std::string> clipboard;

@@ -215,7 +215,8 @@ protected:
     FakeHttpServer site;
     bool searchFails = true;
     test::TempDir dir;
-    std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
+    // This version's notes seen: the song a test saves would open What's new over its screen.
+    std::shared_ptr<test::MemoryPreferencesStore> preferences = test::notesSeenPreferences();
 };
 
 TEST_F(WebImportRootTest, FromTheAddSongSheetASearchedSongReachesTheEditorAsADraft) {

@@ -149,8 +149,15 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
         scheduleRebuild();
     }));
     if (_services.sync) {
-        _subscriptions.add(
-            _services.sync->state().signalChanged().connect([this](const SyncUiState&) { scheduleRebuild(); }));
+        // The card follows the sync state by itself; the page builds again
+        // only when what its own sections show changed.
+        _syncShown = syncPageView(_services.sync->value());
+        _subscriptions.add(_services.sync->state().signalChanged().connect([this](const SyncUiState& state) {
+            auto shown = syncPageView(state);
+            if (shown == _syncShown) return;
+            _syncShown = std::move(shown);
+            scheduleRebuild();
+        }));
     }
     if (_services.driveBackupsReachable) {
         _subscriptions.add(
@@ -253,6 +260,12 @@ void BackupRestoreView::sendSyncReport() {
 }
 
 bool BackupRestoreView::syncOn() const { return _services.sync && _services.sync->value().enabled; }
+
+BackupRestoreView::SyncPageView BackupRestoreView::syncPageView(const SyncUiState& state) {
+    return SyncPageView{.enabled = state.enabled,
+                        .versions = state.enabled ? state.versions : std::vector<SyncVersion>{},
+                        .pending = state.pending};
+}
 
 void BackupRestoreView::openBackupArchive() {
     _archiveOpen = true;

@@ -20,6 +20,7 @@
 #include "features/backup/presentation/widgets/backup_point_actions.hpp"
 #include "features/backup/presentation/cloud/backup_cloud_hooks.hpp"
 #include "features/settings/presentation/widgets/settings_page.hpp"
+#include "features/sync/domain/sync_report_text.hpp"
 #include "features/sync/domain/sync_version.hpp"
 
 namespace Gtk {
@@ -41,6 +42,7 @@ class SheetHost;
 class SnackBarHost;
 class TimerSource;
 class SyncController;
+struct SyncUiState;
 class KeyValueSyncUiMemoryStore;
 struct SyncAccountSource;
 
@@ -105,6 +107,15 @@ protected:
     Gtk::Widget* buildContent(const AppSettings& settings, const AppLocalizations& l10n) override;
 
 private:
+    // What the page's own sections show of the sync state (the card shows the rest).
+    struct SyncPageView {
+        bool enabled = false;
+        std::vector<SyncVersion> versions;
+        std::vector<PendingItem> pending;
+        friend bool operator==(const SyncPageView&, const SyncPageView&) = default;
+    };
+    static SyncPageView syncPageView(const SyncUiState& state);
+
     void onStateChanged(BackupState state);
     void showSnack(std::string text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000),
                    std::string action = {}, std::function<void()> onAction = {});
@@ -134,6 +145,7 @@ private:
     Gtk::Label* _progressHint = nullptr;
     Gtk::Widget* _progressFraction = nullptr;
     sigc::connection _cloudWatch;
+    SyncPageView _syncShown;
     // Set while the "Backup archive" page is over this one.
     bool _archiveOpen = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

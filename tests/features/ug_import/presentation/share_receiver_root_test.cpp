@@ -201,7 +201,8 @@ protected:
     std::shared_ptr<FakeUgSite> ug = std::make_shared<FakeUgSite>();
     std::shared_ptr<PlatformChannels> channels = std::make_shared<PlatformChannels>();
     test::TempDir dir;
-    std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
+    // This version's notes seen: a song the test saves would open What's new over its screen.
+    std::shared_ptr<test::MemoryPreferencesStore> preferences = test::notesSeenPreferences();
 };
 
 // Once the window has drawn, links and texts can be dropped on it: the root

@@ -266,7 +266,8 @@ protected:
 
     test::TempDir dir;
     std::shared_ptr<ScriptedLoader> loader = std::make_shared<ScriptedLoader>();
-    std::shared_ptr<test::MemoryPreferencesStore> preferences = std::make_shared<test::MemoryPreferencesStore>();
+    // This version's notes seen: a song the test saves would open What's new over its screen.
+    std::shared_ptr<test::MemoryPreferencesStore> preferences = test::notesSeenPreferences();
     std::shared_ptr<test::RecordingAnalyticsService> analytics = std::make_shared<test::RecordingAnalyticsService>();
     std::shared_ptr<UgPlaylistHintPlatform> platform = std::make_shared<UgPlaylistHintPlatform>();
     std::optional<std::string> clipboard;

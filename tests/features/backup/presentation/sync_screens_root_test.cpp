@@ -20,6 +20,7 @@
 #include "core/providers/sync_holds_provider.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "features/backup/application/backup_service_provider.hpp"
+#include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "features/backup/presentation/views/backup_restore_view.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/restore_pick_page.hpp"

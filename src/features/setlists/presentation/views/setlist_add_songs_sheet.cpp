@@ -193,12 +193,13 @@ void SetlistAddSongsSheet::buildPicker() {
         // The badge: the place in the selection, or a plus.
         paintSelectionDisc(cr, canvas, state.width - 32, state.height / 2, 16, position, true);
     };
-    config.leadingRows = [this](const std::string& query, const std::vector<std::string>& selection) {
+    config.leadingRows = [this](std::function<std::string()> query,
+                                std::function<std::vector<std::string>()> selection) {
         const AppLocalizations& l = addSongsL10nOf(_scope);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-        box->pack_start(*setlistNewSongRow(l, [this, query, selection] { addMissingSong(query, selection); }),
+        box->pack_start(*setlistNewSongRow(l, [this, query, selection] { addMissingSong(query(), selection()); }),
                         Gtk::PACK_SHRINK);
-        box->pack_start(*setlistAddPauseRow(l, [this, selection] { addPause(selection); }), Gtk::PACK_SHRINK);
+        box->pack_start(*setlistAddPauseRow(l, [this, selection] { addPause(selection()); }), Gtk::PACK_SHRINK);
         box->show_all();
         return box;
     };

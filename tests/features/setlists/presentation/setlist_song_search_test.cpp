@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,14 @@ namespace bramet::test {
 namespace {
 
 TEST(SetlistSongSearchTest, KeystrokeAfterKeystrokeItAnswersAsTheOneOffTest) {
-    const std::vector<Score> songs = {
+    const auto songs = std::make_shared<const std::vector<Score>>(std::vector<Score>{
         Score::create(TextContent{"x"}, "Autumn Leaves", {.artist = "Ella"}),
         Score::create(TextContent{"x"}, "\u00c1rbol", {.artist = std::nullopt}),
         Score::create(TextContent{"x"}, "Blue", {.artist = "LEAVES Trio"}),
         Score::create(TextContent{"x"}, "Night", {.artist = ""}),
-    };
+    });
+    // A copy of a song is not of the list: it is known by its uuid instead.
+    const std::vector<Score> copies = *songs;
     struct Case {
         std::string query;
         std::string expected;  // one letter a song: y matches, n does not
@@ -29,15 +32,22 @@ TEST(SetlistSongSearchTest, KeystrokeAfterKeystrokeItAnswersAsTheOneOffTest) {
         {"zz", "nnnn"},   {"", "yyyy"},    {"night", "nnny"},  {" night", "nnnn"},
     };
     SetlistSongSearch search;
+    SetlistSongSearch ofTheList(songs);
     for (const auto& c : cases) {
         std::string got;
+        std::string byPlace;
+        std::string copiesByPlace;
         std::string oneOff;
-        for (const auto& song : songs) {
-            got += search(song, c.query) ? "y" : "n";
-            oneOff += setlistSongMatches(song, c.query) ? "y" : "n";
+        for (std::size_t i = 0; i < songs->size(); ++i) {
+            got += search((*songs)[i], c.query) ? "y" : "n";
+            byPlace += ofTheList((*songs)[i], c.query) ? "y" : "n";
+            copiesByPlace += ofTheList(copies[i], c.query) ? "y" : "n";
+            oneOff += setlistSongMatches((*songs)[i], c.query) ? "y" : "n";
         }
         EXPECT_EQ(got, c.expected) << "\"" << c.query << "\"";
         EXPECT_EQ(got, oneOff) << "\"" << c.query << "\"";
+        EXPECT_EQ(byPlace, oneOff) << "\"" << c.query << "\" over the list's own songs";
+        EXPECT_EQ(copiesByPlace, oneOff) << "\"" << c.query << "\" over copies of them";
     }
 }
 

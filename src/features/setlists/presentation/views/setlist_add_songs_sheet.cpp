@@ -60,6 +60,25 @@ bool setlistSongMatches(const Score& score, const std::string& query) {
     return score.artist() && containsText(text::toLower(*score.artist()), lowered);
 }
 
+const SetlistSongSearch::Lowered& SetlistSongSearch::loweredOf(const Score& score) {
+    auto lower = [](const Score& s) {
+        return Lowered{text::toLower(s.title()), s.artist() ? text::toLower(*s.artist()) : std::string()};
+    };
+    if (_list && !_list->empty()) {
+        const Score* first = _list->data();
+        const Score* end = first + _list->size();
+        if (!std::less<const Score*>{}(&score, first) && std::less<const Score*>{}(&score, end)) {
+            if (_byPlace.empty()) _byPlace.resize(_list->size());
+            auto& slot = _byPlace[static_cast<std::size_t>(&score - first)];
+            if (!slot) slot = lower(score);
+            return *slot;
+        }
+    }
+    auto it = _lower.find(score.uuid());
+    if (it == _lower.end()) it = _lower.emplace(score.uuid(), lower(score)).first;
+    return it->second;
+}
+
 bool SetlistSongSearch::operator()(const Score& score, const std::string& query) {
     if (!_primed || query != _query) {
         _primed = true;
@@ -68,12 +87,8 @@ bool SetlistSongSearch::operator()(const Score& score, const std::string& query)
         _loweredQuery = _blank ? std::string() : text::toLower(query);
     }
     if (_blank) return true;
-    auto it = _lower.find(score.uuid());
-    if (it == _lower.end()) {
-        Lowered lowered{text::toLower(score.title()), score.artist() ? text::toLower(*score.artist()) : std::string()};
-        it = _lower.emplace(score.uuid(), std::move(lowered)).first;
-    }
-    return containsText(it->second.title, _loweredQuery) || containsText(it->second.artist, _loweredQuery);
+    const Lowered& lowered = loweredOf(score);
+    return containsText(lowered.title, _loweredQuery) || containsText(lowered.artist, _loweredQuery);
 }
 
 SetlistAddSongsSheet::SetlistAddSongsSheet(ProviderScope& scope, std::string setlistUuid,
@@ -135,7 +150,8 @@ void SetlistAddSongsSheet::buildPicker() {
     config.searchHint = pick(l, {"Search songs...", "Buscar canciones...", "Cerca brani..."});
     config.items = library;
     config.keyOf = [](const Score& s) { return s.uuid(); };
-    config.searchTest = [search = std::make_shared<SetlistSongSearch>()](const Score& s, const std::string& query) {
+    config.searchTest = [search = std::make_shared<SetlistSongSearch>(library)](const Score& s,
+                                                                               const std::string& query) {
         return (*search)(s, query);
     };
     auto order = std::make_shared<LowerTitleOrder>();

@@ -39,10 +39,14 @@ private:
 bool setlistSongMatches(const Score& score, const std::string& query);
 
 // The same test for one list searched keystroke after keystroke: each
-// version's title and artist are lowered once (known by uuid, as above),
-// the query once a keystroke.
+// version's title and artist are lowered once, the query once a keystroke.
+// A search made for a list knows that list's versions by their place in it
+// (the picker hands out the list's own records), others by uuid.
 class SetlistSongSearch {
 public:
+    SetlistSongSearch() = default;
+    explicit SetlistSongSearch(std::shared_ptr<const std::vector<Score>> list) : _list(std::move(list)) {}
+
     bool operator()(const Score& score, const std::string& query);
 
 private:
@@ -50,6 +54,10 @@ private:
         std::string title;
         std::string artist;  // empty: none
     };
+    const Lowered& loweredOf(const Score& score);
+
+    std::shared_ptr<const std::vector<Score>> _list;
+    std::vector<std::optional<Lowered>> _byPlace;
     std::unordered_map<std::string, Lowered> _lower;
     std::string _query;
     std::string _loweredQuery;

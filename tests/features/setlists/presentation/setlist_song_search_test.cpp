@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,30 @@ TEST(SetlistSongSearchTest, KeystrokeAfterKeystrokeItAnswersAsTheOneOffTest) {
         EXPECT_EQ(byPlace, oneOff) << "\"" << c.query << "\" over the list's own songs";
         EXPECT_EQ(copiesByPlace, oneOff) << "\"" << c.query << "\" over copies of them";
     }
+}
+
+TEST(LowerTitleOrderTest, AnOrderMadeForTheListSortsItsSongsAndCopiesAsTheOneByUuid) {
+    auto songs = std::make_shared<std::vector<Score>>();
+    for (const char* title : {"banana", "\u00c1rbol", "apple", "Cherry", "apple", "BANANA split"}) {
+        songs->push_back(Score::create(TextContent{"x"}, title, {}));
+    }
+    const std::shared_ptr<const std::vector<Score>> list = songs;
+    LowerTitleOrder byUuid;
+    LowerTitleOrder byPlace(list);
+    std::vector<std::size_t> expected(list->size());
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    auto got = expected;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return byUuid((*list)[a], (*list)[b]); });
+    std::stable_sort(got.begin(), got.end(),
+                     [&](std::size_t a, std::size_t b) { return byPlace((*list)[a], (*list)[b]); });
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(byPlace.of((*list)[1]), "\u00e1rbol");
+    EXPECT_EQ(byPlace.of((*list)[5]), "banana split");
+    const Score copy = (*list)[3];
+    EXPECT_EQ(byPlace.of(copy), "cherry") << "a copy is known by its uuid";
+    EXPECT_EQ((*list)[2].title(), "apple");
+    EXPECT_LT(std::find(got.begin(), got.end(), 2), std::find(got.begin(), got.end(), 0)) << "apple before banana";
 }
 
 }  // namespace

@@ -37,9 +37,24 @@ bool containsText(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;
 }
 
+// The place of `score` in `list` when it is one of the list's own records.
+std::optional<std::size_t> addSongsPlaceInList(const std::vector<Score>* list, const Score& score) {
+    if (!list || list->empty()) return std::nullopt;
+    const Score* first = list->data();
+    const Score* end = first + list->size();
+    if (std::less<const Score*>{}(&score, first) || !std::less<const Score*>{}(&score, end)) return std::nullopt;
+    return static_cast<std::size_t>(&score - first);
+}
+
 }  // namespace
 
 const std::string& LowerTitleOrder::of(const Score& score) {
+    if (auto place = addSongsPlaceInList(_list.get(), score)) {
+        if (_byPlace.empty()) _byPlace.resize(_list->size());
+        auto& slot = _byPlace[*place];
+        if (!slot) slot = text::toLower(score.title());
+        return *slot;
+    }
     auto it = _lower.find(score.uuid());
     if (it == _lower.end()) it = _lower.emplace(score.uuid(), text::toLower(score.title())).first;
     return it->second;
@@ -64,15 +79,11 @@ const SetlistSongSearch::Lowered& SetlistSongSearch::loweredOf(const Score& scor
     auto lower = [](const Score& s) {
         return Lowered{text::toLower(s.title()), s.artist() ? text::toLower(*s.artist()) : std::string()};
     };
-    if (_list && !_list->empty()) {
-        const Score* first = _list->data();
-        const Score* end = first + _list->size();
-        if (!std::less<const Score*>{}(&score, first) && std::less<const Score*>{}(&score, end)) {
-            if (_byPlace.empty()) _byPlace.resize(_list->size());
-            auto& slot = _byPlace[static_cast<std::size_t>(&score - first)];
-            if (!slot) slot = lower(score);
-            return *slot;
-        }
+    if (auto place = addSongsPlaceInList(_list.get(), score)) {
+        if (_byPlace.empty()) _byPlace.resize(_list->size());
+        auto& slot = _byPlace[*place];
+        if (!slot) slot = lower(score);
+        return *slot;
     }
     auto it = _lower.find(score.uuid());
     if (it == _lower.end()) it = _lower.emplace(score.uuid(), lower(score)).first;
@@ -154,7 +165,7 @@ void SetlistAddSongsSheet::buildPicker() {
                                                                                const std::string& query) {
         return (*search)(s, query);
     };
-    auto order = std::make_shared<LowerTitleOrder>();
+    auto order = std::make_shared<LowerTitleOrder>(library);
     config.less = [order](const Score& a, const Score& b) { return (*order)(a, b); };
     config.confirmLabel = [scope = &_scope](std::size_t n) {
         return pick(addSongsL10nOf(*scope), {"Add ", "A\u00f1adir ", "Aggiungi "}) + std::to_string(n);

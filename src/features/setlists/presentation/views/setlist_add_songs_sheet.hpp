@@ -24,14 +24,20 @@ namespace bramet {
 class SelectionPickerView;
 
 // Library order: by lower-cased title, each title lowered once per version
-// of the list the sheet was opened with (sorting moves the records, so they
-// are known by uuid).
+// of the list the sheet was opened with. An order made for a list knows that
+// list's versions by their place in it (sorting moves places, not records),
+// others by uuid.
 class LowerTitleOrder {
 public:
+    LowerTitleOrder() = default;
+    explicit LowerTitleOrder(std::shared_ptr<const std::vector<Score>> list) : _list(std::move(list)) {}
+
     bool operator()(const Score& a, const Score& b);
     const std::string& of(const Score& score);
 
 private:
+    std::shared_ptr<const std::vector<Score>> _list;
+    std::vector<std::optional<std::string>> _byPlace;
     std::unordered_map<std::string, std::string> _lower;
 };
 

@@ -348,16 +348,20 @@ void ReorderableList::setRows(int count, const Builder& build) {
     buildMore(kFirstRows);
 }
 
-void ReorderableList::place(ReorderableRowFrame& frame, int position) {
+void ReorderableList::place(std::vector<Gtk::Widget*>& order, ReorderableRowFrame& frame, int position) {
     // Moving a child re-lays out the whole box: rows already in place stay.
-    auto children = _rows.get_children();
-    if (position < static_cast<int>(children.size()) && children[static_cast<std::size_t>(position)] == &frame) return;
+    // `order` mirrors the box's children, so a batch asks the box for them once.
+    const auto at = static_cast<std::size_t>(position);
+    if (at < order.size() && order[at] == &frame) return;
     _rows.reorder_child(frame, position);
+    std::erase(order, &frame);
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(at, order.size())), &frame);
 }
 
 void ReorderableList::buildMore(int rows) {
     const int end = std::min(_count, rowCount() + rows);
     ReorderableRowFrame* focus = nullptr;
+    std::vector<Gtk::Widget*> order = _rows.get_children();
     for (int i = rowCount(); i < end; ++i) {
         Row row = _build(i);
         ReorderableRowFrame* frame = nullptr;
@@ -369,10 +373,12 @@ void ReorderableList::buildMore(int rows) {
         } else {
             frame = new ReorderableRowFrame(*this, std::move(row));
             _rows.pack_start(*frame, Gtk::PACK_SHRINK);
+            order.push_back(frame);
+            // A kept row is shown already: only a new one walks its widgets.
+            frame->show_all();
         }
-        place(*frame, static_cast<int>(_retired.size() + _frames.size()));
+        place(order, *frame, static_cast<int>(_retired.size() + _frames.size()));
         _frames.push_back(frame);
-        frame->show_all();
         if (!_focusKey.empty() && frame->row().key == _focusKey) focus = frame;
     }
     if (focus) {

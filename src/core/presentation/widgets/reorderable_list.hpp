@@ -98,7 +98,7 @@ private:
     int targetFor(double listY) const;
     void retire(std::vector<ReorderableRowFrame*> frames);
     void buildMore(int rows);
-    void place(ReorderableRowFrame& frame, int position);
+    void place(std::vector<Gtk::Widget*>& order, ReorderableRowFrame& frame, int position);
 
     static constexpr int kFirstRows = 16;
     static constexpr int kRowsPerIdle = 24;

@@ -2,10 +2,15 @@
 
 // The state of a selection picker: the items sorted once per new items list,
 // the visible items filtered once per new query or set of active filters, the
-// ticked keys in ticking order, and the busy flag of a confirm. Pure: no GTK,
-// so it is tested and measured on its own. Main thread only.
+// ticked keys in ticking order, and the busy flag of a confirm. Sorting and
+// filtering move indices into the items list, never the items: a library of
+// 10,000 songs is not copied for a keystroke. Pure: no GTK, so it is tested
+// and measured on its own. Main thread only.
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <numeric>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,28 +55,76 @@ public:
     }
     const std::set<std::string>& activeFilters() const { return _activeFilters; }
 
-    const std::vector<T>& visible() { return *visibleItems(); }
-    // The same list, to share with a view that keeps it.
-    std::shared_ptr<const std::vector<T>> visibleItems() {
-        const auto& sorted = sortedItems();
-        if (_visible && _visibleQuery == _query && _visibleFilters == _activeFilters) return _visible;
+    // The visible items in order: a view over the items list, valid until
+    // the next new list, query or filter set.
+    class Visible {
+    public:
+        class Iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = T;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const T*;
+            using reference = const T&;
+            Iterator() = default;
+            Iterator(const std::vector<T>* items, const std::uint32_t* at) : _items(items), _at(at) {}
+            const T& operator*() const { return (*_items)[*_at]; }
+            const T* operator->() const { return &**this; }
+            Iterator& operator++() {
+                ++_at;
+                return *this;
+            }
+            Iterator operator++(int) {
+                Iterator was = *this;
+                ++_at;
+                return was;
+            }
+            difference_type operator-(const Iterator& other) const { return _at - other._at; }
+            bool operator==(const Iterator& other) const { return _at == other._at; }
+
+        private:
+            const std::vector<T>* _items = nullptr;
+            const std::uint32_t* _at = nullptr;
+        };
+
+        std::size_t size() const { return _order.size(); }
+        bool empty() const { return _order.empty(); }
+        const T& operator[](std::size_t row) const { return (*_items)[_order[row]]; }
+        // The row's place in the items list.
+        std::size_t indexAt(std::size_t row) const { return _order[row]; }
+        Iterator begin() const { return Iterator(_items, _order.data()); }
+        Iterator end() const { return Iterator(_items, _order.data() + _order.size()); }
+
+    private:
+        friend class SelectionPickerModel;
+        const std::vector<T>* _items = nullptr;
+        std::vector<std::uint32_t> _order;
+    };
+
+    const Visible& visible() {
+        const auto& sorted = sortedOrder();
+        if (_visibleValid && _visibleQuery == _query && _visibleFilters == _activeFilters) return _visible;
         _visibleQuery = _query;
         _visibleFilters = _activeFilters;
         std::vector<const SelectionPickerFilter<T>*> active;
         for (const auto& f : _setup.filters) {
             if (_activeFilters.contains(f.id)) active.push_back(&f);
         }
-        auto next = std::make_shared<std::vector<T>>();
-        for (const auto& item : sorted) {
+        static const std::vector<T> none;
+        const std::vector<T>& items = _items ? *_items : none;
+        _visible._items = &items;
+        _visible._order.clear();
+        for (std::uint32_t index : sorted) {
+            const T& item = items[index];
             if (_setup.searchTest && !_setup.searchTest(item, _query)) continue;
             // Active filters combine by "or"; none active filters nothing.
             if (!active.empty() &&
                 std::none_of(active.begin(), active.end(), [&](const auto* f) { return f->test(item); })) {
                 continue;
             }
-            next->push_back(item);
+            _visible._order.push_back(index);
         }
-        _visible = std::move(next);
+        _visibleValid = true;
         ++_filterRuns;
         return _visible;
     }
@@ -139,24 +192,39 @@ public:
     int filterRuns() const { return _filterRuns; }
 
 private:
-    const std::vector<T>& sortedItems() {
-        static const std::vector<T> none;
-        if (!_items) return none;
-        if (_sorted && _sortedFrom == _items) return *_sorted;
-        auto copy = std::make_shared<std::vector<T>>(*_items);
-        if (_setup.less) std::stable_sort(copy->begin(), copy->end(), _setup.less);
-        _sorted = std::move(copy);
+    const std::vector<std::uint32_t>& sortedOrder() {
+        static const std::vector<std::uint32_t> none;
+        if (!_items) {
+            if (_sortedFrom) {
+                _sortedFrom.reset();
+                _sortedValid = false;
+                _visibleValid = false;
+            }
+            return none;
+        }
+        if (_sortedValid && _sortedFrom == _items) return _sorted;
+        _sorted.resize(_items->size());
+        std::iota(_sorted.begin(), _sorted.end(), std::uint32_t{0});
+        if (_setup.less) {
+            const auto& items = *_items;
+            std::stable_sort(_sorted.begin(), _sorted.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return _setup.less(items[a], items[b]); });
+        }
         _sortedFrom = _items;
-        _visible.reset();
+        _sortedValid = true;
+        _visibleValid = false;
         ++_sortRuns;
-        return *_sorted;
+        return _sorted;
     }
 
     Setup _setup;
     Items _items;
+    // The list sorted last, held so that its indices stay valid.
     Items _sortedFrom;
-    std::shared_ptr<const std::vector<T>> _sorted;
-    std::shared_ptr<const std::vector<T>> _visible;
+    std::vector<std::uint32_t> _sorted;
+    bool _sortedValid = false;
+    Visible _visible;
+    bool _visibleValid = false;
     std::string _visibleQuery;
     std::set<std::string> _visibleFilters;
     std::string _query;

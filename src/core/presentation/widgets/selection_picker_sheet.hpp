@@ -46,6 +46,10 @@ struct SelectionPickerConfig {
     using RowPainter = std::function<void(const Cairo::RefPtr<Cairo::Context>&, Gtk::Widget& canvas, const T&,
                                           std::optional<std::size_t> position, const VirtualList::RowState&)>;
     using ExtraBuilder = std::function<Gtk::Widget*(const std::string& query, const std::vector<K>& selection)>;
+    // Built when items become visible and kept while any is: its actions
+    // ask for the query and the selection when they run.
+    using LeadingBuilder = std::function<Gtk::Widget*(std::function<std::string()> query,
+                                                      std::function<std::vector<K>()> selection)>;
 
     std::string title;
     std::string searchHint;
@@ -66,7 +70,7 @@ struct SelectionPickerConfig {
     std::function<std::string(const T&)> rowName;
     double rowExtent = 56;
     bool numbered = true;
-    ExtraBuilder leadingRows;   // above the list while an item is visible
+    LeadingBuilder leadingRows;  // above the list while an item is visible
     ExtraBuilder emptyBuilder;  // in place of the empty text
     std::vector<SelectionPickerFilterChip<T>> filters;
 };
@@ -120,14 +124,16 @@ public:
         return _config->confirm(_model.selection());
     }
     Gtk::Widget* buildLeadingRows() override {
-        return _config->leadingRows ? _config->leadingRows(_query, _model.selection()) : nullptr;
+        if (!_config->leadingRows) return nullptr;
+        // The source lives as long as the view that holds these rows.
+        return _config->leadingRows([this] { return _query; }, [this] { return _model.selection(); });
     }
     Gtk::Widget* buildEmpty() override {
         return _config->emptyBuilder ? _config->emptyBuilder(_query, _model.selection()) : nullptr;
     }
 
 private:
-    const std::vector<T>& visible() { return _model.visible(); }
+    const typename Model::Visible& visible() { return _model.visible(); }
     typename Model::Setup setup() const {
         typename Model::Setup s{.keyOf = _config->keyOf,
                                 .searchTest = _config->searchTest,

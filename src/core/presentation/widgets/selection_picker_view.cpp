@@ -162,12 +162,18 @@ void SelectionPickerView::rebuild() {
 }
 
 void SelectionPickerView::selectionChanged() {
-    if (!_leading->get_children().empty()) clearBox(*_leading);
-    if (_source->visibleCount() > 0) {
+    // The leading rows are made when items become visible and go when none
+    // is: a keystroke or a tick in between builds no widgets.
+    const bool anyVisible = _source->visibleCount() > 0;
+    if (anyVisible && !_leadingBuilt) {
+        _leadingBuilt = true;
         if (auto* leading = _source->buildLeadingRows()) {
             _leading->pack_start(*leading, Gtk::PACK_SHRINK);
             _leading->show_all();
         }
+    } else if (!anyVisible && _leadingBuilt) {
+        _leadingBuilt = false;
+        clearBox(*_leading);
     }
     updateSelectAll();
     updateConfirm();

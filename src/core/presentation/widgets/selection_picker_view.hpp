@@ -55,8 +55,10 @@ public:
     virtual void confirmFailed() = 0;
     // The caller's confirm action over the selection: none when done, else the failure's text.
     virtual Pending<std::optional<std::string>> runConfirm() = 0;
-    // Extra widgets, rebuilt for the current query and selection (none when not given).
+    // The rows above the list, kept while items are visible; none when not given.
     virtual Gtk::Widget* buildLeadingRows() = 0;
+    // In place of the list when nothing is visible, for the current query
+    // and selection; none when not given.
     virtual Gtk::Widget* buildEmpty() = 0;
 };
 
@@ -117,6 +119,7 @@ private:
     BrametSearchField* _search = nullptr;
     std::unique_ptr<Animator> _fade;
     bool _confirmShown = false;
+    bool _leadingBuilt = false;
     bool _busy = false;
     bool _syncing = false;
 };

@@ -35,7 +35,8 @@ std::shared_ptr<const std::vector<ModelSong>> tenSongs() {
     return songs;
 }
 
-std::vector<int> ids(const std::vector<ModelSong>& songs) {
+template <typename Songs>
+std::vector<int> ids(const Songs& songs) {
     std::vector<int> out;
     for (const auto& s : songs) out.push_back(s.id);
     return out;
@@ -124,6 +125,47 @@ TEST(SelectionPickerModelTest, SortsOnlyForANewListAndFiltersOnlyForANewQueryOrF
     EXPECT_EQ(model.sortRuns(), 2);
     EXPECT_EQ(model.filterRuns(), 3) << "a new list drops the visible cache";
     EXPECT_EQ(ids(model.visible()), (std::vector<int>{0, 3, 6, 9}));
+}
+
+// An item that counts its copies: a picker over a library must not copy it.
+struct CopyCountedSong {
+    int id = 0;
+    std::string title;
+    static inline int copies = 0;
+    CopyCountedSong(int i, std::string t) : id(i), title(std::move(t)) {}
+    CopyCountedSong(const CopyCountedSong& other) : id(other.id), title(other.title) { ++copies; }
+    CopyCountedSong& operator=(const CopyCountedSong& other) {
+        id = other.id;
+        title = other.title;
+        ++copies;
+        return *this;
+    }
+};
+
+TEST(SelectionPickerModelTest, SortingAndFilteringCopyNoItemAndNameTheirPlaceInTheList) {
+    using CountedModel = SelectionPickerModel<CopyCountedSong, int>;
+    auto songs = std::make_shared<std::vector<CopyCountedSong>>();
+    for (int i = 0; i < 50; ++i) songs->emplace_back(i, "song " + std::to_string(49 - i));
+    CountedModel model({.keyOf = [](const CopyCountedSong& s) { return s.id; },
+                        .searchTest = [](const CopyCountedSong& s, const std::string& q) {
+                            return s.title.find(q) != std::string::npos;
+                        },
+                        .less = [](const CopyCountedSong& a, const CopyCountedSong& b) { return a.title < b.title; }});
+    CopyCountedSong::copies = 0;
+    model.setItems(songs);
+    for (const char* query : {"", "song", "song 4", "song 49", "nothing"}) {
+        model.setQuery(query);
+        model.visible();
+    }
+    model.setQuery("song 4");
+    const auto& visible = model.visible();
+    model.toggleAllVisible();
+    EXPECT_EQ(CopyCountedSong::copies, 0) << "the items are sorted and filtered by their places, never copied";
+    ASSERT_EQ(visible.size(), 11u);
+    EXPECT_EQ(visible[0].title, "song 4") << "sorted by title";
+    EXPECT_EQ(visible.indexAt(0), 45u) << "the row names the item's place in the list it was given";
+    EXPECT_EQ(&visible[0], &(*songs)[45]) << "a row is the given item itself";
+    EXPECT_EQ(model.selection().size(), 11u);
 }
 
 TEST(SelectionPickerModelTest, ConfirmRunsOnceAndAFailureKeepsTheSelection) {

@@ -12,6 +12,7 @@
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/presentation/widgets/search_field.hpp"
 #include "l10n/app_messages.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -139,6 +140,39 @@ TEST(SelectionPickerSheetTest, FiltersCombineAndNoMatchShowsTheEmptyText) {
         EXPECT_EQ(empty->get_mapped(), c.rows == 0) << c.name << ": the empty text in the list's place";
         EXPECT_EQ(test::findByName(*p.view, "selection_picker_list")->get_mapped(), c.rows > 0) << c.name;
     }
+}
+
+TEST(SelectionPickerSheetTest, LeadingRowsStayAcrossKeystrokesAndTheirActionSeesTheStateAtItsTap) {
+    BRAMET_REQUIRE_GTK();
+    auto built = std::make_shared<int>(0);
+    auto tapped = std::make_shared<std::vector<std::pair<std::string, std::vector<int>>>>();
+    auto c = config();
+    c.leadingRows = [built, tapped](std::function<std::string()> query, std::function<std::vector<int>()> selection) {
+        ++*built;
+        auto* button = Gtk::make_managed<Gtk::Button>("New song");
+        button->set_name("picker_leading_new");
+        button->signal_clicked().connect([=] { tapped->push_back({query(), selection()}); });
+        return button;
+    };
+    PickerInWindow p(std::move(c));
+    auto* leading = test::findByName(*p.view, "picker_leading_new");
+    ASSERT_NE(leading, nullptr);
+    for (const char* query : {"e", "Cr", "C", "l"}) p.type(query);
+    p.view->toggleRow(0);
+    test::settle();
+    EXPECT_EQ(*built, 1) << "keystrokes and ticks keep the rows";
+    ASSERT_EQ(test::findByName(*p.view, "picker_leading_new"), leading);
+    ASSERT_TRUE(test::clickAt(*leading));
+    test::settle();
+    ASSERT_EQ(tapped->size(), 1u);
+    EXPECT_EQ(tapped->front().first, "l") << "the query as it is at the tap";
+    EXPECT_EQ(tapped->front().second, std::vector<int>{1}) << "Blackbird, the first row for \"l\"";
+
+    p.type("zzz");
+    EXPECT_EQ(test::findByName(*p.view, "picker_leading_new"), nullptr) << "no match: no rows";
+    p.type("a");
+    EXPECT_NE(test::findByName(*p.view, "picker_leading_new"), nullptr) << "matches again: rows again";
+    EXPECT_EQ(*built, 2);
 }
 
 TEST(SelectionPickerSheetTest, ConfirmRunsOnceAndAFailureKeepsTheSheetAndItsSelection) {

@@ -37,9 +37,24 @@ bool containsText(const std::string& haystack, const std::string& needle) {
     return haystack.find(needle) != std::string::npos;
 }
 
+// The place of `score` in `list` when it is one of the list's own records.
+std::optional<std::size_t> addSongsPlaceInList(const std::vector<Score>* list, const Score& score) {
+    if (!list || list->empty()) return std::nullopt;
+    const Score* first = list->data();
+    const Score* end = first + list->size();
+    if (std::less<const Score*>{}(&score, first) || !std::less<const Score*>{}(&score, end)) return std::nullopt;
+    return static_cast<std::size_t>(&score - first);
+}
+
 }  // namespace
 
 const std::string& LowerTitleOrder::of(const Score& score) {
+    if (auto place = addSongsPlaceInList(_list.get(), score)) {
+        if (_byPlace.empty()) _byPlace.resize(_list->size());
+        auto& slot = _byPlace[*place];
+        if (!slot) slot = text::toLower(score.title());
+        return *slot;
+    }
     auto it = _lower.find(score.uuid());
     if (it == _lower.end()) it = _lower.emplace(score.uuid(), text::toLower(score.title())).first;
     return it->second;
@@ -60,6 +75,21 @@ bool setlistSongMatches(const Score& score, const std::string& query) {
     return score.artist() && containsText(text::toLower(*score.artist()), lowered);
 }
 
+const SetlistSongSearch::Lowered& SetlistSongSearch::loweredOf(const Score& score) {
+    auto lower = [](const Score& s) {
+        return Lowered{text::toLower(s.title()), s.artist() ? text::toLower(*s.artist()) : std::string()};
+    };
+    if (auto place = addSongsPlaceInList(_list.get(), score)) {
+        if (_byPlace.empty()) _byPlace.resize(_list->size());
+        auto& slot = _byPlace[*place];
+        if (!slot) slot = lower(score);
+        return *slot;
+    }
+    auto it = _lower.find(score.uuid());
+    if (it == _lower.end()) it = _lower.emplace(score.uuid(), lower(score)).first;
+    return it->second;
+}
+
 bool SetlistSongSearch::operator()(const Score& score, const std::string& query) {
     if (!_primed || query != _query) {
         _primed = true;
@@ -68,12 +98,8 @@ bool SetlistSongSearch::operator()(const Score& score, const std::string& query)
         _loweredQuery = _blank ? std::string() : text::toLower(query);
     }
     if (_blank) return true;
-    auto it = _lower.find(score.uuid());
-    if (it == _lower.end()) {
-        Lowered lowered{text::toLower(score.title()), score.artist() ? text::toLower(*score.artist()) : std::string()};
-        it = _lower.emplace(score.uuid(), std::move(lowered)).first;
-    }
-    return containsText(it->second.title, _loweredQuery) || containsText(it->second.artist, _loweredQuery);
+    const Lowered& lowered = loweredOf(score);
+    return containsText(lowered.title, _loweredQuery) || containsText(lowered.artist, _loweredQuery);
 }
 
 SetlistAddSongsSheet::SetlistAddSongsSheet(ProviderScope& scope, std::string setlistUuid,
@@ -135,10 +161,11 @@ void SetlistAddSongsSheet::buildPicker() {
     config.searchHint = pick(l, {"Search songs...", "Buscar canciones...", "Cerca brani..."});
     config.items = library;
     config.keyOf = [](const Score& s) { return s.uuid(); };
-    config.searchTest = [search = std::make_shared<SetlistSongSearch>()](const Score& s, const std::string& query) {
+    config.searchTest = [search = std::make_shared<SetlistSongSearch>(library)](const Score& s,
+                                                                               const std::string& query) {
         return (*search)(s, query);
     };
-    auto order = std::make_shared<LowerTitleOrder>();
+    auto order = std::make_shared<LowerTitleOrder>(library);
     config.less = [order](const Score& a, const Score& b) { return (*order)(a, b); };
     config.confirmLabel = [scope = &_scope](std::size_t n) {
         return pick(addSongsL10nOf(*scope), {"Add ", "A\u00f1adir ", "Aggiungi "}) + std::to_string(n);
@@ -193,12 +220,13 @@ void SetlistAddSongsSheet::buildPicker() {
         // The badge: the place in the selection, or a plus.
         paintSelectionDisc(cr, canvas, state.width - 32, state.height / 2, 16, position, true);
     };
-    config.leadingRows = [this](const std::string& query, const std::vector<std::string>& selection) {
+    config.leadingRows = [this](std::function<std::string()> query,
+                                std::function<std::vector<std::string>()> selection) {
         const AppLocalizations& l = addSongsL10nOf(_scope);
         auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-        box->pack_start(*setlistNewSongRow(l, [this, query, selection] { addMissingSong(query, selection); }),
+        box->pack_start(*setlistNewSongRow(l, [this, query, selection] { addMissingSong(query(), selection()); }),
                         Gtk::PACK_SHRINK);
-        box->pack_start(*setlistAddPauseRow(l, [this, selection] { addPause(selection); }), Gtk::PACK_SHRINK);
+        box->pack_start(*setlistAddPauseRow(l, [this, selection] { addPause(selection()); }), Gtk::PACK_SHRINK);
         box->show_all();
         return box;
     };

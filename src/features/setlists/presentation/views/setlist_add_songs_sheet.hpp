@@ -24,14 +24,20 @@ namespace bramet {
 class SelectionPickerView;
 
 // Library order: by lower-cased title, each title lowered once per version
-// of the list the sheet was opened with (sorting moves the records, so they
-// are known by uuid).
+// of the list the sheet was opened with. An order made for a list knows that
+// list's versions by their place in it (sorting moves places, not records),
+// others by uuid.
 class LowerTitleOrder {
 public:
+    LowerTitleOrder() = default;
+    explicit LowerTitleOrder(std::shared_ptr<const std::vector<Score>> list) : _list(std::move(list)) {}
+
     bool operator()(const Score& a, const Score& b);
     const std::string& of(const Score& score);
 
 private:
+    std::shared_ptr<const std::vector<Score>> _list;
+    std::vector<std::optional<std::string>> _byPlace;
     std::unordered_map<std::string, std::string> _lower;
 };
 
@@ -39,10 +45,14 @@ private:
 bool setlistSongMatches(const Score& score, const std::string& query);
 
 // The same test for one list searched keystroke after keystroke: each
-// version's title and artist are lowered once (known by uuid, as above),
-// the query once a keystroke.
+// version's title and artist are lowered once, the query once a keystroke.
+// A search made for a list knows that list's versions by their place in it
+// (the picker hands out the list's own records), others by uuid.
 class SetlistSongSearch {
 public:
+    SetlistSongSearch() = default;
+    explicit SetlistSongSearch(std::shared_ptr<const std::vector<Score>> list) : _list(std::move(list)) {}
+
     bool operator()(const Score& score, const std::string& query);
 
 private:
@@ -50,6 +60,10 @@ private:
         std::string title;
         std::string artist;  // empty: none
     };
+    const Lowered& loweredOf(const Score& score);
+
+    std::shared_ptr<const std::vector<Score>> _list;
+    std::vector<std::optional<Lowered>> _byPlace;
     std::unordered_map<std::string, Lowered> _lower;
     std::string _query;
     std::string _loweredQuery;

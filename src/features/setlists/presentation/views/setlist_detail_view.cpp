@@ -232,7 +232,7 @@ SetlistDetailView::SetlistDetailView(ProviderScope& scope, std::string setlistUu
         sigc::mem_fun(*this, &SetlistDetailView::reopenAddSongsIfAsked));
     _subscriptions += scope.get(appMessagesProvider).signalChanged().connect(sigc::hide([this] {
         buildTopBar();
-        _builtItems.clear();
+        _builtItems = std::make_shared<const std::vector<SetlistItem>>();
         _tileStates.clear();
         refresh();
     }));
@@ -343,10 +343,11 @@ std::optional<int> SetlistDetailView::liveIndex() const { return _scope.get(live
 
 SetlistDetailController& SetlistDetailView::controller() { return _scope.get(setlistDetailControllerProvider, _uuid); }
 
-std::vector<SetlistItem> SetlistDetailView::shownItems() const {
+const std::vector<SetlistItem>& SetlistDetailView::shownItems() const {
+    static const std::vector<SetlistItem> none;
     if (_localItems) return *_localItems;
     const auto& delivered = _scope.get(setlistDetailProvider, _uuid).value();
-    return delivered.value() ? *delivered.value() : std::vector<SetlistItem>{};
+    return delivered.value() ? *delivered.value() : none;
 }
 
 std::string SetlistDetailView::bodyState() const { return _body->get_visible_child_name(); }
@@ -376,8 +377,7 @@ void SetlistDetailView::refresh() {
             return;
         }
     }
-    const auto items = shownItems();
-    if (items.empty()) {
+    if (shownItems().empty()) {
         auto* slot = dynamic_cast<Gtk::Box*>(_body->get_child_by_name("empty"));
         for (auto* child : slot->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 16);
@@ -406,7 +406,7 @@ void SetlistDetailView::refresh() {
         slot->pack_start(*column, Gtk::PACK_EXPAND_WIDGET);
         slot->show_all();
         _body->set_visible_child("empty");
-        _builtItems.clear();
+        _builtItems = std::make_shared<const std::vector<SetlistItem>>();
         _rows.clear();
         _tileStates.clear();
         _list->setRows(0, {});
@@ -465,8 +465,10 @@ void SetlistDetailView::refreshBars() {
 
 void SetlistDetailView::buildRows() {
     if (_body->get_visible_child_name() != "list") return;
-    const auto items = shownItems();
-    _builtItems = items;
+    // One copy of the entries (their versions are shared, not copied).
+    auto shown = std::make_shared<const std::vector<SetlistItem>>(shownItems());
+    _builtItems = shown;
+    const auto& items = *shown;
     _rows = setlistRowsOf(items);
     const auto live = liveIndex();
     const bool selecting = !_selected.empty();
@@ -483,15 +485,21 @@ void SetlistDetailView::buildRows() {
     }
     // A row whose entry, place and state are unchanged is kept as it is:
     // a drop rebuilds only the rows it moved.
-    auto shown = std::make_shared<const std::vector<SetlistItem>>(items);
     auto rows = std::make_shared<const std::vector<SetlistRowEntry>>(_rows);
-    auto previous = std::make_shared<std::unordered_map<std::string, std::size_t>>(std::move(_tileStates));
+    auto previous = std::make_shared<std::unordered_map<std::string, TileShown>>(std::move(_tileStates));
     _tileStates.clear();
     _list->setRows(static_cast<int>(rows->size()), [this, shown, rows, previous, live, selecting](int r) {
         const auto& entry = (*rows)[static_cast<std::size_t>(r)];
         ReorderableList::Row row;
         // Later rows are built from idle callbacks: none once the app's scope has gone.
         if (_scopeLife.expired()) return row;
+        // Whether the row of `key` was built from `shownNow` and can stay.
+        auto keep = [&previous, this](const std::string& key, TileShown shownNow) {
+            auto it = previous->find(key);
+            const bool same = it != previous->end() && it->second == shownNow;
+            _tileStates[key] = std::move(shownNow);
+            return same;
+        };
         if (entry.header) {
             // A set's header stays while its number and length do.
             const SetlistSetBlock& block = *entry.header;
@@ -500,8 +508,7 @@ void SetlistDetailView::buildRows() {
             for (std::size_t part : {std::size_t(block.totalSec), std::size_t(block.songsWithoutDuration)}) {
                 state = state * 1000003u ^ part;
             }
-            _tileStates[row.key] = state;
-            if (auto it = previous->find(row.key); it != previous->end() && it->second == state) return row;
+            if (keep(row.key, TileShown{.state = state})) return row;
             row.widget = Gtk::make_managed<SetlistSetHeaderRow>(detailL10nOf(_scope), block);
             row.widget->set_margin_start(20);
             row.widget->set_margin_end(20);
@@ -514,16 +521,17 @@ void SetlistDetailView::buildRows() {
         const bool isLive = isSong && live && *live == position;
         // A row's place is not part of what it shows (its taps look their
         // entry up when they come): a drop moves the kept row, it builds none.
+        // The entry is compared, not hashed: its version is the same record
+        // until the store reads it anew, so that costs a pointer test.
         SetlistItem placeless = item;
         placeless.sortOrder = 0;
-        std::size_t state = placeless.hash();
+        std::size_t state = 0;
         for (std::size_t part : {std::size_t(isSelected), std::size_t(isLive), std::size_t(selecting),
                                  std::size_t(live.has_value())}) {
             state = state * 1000003u ^ part;
         }
-        _tileStates[item.uuid] = state;
         row.key = item.uuid;
-        if (auto it = previous->find(item.uuid); it != previous->end() && it->second == state) return row;
+        if (keep(item.uuid, TileShown{.item = std::move(placeless), .state = state})) return row;
         SetlistItemTile::Parts parts{.item = item,
                                      .isSelected = isSelected,
                                      .liveIndex = isSong ? std::optional<int>(position) : std::nullopt,
@@ -535,7 +543,7 @@ void SetlistDetailView::buildRows() {
         row.handle = tile->handle();
         row.onDismiss = [this, uuid = item.uuid] {
             // A copy: the removal rebuilds the rows and their entries.
-            if (auto position = builtPositionOf(uuid)) removeItem(SetlistItem(_builtItems[static_cast<std::size_t>(*position)]));
+            if (auto position = builtPositionOf(uuid)) removeItem(SetlistItem((*_builtItems)[static_cast<std::size_t>(*position)]));
         };
         row.onActivate = [tile] { tile->tap(); };
         row.onMenu = [tile] { tile->longPress(); };
@@ -553,8 +561,9 @@ void SetlistDetailView::startSwipeHint(int row) {
 }
 
 std::optional<int> SetlistDetailView::builtPositionOf(const std::string& itemUuid) const {
-    for (std::size_t i = 0; i < _builtItems.size(); ++i) {
-        if (_builtItems[i].uuid == itemUuid) return static_cast<int>(i);
+    const auto& built = *_builtItems;
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (built[i].uuid == itemUuid) return static_cast<int>(i);
     }
     return std::nullopt;
 }
@@ -563,7 +572,7 @@ void SetlistDetailView::tapItemNamed(const std::string& itemUuid) {
     const auto position = builtPositionOf(itemUuid);
     if (!position) return;
     // A copy: the tap may rebuild the rows and their entries.
-    const SetlistItem item = _builtItems[static_cast<std::size_t>(*position)];
+    const SetlistItem item = (*_builtItems)[static_cast<std::size_t>(*position)];
     if (!_selected.empty() || item.kind != SetlistItemKind::song || liveIndex()) return tapItem(item, *position);
     // A song with a version opens live mode at its place now; a missing one does nothing.
     if (!item.score) return;
@@ -616,12 +625,12 @@ void SetlistDetailView::setSwipe() {
 }
 
 void SetlistDetailView::moveRow(int from, int to) {
-    auto moved = movedSetlistItems(_builtItems, _rows, from, to);
+    auto moved = movedSetlistItems(*_builtItems, _rows, from, to);
     if (!moved) return;
-    _localItems = *moved;
+    _localItems = std::move(*moved);
     refresh();
     // Not awaited: quick drops each send the whole order they showed, in order.
-    controller().reorderItems(*moved, [scope = &_scope, life = _scopeLife](Outcome<std::monostate> outcome) {
+    controller().reorderItems(*_localItems, [scope = &_scope, life = _scopeLife](Outcome<std::monostate> outcome) {
         if (!outcome.ok() && !life.expired()) showSetlistError(*scope, outcome.error());
     });
 }

@@ -50,7 +50,7 @@ public:
     std::string summaryText() const;
     const std::vector<std::string>& selected() const { return _selected; }
     // The entries as shown: the local list when set, else the delivered one.
-    std::vector<SetlistItem> shownItems() const;
+    const std::vector<SetlistItem>& shownItems() const;
     const std::vector<SetlistRowEntry>& rows() const { return _rows; }
     ReorderableList& list() { return *_list; }
     bool swipeHintShown() const { return _showSwipeHint; }
@@ -91,10 +91,18 @@ private:
     std::weak_ptr<const void> _scopeLife;
     std::string _uuid;
     std::optional<std::vector<SetlistItem>> _localItems;
-    std::vector<SetlistItem> _builtItems;
+    // The entries the rows were built from (their taps look them up here).
+    std::shared_ptr<const std::vector<SetlistItem>> _builtItems = std::make_shared<const std::vector<SetlistItem>>();
     std::vector<SetlistRowEntry> _rows;
-    // Per entry shown: a digest of what its row was built from.
-    std::unordered_map<std::string, std::size_t> _tileStates;
+    // Per row shown, what it was built from: an entry without its place (the
+    // record's own, so an unchanged entry compares by identity), and a digest
+    // of its state or of a set header.
+    struct TileShown {
+        std::optional<SetlistItem> item;
+        std::size_t state = 0;
+        bool operator==(const TileShown&) const = default;
+    };
+    std::unordered_map<std::string, TileShown> _tileStates;
     std::vector<std::string> _selected;
     bool _showSwipeHint = false;
     bool _swipeHintUsed = false;

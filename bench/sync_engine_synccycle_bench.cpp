@@ -28,6 +28,7 @@
 #include "features/sync/data/sync_shadow_store.hpp"
 #include "features/sync/domain/sync_state_codec.hpp"
 #include "support/test_paths.hpp"
+#include "sync_bench_library.hpp"
 
 namespace bramet {
 namespace {
@@ -79,37 +80,6 @@ struct CycleBenchDevice {
     std::unique_ptr<LocalSyncCycle> cycle;
 };
 
-void writeCycleBenchLibrary(CycleBenchDevice& d) {
-    d.db->run([](DatabaseSession& s) {
-          s.transaction([&] {
-              const char* numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ";
-              s.execute(std::string(numbers) +
-                            "INSERT INTO songs (uuid, title, artist, created_at, updated_at) SELECT 'song-' || i, "
-                            "'Song ' || i, 'Artist ' || (i % 300), '2025-01-01T00:00:00.000Z', "
-                            "'2025-01-01T00:00:00.000Z' FROM n",
-                        {std::int64_t{10'000}});
-              s.execute("INSERT INTO scores (uuid, song_id, content_type, text_raw_chord_pro, created_at, updated_at) "
-                        "SELECT 'score-' || id || '-' || v.k, id, 'text', '{title: Song ' || id || '}' || char(10) || "
-                        "'[G]Down by the [D]water ' || id || ' take ' || v.k, '2025-01-01T00:00:00.000Z', "
-                        "'2025-01-01T00:00:00.000Z' FROM songs, (SELECT 1 AS k UNION ALL SELECT 2) AS v");
-              s.execute(std::string(numbers) +
-                            "INSERT INTO tags (uuid, name, color_index) SELECT 'tag-' || i, 'Tag ' || i, i % 8 FROM n",
-                        {std::int64_t{20}});
-              s.execute("INSERT INTO song_tags (song_id, tag_id) SELECT id, 1 + id % 20 FROM songs");
-              s.execute("INSERT INTO song_media_links (song_id, kind, url, position, created_at) SELECT id, 'youtube', "
-                        "'https://video.example/' || id, 0, '2025-01-01T00:00:00.000Z' FROM songs WHERE id % 3 = 0");
-              s.execute(std::string(numbers) +
-                            "INSERT INTO setlists (uuid, name, is_archived, created_at, updated_at) SELECT 'list-' || "
-                            "i, 'Gig ' || i, 0, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z' FROM n",
-                        {std::int64_t{200}});
-              s.execute(std::string(numbers) +
-                            "INSERT INTO setlist_items (uuid, setlist_id, score_id, sort_order) SELECT 'item-' || "
-                            "l.id || '-' || n.i, l.id, 1 + (l.id * 37 + n.i * 101) % 20000, n.i FROM setlists l, n",
-                        {std::int64_t{20}});
-          });
-      }).get();
-}
-
 // A synced library and a peer's state that renamed 5 % of the rows, made
 // once per process; each run starts from a copy of the folder.
 struct CycleBenchWorld {
@@ -119,7 +89,7 @@ struct CycleBenchWorld {
     CycleBenchWorld() {
         {
             CycleBenchDevice a(pristine.path(), "device-a");
-            writeCycleBenchLibrary(a);
+            writeSyncBenchLibrary(*a.db, 200, false);
             a.exec("DELETE FROM sync_dirty");
             a.run();
         }

@@ -44,6 +44,7 @@
 #include "features/sync/data/sync_service.hpp"
 #include "features/sync/data/sync_shadow_store.hpp"
 #include "support/test_paths.hpp"
+#include "sync_bench_library.hpp"
 
 namespace bramet {
 namespace {
@@ -71,38 +72,6 @@ std::int64_t runBenchPeakKb() {
 void runBenchResetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
-}
-
-void writeRunBenchLibrary(AppDatabase& db) {
-    db.run([](DatabaseSession& s) {
-          s.transaction([&] {
-              const char* numbers = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) ";
-              s.execute(std::string(numbers) +
-                            "INSERT INTO songs (uuid, title, artist, created_at, updated_at) SELECT 'song-' || i, "
-                            "'Song ' || i, 'Artist ' || (i % 300), '2025-01-01T00:00:00.000Z', "
-                            "'2025-01-01T00:00:00.000Z' FROM n",
-                        {std::int64_t{10'000}});
-              s.execute("INSERT INTO scores (uuid, song_id, content_type, text_raw_chord_pro, created_at, updated_at) "
-                        "SELECT 'score-' || id || '-' || v.k, id, 'text', '{title: Song ' || id || '}' || char(10) || "
-                        "'[G]Down by the [D]water ' || id || ' take ' || v.k, '2025-01-01T00:00:00.000Z', "
-                        "'2025-01-01T00:00:00.000Z' FROM songs, (SELECT 1 AS k UNION ALL SELECT 2) AS v");
-              s.execute(std::string(numbers) +
-                            "INSERT INTO tags (uuid, name, color_index) SELECT 'tag-' || i, 'Tag ' || i, i % 8 FROM n",
-                        {std::int64_t{20}});
-              s.execute("INSERT INTO song_tags (song_id, tag_id) SELECT id, 1 + id % 20 FROM songs");
-              s.execute("INSERT INTO song_media_links (song_id, kind, url, position, created_at) SELECT id, 'youtube', "
-                        "'https://video.example/' || id, 0, '2025-01-01T00:00:00.000Z' FROM songs WHERE id % 3 = 0");
-              s.execute(std::string(numbers) +
-                            "INSERT INTO setlists (uuid, name, is_archived, created_at, updated_at) SELECT 'list-' || "
-                            "i, 'Gig ' || i, 0, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z' FROM n",
-                        {std::int64_t{500}});
-              s.execute(std::string(numbers) +
-                            "INSERT INTO setlist_items (uuid, setlist_id, score_id, sort_order) SELECT 'item-' || "
-                            "l.id || '-' || n.i, l.id, 1 + (l.id * 37 + n.i * 101) % 20000, n.i FROM setlists l, n",
-                        {std::int64_t{20}});
-              s.execute("DELETE FROM sync_dirty");
-          });
-      }).get();
 }
 
 // What the storage was asked and when; the run's phases are read off it.
@@ -171,7 +140,7 @@ struct RunBenchWorld {
             fs::create_directories(folder);
             AppDatabase db(openDatabaseConnection(folder));
             auto blobs = std::make_shared<FileBlobStore>(syncBlobFolder(folder), FileBlobStore::scoreTextLookup(db));
-            writeRunBenchLibrary(db);
+            writeSyncBenchLibrary(db, 500, true);
             LocalSyncCycle cycle(*blobs, db, "device-a", [] { return std::int64_t{1'750'000'000'000}; });
             db.run([&](DatabaseSession& s) { cycle.runIn(s); }).get();
             db.run([&](DatabaseSession& s) {

@@ -1,5 +1,6 @@
 #include "features/sync/data/library_snapshot_writer.hpp"
 
+#include "core/data/database/large_write_cache.hpp"
 #include "features/sync/data/blob_store.hpp"
 #include "features/sync/data/collections_songs_tags_writer.hpp"
 #include "features/sync/data/library_snapshot_reader.hpp"
@@ -67,6 +68,8 @@ LibrarySnapshotWriter::LibrarySnapshotWriter(AppDatabase& database, SnapshotWrit
 ApplyReport LibrarySnapshotWriter::applyIn(DatabaseSession& session, const LibrarySnapshot& target,
                                            const std::string& lastHlc, const PendingWaitsValue& pending,
                                            const LibrarySnapshot* cur) const {
+    // A first link or a restore writes tens of megabytes in one go.
+    const LargeWriteCache cache(session, target.size());
     return session.transaction([&] {
         muteTriggers(session);
         try {

@@ -308,26 +308,37 @@ Task<void> SyncRestorer::apply(const LibrarySnapshot& target) {
     AppDatabase& database = _cycle.database();
     const std::string node = _cycle.node();
     auto writing = syncDatabaseTask(database, [&database, &blobs, &schema, node, target](DatabaseSession& session) {
-        session.transaction([&] {
+        const std::string clock = session.transaction([&] {
             const SyncShadowStore shadow(schema);
             shadow.migrateLegacyIfNeeded(session);
             const SyncLocalState state = SyncLocalStateStore::load(session);
             if (!shadow.exists(session)) throw SyncRestoreException(SyncRestoreProblem::notReady, "nessuna ombra");
             // The stored stamp and waits stay as they are: the restored rows
             // get their stamps from the next local pass.
-            const std::string clock = state.lastHlc ? *state.lastHlc : Hlc(0, 0, node).toString();
-            ApplyReport written;
-            try {
-                written = LibrarySnapshotWriter(database, blobs).applyIn(session, target, clock);
-            } catch (const UnsupportedSyncValueException& error) {
-                throw SyncRestoreException(SyncRestoreProblem::unsupported, error.message());
-            }
-            if (!written.applied()) {
-                throw SyncRestoreException(SyncRestoreProblem::missingFiles,
-                                           std::to_string(written.missing.size()) + " file mancanti");
-            }
-            SyncLocalStateStore::markNeedsFull(session);
+            return state.lastHlc ? *state.lastHlc : Hlc(0, 0, node).toString();
         });
+        // The write is a transaction of its own, not a savepoint inside
+        // ours: under an open savepoint SQLite copies every page the write
+        // changes into its in-memory statement journal and walks that whole
+        // journal again at the end of each statement, which made a restore
+        // of 50,000 rows take seconds more. The pass owed goes in with the
+        // write, so a restore never lands without it.
+        SnapshotWriterSources sources = snapshotWriterSources(blobs);
+        sources.saveLocalState = [](DatabaseSession& inWrite, const std::string& lastHlc,
+                                    const PendingWaitsValue& pending) {
+            SyncLocalStateStore::save(inWrite, lastHlc, pending);
+            SyncLocalStateStore::markNeedsFull(inWrite);
+        };
+        ApplyReport written;
+        try {
+            written = LibrarySnapshotWriter(database, std::move(sources)).applyIn(session, target, clock);
+        } catch (const UnsupportedSyncValueException& error) {
+            throw SyncRestoreException(SyncRestoreProblem::unsupported, error.message());
+        }
+        if (!written.applied()) {
+            throw SyncRestoreException(SyncRestoreProblem::missingFiles,
+                                       std::to_string(written.missing.size()) + " file mancanti");
+        }
     });
     co_await writing;
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 
 namespace bramet {
@@ -39,6 +42,73 @@ TEST(ScoreSearchTextTest, Readable) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ScoreSearchText::readable(c.text), c.expected) << c.name;
+    }
+}
+
+// The readable text as the ChordPro patterns define it, written with the
+// regex layer: the library's scan must give the same bytes, since every
+// stored search text was made this way.
+std::optional<std::u16string> searchTextByPatterns(std::optional<std::string_view> chordPro) {
+    if (!chordPro) return std::nullopt;
+    static const text::Regex kStart(R"(\{\s*(start_of_tab|sot)\s*\})", text::RegexOption::caseInsensitive);
+    static const text::Regex kEnd(R"(\{\s*(end_of_tab|eot)\s*\})", text::RegexOption::caseInsensitive);
+    static const text::Regex kDirective(R"(\{[^}]*\})");
+    static const text::Regex kChord(R"(\[[^\]]*\])");
+    static const text::Regex kRun(R"(\s+)");
+    const std::u16string text = text::toUtf16(*chordPro);
+    std::u16string t;
+    std::size_t pos = 0;
+    bool open = false;
+    while (pos <= text.size()) {
+        const auto start = kStart.search(text, pos);
+        if (!start) break;
+        t.append(text.substr(pos, start->start() - pos));
+        t.push_back(u' ');
+        const auto end = kEnd.search(text, start->end());
+        if (!end) {
+            open = true;
+            break;
+        }
+        pos = end->end();
+    }
+    if (!open && pos < text.size()) t.append(text.substr(pos));
+    t = kDirective.replaceAll(t, u" ");
+    t = kChord.replaceAll(t, u"");
+    t = std::u16string(text::trim(std::u16string_view(kRun.replaceAll(t, u" "))));
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+TEST(ScoreSearchTextTest, ReadableAndFoldedTextsAreThoseOfThePatterns) {
+    // Pieces that meet every rule: tab directives in any case (U+017F folds
+    // to "s"), labels, nested and unclosed groups, the white space of
+    // ECMAScript and of the trim set (U+0085, U+FEFF), letters whose lower
+    // case has another length, astral letters and bytes that are no UTF-8.
+    const std::vector<std::string> pieces = {
+        "{", "}", "[", "]", "sot", "SoT", "\xC5\xBFot", "start_of_tab", "START_OF_TAB", "end_of_tab", "eot", "EOT",
+        ":", " ", "\n", "\t", "\xC2\xA0", "\xC2\x85", "\xEF\xBB\xBF", "\xE3\x80\x80", "\xE2\x80\xA8", "x", "Ab",
+        "\xC3\xA0", "\xC3\x89", "\xC3\x9C", "\xC4\xB0", "\xE1\xBA\x9E", "\xE2\x84\xAA", "\xF0\x9D\x90\x80",
+        "\xF0\x90\x90\x80", "\xFF", "\xC3", "\xED\xA0\x80", "\xE0\x80\xAF", std::string(1, '\0')};
+    const std::vector<std::string> fixed = {
+        "{sot}x{eot}keep", "{ \xC5\xBFOT }tab{ eot }after", "a{\xC2\xA0sot\n}b", "[a{b]c}", "{a[b}c]", "{sot:x}y",
+        "\xC2\x85 lead and trail \xEF\xBB\xBF", "\xFF[C]caf\xC3\xA9\xC3", "\xE1\xBA\x9E\xC4\xB0\xF0\x90\x90\x80",
+        "{start_of_tab}never closed", "", "   ",
+    };
+    std::vector<std::string> texts = fixed;
+    std::mt19937 random(20261220);
+    for (int n = 0; n < 4000; ++n) {
+        std::string text;
+        const int count = static_cast<int>(random() % 24);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        texts.push_back(std::move(text));
+    }
+    for (const auto& text : texts) {
+        const auto expected = searchTextByPatterns(std::string_view(text));
+        const auto readable = ScoreSearchText::readable(std::string_view(text));
+        const auto folded = ScoreSearchText::of(std::string_view(text));
+        ASSERT_EQ(readable, expected ? std::optional(text::toUtf8(*expected)) : std::nullopt) << text;
+        ASSERT_EQ(folded, expected ? std::optional(text::toUtf8(ScoreSearchText::fold(*expected))) : std::nullopt)
+            << text;
     }
 }
 

@@ -18,6 +18,12 @@ TEST(TabBlockDetectionTest, HasTabBlockIn) {
         {"{sot:Intro}", true},
         {"Verse\n{ START_OF_TAB }\ne|--|", true},
         {"{start_of_tab : Riff}", true},
+        // Blanks of any kind before the name, the long s as its other case,
+        // a later brace after earlier ones.
+        {"{\xC2\xA0\u3000\tsot}", true},
+        {"{\xC5\xBFot}", true},
+        {"{title: Song}\n[G]words {x}\n{ s\xC5\xBFtart_of_tab}", false},
+        {"{title: Song}\n[G]words {x}\n{ \xC5\xBFtart_of_tab}", true},
         {"{sot", false},
         {"{sot Riff}", false},
         {"{sotx}", false},

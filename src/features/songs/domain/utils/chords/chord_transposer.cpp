@@ -45,23 +45,11 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPr
     return true;
 }
 
-// Whether "C" + quality reads as a chord. The same few qualities come back
-// on every chord of every song, so the answers are kept per thread (the
-// table is emptied when it grows past a song's worth of odd texts).
-struct TransposerTextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
+// Whether "C" + quality reads as a chord.
 bool qualityIsChordSuffix(std::string_view quality) {
-    thread_local std::unordered_map<std::string, bool, TransposerTextHash, std::equal_to<>> known;
-    if (auto it = known.find(quality); it != known.end()) return it->second;
-    std::u16string probe = u"C";
-    probe += text::toUtf16(quality);
-    const bool chord = ChordRegex::strictPattern().test(std::u16string_view(probe));
-    if (known.size() >= 4096) known.clear();
-    known.emplace(std::string(quality), chord);
-    return chord;
+    std::string probe = "C";
+    probe += quality;
+    return ChordRegex::isStrictChord(std::string_view(probe));
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ private:
     std::string_view _s;
 };
 
-bool isAscii(std::string_view s) {
+bool chordRegexIsAscii(std::string_view s) {
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
@@ -159,7 +159,7 @@ bool isAscii(std::string_view s) {
 }  // namespace
 
 bool ChordRegex::isStrictChord(std::string_view symbol) {
-    if (!isAscii(symbol)) return strictPattern().test(symbol);
+    if (!chordRegexIsAscii(symbol)) return strictPattern().test(symbol);
     return StrictChordScan(symbol).matches();
 }
 

@@ -3,10 +3,16 @@
 // (items_per_second) stays about the same from 1,000 to 50,000 songs. The
 // CPU column counts every thread of the process (the work runs on the
 // database worker), a steadier figure than the time on a busy machine.
+// The export's peak resident memory (peak_rss_mib, and its growth over the
+// resident size before the export, export_growth_mib) stays about the same
+// from 10,000 to 50,000 songs: the archive is written as the library is read.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "bench_library.hpp"
 #include "core/data/database/app_database.hpp"
@@ -35,16 +41,38 @@ struct TwoVersionLibrary {
     }
 };
 
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long backupScaleStatusKib(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    }
+    return 0;
+}
+
 void BM_BackupExportTwoVersions(benchmark::State& state) {
     const int songs = static_cast<int>(state.range(0));
     TwoVersionLibrary lib(songs);
+    long peakKib = 0;
+    long growthKib = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // Forget the peak of building the library and of the run before.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = backupScaleStatusKib("VmRSS");
+        state.ResumeTiming();
         lib.service.exportBackup({});
         state.PauseTiming();
+        const long peak = backupScaleStatusKib("VmHWM");
+        peakKib = std::max(peakKib, peak);
+        growthKib = std::max(growthKib, peak - before);
         lib.removeBackups();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * songs);
+    state.counters["peak_rss_mib"] = static_cast<double>(peakKib) / 1024.0;
+    state.counters["export_growth_mib"] = static_cast<double>(growthKib) / 1024.0;
 }
 BENCHMARK(BM_BackupExportTwoVersions)
     ->Arg(1'000)

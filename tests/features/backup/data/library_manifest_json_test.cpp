@@ -57,6 +57,77 @@ TEST(LibraryManifestJsonTest, GoldenDocumentsRoundTripByteForByte) {
     EXPECT_EQ(encodeBackupJson(AppSettingsJson::toJson(settings)), *settingsText);
 }
 
+// The document streamed entry by entry, as a full backup writes it.
+std::string streamed(const LibraryManifest& m) {
+    std::string out;
+    LibraryJsonStream stream([&](std::string_view bytes) { out.append(bytes); });
+    for (const auto& e : m.songs) stream.song(e);
+    for (const auto& e : m.scores) stream.score(e);
+    for (const auto& e : m.setlists) stream.setlist(e);
+    for (const auto& e : m.setlistItems) stream.setlistItem(e);
+    for (const auto& e : m.scoreSettings) stream.scoreSettings(e);
+    for (const auto& e : m.folders) stream.folder(e);
+    for (const auto& e : m.tags) stream.tag(e);
+    for (const auto& e : m.tombstones) stream.tombstone(e);
+    for (const auto& e : m.playSessions) stream.playSession(e);
+    for (const auto& e : m.playDevices) stream.playDevice(e);
+    for (const auto& e : m.customChordShapes) stream.customChordShape(e);
+    for (const auto& e : m.collections) stream.collection(e);
+    stream.finish();
+    return out;
+}
+
+TEST(LibraryManifestJsonTest, TheStreamedDocumentIsTheWrittenOneByteForByte) {
+    ScopedTimeZone zone("Europe/Rome");
+    auto libraryText = readFile(fixture("library.json"));
+    ASSERT_TRUE(libraryText);
+    const auto golden = read(json::parse(*libraryText));
+
+    LibraryManifest empty;
+    LibraryManifest onlyLater;  // lists before and between left empty
+    onlyLater.tags = golden.tags;
+    onlyLater.collections = golden.collections;
+    LibraryManifest awkward;  // texts a writer must escape, nested lines
+    SongEntry song;
+    song.uuid = "s";
+    song.title = "Quote \" back\\slash \n tab\t \x01 caff\xc3\xa8";
+    song.tagIds = {"a", "b"};
+    awkward.songs = {song, song};
+    ScoreEntry score;
+    score.uuid = "v";
+    score.title = "T";
+    score.contentType = "text";
+    score.textRawChordPro = "{title: T}\n[G]line\n\n";
+    score.listenCues = {{"file:///a.ogg", {ListenCue(1, 250, "x"), ListenCue(2, 500, "y\nz")}}};
+    awkward.scores = {score};
+
+    const struct {
+        const char* name;
+        const LibraryManifest& manifest;
+    } cases[] = {{"golden", golden}, {"empty", empty}, {"only later lists", onlyLater}, {"awkward", awkward}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(streamed(c.manifest), encodeBackupJson(LibraryManifestJson::toJson(c.manifest))) << c.name;
+    }
+    EXPECT_EQ(streamed(golden), *libraryText);
+
+    LibraryManifest broken;  // a cut UTF-8 sequence fails both alike
+    song.title = "caff\xc3";
+    broken.songs = {song};
+    EXPECT_THROW(encodeBackupJson(LibraryManifestJson::toJson(broken)), nlohmann::json::type_error);
+    EXPECT_THROW(streamed(broken), nlohmann::json::type_error);
+}
+
+TEST(LibraryManifestJsonTest, TheStreamRefusesAListOutOfOrder) {
+    std::string out;
+    LibraryJsonStream stream([&](std::string_view bytes) { out.append(bytes); });
+    stream.tag(TagEntry{.uuid = "t", .name = "Tag"});
+    SongEntry song;
+    song.uuid = "s";
+    EXPECT_THROW(stream.song(song), std::logic_error);
+    stream.finish();
+    EXPECT_THROW(stream.tag(TagEntry{.uuid = "u", .name = "Other"}), std::logic_error);
+}
+
 TEST(LibraryManifestJsonTest, ListsThatMustBeThereAndListsThatMayNot) {
     const json base = minimalWith("scores", score());
     for (const char* required : {"scores", "setlists", "setlistItems", "scoreSettings"}) {

@@ -3,6 +3,7 @@
 // failed export leaves no archive.
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include "backup_library_fixture.hpp"
 #include "features/backup/domain/models/backup_error.hpp"
@@ -56,6 +57,36 @@ TEST(ZipBackupServiceExportTest, AFullBackupHoldsTheLibraryAndItsFilesInOrder) {
     auto pdfIndex = content.zip->indexOf("pdfs/" + first.uuid() + ".pdf");
     ASSERT_TRUE(pdfIndex);
     EXPECT_EQ(content.zip->read(*pdfIndex, 100), "%PDF-1.4 sheet");
+    EXPECT_TRUE(fs::is_empty(lib.dir.path() / "tmp/backup_snapshot")) << "the library copy and its document go";
+}
+
+// How an entry stands in the archive's directory: its system, mode bits
+// and compression.
+std::string entryForm(const std::string& archive, const char* name) {
+    int code = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    if (!zip) return "unreadable";
+    std::string out = "absent";
+    const zip_int64_t index = zip_name_locate(zip, name, 0);
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    zip_stat_t stat;
+    if (index >= 0 && zip_file_get_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, &system, &attributes) == 0 &&
+        zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0) {
+        out = std::to_string(system) + " " + std::to_string(attributes >> 16) + " " + std::to_string(stat.comp_method);
+    }
+    zip_discard(zip);
+    return out;
+}
+
+TEST(ZipBackupServiceExportTest, TheLibraryDocumentIsStoredAsTheOtherDocuments) {
+    BackupLibrary lib;
+    lib.addText("Song");
+    const auto path = lib.service.exportBackup({}).path;
+    const std::string manifest = entryForm(path, "manifest.json");
+    EXPECT_EQ(manifest, std::to_string(ZIP_OPSYS_UNIX) + " " + std::to_string(0100666) + " " + std::to_string(ZIP_CM_DEFLATE));
+    EXPECT_EQ(entryForm(path, "library.json"), manifest) << "written through a temporary file, stored as a buffer";
+    EXPECT_EQ(entryForm(path, "app_settings.json"), manifest);
 }
 
 TEST(ZipBackupServiceExportTest, EachOptionLeavesOutItsPart) {
@@ -99,6 +130,7 @@ TEST(ZipBackupServiceExportTest, AFailedExportReportsAndLeavesNoArchive) {
         EXPECT_TRUE(e.message().starts_with("Export failed: ")) << e.message();
     }
     EXPECT_EQ(fs::file_size(lib.dir.path() / "data/backups"), 33u);
+    EXPECT_TRUE(fs::is_empty(lib.dir.path() / "tmp/backup_snapshot")) << "the library copy and its document go";
 }
 
 TEST(ZipBackupServiceExportTest, ASetlistTransferFileCarriesWhatTheSetlistPlays) {

@@ -1,5 +1,8 @@
 #include "features/backup/data/models/library_manifest_json.hpp"
 
+#include <iterator>
+#include <stdexcept>
+
 #include "core/text/text.hpp"
 #include "features/backup/data/models/json_fields.hpp"
 #include "features/backup/domain/backup_instant.hpp"
@@ -232,6 +235,60 @@ OJson sessionJson(const PlaySessionEntry& s) {
     o["source"] = s.source;
     putWhenSet(o, "setlistUuid", s.setlistUuid);
     return o;
+}
+
+OJson folderJson(const FolderEntry& f) {
+    OJson e;
+    e["name"] = f.name;
+    e["iconName"] = f.iconName;
+    e["sortOrder"] = f.sortOrder;
+    return e;
+}
+
+OJson tagJson(const TagEntry& t) {
+    OJson e;
+    e["uuid"] = t.uuid;
+    e["name"] = t.name;
+    e["colorIndex"] = t.colorIndex;
+    return e;
+}
+
+OJson tombstoneJson(const TombstoneEntry& t) {
+    OJson e;
+    e["kind"] = t.kind;
+    e["uuid"] = t.uuid;
+    e["deletedAt"] = backupInstantText(t.deletedAt);  // as held
+    return e;
+}
+
+OJson deviceJson(const PlayDeviceEntry& d) {
+    OJson e;
+    e["uuid"] = d.uuid;
+    e["name"] = d.name;
+    e["lastSeenAt"] = utcText(d.lastSeenAt);
+    return e;
+}
+
+OJson shapeJson(const CustomChordShapeEntry& s) {
+    OJson e;
+    e["id"] = s.id;
+    e["chord"] = s.chord;
+    e["instrument"] = s.instrument;
+    e["frets"] = s.frets;
+    e["fingers"] = s.fingers;
+    e["createdAt"] = backupInstantText(s.createdAt);  // as held
+    return e;
+}
+
+OJson collectionJson(const CollectionEntry& c) {
+    OJson e;
+    e["uuid"] = c.uuid;
+    putWhenSet(e, "name", c.name);
+    if (c.numbered) e["numbered"] = true;
+    e["position"] = c.position;
+    e["createdAt"] = utcText(c.createdAt);
+    e["updatedAt"] = utcText(c.updatedAt);
+    return e;
 }
 
 // ---- readers -------------------------------------------------------------
@@ -507,66 +564,230 @@ OJson LibraryManifestJson::toJson(const LibraryManifest& m) {
     o["scoreSettings"] = OJson::array();
     for (const auto& s : m.scoreSettings) o["scoreSettings"].push_back(settingsJson(s));
     o["folders"] = OJson::array();
-    for (const auto& f : m.folders) {
-        OJson e;
-        e["name"] = f.name;
-        e["iconName"] = f.iconName;
-        e["sortOrder"] = f.sortOrder;
-        o["folders"].push_back(std::move(e));
-    }
+    for (const auto& f : m.folders) o["folders"].push_back(folderJson(f));
     o["tags"] = OJson::array();
-    for (const auto& t : m.tags) {
-        OJson e;
-        e["uuid"] = t.uuid;
-        e["name"] = t.name;
-        e["colorIndex"] = t.colorIndex;
-        o["tags"].push_back(std::move(e));
-    }
+    for (const auto& t : m.tags) o["tags"].push_back(tagJson(t));
     o["tombstones"] = OJson::array();
-    for (const auto& t : m.tombstones) {
-        OJson e;
-        e["kind"] = t.kind;
-        e["uuid"] = t.uuid;
-        e["deletedAt"] = backupInstantText(t.deletedAt);  // as held
-        o["tombstones"].push_back(std::move(e));
-    }
+    for (const auto& t : m.tombstones) o["tombstones"].push_back(tombstoneJson(t));
     o["playSessions"] = OJson::array();
     for (const auto& s : m.playSessions) o["playSessions"].push_back(sessionJson(s));
     o["playDevices"] = OJson::array();
-    for (const auto& d : m.playDevices) {
-        OJson e;
-        e["uuid"] = d.uuid;
-        e["name"] = d.name;
-        e["lastSeenAt"] = utcText(d.lastSeenAt);
-        o["playDevices"].push_back(std::move(e));
-    }
+    for (const auto& d : m.playDevices) o["playDevices"].push_back(deviceJson(d));
     if (!m.customChordShapes.empty()) {
         o["customChordShapes"] = OJson::array();
-        for (const auto& s : m.customChordShapes) {
-            OJson e;
-            e["id"] = s.id;
-            e["chord"] = s.chord;
-            e["instrument"] = s.instrument;
-            e["frets"] = s.frets;
-            e["fingers"] = s.fingers;
-            e["createdAt"] = backupInstantText(s.createdAt);  // as held
-            o["customChordShapes"].push_back(std::move(e));
-        }
+        for (const auto& s : m.customChordShapes) o["customChordShapes"].push_back(shapeJson(s));
     }
     if (!m.collections.empty()) {
         o["collections"] = OJson::array();
-        for (const auto& c : m.collections) {
-            OJson e;
-            e["uuid"] = c.uuid;
-            putWhenSet(e, "name", c.name);
-            if (c.numbered) e["numbered"] = true;
-            e["position"] = c.position;
-            e["createdAt"] = utcText(c.createdAt);
-            e["updatedAt"] = utcText(c.updatedAt);
-            o["collections"].push_back(std::move(e));
-        }
+        for (const auto& c : m.collections) o["collections"].push_back(collectionJson(c));
     }
     return o;
+}
+
+// ---- the streamed document ---------------------------------------------------
+
+namespace {
+
+struct StreamList {
+    const char* key;
+    bool optional;  // written only when it has an entry
+};
+
+// The lists of library.json in the order toJson writes them.
+constexpr StreamList kStreamLists[] = {
+    {"songs", false},        {"scores", false},     {"setlists", false},     {"setlistItems", false},
+    {"scoreSettings", false}, {"folders", false},   {"tags", false},         {"tombstones", false},
+    {"playSessions", false}, {"playDevices", false}, {"customChordShapes", true}, {"collections", true},
+};
+constexpr int kStreamListCount = static_cast<int>(std::size(kStreamLists));
+
+}  // namespace
+
+LibraryJsonStream::LibraryJsonStream(Sink sink) : _sink(std::move(sink)) {}
+
+void LibraryJsonStream::open(int list) {
+    std::string head = _opened == 0 ? "{\n  \"" : ",\n  \"";
+    head += kStreamLists[list].key;
+    head += "\": [";
+    _sink(head);
+    _current = list;
+    _entries = 0;
+    ++_opened;
+}
+
+void LibraryJsonStream::closeCurrent() {
+    if (_current < 0) return;
+    _sink(_entries == 0 ? std::string_view("]") : std::string_view("\n  ]"));
+    _current = -1;
+}
+
+void LibraryJsonStream::moveTo(int list) {
+    if (_finished || list < _last) throw std::logic_error("library.json lists go out in their fixed order");
+    if (list == _current) return;
+    closeCurrent();
+    for (int next = _last + 1; next < list; ++next) {
+        if (!kStreamLists[next].optional) {
+            open(next);
+            closeCurrent();
+        }
+    }
+    if (list < kStreamListCount) open(list);
+    _last = list;
+}
+
+namespace {
+
+// Whether `s` is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF, no cut sequence (what the JSON library accepts).
+bool streamWellFormedUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    auto cont = [&](std::size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return at < n && p[at] >= low && p[at] <= high;
+    };
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (!cont(i + 1)) return false;
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            const unsigned char low = c == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char high = c == 0xED ? 0x9F : 0xBF;
+            if (!cont(i + 1, low, high) || !cont(i + 2)) return false;
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            const unsigned char low = c == 0xF0 ? 0x90 : 0x80;
+            const unsigned char high = c == 0xF4 ? 0x8F : 0xBF;
+            if (!cont(i + 1, low, high) || !cont(i + 2) || !cont(i + 3)) return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A JSON string as the JSON library writes it (UTF-8 kept as it is).
+void streamAppendString(std::string& out, const std::string& s) {
+    if (!streamWellFormedUtf8(s)) {
+        out += OJson(s).dump();  // the library's own error for a broken text
+        return;
+    }
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xF];
+            }
+        }
+    }
+    out.append(s, plain, std::string::npos);
+    out += '"';
+}
+
+// `value` as dump(2) writes it when it stands `indent` blanks deep.
+void streamAppendValue(std::string& out, const OJson& value, std::size_t indent) {
+    switch (value.type()) {
+        case OJson::value_t::object: {
+            if (value.empty()) {
+                out += "{}";
+                return;
+            }
+            out += "{\n";
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ",\n";
+                first = false;
+                out.append(indent + 2, ' ');
+                streamAppendString(out, key);
+                out += ": ";
+                streamAppendValue(out, member, indent + 2);
+            }
+            out += '\n';
+            out.append(indent, ' ');
+            out += '}';
+            return;
+        }
+        case OJson::value_t::array: {
+            if (value.empty()) {
+                out += "[]";
+                return;
+            }
+            out += "[\n";
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ",\n";
+                first = false;
+                out.append(indent + 2, ' ');
+                streamAppendValue(out, element, indent + 2);
+            }
+            out += '\n';
+            out.append(indent, ' ');
+            out += ']';
+            return;
+        }
+        case OJson::value_t::string:
+            streamAppendString(out, value.get_ref<const std::string&>());
+            return;
+        case OJson::value_t::number_integer:
+            out += std::to_string(value.get<std::int64_t>());
+            return;
+        case OJson::value_t::number_unsigned:
+            out += std::to_string(value.get<std::uint64_t>());
+            return;
+        default:
+            out += value.dump();  // floats, booleans, null
+            return;
+    }
+}
+
+}  // namespace
+
+void LibraryJsonStream::entry(int list, const OJson& value) {
+    moveTo(list);
+    // An entry sits two levels deep, four blanks in.
+    _buffer.clear();
+    _buffer += _entries == 0 ? "\n    " : ",\n    ";
+    streamAppendValue(_buffer, value, 4);
+    _sink(_buffer);
+    ++_entries;
+}
+
+void LibraryJsonStream::song(const SongEntry& s) { entry(0, songJson(s)); }
+void LibraryJsonStream::score(const ScoreEntry& s) { entry(1, scoreJson(s)); }
+void LibraryJsonStream::setlist(const SetlistEntry& s) { entry(2, setlistJson(s)); }
+void LibraryJsonStream::setlistItem(const SetlistItemEntry& i) { entry(3, itemJson(i)); }
+void LibraryJsonStream::scoreSettings(const ScoreSettingsEntry& s) { entry(4, settingsJson(s)); }
+void LibraryJsonStream::folder(const FolderEntry& f) { entry(5, folderJson(f)); }
+void LibraryJsonStream::tag(const TagEntry& t) { entry(6, tagJson(t)); }
+void LibraryJsonStream::tombstone(const TombstoneEntry& t) { entry(7, tombstoneJson(t)); }
+void LibraryJsonStream::playSession(const PlaySessionEntry& s) { entry(8, sessionJson(s)); }
+void LibraryJsonStream::playDevice(const PlayDeviceEntry& d) { entry(9, deviceJson(d)); }
+void LibraryJsonStream::customChordShape(const CustomChordShapeEntry& s) { entry(10, shapeJson(s)); }
+void LibraryJsonStream::collection(const CollectionEntry& c) { entry(11, collectionJson(c)); }
+
+void LibraryJsonStream::finish() {
+    moveTo(kStreamListCount);
+    _sink("\n}");
+    _finished = true;
 }
 
 LibraryManifest LibraryManifestJson::fromJson(const nlohmann::json& o) {

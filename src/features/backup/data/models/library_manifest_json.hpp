@@ -8,9 +8,11 @@
 // backup_json::FormatError and makes the whole archive unreadable.
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -92,6 +94,49 @@ public:
     static std::optional<ChordNotation> parseChordNotation(const std::optional<std::string>& text);
     static std::optional<InstrumentMode> parseInstrumentMode(const std::optional<std::string>& text);
     static std::optional<PreferredAccidentals> parseAccidentals(const std::optional<std::string>& text);
+};
+
+// library.json written entry by entry, as a large library is read, in the
+// very bytes encodeBackupJson(LibraryManifestJson::toJson(...)) gives for the
+// same entries: nothing of the document is held but the entry at hand. The
+// lists go out in the document's order (songs, scores, setlists,
+// setlistItems, scoreSettings, folders, tags, tombstones, playSessions,
+// playDevices, customChordShapes, collections); an entry of a list before the
+// current one throws std::logic_error. Lists without entries are written
+// empty, but for the two written only when they have some.
+class LibraryJsonStream {
+public:
+    using Sink = std::function<void(std::string_view)>;
+    explicit LibraryJsonStream(Sink sink);
+
+    void song(const SongEntry& entry);
+    void score(const ScoreEntry& entry);
+    void setlist(const SetlistEntry& entry);
+    void setlistItem(const SetlistItemEntry& entry);
+    void scoreSettings(const ScoreSettingsEntry& entry);
+    void folder(const FolderEntry& entry);
+    void tag(const TagEntry& entry);
+    void tombstone(const TombstoneEntry& entry);
+    void playSession(const PlaySessionEntry& entry);
+    void playDevice(const PlayDeviceEntry& entry);
+    void customChordShape(const CustomChordShapeEntry& entry);
+    void collection(const CollectionEntry& entry);
+    // Closes the document; nothing may follow.
+    void finish();
+
+private:
+    void open(int list);
+    void closeCurrent();
+    void moveTo(int list);
+    void entry(int list, const nlohmann::ordered_json& value);
+
+    Sink _sink;
+    std::string _buffer;
+    int _current = -1;  // the open list
+    int _last = -1;     // the furthest list reached
+    int _opened = 0;
+    std::size_t _entries = 0;
+    bool _finished = false;
 };
 
 // Time conversions between the library's records and the entries.

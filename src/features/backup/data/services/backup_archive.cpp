@@ -7,7 +7,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -286,6 +288,88 @@ void BackupArchiveWriter::addBytes(const std::string& name, std::string bytes) {
     // The documents are deflated at the fastest level: deflating a large
     // library's JSON at the default level took a quarter of a backup, and
     // the fastest level costs only a little size on such repetitive text.
+    zip_set_file_compression(_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+}
+
+namespace {
+
+// A document read from its file the way a buffer is read: the entry gets
+// the buffer's default attributes and time, not the file's mode (a file
+// source would stamp the temporary file's 0600 into the archive).
+struct DocumentFileSource {
+    std::string path;
+    std::uint64_t size = 0;
+    std::time_t mtime = 0;
+    std::FILE* file = nullptr;
+    zip_error_t error{};
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* self = static_cast<DocumentFileSource*>(state);
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                self->file = std::fopen(self->path.c_str(), "rb");
+                if (!self->file) {
+                    zip_error_set(&self->error, ZIP_ER_OPEN, errno);
+                    return -1;
+                }
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const std::size_t n = std::fread(data, 1, static_cast<std::size_t>(length), self->file);
+                if (n < length && std::ferror(self->file)) {
+                    zip_error_set(&self->error, ZIP_ER_READ, errno);
+                    return -1;
+                }
+                return static_cast<zip_int64_t>(n);
+            }
+            case ZIP_SOURCE_CLOSE:
+                if (self->file) std::fclose(self->file);
+                self->file = nullptr;
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+                if (!stat) return -1;
+                zip_stat_init(stat);
+                stat->size = self->size;
+                stat->mtime = self->mtime;
+                stat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self->error, data, length);
+            case ZIP_SOURCE_FREE:
+                if (self->file) std::fclose(self->file);
+                zip_error_fini(&self->error);
+                delete self;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+};
+
+}  // namespace
+
+void BackupArchiveWriter::addDocumentFile(const std::string& name, const fs::path& sourcePath) {
+    std::error_code ec;
+    const auto size = fs::file_size(sourcePath, ec);
+    if (ec) throw std::runtime_error("cannot add " + name + ": " + ec.message());
+    auto* state = new DocumentFileSource{sourcePath.string(), static_cast<std::uint64_t>(size), std::time(nullptr)};
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(_archive, &DocumentFileSource::callback, state);
+    if (!source) {
+        zip_error_fini(&state->error);
+        delete state;
+        throw std::runtime_error(std::string("cannot add ") + name + ": " + zip_strerror(_archive));
+    }
+    zip_int64_t index = zip_file_add(_archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw std::runtime_error(std::string("cannot add ") + name + ": " + zip_strerror(_archive));
+    }
     zip_set_file_compression(_archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
 }
 

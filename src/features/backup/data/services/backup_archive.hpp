@@ -91,6 +91,10 @@ public:
     BackupArchiveWriter& operator=(const BackupArchiveWriter&) = delete;
 
     void addBytes(const std::string& name, std::string bytes);
+    // A document written to a file first (one too large to hold): stored as
+    // addBytes stores its bytes, read from the file when the archive is
+    // written. Throws std::runtime_error when the file cannot be read.
+    void addDocumentFile(const std::string& name, const std::filesystem::path& source);
     // The file is read when the archive is written. False (and nothing
     // added) when it is not a readable regular file.
     bool addFile(const std::string& name, const std::filesystem::path& source);

@@ -4,10 +4,15 @@
 // queues on: the archive holds one consistent library and no screen waits
 // behind it. A transfer file (a few songs) is read in one read transaction
 // on the worker. Files are added from disk when the archive is written,
-// never all held in memory.
+// never all held in memory. A full backup writes library.json into a
+// temporary file as it reads the library, a slice of versions at a time, so
+// its memory stays the same from a hundred songs to fifty thousand; the
+// manifest that comes first in the archive carries the document's checksum,
+// known only once the document is complete.
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+
 
 #include <set>
 #include <unordered_set>
@@ -35,6 +40,7 @@
 #include "features/songs/data/sqlite_tag_repository.hpp"
 #include "features/songs/domain/serializers/chordpro_serializer.hpp"
 #include "features/songs/domain/utils/library/score_content_hash.hpp"
+#include "features/sync/domain/sha256_stream.hpp"
 #include "features/settings/data/sqlite_app_settings_repository.hpp"
 #include "features/setlists/data/sqlite_setlist_repository.hpp"
 #include "features/stats/data/sqlite_play_session_repository.hpp"
@@ -282,6 +288,246 @@ void writeArchive(const ArchiveParts& parts, const DateTime& now, const std::str
     writer.commit();
 }
 
+
+// A document written into a private temporary file as it is made, with the
+// SHA-256 of everything written so far; the file goes with the object.
+class StreamedDocument {
+public:
+    explicit StreamedDocument(const fs::path& temporaryRoot)
+        : _path(ensurePrivateTempFolder(temporaryRoot, "backup_snapshot") / ("library-" + newUuid() + ".json")) {
+        _file.emplace(createPrivateFile(_path).release());
+        _pending.reserve(kFlushBytes);
+    }
+    ~StreamedDocument() {
+        _file.reset();
+        std::error_code ec;
+        fs::remove(_path, ec);
+    }
+    StreamedDocument(const StreamedDocument&) = delete;
+    StreamedDocument& operator=(const StreamedDocument&) = delete;
+
+    void write(std::string_view bytes) {
+        _pending.append(bytes);
+        if (_pending.size() >= kFlushBytes) flush();
+    }
+    // Bytes that are checksummed with the document but not written into it.
+    void checksumAlso(std::string_view bytes) { _checksum.update(bytes); }
+    void close() {
+        flush();
+        _file.reset();
+    }
+    // Once, when everything is written and checksummed.
+    std::string sha256() { return _checksum.finishHex(); }
+    const fs::path& path() const { return _path; }
+
+private:
+    static constexpr std::size_t kFlushBytes = 1 << 20;
+    void flush() {
+        if (_pending.empty()) return;
+        checksumAlso(_pending);
+        if (!_file) throw std::logic_error("the document is closed");
+        writeAll(*_file, _pending, _path);
+        _pending.clear();
+    }
+
+    fs::path _path;
+    Sha256Stream _checksum;
+    std::optional<FileDescriptor> _file;
+    std::string _pending;
+};
+
+// What a full backup learnt while it streamed library.json: the counts of
+// the manifest and the files the archive carries after the documents.
+struct StreamedLibrary {
+    int totalScores = 0;
+    int totalSongs = 0;
+    int totalSetlists = 0;
+    int totalScoreSettings = 0;
+    std::vector<std::pair<std::string, std::string>> versionFiles;  // archive name, file
+    std::vector<std::pair<std::string, std::string>> audioFiles;
+    std::vector<std::pair<std::string, std::string>> setlistCoverFiles;
+    std::optional<AppSettings> appSettings;
+};
+
+// Ids of a statement's single integer column, in its order.
+std::vector<std::int64_t> exportIdsOf(DatabaseSession& session, std::string_view sql) {
+    std::vector<std::int64_t> out;
+    session.forEachRow(sql, {}, [&](const RowView& row) {
+        if (auto id = row.optional<std::int64_t>(0, "export", "id")) out.push_back(*id);
+    });
+    return out;
+}
+
+// Runs fn(first, last) over consecutive slices of `ids`, inclusive bounds.
+template <typename Fn>
+void forEachIdRange(const std::vector<std::int64_t>& ids, std::size_t width, Fn&& fn) {
+    for (std::size_t start = 0; start < ids.size(); start += width) {
+        const std::size_t end = std::min(ids.size(), start + width);
+        fn(ids[start], ids[end - 1]);
+    }
+}
+
+constexpr std::size_t kExportSlice = 500;
+
+// Reads the library in slices and writes library.json into `document`.
+StreamedLibrary streamLibrary(DatabaseSession& session, const BackupExportOptions& options, const DateTime& now,
+                              const fs::path& appDataFolder, StreamedDocument& document) {
+    StreamedLibrary out;
+    LibraryJsonStream json([&](std::string_view bytes) { document.write(bytes); });
+    if (options.includeScores) {
+        // The songs of the live versions, in the store's order.
+        const auto songIds = exportIdsOf(session,
+                                         "SELECT id FROM songs WHERE deleted_at IS NULL AND id IN"
+                                         " (SELECT song_id FROM scores WHERE deleted_at IS NULL) ORDER BY id");
+        forEachIdRange(songIds, kExportSlice, [&](std::int64_t first, std::int64_t last) {
+            for (const auto& song : score_reads::songsOf(session, "id >= ? AND id <= ?", {first, last})) {
+                json.song(LibraryManifestJson::songToEntry(song));
+            }
+        });
+        const auto withCues = exportUuidsOf(
+            session, "SELECT scores.uuid FROM listen_cues JOIN scores ON scores.id = listen_cues.score_id");
+        const auto versionIds = exportIdsOf(session,
+                                            "SELECT scores.id FROM scores JOIN songs ON songs.id = scores.song_id"
+                                            " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL"
+                                            " ORDER BY scores.id");
+        std::unordered_set<std::string> songsSeen;
+        forEachIdRange(versionIds, kExportSlice, [&](std::int64_t first, std::int64_t last) {
+            for (const auto& v : score_reads::readLiveVersions(session, "scores.id >= ? AND scores.id <= ?",
+                                                               {first, last}, "ORDER BY scores.id")) {
+                ListenCueEntries cues;
+                if (withCues.contains(v.uuid())) cues = ListenCueRepository::allForUuid(session, v.uuid());
+                auto entry = LibraryManifestJson::scoreToEntry(v, cues);
+                // No machine's home folder or user name travels with the archive.
+                entry.pdfLocalPath = archivedPdfPath(entry.pdfLocalPath, appDataFolder);
+                json.score(entry);
+                ++out.totalScores;
+                if (const auto* pdf = std::get_if<PdfContent>(&v.content()); pdf && isFile(pdf->localFilePath)) {
+                    out.versionFiles.emplace_back("pdfs/" + v.uuid() + extensionOf(*pdf->localFilePath, ".pdf"),
+                                                  *pdf->localFilePath);
+                }
+                if (isFile(v.coverArtPath())) {
+                    out.versionFiles.emplace_back("covers/" + v.uuid() + extensionOf(*v.coverArtPath(), ".jpg"),
+                                                  *v.coverArtPath());
+                }
+                // Audio once per song, under the uuid of its first version in the archive.
+                if (!songsSeen.insert(v.songUuid()).second || !options.includeAudio) continue;
+                for (const auto& link : v.mediaLinks()) {
+                    if (link.kind != ScoreMediaKind::localAudio || !isFile(link.url)) continue;
+                    out.audioFiles.emplace_back(
+                        fmt::format("audio/{}_{}{}", v.uuid(), link.position, extensionOf(link.url, ".m4a")), link.url);
+                }
+            }
+        });
+        out.totalSongs = static_cast<int>(songsSeen.size());
+    }
+    if (options.includeSetlists) {
+        const auto setlists = SqliteSetlistRepository::readSetlists(session);
+        for (const auto& s : setlists) {
+            json.setlist(LibraryManifestJson::setlistToEntry(s));
+            if (isFile(s.coverPath)) {
+                out.setlistCoverFiles.emplace_back("setlist_covers/" + s.uuid + extensionOf(*s.coverPath, ".jpg"),
+                                                   *s.coverPath);
+            }
+        }
+        out.totalSetlists = static_cast<int>(setlists.size());
+        for (const auto& s : setlists) {
+            for (const auto& item : SqliteSetlistRepository::readItems(session, s.uuid)) {
+                json.setlistItem(LibraryManifestJson::itemToEntry(item, s.uuid));
+            }
+        }
+    }
+    if (options.includeScores) {
+        std::vector<std::string> withSettings;
+        session.forEachRow(
+            "SELECT scores.uuid FROM score_settings JOIN scores ON scores.id = score_settings.score_id"
+            " JOIN songs ON songs.id = scores.song_id"
+            " WHERE scores.deleted_at IS NULL AND songs.deleted_at IS NULL ORDER BY scores.id",
+            {}, [&](const RowView& row) {
+                if (auto uuid = row.textView(0)) withSettings.emplace_back(*uuid);
+            });
+        for (const auto& uuid : withSettings) {
+            if (auto s = SqliteScoreSettingsRepository::getIn(session, uuid, now)) {
+                json.scoreSettings(LibraryManifestJson::settingsToEntry(*s));
+                ++out.totalScoreSettings;
+            }
+        }
+    }
+    if (options.includeSetlists) {
+        for (const auto& f : SqliteSetlistRepository::readTags(session)) json.folder(LibraryManifestJson::tagToFolderEntry(f));
+    }
+    if (options.includeScores) {
+        for (const auto& t : SqliteTagRepository::readLiveTags(session)) json.tag(LibraryManifestJson::scoreTagToEntry(t));
+        for (const auto& t : tombstonesOf("score", SqliteScoreRepository::scoreTombstonesIn(session))) json.tombstone(t);
+        for (const auto& t : tombstonesOf("song", SqliteScoreRepository::songTombstonesIn(session))) json.tombstone(t);
+    }
+    if (options.includeSetlists) {
+        for (const auto& t : tombstonesOf("setlist", SqliteSetlistRepository::tombstonesIn(session))) json.tombstone(t);
+    }
+    if (options.includeScores) {
+        for (const auto& t : tombstonesOf("collection", collectionTombstonesIn(session))) json.tombstone(t);
+    }
+    if (options.includePlayHistory) {
+        for (const auto& s : SqlitePlaySessionRepository::allSessionsIn(session))
+            json.playSession(LibraryManifestJson::playSessionToEntry(s));
+        for (const auto& d : SqlitePlaySessionRepository::allDevicesIn(session))
+            json.playDevice(LibraryManifestJson::playDeviceToEntry(d));
+    }
+    if (options.includeScores) {
+        for (const char* instrument : {"guitar", "ukulele"}) {
+            for (const auto& s : SqliteCustomChordShapeRepository::allIn(session, instrument))
+                json.customChordShape(LibraryManifestJson::customChordShapeToEntry(s));
+        }
+        for (const auto& c : liveCollectionsIn(session)) json.collection(LibraryManifestJson::collectionToEntry(c));
+    }
+    json.finish();
+    if (options.includeAppSettings) {
+        try {
+            out.appSettings = SqliteAppSettingsRepository::getIn(session);
+        } catch (const std::exception&) {
+            out.appSettings.reset();  // no settings document
+        }
+    }
+    return out;
+}
+
+// The settings document of an export; none when it cannot be written (the
+// export goes on without settings).
+std::optional<std::string> settingsDocumentOf(const std::optional<AppSettings>& settings) {
+    if (!settings) return std::nullopt;
+    try {
+        return encodeBackupJson(AppSettingsJson::toJson(LibraryManifestJson::appSettingsToEntry(*settings)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Writes a full backup at `target` from the streamed document.
+void writeStreamedArchive(StreamedLibrary& library, StreamedDocument& document, const DateTime& now,
+                          const std::string& appVersion, const fs::path& target) {
+    std::optional<std::string> settingsText = settingsDocumentOf(library.appSettings);
+    if (settingsText) document.checksumAlso(*settingsText);
+
+    BackupManifest manifest;
+    manifest.exportedAt = now.toUtc();
+    manifest.appVersion = appVersion;
+    manifest.sha256 = document.sha256();
+    manifest.totalScores = library.totalScores;
+    manifest.totalSetlists = library.totalSetlists;
+    manifest.totalScoreSettings = library.totalScoreSettings;
+    manifest.hasAppSettings = settingsText.has_value();
+    manifest.kind = "full";
+    manifest.totalSongs = library.totalSongs;
+
+    BackupArchiveWriter writer(target);
+    writer.addBytes("manifest.json", encodeBackupJson(BackupManifestJson::toJson(manifest)));
+    writer.addDocumentFile("library.json", document.path());
+    if (settingsText) writer.addBytes("app_settings.json", std::move(*settingsText));
+    for (const auto* files : {&library.versionFiles, &library.audioFiles, &library.setlistCoverFiles}) {
+        for (const auto& [name, path] : *files) writer.addFile(name, path);
+    }
+    writer.commit();
+}
+
 }  // namespace
 
 BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) {
@@ -289,81 +535,15 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
         auto now = _options.clock();
         auto snapshot = LibrarySnapshot::take(_database, _options.temporaryFolder);
         AppDatabase& source = snapshot ? snapshot->database() : _database;
-        ArchiveParts parts = source
-                                 .run([options, now](DatabaseSession& session) {
-                                     return session.transaction([&] {
-                                         ArchiveParts p;
-                                         p.includeAudio = options.includeAudio;
-                                         if (options.includeScores) p.versions = score_reads::readLiveVersions(session);
-                                         if (options.includeSetlists) {
-                                             p.setlists = SqliteSetlistRepository::readSetlists(session);
-                                         }
-                                         if (options.includeScores) {
-                                             const auto withSettings = exportUuidsOf(
-                                                 session, "SELECT scores.uuid FROM score_settings"
-                                                          " JOIN scores ON scores.id = score_settings.score_id");
-                                             for (const auto& v : p.versions) {
-                                                 if (!withSettings.contains(v.uuid())) continue;
-                                                 if (auto s = SqliteScoreSettingsRepository::getIn(session, v.uuid(), now)) {
-                                                     p.settings.push_back(std::move(*s));
-                                                 }
-                                             }
-                                         }
-                                         for (const auto& s : p.setlists) {
-                                             for (const auto& item : SqliteSetlistRepository::readItems(session, s.uuid)) {
-                                                 p.items.push_back(LibraryManifestJson::itemToEntry(item, s.uuid));
-                                             }
-                                         }
-                                         if (options.includeSetlists) p.folders = SqliteSetlistRepository::readTags(session);
-                                         if (options.includeScores) p.tags = SqliteTagRepository::readLiveTags(session);
-                                         if (options.includeScores) {
-                                             for (auto& t : tombstonesOf("score", SqliteScoreRepository::scoreTombstonesIn(session)))
-                                                 p.tombstones.push_back(std::move(t));
-                                             for (auto& t : tombstonesOf("song", SqliteScoreRepository::songTombstonesIn(session)))
-                                                 p.tombstones.push_back(std::move(t));
-                                         }
-                                         if (options.includeSetlists) {
-                                             for (auto& t : tombstonesOf("setlist", SqliteSetlistRepository::tombstonesIn(session)))
-                                                 p.tombstones.push_back(std::move(t));
-                                         }
-                                         if (options.includeScores) {
-                                             for (auto& t : tombstonesOf("collection", collectionTombstonesIn(session)))
-                                                 p.tombstones.push_back(std::move(t));
-                                             p.collections = liveCollectionsIn(session);
-                                         }
-                                         if (options.includePlayHistory) {
-                                             for (const auto& s : SqlitePlaySessionRepository::allSessionsIn(session))
-                                                 p.sessions.push_back(LibraryManifestJson::playSessionToEntry(s));
-                                             for (const auto& d : SqlitePlaySessionRepository::allDevicesIn(session))
-                                                 p.devices.push_back(LibraryManifestJson::playDeviceToEntry(d));
-                                         }
-                                         if (options.includeScores) {
-                                             for (const char* instrument : {"guitar", "ukulele"}) {
-                                                 for (const auto& s : SqliteCustomChordShapeRepository::allIn(session, instrument))
-                                                     p.shapes.push_back(LibraryManifestJson::customChordShapeToEntry(s));
-                                             }
-                                             const auto withCues = exportUuidsOf(
-                                                 session, "SELECT scores.uuid FROM listen_cues"
-                                                          " JOIN scores ON scores.id = listen_cues.score_id");
-                                             for (const auto& v : p.versions) {
-                                                 if (!withCues.contains(v.uuid())) continue;
-                                                 auto cues = ListenCueRepository::allForUuid(session, v.uuid());
-                                                 if (!cues.empty()) p.cues.emplace(v.uuid(), std::move(cues));
-                                             }
-                                             p.songs = songsOf(session, p.versions);
-                                         }
-                                         if (options.includeAppSettings) {
-                                             try {
-                                                 p.appSettings = SqliteAppSettingsRepository::getIn(session);
-                                             } catch (const std::exception&) {
-                                                 p.appSettings.reset();  // no settings document
-                                             }
-                                         }
-                                         return p;
-                                     });
-                                 })
-                                 .get();
+        StreamedDocument document(_options.temporaryFolder);
+        StreamedLibrary library = source
+                                      .run([&options, &now, &document, folder = _options.appDataFolder](DatabaseSession& session) {
+                                          return session.transaction(
+                                              [&] { return streamLibrary(session, options, now, folder, document); });
+                                      })
+                                      .get();
         snapshot.reset();
+        document.close();
         auto folder = _options.appDataFolder / "backups";
         createPrivateFolder(folder);
         // Names carry the second only: a second backup within it gets a
@@ -371,7 +551,7 @@ BackupResult ZipBackupService::exportBackup(const BackupExportOptions& options) 
         const std::string stem = "Bramet_backup_" + timestampOf(now);
         auto target = folder / (stem + ".bramet");
         for (int n = 2; fs::exists(target); ++n) target = folder / (stem + "-" + std::to_string(n) + ".bramet");
-        writeArchive(parts, now, _options.appVersion, _options.appDataFolder, target);
+        writeStreamedArchive(library, document, now, _options.appVersion, target);
         return {target.string()};
     } catch (const BackupError&) {
         throw;

@@ -12,33 +12,93 @@ namespace bramet {
 
 namespace {
 
-using text::Regex;
-using text::RegexOption;
 
-const Regex& noChordPattern() {
-    static const Regex k(R"(^N\.?C\.?$)", RegexOption::caseInsensitive);
-    return k;
+// "N.C." with either dot left out, in any letter case.
+bool isNoChordMark(std::u16string_view s) {
+    std::size_t i = 0;
+    auto take = [&](char16_t lower) {
+        if (i < s.size() && (s[i] == lower || s[i] == lower - (u'a' - u'A'))) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    auto dot = [&] {
+        if (i < s.size() && s[i] == u'.') ++i;
+    };
+    if (!take(u'n')) return false;
+    dot();
+    if (!take(u'c')) return false;
+    dot();
+    return i == s.size();
 }
 
-const Regex& wordLikePattern() {
-    static const Regex k(R"(^[A-G]h$)");
-    return k;
+// "Ah" to "Gh": a German-looking word, no chord.
+bool isWordLikeChord(std::u16string_view s) {
+    return s.size() == 2 && s[0] >= u'A' && s[0] <= u'G' && s[1] == u'h';
 }
 
-const Regex& noisePattern() {
-    static const Regex k(R"(^(?:\|+:?|:?\|+|-+>?|/+|%|\.+|[*=~^,]+|\(?x\d+\)?|\d+x|[x0-9]{4,7}|\(\d\))$)",
-                         RegexOption::caseInsensitive);
-    return k;
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isLetterX(char16_t c) { return c == u'x' || c == u'X'; }
+
+// Bars, repeat marks, arrows and the like, in any letter case:
+// |+:?  :?|+  -+>?  /+  %  .+  [*=~^,]+  (?x<digits>)?  <digits>x  [x0-9]{4,7}  (<digit>)
+bool isNoiseMark(std::u16string_view t) {
+    const std::size_t n = t.size();
+    if (n == 0) return false;
+    auto all = [&](std::size_t from, std::size_t to, auto&& pred) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (!pred(t[i])) return false;
+        }
+        return true;
+    };
+    auto is = [](char16_t wanted) { return [wanted](char16_t c) { return c == wanted; }; };
+    if (all(0, n, is(u'|')) || all(0, n, is(u'-')) || all(0, n, is(u'/')) || all(0, n, is(u'.'))) return true;
+    if (n >= 2 && t[n - 1] == u':' && all(0, n - 1, is(u'|'))) return true;
+    if (n >= 2 && t[0] == u':' && all(1, n, is(u'|'))) return true;
+    if (n >= 2 && t[n - 1] == u'>' && all(0, n - 1, is(u'-'))) return true;
+    if (n == 1 && t[0] == u'%') return true;
+    if (all(0, n, [](char16_t c) { return std::u16string_view(u"*=~^,").find(c) != std::u16string_view::npos; })) {
+        return true;
+    }
+    {
+        std::size_t i = t[0] == u'(' ? 1 : 0;
+        if (i < n && isLetterX(t[i])) {
+            const std::size_t digits = ++i;
+            while (i < n && isAsciiDigit(t[i])) ++i;
+            if (i > digits && (i == n || (i + 1 == n && t[i] == u')'))) return true;
+        }
+    }
+    if (n >= 2 && isLetterX(t[n - 1]) && all(0, n - 1, isAsciiDigit)) return true;
+    if (n >= 4 && n <= 7 && all(0, n, [](char16_t c) { return isAsciiDigit(c) || isLetterX(c); })) return true;
+    return n == 3 && t[0] == u'(' && isAsciiDigit(t[1]) && t[2] == u')';
 }
 
-const Regex& misspelledChordPattern() {
-    static const Regex k(R"(^(?:SOL|DO|RE|MI|FA|LA|SI|[A-G])[^\s()]*\d[^\s()]*$)");
-    return k;
+// A chord-like token with a digit that is no chord ("E5th", "SOL7b"): a
+// root, then no white space or parenthesis, and a digit somewhere after it.
+bool isMisspelledChord(std::u16string_view t) {
+    auto restQualifies = [&](std::size_t from) {
+        bool digit = false;
+        for (std::size_t i = from; i < t.size(); ++i) {
+            if (t[i] == u'(' || t[i] == u')' || text::isEcmaScriptSpace(t[i])) return false;
+            digit = digit || isAsciiDigit(t[i]);
+        }
+        return digit;
+    };
+    for (std::u16string_view root : {u"SOL", u"DO", u"RE", u"MI", u"FA", u"LA", u"SI"}) {
+        if (t.starts_with(root) && restQualifies(root.size())) return true;
+    }
+    return !t.empty() && t[0] >= u'A' && t[0] <= u'G' && restQualifies(1);
 }
 
-const Regex& labelPattern() {
-    static const Regex k(R"(^[A-Za-z][A-Za-z0-9]*:$)");
-    return k;
+// "Intro:", "Verse2:": a leading label of a chord line.
+bool isLineLabel(std::u16string_view t) {
+    auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (t.size() < 2 || !letter(t[0]) || t.back() != u':') return false;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        if (!letter(t[i]) && !isAsciiDigit(t[i])) return false;
+    }
+    return true;
 }
 
 bool isDigits(std::u16string_view s) {
@@ -174,13 +234,13 @@ std::optional<ChordToken> ChordLine::chordOf(std::u16string_view token) {
     const std::u16string bare = text::toUtf16(marks.bare);
 
     std::u16string letter;
-    if (noChordPattern().test(std::u16string_view(bare))) {
+    if (isNoChordMark(bare)) {
         letter = u"N.C.";
     } else {
         auto anglo = toAnglo(bare);
         if (!anglo) return std::nullopt;
-        if (!ChordRegex::strictPattern().test(std::u16string_view(*anglo))) return std::nullopt;
-        if (wordLikePattern().test(std::u16string_view(*anglo))) return std::nullopt;
+        if (!ChordRegex::isStrictChord(std::u16string_view(*anglo))) return std::nullopt;
+        if (isWordLikeChord(*anglo)) return std::nullopt;
         letter = std::move(*anglo);
     }
     return ChordToken{
@@ -198,9 +258,9 @@ bool ChordLine::isNoise(std::string_view token) {
 }
 
 bool ChordLine::isNoise(std::u16string_view token) {
-    if (noisePattern().test(token)) return true;
+    if (isNoiseMark(token)) return true;
     return token.size() > 2 && token.front() == u'[' && token.back() == u']' &&
-           noisePattern().test(token.substr(1, token.size() - 2));
+           isNoiseMark(token.substr(1, token.size() - 2));
 }
 
 bool ChordLine::isChordLine(std::string_view line) {
@@ -236,9 +296,9 @@ std::optional<std::vector<ChordLinePiece>> ChordLine::pieces(std::u16string_view
             ++chords;
         } else if (isNoise(token)) {
             out.emplace_back(MarkPiece{column, text::toUtf8(token), false, false});
-        } else if (isFirst && labelPattern().test(token)) {
+        } else if (isFirst && isLineLabel(token)) {
             out.emplace_back(MarkPiece{column, text::toUtf8(token), true, false});
-        } else if (misspelledChordPattern().test(token)) {
+        } else if (isMisspelledChord(token)) {
             out.emplace_back(MarkPiece{column, text::toUtf8(token), false, true});
             ++misspelled;
         } else {

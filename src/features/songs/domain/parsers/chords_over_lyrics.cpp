@@ -28,19 +28,18 @@ const Regex& blockEndPattern() {
     return k;
 }
 
-const Regex& directiveStartPattern() {
-    static const Regex k(R"(^\s*\{)");
-    return k;
+// Bars and repeat signs alone: "|", "||:", ":|".
+bool isBarsOnly(std::string_view mark) {
+    return !mark.empty() && mark.find_first_not_of("|:") == std::string_view::npos;
 }
 
-const Regex& tabDashesPattern() {
-    static const Regex k(R"(-{2,})");
-    return k;
-}
-
-const Regex& barsPattern() {
-    static const Regex k(R"(^[|:]+$)");
-    return k;
+// The first character after leading white space is "{": only such lines
+// can be directives or open and close blocks, so the patterns are asked of
+// them alone.
+bool startsWithBrace(std::u16string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && text::isEcmaScriptSpace(line[i])) ++i;
+    return i < line.size() && line[i] == u'{';
 }
 
 using Pieces = std::vector<ChordLinePiece>;
@@ -75,17 +74,18 @@ Analysis analyze(const std::vector<std::u16string>& lines) {
     bool inBlock = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::u16string_view line = lines[i];
+        const bool brace = startsWithBrace(line);
         if (inBlock) {
             a.skipped[i] = true;
-            if (blockEndPattern().test(line)) inBlock = false;
+            if (brace && blockEndPattern().test(line)) inBlock = false;
             continue;
         }
-        if (blockStartPattern().test(line)) {
+        if (brace && blockStartPattern().test(line)) {
             a.skipped[i] = true;
             inBlock = true;
             continue;
         }
-        if (directiveStartPattern().test(line) || ChordsOverLyrics::isTabStaffLine(line)) {
+        if (brace || ChordsOverLyrics::isTabStaffLine(line)) {
             a.skipped[i] = true;
             continue;
         }
@@ -163,7 +163,7 @@ std::u16string chordsOnly(const Pieces& pieces) {
 bool isTailMark(const ChordLinePiece& piece) {
     const auto* mark = std::get_if<MarkPiece>(&piece);
     return mark != nullptr && !mark->isLabel && !mark->isMisspelled &&
-           !barsPattern().test(std::string_view(mark->text));
+           !isBarsOnly(mark->text);
 }
 
 std::u16string mergeIntoLyric(const Pieces& pieces, std::u16string_view lyric) {
@@ -265,7 +265,10 @@ std::string ChordsOverLyrics::toVisual(std::string_view text) {
 }
 
 bool ChordsOverLyrics::isTabStaffLine(std::u16string_view line) {
-    return tabStringLinePattern().test(line) && tabDashesPattern().test(line);
+    // A staff line has a bar and a run of dashes: most lines have neither.
+    const std::size_t dashes = line.find(u"--");
+    if (dashes == std::u16string_view::npos || line.find(u'|') == std::u16string_view::npos) return false;
+    return tabStringLinePattern().test(line);
 }
 
 }  // namespace bramet

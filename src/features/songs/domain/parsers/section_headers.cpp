@@ -33,6 +33,36 @@ const Regex& chordTagPattern() {
     return k;
 }
 
+// Whether a line may be a plain section heading: after blanks and "(", it
+// starts with one of the section words in any letter case. Lines with other
+// characters than ASCII near the start go to the pattern, whose letter case
+// follows Unicode's rules.
+bool mayBePlainHeading(std::u16string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
+    if (i < line.size() && line[i] == u'(') ++i;
+    std::u16string_view rest = line.substr(i, 16);
+    for (char16_t c : rest) {
+        if (c >= 0x80) return true;
+    }
+    static constexpr std::u16string_view kWords[] = {
+        u"pre", u"post", u"chorus", u"ritornello", u"estribillo", u"coro", u"verse", u"strofa", u"estrofa",
+        u"verso", u"bridge", u"ponte", u"puente", u"inciso", u"special", u"intro", u"outro", u"interlud",
+        u"instrumental", u"strumentale", u"turnaround", u"tag", u"vamp", u"breakdown", u"solo", u"refrain",
+        u"coda", u"final", u"ending", u"rit"};
+    for (auto word : kWords) {
+        if (rest.size() < word.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < word.size() && same; ++k) {
+            char16_t c = rest[k];
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+            same = c == word[k];
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
 std::u16string cleaned(std::u16string_view s, const SectionHeaders::Clean& clean) {
     if (!clean) return std::u16string(s);
     return text::toUtf16(clean(text::toUtf8(s)));
@@ -72,6 +102,7 @@ std::u16string rewrite(const text::RegexMatch& m, const SectionHeaders::Clean& c
 }  // namespace
 
 std::optional<std::u16string> SectionHeaders::plainToComment(std::u16string_view line) {
+    if (!mayBePlainHeading(line)) return std::nullopt;
     const auto m = plainPattern().search(line);
     if (!m) return std::nullopt;
     std::u16string heading(*m->group(1));
@@ -100,8 +131,7 @@ bool SectionHeaders::isChordName(std::u16string_view text) {
 }
 
 bool SectionHeaders::isChordName(std::string_view text) {
-    const std::u16string bare = text::toUtf16(ChordMarks::strip(text));
-    return ChordRegex::strictPattern().test(std::u16string_view(bare));
+    return ChordRegex::isStrictChord(std::string_view(ChordMarks::strip(text)));
 }
 
 }  // namespace bramet

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "core/text/regex.hpp"
 
 namespace bramet {
 namespace {
@@ -132,6 +135,33 @@ TEST(ChordLine, NoiseCoversBarsRepeatsAndFretStrings) {
     for (const auto& c : cases) {
         EXPECT_EQ(ChordLine::isNoise(std::string_view(c.token)), c.noise) << c.token;
     }
+}
+
+// The hand-written noise scan answers as the pattern it stands for, over
+// every token of up to four characters of the marks' alphabet.
+TEST(ChordLine, NoiseScanAgreesWithItsPattern) {
+    const text::Regex pattern(R"(^(?:\|+:?|:?\|+|-+>?|/+|%|\.+|[*=~^,]+|\(?x\d+\)?|\d+x|[x0-9]{4,7}|\(\d\))$)",
+                              text::RegexOption::caseInsensitive);
+    const std::string alphabet = "|:->/%.*=,xX09()[a";
+    std::vector<std::string> tokens{"x0221000", "X02210x", "(x12)", "(x12", "x12)", "[x02210]", "[(2)]", "\u00d7 2"};
+    std::vector<std::string> shorter{""};
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> longer;
+        for (const auto& t : shorter) {
+            for (char c : alphabet) longer.push_back(t + c);
+        }
+        tokens.insert(tokens.end(), longer.begin(), longer.end());
+        shorter = std::move(longer);
+    }
+    int noise = 0;
+    for (const auto& t : tokens) {
+        const bool bracketed = t.size() > 2 && t.front() == '[' && t.back() == ']';
+        const bool expected =
+            pattern.test(std::string_view(t)) || (bracketed && pattern.test(std::string_view(t).substr(1, t.size() - 2)));
+        noise += expected ? 1 : 0;
+        ASSERT_EQ(ChordLine::isNoise(std::string_view(t)), expected) << t;
+    }
+    EXPECT_GT(noise, 400);
 }
 
 TEST(ChordLine, HostileLinesEndQuickly) {

@@ -22,6 +22,13 @@ public:
     // followed by white space, the end, "]" or ")".
     static const text::Regex& visualPattern();
 
+    // strictPattern().test(symbol), answered by a hand-written scan of the
+    // grammar for ASCII symbols (the chord-line and heading paths ask it of
+    // every word of a sheet) and by the pattern itself for any other, whose
+    // letters fold by Unicode's case rules.
+    static bool isStrictChord(std::string_view symbol);
+    static bool isStrictChord(std::u16string_view symbol);
+
     static const std::string_view strictSource;
     static const std::string_view visualSource;
 };

@@ -1,6 +1,7 @@
 #include "features/songs/domain/utils/chords/chord_transposer.hpp"
 
 #include <functional>
+#include <array>
 #include <unordered_map>
 
 #include "core/text/regex.hpp"
@@ -35,6 +36,27 @@ bool allDigits(std::string_view s) {
     return true;
 }
 
+// The note names a text may start with, in the order of sortedNames: those
+// whose first character is the text's first in lower case (a name matches
+// only so), and the empty one when there is such.
+const std::vector<std::string_view>& transposerNamesStartingLike(std::string_view text) {
+    static const auto buckets = [] {
+        std::array<std::vector<std::string_view>, 257> out;
+        for (std::string_view name : NoteNames::sortedNames()) {
+            if (name.empty()) {
+                for (auto& bucket : out) bucket.push_back(name);
+            } else {
+                out[static_cast<unsigned char>(name[0])].push_back(name);
+            }
+        }
+        return out;
+    }();
+    if (text.empty()) return buckets[256];
+    char c = text[0];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return buckets[static_cast<unsigned char>(c)];
+}
+
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix) {
     if (text.size() < lowerPrefix.size()) return false;
     for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
@@ -56,9 +78,9 @@ struct TransposerTextHash {
 bool qualityIsChordSuffix(std::string_view quality) {
     thread_local std::unordered_map<std::string, bool, TransposerTextHash, std::equal_to<>> known;
     if (auto it = known.find(quality); it != known.end()) return it->second;
-    std::u16string probe = u"C";
-    probe += text::toUtf16(quality);
-    const bool chord = ChordRegex::strictPattern().test(std::u16string_view(probe));
+    std::string probe = "C";
+    probe += quality;
+    const bool chord = ChordRegex::isStrictChord(std::string_view(probe));
     if (known.size() >= 4096) known.clear();
     known.emplace(std::string(quality), chord);
     return chord;
@@ -97,7 +119,7 @@ std::optional<ParsedChordRoot> ChordTransposer::parseChordRoot(std::string_view 
     // non-ASCII letter whose lower case is ASCII must not cut a character.
     std::optional<std::size_t> firstCandidate;
     std::optional<std::size_t> firstLoose;
-    for (std::string_view name : NoteNames::sortedNames()) {
+    for (std::string_view name : transposerNamesStartingLike(t)) {
         if (!startsWithIgnoringAsciiCase(t, name)) continue;
         const std::string_view quality = t.substr(name.size());
         if (qualityIsChordSuffix(quality)) return candidateOf(name.size());

@@ -22,4 +22,15 @@ struct ChildRun {
 };
 ChildRun runInChild(const std::function<int()>& body, std::uint64_t addressCapBytes);
 
+// Whether a child's peak tells the memory of the code it ran. Under
+// AddressSanitizer it tells the sanitizer's: its shadow, the redzones round
+// every block and the quarantine that keeps freed blocks resident (256 MB by
+// default) double a run's peak or more, so a bound on it holds only in a
+// plain build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kChildPeakMeasuresTheCode = false;
+#else
+inline constexpr bool kChildPeakMeasuresTheCode = true;
+#endif
+
 }  // namespace bramet::test

@@ -718,7 +718,9 @@ void FakeGoogle::serveAuthorize(SoupServerMessage* message, const FakeRecordedRe
     } else {
         std::string code = "code-" + std::to_string(++_counter);
         _codes[code] = Grant{get("code_challenge"), redirect, get("scope")};
-        target += "code=" + code + "&scope=" + std::string(g_uri_escape_string(get("scope").c_str(), nullptr, FALSE));
+        char* scope = g_uri_escape_string(get("scope").c_str(), nullptr, FALSE);
+        target += "code=" + code + "&scope=" + scope;
+        g_free(scope);
     }
     char* state = g_uri_escape_string(get("state").c_str(), nullptr, FALSE);
     target += std::string("&state=") + state;

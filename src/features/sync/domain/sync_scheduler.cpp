@@ -171,21 +171,22 @@ void SyncScheduler::round(SyncAutoReason reason) {
     emit();
 
     static const SyncRoundOutcome failedOutcome{.ran = true, .stop = std::nullopt, .storageFailed = true};
-    Task<SyncRoundOutcome> task;
     try {
-        task = _deps.runRound(reason);
+        _roundTask = _deps.runRound(reason);
     } catch (const std::exception&) {
         finishRound(generation, failedOutcome);
         return;
     }
-    if (!task.valid()) {
+    if (!_roundTask.valid()) {
         finishRound(generation, failedOutcome);
         return;
     }
-    // The task stays in the callback until it runs; the alive flag keeps a
-    // late completion away from a destroyed scheduler.
-    task.onDone([this, alive = std::weak_ptr<bool>(_alive), generation, task] {
+    // The scheduler, not the callback, keeps the task: a callback holding its
+    // own task would keep both alive for good when the run never ends. The
+    // alive flag keeps a late completion away from a destroyed scheduler.
+    _roundTask.onDone([this, alive = std::weak_ptr<bool>(_alive), generation] {
         if (auto live = alive.lock(); !live || !*live) return;
+        const Task<SyncRoundOutcome> task = std::exchange(_roundTask, {});
         SyncRoundOutcome outcome = failedOutcome;
         if (!task.failed()) outcome = task.result();
         finishRound(generation, outcome);
@@ -238,19 +239,20 @@ void SyncScheduler::onCheckTimer() {
 void SyncScheduler::check() {
     const std::int64_t generation = _generation;
     _checking = true;
-    Task<SyncNewsResult> task;
     try {
-        if (_deps.checkNews) task = _deps.checkNews();
+        if (_deps.checkNews) _checkTask = _deps.checkNews();
     } catch (const std::exception&) {
         finishCheck(generation, SyncNewsResult::failed);
         return;
     }
-    if (!task.valid()) {
+    if (!_checkTask.valid()) {
         finishCheck(generation, SyncNewsResult::failed);
         return;
     }
-    task.onDone([this, alive = std::weak_ptr<bool>(_alive), generation, task] {
+    // Kept by the scheduler as the round's task is.
+    _checkTask.onDone([this, alive = std::weak_ptr<bool>(_alive), generation] {
         if (auto live = alive.lock(); !live || !*live) return;
+        const Task<SyncNewsResult> task = std::exchange(_checkTask, {});
         finishCheck(generation, task.failed() ? SyncNewsResult::failed : task.result());
     });
 }

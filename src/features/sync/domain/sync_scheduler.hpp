@@ -166,6 +166,11 @@ private:
     bool _localPending = false;
     std::optional<SyncAutoReason> _deferredReason;
 
+    // The run and the light check under way: one of each at most, as a run
+    // or check starts only when none is.
+    Task<SyncRoundOutcome> _roundTask;
+    Task<SyncNewsResult> _checkTask;
+
     SyncUnsubscribe _changesSubscription;
     SyncUnsubscribe _holdsSubscription;
     std::unique_ptr<TimerHandle> _openingTimer;

@@ -48,7 +48,7 @@ TEST(BackupJsonBombTest, RefusedAsDamagedAndNeverCounted) {
         1ull << 30);
     ASSERT_TRUE(read.result) << "the read died (out of its memory?)";
     EXPECT_EQ(*read.result, 0) << "refused as a damaged archive";
-    EXPECT_LT(read.peakKilobytes, 200 * 1024);
+    if (kChildPeakMeasuresTheCode) EXPECT_LT(read.peakKilobytes, 200 * 1024);
 
     const auto counted = runInChild(
         [&] {
@@ -58,7 +58,7 @@ TEST(BackupJsonBombTest, RefusedAsDamagedAndNeverCounted) {
         1ull << 30);
     ASSERT_TRUE(counted.result) << "the summary died (out of its memory?)";
     EXPECT_EQ(*counted.result, 0) << "no count taken from the bomb";
-    EXPECT_LT(counted.peakKilobytes, 200 * 1024);
+    if (kChildPeakMeasuresTheCode) EXPECT_LT(counted.peakKilobytes, 200 * 1024);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(SongbookProBackupReaderTest, AJsonBombIsDamagedDataAndCostsLittle) {
         1ull << 30);
     ASSERT_TRUE(run.result) << "the read died (out of its memory?)";
     EXPECT_EQ(*run.result, 0) << "refused as damaged data";
-    EXPECT_LT(run.peakKilobytes, 200 * 1024);
+    if (test::kChildPeakMeasuresTheCode) EXPECT_LT(run.peakKilobytes, 200 * 1024);
 }
 
 // 200,000 songs in a 1 MB backup were all imported (53 s, 830 MB); the
@@ -146,7 +146,7 @@ TEST(SongbookProBackupReaderTest, AFloodOfSongsIsCutAtTheImportsNumber) {
         1ull << 30);
     ASSERT_TRUE(run.result) << "the read died (out of its memory?)";
     EXPECT_EQ(*run.result, 0);
-    EXPECT_LT(run.peakKilobytes, 200 * 1024);
+    if (test::kChildPeakMeasuresTheCode) EXPECT_LT(run.peakKilobytes, 200 * 1024);
 }
 
 TEST(SongbookProBackupReaderTest, CapsTheFileAtExactly100MiB) {

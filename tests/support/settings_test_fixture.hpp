@@ -235,6 +235,14 @@ protected:
         ASSERT_TRUE(test::clickAt(*button)) << key;
         settle();
     }
+    // A button of the screen or of an open sheet, pressed as a person does:
+    // scrolled into sight, then a real click at its place.
+    void pressNamed(const std::string& name) {
+        auto& button = named<Gtk::Button>(name);
+        bringIntoView(button);
+        ASSERT_TRUE(test::clickAt(button)) << name;
+        settle();
+    }
     std::string rowText(const std::string& key, const std::string& part) {
         auto* label = findNamed<Gtk::Label>(named<GroupedTile>(key), part);
         return label ? std::string(label->get_text()) : std::string();

@@ -260,6 +260,13 @@ protected:
         return text;
     }
     void openHubFromHome() {
+        // The home may still be taking its first songs in (the empty page
+        // giving way to the list): pressed once it shows them, as a person does.
+        ASSERT_TRUE(waitFor([&] {
+            auto* button = findNamed<Gtk::Button>(root(), "home_settings");
+            return button && button->get_mapped();
+        }));
+        paintFrames(2);
         ASSERT_TRUE(test::clickAt(named<Gtk::Button>("home_settings")));
         settle();
         ASSERT_EQ(router().location(), "/settings");

@@ -204,31 +204,47 @@ protected:
         return findNamed<Gtk::Widget>(root(), name) != nullptr;
     }
     // Scrolls each list around `widget` until the widget is in sight, as a
-    // person scrolls to a row before pressing it.
+    // person scrolls to a row before pressing it. A page just pushed is still
+    // taking its size: a scroll set before its list knows its full height is
+    // clamped back, so this waits until the widget shows whole.
     void bringIntoView(Gtk::Widget& widget) {
         settle();
-        for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
-            auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
-            if (!scroller || !scroller->get_child()) continue;
-            Gtk::Widget* content = scroller->get_child();
-            if (auto* viewport = dynamic_cast<Gtk::Viewport*>(content); viewport && viewport->get_child())
-                content = viewport->get_child();
-            int x = 0, y = 0;
-            if (!widget.translate_coordinates(*content, 0, 0, x, y)) continue;
-            auto adjustment = scroller->get_vadjustment();
-            const double height = widget.get_allocated_height();
-            if (y >= adjustment->get_value() && y + height <= adjustment->get_value() + adjustment->get_page_size())
-                continue;
-            adjustment->set_value(std::max(0.0, y + height / 2 - adjustment->get_page_size() / 2));
-            settle();
-        }
+        const bool shown = waitFor([&] {
+            bool inSight = true;
+            for (Gtk::Widget* up = widget.get_parent(); up; up = up->get_parent()) {
+                auto* scroller = dynamic_cast<Gtk::ScrolledWindow*>(up);
+                if (!scroller) continue;
+                // Where the widget is in the list's visible part, scrolled as it is now.
+                int x = 0, y = 0;
+                if (!widget.translate_coordinates(*scroller, 0, 0, x, y)) continue;
+                const double height = widget.get_allocated_height();
+                if (y >= 0 && y + height <= scroller->get_allocated_height()) continue;
+                inSight = false;
+                auto adjustment = scroller->get_vadjustment();
+                adjustment->set_value(std::clamp(adjustment->get_value() + y + height / 2 - scroller->get_allocated_height() / 2.0,
+                                                 adjustment->get_lower(),
+                                                 adjustment->get_upper() - adjustment->get_page_size()));
+            }
+            return inSight;
+        });
+        EXPECT_TRUE(shown) << "'" << widget.get_name() << "' never came into sight";
+        settle();
     }
     // A hub row as a person presses it: the whole tile.
     void tapRow(const std::string& key) {
         auto& tile = named<GroupedTile>(key);
         auto* button = findNamed<Gtk::Button>(tile, "tile");
         ASSERT_NE(button, nullptr) << key;
-        button->clicked();
+        bringIntoView(*button);
+        ASSERT_TRUE(test::clickAt(*button)) << key;
+        settle();
+    }
+    // A button of the screen or of an open sheet, pressed as a person does:
+    // scrolled into sight, then a real click at its place.
+    void pressNamed(const std::string& name) {
+        auto& button = named<Gtk::Button>(name);
+        bringIntoView(button);
+        ASSERT_TRUE(test::clickAt(button)) << name;
         settle();
     }
     std::string rowText(const std::string& key, const std::string& part) {
@@ -248,7 +264,14 @@ protected:
         return text;
     }
     void openHubFromHome() {
-        named<Gtk::Button>("home_settings").clicked();
+        // The home may still be taking its first songs in (the empty page
+        // giving way to the list): pressed once it shows them, as a person does.
+        ASSERT_TRUE(waitFor([&] {
+            auto* button = findNamed<Gtk::Button>(root(), "home_settings");
+            return button && button->get_mapped();
+        }));
+        paintFrames(2);
+        ASSERT_TRUE(test::clickAt(named<Gtk::Button>("home_settings")));
         settle();
         ASSERT_EQ(router().location(), "/settings");
     }
@@ -262,10 +285,8 @@ protected:
         const char* binary = std::getenv("BRAMET_BINARY_DIR");
         const auto folder = std::filesystem::path(binary ? binary : ".") / "screenshots";
         std::filesystem::create_directories(folder);
-        // Twice: what the first layout asks for (a preview's height) is given by the second.
-        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
-        settle();
-        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
+        // Two frames: what the first layout asks for (a preview's height) is given by the second.
+        paintFrames(2);
         const int w = window->get_allocated_width();
         const int h = window->get_allocated_height();
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, w, h);
@@ -273,11 +294,28 @@ protected:
         gtk_widget_draw(GTK_WIDGET(window->gobj()), cr->cobj());
         surface->write_to_png((folder / ("settings_" + name + ".png")).string());
     }
+    // Lets the window lay itself out and paint `count` frames through its
+    // frame clock, as it does on screen. A layout forced from outside the
+    // clock while the message layer was up left GDK's picture of the layers
+    // out of step: the next real click on a row landed on the layer's window.
+    void paintFrames(int count) {
+        settle();
+        auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window->gobj()));
+        if (!clock) return;
+        for (int frame = 0; frame < count; ++frame) {
+            bool painted = false;
+            const gulong id = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }),
+                                                       &painted);
+            window->queue_draw();
+            EXPECT_TRUE(waitFor([&] { return painted; })) << "the window painted no frame";
+            g_signal_handler_disconnect(clock, id);
+        }
+        settle();
+    }
     // The colour the window shows at a point of `widget` (x and y as
     // fractions of its size), as 0xRRGGBB.
     std::uint32_t colourAt(Gtk::Widget& widget, double fx, double fy) {
-        settle();
-        gtk_container_check_resize(GTK_CONTAINER(window->gobj()));
+        paintFrames(1);
         int x = 0, y = 0;
         widget.translate_coordinates(*window, static_cast<int>(widget.get_allocated_width() * fx),
                                      static_cast<int>(widget.get_allocated_height() * fy), x, y);

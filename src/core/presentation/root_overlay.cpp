@@ -63,7 +63,38 @@ int RootOverlay::messageHeight() const {
 
 bool RootOverlay::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
     if (_sheets && widget == _sheets) _sheets->setBottomInset(messageHeight());
-    return Gtk::Overlay::on_get_child_position(widget, allocation);
+    const bool placed = Gtk::Overlay::on_get_child_position(widget, allocation);
+    if (placed && _messages && widget == _messages) liftOverBottomBar(allocation);
+    return placed;
+}
+
+namespace {
+
+// The bottom navigation bar of the page on screen, if one is shown.
+Gtk::Widget* rootOverlayShownBottomBar(Gtk::Widget& widget) {
+    if (!widget.get_mapped()) return nullptr;
+    if (widget.get_name() == "bottom_nav_bar") return &widget;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+        for (Gtk::Widget* child : container->get_children()) {
+            if (Gtk::Widget* found = rootOverlayShownBottomBar(*child)) return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void RootOverlay::liftOverBottomBar(Gdk::Rectangle& allocation) {
+    // An open sheet covers the bar itself and stands on the message's edge.
+    if (_sheets && _sheets->get_visible()) return;
+    Gtk::Widget* bar = rootOverlayShownBottomBar(_navigator);
+    if (!bar) return;
+    int barX = 0, barTop = 0;
+    if (!bar->translate_coordinates(*this, 0, 0, barX, barTop)) return;
+    const bool across = allocation.get_x() < barX + bar->get_allocated_width() &&
+                        barX < allocation.get_x() + allocation.get_width();
+    if (!across || allocation.get_y() + allocation.get_height() <= barTop) return;
+    allocation.set_y(std::max(0, barTop - allocation.get_height()));
 }
 
 const Provider<RootOverlay> rootOverlayProvider{"rootOverlay", [](ProviderScope& scope) {

@@ -8,7 +8,8 @@
 // layers (a cover viewer) over the pages, the sheets over those, and the
 // messages over everything, so a message is seen while a sheet is open. While
 // a message shows, the sheets make room for it: they stand on its top edge
-// rather than under it, so neither covers the other.
+// rather than under it, so neither covers the other. With no sheet up, a
+// message stands above the bottom navigation bar, so the tabs stay pressable.
 
 #include <gtkmm/overlay.h>
 
@@ -44,6 +45,9 @@ private:
     enum class Rank { page = 0, sheets = 1, messages = 2 };
     void place(Gtk::Widget& layer, Rank rank);
     int messageHeight() const;
+    // Moves the message's place up off the app's bottom navigation bar, which
+    // it would otherwise cover (and take the clicks of) while it shows.
+    void liftOverBottomBar(Gdk::Rectangle& allocation);
 
     NavigatorView _navigator;
     SheetHost* _sheets = nullptr;

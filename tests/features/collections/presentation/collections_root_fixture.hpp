@@ -9,7 +9,7 @@
 #include <string>
 
 #include <gtkmm/button.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -28,6 +28,7 @@
 #include "support/offline_cover_art.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 
@@ -40,7 +41,8 @@ struct CollectionsRoot {
                          timerSourceProvider.overrideWithValue(
                              std::shared_ptr<TimerSource>(&timers, [](TimerSource*) {}))}};
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    // A shown window on the test's X server, so the tests can click through it.
+    Gtk::Window window;
 
     CollectionsRoot() { registerAppFonts(FileAssetBundle().assetsDir() / "fonts"); }
     ~CollectionsRoot() {
@@ -95,11 +97,16 @@ struct CollectionsRoot {
         pumpIdle();
         return *found;
     }
+    // A real click through the X server at the widget's place, as a person presses it.
+    void click(Gtk::Widget& widget) {
+        ASSERT_TRUE(clickAt(widget)) << widget.get_name();
+        pumpIdle();
+    }
     void waitForNoSheet() { waitFor([&] { return !sheets().hasOpenSheet(); }); }
     void pressSnackBarAction() {
         auto* action = findNamedWidget<Gtk::Button>(snackBars(), "snack_bar_action");
         ASSERT_NE(action, nullptr);
-        action->clicked();
+        ASSERT_TRUE(clickAt(*action));
         pumpIdle();
     }
     void shoot(const std::string& name) {

@@ -31,6 +31,7 @@
 #include "support/test_paths.hpp"
 #include "../application/import_test_support.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -121,6 +122,13 @@ protected:
         return *found;
     }
     bool has(const std::string& name) { return findNamed<Gtk::Widget>(root(), name) != nullptr; }
+    // A press as a person gives it: a real click through the X server at the
+    // button's place, so a card or button covered by another layer fails.
+    void tap(const std::string& name) {
+        auto& button = named(name);
+        ASSERT_TRUE(test::clickAt(button)) << name;
+        settle();
+    }
     // A key as the window gets it: the sheet host listens on the window itself.
     void press(guint keyval) {
         for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
@@ -168,12 +176,12 @@ TEST_F(ImportScreensTest, TheSheetsThreePagesAndItsEscRule) {
     showAddSongSheet(scope());
     ASSERT_TRUE(has("add_new_score_sheet"));
     shoot("sheet_sources_narrow");
-    named("card_chordpro").clicked();
+    tap("card_chordpro");
     EXPECT_TRUE(has("card_files"));
     shoot("sheet_chordpro_narrow");
     press(GDK_KEY_Escape);  // back to the first page, the sheet stays
     ASSERT_TRUE(has("add_new_score_sheet"));
-    named("card_other_app").clicked();
+    tap("card_other_app");
     EXPECT_TRUE(named("card_songbook_pro").get_sensitive());
     EXPECT_FALSE(has("card_songbook_pro_note"));
     shoot("sheet_other_app_narrow");
@@ -196,7 +204,7 @@ TEST_F(ImportScreensTest, SheetInOtherLanguagesThemesAndSizes) {
     };
     EXPECT_TRUE(blankBadgeIsDark());
     shoot("sheet_sources_wide_dark");
-    named("card_other_app").clicked();
+    tap("card_other_app");
     shoot("sheet_other_app_wide_dark");
     press(GDK_KEY_Escape);
     press(GDK_KEY_Escape);
@@ -225,9 +233,9 @@ TEST_F(ImportScreensTest, ABrokenBackupsMessageShowsOverTheOpenSheet) {
             scope().get(appMessagesProvider).setLocale("es");
         }
         showAddSongSheet(scope());
-        named("card_other_app").clicked();
+        tap("card_other_app");
         chooser->files.push_back({write("broken.msb", "PK\x03\x04 not a backup at all")});
-        named("card_mobilesheets").clicked();
+        tap("card_mobilesheets");
         ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
         ASSERT_TRUE(has("add_new_score_sheet"));
         settle();
@@ -276,8 +284,8 @@ TEST_F(ImportScreensTest, AFolderSaysWhatItStoredAndWhatItLeftOut) {
     chooser->files.push_back({write("known.cho", "{title: Known}\n{artist: Band}\nold words"),
                               write("other.cho", "{title: Other}\nmore")});
     showAddSongSheet(scope());
-    named("card_chordpro").clicked();
-    named("card_files").clicked();
+    tap("card_chordpro");
+    tap("card_files");
     ASSERT_TRUE(waitFor([&] { return songs() == 2; }));
     snack();
     scope().get(snackBarHostProvider).current()->close();
@@ -292,9 +300,9 @@ TEST_F(ImportScreensTest, AFolderSaysWhatItStoredAndWhatItLeftOut) {
     write("Gig/cover.jpg", "jpeg");
     write("Gig/notes.txt", "notes");
     showAddSongSheet(scope());
-    named("card_chordpro").clicked();
+    tap("card_chordpro");
     chooser->folders.push_back((sources.path() / "Gig").string());
-    named("card_folder").clicked();
+    tap("card_folder");
     ASSERT_TRUE(waitFor([&] { return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready; }));
     EXPECT_EQ(snack(), "1 PDF and 2 other files left out: only ChordPro songs and setlists come in from a folder");
     // A plain folder is no other app's backup.
@@ -302,7 +310,7 @@ TEST_F(ImportScreensTest, AFolderSaysWhatItStoredAndWhatItLeftOut) {
     scope().get(snackBarHostProvider).current()->close();
     settle();
 
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
     const std::string summary =
         "2 songs imported, with 1 extra version · 1 was the same as another file here · 1 was already in your library";
@@ -330,7 +338,7 @@ TEST_F(ImportScreensTest, AFolderRunThatFailsSaysSoAndWhatStays) {
     scope().get(appDatabaseProvider).run([](DatabaseSession& s) {
         s.execute("CREATE TEMP TRIGGER refuse_songs BEFORE INSERT ON songs BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     }).get();
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::interrupted; }));
     ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_EQ(snack(), "The import stopped: the songs could not be stored. The songs imported before stay in your library.");
@@ -346,7 +354,7 @@ TEST_F(ImportScreensTest, AFolderImportTakesThePendingAttributionAndReportsItsSo
     router().push("/import/folder", PickedFolder{"Backup", {{"a.cho", "{title: A}\nla"}, {"b.cho", "{title: B}\nlo"}}});
     ASSERT_TRUE(waitFor([&] { return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready; }));
     EXPECT_FALSE(attribution.pending().has_value()) << "the folder's, not the next song's";
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
     auto imports = [&] {
         std::vector<std::vector<std::string>> out;
@@ -369,9 +377,9 @@ TEST_F(ImportScreensTest, AHugeFileChosenAloneIsTooLargeNotUnreadable) {
     const auto big = write("huge.cho", "{title: Huge}\n");
     std::filesystem::resize_file(*big.path, 50u * 1024u * 1024u);
     showAddSongSheet(scope());
-    named("card_chordpro").clicked();
+    tap("card_chordpro");
     chooser->files.push_back({big});
-    named("card_files").clicked();
+    tap("card_files");
     ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_EQ(snack(), "This file is too large to be a song (over 1 MB)");
     EXPECT_TRUE(has("add_new_score_sheet"));
@@ -379,9 +387,9 @@ TEST_F(ImportScreensTest, AHugeFileChosenAloneIsTooLargeNotUnreadable) {
 
 TEST_F(ImportScreensTest, OneChordProFileOpensTheSong) {
     showAddSongSheet(scope());
-    named("card_chordpro").clicked();
+    tap("card_chordpro");
     chooser->files.push_back({write("one.cho", "{title: One}\n{capo: 2}\n[C]la")});
-    named("card_files").clicked();
+    tap("card_files");
     ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
     EXPECT_FALSE(has("add_new_score_sheet"));
     EXPECT_EQ(songs(), 0);  // the editor stores it on save
@@ -390,10 +398,10 @@ TEST_F(ImportScreensTest, OneChordProFileOpensTheSong) {
 
 TEST_F(ImportScreensTest, ThreeFilesShowProgressThenTheSummary) {
     showAddSongSheet(scope());
-    named("card_chordpro").clicked();
+    tap("card_chordpro");
     chooser->files.push_back({write("a.cho", "{title: A}\nla"), write("b.cho", "{title: B}\nlo"),
                               write("c.cho", "{title: C}\nli")});
-    named("card_files").clicked();
+    tap("card_files");
     ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_FALSE(has("import_progress_dialog"));
     EXPECT_EQ(songs(), 3);
@@ -435,7 +443,7 @@ TEST_F(ImportScreensTest, ALongReadCanBeCancelledWithItsButtonOrEsc) {
         if (c.byEsc) {
             press(GDK_KEY_Escape);
         } else {
-            named("import_progress_cancel").clicked();
+            tap("import_progress_cancel");
         }
         settle();
         EXPECT_EQ(cancelled, 1) << c.locale;
@@ -453,9 +461,9 @@ TEST_F(ImportScreensTest, AFolderWithALinkToTheWholeDiskImportsItsOwnSongsAndSay
     write("Gig/a.cho", "{title: Alpha}\nla");
     std::filesystem::create_directory_symlink("/", sources.path() / "Gig" / "disk");
     showAddSongSheet(scope());
-    named("card_chordpro").clicked();
+    tap("card_chordpro");
     chooser->folders.push_back((sources.path() / "Gig").string());
-    named("card_folder").clicked();
+    tap("card_folder");
     ASSERT_TRUE(waitFor([&] { return router().location() == "/import/folder" && folderView(); }));
     auto* view = folderView();
     ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
@@ -473,9 +481,9 @@ TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
     write("Gig/top.cho", "{title: Top}\nlu");
     write("Gig/Set.lst", "Friday\nAlpha - Band\nNowhere");
     showAddSongSheet(scope());
-    named("card_chordpro").clicked();
+    tap("card_chordpro");
     chooser->folders.push_back((sources.path() / "Gig").string());
-    named("card_folder").clicked();
+    tap("card_folder");
     ASSERT_TRUE(waitFor([&] { return router().location() == "/import/folder" && folderView(); }));
     auto* view = folderView();
     ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
@@ -491,29 +499,29 @@ TEST_F(ImportScreensTest, AFolderOpensTheImportScreenAndRuns) {
     auto gate = std::make_shared<std::promise<void>>();
     auto opened = gate->get_future().share();
     db.runThen([opened](DatabaseSession&) { opened.wait(); }, [](Outcome<std::monostate>) {});
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     EXPECT_EQ(view->controller().value().phase, FolderImportPhase::running);
     shoot("folder_running_narrow");
-    named("folder_import_back").clicked();
+    tap("folder_import_back");
     EXPECT_TRUE(view->leaveSheetOpen());
     shoot("folder_leave_sheet");
-    named("folder_import_keep").clicked();
+    tap("folder_import_keep");
     EXPECT_FALSE(view->leaveSheetOpen());
     // Stop from the top bar: back to ready, nothing stored.
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     gate->set_value();
     ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
     EXPECT_EQ(songs(), 0);
     // Resume: it runs to the end and the missing songs sheet comes first.
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     ASSERT_TRUE(waitFor([&] { return has("missing_setlist_songs_sheet"); }));
     shoot("folder_missing_songs");
-    named("missing_songs_ok").clicked();
+    tap("missing_songs_ok");
     ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_EQ(view->controller().value().phase, FolderImportPhase::done);
     EXPECT_EQ(songs(), 3);
     shoot("folder_done_narrow");
-    named("folder_import_primary").clicked();  // Done leaves
+    tap("folder_import_primary");  // Done leaves
     ASSERT_TRUE(waitFor([&] { return folderView() == nullptr; }));
 }
 
@@ -572,7 +580,7 @@ TEST_F(ImportScreensTest, EverythingInTheLibraryLeavesNothingToImport) {
     auto* view = folderView();
     ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::ready; }));
     // A folder whose every song is in the library.
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     ASSERT_TRUE(waitFor([&] { return view->controller().value().phase == FolderImportPhase::done; }));
     router().pop();
     settle();
@@ -620,12 +628,12 @@ TEST_F(ImportScreensTest, ASongbookProBackupComesInFromTheAddButton) {
         SqliteScoreRepository::saveIn(s, Score::create(TextContent{"[G]mine"}, "Mine"), &DateTime::nowLocal);
     }).get();
     ASSERT_TRUE(waitFor([&] { return has("library_add"); }));
-    named("library_add").clicked();
+    tap("library_add");
     ASSERT_TRUE(waitFor([&] { return has("add_new_score_sheet"); }));
-    named("card_other_app").clicked();
+    tap("card_other_app");
     shoot("sbp_other_app_card");
     chooser->files.push_back({write("my.backup.sbpbackup", songbookProBackup())});
-    named("card_songbook_pro").clicked();
+    tap("card_songbook_pro");
     // Answered on the main loop only: the dialog is up until then.
     auto* progress = findNamed<Gtk::Label>(root(), "import_progress_message");
     ASSERT_NE(progress, nullptr);
@@ -649,14 +657,14 @@ TEST_F(ImportScreensTest, ASongbookProBackupComesInFromTheAddButton) {
     folderView()->list().setCursor(folderView()->rows().size() - 1);  // down to what is left out
     shoot("sbp_skipped_narrow");
 
-    named("folder_import_primary").clicked();
+    tap("folder_import_primary");
     ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
     EXPECT_EQ(songs(), 4);
     shoot("sbp_done_narrow");
-    named("folder_import_primary").clicked();  // Done leaves
+    tap("folder_import_primary");  // Done leaves
     ASSERT_TRUE(waitFor([&] { return folderView() == nullptr && router().location() == "/"; }));
     shoot("sbp_library_narrow");
-    named("nav_setlists").clicked();
+    tap("nav_setlists");
     ASSERT_TRUE(waitFor([&] { return router().location() == "/setlists"; }));
     const auto setlists = db.run([](DatabaseSession& s) {
         return s.select("SELECT COUNT(*) AS n FROM setlists WHERE deleted_at IS NULL").front().readInt("n");
@@ -675,16 +683,16 @@ TEST_F(ImportScreensTest, ASongbookProBackupImportedAgainAndItsMessages) {
     const auto file = write("Backup.sbpbackup", songbookProBackup());
     for (int round = 0; round < 2; ++round) {
         showAddSongSheet(scope());
-        named("card_other_app").clicked();
+        tap("card_other_app");
         chooser->files.push_back({file});
-        named("card_songbook_pro").clicked();
+        tap("card_songbook_pro");
         ASSERT_TRUE(waitFor([&] {
             return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready;
         }));
         if (round == 1) shoot("sbp_again_wide_dark_es");
-        named("folder_import_primary").clicked();
+        tap("folder_import_primary");
         ASSERT_TRUE(waitFor([&] { return folderView()->controller().value().phase == FolderImportPhase::done; }));
-        named("folder_import_primary").clicked();
+        tap("folder_import_primary");
         ASSERT_TRUE(waitFor([&] { return folderView() == nullptr; }));
     }
     EXPECT_EQ(songs(), 3);
@@ -718,9 +726,9 @@ TEST_F(ImportScreensTest, ASongbookProBackupImportedAgainAndItsMessages) {
     };
     for (const auto& c : cases) {
         showAddSongSheet(scope());
-        named("card_other_app").clicked();
+        tap("card_other_app");
         chooser->files.push_back({write(std::string(c.name) + ".sbpbackup", c.bytes)});
-        named("card_songbook_pro").clicked();
+        tap("card_songbook_pro");
         ASSERT_TRUE(waitFor([&] { return !snack().empty(); })) << c.name;
         EXPECT_EQ(snack(), c.message);
         EXPECT_TRUE(has("add_new_score_sheet")) << "the sheet stays for another choice";

@@ -54,6 +54,13 @@ protected:
         if (!found) throw std::runtime_error("no widget in the sheet: " + name);
         return *found;
     }
+    // A button of the open sheet, pressed with a real click at its place.
+    void pressInSheet(const std::string& name) {
+        auto& button = inSheet<Gtk::Button>(name);
+        bringIntoView(button);
+        ASSERT_TRUE(test::clickAt(button)) << name;
+        settle();
+    }
     std::vector<std::string> capsOf(const std::string& tile) {
         std::vector<std::string> out;
         std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
@@ -67,7 +74,7 @@ protected:
     std::string caption() { return page().preview()->announcement(); }
     void learnWithKey(const char* tile, guint keyval) {
         tapRow(tile);
-        inSheet<Gtk::Button>("pedal_add_key").clicked();
+        pressInSheet("pedal_add_key");
         settle();
         ASSERT_TRUE(sheetOpen("pedal_learn_sheet"));
         key(keyval);
@@ -138,7 +145,7 @@ TEST_F(PedalPageTest, LearningMovingRemovingAndRestoringKeysWithUndo) {
     tapRow("pedal-action-forward");
     ASSERT_TRUE(sheetOpen("pedal_action_sheet"));
     shoot("pedal_action_sheet");
-    inSheet<Gtk::Button>("pedal_add_key").clicked();
+    pressInSheet("pedal_add_key");
     settle();
     ASSERT_TRUE(sheetOpen("pedal_learn_sheet"));
     EXPECT_FALSE(inSheet("pedal_learn_hint").get_visible());
@@ -158,25 +165,25 @@ TEST_F(PedalPageTest, LearningMovingRemovingAndRestoringKeysWithUndo) {
     EXPECT_FALSE(has("pedal_undo_notice")) << "nothing moved";
 
     // Up arrow comes from Back: the notice names Back, Undo puts it back there.
-    inSheet<Gtk::Button>("pedal_add_key").clicked();
+    pressInSheet("pedal_add_key");
     settle();
     key(GDK_KEY_Up);
     ASSERT_TRUE(waitFor([&] { return has("pedal_undo_notice"); }));
     EXPECT_EQ(inSheet<Gtk::Label>("pedal_undo_text").get_text(), "Up arrow was on “Back”: now it's here");
     EXPECT_EQ(bindings().keysFor(PedalAction::back), (Keys{pageUp, arrowLeft}));
     shoot("pedal_moved_notice");
-    inSheet<Gtk::Button>("pedal_undo").clicked();
+    pressInSheet("pedal_undo");
     settle();
     EXPECT_EQ(bindings().keysFor(PedalAction::back), (Keys{pageUp, arrowUp, arrowLeft}));
     EXPECT_EQ(bindings().keysFor(PedalAction::forward), (Keys{pageDown, arrowDown, arrowRight, 0x62}));
     EXPECT_FALSE(has("pedal_undo_notice"));
 
     // Remove B, then Undo.
-    inSheet<Gtk::Button>("pedal_remove_98").clicked();
+    pressInSheet("pedal_remove_98");
     settle();
     EXPECT_EQ(inSheet<Gtk::Label>("pedal_undo_text").get_text(), "B removed");
     EXPECT_EQ(bindings().keysFor(PedalAction::forward), (Keys{pageDown, arrowDown, arrowRight}));
-    inSheet<Gtk::Button>("pedal_undo").clicked();
+    pressInSheet("pedal_undo");
     settle();
     EXPECT_EQ(bindings().keysFor(PedalAction::forward), (Keys{pageDown, arrowDown, arrowRight, 0x62}));
     closeSheets();
@@ -185,7 +192,7 @@ TEST_F(PedalPageTest, LearningMovingRemovingAndRestoringKeysWithUndo) {
 
     // A MIDI note learnt for Back lights the back switch when it comes again.
     tapRow("pedal-action-back");
-    inSheet<Gtk::Button>("pedal_add_key").clicked();
+    pressInSheet("pedal_add_key");
     settle();
     midi({0x90, 60, 100});
     ASSERT_TRUE(waitFor([&] { return !sheetOpen("pedal_learn_sheet"); }));
@@ -207,7 +214,7 @@ TEST_F(PedalPageTest, LearningMovingRemovingAndRestoringKeysWithUndo) {
     EXPECT_TRUE(bindings().isDefault());
     EXPECT_EQ(snack(), "Default keys restored");
     EXPECT_FALSE(has("pedal-reset"));
-    named<Gtk::Button>("snack_bar_action").clicked();
+    pressNamed("snack_bar_action");
     settle();
     EXPECT_EQ(bindings(), before);
     EXPECT_TRUE(has("pedal-reset"));
@@ -253,7 +260,7 @@ TEST_F(PedalPageTest, ThreeLanguagesLightAndDarkNarrowAndWide) {
     EXPECT_EQ(caption(), "Hai premuto B: «Brano successivo»");
     tapRow("pedal-action-nextSong");
     shoot("pedal_it_action_sheet_wide");
-    inSheet<Gtk::Button>("pedal_add_key").clicked();
+    pressInSheet("pedal_add_key");
     settle();
     key(GDK_KEY_Escape);
     EXPECT_EQ(inSheet<Gtk::Label>("pedal_learn_refused").get_text(),

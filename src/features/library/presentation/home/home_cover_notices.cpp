@@ -39,6 +39,13 @@ HomeCoverNotices::~HomeCoverNotices() { *_alive = false; }
 void HomeCoverNotices::onChange(const BatchCoverFetchState& next) {
     const CoverNotice notice = coverNoticeFor(_previous, next);
     _previous = next;
+    // A search that stopped (by the row's Stop, at its end, on a failure)
+    // takes its "looking for covers" bar with it: left up, it went on saying
+    // it searched, with a Stop for nothing, over the row that starts a new one.
+    if (next.status != BatchFetchStatus::running && _startedBar) {
+        auto bar = std::move(_startedBar);
+        bar->close();
+    }
     if (notice == CoverNotice::none) return;
     const AppLocalizations& l = _scope.get(appMessagesProvider).current();
     SnackBarHost& bars = _scope.get(snackBarHostProvider);
@@ -49,7 +56,7 @@ void HomeCoverNotices::onChange(const BatchCoverFetchState& next) {
             AppLogger::info("Batch cover fetch progress: " + std::to_string(next.processedCount) + "/" +
                                 std::to_string(next.total),
                             "CoverArt");
-            showAutoSnackBar(bars, timers,
+            _startedBar = showAutoSnackBar(bars, timers,
                              {.text = home_texts::coverFetchStarted(l, next.total),
                               .actionLabel = home_texts::stop(l),
                               .onAction = [&fetch] {

@@ -13,6 +13,8 @@
 
 namespace bramet {
 
+class SnackBarController;
+
 enum class CoverNotice { none, started, completed, failed, nothingToDo };
 
 // The notice for the change from `previous` (none at the first notice) to `next`.
@@ -28,6 +30,8 @@ private:
 
     ProviderScope& _scope;
     std::optional<BatchCoverFetchState> _previous;
+    // The "looking for covers" bar, while it may still be up.
+    std::shared_ptr<SnackBarController> _startedBar;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     Subscriptions _subscriptions;
 };

@@ -67,7 +67,7 @@ protected:
     void backUpNow(BackupRestoreView& page, bool dropItsBar = true) {
         page.backUpNow();
         ASSERT_TRUE(waitFor([&] { return has("backup_export_submit"); }));
-        named<Gtk::Button>("backup_export_submit").clicked();
+        pressNamed("backup_export_submit");
         auto& backups = scope().get(backupProvider);
         ASSERT_TRUE(waitFor([&] { return backups.value() == BackupState::exportDone; }));
         if (!dropItsBar) return;
@@ -101,7 +101,7 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
 
     // The browser stays on the consent page: the sheet waits.
     browser.hold = true;
-    named<Gtk::Button>("cloud_connect").clicked();
+    pressNamed("cloud_connect");
     ASSERT_TRUE(waitFor([&] { return browser.opened == 1; }));
     EXPECT_TRUE(has("cloud_checking"));
     EXPECT_FALSE(has("cloud_connect"));
@@ -157,9 +157,9 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     // The app settings come back too; the Drive account and its choices are
     // not among them, so the next backup still goes out (below).
     ASSERT_TRUE(named<Gtk::Switch>("backup_restore_settings_toggle").get_active());
-    named<Gtk::Button>("restore_start").clicked();
+    pressNamed("restore_start");
     ASSERT_TRUE(waitFor([&] { return has("restore_continue"); }));
-    named<Gtk::Button>("restore_continue").clicked();
+    pressNamed("restore_continue");
     ASSERT_TRUE(waitFor([&] { return snack() == "Data has been restored successfully."; })) << snack();
     scope().get(snackBarHostProvider).swipeCurrent();
     // Opened while connected: the account reads in the theme's text colour
@@ -193,7 +193,7 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     scope().get(snackBarHostProvider).removeAll();
     page.onPointAction(pointNamed(page, older), BackupPointAction::remove);
     ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
-    named<Gtk::Button>("confirm_ok").clicked();
+    pressNamed("confirm_ok");
     ASSERT_TRUE(waitFor([&] {
         const auto files = google.filesIn(google.folderNamed("Bramet")->id);
         return std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.id == older.id; });
@@ -207,7 +207,7 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
 
     tapRow("backup-drive-tile");
     ASSERT_TRUE(waitFor([&] { return has("cloud_disconnect"); }));
-    named<Gtk::Button>("cloud_disconnect").clicked();
+    pressNamed("cloud_disconnect");
     ASSERT_TRUE(waitFor([&] { return has("cloud_connect"); }));
     EXPECT_FALSE(keyring->value);
     EXPECT_EQ(google.revoked().size(), 1u);
@@ -230,7 +230,7 @@ TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere)
             .get();
     };
     openDriveSheet();
-    named<Gtk::Button>("cloud_connect").clicked();
+    pressNamed("cloud_connect");
     ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
     named<ImportToggleTile>("cloud_wifi_only").toggle().set_active(false);
     scope().get(sheetHostProvider).handleEscape();
@@ -280,9 +280,9 @@ TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere)
     };
     auto restoreAll = [&] {
         ASSERT_TRUE(waitFor([&] { return has("restore_start"); }));
-        named<Gtk::Button>("restore_start").clicked();
+        pressNamed("restore_start");
         ASSERT_TRUE(waitFor([&] { return has("restore_continue"); }));
-        named<Gtk::Button>("restore_continue").clicked();
+        pressNamed("restore_continue");
         ASSERT_TRUE(waitFor([&] { return snack() == "Data has been restored successfully."; })) << snack();
         scope().get(snackBarHostProvider).swipeCurrent();
         ASSERT_TRUE(waitFor([&] { return snack().empty() && !page.busy(); }));
@@ -296,7 +296,7 @@ TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere)
     EXPECT_TRUE(shows("This backup comes from Studio laptop. Songs you deleted here after it was made will not come "
                       "back."));
     shoot("drive_catch_up_confirm_light_narrow");
-    named<Gtk::Button>("confirm_cancel").clicked();
+    pressNamed("confirm_cancel");
     ASSERT_TRUE(waitFor([&] { return !has("confirm_ok"); }));
     settle();
     EXPECT_EQ(google.countOf("GET", "/drive/v3/files/studio-1"), fetches);
@@ -304,7 +304,7 @@ TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere)
 
     page.onPointAction(pointNamed(page, entry("studio-1")), BackupPointAction::restore);
     ASSERT_TRUE(waitFor([&] { return has("confirm_ok"); }));
-    named<Gtk::Button>("confirm_ok").clicked();
+    pressNamed("confirm_ok");
     restoreAll();
     EXPECT_EQ(liveSongs(), 0) << "the song deleted here stays deleted";
 
@@ -321,14 +321,14 @@ TEST_F(CloudSheetTest, SpanishDarkWideWithAnError) {
     wide();
     google.failNext(FakeRequestKind::token, FakeFault::unavailableHtml);
     openDriveSheet();
-    named<Gtk::Button>("cloud_connect").clicked();
+    pressNamed("cloud_connect");
     ASSERT_TRUE(waitFor([&] { return !sheetError().empty(); }));
     EXPECT_EQ(sheetError(), "Hace falta conectar una cuenta para usar Google Drive (código desktop:http_503)");
     ASSERT_TRUE(waitFor([&] { return browser.landing.has_value(); }));
     EXPECT_NE(browser.landing->body.find("Connection failed"), std::string::npos);
     shoot("drive_sheet_error_dark_wide_es");
 
-    named<Gtk::Button>("cloud_connect").clicked();
+    pressNamed("cloud_connect");
     ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
     EXPECT_TRUE(sheetError().empty());
     EXPECT_EQ(named<Gtk::Label>("toggle_title").get_text(), "Solo con Wi-Fi");

@@ -79,6 +79,11 @@ protected:
         EXPECT_NE(content, nullptr);
         return *content;
     }
+    // A control of the open sheet, pressed with a real click at its place.
+    void press(Gtk::Widget& control) {
+        ASSERT_TRUE(test::clickAt(control)) << control.get_name();
+        test::pumpIdle();
+    }
     void closeWithEscape() {
         EXPECT_TRUE(sheets().handleEscape());
         test::pumpMainContextUntil(nullptr, [&] { return !sheets().hasOpenSheet(); }, 5);
@@ -122,15 +127,15 @@ TEST_F(FilterSheetTest, ClosingHandsBackOnlyAChangeAndEscAppliesIt) {
     makeButton(inputs);
 
     auto& first = openSheet();
-    first.sortSegment("date").clicked();  // there and back
-    first.sortSegment("title").clicked();
+    press(first.sortSegment("date"));  // there and back
+    press(first.sortSegment("title"));
     EXPECT_TRUE(first.sortSegment("title").get_active());
     closeWithEscape();
     EXPECT_TRUE(handedBack.empty());
 
     auto& sheet = openSheet();
-    sheet.sortSegment("artist").clicked();
-    sheet.keyChip(9).clicked();
+    press(sheet.sortSegment("artist"));
+    press(sheet.keyChip(9));
     ASSERT_NE(sheet.versionSection(), nullptr);
     ASSERT_TRUE(test::clickAt(*findFilterNamed<Gtk::ToggleButton>(sheet, "sheet_pdf")));
     test::flushInput();
@@ -151,7 +156,7 @@ TEST_F(FilterSheetTest, SelectedChipsCarryACheckAndTheSheetIsOnlyAsTallAsItsCont
                              VersionFilter{.key = "chords", .label = "Chords"}, VersionFilter{.key = "lead", .label = "Lead sheet"}};
     makeButton(inputs);
     auto& sheet = openSheet();
-    sheet.keyChip(9).clicked();
+    press(sheet.keyChip(9));
     auto checked = [](Gtk::ToggleButton& chip) { return chip.get_image() && chip.get_image()->get_visible(); };
     struct Case {
         const char* name;
@@ -167,7 +172,7 @@ TEST_F(FilterSheetTest, SelectedChipsCarryACheckAndTheSheetIsOnlyAsTallAsItsCont
         EXPECT_EQ(c.chip->get_active(), c.selected) << c.name;
         EXPECT_EQ(checked(*c.chip), c.selected) << c.name;
     }
-    sheet.allKeysChip().clicked();
+    press(sheet.allKeysChip());
     EXPECT_FALSE(checked(sheet.keyChip(9)));
     EXPECT_TRUE(checked(sheet.allKeysChip()));
     // A short sheet leaves the page above it in sight (700 px window).
@@ -212,7 +217,7 @@ TEST_F(FilterSheetTest, KeyNamesFollowTheSettingsAndLabelsShowWhenCarriedOrChose
     ASSERT_TRUE(test::clickAt(*findFilterNamed<Gtk::ToggleButton>(sheet, "label_" + rock)));
     test::flushInput();
     test::pumpMainContextUntil(nullptr, [&] { return findFilterNamed<Gtk::ToggleButton>(sheet, "label_" + rock)->get_active(); }, 5);
-    sheet.applyButton().clicked();
+    press(sheet.applyButton());
     test::pumpMainContextUntil(nullptr, [&] { return !handedBack.empty(); }, 5);
     ASSERT_EQ(handedBack.size(), 1u);
     EXPECT_EQ(handedBack[0].selectedTags, (std::set<std::string>{rock}));

@@ -44,9 +44,9 @@ TEST(HomeCollections, PillSelectionMoveAndDeleteOnTheHomeScreen) {
     app.waitFor([&] { return bar->get_mapped(); });
     EXPECT_EQ(bar->countText(), "2 selected");
     app.shoot("home_selection_bar_en_light_narrow");
-    bar->moveButton().clicked();
+    app.click(bar->moveButton());
     auto& move = app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
-    move.rowFor(choir.uuid())->clicked();
+    app.click(*move.rowFor(choir.uuid()));
     app.waitFor([&] { return rows() == 1 && home->selection().empty(); });
     app.waitFor([&] { return app.snackBars().currentText() == "2 songs moved to \u201cChoir\u201d"; });
     app.shoot("home_moved_en_light_narrow");
@@ -54,20 +54,20 @@ TEST(HomeCollections, PillSelectionMoveAndDeleteOnTheHomeScreen) {
     app.waitFor([&] { return rows() == 3; });
 
     // The pill switches the list to another collection.
-    pill->clicked();
+    app.click(*pill);
     auto& sheet = app.waitForSheet<CollectionsSheet>("collections_sheet");
-    sheet.cardFor(choir.uuid())->clicked();
+    app.click(*sheet.cardFor(choir.uuid()));
     app.waitFor([&] { return pill->nameText() == "CHOIR" && rows() == 0; });
-    pill->clicked();
+    app.click(*pill);
     auto& again = app.waitForSheet<CollectionsSheet>("collections_sheet");
-    again.cardFor(std::string(defaultCollectionUuid))->clicked();
+    app.click(*again.cardFor(std::string(defaultCollectionUuid)));
     app.waitFor([&] { return rows() == 3; });
 
     // A long press edits a card; its deletion comes back with Undo.
-    pill->clicked();
+    app.click(*pill);
     app.waitForSheet<CollectionsSheet>("collections_sheet").cardFor(choir.uuid())->longPress();
     auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
-    edit.deleteButton()->clicked();
+    app.click(*edit.deleteButton());
     app.waitForNoSheet();
     app.waitFor([&] { return app.collectionCount() == 1; });
     app.pressSnackBarAction();
@@ -77,7 +77,7 @@ TEST(HomeCollections, PillSelectionMoveAndDeleteOnTheHomeScreen) {
     // Delete one song and let the Undo bar go: it stays gone.
     home->toggleSelection("v2");
     app.waitFor([&] { return bar->get_mapped(); });
-    bar->deleteButton().clicked();
+    app.click(bar->deleteButton());
     app.waitFor([&] { return rows() == 2; });
     app.waitFor([&] { return app.snackBars().currentText() == "Song deleted"; });
     app.timers.advance(std::chrono::seconds(5));
@@ -112,7 +112,7 @@ TEST(HomeCollections, AfterMoveDeleteAndUndoTheFocusIsOnTheList) {
         if (!undo) return;
         undo->grab_focus();
         ASSERT_EQ(app.window.get_focus(), undo);
-        undo->clicked();
+        app.click(*undo);
     };
     auto bar = [&] {
         HomeSelectionAppBar* found = nullptr;
@@ -126,8 +126,8 @@ TEST(HomeCollections, AfterMoveDeleteAndUndoTheFocusIsOnTheList) {
     home->toggleSelection("v0");
     Gtk::Button& move = bar()->moveButton();
     move.grab_focus();
-    move.clicked();
-    app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet").rowFor(choir.uuid())->clicked();
+    app.click(move);
+    app.click(*app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet").rowFor(choir.uuid()));
     app.waitForNoSheet();
     app.waitFor([&] { return rows() == 2 && !app.snackBars().currentText().empty(); });
     EXPECT_EQ(app.window.get_focus(), &list) << "after Move";
@@ -140,7 +140,7 @@ TEST(HomeCollections, AfterMoveDeleteAndUndoTheFocusIsOnTheList) {
     home->toggleSelection("v1");
     Gtk::Button& remove = bar()->deleteButton();
     remove.grab_focus();
-    remove.clicked();
+    app.click(remove);
     app.waitFor([&] { return rows() == 2 && app.snackBars().currentText() == "Song deleted"; });
     EXPECT_EQ(app.window.get_focus(), &list) << "after Delete";
     focusedUndo();

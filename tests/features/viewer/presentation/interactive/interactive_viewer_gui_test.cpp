@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <filesystem>
@@ -45,6 +45,7 @@
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/score_pdf.hpp"
+#include "support/x_input.hpp"
 
 // Last: X11's macros (None, Status, ...) must not reach the headers above.
 #include <gdk/gdkx.h>
@@ -61,7 +62,14 @@ std::string longSong() {
     return text;
 }
 
-void writeViewerPng(Gtk::OffscreenWindow& window, const std::string& name) { writeWindowPng(window, "interactive", name); }
+// A button of the song screen, pressed with a real click at its place.
+void interactiveViewerTap(Gtk::Widget* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(clickAt(*button)) << button->get_name();
+    pumpIdle();
+}
+
+void writeViewerPng(Gtk::Window& window, const std::string& name) { writeWindowPng(window, "interactive", name); }
 
 struct ViewerRoute {
     LibraryFile file;
@@ -72,7 +80,7 @@ struct ViewerRoute {
     std::chrono::microseconds now{std::chrono::seconds(100)};
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    std::unique_ptr<Gtk::OffscreenWindow> window;
+    std::unique_ptr<Gtk::Window> window;
 
     void store(ScoreContent content, std::optional<ScoreSettings> settings = std::nullopt) {
         auto preferences = std::make_shared<MemoryPreferencesStore>();
@@ -101,7 +109,7 @@ struct ViewerRoute {
         root = std::make_unique<AppRoot>(*scope);
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
-        window = std::make_unique<Gtk::OffscreenWindow>();
+        window = std::make_unique<Gtk::Window>();
         window->set_size_request(width, height);
         window->add(root->widget());
         window->show_all();
@@ -201,14 +209,14 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     ASSERT_NE(autoscrollButton, nullptr);
     hold(*autoscrollButton);
     EXPECT_EQ(island.contentKey(), "expandedAutoscroll");
-    findNamedWidget<Gtk::Button>(island, "live_faster")->clicked();
+    interactiveViewerTap(findNamedWidget<Gtk::Button>(island, "live_faster"));
     EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_speed")->get_label(), "1.2x");
     writeViewerPng(*route.window, "text_island_autoscroll_360x640_light");
     route.timers->advance(std::chrono::milliseconds(5000));
     EXPECT_EQ(island.contentKey(), "collapsed");
 
     // A tap starts autoscroll; it stops exactly at the end.
-    autoscrollButton->clicked();
+    interactiveViewerTap(autoscrollButton);
     EXPECT_TRUE(viewer->autoscroll().autoscrolling());
     EXPECT_TRUE(island.hintVisible());  // taught once
     // The top bar gets out of the way; the island stays with its pause.
@@ -230,14 +238,14 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_bpm")->get_label(), "96");
     auto& settings = route.scope->get(viewerSettingsProvider);
     settings.setBpm(350);
-    findNamedWidget<Gtk::Button>(island, "live_bpm_up")->clicked();
+    interactiveViewerTap(findNamedWidget<Gtk::Button>(island, "live_bpm_up"));
     EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_bpm")->get_label(), "350");
-    findNamedWidget<Gtk::Button>(island, "live_panel_metronome")->clicked();
+    interactiveViewerTap(findNamedWidget<Gtk::Button>(island, "live_panel_metronome"));
     EXPECT_TRUE(viewer->metronome().running());
     writeViewerPng(*route.window, "text_island_metronome_360x640_light");
 
     // The tempo number opens the tempo sheet; typed and applied, it stays.
-    findNamedWidget<Gtk::Button>(island, "live_bpm")->clicked();
+    interactiveViewerTap(findNamedWidget<Gtk::Button>(island, "live_bpm"));
     pumpIdle();
     auto& sheets = route.scope->get(sheetHostProvider);
     ASSERT_TRUE(sheets.hasOpenSheet());
@@ -246,7 +254,7 @@ TEST(InteractiveViewerGuiTest, TextVersionWithIslandAutoscrollTurnsAndTempo) {
     EXPECT_EQ(field->get_text(), "350");
     field->set_text("90");
     writeViewerPng(*route.window, "tempo_sheet_360x640_light");
-    findNamedWidget<Gtk::Button>(*sheets.topSheet(), "bpm_apply")->clicked();
+    interactiveViewerTap(findNamedWidget<Gtk::Button>(*sheets.topSheet(), "bpm_apply"));
     pumpIdle();
     EXPECT_EQ(settings.value().bpm, 90);
     EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_bpm")->get_label(), "90");
@@ -271,7 +279,7 @@ TEST(InteractiveViewerGuiTest, ASpeedChangeWhileAutoscrollingKeepsItRunning) {
     auto& island = viewer->island();
     auto* autoscrollButton = findNamedWidget<Gtk::Button>(island, "live_autoscroll_button");
     ASSERT_NE(autoscrollButton, nullptr);
-    autoscrollButton->clicked();
+    interactiveViewerTap(autoscrollButton);
     ASSERT_TRUE(viewer->autoscroll().autoscrolling());
     route.timers->advance(std::chrono::milliseconds(3000));
     const double before = canvas.offset();
@@ -281,7 +289,7 @@ TEST(InteractiveViewerGuiTest, ASpeedChangeWhileAutoscrollingKeepsItRunning) {
     for (const char* shown : {"1.2x", "1.4x"}) {
         hold(*autoscrollButton);
         ASSERT_EQ(island.contentKey(), "expandedAutoscroll");
-        findNamedWidget<Gtk::Button>(island, "live_faster")->clicked();
+        interactiveViewerTap(findNamedWidget<Gtk::Button>(island, "live_faster"));
         EXPECT_EQ(findNamedWidget<Gtk::Button>(island, "live_speed")->get_label(), shown);
         // The stored settings come back through the song's stream.
         pumpMainContextUntil(nullptr, [] { return false; }, 1);
@@ -343,7 +351,7 @@ TEST(InteractiveViewerGuiTest, MetronomePanelAndTempoSheetLooks) {
         auto* bpm = findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm");
         EXPECT_EQ(findNamedWidget<Gtk::Button>(viewer->island(), "live_bpm_up")->get_tooltip_text(), shot.upTip);
 
-        bpm->clicked();
+        interactiveViewerTap(bpm);
         pumpIdle();
         auto& sheets = route.scope->get(sheetHostProvider);
         ASSERT_TRUE(sheets.hasOpenSheet());
@@ -506,13 +514,21 @@ namespace {
 
 // Whether the canvas's top row, as the window shows it, is one plain colour
 // (its left 300 pixels, past the margin).
-bool topRowIsPlain(Gtk::OffscreenWindow& window, Gtk::Widget& canvas) {
+bool topRowIsPlain(Gtk::Window& window, Gtk::Widget& canvas) {
     int left = 0, top = 0;
     canvas.translate_coordinates(*window.get_child(), 0, 0, left, top);
-    auto picture = window.get_pixbuf();
+    // The window drawn as it shows now.
+    pumpIdle();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
+                                               window.get_allocated_height());
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), Cairo::Context::create(surface)->cobj());
+    auto picture = Glib::wrap(gdk_pixbuf_get_from_surface(surface->cobj(), 0, 0, surface->get_width(),
+                                                          surface->get_height()));
     const int channels = picture->get_n_channels();
     const guint8* row = picture->get_pixels() + top * picture->get_rowstride();
     const guint8* first = row + (left + 8) * channels;
+    // A window that drew nothing is not a plain row.
+    if (channels == 4 && first[3] != 255) return false;
     for (int x = left + 8; x < left + 300; ++x) {
         const guint8* p = row + x * channels;
         if (p[0] != first[0] || p[1] != first[1] || p[2] != first[2]) return false;
@@ -533,7 +549,7 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
     auto& canvas = viewer->chordPro()->sheet().canvas();
     auto* pin = findNamedWidget<Gtk::Button>(*viewer, "chord_strip_pin");
     ASSERT_NE(pin, nullptr);
-    pin->clicked();
+    interactiveViewerTap(pin);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.pinnedBand().has_value(); }));
     pumpIdle();
     const double band = canvas.pinnedBand()->height;

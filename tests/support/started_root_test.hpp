@@ -62,10 +62,16 @@ protected:
     }
     // A real click through the X server at the button's middle, so a button
     // that is covered, outside the window or not yet on the screen fails here.
+    // A page rebuilt while the button settles takes it away: a person aims at
+    // the new one, and so does the click, looking the name up again.
     void click(const std::string& name) {
         settle();
         auto* button = find<Gtk::Button>(name);
         ASSERT_NE(button, nullptr) << name;
+        for (int look = 0; look < 3 && !settles(*button); ++look) {
+            button = find<Gtk::Button>(name);
+            ASSERT_NE(button, nullptr) << name << " went away before it could be clicked";
+        }
         ASSERT_TRUE(clickAt(*button)) << name;
         settle();
     }

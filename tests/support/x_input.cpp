@@ -166,7 +166,38 @@ void layOut(GtkWidget* widget) {
 // click sent before they stop lands where the widget is not any more.
 // False when it never showed in time; a widget that keeps moving (content
 // scrolling by itself) is taken as it is after a while.
-bool waitUntilSettled(GtkWidget* widget) {
+// Set when the widget a wait is turning the loop for is destroyed: a page
+// rebuilt meanwhile takes its old buttons with it, and gtkmm deletes their
+// C++ side, so nothing may touch them after the wait.
+struct DestroyWatch {
+    explicit DestroyWatch(GtkWidget* widget) : _widget(widget) {
+        g_object_ref(_widget);
+        _handler = g_signal_connect(_widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) {
+                                        *static_cast<bool*>(flag) = true;
+                                    }),
+                                    &_destroyed);
+    }
+    ~DestroyWatch() {
+        g_signal_handler_disconnect(_widget, _handler);
+        g_object_unref(_widget);
+    }
+    DestroyWatch(const DestroyWatch&) = delete;
+    DestroyWatch& operator=(const DestroyWatch&) = delete;
+    bool destroyed() const { return _destroyed; }
+
+private:
+    GtkWidget* _widget;
+    gulong _handler = 0;
+    bool _destroyed = false;
+};
+
+enum class Settled { yes, neverShown, destroyed };
+
+
+
+
+Settled settleOf(GtkWidget* widget) {
+    const DestroyWatch watch(widget);
     constexpr auto kQuiet = std::chrono::milliseconds(50);
     const auto start = std::chrono::steady_clock::now();
     // A widget hidden itself (or under a hidden parent) is not about to show.
@@ -179,6 +210,7 @@ bool waitUntilSettled(GtkWidget* widget) {
     auto quietSince = start;
     while (true) {
         layOut(widget);
+        if (watch.destroyed()) return Settled::destroyed;
         const auto now = std::chrono::steady_clock::now();
         const auto placement = placementOf(widget);
         GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
@@ -193,9 +225,9 @@ bool waitUntilSettled(GtkWidget* widget) {
             ++framesStill;
             quietSince = now;
         }
-        if (placement && (framesStill >= 2 || now - quietSince >= kQuiet)) return true;
-        if (!placement && now >= mappedBy) return false;
-        if (placement && now >= stillBy) return true;
+        if (placement && (framesStill >= 2 || now - quietSince >= kQuiet)) return Settled::yes;
+        if (!placement && now >= mappedBy) return Settled::neverShown;
+        if (placement && now >= stillBy) return Settled::yes;
         g_usleep(2000);
     }
 }
@@ -222,39 +254,53 @@ bool reachesAt(GtkWidget* widget, ScreenPoint at) {
 // Waits until the point of the widget is not covered by something over it
 // (a sheet's scrim fading out, a bar sliding away). A click a test means to
 // land on a covered widget goes there after a while, as before.
-void waitUntilReachable(GtkWidget* widget, double x, double y) {
+// False when the widget was destroyed meanwhile.
+bool waitUntilReachable(GtkWidget* widget, double x, double y) {
+    const DestroyWatch watch(widget);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until && !watch.destroyed()) {
         int tx = 0, ty = 0;
         GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
         GdkWindow* window = GTK_IS_WINDOW(toplevel) ? gtk_widget_get_window(toplevel) : nullptr;
         if (!window || !gtk_widget_translate_coordinates(widget, toplevel, static_cast<int>(x), static_cast<int>(y),
                                                          &tx, &ty)) {
-            return;
+            return !watch.destroyed();
         }
         int ox = 0, oy = 0;
         gdk_window_get_origin(window, &ox, &oy);
-        if (reachesAt(widget, {ox + tx, oy + ty})) return;
+        if (reachesAt(widget, {ox + tx, oy + ty})) return true;
         g_usleep(5000);
-        waitUntilSettled(widget);
+        if (settleOf(widget) == Settled::destroyed) return false;
     }
+    return !watch.destroyed();
 }
 
 bool placeable(Gtk::Widget& widget) {
-    if (!waitUntilSettled(widget.gobj())) {
-        ADD_FAILURE() << "the widget '" << widget.get_name() << "' is not on the screen (unmapped)";
+    switch (settleOf(widget.gobj())) {
+        case Settled::yes:
+            return true;
+        case Settled::neverShown:
+            ADD_FAILURE() << "the widget '" << widget.get_name() << "' is not on the screen (unmapped)";
+            return false;
+        case Settled::destroyed:
+            ADD_FAILURE() << "the widget was destroyed while it settled (its page was rebuilt)";
+            return false;
+    }
+    return false;
+}
+
+bool readyAtCentre(Gtk::Widget& widget) {
+    if (!placeable(widget)) return false;
+    if (!waitUntilReachable(widget.gobj(), widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0)) {
+        ADD_FAILURE() << "the widget was destroyed before it could be reached (its page was rebuilt)";
         return false;
     }
     return true;
 }
 
-bool readyAtCentre(Gtk::Widget& widget) {
-    if (!placeable(widget)) return false;
-    waitUntilReachable(widget.gobj(), widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0);
-    return true;
-}
-
 }  // namespace
+
+bool settles(Gtk::Widget& widget) { return settleOf(widget.gobj()) == Settled::yes; }
 
 void movePointerTo(ScreenPoint point) {
     Display* display = xDisplay();
@@ -272,7 +318,10 @@ bool clickSettledAt(Gtk::Widget& widget, double x, double y, unsigned button) {
         ADD_FAILURE() << "no X display";
         return false;
     }
-    waitUntilReachable(widget.gobj(), x, y);
+    if (!waitUntilReachable(widget.gobj(), x, y)) {
+        ADD_FAILURE() << "the widget was destroyed before it could be reached (its page was rebuilt)";
+        return false;
+    }
     const ScreenPoint at = screenPointOf(widget, x, y);
     if (testing::Test::HasFailure()) return false;
     movePointerTo(at);
@@ -285,7 +334,10 @@ bool clickSettledAt(Gtk::Widget& widget, double x, double y, unsigned button) {
 bool pressSettledAt(Gtk::Widget& widget, double x, double y, unsigned button) {
     Display* display = xDisplay();
     if (!display) return false;
-    waitUntilReachable(widget.gobj(), x, y);
+    if (!waitUntilReachable(widget.gobj(), x, y)) {
+        ADD_FAILURE() << "the widget was destroyed before it could be reached (its page was rebuilt)";
+        return false;
+    }
     const ScreenPoint at = screenPointOf(widget, x, y);
     if (testing::Test::HasFailure()) return false;
     movePointerTo(at);

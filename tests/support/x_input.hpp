@@ -31,6 +31,11 @@ ScreenPoint screenPointOf(Gtk::Widget& widget, double x, double y);
 // The middle of the widget, on the screen.
 ScreenPoint screenCentreOf(Gtk::Widget& widget);
 
+// Waits until the widget is mapped and holds still, as a click does first.
+// False when it was destroyed meanwhile (a rebuilt page took it) or never
+// showed; reports nothing, so a caller can look its button up again.
+bool settles(Gtk::Widget& widget);
+
 // Moves the pointer to the middle of `widget` and presses and releases
 // `button` there. False (with a test failure) when the widget has no place on
 // the screen: unmapped, unallocated, or in a window that is not shown.

@@ -3,6 +3,7 @@
 // over the target that is going away is let go first.
 
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -106,6 +107,27 @@ TEST_F(XInputSettleTest, ALayerOverTheButtonThatGoesAwayIsLetGoFirst) {
     ASSERT_TRUE(clickAt(*under));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(swallowed, 0);
+}
+
+TEST_F(XInputSettleTest, AButtonDestroyedWhileItRisesFailsTheClickInsteadOfCrashing) {
+    auto* rising = Gtk::make_managed<Gtk::Button>("Rising");
+    overlay->add_overlay(*rising);
+    rising->show();
+    overlay->rise(*rising);
+    // The page is rebuilt while the click waits: gtkmm deletes the old button.
+    Glib::signal_timeout().connect_once([rising] { delete rising; }, 100);
+    EXPECT_FALSE(settles(*rising));
+}
+
+TEST_F(XInputSettleTest, AClickOnAButtonDestroyedWhileItRisesIsAFailureNotACrash) {
+    auto* rising = Gtk::make_managed<Gtk::Button>("Rising");
+    overlay->add_overlay(*rising);
+    rising->show();
+    overlay->rise(*rising);
+    Glib::signal_timeout().connect_once([rising] { delete rising; }, 100);
+    bool clicked = true;
+    EXPECT_NONFATAL_FAILURE(clicked = clickAt(*rising), "destroyed");
+    EXPECT_FALSE(clicked);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ ApplyReport LibrarySnapshotWriter::applyIn(DatabaseSession& session, const Libra
                                            const LibrarySnapshot* cur) const {
     // A first link or a restore writes tens of megabytes in one go.
     const LargeWriteCache cache(session, target.size());
-    return session.transaction([&] {
+    const auto write = [&] {
         muteTriggers(session);
         try {
             SnapshotWrite run(session, _database, target, _options.clock(), _options);
@@ -122,7 +122,9 @@ ApplyReport LibrarySnapshotWriter::applyIn(DatabaseSession& session, const Libra
             }
             throw;
         }
-    });
+    };
+    if (_options.joinOpenTransaction && session.inTransaction()) return write();
+    return session.transaction(write);
 }
 
 std::vector<MissingBlob> LibrarySnapshotWriter::missingBlobsIn(DatabaseSession& session, const LibrarySnapshot& target,

@@ -104,6 +104,13 @@ struct SnapshotWriterOptions {
     // "setlist_folder_links", "setlist_items", "local_state") before it runs;
     // tests stop a write there.
     std::function<void(std::string_view step)> checkpoint{};
+    // Inside a transaction the caller has open, write in it without a
+    // savepoint of its own. Only for a caller that lets every throw of the
+    // write roll its whole transaction back: then a savepoint undoes nothing
+    // the caller's rollback would not, and it is costly, as SQLite copies
+    // every page the write changes into an in-memory journal kept until the
+    // savepoint ends. With no transaction open the write opens its own.
+    bool joinOpenTransaction = false;
 };
 
 class LibrarySnapshotWriter {

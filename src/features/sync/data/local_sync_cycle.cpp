@@ -102,6 +102,10 @@ LibrarySnapshotWriter LocalSyncCycle::writer() const {
     SnapshotWriterOptions options;
     options.clock = [clock = _wallClock] { return DateTime::fromMillisecondsSinceEpoch(clock(), false); };
     options.checkpoint = _options.checkpoint;
+    // The write runs inside runIn's or mergeRemoteIn's transaction, and
+    // nothing between catches its throws: a failed write rolls the whole
+    // pass back, so a savepoint of its own would only cost time.
+    options.joinOpenTransaction = true;
     return LibrarySnapshotWriter(_database, snapshotWriterSources(_blobs, _keys.get()), std::move(options));
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "features/sync/data/snapshot_write.hpp"
 #include "features/sync/domain/sync_errors.hpp"
 #include "snapshot_writer_test_support.hpp"
@@ -334,6 +337,136 @@ TEST_F(LibrarySnapshotWriterTest, NestedInACallersTransactionTheWriteJoinsIt) {
     EXPECT_EQ(number("SELECT COUNT(*) FROM songs"), 0);
     EXPECT_EQ(number("SELECT COUNT(*) FROM sync_trigger_mute"), 0);
 }
+
+// Every statement one session runs while `body` does, as SQLite traces it.
+std::vector<std::string> writerJoinStatementsOf(DatabaseSession& s, const std::function<void()>& body) {
+    std::vector<std::string> seen;
+    sqlite3_trace_v2(
+        s.raw(), SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void*, void* x) -> int {
+            std::string sql = static_cast<const char*>(x);
+            if (sql.rfind("--", 0) != 0) static_cast<std::vector<std::string>*>(ctx)->push_back(sql);
+            return 0;
+        },
+        &seen);
+    try {
+        body();
+    } catch (...) {
+        sqlite3_trace_v2(s.raw(), 0, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_trace_v2(s.raw(), 0, nullptr, nullptr);
+    return seen;
+}
+
+std::size_t writerJoinCountStarting(const std::vector<std::string>& statements, std::string_view head) {
+    return static_cast<std::size_t>(
+        std::count_if(statements.begin(), statements.end(), [&](const std::string& sql) { return sql.starts_with(head); }));
+}
+
+struct TransactionJoinCase {
+    const char* name;
+    bool join;
+    bool callerTransaction;
+    std::size_t savepoints;  // opened by the write
+    std::size_t begins;      // by the caller or the write
+};
+
+class LibrarySnapshotWriterJoinTest : public SnapshotWriterFixture,
+                                      public ::testing::WithParamInterface<TransactionJoinCase> {};
+
+TEST_P(LibrarySnapshotWriterJoinTest, OpensASavepointOnlyWhereItMustHaveOne) {
+    const auto& c = GetParam();
+    joinOpenTransaction = c.join;
+    auto target = frameLibrary(blobs).build();
+    auto w = writer();
+    std::vector<std::string> seen;
+    ApplyReport report;
+    db->run([&](DatabaseSession& s) {
+          seen = writerJoinStatementsOf(s, [&] {
+              if (c.callerTransaction) {
+                  s.transaction([&] { report = w.applyIn(s, target, "hlc"); });
+              } else {
+                  report = w.applyIn(s, target, "hlc");
+              }
+          });
+      }).get();
+    EXPECT_TRUE(report.applied());
+    EXPECT_EQ(writerJoinCountStarting(seen, "SAVEPOINT"), c.savepoints);
+    EXPECT_EQ(writerJoinCountStarting(seen, "BEGIN"), c.begins);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM songs"), 2);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM sync_trigger_mute"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nesting, LibrarySnapshotWriterJoinTest,
+                         ::testing::Values(TransactionJoinCase{"SavepointInACallersTransaction", false, true, 1, 1},
+                                           TransactionJoinCase{"JoinsACallersTransaction", true, true, 0, 1},
+                                           TransactionJoinCase{"JoiningWithNoneOpenOpensItsOwn", true, false, 0, 1},
+                                           TransactionJoinCase{"OwnTransaction", false, false, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A joined write that fails hands the throw to the caller with the
+// triggers live again for the rest of its transaction; the caller's
+// rollback takes the write away, and a write with no transaction open
+// rolls its own back.
+class LibrarySnapshotWriterJoinFaultTest : public SnapshotWriterFixture,
+                                           public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(LibrarySnapshotWriterJoinFaultTest, AFailedJoinedWriteLeavesTheLibraryAsItWas) {
+    const auto [step, callerTransaction] = GetParam();
+    auto base = frameLibrary(blobs);
+    apply(base.build(), LibrarySnapshot());
+    auto cur = base.build();
+    const auto before = libraryDump();
+    joinOpenTransaction = true;
+    TargetBuilder t = frameLibrary(blobs);
+    t.song("s-1", "Renamed").song("s-3", "New").tag("t-2", "Folk").setlist("l-2", "Evening", {});
+    const auto target = t.build();
+    const std::string at = step;
+    onStep = [&](std::string_view now) {
+        if (now == at) throw std::runtime_error("stopped at " + at);
+    };
+    auto w = writer();
+    std::int64_t muteInside = -1;
+    std::int64_t marksInside = -1;
+    EXPECT_THROW(db->run([&](DatabaseSession& s) {
+                       if (!callerTransaction) {
+                           w.applyIn(s, target, "hlc", std::nullopt, &cur);
+                           return;
+                       }
+                       s.transaction([&] {
+                           try {
+                               w.applyIn(s, target, "hlc", std::nullopt, &cur);
+                           } catch (...) {
+                               const auto single = [&](const char* sql) {
+                                   return std::get<std::int64_t>(s.select(sql).front().at(std::size_t{0}));
+                               };
+                               muteInside = single("SELECT COUNT(*) FROM sync_trigger_mute");
+                               s.execute("UPDATE tags SET name = 'Hymns' WHERE uuid = 't-1'");
+                               marksInside = single("SELECT COUNT(*) FROM sync_dirty WHERE entity = 'tag'");
+                               throw;
+                           }
+                       });
+                   }).get(),
+                 std::runtime_error);
+    if (callerTransaction) {
+        EXPECT_EQ(muteInside, 0);
+        EXPECT_EQ(marksInside, 1);
+    }
+    EXPECT_EQ(libraryDump(), before);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM sync_trigger_mute"), 0);
+    EXPECT_EQ(saved.size(), 1u);
+    onStep = nullptr;
+    execute(*db, "UPDATE songs SET title = 'Edited' WHERE uuid = 's-2'");
+    EXPECT_EQ(number("SELECT COUNT(*) FROM sync_dirty WHERE entity = 'song' AND uuid = 's-2'"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, LibrarySnapshotWriterJoinFaultTest,
+                         ::testing::Combine(::testing::Values("tags", "setlists", "local_state"), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_InACallersTransaction" : "_OnItsOwn");
+                         });
 
 TEST(SnapshotWriteTexts, ModesAndReports) {
     EXPECT_EQ(snapshotWriteModeText(SnapshotWriteMode::insert), "_Mode.insert");

@@ -438,6 +438,79 @@ INSTANTIATE_TEST_SUITE_P(
                       CycleStepCase{"twin", "full_done"}),
     [](const auto& info) { return std::string(info.param.scenario) + "_" + info.param.step; });
 
+// The writes to library tables (the sync bookkeeping's own tables left
+// out) one device's connection runs inside a savepoint while `body` runs.
+std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, const std::function<void()>& body) {
+    static std::vector<std::string> seen;
+    static int depth = 0;
+    seen.clear();
+    depth = 0;
+    const auto trace = [&](bool on) {
+        device.db
+            ->run([on](DatabaseSession& s) {
+                if (!on) {
+                    sqlite3_trace_v2(s.raw(), 0, nullptr, nullptr);
+                    return;
+                }
+                sqlite3_trace_v2(
+                    s.raw(), SQLITE_TRACE_STMT,
+                    [](unsigned, void*, void*, void* x) -> int {
+                        const std::string sql = static_cast<const char*>(x);
+                        if (sql.starts_with("SAVEPOINT")) {
+                            ++depth;
+                        } else if (sql.starts_with("RELEASE") || sql.starts_with("ROLLBACK TO")) {
+                            --depth;
+                        } else if (depth > 0 && sql.find("sync_") == std::string::npos &&
+                                   (sql.starts_with("INSERT") || sql.starts_with("UPDATE") ||
+                                    sql.starts_with("DELETE"))) {
+                            seen.push_back(sql);
+                        }
+                        return 0;
+                    },
+                    nullptr);
+            })
+            .get();
+    };
+    trace(true);
+    try {
+        body();
+    } catch (...) {
+        trace(false);
+        throw;
+    }
+    trace(false);
+    return seen;
+}
+
+// The pass's library write is part of the pass's own transaction: a
+// savepoint around it made SQLite keep a copy of every page it changed.
+TEST(LocalSyncCycleTransactionTest, APassWritesTheLibraryOutsideAnySavepoint) {
+    struct Case {
+        const char* name;
+        std::function<void(CycleDevice& a, CycleDevice& b)> pass;
+    };
+    const std::vector<Case> cases = {
+        {"full pass", [](CycleDevice& a, CycleDevice&) { a.run(); }},
+        {"merge", [](CycleDevice& a, CycleDevice& b) { a.merge(stateOf(b)); }},
+        {"twin merge", [](CycleDevice& a, CycleDevice& b) { a.merge(stateOf(b), {.twinNodes = {"device-b"}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CycleDevice a("device-a");
+        CycleDevice b("device-b");
+        const auto sb = b.song("b-song", "Theirs");
+        b.textScore("b-score", sb, "[G]Theirs");
+        b.run();
+        a.song("a-song", "Mine");
+        a.exec("UPDATE sync_local_state SET needs_full = 1");
+        const std::string before = a.dump();
+        EXPECT_EQ(cycleLibraryWritesInSavepoints(a, [&] { c.pass(a, b); }), std::vector<std::string>{});
+        EXPECT_NE(a.dump(), before);
+        EXPECT_EQ(a.number("SELECT COUNT(*) FROM sync_trigger_mute"), 0);
+        EXPECT_EQ(a.marks(), 0);
+    }
+}
+
 TEST(LocalSyncCycleChangesTest, OneEventPerCommittedChangeOfASyncedTableTheEnginesOwnIncluded) {
     CycleDevice a("device-a");
     CycleDevice b("device-b");

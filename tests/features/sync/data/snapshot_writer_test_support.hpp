@@ -195,7 +195,8 @@ protected:
                                       .checkpoint =
                                           [this](std::string_view step) {
                                               if (onStep) onStep(step);
-                                          }});
+                                          },
+                                      .joinOpenTransaction = joinOpenTransaction});
     }
 
     // Applies `target` over the library as the snapshot reader sees it.
@@ -279,6 +280,7 @@ protected:
     FileBlobStore fileBlobs{blobFolder.path(),
                             [](const std::string&, DatabaseSession*) -> std::optional<std::string> { return std::nullopt; }};
     std::function<void(std::string_view)> onStep;
+    bool joinOpenTransaction = false;
     DateTime writeTime = DateTime::fromMillisecondsSinceEpoch(1'750'000'000'000, true);
     const std::string writeTimeText = "2025-06-15T15:06:40.000Z";
 };

@@ -231,10 +231,15 @@ protected:
         settle();
     }
     // A hub row as a person presses it: the whole tile.
+    // A page rebuilt meanwhile (a setting it shows changed) drops its old
+    // rows: the tap aims at the row of the same key on the new page.
     void tapRow(const std::string& key) {
-        auto& tile = named<GroupedTile>(key);
-        auto* button = findNamed<Gtk::Button>(tile, "tile");
-        ASSERT_NE(button, nullptr) << key;
+        Gtk::Button* button = nullptr;
+        for (int look = 0; look < 5; ++look) {
+            button = findNamed<Gtk::Button>(named<GroupedTile>(key), "tile");
+            ASSERT_NE(button, nullptr) << key;
+            if (test::settles(*button)) break;
+        }
         bringIntoView(*button);
         ASSERT_TRUE(test::clickAt(*button)) << key;
         settle();

@@ -210,7 +210,11 @@ Settled settleOf(GtkWidget* widget) {
     auto quietSince = start;
     while (true) {
         layOut(widget);
-        if (watch.destroyed()) return Settled::destroyed;
+        // Taken out of its window and held only by the wait: a rebuilt
+        // layer dropped it, as good as destroyed.
+        if (watch.destroyed() || (!gtk_widget_get_parent(widget) && !GTK_IS_WINDOW(widget))) {
+            return Settled::destroyed;
+        }
         const auto now = std::chrono::steady_clock::now();
         const auto placement = placementOf(widget);
         GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);

@@ -85,7 +85,10 @@ TEST_F(AboutScreensTest, VersionSwitchesLinksAndWhatsNewWithoutWritingTheMarker)
     ASSERT_EQ(launcher->asked.size(), 2u);
     EXPECT_TRUE(launcher->asked[1].starts_with("https://"));
 
-    // What's new again from here: the marker stays as it was.
+    // What's new again from here: the marker stays as it was. The link's
+    // snack bar lies over the last rows until it goes, as a person sees.
+    timers->advance(5s);
+    settle();
     preferences->setString("whats_new_seen_v1", "0.25");
     tapRow("about-whats-new");
     ASSERT_TRUE(waitFor([&] { return has("whats_new_sheet"); }));

@@ -63,8 +63,11 @@ std::string longSong() {
 }
 
 // A button of the song screen, pressed with a real click at its place.
+// The strip's buttons show once the strip has its place, a moment after the
+// song: a person waits until the button is there.
 void interactiveViewerTap(Gtk::Widget* button) {
     ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return button->get_mapped(); })) << button->get_name();
     ASSERT_TRUE(clickAt(*button)) << button->get_name();
     pumpIdle();
 }
@@ -547,7 +550,12 @@ TEST(InteractiveViewerGuiTest, PageTurnsUnderThePinnedStripSkipNoLine) {
         route.openLongSong(ScoreSettings{.showChordDiagrams = true, .instrumentMode = InstrumentMode::guitar});
     ASSERT_NE(viewer, nullptr);
     auto& canvas = viewer->chordPro()->sheet().canvas();
+    // The strip lays its buttons out again once it has its place: aim at
+    // the pin that stays.
     auto* pin = findNamedWidget<Gtk::Button>(*viewer, "chord_strip_pin");
+    for (int look = 0; look < 5 && pin && !settles(*pin); ++look) {
+        pin = findNamedWidget<Gtk::Button>(*viewer, "chord_strip_pin");
+    }
     ASSERT_NE(pin, nullptr);
     interactiveViewerTap(pin);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return canvas.pinnedBand().has_value(); }));

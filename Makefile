@@ -24,9 +24,9 @@ build: configure
 run: build
 	./$(BUILD)/runner/bramet
 
-# A test binary that fails is run once more: one GUI test is known to fail now
-# and then under load (the newer-backup banner's wait) and is being chased; a
-# second failure fails the run.
+# A test binary that fails gets two more tries: on a loaded machine a GUI test
+# can still lose a race with a screen's animation now and then; a binary that
+# fails three times fails the run.
 test: build
 	cd $(BUILD) && dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
 		ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:3

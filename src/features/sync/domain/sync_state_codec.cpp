@@ -4,7 +4,10 @@
 #include <array>
 #include <functional>
 #include <unordered_map>
+#include <exception>
+#include <new>
 #include <numeric>
+#include <optional>
 
 #include "features/sync/domain/json_reader.hpp"
 #include "features/sync/domain/sync_errors.hpp"
@@ -132,8 +135,9 @@ private:
 };
 
 // Reads rows straight from the text: only field values become JSON values,
-// so a large file costs its rows and little more. The text was checked as
-// JSON before; the checks here run in the order the messages are given.
+// so a large file costs its rows and little more. Every byte of a row goes
+// through the cursor's checked reads, so reading a row checks its syntax as
+// skipping it would; the other checks run in the order the messages are given.
 class RowReader {
 public:
     RowReader(SyncJsonCursor& cursor, NodePool& nodes) : _c(cursor), _nodes(nodes) {}
@@ -364,6 +368,126 @@ private:
     std::unordered_map<std::string, std::size_t> _entryIndex;
 };
 
+// The rows of the list at the cursor (known to open with "["); the cursor
+// ends just past it.
+SyncRowMap syncCodecReadRows(SyncJsonCursor& cursor) {
+    SyncRowMap rows;
+    NodePool nodes;
+    RowReader reader(cursor, nodes);
+    if (cursor.enterArray()) {
+        do {
+            cursor.peek();
+            const std::size_t rowAt = cursor.position();
+            if (cursor.peek() != '{') throw SyncFormatError("riga non valida", jsonDiagnosticText(cursor.readValue(3)));
+            auto [id, row] = reader.read(rowAt, 3, &rows);
+            rows.appendNew(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
+            cursor.seek(reader.end());
+        } while (cursor.nextMember(']'));
+    }
+    return rows;
+}
+
+// The checked read: one pass over the root checks the whole text's syntax
+// and finds where its values start (of a key written twice, the last
+// counts), then the format, then the rows; so a faulty file reports its
+// first fault in that order.
+DecodedSyncState syncCodecDecodeChecked(std::string_view text) {
+    SyncJsonCursor cursor(text);
+    if (cursor.peek() != '{') {
+        cursor.validateDocument();  // the reader's own error first, as for any text
+        throw SyncFormatError("la radice non è un oggetto");
+    }
+
+    std::optional<std::size_t> formatAt, rowsAt, deviceAt, forgottenAt;
+    if (cursor.enterObject()) {
+        std::string scratch;
+        do {
+            const std::string_view key = cursor.readStringView(scratch);
+            std::optional<std::size_t>* slot = key == "format"      ? &formatAt
+                                               : key == "rows"      ? &rowsAt
+                                               : key == "device"    ? &deviceAt
+                                               : key == "forgotten" ? &forgottenAt
+                                                                    : nullptr;
+            cursor.expect(':');
+            cursor.peek();
+            if (slot != nullptr) *slot = cursor.position();
+            cursor.skipValue(2);
+        } while (cursor.nextMember('}'));
+    }
+    cursor.peek();
+    if (cursor.position() != text.size()) cursor.fail("testo dopo il valore");
+
+    auto valueAt = [&](std::size_t at) {
+        cursor.seek(at);
+        return cursor.readValue(2);
+    };
+
+    const JsonValue format = formatAt ? valueAt(*formatAt) : JsonValue();
+    if (!format.isInt() || format.asInt() < 1) {
+        throw SyncFormatError("format mancante o non valido", jsonDiagnosticText(format));
+    }
+    if (format.asInt() > SyncStateCodec::kFormat) throw SyncFormatTooNewException(format.asInt());
+
+    if (!rowsAt || text[*rowsAt] != '[') {
+        const JsonValue found = rowsAt ? valueAt(*rowsAt) : JsonValue();
+        throw SyncFormatError("rows non è una lista", jsonDiagnosticText(found));
+    }
+    cursor.seek(*rowsAt);
+    DecodedSyncState decoded{SyncState(syncCodecReadRows(cursor)), std::nullopt, {}};
+    if (deviceAt) decoded.device = SyncDeviceInfo::fromJson(valueAt(*deviceAt));
+    if (forgottenAt) decoded.forgotten = forgottenFromJson(valueAt(*forgottenAt));
+    return decoded;
+}
+
+// The read of a sound file in one pass: the rows are read where the root's
+// scan meets them, since reading them checks their syntax as skipping would.
+// Nothing when the file is not plainly sound (a fault anywhere, rows given
+// twice, a format to check): the checked read then gives the file's first
+// fault in its order. Half the passes over a large text.
+std::optional<DecodedSyncState> syncCodecDecodeInOnePass(std::string_view text) {
+    try {
+        SyncJsonCursor cursor(text);
+        if (cursor.peek() != '{') return std::nullopt;
+        std::optional<std::size_t> formatAt, deviceAt, forgottenAt;
+        std::optional<SyncRowMap> rows;
+        if (cursor.enterObject()) {
+            std::string scratch;
+            do {
+                const std::string_view key = cursor.readStringView(scratch);
+                cursor.expect(':');
+                const char opens = cursor.peek();
+                if (key == "rows") {
+                    if (rows || opens != '[') return std::nullopt;
+                    rows = syncCodecReadRows(cursor);
+                    continue;
+                }
+                std::optional<std::size_t>* slot = key == "format"      ? &formatAt
+                                                   : key == "device"    ? &deviceAt
+                                                   : key == "forgotten" ? &forgottenAt
+                                                                        : nullptr;
+                if (slot != nullptr) *slot = cursor.position();
+                cursor.skipValue(2);
+            } while (cursor.nextMember('}'));
+        }
+        cursor.peek();
+        if (cursor.position() != text.size() || !rows || !formatAt) return std::nullopt;
+        auto valueAt = [&](std::size_t at) {
+            cursor.seek(at);
+            return cursor.readValue(2);
+        };
+        const JsonValue format = valueAt(*formatAt);
+        if (!format.isInt() || format.asInt() < 1 || format.asInt() > SyncStateCodec::kFormat) return std::nullopt;
+        DecodedSyncState decoded{SyncState(std::move(*rows)), std::nullopt, {}};
+        if (deviceAt) decoded.device = SyncDeviceInfo::fromJson(valueAt(*deviceAt));
+        if (forgottenAt) decoded.forgotten = forgottenFromJson(valueAt(*forgottenAt));
+        return decoded;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 namespace SyncStateCodec {
@@ -407,67 +531,8 @@ std::string encode(const SyncState& state, const std::optional<SyncDeviceInfo>& 
 }
 
 DecodedSyncState decodeWithDevice(std::string_view text) {
-    SyncJsonCursor cursor(text);
-    if (cursor.peek() != '{') {
-        cursor.validateDocument();  // the reader's own error first, as for any text
-        throw SyncFormatError("la radice non è un oggetto");
-    }
-
-    // One pass over the root checks the whole text's syntax and finds where
-    // its values start; of a key written twice, the last counts.
-    std::optional<std::size_t> formatAt, rowsAt, deviceAt, forgottenAt;
-    if (cursor.enterObject()) {
-        std::string scratch;
-        do {
-            const std::string_view key = cursor.readStringView(scratch);
-            std::optional<std::size_t>* slot = key == "format"      ? &formatAt
-                                               : key == "rows"      ? &rowsAt
-                                               : key == "device"    ? &deviceAt
-                                               : key == "forgotten" ? &forgottenAt
-                                                                    : nullptr;
-            cursor.expect(':');
-            cursor.peek();
-            if (slot != nullptr) *slot = cursor.position();
-            cursor.skipValue(2);
-        } while (cursor.nextMember('}'));
-    }
-    cursor.peek();
-    if (cursor.position() != text.size()) cursor.fail("testo dopo il valore");
-
-    auto valueAt = [&](std::size_t at) {
-        cursor.seek(at);
-        return cursor.readValue(2);
-    };
-
-    const JsonValue format = formatAt ? valueAt(*formatAt) : JsonValue();
-    if (!format.isInt() || format.asInt() < 1) {
-        throw SyncFormatError("format mancante o non valido", jsonDiagnosticText(format));
-    }
-    if (format.asInt() > kFormat) throw SyncFormatTooNewException(format.asInt());
-
-    if (!rowsAt || text[*rowsAt] != '[') {
-        const JsonValue found = rowsAt ? valueAt(*rowsAt) : JsonValue();
-        throw SyncFormatError("rows non è una lista", jsonDiagnosticText(found));
-    }
-    SyncRowMap rows;
-    NodePool nodes;
-    RowReader reader(cursor, nodes);
-    cursor.seek(*rowsAt);
-    if (cursor.enterArray()) {
-        do {
-            cursor.peek();
-            const std::size_t rowAt = cursor.position();
-            if (cursor.peek() != '{') throw SyncFormatError("riga non valida", jsonDiagnosticText(cursor.readValue(3)));
-            auto [id, row] = reader.read(rowAt, 3, &rows);
-            rows.appendNew(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
-            cursor.seek(reader.end());
-        } while (cursor.nextMember(']'));
-    }
-
-    DecodedSyncState decoded{SyncState(std::move(rows)), std::nullopt, {}};
-    if (deviceAt) decoded.device = SyncDeviceInfo::fromJson(valueAt(*deviceAt));
-    if (forgottenAt) decoded.forgotten = forgottenFromJson(valueAt(*forgottenAt));
-    return decoded;
+    if (std::optional<DecodedSyncState> read = syncCodecDecodeInOnePass(text)) return std::move(*read);
+    return syncCodecDecodeChecked(text);
 }
 
 SyncState decode(std::string_view text) { return decodeWithDevice(text).state; }

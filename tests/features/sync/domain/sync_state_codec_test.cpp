@@ -135,6 +135,87 @@ TEST(SyncStateCodec, RefusesDamagedFiles) {
     }
 }
 
+// A file's syntax is checked whole before what its rows mean: a fault of a
+// row early in the file gives way to a broken byte further on, and a row
+// read without fault does not make a broken file readable.
+TEST(SyncStateCodec, BrokenSyntaxAnywhereComesBeforeAFaultyRow) {
+    const std::string badRow = R"({"kind":1,"uuid":"u","fields":{},"heads":[]})";
+    const std::string okRow = rowText(R"("fields":{},"heads":[])");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"broken value after the rows", R"({"format":1,"rows":[)" + badRow + R"(],"x":tru})",
+         "JSON non valido: valore sconosciuto"},
+        {"broken later row", fileWithRows(badRow + "," + rowText(R"("fields":{"t":{"hlc":"x","value":[1,]}},"heads":[])", "u2")),
+         "JSON non valido: carattere inatteso"},
+        {"repeated row, then broken text", fileWithRows(okRow + "," + okRow) + " x", "JSON non valido: testo dopo il valore"},
+        {"sound rows, unclosed root", R"({"format":1,"rows":[)" + okRow + "]", "JSON non valido: fine inattesa del testo"},
+        {"sound rows, bad key after them", R"({"rows":[)" + okRow + R"(],"format":1,3:1})",
+         "JSON non valido: atteso un testo"},
+        {"faulty row, then a newer format", R"({"rows":[)" + badRow + R"(],"format":2,"x":"\q"})",
+         "JSON non valido: sequenza di escape non valida"},
+    };
+    for (const Case& c : cases) {
+        try {
+            SyncStateCodec::decodeWithDevice(c.text);
+            ADD_FAILURE() << c.name << ": decoded";
+        } catch (const SyncFormatError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+    }
+}
+
+// Damaged copies of a sound file (a byte changed or dropped): whenever the
+// text is no JSON, the read refuses it as broken JSON at the place the
+// syntax check names, and never returns a state.
+TEST(SyncStateCodec, EveryDamagedByteOfASoundFileFailsWhereTheSyntaxCheckDoes) {
+    std::vector<SyncState::Entry> entries;
+    for (int k = 0; k < 2; ++k) {
+        entries.emplace_back(RowId(k % 2 == 0 ? "song" : "score", "u" + std::to_string(k)),
+                             std::make_shared<const SyncRow>(SyncRow(
+                                 {{"title", Reg("T\xC3\xA9 \"" + std::to_string(k), Hlc(5 + k, 0, "d"))},
+                                  {"tags", Reg(JsonValue::list({JsonValue(1.5), JsonValue(), JsonValue(true)}), Hlc(6, k, "e"))}},
+                                 k % 2 == 1 ? std::vector<ContentHead>{ContentHead("r", "k", {"a"}, Hlc(7, 0, "d"))}
+                                            : std::vector<ContentHead>{},
+                                 {"q"})));
+    }
+    const ForgottenMap forgotten = {{"z", ForgottenEntry(false, Hlc(3, 0, "n"), "n")}};
+    const std::string sound =
+        SyncStateCodec::encode(SyncState(std::move(entries)), SyncDeviceInfo("P", SyncDeviceKind::tablet), forgotten);
+    const std::string replacements = "{]\",:\\ 0a\x01\xFF";
+    std::size_t refused = 0;
+    for (std::size_t at = 0; at < sound.size(); ++at) {
+        for (std::size_t r = 0; r <= replacements.size(); ++r) {
+            std::string text = sound;
+            if (r == replacements.size()) {
+                text.erase(at, 1);
+            } else {
+                if (text[at] == replacements[r]) continue;
+                text[at] = replacements[r];
+            }
+            std::optional<SyncFormatError> syntax;
+            try {
+                SyncJsonCursor(text).validateDocument();
+            } catch (const SyncFormatError& e) {
+                syntax = e;
+            }
+            if (!syntax) continue;
+            ++refused;
+            try {
+                SyncStateCodec::decodeWithDevice(text);
+                ADD_FAILURE() << "decoded a broken text: " << text;
+            } catch (const SyncFormatError& e) {
+                EXPECT_EQ(e.message().rfind("JSON non valido: ", 0), 0u) << e.message() << " in " << text;
+                EXPECT_EQ(e.offset(), syntax->offset()) << text;
+            }
+        }
+    }
+    EXPECT_GT(refused, sound.size());
+}
+
 TEST(SyncStateCodec, SourcesNameTheFault) {
     try {
         SyncStateCodec::decode(fileWithRows(rowText(R"("fields":{},"heads":[])") + "," + rowText(R"("fields":{},"heads":[])")));

@@ -315,13 +315,17 @@ private:
         } while (_c.nextMember('}'));
     }
 
+    // Rows of the app hold up to about twenty fields: those are looked up in
+    // place; only an outside file's larger rows build an index.
+    static constexpr std::size_t kFieldsLookedUpInPlace = 64;
+
     void putEntry(FieldEntry e) {
         std::size_t at = _entries.size();
-        if (_entries.size() <= 16) {
+        if (_entries.size() <= kFieldsLookedUpInPlace) {
             for (std::size_t k = 0; k < _entries.size(); ++k) {
                 if (_entries[k].name == e.name) at = k;
             }
-            if (_entries.size() == 16 && at == _entries.size()) {
+            if (_entries.size() == kFieldsLookedUpInPlace && at == _entries.size()) {
                 for (std::size_t k = 0; k < _entries.size(); ++k) _entryIndex.emplace(_entries[k].name, k);
             }
         } else {
@@ -332,7 +336,7 @@ private:
             _entries[at] = std::move(e);
             return;
         }
-        if (_entries.size() >= 16) _entryIndex.emplace(e.name, _entries.size());
+        if (_entries.size() >= kFieldsLookedUpInPlace) _entryIndex.emplace(e.name, _entries.size());
         _entries.push_back(std::move(e));
     }
 

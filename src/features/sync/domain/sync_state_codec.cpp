@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <exception>
@@ -19,23 +21,149 @@ namespace {
 
 // ---- writing ----
 
-void appendStringList(std::string& out, std::vector<const std::string*> items) {
+// Writes a row's text through a pointer into `out`, which it grows ahead
+// in chunks: a state file is tens of megabytes of short pieces, and
+// appending each through the string's own checks cost a third of writing
+// it. Only what is plainly ASCII, and stamps of the usual widths, go this
+// way; anything else is written by the canonical routines themselves, so
+// the bytes are theirs either way.
+class CodecRowWriter {
+public:
+    // `expected` bytes are made room for at once.
+    CodecRowWriter(std::string& out, std::size_t expected) : _out(out), _size(out.size()) {
+        _out.resize(_size + expected);
+    }
+
+    // The text written, its size made exact.
+    std::string& finish() {
+        _out.resize(_size);
+        return _out;
+    }
+
+    void put(char c) {
+        *room(1) = c;
+        ++_size;
+    }
+    template <std::size_t N>
+    void put(const char (&literal)[N]) {
+        std::memcpy(room(N - 1), literal, N - 1);  // a fixed size: no call
+        _size += N - 1;
+    }
+    void put(std::string_view s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        _size += s.size();
+    }
+
+    // A JSON string of `s`.
+    void text(std::string_view s) {
+        if (synctext::plainJsonRunEnd(s, 0) == s.size()) {
+            char* at = room(s.size() + 2);
+            at[0] = '"';
+            std::memcpy(at + 1, s.data(), s.size());
+            at[s.size() + 1] = '"';
+            _size += s.size() + 2;
+            return;
+        }
+        _scratch.clear();
+        canonicalJsonStringInto(_scratch, s);
+        put(_scratch);
+    }
+
+    void stamp(const Hlc& hlc) {
+        const std::int64_t millis = hlc.millis();
+        const int counter = hlc.counter();
+        if (millis >= 0 && millis < 10'000'000'000'000 && counter >= 0 && counter <= Hlc::kMaxCounter) {
+            char* at = room(21);
+            at[0] = '"';
+            writeDigits(at + 1, static_cast<std::uint64_t>(millis), 13);
+            at[14] = '-';
+            writeDigits(at + 15, static_cast<std::uint64_t>(counter), 5);
+            at[20] = '-';
+            _size += 21;
+        } else {
+            _scratch.assign(1, '"');
+            hlc.appendClockTo(_scratch);
+            put(_scratch);
+        }
+        // Digits and hyphens need no escapes; only the node may. One file's
+        // stamps come from a few devices: the last node's check is kept.
+        const std::string& node = hlc.node();
+        if (&node != _plainNode) {
+            if (synctext::plainJsonRunEnd(node, 0) != node.size()) {
+                _scratch.clear();
+                canonicalJsonEscapedInto(_scratch, node);
+                put(_scratch);
+                put('"');
+                return;
+            }
+            _plainNode = &node;
+        }
+        put(node);
+        put('"');
+    }
+
+    void value(const JsonValue& v) {
+        switch (v.type()) {
+            case JsonValue::Type::null: put("null"); return;
+            case JsonValue::Type::boolean:
+                if (v.asBool()) {
+                    put("true");
+                } else {
+                    put("false");
+                }
+                return;
+            case JsonValue::Type::integer: {
+                char* at = room(24);
+                _size += static_cast<std::size_t>(std::to_chars(at, at + 24, v.asInt()).ptr - at);
+                return;
+            }
+            case JsonValue::Type::string: text(v.asString()); return;
+            default:
+                _scratch.clear();
+                canonicalJsonEncodeInto(_scratch, v);
+                put(_scratch);
+                return;
+        }
+    }
+
+private:
+    char* room(std::size_t n) {
+        if (_size + n > _out.size()) [[unlikely]] grow(n);
+        return _out.data() + _size;
+    }
+    void grow(std::size_t n) { _out.resize(std::max(_out.size() + _out.size() / 2, _size + n) + 1024); }
+    static void writeDigits(char* at, std::uint64_t v, int width) {
+        for (int k = width - 1; k >= 0; --k) {
+            at[k] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+    }
+
+    std::string& _out;
+    std::size_t _size;
+    const std::string* _plainNode = nullptr;
+    std::string _scratch;  // what the canonical routines write, copied in
+};
+
+void appendStringList(CodecRowWriter& out, std::vector<const std::string*> items) {
     std::sort(items.begin(), items.end(),
               [](const std::string* a, const std::string* b) { return synctext::compareUtf16(*a, *b) < 0; });
-    out.push_back('[');
+    out.put('[');
     for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0) out.push_back(',');
-        canonicalJsonStringInto(out, *items[k]);
+        if (k > 0) out.put(',');
+        out.text(*items[k]);
     }
-    out.push_back(']');
+    out.put(']');
 }
 
-void appendStamp(std::string& out, const Hlc& hlc) {
-    // Digits and hyphens need no escapes; only the node may.
-    out.push_back('"');
-    hlc.appendClockTo(out);
-    canonicalJsonEscapedInto(out, hlc.node());
-    out.push_back('"');
+// A list already in UTF-16 order without repeats (a head's ancestors).
+void appendSortedStringList(CodecRowWriter& out, const std::vector<std::string>& items) {
+    out.put('[');
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out.put(',');
+        out.text(items[k]);
+    }
+    out.put(']');
 }
 
 // A total order on heads: by rev, and for the odd file with two heads of one
@@ -49,57 +177,76 @@ bool headBefore(const ContentHead* a, const ContentHead* b) {
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), synctext::Utf16Less{});
 }
 
-void appendRow(std::string& out, const RowId& id, const SyncRow& row) {
-    out += "{\"absorbed\":";
+void appendField(CodecRowWriter& out, const SyncRow::Field& field) {
+    out.text(field.first);
+    out.put(":{\"hlc\":");
+    out.stamp(field.second.hlc());
+    out.put(",\"value\":");
+    out.value(field.second.value());
+    out.put('}');
+}
+
+void appendHead(CodecRowWriter& out, const ContentHead& head) {
+    out.put("{\"ancestors\":");
+    appendSortedStringList(out, head.ancestors());
+    out.put(",\"content\":");
+    out.text(head.content());
+    out.put(",\"hlc\":");
+    out.stamp(head.hlc());
+    out.put(",\"rev\":");
+    out.text(head.rev());
+    out.put('}');
+}
+
+void appendRow(CodecRowWriter& out, const RowId& id, const SyncRow& row) {
+    out.put("{\"absorbed\":");
     std::vector<const std::string*> absorbed;
     absorbed.reserve(row.absorbed().size());
     for (const std::string& rev : row.absorbed()) absorbed.push_back(&rev);
     appendStringList(out, std::move(absorbed));
 
-    out += ",\"fields\":{";
-    std::vector<const SyncRow::Field*> fields;
-    fields.reserve(row.fields().size());
-    for (const SyncRow::Field& f : row.fields()) fields.push_back(&f);
-    const auto byName = [](const SyncRow::Field* a, const SyncRow::Field* b) {
-        return synctext::compareUtf16(a->first, b->first) < 0;
+    out.put(",\"fields\":{");
+    const auto byName = [](const SyncRow::Field& a, const SyncRow::Field& b) {
+        return synctext::compareUtf16(a.first, b.first) < 0;
     };
+    const std::vector<SyncRow::Field>& fields = row.fields();
     // Rows read from a file already hold their fields in this order.
-    if (!std::is_sorted(fields.begin(), fields.end(), byName)) std::sort(fields.begin(), fields.end(), byName);
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        if (k > 0) out.push_back(',');
-        canonicalJsonStringInto(out, fields[k]->first);
-        out += ":{\"hlc\":";
-        appendStamp(out, fields[k]->second.hlc());
-        out += ",\"value\":";
-        canonicalJsonEncodeInto(out, fields[k]->second.value());
-        out.push_back('}');
+    if (std::is_sorted(fields.begin(), fields.end(), byName)) {
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k > 0) out.put(',');
+            appendField(out, fields[k]);
+        }
+    } else {
+        std::vector<const SyncRow::Field*> sorted;
+        sorted.reserve(fields.size());
+        for (const SyncRow::Field& f : fields) sorted.push_back(&f);
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const SyncRow::Field* a, const SyncRow::Field* b) { return byName(*a, *b); });
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            if (k > 0) out.put(',');
+            appendField(out, *sorted[k]);
+        }
     }
 
-    out += "},\"heads\":[";
-    std::vector<const ContentHead*> heads;
-    heads.reserve(row.heads().size());
-    for (const ContentHead& h : row.heads()) heads.push_back(&h);
-    std::sort(heads.begin(), heads.end(), headBefore);
-    for (std::size_t k = 0; k < heads.size(); ++k) {
-        if (k > 0) out.push_back(',');
-        out += "{\"ancestors\":";
-        std::vector<const std::string*> ancestors;
-        ancestors.reserve(heads[k]->ancestors().size());
-        for (const std::string& rev : heads[k]->ancestors()) ancestors.push_back(&rev);
-        appendStringList(out, std::move(ancestors));
-        out += ",\"content\":";
-        canonicalJsonStringInto(out, heads[k]->content());
-        out += ",\"hlc\":";
-        appendStamp(out, heads[k]->hlc());
-        out += ",\"rev\":";
-        canonicalJsonStringInto(out, heads[k]->rev());
-        out.push_back('}');
+    out.put("},\"heads\":[");
+    const std::vector<ContentHead>& heads = row.heads();
+    if (heads.size() == 1) {
+        appendHead(out, heads.front());
+    } else if (!heads.empty()) {
+        std::vector<const ContentHead*> sorted;
+        sorted.reserve(heads.size());
+        for (const ContentHead& h : heads) sorted.push_back(&h);
+        std::sort(sorted.begin(), sorted.end(), headBefore);
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            if (k > 0) out.put(',');
+            appendHead(out, *sorted[k]);
+        }
     }
-    out += "],\"kind\":";
-    canonicalJsonStringInto(out, id.kind());
-    out += ",\"uuid\":";
-    canonicalJsonStringInto(out, id.uuid());
-    out.push_back('}');
+    out.put("],\"kind\":");
+    out.text(id.kind());
+    out.put(",\"uuid\":");
+    out.text(id.uuid());
+    out.put('}');
 }
 
 // The header's text without its closing "]}".
@@ -498,9 +645,9 @@ namespace SyncStateCodec {
 
 std::string encodeRow(const RowId& id, const SyncRow& row) {
     std::string out;
-    out.reserve(256 + row.fields().size() * 96);
-    appendRow(out, id, row);
-    return out;
+    CodecRowWriter writer(out, 256 + row.fields().size() * 96);
+    appendRow(writer, id, row);
+    return std::move(writer.finish());
 }
 
 std::string assemble(const std::vector<std::string>& rowTexts, const std::optional<SyncDeviceInfo>& device,
@@ -525,13 +672,13 @@ std::string encode(const SyncState& state, const std::optional<SyncDeviceInfo>& 
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return rows[a].first.compareTo(rows[b].first) < 0; });
     std::string out = headerText(device, forgotten);
-    out.reserve(out.size() + rows.size() * 512);
+    CodecRowWriter writer(out, rows.size() * 512);
     for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k > 0) out.push_back(',');
-        appendRow(out, rows[order[k]].first, *rows[order[k]].second);
+        if (k > 0) writer.put(',');
+        appendRow(writer, rows[order[k]].first, *rows[order[k]].second);
     }
-    out += "]}";
-    return out;
+    writer.put("]}");
+    return std::move(writer.finish());
 }
 
 DecodedSyncState decodeWithDevice(std::string_view text) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "features/sync/domain/json_reader.hpp"
 #include "features/sync/domain/sync_errors.hpp"
+#include "features/sync/domain/sync_text.hpp"
 
 namespace bramet {
 namespace {
@@ -36,6 +39,69 @@ TEST(SyncStateCodec, EncodesARowCanonically) {
     const auto [id, decoded] = SyncStateCodec::decodeRow(text);
     EXPECT_EQ(id, RowId("score", "v"));
     EXPECT_EQ(decoded, row);
+}
+
+// A row's text is the canonical text of the row as a JSON value, whatever
+// its stamps (widths beyond the usual, nodes that need escapes, a node
+// repeated after another) and values (doubles, nested lists and maps, texts
+// with escapes).
+TEST(SyncStateCodec, ARowsTextIsTheCanonicalTextOfItsValue) {
+    const auto asValue = [](const RowId& id, const SyncRow& row) {
+        std::vector<JsonMember> fields;
+        for (const auto& [name, reg] : row.fields()) {
+            fields.emplace_back(name, JsonValue::map({{"hlc", JsonValue(reg.hlc().toString())}, {"value", reg.value()}}));
+        }
+        std::vector<JsonValue> heads;
+        for (const ContentHead& h : row.heads()) {
+            std::vector<JsonValue> ancestors(h.ancestors().begin(), h.ancestors().end());
+            heads.push_back(JsonValue::map({{"ancestors", JsonValue::list(std::move(ancestors))},
+                                            {"content", JsonValue(h.content())},
+                                            {"hlc", JsonValue(h.hlc().toString())},
+                                            {"rev", JsonValue(h.rev())}}));
+        }
+        std::vector<JsonValue> absorbed(row.absorbed().begin(), row.absorbed().end());
+        std::sort(absorbed.begin(), absorbed.end(),
+                  [](const JsonValue& a, const JsonValue& b) { return canonicalJsonEncode(a) < canonicalJsonEncode(b); });
+        return canonicalJsonEncode(JsonValue::map({{"absorbed", JsonValue::list(std::move(absorbed))},
+                                                   {"fields", JsonValue::map(std::move(fields))},
+                                                   {"heads", JsonValue::list(std::move(heads))},
+                                                   {"kind", JsonValue(id.kind())},
+                                                   {"uuid", JsonValue(id.uuid())}}));
+    };
+    const std::string escaped = "n\"\\\x01\xC3\xA9";
+    struct Case {
+        const char* name;
+        SyncRow row;
+    };
+    const std::vector<Case> cases = {
+        {"doubles and nested values",
+         SyncRow({{"z", Reg(0.1, Hlc(1, 0, "d"))},
+                  {"a", Reg(JsonValue::list({JsonValue(1e21), JsonValue(-0.0), JsonValue::map({{"b", 1}, {"B", "\t"}})}),
+                            Hlc(2, 3, "d"))},
+                  {"m", Reg(JsonValue::map({{"x", JsonValue()}, {"y", false}}), Hlc(3, 0, "d"))},
+                  {"t", Reg(true, Hlc(3, 1, "d"))},
+                  {"i", Reg(-9223372036854775807LL - 1, Hlc(3, 2, "d"))}})},
+        {"stamps beyond the usual widths",
+         SyncRow({{"a", Reg(1, Hlc(12345678901234567LL, 0, "d"))}, {"b", Reg(2, Hlc(9999999999999LL, 99999, "d"))}},
+                 {ContentHead("r", "k", {}, Hlc(10000000000000LL, 7, "d"))})},
+        {"nodes that need escapes among plain ones",
+         SyncRow({{"a", Reg("x", Hlc(1, 0, "d"))}, {"b", Reg("y", Hlc(1, 1, escaped))}, {"c", Reg("z", Hlc(1, 2, "d"))},
+                  {"d", Reg(escaped, Hlc(1, 3, std::string("e\0f", 3)))}},
+                 {ContentHead(escaped, "k\n", {"b\"", "a"}, Hlc(2, 0, escaped)), ContentHead("a", "k", {}, Hlc(2, 0, "d"))},
+                 {"q\\", "p"})},
+        {"an empty row", SyncRow()},
+    };
+    for (const Case& c : cases) {
+        const RowId id("s\"ong", "u\xF0\x9F\x98\x80");
+        // Heads are written in rev order; the reference lists them so.
+        std::vector<ContentHead> heads = c.row.heads();
+        std::sort(heads.begin(), heads.end(), [](const ContentHead& a, const ContentHead& b) {
+            return synctext::compareUtf16(a.rev(), b.rev()) < 0;
+        });
+        EXPECT_EQ(SyncStateCodec::encodeRow(id, c.row), asValue(id, c.row.withHeads(heads))) << c.name;
+        const std::string file = SyncStateCodec::encode(SyncState({{id, std::make_shared<const SyncRow>(c.row)}}));
+        EXPECT_EQ(file, SyncStateCodec::assemble({SyncStateCodec::encodeRow(id, c.row)}, std::nullopt, {})) << c.name;
+    }
 }
 
 TEST(SyncStateCodec, AssemblesHeaders) {
@@ -280,6 +346,31 @@ TEST(SyncStateCodec, ARepeatedKeyCountsOnceWithItsLastValue) {
     EXPECT_EQ(row.fields()[0].first, "t");
     EXPECT_EQ(row.fields()[0].second.value().asString(), "y");
     EXPECT_EQ(row.fields()[1].first, "u");
+}
+
+// Rows of many fields (an outside file's) keep a repeated name's first
+// place and last register on either side of the size where lookups change.
+TEST(SyncStateCodec, RepeatedNamesInLargeRowsKeepTheirFirstPlace) {
+    for (const int count : {17, 64, 65, 200}) {
+        std::string fields;
+        std::vector<SyncRow::Field> expected;
+        for (int k = 0; k < count; ++k) {
+            if (k > 0) fields += ",";
+            fields += "\"f" + std::to_string(k) + R"(":{"hlc":"0000000000005-00000-d","value":)" + std::to_string(k) + "}";
+            expected.emplace_back("f" + std::to_string(k), Reg(k, Hlc(5, 0, "d")));
+        }
+        // The first and the last name again, after all others.
+        for (const int again : {0, count - 1}) {
+            fields += ",\"f" + std::to_string(again) + R"(":{"hlc":"0000000000006-00000-d","value":"again"})";
+            expected[static_cast<std::size_t>(again)].second = Reg("again", Hlc(6, 0, "d"));
+        }
+        const SyncState state = SyncStateCodec::decode(fileWithRows(rowText("\"fields\":{" + fields + "},\"heads\":[]")));
+        const SyncRow& row = **state.find(RowId("song", "u1"));
+        ASSERT_EQ(row.fields().size(), static_cast<std::size_t>(count)) << count;
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(row.fields()[static_cast<std::size_t>(k)], expected[static_cast<std::size_t>(k)]) << count << " " << k;
+        }
+    }
 }
 
 TEST(SyncStateCodec, DeepNestingIsAFormatError) {

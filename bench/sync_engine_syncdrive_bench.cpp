@@ -131,6 +131,13 @@ struct MainLoopStallMeter {
     double worstMs() const { return std::chrono::duration<double, std::milli>(worst).count(); }
 };
 
+// What the goal (400 ms) means is our own cost of a listing: a real Drive
+// is another machine, while here the stand-in answers from the same core
+// and its work (building and sending 20 pages) lands in the wall time. The
+// "CPU" figure is this process's CPU time over all its threads (the HTTP
+// client's, the main loop's, the parsing), which leaves the stand-in's
+// process out: the goal is read on it, the wall time stays beside it. Run
+// pinned to one core, so no work of ours hides on another.
 void BM_SyncDriveListTwentyThousandBlobs(benchmark::State& state) {
     test::TempDir dir;
     syncDriveSeedBlobs(dir.path(), 20000);
@@ -150,7 +157,7 @@ void BM_SyncDriveListTwentyThousandBlobs(benchmark::State& state) {
     if (listed != 20000) state.SkipWithError("the listing was not whole");
     state.counters["files"] = static_cast<double>(listed);
 }
-BENCHMARK(BM_SyncDriveListTwentyThousandBlobs)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SyncDriveListTwentyThousandBlobs)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 
 // The start of a first sync's blob fetch: the 20,000-file listing, its name
 // cache and the fetch's index of it, with 20,000 wanted keys (none listed, so

@@ -76,8 +76,8 @@ private:
 
     void matchByKey(std::string_view kind, const KeyFn& localKey, const KeyFn& remoteKey) {
         struct Group {
-            std::vector<std::string_view> local;
-            std::vector<std::string_view> remote;
+            KeyedRows<std::string_view> local;
+            KeyedRows<std::string_view> remote;
         };
         std::unordered_map<std::string, Group> groups;
         groups.reserve(_local.rowsOf(kind).size());
@@ -97,10 +97,16 @@ private:
         // pairs of two keys never compete and the plan is the same.
         for (auto& [key, group] : groups) {
             if (group.remote.empty()) continue;
-            std::sort(group.local.begin(), group.local.end(), joinUtf16Less);
-            std::sort(group.remote.begin(), group.remote.end(), joinUtf16Less);
-            const std::size_t n = std::min(group.local.size(), group.remote.size());
-            for (std::size_t k = 0; k < n; ++k) rename(kind, group.local[k], group.remote[k]);
+            if (group.local.size() == 1 && group.remote.size() == 1) {
+                rename(kind, group.local.only(), group.remote.only());
+                continue;
+            }
+            std::vector<std::string_view>& local = group.local.all();
+            std::vector<std::string_view>& remote = group.remote.all();
+            std::sort(local.begin(), local.end(), joinUtf16Less);
+            std::sort(remote.begin(), remote.end(), joinUtf16Less);
+            const std::size_t n = std::min(local.size(), remote.size());
+            for (std::size_t k = 0; k < n; ++k) rename(kind, local[k], remote[k]);
         }
     }
 

@@ -73,6 +73,34 @@ private:
     std::vector<Kind> _kinds;  // a handful: found by a short scan
 };
 
+// The rows under one natural key on one side: almost always a single one,
+// held without an allocation (a plan groups tens of thousands of keys).
+template <typename T>
+class KeyedRows {
+public:
+    void push_back(T item) {
+        if (_count++ == 0) {
+            _first = item;
+        } else {
+            if (_count == 2) _all.push_back(_first);
+            _all.push_back(item);
+        }
+    }
+    std::size_t size() const { return _count; }
+    bool empty() const { return _count == 0; }
+    // Every row, in any order (the plans sort them).
+    std::vector<T>& all() {
+        if (_count == 1 && _all.empty()) _all.push_back(_first);
+        return _all;
+    }
+    const T& only() const { return _first; }
+
+private:
+    T _first{};
+    std::size_t _count = 0;
+    std::vector<T> _all;
+};
+
 // Old uuid -> new uuid as views while a plan is made, in any order; `sorted`
 // gives the pairs in UTF-16 order of the old uuids.
 using UuidViewMap = std::unordered_map<std::string_view, std::string_view>;

@@ -66,8 +66,8 @@ private:
     std::vector<std::pair<const std::string*, const std::string*>> pairs(std::string_view kind, const KeyFn& keyOf,
                                                                          const OrderFn& orderOf) const {
         struct Group {
-            std::vector<const std::string*> self;
-            std::vector<const std::string*> twin;
+            KeyedRows<const std::string*> self;
+            KeyedRows<const std::string*> twin;
         };
         std::unordered_map<std::string, Group> groups;
         groups.reserve(rowsOf(kind).size());
@@ -101,10 +101,16 @@ private:
         };
         std::vector<std::pair<const std::string*, const std::string*>> result;
         for (auto& [key, group] : keys) {
-            sorted(group->self);
-            sorted(group->twin);
-            const std::size_t n = std::min(group->self.size(), group->twin.size());
-            for (std::size_t k = 0; k < n; ++k) result.emplace_back(group->self[k], group->twin[k]);
+            if (group->self.size() == 1 && group->twin.size() == 1) {
+                result.emplace_back(group->self.only(), group->twin.only());
+                continue;
+            }
+            std::vector<const std::string*>& self = group->self.all();
+            std::vector<const std::string*>& twin = group->twin.all();
+            sorted(self);
+            sorted(twin);
+            const std::size_t n = std::min(self.size(), twin.size());
+            for (std::size_t k = 0; k < n; ++k) result.emplace_back(self[k], twin[k]);
         }
         return result;
     }

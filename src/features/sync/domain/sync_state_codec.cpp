@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 
+#include "features/sync/domain/canonical_text_writer.hpp"
 #include "features/sync/domain/json_reader.hpp"
 #include "features/sync/domain/sync_errors.hpp"
 #include "features/sync/domain/sync_text.hpp"
@@ -21,131 +22,7 @@ namespace {
 
 // ---- writing ----
 
-// Writes a row's text through a pointer into `out`, which it grows ahead
-// in chunks: a state file is tens of megabytes of short pieces, and
-// appending each through the string's own checks cost a third of writing
-// it. Only what is plainly ASCII, and stamps of the usual widths, go this
-// way; anything else is written by the canonical routines themselves, so
-// the bytes are theirs either way.
-class CodecRowWriter {
-public:
-    // `expected` bytes are made room for at once.
-    CodecRowWriter(std::string& out, std::size_t expected) : _out(out), _size(out.size()) {
-        _out.resize(_size + expected);
-    }
-
-    // The text written, its size made exact.
-    std::string& finish() {
-        _out.resize(_size);
-        return _out;
-    }
-
-    void put(char c) {
-        *room(1) = c;
-        ++_size;
-    }
-    template <std::size_t N>
-    void put(const char (&literal)[N]) {
-        std::memcpy(room(N - 1), literal, N - 1);  // a fixed size: no call
-        _size += N - 1;
-    }
-    void put(std::string_view s) {
-        std::memcpy(room(s.size()), s.data(), s.size());
-        _size += s.size();
-    }
-
-    // A JSON string of `s`.
-    void text(std::string_view s) {
-        if (synctext::plainJsonRunEnd(s, 0) == s.size()) {
-            char* at = room(s.size() + 2);
-            at[0] = '"';
-            std::memcpy(at + 1, s.data(), s.size());
-            at[s.size() + 1] = '"';
-            _size += s.size() + 2;
-            return;
-        }
-        _scratch.clear();
-        canonicalJsonStringInto(_scratch, s);
-        put(_scratch);
-    }
-
-    void stamp(const Hlc& hlc) {
-        const std::int64_t millis = hlc.millis();
-        const int counter = hlc.counter();
-        if (millis >= 0 && millis < 10'000'000'000'000 && counter >= 0 && counter <= Hlc::kMaxCounter) {
-            char* at = room(21);
-            at[0] = '"';
-            writeDigits(at + 1, static_cast<std::uint64_t>(millis), 13);
-            at[14] = '-';
-            writeDigits(at + 15, static_cast<std::uint64_t>(counter), 5);
-            at[20] = '-';
-            _size += 21;
-        } else {
-            _scratch.assign(1, '"');
-            hlc.appendClockTo(_scratch);
-            put(_scratch);
-        }
-        // Digits and hyphens need no escapes; only the node may. One file's
-        // stamps come from a few devices: the last node's check is kept.
-        const std::string& node = hlc.node();
-        if (&node != _plainNode) {
-            if (synctext::plainJsonRunEnd(node, 0) != node.size()) {
-                _scratch.clear();
-                canonicalJsonEscapedInto(_scratch, node);
-                put(_scratch);
-                put('"');
-                return;
-            }
-            _plainNode = &node;
-        }
-        put(node);
-        put('"');
-    }
-
-    void value(const JsonValue& v) {
-        switch (v.type()) {
-            case JsonValue::Type::null: put("null"); return;
-            case JsonValue::Type::boolean:
-                if (v.asBool()) {
-                    put("true");
-                } else {
-                    put("false");
-                }
-                return;
-            case JsonValue::Type::integer: {
-                char* at = room(24);
-                _size += static_cast<std::size_t>(std::to_chars(at, at + 24, v.asInt()).ptr - at);
-                return;
-            }
-            case JsonValue::Type::string: text(v.asString()); return;
-            default:
-                _scratch.clear();
-                canonicalJsonEncodeInto(_scratch, v);
-                put(_scratch);
-                return;
-        }
-    }
-
-private:
-    char* room(std::size_t n) {
-        if (_size + n > _out.size()) [[unlikely]] grow(n);
-        return _out.data() + _size;
-    }
-    void grow(std::size_t n) { _out.resize(std::max(_out.size() + _out.size() / 2, _size + n) + 1024); }
-    static void writeDigits(char* at, std::uint64_t v, int width) {
-        for (int k = width - 1; k >= 0; --k) {
-            at[k] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        }
-    }
-
-    std::string& _out;
-    std::size_t _size;
-    const std::string* _plainNode = nullptr;
-    std::string _scratch;  // what the canonical routines write, copied in
-};
-
-void appendStringList(CodecRowWriter& out, std::vector<const std::string*> items) {
+void appendStringList(CanonicalTextWriter& out, std::vector<const std::string*> items) {
     std::sort(items.begin(), items.end(),
               [](const std::string* a, const std::string* b) { return synctext::compareUtf16(*a, *b) < 0; });
     out.put('[');
@@ -157,7 +34,7 @@ void appendStringList(CodecRowWriter& out, std::vector<const std::string*> items
 }
 
 // A list already in UTF-16 order without repeats (a head's ancestors).
-void appendSortedStringList(CodecRowWriter& out, const std::vector<std::string>& items) {
+void appendSortedStringList(CanonicalTextWriter& out, const std::vector<std::string>& items) {
     out.put('[');
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (k > 0) out.put(',');
@@ -177,7 +54,7 @@ bool headBefore(const ContentHead* a, const ContentHead* b) {
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), synctext::Utf16Less{});
 }
 
-void appendField(CodecRowWriter& out, const SyncRow::Field& field) {
+void appendField(CanonicalTextWriter& out, const SyncRow::Field& field) {
     out.text(field.first);
     out.put(":{\"hlc\":");
     out.stamp(field.second.hlc());
@@ -186,7 +63,7 @@ void appendField(CodecRowWriter& out, const SyncRow::Field& field) {
     out.put('}');
 }
 
-void appendHead(CodecRowWriter& out, const ContentHead& head) {
+void appendHead(CanonicalTextWriter& out, const ContentHead& head) {
     out.put("{\"ancestors\":");
     appendSortedStringList(out, head.ancestors());
     out.put(",\"content\":");
@@ -198,7 +75,7 @@ void appendHead(CodecRowWriter& out, const ContentHead& head) {
     out.put('}');
 }
 
-void appendRow(CodecRowWriter& out, const RowId& id, const SyncRow& row) {
+void appendRow(CanonicalTextWriter& out, const RowId& id, const SyncRow& row) {
     out.put("{\"absorbed\":");
     std::vector<const std::string*> absorbed;
     absorbed.reserve(row.absorbed().size());
@@ -645,7 +522,7 @@ namespace SyncStateCodec {
 
 std::string encodeRow(const RowId& id, const SyncRow& row) {
     std::string out;
-    CodecRowWriter writer(out, 256 + row.fields().size() * 96);
+    CanonicalTextWriter writer(out, 256 + row.fields().size() * 96);
     appendRow(writer, id, row);
     return std::move(writer.finish());
 }
@@ -672,7 +549,7 @@ std::string encode(const SyncState& state, const std::optional<SyncDeviceInfo>& 
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return rows[a].first.compareTo(rows[b].first) < 0; });
     std::string out = headerText(device, forgotten);
-    CodecRowWriter writer(out, rows.size() * 512);
+    CanonicalTextWriter writer(out, rows.size() * 512);
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k > 0) writer.put(',');
         appendRow(writer, rows[order[k]].first, *rows[order[k]].second);

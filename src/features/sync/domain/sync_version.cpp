@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "features/sync/domain/canonical_text_writer.hpp"
 #include "features/sync/domain/sha256_stream.hpp"
 #include "features/sync/domain/sync_text.hpp"
 #include "features/sync/domain/utf16_sort_key.hpp"
@@ -192,41 +193,41 @@ std::string SyncVersion::hashOfView(const LibrarySnapshot& view) {
     constexpr std::size_t kFlushAt = 1 << 16;
     Sha256Stream digest;
     std::string buffer;
-    buffer.reserve(kFlushAt + 4096);
+    CanonicalTextWriter out(buffer, kFlushAt + 4096);
     FieldOrder order;
-    buffer.push_back('[');
+    out.put('[');
     bool firstRow = true;
     for (const auto* entry : rows) {
         const auto& [id, row] = *entry;
-        if (!firstRow) buffer.push_back(',');
+        if (!firstRow) out.put(',');
         firstRow = false;
-        buffer += "{\"content\":";
+        out.put("{\"content\":");
         if (row.content()) {
-            canonicalJsonStringInto(buffer, *row.content());
+            out.text(*row.content());
         } else {
-            buffer += "null";
+            out.put("null");
         }
-        buffer += ",\"fields\":{";
+        out.put(",\"fields\":{");
         const auto& fields = row.fields();
         bool firstField = true;
         for (const auto& field : order.of(fields)) {
-            if (!firstField) buffer.push_back(',');
+            if (!firstField) out.put(',');
             firstField = false;
-            buffer += field.key;
-            canonicalJsonEncodeInto(buffer, fields[field.at].second);
+            out.put(std::string_view(field.key));
+            out.value(fields[field.at].second);
         }
-        buffer += "},\"kind\":";
-        canonicalJsonStringInto(buffer, id.kind());
-        buffer += ",\"uuid\":";
-        canonicalJsonStringInto(buffer, id.uuid());
-        buffer.push_back('}');
-        if (buffer.size() >= kFlushAt) {
-            digest.update(buffer);
-            buffer.clear();
+        out.put("},\"kind\":");
+        out.text(id.kind());
+        out.put(",\"uuid\":");
+        out.text(id.uuid());
+        out.put('}');
+        if (out.size() >= kFlushAt) {
+            digest.update(out.written());
+            out.restart();
         }
     }
-    buffer.push_back(']');
-    digest.update(buffer);
+    out.put(']');
+    digest.update(out.written());
     return digest.finishHex().substr(0, 12);
 }
 

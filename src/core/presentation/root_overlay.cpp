@@ -64,8 +64,24 @@ int RootOverlay::messageHeight() const {
 bool RootOverlay::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
     if (_sheets && widget == _sheets) _sheets->setBottomInset(messageHeight());
     const bool placed = Gtk::Overlay::on_get_child_position(widget, allocation);
-    if (placed && _messages && widget == _messages) liftOverBottomBar(allocation);
+    if (placed && _messages && widget == _messages) {
+        fitMessageHeight(allocation);
+        liftOverBottomBar(allocation);
+    }
     return placed;
+}
+
+void RootOverlay::fitMessageHeight(Gdk::Rectangle& allocation) {
+    // GtkOverlay gives a layer at least the height it needs at its narrowest
+    // width, where a message's text wraps into many lines: at the width it
+    // really gets the bar is shorter, and the rest of the layer's window stood
+    // empty above it, taking the clicks meant for the sheet standing on the
+    // bar's edge. The layer is exactly as tall as the bar, on its bottom edge.
+    int minimum = 0, natural = 0;
+    _messages->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+    const int height = std::min(allocation.get_height(), std::max(minimum, natural));
+    allocation.set_y(allocation.get_y() + allocation.get_height() - height);
+    allocation.set_height(height);
 }
 
 namespace {

@@ -45,6 +45,8 @@ private:
     enum class Rank { page = 0, sheets = 1, messages = 2 };
     void place(Gtk::Widget& layer, Rank rank);
     int messageHeight() const;
+    // The message layer as tall as the bar at the width it gets, no taller.
+    void fitMessageHeight(Gdk::Rectangle& allocation);
     // Moves the message's place up off the app's bottom navigation bar, which
     // it would otherwise cover (and take the clicks of) while it shows.
     void liftOverBottomBar(Gdk::Rectangle& allocation);

@@ -1,7 +1,9 @@
 // The device chips of the library-online card across two libraries on two
 // data folders, synced through the fake Google, driven through the X server
-// on the first app: both devices show, and renaming this device reaches the
-// other after its run.
+// on the first app: both devices show, renaming this device reaches the
+// other after its run, forgetting the other and pressing "Undo" keeps it,
+// and forgetting it for good turns the other app's sync off with the note
+// of who disconnected it.
 
 #include "support/settings_test_fixture.hpp"
 
@@ -9,11 +11,13 @@
 
 #include "app/providers/sync_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
+#include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "features/backup/cloud_test_support.hpp"
 #include "features/songs/data/score_repository.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "l10n/app_messages_provider.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/x_input.hpp"
@@ -32,6 +36,9 @@ protected:
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
 
     void TearDown() override {
+        if (secondWindow && secondWindow->get_child()) secondWindow->remove();
+        second.reset();
+        secondWindow.reset();
         SettingsScreensTest::TearDown();
         setAppDataDirectoryOverride(std::nullopt);
     }
@@ -92,64 +99,77 @@ protected:
         ASSERT_TRUE(waitFor([&] { return saved; }));
     }
     bool sheetOpen() { return scope().get(sheetHostProvider).hasOpenSheet(); }
+    // Both libraries online on their own data folders, the first one's
+    // "Backup and devices" page shown with a chip for each device.
+    void startBothOnline() {
+        setAppDataDirectoryOverride(dir.path());
+        start(test::overridesThroughFakeGoogle(google, keyring, browser));
+        // Songs on the first, so the second has a library to take and a state to write.
+        addSong(scope(), "11111111-1111-4111-8111-111111111111", "Blackbird");
+        addSong(scope(), "22222222-2222-4222-8222-222222222222", "Yesterday");
+        ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
+        press(named<Gtk::Button>("home_settings"));
+        pressTile("settings-backup");
+        ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/backup"; }));
+        ASSERT_TRUE(waitFor([&] { return has("library_online_card"); }));
+        press(*findNamed<Gtk::Button>(named<LibraryOnlineCard>("library_online_card"), "library-card-button"));
+        pressTile("library-service-drive");
+        ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
+        ASSERT_TRUE(waitFor([&] { return sync().value().deviceId.has_value(); }));
+        self = *sync().value().deviceId;
+
+        // The second library, on its own data folder, in a window beside the first.
+        secondWindow = std::make_unique<Gtk::Window>();
+        secondWindow->set_default_size(420, 760);
+        StartUpOptions options;
+        options.appDataFolder = [folder = secondDir.path()] { return folder; };
+        options.show = [&](Gtk::Widget& root) {
+            if (secondWindow->get_child()) secondWindow->remove();
+            secondWindow->add(root);
+            secondWindow->show_all();
+            secondWindow->move(1400, 200);
+        };
+        options.maintenance = false;
+        options.overrides = test::overridesThroughFakeGoogle(google, std::make_shared<test::MemoryRefreshTokenStore>(),
+                                                             secondBrowser);
+        options.overrides.push_back(
+            preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
+        options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
+        second = std::make_unique<AppStartUp>(std::move(options));
+        second->startApp();
+        ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
+        auto& secondSync = this->secondSync();
+        ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
+        auto enabling = secondSync.enable();
+        ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
+        ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
+        ASSERT_TRUE(secondSync.value().deviceId.has_value());
+        other = *secondSync.value().deviceId;
+        ASSERT_NE(other, self);
+
+        // Both chips on the first card once both have run.
+        ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
+        ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+        ASSERT_TRUE(waitFor([&] { return has("library-device-" + self) && has("library-device-" + other); })) << [&] {
+            std::string ids;
+            for (const auto& d : sync().value().devices) ids += d.id + " ";
+            return ids + "| self " + self + " other " + other;
+        }();
+    }
+    SyncController& secondSync() { return second->scope()->get(syncControllerProvider); }
+
+    test::TempDir secondDir;
+    test::FakeBrowser secondBrowser;
+    std::unique_ptr<Gtk::Window> secondWindow;
+    std::unique_ptr<AppStartUp> second;
+    std::string self;
+    std::string other;
 };
 
 TEST_F(SyncDevicesRootTest, BothChipsShowAndARenameReachesTheOtherLibrary) {
-    setAppDataDirectoryOverride(dir.path());
-    start(test::overridesThroughFakeGoogle(google, keyring, browser));
-    // Songs on the first, so the second has a library to take and a state to write.
-    addSong(scope(), "11111111-1111-4111-8111-111111111111", "Blackbird");
-    addSong(scope(), "22222222-2222-4222-8222-222222222222", "Yesterday");
-    ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
-    press(named<Gtk::Button>("home_settings"));
-    pressTile("settings-backup");
-    ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/backup"; }));
-    ASSERT_TRUE(waitFor([&] { return has("library_online_card"); }));
-    press(*findNamed<Gtk::Button>(named<LibraryOnlineCard>("library_online_card"), "library-card-button"));
-    pressTile("library-service-drive");
-    ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
-    ASSERT_TRUE(waitFor([&] { return sync().value().deviceId.has_value(); }));
-    const std::string self = *sync().value().deviceId;
-
-    // The second library, on its own data folder, in a window beside the first.
-    test::TempDir secondDir;
-    test::FakeBrowser secondBrowser;
-    auto secondWindow = std::make_unique<Gtk::Window>();
-    secondWindow->set_default_size(420, 760);
-    StartUpOptions options;
-    options.appDataFolder = [folder = secondDir.path()] { return folder; };
-    options.show = [&](Gtk::Widget& root) {
-        if (secondWindow->get_child()) secondWindow->remove();
-        secondWindow->add(root);
-        secondWindow->show_all();
-        secondWindow->move(1400, 200);
-    };
-    options.maintenance = false;
-    options.overrides = test::overridesThroughFakeGoogle(google, std::make_shared<test::MemoryRefreshTokenStore>(),
-                                                         secondBrowser);
-    options.overrides.push_back(
-        preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
-    options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
-    auto second = std::make_unique<AppStartUp>(std::move(options));
-    second->startApp();
-    ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
-    auto& secondSync = second->scope()->get(syncControllerProvider);
-    ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
-    auto enabling = secondSync.enable();
-    ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
-    ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
-    ASSERT_TRUE(secondSync.value().deviceId.has_value());
-    const std::string other = *secondSync.value().deviceId;
-    ASSERT_NE(other, self);
-
-    // Both chips on the first card once both have run.
-    ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
-    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
-    ASSERT_TRUE(waitFor([&] { return has("library-device-" + self) && has("library-device-" + other); })) << [&] {
-        std::string ids;
-        for (const auto& d : sync().value().devices) ids += d.id + " ";
-        return ids + "| self " + self + " other " + other;
-    }();
+    startBothOnline();
+    if (HasFatalFailure()) return;
+    auto& secondSync = this->secondSync();
     shoot("sync_two_libraries_chips_en_light");
 
     // Renaming this device: the other shows the new name after its run.
@@ -171,10 +191,77 @@ TEST_F(SyncDevicesRootTest, BothChipsShowAndARenameReachesTheOtherLibrary) {
     ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
     ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
     EXPECT_EQ(nameOf(secondSync, self), std::optional<std::string>("Stage laptop"));
+}
 
-    if (secondWindow->get_child()) secondWindow->remove();
-    second.reset();
-    secondWindow.reset();
+TEST_F(SyncDevicesRootTest, ForgettingTheOtherDeviceUndoKeepsItAndForGoodTurnsItsSyncOff) {
+    startBothOnline();
+    if (HasFatalFailure()) return;
+    auto& secondSync = this->secondSync();
+    auto listed = [&](SyncController& on, const std::string& id) {
+        const auto& devices = on.value().devices;
+        return std::any_of(devices.begin(), devices.end(), [&](const SyncDeviceEntry& d) { return d.id == id; });
+    };
+    // The forget sheet, its confirmation, then the snack bar with "Undo".
+    auto forgetOther = [&](const std::string& look, const std::string& disconnected) {
+        // The turn-on's backup message goes first, as a person sees it go.
+        ASSERT_TRUE(waitFor([&] { return !has("snack_bar_text"); }));
+        press(chip(other, false));
+        ASSERT_TRUE(waitFor([&] { return has("library-forget"); }));
+        shoot("sync_two_libraries_forget_sheet_" + look);
+        pressTile("library-forget");
+        ASSERT_TRUE(waitFor([&] { return has("library-forget-confirm"); })) << "the sheet's tile led nowhere";
+        press(named<Gtk::Button>("library-forget-confirm"));
+        ASSERT_TRUE(waitFor([&] {
+            return has("snack_bar_action") &&
+                   named<Gtk::Label>("snack_bar_text").get_text().find(disconnected) != Glib::ustring::npos;
+        })) << "no snack bar saying the device was disconnected";
+    };
+
+    forgetOther("en_light", " disconnected");
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(listed(sync(), other)) << "a forgotten device leaves the list";
+    shoot("sync_two_libraries_forget_undo_en_light");
+    // Within the snack bar's 4 s, once the dialog has gone down.
+    ASSERT_TRUE(waitFor([&] { return !sheetOpen(); }));
+    press(named<Gtk::Button>("snack_bar_action"));
+    // Back at once, and after this device's next run, before the other has run again.
+    ASSERT_TRUE(waitFor([&] { return has("library-device-" + other); })) << "Undo left the chip out";
+    ASSERT_TRUE(waitFor([&] { return !sync().value().running; }));
+    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+    EXPECT_TRUE(listed(sync(), other));
+    ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
+    EXPECT_TRUE(secondSync.value().enabled) << "undone: the other device stays connected";
+    EXPECT_FALSE(secondSync.value().disconnected.has_value());
+    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+    EXPECT_TRUE(listed(sync(), other)) << "still listed after the next run";
+    EXPECT_TRUE(has("library-device-" + other));
+
+    // For good, in Spanish and dark: the snack bar goes by untouched.
+    AppearanceInputs dark;
+    dark.mode = AppThemeMode::dark;
+    scope().get(themeControllerProvider).apply(dark);
+    scope().get(appMessagesProvider).setLocale("es");
+    settle();
+    forgetOther("es_dark", " desvinculado");
+    if (HasFatalFailure()) return;
+    shoot("sync_two_libraries_forget_undo_es_dark");
+    ASSERT_TRUE(waitFor([&] { return !has("snack_bar_action"); }));
+    ASSERT_TRUE(waitFor([&] { return !sync().value().running; }));
+    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+    EXPECT_FALSE(listed(sync(), other));
+
+    // The other app's next run finds itself forgotten: its sync goes off with the note.
+    runOn(secondSync);
+    ASSERT_TRUE(waitFor([&] { return !secondSync.value().enabled; })) << secondSync.value().error.value_or("");
+    ASSERT_TRUE(secondSync.value().disconnected.has_value());
+    EXPECT_EQ(secondSync.value().disconnected->by, sync().value().deviceName);
+    second->scope()->get(appRouterProvider).go("/settings/backup");
+    auto* note = static_cast<Gtk::Label*>(nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        note = findNamed<Gtk::Label>(*secondWindow->get_child(), "library-card-disconnected");
+        return note && note->get_mapped();
+    }));
+    EXPECT_TRUE(std::string(note->get_text()).starts_with("Disconnected by «")) << note->get_text();
 }
 
 }  // namespace

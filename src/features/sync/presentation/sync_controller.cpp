@@ -392,6 +392,16 @@ Task<void> SyncController::refreshDevices(const SyncReport* report) {
                 co_await saving;
             }
         }
+        for (auto it = _forgottenContacts.begin(); it != _forgottenContacts.end();) {
+            if (local.forgotten.contains(it->first)) {
+                ++it;  // kept for an undo
+            } else if (contacts.contains(it->first)) {
+                it = _forgottenContacts.erase(it);  // its own contact is there again
+            } else {
+                contacts[it->first] = it->second;
+                ++it;
+            }
+        }
         const DateTime at = now();
         const auto selfId = value().deviceId;
         std::vector<SyncDeviceEntry> others;

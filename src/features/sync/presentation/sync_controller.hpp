@@ -12,6 +12,7 @@
 // Main thread only; it only awaits, the engine's work runs elsewhere.
 
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -182,6 +183,11 @@ private:
     // Read by callbacks the engine may call after the controller is gone.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::map<std::string, SyncDeviceInfo> _deviceNames;
+    // The device chips' forget and undo: the last contact of a device
+    // forgotten here. The run after the forget drops that device from the
+    // contacts, so an undo lists it again from here until its own next state
+    // file brings a contact.
+    std::map<std::string, std::int64_t> _forgottenContacts;
 };
 
 // The first problem of a first run that keeps sync from switching on; file

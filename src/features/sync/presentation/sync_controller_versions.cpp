@@ -198,6 +198,11 @@ Task<void> SyncController::forgetDevice(std::string deviceId) {
     if (state.deviceId && deviceId == *state.deviceId) co_return;
     std::optional<std::string> name;
     if (auto known = _deviceNames.find(deviceId); known != _deviceNames.end()) name = known->second.name();
+    for (const auto& device : state.devices) {
+        if (device.id == deviceId && device.lastSeen) {
+            _forgottenContacts[deviceId] = device.lastSeen->millisecondsSinceEpoch();
+        }
+    }
     auto writing = writeForgotten(
         [deviceId, name](SyncEngine& engine) { return engine.forgetDevice(deviceId, name); });
     if (!(co_await writing)) co_return;

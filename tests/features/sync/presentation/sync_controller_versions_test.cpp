@@ -287,6 +287,46 @@ TEST(SyncControllerVersionsTest, ForgettingAnotherDeviceDropsItAndUndoBringsItBa
     EXPECT_EQ(w.engine->runs, runs + 2);
 }
 
+// The run after a forget drops the device from this one's contacts (the real
+// cycle does): an undo still lists it at once, with its last contact, until
+// its own next state file brings one again.
+TEST(SyncControllerVersionsTest, AnUndoListsTheDeviceAgainAfterTheRunDroppedItsContact) {
+    VersionsWorld w;
+    w.build();
+    w.meetTablet();
+    const std::int64_t lastContact = w.engine->local.lastContacts.at("other-1");
+    auto forgetting = w.controller->forgetDevice("other-1");
+    ASSERT_TRUE(versionsSettle(forgetting));
+    versionsPump();
+    w.engine->local.lastContacts.erase("other-1");
+    auto running = w.controller->syncNow();
+    ASSERT_TRUE(versionsSettle(running));
+    EXPECT_EQ(w.deviceIds(), std::vector<std::string>{"self-1"});
+
+    auto undoing = w.controller->undoForgetDevice("other-1");
+    ASSERT_TRUE(versionsSettle(undoing));
+    versionsPump();
+    ASSERT_EQ(w.deviceIds(), (std::vector<std::string>{"self-1", "other-1"})) << "Undo left the device out";
+    EXPECT_EQ(w.state().devices[1].lastSeen->millisecondsSinceEpoch(), lastContact);
+    EXPECT_EQ(w.state().devices[1].name, std::optional<std::string>("Tablet"));
+
+    // Its own state file again: listed once, by its new contact.
+    w.engine->local.lastContacts["other-1"] = kVersionsNowMillis - 1000;
+    auto again = w.controller->syncNow();
+    ASSERT_TRUE(versionsSettle(again));
+    ASSERT_EQ(w.deviceIds(), (std::vector<std::string>{"self-1", "other-1"}));
+    EXPECT_EQ(w.state().devices[1].lastSeen->millisecondsSinceEpoch(), kVersionsNowMillis - 1000);
+
+    // Forgotten again for good: the kept contact does not bring it back.
+    auto forgettingAgain = w.controller->forgetDevice("other-1");
+    ASSERT_TRUE(versionsSettle(forgettingAgain));
+    versionsPump();
+    w.engine->local.lastContacts.erase("other-1");
+    auto after = w.controller->syncNow();
+    ASSERT_TRUE(versionsSettle(after));
+    EXPECT_EQ(w.deviceIds(), std::vector<std::string>{"self-1"});
+}
+
 TEST(SyncControllerVersionsTest, ForgettingChangesNothingForThisDeviceWhileOffOrWhenTheWriteFails) {
     struct Case {
         const char* name;

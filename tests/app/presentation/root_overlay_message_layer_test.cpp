@@ -1,0 +1,67 @@
+// The message layer of the running root over an open sheet, pressed through
+// the X server: a sheet stands on the top edge of a shown message, and the
+// sheet's lowest button takes its click however many lines the message's text
+// would need at its narrowest (the layer was as tall as that, and its empty
+// top swallowed the clicks on the sheet's last row); with the sheet gone, the
+// message's own button takes its click.
+
+#include "support/settings_test_fixture.hpp"
+
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/presentation/widgets/sheet_host.hpp"
+#include "core/presentation/widgets/snack_bar_host.hpp"
+#include "support/x_input.hpp"
+
+namespace bramet::settings_test {
+namespace {
+
+class RootOverlayMessageLayerTest : public SettingsScreensTest {};
+
+TEST_F(RootOverlayMessageLayerTest, TheSheetsLastButtonAndTheMessagesButtonTakeTheirClicks) {
+    start();
+    int sheetPresses = 0;
+    showBrametBottomSheet<bool>(scope().get(sheetHostProvider), [&](SheetRef<bool>) -> Gtk::Widget& {
+        auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        body->set_margin_start(20);
+        body->set_margin_end(20);
+        body->set_margin_bottom(8);
+        body->pack_start(*Gtk::make_managed<Gtk::Label>("A sheet"), Gtk::PACK_SHRINK);
+        auto* last = Gtk::make_managed<Gtk::Button>("The last row");
+        last->set_name("overlay-test-last-row");
+        last->signal_clicked().connect([&] { ++sheetPresses; });
+        body->pack_start(*last, Gtk::PACK_SHRINK);
+        body->show_all();
+        return *body;
+    });
+    int actions = 0;
+    // Words enough to wrap into several lines at the bar's narrowest width.
+    showAutoSnackBar(scope().get(snackBarHostProvider), scope().get(timerSourceProvider),
+                     SnackBar{.text = "The library backup has been created successfully on this device today",
+                              .actionLabel = "Share",
+                              .onAction = [&] { ++actions; },
+                              .duration = std::chrono::milliseconds(60000)});
+    ASSERT_TRUE(waitFor([&] { return has("snack_bar_action") && has("overlay-test-last-row"); }));
+    paintFrames(2);
+    auto& last = named<Gtk::Button>("overlay-test-last-row");
+    auto& bar = named<Gtk::Widget>("snack_bar");
+    int lastX = 0, lastBottom = 0, barX = 0, barTop = 0;
+    ASSERT_TRUE(last.translate_coordinates(root(), 0, last.get_allocated_height(), lastX, lastBottom));
+    ASSERT_TRUE(bar.translate_coordinates(root(), 0, 0, barX, barTop));
+    ASSERT_LE(lastBottom, barTop) << "the sheet stands on the message's top edge";
+    shoot("root_overlay_sheet_over_message");
+
+    // Its bottom edge, nearest the message: where the empty layer stood.
+    ASSERT_TRUE(test::clickAt(last, last.get_allocated_width() / 2.0, last.get_allocated_height() - 4.0));
+    test::flushInput();
+    ASSERT_TRUE(waitFor([&] { return sheetPresses == 1; })) << "the click above the message never reached the sheet";
+    // The sheet gone, the message's own button still takes its click.
+    ASSERT_TRUE(scope().get(sheetHostProvider).handleEscape());
+    ASSERT_TRUE(waitFor([&] { return !scope().get(sheetHostProvider).hasOpenSheet(); }));
+    paintFrames(2);
+    ASSERT_TRUE(test::clickAt(named<Gtk::Button>("snack_bar_action")));
+    test::flushInput();
+    EXPECT_TRUE(waitFor([&] { return actions == 1; }));
+}
+
+}  // namespace
+}  // namespace bramet::settings_test

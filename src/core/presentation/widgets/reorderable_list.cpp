@@ -71,7 +71,10 @@ void OnScreenColumn::moveTo(Gtk::Widget& row, int position) {
     _rows.erase(it);
     _rows.insert(_rows.begin() + static_cast<std::ptrdiff_t>(to), &row);
     // Only this column is measured again: every row keeps its cached size.
-    queue_resize();
+    // Nothing is repainted for it: a row that moves repaints where it was
+    // and where it goes when it is laid out, and a whole repaint here would
+    // paint every row near the screen again on each step of a drag.
+    queue_resize_no_redraw();
 }
 
 std::optional<OnScreenColumn::Span> OnScreenColumn::spanOf(const Gtk::Widget& row) const {

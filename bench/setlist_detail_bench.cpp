@@ -1,6 +1,8 @@
 // The setlist screen over a 200-entry setlist (breaks every 20 entries) in a
 // library of 10,000 songs: from building the screen to its first painted
-// frame; one drop to the next frame; the add-songs sheet from opening to its
+// frame; one drop to the next frame (with what its handling, the window's
+// layout and the paint take, and a paint with nothing changed: the floor);
+// the add-songs sheet from opening to its
 // first frame; and one keystroke's filtering and frame. Needs a display (run
 // under xvfb-run); skipped without one.
 
@@ -8,6 +10,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/offscreenwindow.h>
 
+#include <chrono>
 #include <memory>
 
 #include "bench_gtk.hpp"
@@ -134,16 +137,39 @@ void BM_SetlistDetailDropToNextFrame(benchmark::State& state) {
     }
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 480, 860);
     scene.paint(*view, surface);
+    // The floor: painting the screen again with nothing changed.
+    using Clock = std::chrono::steady_clock;
+    const auto stillStart = Clock::now();
+    for (int i = 0; i < 5; ++i) scene.paint(*view, surface);
+    const auto still = (Clock::now() - stillStart) / 5;
     bool down = true;
+    // Where the time goes, a share each: the drop's handling, the window's
+    // layout and the paint.
+    Clock::duration handling{}, layout{}, painting{};
     for (auto _ : state) {
         // The second entry to the fifth and back: the rows on screen change.
+        const auto start = Clock::now();
         view->list().moveRow(down ? 2 : 5, down ? 5 : 2);
+        const auto handled = Clock::now();
+        scene.window.check_resize();
+        const auto laidOut = Clock::now();
         scene.paint(*view, surface);
+        const auto painted = Clock::now();
+        handling += handled - start;
+        layout += laidOut - handled;
+        painting += painted - laidOut;
         down = !down;
         state.PauseTiming();
         bench::drainMainLoop();
         state.ResumeTiming();
     }
+    auto ms = [&](Clock::duration d) {
+        return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count() / state.iterations());
+    };
+    state.counters["handling_ms"] = ms(handling);
+    state.counters["layout_ms"] = ms(layout);
+    state.counters["paint_ms"] = ms(painting);
+    state.counters["unchanged_paint_ms"] = std::chrono::duration<double, std::milli>(still).count();
 }
 BENCHMARK(BM_SetlistDetailDropToNextFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,6 +13,8 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stylecontext.h>
+#include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
 
 #include "core/layout/animator.hpp"
 #include "core/theme/app_icon.hpp"
@@ -46,6 +48,230 @@ double reorderEdgeScrollSpeed(double pointerY, double viewportHeight, double row
     if (above > 0) return -kEdgeSpeedFactor * above;
     if (below > 0) return kEdgeSpeedFactor * below;
     return 0;
+}
+
+OnScreenColumn::OnScreenColumn() : Glib::ObjectBase("BrametOnScreenColumn") { set_has_window(false); }
+
+OnScreenColumn::~OnScreenColumn() { _scrolled.disconnect(); }
+
+void OnScreenColumn::append(Gtk::Widget& row) {
+    _rows.push_back(&row);
+    row.set_parent(*this);
+    // Mapped once a layout finds it near the screen.
+    row.set_child_visible(false);
+    if (row.get_visible()) queue_resize();
+}
+
+void OnScreenColumn::moveTo(Gtk::Widget& row, int position) {
+    auto it = std::find(_rows.begin(), _rows.end(), &row);
+    if (it == _rows.end()) return;
+    const auto from = static_cast<std::size_t>(it - _rows.begin());
+    const auto to = static_cast<std::size_t>(std::clamp(position, 0, static_cast<int>(_rows.size()) - 1));
+    if (from == to) return;
+    _rows.erase(it);
+    _rows.insert(_rows.begin() + static_cast<std::ptrdiff_t>(to), &row);
+    // Only this column is measured again: every row keeps its cached size.
+    // Nothing is repainted for it: a row that moves repaints where it was
+    // and where it goes when it is laid out, and a whole repaint here would
+    // paint every row near the screen again on each step of a drag.
+    queue_resize_no_redraw();
+}
+
+std::optional<OnScreenColumn::Span> OnScreenColumn::spanOf(const Gtk::Widget& row) const {
+    for (std::size_t i = 0; i < _rows.size() && i < _spans.size(); ++i) {
+        if (_rows[i] == &row) {
+            if (!row.get_visible()) return std::nullopt;
+            return _spans[i];
+        }
+    }
+    return std::nullopt;
+}
+
+void OnScreenColumn::on_add(Gtk::Widget* widget) {
+    if (widget) append(*widget);
+}
+
+void OnScreenColumn::on_remove(Gtk::Widget* widget) {
+    auto it = std::find(_rows.begin(), _rows.end(), widget);
+    if (it == _rows.end()) return;
+    const bool shown = widget->get_visible();
+    const auto at = static_cast<std::size_t>(it - _rows.begin());
+    _rows.erase(it);
+    if (at < _spans.size()) _spans.erase(_spans.begin() + static_cast<std::ptrdiff_t>(at));
+    if (widget == _pinned) _pinned = nullptr;
+    widget->unparent();
+    if (shown) queue_resize();
+}
+
+void OnScreenColumn::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+    // The callback may remove the row it is given.
+    const auto rows = _rows;
+    for (auto* row : rows) callback(row->gobj(), data);
+}
+
+GType OnScreenColumn::child_type_vfunc() const { return Gtk::Widget::get_type(); }
+
+Gtk::SizeRequestMode OnScreenColumn::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void OnScreenColumn::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    for (auto* row : _rows) {
+        if (!row->get_visible()) continue;
+        int min = 0;
+        int nat = 0;
+        row->get_preferred_width(min, nat);
+        minimum = std::max(minimum, min);
+        natural = std::max(natural, nat);
+    }
+}
+
+void OnScreenColumn::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    // Every row is laid out at its natural height, so that is what the column needs.
+    minimum = natural = 0;
+    for (auto* row : _rows) {
+        if (!row->get_visible()) continue;
+        int min = 0;
+        int nat = 0;
+        row->get_preferred_height_for_width(width, min, nat);
+        natural += nat;
+    }
+    minimum = natural;
+}
+
+void OnScreenColumn::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    minimum = natural = 0;
+    for (auto* row : _rows) {
+        if (!row->get_visible()) continue;
+        int min = 0;
+        int nat = 0;
+        row->get_preferred_height(min, nat);
+        natural += nat;
+    }
+    minimum = natural;
+}
+
+void OnScreenColumn::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    get_preferred_width_vfunc(minimum, natural);
+}
+
+std::optional<std::pair<int, int>> OnScreenColumn::wanted(const Gtk::Allocation& allocation) {
+    GtkWidget* found = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), GTK_TYPE_VIEWPORT);
+    if (!found) {
+        watch({});
+        return std::nullopt;
+    }
+    // The adjustment counts in the viewport's own window; rows of a widget
+    // with a window of its own in between would count in that one: then
+    // every row is laid out.
+    for (GtkWidget* up = gtk_widget_get_parent(GTK_WIDGET(gobj())); up && up != found; up = gtk_widget_get_parent(up)) {
+        if (gtk_widget_get_has_window(up)) {
+            watch({});
+            return std::nullopt;
+        }
+    }
+    auto* viewport = Glib::wrap(GTK_VIEWPORT(found));
+    auto adjustment = viewport->get_vadjustment();
+    if (!adjustment) return std::nullopt;
+    watch(adjustment);
+    double page = adjustment->get_page_size();
+    if (page <= 0) page = std::max(viewport->get_allocated_height(), 1);
+    // A page above and below what shows: a short scroll needs no layout.
+    const double top = adjustment->get_value() - allocation.get_y();
+    return std::make_pair(static_cast<int>(top - page), static_cast<int>(top + 2 * page) + 1);
+}
+
+void OnScreenColumn::watch(Glib::RefPtr<Gtk::Adjustment> adjustment) {
+    if (adjustment == _adjustment) return;
+    _scrolled.disconnect();
+    _adjustment = std::move(adjustment);
+    if (_adjustment) _scrolled = _adjustment->signal_value_changed().connect(sigc::mem_fun(*this, &OnScreenColumn::scrolled));
+}
+
+void OnScreenColumn::scrolled() {
+    if (!_covered || !_adjustment) return;
+    const double top = _adjustment->get_value() - get_allocation().get_y();
+    const double bottom = top + _adjustment->get_page_size();
+    if (top >= _covered->first && bottom <= _covered->second) return;
+    queue_allocate();
+}
+
+void OnScreenColumn::on_size_allocate(Gtk::Allocation& allocation) {
+    set_allocation(allocation);
+    const int width = allocation.get_width();
+    _spans.assign(_rows.size(), Span{});
+    int top = 0;
+    for (std::size_t i = 0; i < _rows.size(); ++i) {
+        Gtk::Widget* row = _rows[i];
+        _spans[i].top = top;
+        if (!row->get_visible()) continue;
+        int min = 0;
+        int nat = 0;
+        row->get_preferred_height_for_width(width, min, nat);
+        _spans[i].height = nat;
+        top += nat;
+    }
+    _covered = wanted(allocation);
+    // The row holding the focus stays, wherever it is.
+    Gtk::Widget* focused = nullptr;
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+        focused = window->get_focus();
+        while (focused && focused->get_parent() != this) focused = focused->get_parent();
+    }
+    for (std::size_t i = 0; i < _rows.size(); ++i) {
+        Gtk::Widget* row = _rows[i];
+        if (!row->get_visible()) continue;
+        const Span span = _spans[i];
+        const bool near = !_covered || row == focused || row == _pinned ||
+                          (span.top < _covered->second && span.top + span.height > _covered->first);
+        if (!near) {
+            if (row->get_child_visible()) row->set_child_visible(false);
+            continue;
+        }
+        if (!row->get_child_visible()) row->set_child_visible(true);
+        placeRow(i);
+    }
+}
+
+void OnScreenColumn::placeRow(std::size_t index) {
+    if (index >= _spans.size()) return;
+    const Gtk::Allocation allocation = get_allocation();
+    Gtk::Allocation place(allocation.get_x(), allocation.get_y() + _spans[index].top, allocation.get_width(),
+                          _spans[index].height);
+    _rows[index]->size_allocate(place);
+}
+
+bool OnScreenColumn::on_focus(Gtk::DirectionType direction) {
+    // GTK's own walk skips unmapped rows and goes by allocations, which rows
+    // off screen do not have: the rows go in their order here.
+    const bool forward = direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN;
+    const bool backward = direction == Gtk::DIR_TAB_BACKWARD || direction == Gtk::DIR_UP;
+    if (!forward && !backward) return Gtk::Container::on_focus(direction);
+    const int count = static_cast<int>(_rows.size());
+    const int step = forward ? 1 : -1;
+    int next = forward ? 0 : count - 1;
+    if (Gtk::Widget* current = get_focus_child()) {
+        if (current->child_focus(direction)) return true;
+        const auto it = std::find(_rows.begin(), _rows.end(), current);
+        if (it == _rows.end()) return false;
+        next = static_cast<int>(it - _rows.begin()) + step;
+    }
+    for (; next >= 0 && next < count; next += step) {
+        const auto index = static_cast<std::size_t>(next);
+        Gtk::Widget* row = _rows[index];
+        if (!row->get_visible()) continue;
+        const bool away = !row->get_child_visible();
+        if (away) {
+            row->set_child_visible(true);
+            placeRow(index);
+        }
+        if (row->child_focus(direction)) {
+            // The next layout keeps it: it holds the focus now.
+            if (away) queue_allocate();
+            return true;
+        }
+        if (away) row->set_child_visible(false);
+    }
+    return false;
 }
 
 // One row's frame: focusable, slides its row sideways over the delete
@@ -282,7 +508,8 @@ private:
 ReorderableList::ReorderableList(Reorder onReorder)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), _onReorder(std::move(onReorder)) {
     get_style_context()->add_class("bramet-reorderable-list");
-    pack_start(_rows, Gtk::PACK_SHRINK);
+    _rows = Gtk::make_managed<OnScreenColumn>();
+    pack_start(*_rows, Gtk::PACK_SHRINK);
     pack_start(_trailing, Gtk::PACK_SHRINK);
     installComponentCss(*this);
     // The wheel during a drag reaches the list through the held handle.
@@ -306,13 +533,13 @@ void ReorderableList::retire(std::vector<ReorderableRowFrame*> frames) {
     for (auto* frame : frames) {
         frame->set_no_show_all(true);
         frame->hide();
-        _rows.reorder_child(*frame, 0);
+        _rows->moveTo(*frame, 0);
         _retired.push_back(frame);
     }
     if (_sweep.connected()) return;
     _sweep = Glib::signal_idle().connect([this] {
         for (auto* frame : _retired) {
-            _rows.remove(*frame);
+            _rows->remove(*frame);
             delete frame;
         }
         _retired.clear();
@@ -353,7 +580,7 @@ void ReorderableList::place(std::vector<Gtk::Widget*>& order, ReorderableRowFram
     // `order` mirrors the box's children, so a batch asks the box for them once.
     const auto at = static_cast<std::size_t>(position);
     if (at < order.size() && order[at] == &frame) return;
-    _rows.reorder_child(frame, position);
+    _rows->moveTo(frame, position);
     std::erase(order, &frame);
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(at, order.size())), &frame);
 }
@@ -361,7 +588,7 @@ void ReorderableList::place(std::vector<Gtk::Widget*>& order, ReorderableRowFram
 void ReorderableList::buildMore(int rows) {
     const int end = std::min(_count, rowCount() + rows);
     ReorderableRowFrame* focus = nullptr;
-    std::vector<Gtk::Widget*> order = _rows.get_children();
+    std::vector<Gtk::Widget*> order = _rows->rows();
     for (int i = rowCount(); i < end; ++i) {
         Row row = _build(i);
         ReorderableRowFrame* frame = nullptr;
@@ -372,7 +599,7 @@ void ReorderableList::buildMore(int rows) {
             _reusable.erase(kept);
         } else {
             frame = new ReorderableRowFrame(*this, std::move(row));
-            _rows.pack_start(*frame, Gtk::PACK_SHRINK);
+            _rows->append(*frame);
             order.push_back(frame);
             // A kept row is shown already: only a new one walks its widgets.
             frame->show_all();
@@ -448,6 +675,7 @@ void ReorderableList::beginDrag(ReorderableRowFrame* frame) {
     _dragged = frame;
     _dragFrom = _dragTo = indexOf(frame);
     frame->get_style_context()->add_class("dragging");
+    _rows->pin(frame);
     _scroller = nullptr;
     if (auto* ancestor = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), GTK_TYPE_SCROLLED_WINDOW)) {
         _scroller = dynamic_cast<Gtk::ScrolledWindow*>(Glib::wrap(ancestor));
@@ -460,14 +688,14 @@ void ReorderableList::beginDrag(ReorderableRowFrame* frame) {
 }
 
 int ReorderableList::targetFor(double listY) const {
-    // Rows other than the dragged one whose middle lies above the pointer.
+    // Rows other than the dragged one whose middle lies above the pointer,
+    // by the column's layout: rows off screen have no allocation of their own.
+    const double columnTop = _rows->get_allocation().get_y() - get_allocation().get_y();
     int before = 0;
     for (auto* frame : _frames) {
         if (frame == _dragged) continue;
-        int x = 0;
-        int y = 0;
-        frame->translate_coordinates(const_cast<ReorderableList&>(*this), 0, 0, x, y);
-        if (y + frame->get_allocated_height() / 2.0 < listY) ++before;
+        const auto span = _rows->spanOf(*frame);
+        if (span && columnTop + span->top + span->height / 2.0 < listY) ++before;
     }
     return before;
 }
@@ -483,7 +711,7 @@ void ReorderableList::updateDrag(double listY) {
     if (target == _dragTo) return;
     _dragTo = target;
     // The row travels with the pointer: the others make room at once.
-    _rows.reorder_child(*_dragged, static_cast<int>(_retired.size()) + target);
+    _rows->moveTo(*_dragged, static_cast<int>(_retired.size()) + target);
 }
 
 void ReorderableList::followPointer() {
@@ -494,7 +722,7 @@ void ReorderableList::followPointer() {
     const int target = targetFor(y);
     if (target == _dragTo) return;
     _dragTo = target;
-    _rows.reorder_child(*_dragged, static_cast<int>(_retired.size()) + target);
+    _rows->moveTo(*_dragged, static_cast<int>(_retired.size()) + target);
 }
 
 void ReorderableList::scrollBy(double pixels) {
@@ -564,9 +792,10 @@ void ReorderableList::endDrag() {
     }
     _scroller = nullptr;
     frame->get_style_context()->remove_class("dragging");
+    _rows->pin(nullptr);
     // Back to where it was: the owner's new rows show the move, and a move
     // the owner refuses leaves the order as it was.
-    _rows.reorder_child(*frame, static_cast<int>(_retired.size()) + from);
+    _rows->moveTo(*frame, static_cast<int>(_retired.size()) + from);
     _dragEnded.emit();
     if (to != from && _onReorder) {
         _focusKey = frame->row().key;

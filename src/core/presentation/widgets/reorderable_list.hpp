@@ -1,23 +1,27 @@
 #pragma once
 
-// ReorderableList: a vertical list of widget rows for short lists (a
-// setlist, the folders). The user moves a row by dragging its handle or
+// ReorderableList: a vertical list of widget rows (a setlist, the
+// folders). The user moves a row by dragging its handle or
 // with Alt+Up / Alt+Down on the focused row, and removes one by swiping it
 // from the end edge (touch or touchpad) or with Delete. The list never
 // changes its rows itself: it reports what the user did and the owner
 // calls setRows with the new rows; a move the owner ignores springs back.
 // In a scrolled window, a dragged row held near the top or bottom edge
 // scrolls the list, faster the further the row reaches past the edge, and
-// the wheel scrolls it too; the drop place follows each step.
+// the wheel scrolls it too; the drop place follows each step. Only the rows
+// near the part of the scrolled window that shows are laid out and painted.
 // Main thread only.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
+#include <gtkmm/container.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/gesturedrag.h>
 
@@ -34,6 +38,66 @@ double reorderEdgeScrollSpeed(double pointerY, double viewportHeight, double row
 
 class Animator;
 class ReorderableRowFrame;
+
+// OnScreenColumn: a vertical column of widget rows, one under the other at
+// their natural height, that lays out, maps and paints only the rows near
+// the part of its scrolled window that shows (a page above and below it).
+// The other rows keep their place in the column's height but stay unmapped,
+// so a row that never came on screen never realises its contents,
+// and moving one row re-lays out a screenful instead of every row. Outside
+// a scrolled window every row is laid out. The focused row is always laid
+// out, so the focus never sits in a row that is not there, and so is a
+// pinned row (a row held by the pointer); Tab and the arrows walk every row
+// in order, laying out the one that takes the focus. Main thread only.
+class OnScreenColumn : public Gtk::Container {
+public:
+    OnScreenColumn();
+    ~OnScreenColumn() override;
+
+    // Adds `row` (managed) at the end.
+    void append(Gtk::Widget& row);
+    // Moves `row` to `position` (clamped), counting hidden rows too.
+    void moveTo(Gtk::Widget& row, int position);
+    const std::vector<Gtk::Widget*>& rows() const { return _rows; }
+
+    // Where `row` sits in the column as last laid out, with its height, also
+    // for a row that is off screen; none for a hidden or unknown row.
+    struct Span {
+        int top = 0;
+        int height = 0;
+    };
+    std::optional<Span> spanOf(const Gtk::Widget& row) const;
+    // Keeps `row` laid out wherever it is (none: no row), as a held row must be.
+    void pin(Gtk::Widget* row) { _pinned = row; }
+
+protected:
+    void on_add(Gtk::Widget* widget) override;
+    void on_remove(Gtk::Widget* widget) override;
+    void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+    GType child_type_vfunc() const override;
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+    void on_size_allocate(Gtk::Allocation& allocation) override;
+    bool on_focus(Gtk::DirectionType direction) override;
+
+private:
+    void watch(Glib::RefPtr<Gtk::Adjustment> adjustment);
+    void scrolled();
+    // The part of the column to lay out, in its own coordinates.
+    std::optional<std::pair<int, int>> wanted(const Gtk::Allocation& allocation);
+    void placeRow(std::size_t index);
+
+    std::vector<Gtk::Widget*> _rows;
+    std::vector<Span> _spans;  // per row, as last laid out
+    Gtk::Widget* _pinned = nullptr;
+    Glib::RefPtr<Gtk::Adjustment> _adjustment;
+    sigc::connection _scrolled;
+    // What the last layout covered (column coordinates), when it was a part.
+    std::optional<std::pair<int, int>> _covered;
+};
 
 class ReorderableList : public Gtk::Box {
 public:
@@ -111,7 +175,8 @@ private:
     int _count = 0;
     sigc::connection _pending;
     sigc::connection _sweep;
-    Gtk::Box _rows{Gtk::ORIENTATION_VERTICAL};
+    // Lays out and paints only the rows near the screen.
+    OnScreenColumn* _rows = nullptr;
     Gtk::Box _trailing{Gtk::ORIENTATION_VERTICAL};
     ReorderableRowFrame* _dragged = nullptr;
     Gtk::ScrolledWindow* _scroller = nullptr;  // the dragged row's, while it is dragged

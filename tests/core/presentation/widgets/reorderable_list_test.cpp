@@ -4,6 +4,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
 #include <string>
 #include <utility>
@@ -289,6 +291,151 @@ TEST(ReorderableListTest, LongListsShowTheirFirstRowsAtOnceAndKeepRowsTheOwnerVo
     list.frameAt(0)->translate_coordinates(list, 0, 0, x, y0);
     list.frameAt(5)->translate_coordinates(list, 0, 0, x, y5);
     EXPECT_LT(y0, y5) << "shown in the new order";
+    window.remove();
+}
+
+// 100 rows of 50 pixels (row 7 is 120 tall) in a scrolled window 400 tall:
+// what shows is a page of the column's 5,070 pixels.
+struct OnScreenColumnFixture {
+    OnScreenColumnFixture() {
+        column = Gtk::make_managed<OnScreenColumn>();
+        for (int i = 0; i < 100; ++i) {
+            auto* row = Gtk::make_managed<Gtk::Button>("row " + std::to_string(i));
+            row->set_size_request(-1, i == 7 ? 120 : 50);
+            column->append(*row);
+            rows.push_back(row);
+        }
+        scroller.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+        scroller.set_size_request(300, 400);
+        scroller.add(*column);
+        window.add(scroller);
+        window.show_all();
+        test::settle();
+        // No row holds the focus until a test gives it one.
+        window.unset_focus();
+        test::activateWindow(window);
+        test::settle();
+    }
+    ~OnScreenColumnFixture() { window.remove(); }
+
+    std::vector<int> mapped() const {
+        std::vector<int> out;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->get_mapped()) out.push_back(static_cast<int>(i));
+        }
+        return out;
+    }
+    void scrollTo(double value) {
+        scroller.get_vadjustment()->set_value(value);
+        test::settle();
+    }
+    int topOf(int row) const { return column->spanOf(*rows[static_cast<std::size_t>(row)])->top; }
+
+    OnScreenColumn* column = nullptr;
+    std::vector<Gtk::Button*> rows;
+    Gtk::ScrolledWindow scroller;
+    // A window of the X server's, so that it can be active and a row hold the focus.
+    Gtk::Window window;
+};
+
+TEST(OnScreenColumnTest, OnlyRowsNearWhatShowsAreMappedAndScrollingBringsTheOthers) {
+    BRAMET_REQUIRE_GTK();
+    OnScreenColumnFixture f;
+    EXPECT_EQ(f.column->get_allocated_height(), 99 * 50 + 120) << "every row counts in the height";
+    EXPECT_EQ(f.scroller.get_vadjustment()->get_upper(), 99 * 50 + 120);
+    // A page shows (rows 0-6 and most of row 7) and a page more below.
+    auto shown = f.mapped();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_GE(shown.back(), 7);
+    EXPECT_LT(shown.size(), 30u) << "rows far below the screen are not mapped";
+    EXPECT_FALSE(f.rows[99]->get_realized()) << "a row that never came near the screen is not even realised";
+
+    // The middle of the column: its rows come, the first ones go.
+    f.scrollTo(2'570);  // row 50's top
+    shown = f.mapped();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(f.rows[50]->get_mapped());
+    EXPECT_TRUE(f.rows[57]->get_mapped());
+    EXPECT_FALSE(f.rows[0]->get_mapped());
+    EXPECT_FALSE(f.rows[99]->get_mapped());
+    EXPECT_LT(shown.size(), 40u);
+    int x = 0;
+    int y = 0;
+    f.rows[50]->translate_coordinates(f.scroller, 0, 0, x, y);
+    EXPECT_EQ(y, 0) << "row 50 sits at the top of what shows";
+
+    // The end: the last row is laid out where its span says.
+    f.scrollTo(1e6);
+    EXPECT_TRUE(f.rows[99]->get_mapped());
+    EXPECT_EQ(f.rows[99]->get_allocation().get_y() - f.column->get_allocation().get_y(), f.topOf(99));
+    EXPECT_EQ(f.topOf(99), 98 * 50 + 120);
+}
+
+TEST(OnScreenColumnTest, AMovedRowTakesItsNewPlaceAndTheFocusedRowStaysWhenScrolledAway) {
+    BRAMET_REQUIRE_GTK();
+    OnScreenColumnFixture f;
+    // The tall row to the front: every row up to its old place shifts down by it.
+    f.column->moveTo(*f.rows[7], 0);
+    test::settle();
+    EXPECT_EQ(f.topOf(7), 0);
+    EXPECT_EQ(f.topOf(0), 120);
+    EXPECT_EQ(f.topOf(6), 120 + 6 * 50);
+    EXPECT_EQ(f.topOf(8), 120 + 7 * 50) << "rows after its old place stay";
+    EXPECT_EQ(f.rows[0]->get_allocation().get_y() - f.column->get_allocation().get_y(), 120);
+    EXPECT_EQ(f.column->rows().front(), f.rows[7]);
+
+    f.rows[2]->grab_focus();
+    ASSERT_TRUE(f.rows[2]->has_focus());
+    f.scrollTo(3'000);
+    EXPECT_FALSE(f.rows[1]->get_mapped());
+    EXPECT_TRUE(f.rows[2]->get_mapped()) << "the focus never sits in a row that is not there";
+    EXPECT_TRUE(f.rows[2]->has_focus());
+    // Tab walks the rows in their order (the tall one first now), into rows
+    // that are not laid out.
+    ASSERT_FALSE(f.rows[13]->get_mapped());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(f.column->child_focus(Gtk::DIR_TAB_FORWARD));
+    EXPECT_TRUE(f.rows[13]->has_focus());
+    EXPECT_TRUE(f.rows[13]->get_mapped());
+    test::settle();
+    EXPECT_TRUE(f.rows[13]->get_mapped()) << "the next layout keeps it";
+    // The viewport brings the focused row into view, and the rows it left go.
+    const auto adjustment = f.scroller.get_vadjustment();
+    EXPECT_LE(adjustment->get_value(), f.topOf(13));
+    EXPECT_GE(adjustment->get_value() + adjustment->get_page_size(), f.topOf(13) + 50);
+    EXPECT_FALSE(f.rows[60]->get_mapped());
+    EXPECT_EQ(f.rows[13]->get_allocation().get_y() - f.column->get_allocation().get_y(), f.topOf(13));
+
+    // A hidden row takes no room.
+    f.rows[7]->hide();
+    test::settle();
+    EXPECT_EQ(f.topOf(0), 0);
+    EXPECT_FALSE(f.column->spanOf(*f.rows[7]));
+}
+
+TEST(OnScreenColumnTest, OutsideAScrolledWindowEveryRowIsLaidOut) {
+    BRAMET_REQUIRE_GTK();
+    Gtk::OffscreenWindow window;
+    auto* column = Gtk::make_managed<OnScreenColumn>();
+    std::vector<Gtk::Label*> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto* row = Gtk::make_managed<Gtk::Label>("row " + std::to_string(i));
+        row->set_size_request(-1, 30);
+        column->append(*row);
+        rows.push_back(row);
+    }
+    window.add(*column);
+    window.show_all();
+    test::settle();
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_TRUE(rows[static_cast<std::size_t>(i)]->get_mapped()) << i;
+        EXPECT_EQ(rows[static_cast<std::size_t>(i)]->get_allocation().get_y(), i * 30) << i;
+    }
+    // A row taken out leaves no gap.
+    column->remove(*rows[0]);
+    test::settle();
+    EXPECT_EQ(rows[1]->get_allocation().get_y(), 0);
+    EXPECT_EQ(column->rows().size(), 39u);
     window.remove();
 }
 

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/presentation/widgets/reorderable_list.hpp"
+#include "core/router/app_router_provider.hpp"
+#include "core/router/router.hpp"
 #include "features/setlists/presentation/views/folder_management_view.hpp"
 #include "features/setlists/presentation/views/setlist_detail_view.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
@@ -126,6 +129,87 @@ TEST_F(ReorderDragRootTest, TheFirstOfFortySongsHeldAtTheBottomEdgeLandsLast) {
     ASSERT_EQ(items.size(), 40u);
     EXPECT_EQ(items.front().scoreUuid, "song101");
     EXPECT_EQ(items.back().scoreUuid, "song100");
+}
+
+// Only the rows near the screen are laid out in a long setlist: a row held
+// at the edge travels into rows that were never on screen when it was taken,
+// and lands under the pointer there, where the screen shows its place.
+TEST_F(ReorderDragRootTest, TheFourthOfTwoHundredSongsTakenFarPastTheScreenLandsWhereItShows) {
+    ShownSetlistsRoot app;
+    std::vector<std::string> versions;
+    for (int i = 0; i < 200; ++i) {
+        const std::string uuid = "song" + std::to_string(1000 + i);
+        versions.push_back(app.addSong(uuid, "Song " + std::to_string(i + 1), 180));
+    }
+    auto setlist = app.create("Long night");
+    app.run([&](auto done) { app.store().addScoresToSetlist(setlist.uuid, versions, done); });
+    const auto before = app.items(setlist.uuid);
+    ASSERT_EQ(before.size(), 200u);
+    app.show(480, 600);
+    app.scope.get(appRouterProvider).go("/setlists/" + setlist.uuid);
+    SetlistDetailView* view = nullptr;
+    app.waitFor([&] {
+        view = findNamedWidget<SetlistDetailView>(app.window, "setlist_detail_view");
+        return view && view->get_mapped() && view->bodyState() == "list" && view->list().allRowsBuilt() &&
+               view->list().rowCount() == 200;
+    });
+    auto& list = view->list();
+    auto* scroller = scrollerOf(list);
+    ASSERT_NE(scroller, nullptr);
+    auto adjustment = scroller->get_vadjustment();
+    const double page = adjustment->get_page_size();
+    ASSERT_GT(adjustment->get_upper(), 10 * page) << "the setlist is many screens long";
+    EXPECT_FALSE(list.frameAt(150)->get_mapped()) << "rows far off screen are not laid out";
+
+    // Held at the bottom edge until three screens have gone by, then taken
+    // up to the middle of the list, where the scrolling stops.
+    grabHandle(list, 3, bottomEdgeOf(*scroller, list, 3));
+    if (HasFatalFailure()) return;
+    const bool scrolled = holdUntil([&] { return adjustment->get_value() >= 3 * page; });
+    const ScreenPoint middle = screenPointOf(*scroller, scroller->get_allocated_width() - 30,
+                                             scroller->get_allocated_height() / 2.0);
+    const ScreenPoint column = screenCentreOf(*handleIn(*list.frameAt(3)));
+    for (int i = 1; i <= 6; ++i) {
+        movePointerTo({column.x, middle.y});
+        g_usleep(20000);
+    }
+    const double stoppedAt = adjustment->get_value();
+    holdUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(scrolled) << "the list never scrolled under the held row";
+    EXPECT_NEAR(adjustment->get_value(), stoppedAt, 1.0) << "away from the edge the list stays still";
+    EXPECT_FALSE(list.frameAt(0)->get_mapped()) << "the rows the drag left behind are not laid out";
+    // The entry shown just above the held row: the drop goes right after it.
+    std::string above;
+    double aboveY = -1e9;
+    for (int i = 0; i < list.rowCount(); ++i) {
+        auto* frame = list.frameAt(i);
+        if (i == 3 || !frame->get_mapped()) continue;
+        const double y = screenCentreOf(*frame).y;
+        if (y < middle.y && y > aboveY) {
+            aboveY = y;
+            above = frame->get_name().substr(std::string("dismiss_").size());
+        }
+    }
+    ASSERT_FALSE(above.empty());
+    app.shoot("drag_far_480x600_light");
+    releaseButton();
+
+    std::vector<std::optional<std::string>> expected;
+    for (const auto& item : before) {
+        if (item.uuid == before[3].uuid) continue;
+        expected.push_back(item.scoreUuid);
+        if (item.uuid == above) expected.push_back(before[3].scoreUuid);
+    }
+    ASSERT_EQ(expected.size(), 200u);
+    const auto landed = std::find(expected.begin(), expected.end(), before[3].scoreUuid) - expected.begin();
+    EXPECT_GT(landed, 3 * page / list.frameAt(4)->get_allocated_height()) << "past the rows the screen showed";
+    auto order = [&] {
+        std::vector<std::optional<std::string>> out;
+        for (const auto& item : app.items(setlist.uuid)) out.push_back(item.scoreUuid);
+        return out;
+    };
+    app.waitFor([&] { return order() == expected; });
+    EXPECT_EQ(order(), expected);
 }
 
 TEST_F(ReorderDragRootTest, TheFirstOfThirtyFoldersHeldAtTheBottomEdgeLandsLast) {

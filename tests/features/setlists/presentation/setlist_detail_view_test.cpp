@@ -295,6 +295,21 @@ TEST_F(SetlistDetailViewTest, QuickDropsEachSendTheirWholeOrderAndTheStoreSettle
     waitForShape(setlist.uuid, "CABD", "CABD");
 }
 
+// The order is stored after the frame that shows it: a screen closed in the
+// same turn as the drop still stores it.
+TEST_F(SetlistDetailViewTest, ADropJustBeforeTheScreenClosesIsStillStored) {
+    const auto setlist = app->create("Closing");
+    add(setlist.uuid, {"a", "b", "c", "d"});
+    app->show();
+    auto& screen = open(setlist.uuid);
+    waitForShape(setlist.uuid, "ABCD", "ABCD");
+    screen.list().moveRow(0, 3);
+    ASSERT_TRUE(app->scope.get(appRouterProvider).pop());
+    app->waitFor([&] { return view() == nullptr && stored(setlist.uuid) == "BCDA"; });
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_EQ(stored(setlist.uuid), "BCDA");
+}
+
 TEST_F(SetlistDetailViewTest, ADropBuildsNoRowAndTheMovedRowsTapsAndUndoKnowTheirNewPlace) {
     const auto setlist = app->create("Kept rows");
     add(setlist.uuid, {"a", "b", "c"});

@@ -271,6 +271,8 @@ SetlistDetailView::SetlistDetailView(ProviderScope& scope, std::string setlistUu
 
 SetlistDetailView::~SetlistDetailView() {
     *_alive = false;
+    // A drop made just before the screen closed is still stored.
+    sendOrders();
     if (_scopeLife.expired()) return;
     if (_backGuard >= 0) _scope.get(appRouterProvider).removeBackGuard(_backGuard);
     if (!_selected.empty()) _scope.get(isSwipeEnabledProvider).set(true);
@@ -629,10 +631,31 @@ void SetlistDetailView::moveRow(int from, int to) {
     if (!moved) return;
     _localItems = std::move(*moved);
     refresh();
-    // Not awaited: quick drops each send the whole order they showed, in order.
-    controller().reorderItems(*_localItems, [scope = &_scope, life = _scopeLife](Outcome<std::monostate> outcome) {
-        if (!outcome.ok() && !life.expired()) showSetlistError(*scope, outcome.error());
-    });
+    // Stored once the frame that shows the move is painted: on a busy core
+    // the write would otherwise hold that frame back. Quick drops each send
+    // the whole order they showed, in order.
+    _unsentOrders.push_back(*_localItems);
+    if (!_sendOrders.connected()) {
+        _sendOrders = Glib::signal_idle().connect(
+            [this] {
+                sendOrders();
+                return false;
+            },
+            Glib::PRIORITY_DEFAULT_IDLE);
+    }
+}
+
+void SetlistDetailView::sendOrders() {
+    _sendOrders.disconnect();
+    auto orders = std::move(_unsentOrders);
+    _unsentOrders.clear();
+    if (_scopeLife.expired()) return;
+    for (auto& order : orders) {
+        // Not awaited: the store settles to the last order sent.
+        controller().reorderItems(std::move(order), [scope = &_scope, life = _scopeLife](Outcome<std::monostate> outcome) {
+            if (!outcome.ok() && !life.expired()) showSetlistError(*scope, outcome.error());
+        });
+    }
 }
 
 void SetlistDetailView::removeItem(const SetlistItem& item) {

@@ -82,6 +82,7 @@ private:
     void itemsDelivered();
     void setSwipe();
     void reopenAddSongsIfAsked();
+    void sendOrders();
     void startSwipeHint(int row);
     std::optional<Setlist> record() const;
     std::optional<int> liveIndex() const;
@@ -122,6 +123,9 @@ private:
     Gtk::ScrolledWindow* _scroller = nullptr;
     ReorderableList* _list = nullptr;
     std::optional<std::tuple<std::optional<std::string>, std::string, std::optional<std::int64_t>>> _coverShown;
+    // Orders dropped but not yet handed to the store (see moveRow).
+    std::vector<std::vector<SetlistItem>> _unsentOrders;
+    sigc::connection _sendOrders;
     std::unique_ptr<TimerHandle> _hintTimer;
     std::unique_ptr<Animator> _hint;
     Subscriptions _subscriptions;

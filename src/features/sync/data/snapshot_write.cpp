@@ -191,22 +191,27 @@ struct SnapshotWriteCountedTable {
     const char* kind;
     const char* count;
 };
+// Links and items are counted whole less those behind a tombstone: the
+// tombstones are few, and a join would look up every row's ends.
 constexpr SnapshotWriteCountedTable kSnapshotWriteCounted[] = {
     {"collection", "SELECT COUNT(*) FROM collections WHERE deleted_at IS NULL"},
     {"song", "SELECT COUNT(*) FROM songs WHERE deleted_at IS NULL"},
     {"score", "SELECT COUNT(*) FROM scores WHERE deleted_at IS NULL"},
     {"tag", "SELECT COUNT(*) FROM tags WHERE deleted_at IS NULL"},
-    {"song_tag", "SELECT COUNT(*) FROM song_tags l JOIN songs s ON s.id = l.song_id AND s.deleted_at IS NULL "
-                 "JOIN tags t ON t.id = l.tag_id AND t.deleted_at IS NULL"},
-    {"media_link", "SELECT COUNT(*) FROM song_media_links l JOIN songs s ON s.id = l.song_id AND s.deleted_at IS "
-                   "NULL WHERE l.kind <> ?1"},
+    {"song_tag", "SELECT (SELECT COUNT(*) FROM song_tags) - (SELECT COUNT(*) FROM song_tags WHERE song_id IN (SELECT "
+                 "id FROM songs WHERE deleted_at IS NOT NULL) OR tag_id IN (SELECT id FROM tags WHERE deleted_at IS "
+                 "NOT NULL))"},
+    {"media_link", "SELECT COUNT(*) FROM song_media_links WHERE kind <> ?1 AND song_id NOT IN (SELECT id FROM songs "
+                   "WHERE deleted_at IS NOT NULL)"},
     {"setlist_tag", "SELECT COUNT(*) FROM setlist_tags WHERE deleted_at IS NULL"},
     {"setlist", "SELECT COUNT(*) FROM setlists WHERE deleted_at IS NULL"},
-    {"setlist_tag_link", "SELECT COUNT(*) FROM setlist_tag_links l JOIN setlists s ON s.id = l.setlist_id AND "
-                         "s.deleted_at IS NULL JOIN setlist_tags f ON f.id = l.tag_id AND f.deleted_at IS NULL"},
-    {"setlist_item", "SELECT COUNT(*) FROM setlist_items i JOIN setlists l ON l.id = i.setlist_id AND l.deleted_at "
-                     "IS NULL LEFT JOIN scores v ON v.id = i.score_id LEFT JOIN songs s ON s.id = v.song_id WHERE "
-                     "i.score_id IS NULL OR (v.deleted_at IS NULL AND s.deleted_at IS NULL)"},
+    {"setlist_tag_link", "SELECT (SELECT COUNT(*) FROM setlist_tag_links) - (SELECT COUNT(*) FROM setlist_tag_links "
+                         "WHERE setlist_id IN (SELECT id FROM setlists WHERE deleted_at IS NOT NULL) OR tag_id IN "
+                         "(SELECT id FROM setlist_tags WHERE deleted_at IS NOT NULL))"},
+    {"setlist_item", "SELECT (SELECT COUNT(*) FROM setlist_items) - (SELECT COUNT(*) FROM setlist_items WHERE "
+                     "setlist_id IN (SELECT id FROM setlists WHERE deleted_at IS NOT NULL) OR score_id IN (SELECT id "
+                     "FROM scores WHERE deleted_at IS NOT NULL OR song_id IN (SELECT id FROM songs WHERE deleted_at IS "
+                     "NOT NULL)))"},
 };
 
 bool snapshotWriteWritesWhole(std::string_view kind) {
@@ -229,8 +234,32 @@ bool SnapshotWrite::planDifferingRowsOnly() {
     std::vector<TargetRow> differing;
     std::vector<char> differs(target.size(), 0);
     std::size_t at = 0;
+    // Counted by kind on the way: when every row of `cur` is one of the
+    // target's, `cur` needs no walk of its own.
+    UuidMap<std::int64_t> curCounts;
+    std::string_view lastKind;
+    std::int64_t* lastCount = nullptr;
+    std::size_t inCur = 0;
     for (const auto& [id, row] : target.rows()) {
         const PlainRow* before = cur.find(id);
+        const std::string& kind = id.kind();
+        if (kind == "setlist_item") {
+            _targetItems.push_back({&id, &row});
+        } else if (kind == "media_link") {
+            _targetMedia.push_back({&id, &row});
+        } else if (kind == "setlist") {
+            _targetSetlists.push_back({&id, &row});
+        }
+        if (before) {
+            ++inCur;
+            if (!lastCount || kind != lastKind) {
+                auto counted = curCounts.find(kind);
+                if (counted == curCounts.end()) counted = curCounts.emplace(kind, 0).first;
+                lastKind = counted->first;
+                lastCount = &counted->second;
+            }
+            ++*lastCount;
+        }
         if (!before || !(*before == row)) {
             if (differing.size() >= limit || !schema.find(id.kind()) || snapshotWriteWritesWhole(id.kind())) {
                 return false;
@@ -247,16 +276,17 @@ bool SnapshotWrite::planDifferingRowsOnly() {
         }
         ++at;
     }
-    UuidMap<std::int64_t> curCounts;
     UuidMap<std::vector<const RowId*>> dropped;
-    std::size_t droppedCount = 0;
-    for (const auto& [id, row] : cur.rows()) {
-        auto counted = curCounts.find(id.kind());
-        if (counted == curCounts.end()) counted = curCounts.emplace(id.kind(), 0).first;
-        ++counted->second;
-        if (target.contains(id)) continue;
-        if (differing.size() + ++droppedCount > limit || snapshotWriteWritesWhole(id.kind())) return false;
-        dropped[id.kind()].push_back(&id);
+    if (inCur != cur.size()) {
+        if (differing.size() + (cur.size() - inCur) > limit) return false;
+        for (const auto& [id, row] : cur.rows()) {
+            if (target.contains(id)) continue;
+            if (snapshotWriteWritesWhole(id.kind())) return false;
+            auto counted = curCounts.find(id.kind());
+            if (counted == curCounts.end()) counted = curCounts.emplace(id.kind(), 0).first;
+            ++counted->second;
+            dropped[id.kind()].push_back(&id);
+        }
     }
     // A live row `cur` does not show (a version of a deleted song, a
     // duplicate link) is one a whole write would remove.
@@ -347,6 +377,9 @@ void SnapshotWrite::writeEveryRowAfterAll() {
     _dropped.clear();
     _storedIds.clear();
     _mediaRows.clear();
+    _targetMedia.clear();
+    _targetItems.clear();
+    _targetSetlists.clear();
     _itemSetlists.clear();
     _itemRows.clear();
     _songsInWrite.clear();
@@ -452,10 +485,9 @@ bool SnapshotWrite::loadDifferingLocalRows() {
         if (auto song = snapshotWriteTextField(before, "song")) mediaSongs.insert(*song);
     }
     if (!mediaSongs.empty()) {
-        for (const auto& [id, row] : target.rows()) {
-            if (id.kind() != "media_link") continue;
-            auto song = snapshotWriteTextField(&row, "song");
-            if (song && mediaSongs.contains(*song)) _mediaRows.push_back({&id, &row});
+        for (const auto& row : _targetMedia) {
+            auto song = snapshotWriteTextField(row.row, "song");
+            if (song && mediaSongs.contains(*song)) _mediaRows.push_back(row);
         }
         std::vector<std::int64_t> songIdsLoaded;
         for (const auto& uuid : mediaSongs) {
@@ -498,11 +530,12 @@ bool SnapshotWrite::loadDifferingLocalRows() {
         if (auto setlist = snapshotWriteTextField(before, "setlist")) itemSetlists.insert(*setlist);
     }
     if (itemSetlists.empty()) return true;
-    for (const auto& [id, row] : target.rows()) {
-        if (id.kind() == "setlist" && itemSetlists.contains(id.uuid())) _itemSetlists.push_back({&id, &row});
-        if (id.kind() != "setlist_item") continue;
-        auto setlist = snapshotWriteTextField(&row, "setlist");
-        if (setlist && itemSetlists.contains(*setlist)) _itemRows.push_back({&id, &row});
+    for (const auto& row : _targetSetlists) {
+        if (itemSetlists.contains(row.id->uuid())) _itemSetlists.push_back(row);
+    }
+    for (const auto& row : _targetItems) {
+        auto setlist = snapshotWriteTextField(row.row, "setlist");
+        if (setlist && itemSetlists.contains(*setlist)) _itemRows.push_back(row);
     }
     for (auto* rows : {&_itemSetlists, &_itemRows}) {
         std::vector<Utf16SortKey<TargetRow>> keys;

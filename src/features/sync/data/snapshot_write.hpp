@@ -218,6 +218,9 @@ private:
     UuidMap<std::vector<const RowId*>> _dropped;
     std::vector<std::string> _mediaSongs, _itemSetlistUuids;
     std::vector<TargetRow> _mediaRows, _itemSetlists, _itemRows;
+    // The target's rows of the kinds whose owners a write of the differing
+    // rows weighs whole, in the target's order.
+    std::vector<TargetRow> _targetMedia, _targetItems, _targetSetlists;
     std::unordered_map<std::int64_t, bool> _songsInWrite;
     UuidMap<std::int64_t> _storedIds;  // "table\nuuid" -> id
     UuidMap<std::string> _texts;

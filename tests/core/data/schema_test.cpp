@@ -56,7 +56,7 @@ TEST(SchemaTest, FreshFileHasEveryEntityInOrderAndVersion31) {
             expectedNames.emplace_back(std::get<const IndexDefinition*>(entity)->name);
         }
     }
-    ASSERT_EQ(expectedNames.size(), 37u);
+    ASSERT_EQ(expectedNames.size(), 38u);
     std::vector<std::string> names;
     int tables = 0, indexes = 0, triggers = 0;
     for (const auto& [type, name] : types) {
@@ -69,11 +69,47 @@ TEST(SchemaTest, FreshFileHasEveryEntityInOrderAndVersion31) {
         names.push_back(name);
     }
     EXPECT_EQ(tables, 23);
-    EXPECT_EQ(indexes, 14);
+    EXPECT_EQ(indexes, 15);
     EXPECT_EQ(triggers, 33);
     EXPECT_EQ(names, expectedNames);
     EXPECT_EQ(version, 31);
     EXPECT_EQ(fk, 1);
+}
+
+// The index of items by version came after schema 31 without a version of
+// its own, so that older builds still open the file: a library made before
+// it gets it at its next opening, and the version stays.
+TEST(SchemaTest, ALibraryMadeBeforeTheItemsByVersionIndexGetsItWhenOpened) {
+    LibraryFile file;
+    auto db = file.openMain();
+    auto planOfItemsByVersion = [&] {
+        std::string plan;
+        for (const auto& row : db->run([](DatabaseSession& s) {
+                                     return s.select("EXPLAIN QUERY PLAN SELECT id FROM setlist_items WHERE score_id = 7");
+                                 }).get()) {
+            plan += row.readText("detail") + "\n";
+        }
+        return plan;
+    };
+    auto indexes = [&] {
+        return db->run([](DatabaseSession& s) {
+                     return s.select("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'idx_setlist_items_score_id'")
+                         .front()
+                         .readInt("n");
+                 }).get();
+    };
+    EXPECT_NE(planOfItemsByVersion().find("idx_setlist_items_score_id"), std::string::npos);
+    db->run([](DatabaseSession& s) { s.execute("DROP INDEX idx_setlist_items_score_id"); }).get();
+    EXPECT_EQ(indexes(), 0);
+    db.reset();
+
+    db = file.openMain();
+    EXPECT_EQ(indexes(), 1);
+    EXPECT_NE(planOfItemsByVersion().find("idx_setlist_items_score_id"), std::string::npos);
+    auto version = db->run([](DatabaseSession& s) {
+                         return s.select("PRAGMA user_version").front().readInt("user_version");
+                     }).get();
+    EXPECT_EQ(version, 31);
 }
 
 TEST(SchemaTest, FreshFileHoldsOnlyTheDefaultCollection) {

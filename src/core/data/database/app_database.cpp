@@ -49,6 +49,10 @@ BRAMET_INDEX(idxSetlistTagsNameLive, "idx_setlist_tags_name_live",
              "CREATE UNIQUE INDEX idx_setlist_tags_name_live ON setlist_tags (name) WHERE deleted_at IS NULL")
 BRAMET_INDEX(idxSetlistItemsSetlistSort, "idx_setlist_items_setlist_sort",
              "CREATE INDEX idx_setlist_items_setlist_sort ON setlist_items (setlist_id, sort_order)")
+// Not in a version step: a library that has it opens in an older build as
+// it is, and the opening hook adds it to the libraries made before it.
+BRAMET_INDEX(idxSetlistItemsScoreId, "idx_setlist_items_score_id",
+             "CREATE INDEX IF NOT EXISTS idx_setlist_items_score_id ON setlist_items (score_id)")
 BRAMET_INDEX(idxSongMediaLinksSongId, "idx_song_media_links_song_id",
              "CREATE INDEX idx_song_media_links_song_id ON song_media_links (song_id)")
 BRAMET_INDEX(idxPlaySessionsLocalDay, "idx_play_sessions_local_day",
@@ -96,7 +100,8 @@ std::vector<SchemaEntity> AppDatabase::allSchemaEntities() const {
          {&idxSongsLive(), &idxScoresSourceUrl(), &idxScoresLastAccessedAt(), &idxScoresSongId(), &idxScoresLive(),
           &idxSetlistsUpdatedAt(), &idxSetlistTagsNameLive(), &idxSetlistItemsSetlistSort(),
           &idxSongMediaLinksSongId(), &idxPlaySessionsLocalDay(), &idxPlaySessionsScoreUuid(),
-          &idxPlaySessionsStartedAt(), &idxSyncShadowRowsSeq(), &idxSyncShadowRefsTarget()}) {
+          &idxPlaySessionsStartedAt(), &idxSyncShadowRowsSeq(), &idxSyncShadowRefsTarget(),
+          &idxSetlistItemsScoreId()}) {
         entities.emplace_back(index);
     }
     return entities;
@@ -161,6 +166,9 @@ void AppDatabase::openingHook(DatabaseSession& session, std::optional<int> versi
     // Columns that an earlier build may have missed.
     addVersion18Columns(session);
     if (hasTable(session, "sync_local_state")) addColumnIfMissing(session, _tables.syncLocalStateTable, "pending");
+    // The items of a version are looked up by it (a sync's change closure,
+    // a version's setlists); it changes no row.
+    session.execute(idxSetlistItemsScoreId().createStatement);
 }
 
 void AppDatabase::addVersion18Columns(DatabaseSession& session) const {

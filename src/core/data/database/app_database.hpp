@@ -92,6 +92,7 @@ public:
     static const IndexDefinition& idxSetlistsUpdatedAt();
     static const IndexDefinition& idxSetlistTagsNameLive();
     static const IndexDefinition& idxSetlistItemsSetlistSort();
+    static const IndexDefinition& idxSetlistItemsScoreId();
     static const IndexDefinition& idxSongMediaLinksSongId();
     static const IndexDefinition& idxPlaySessionsLocalDay();
     static const IndexDefinition& idxPlaySessionsScoreUuid();

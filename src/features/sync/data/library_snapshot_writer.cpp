@@ -65,6 +65,30 @@ LibrarySnapshotWriter::LibrarySnapshotWriter(AppDatabase& database, SnapshotWrit
     if (!_options.clock) _options.clock = [] { return DateTime::nowLocal(); };
 }
 
+void LibrarySnapshotWriter::planWrite(SnapshotWrite& run, const LibrarySnapshot* cur) const {
+    if (cur) {
+        // `cur` handed in: a write that differs from it in few rows works
+        // on those alone.
+        run.cur = *cur;
+        if (!_options.writeEveryRow && run.planDifferingRowsOnly()) {
+            if (run.loadDifferingLocalRows()) {
+                run.checkpoint("differing_rows");
+            } else {
+                run.writeEveryRowAfterAll();
+            }
+        } else {
+            run.validate();
+            run.loadLocalRows();
+        }
+    } else {
+        run.validate();
+        // Read after validation: a refused target costs no read.
+        run.cur = _sources.readCurrent(run.session);
+        run.loadLocalRows();
+    }
+    run.resolveBlobs(_sources);
+}
+
 ApplyReport LibrarySnapshotWriter::applyIn(DatabaseSession& session, const LibrarySnapshot& target,
                                            const std::string& lastHlc, const PendingWaitsValue& pending,
                                            const LibrarySnapshot* cur) const {
@@ -74,11 +98,7 @@ ApplyReport LibrarySnapshotWriter::applyIn(DatabaseSession& session, const Libra
         muteTriggers(session);
         try {
             SnapshotWrite run(session, _database, target, _options.clock(), _options);
-            run.validate();
-            // Read after validation: a refused target costs no read.
-            run.cur = cur ? *cur : _sources.readCurrent(session);
-            run.loadLocalRows();
-            run.resolveBlobs(_sources);
+            planWrite(run, cur);
             ApplyReport report;
             if (!run.missingHashes.empty()) {
                 report.missing = run.missingHashes;
@@ -130,10 +150,7 @@ ApplyReport LibrarySnapshotWriter::applyIn(DatabaseSession& session, const Libra
 std::vector<MissingBlob> LibrarySnapshotWriter::missingBlobsIn(DatabaseSession& session, const LibrarySnapshot& target,
                                                                const LibrarySnapshot* cur) const {
     SnapshotWrite run(session, _database, target, _options.clock(), _options);
-    run.validate();
-    run.cur = cur ? *cur : _sources.readCurrent(session);
-    run.loadLocalRows();
-    run.resolveBlobs(_sources);
+    planWrite(run, cur);
     return std::move(run.missing);
 }
 

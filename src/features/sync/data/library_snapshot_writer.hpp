@@ -76,6 +76,7 @@ using PendingWaitsValue = std::optional<std::optional<std::string>>;
 
 class BlobStore;
 class LibraryBlobKeys;
+class SnapshotWrite;
 
 // What the writer draws on besides the library tables: the snapshot reader,
 // the blob store and the local state store (snapshotWriterSources), or a
@@ -101,8 +102,9 @@ struct SnapshotWriterOptions {
     std::function<DateTime()> clock{};
     // Called with each step's name ("collections", "songs", "tags",
     // "versions", "song_tags", "media_links", "setlist_folders", "setlists",
-    // "setlist_folder_links", "setlist_items", "local_state") before it runs;
-    // tests stop a write there.
+    // "setlist_folder_links", "setlist_items", "local_state") before it runs,
+    // and with "differing_rows" when a write works on the rows that differ
+    // from `cur` alone; tests stop a write there.
     std::function<void(std::string_view step)> checkpoint{};
     // Inside a transaction the caller has open, write in it without a
     // savepoint of its own. Only for a caller that lets every throw of the
@@ -111,6 +113,10 @@ struct SnapshotWriterOptions {
     // every page the write changes into an in-memory journal kept until the
     // savepoint ends. With no transaction open the write opens its own.
     bool joinOpenTransaction = false;
+    // With `cur` handed in, walk every row of the target all the same
+    // instead of the rows that differ from `cur` alone (tests compare the
+    // two writes).
+    bool writeEveryRow = false;
 };
 
 class LibrarySnapshotWriter {
@@ -135,6 +141,10 @@ public:
     Task<std::vector<MissingBlob>> missingBlobs(LibrarySnapshot target) const;
 
 private:
+    // Validates the target against `cur` (read here when not handed in),
+    // loads the local rows the write touches and resolves its blobs.
+    void planWrite(SnapshotWrite& run, const LibrarySnapshot* cur) const;
+
     AppDatabase& _database;
     SnapshotWriterSources _sources;
     SnapshotWriterOptions _options;

@@ -167,6 +167,8 @@ void SetlistFoldersSetlistsWriter::writeSetlistFolderLinks(SnapshotWrite& write)
                 .ownerField = "setlist",
                 .ownerIds = write.setlistIds,
                 .tagIds = write.folderIds,
+                .ownerTable = "setlists",
+                .tagTable = "setlist_tags",
                 .insertPair =
                     [&](const IdPair& p) {
                         SetlistTagLinksTableCompanion c;

@@ -21,11 +21,11 @@ struct PlacedItem {
 // at their first place), then the others in uuid order.
 UuidMap<std::vector<const TargetRow*>> finalItemOrders(const SnapshotWrite& write) {
     UuidMap<std::vector<const TargetRow*>> bySetlist;
-    for (const auto& item : write.sortedRows("setlist_item")) {
+    for (const auto& item : write.itemRows()) {
         bySetlist[item.row->field("setlist")->asString()].push_back(&item);
     }
     UuidMap<std::vector<const TargetRow*>> out;
-    for (const auto& setlist : write.sortedRows("setlist")) {
+    for (const auto& setlist : write.itemSetlists()) {
         auto items = bySetlist.find(setlist.id->uuid());
         if (items == bySetlist.end()) continue;
         UuidMap<const TargetRow*> ofThisSetlist;
@@ -51,10 +51,10 @@ void SetlistItemsWriter::writeItems(SnapshotWrite& write) {
     const auto orders = finalItemOrders(write);
     std::unordered_set<std::int64_t> touched;
     UuidMap<std::vector<PlacedItem>> placedBySetlist;
-    for (const auto& setlist : write.sortedRows("setlist")) {
+    for (const auto& setlist : write.itemSetlists()) {
         auto order = orders.find(setlist.id->uuid());
         if (order == orders.end()) continue;
-        const std::int64_t setlistId = write.setlistIds.at(setlist.id->uuid());
+        const std::int64_t setlistId = write.idOf(write.setlistIds, "setlists", setlist.id->uuid());
         auto& placed = placedBySetlist[setlist.id->uuid()];
         for (std::size_t i = 0; i < order->second.size(); ++i) {
             const TargetRow& item = *order->second[i];
@@ -74,7 +74,7 @@ void SetlistItemsWriter::writeItems(SnapshotWrite& write) {
             if (changed("setlist")) c.setlistId = setlistId;
             if (changed("score")) {
                 auto score = sv::text(row.field("score"));
-                c.scoreId = score ? std::optional<std::int64_t>(write.scoreIds.at(*score)) : std::nullopt;
+                c.scoreId = score ? std::optional<std::int64_t>(write.idOf(write.scoreIds, "scores", *score)) : std::nullopt;
             }
             if (changed("transposition")) c.transposition = sv::integer(row.field("transposition"));
             if (changed("capo")) c.capo = sv::integer(row.field("capo"));
@@ -98,20 +98,32 @@ void SetlistItemsWriter::writeItems(SnapshotWrite& write) {
             touched.insert(setlistId);
         }
     }
+    // A write of the differing rows loaded the items of the setlists it
+    // weighs, with their versions' uuids.
+    const bool differingOnly = write.differingRowsOnly();
     std::unordered_set<std::int64_t> setlistsOfWrite, versionsOfWrite;
-    for (const auto& [uuid, id] : write.setlistIds) setlistsOfWrite.insert(id);
-    for (const auto& [uuid, id] : write.scoreIds) versionsOfWrite.insert(id);
+    if (differingOnly) {
+        for (const auto& setlist : write.itemSetlists()) {
+            setlistsOfWrite.insert(write.idOf(write.setlistIds, "setlists", setlist.id->uuid()));
+        }
+    } else {
+        for (const auto& [uuid, id] : write.setlistIds) setlistsOfWrite.insert(id);
+        for (const auto& [uuid, id] : write.scoreIds) versionsOfWrite.insert(id);
+    }
     for (const auto& [uuid, local] : write.rawItems) {
         if (write.targetHolds("setlist_item", uuid)) continue;
         if (!setlistsOfWrite.contains(local.setlistId)) continue;
         // `cur` never shows an item whose version is not live, so such an
         // item does not sync: it stays for the day its version comes back.
-        if (local.scoreId && !versionsOfWrite.contains(*local.scoreId)) continue;
+        if (local.scoreId && !(differingOnly ? write.targetHolds("score", local.scoreUuid)
+                                             : versionsOfWrite.contains(*local.scoreId))) {
+            continue;
+        }
         write.session.execute("DELETE FROM setlist_items WHERE id = ?", {local.id});
         ++write.removed;
         touched.insert(local.setlistId);
     }
-    for (const auto& setlist : write.sortedRows("setlist")) {
+    for (const auto& setlist : write.itemSetlists()) {
         auto found = placedBySetlist.find(setlist.id->uuid());
         if (found == placedBySetlist.end()) continue;
         const auto& placed = found->second;
@@ -129,7 +141,7 @@ void SetlistItemsWriter::writeItems(SnapshotWrite& write) {
             write.session.execute("UPDATE setlist_items SET sort_order = ? WHERE id = ?",
                                   {static_cast<std::int64_t>(i), placed[i].id});
         }
-        touched.insert(write.setlistIds.at(setlist.id->uuid()));
+        touched.insert(write.idOf(write.setlistIds, "setlists", setlist.id->uuid()));
     }
     for (const std::int64_t setlistId : touched) {
         SetlistsTableCompanion c;

@@ -78,6 +78,7 @@ public:
         std::int64_t setlistId = 0;
         std::optional<std::int64_t> scoreId;
         std::int64_t sortOrder = 0;
+        std::string scoreUuid;  // loaded by a write of the differing rows only
     };
     // The five synced settings of a version.
     struct SyncedSettings {
@@ -118,6 +119,22 @@ public:
     void validate();
     // One full read of each library table.
     void loadLocalRows();
+
+    // With `cur` set: whether the write may work on the rows that differ
+    // from `cur` alone, which gives the same tables as a whole write when
+    // every live row of the library is one `cur` shows (its counts say so)
+    // and the differences stay out of collections and folders. Then the
+    // target's rows equal to `cur` are neither validated again (`cur` is a
+    // sound snapshot; only the rows that name a row the target drops are),
+    // nor walked by the steps, and only the local rows the differing ones
+    // name are loaded. Throws as validate() does when it plans the write.
+    bool planDifferingRowsOnly();
+    // The local rows the differing rows touch (planDifferingRowsOnly);
+    // false when a tombstone comes back, which needs a whole write.
+    bool loadDifferingLocalRows();
+    // Back to a whole write after a refused plan: validates and loads all.
+    void writeEveryRowAfterAll();
+    bool differingRowsOnly() const { return _differingOnly; }
     // Looks up the blobs of the rows whose blob-bearing column will be
     // written; the ones this device lacks go to `missing`.
     void resolveBlobs(const SnapshotWriterSources& sources);
@@ -144,8 +161,21 @@ public:
     // `_contentChanged`.
     bool contentChanged(const RowId& id, SnapshotWriteMode mode, const PlainRow& row) const;
 
+    // The local id of a target row the steps name: the one its step
+    // recorded, else (a row equal to `cur`) the stored one.
+    std::int64_t idOf(const IdMap& ids, const char* table, std::string_view uuid);
+    // The setlists whose items a write of the differing rows rewrites, in
+    // uuid order, and all the target's items of those setlists.
+    const std::vector<TargetRow>& itemSetlists() const;
+    const std::vector<TargetRow>& itemRows() const;
+    // The target's media links the media step weighs: all of them, or those
+    // of the songs whose links differ, in the target's order.
+    const std::vector<TargetRow>& mediaRows() const { return _mediaRows; }
+    // Whether the target holds the song with that local id (media step).
+    bool songInWrite(std::int64_t songId) const;
+
     // `_collectionIdFor`: the id of that collection in this write, else 1.
-    std::int64_t collectionIdFor(const JsonValue* field) const;
+    std::int64_t collectionIdFor(const JsonValue* field);
     // `_pathOf`: the path resolved for a file field's key; none when none.
     std::optional<std::string> pathOf(const JsonValue* field) const;
     std::optional<std::string> textOf(const std::optional<std::string>& key) const;
@@ -176,7 +206,23 @@ private:
     void lookUp(const RowId& id, const char* slot, const std::optional<std::string>& hash, bool asText,
                 const SnapshotWriterSources& sources);
 
+    void validateRows(const std::vector<TargetRow>& rows);
+    // The stored id of a uuid, tombstones included; none when none.
+    std::optional<std::int64_t> storedId(const char* table, std::string_view uuid);
+    void sortGroups();
+
     UuidMap<KindRows> _byKind;
+    bool _differingOnly = false;
+    // A write of the differing rows only: `cur`'s rows the target drops, by
+    // kind; the songs whose links and setlists whose items are rewritten.
+    UuidMap<std::vector<const RowId*>> _dropped;
+    std::vector<std::string> _mediaSongs, _itemSetlistUuids;
+    std::vector<TargetRow> _mediaRows, _itemSetlists, _itemRows;
+    // The target's rows of the kinds whose owners a write of the differing
+    // rows weighs whole, in the target's order.
+    std::vector<TargetRow> _targetMedia, _targetItems, _targetSetlists;
+    std::unordered_map<std::int64_t, bool> _songsInWrite;
+    UuidMap<std::int64_t> _storedIds;  // "table\nuuid" -> id
     UuidMap<std::string> _texts;
     UuidMap<std::string> _paths;
 };

@@ -28,14 +28,18 @@ void SongTagsMediaLinksWriter::writeLinks(SnapshotWrite& write, const LinkTable&
     for (const auto& [id, row] : write.sortedRows(table.kind)) {
         // Validation made sure both ends are rows of the target, and their
         // steps recorded them.
-        wanted.emplace(table.ownerIds.at(row->field(table.ownerField)->asString()),
-                       table.tagIds.at(row->field("tag")->asString()));
+        wanted.emplace(write.idOf(table.ownerIds, table.ownerTable, row->field(table.ownerField)->asString()),
+                       write.idOf(table.tagIds, table.tagTable, row->field("tag")->asString()));
     }
-    const auto owners = idsOf(table.ownerIds);
-    const auto tags = idsOf(table.tagIds);
+    // A write of the differing rows loaded only pairs of rows the target
+    // holds both ends of.
+    const bool bothEndsKnown = write.differingRowsOnly();
+    const auto owners = bothEndsKnown ? std::unordered_set<std::int64_t>() : idsOf(table.ownerIds);
+    const auto tags = bothEndsKnown ? std::unordered_set<std::int64_t>() : idsOf(table.tagIds);
     const std::set<IdPair> loaded = table.loaded;
     for (const auto& pair : loaded) {
-        if (!owners.contains(pair.first) || !tags.contains(pair.second) || wanted.contains(pair)) continue;
+        if (wanted.contains(pair)) continue;
+        if (!bothEndsKnown && (!owners.contains(pair.first) || !tags.contains(pair.second))) continue;
         table.deletePair(pair);
         table.loaded.erase(pair);
         ++write.removed;
@@ -55,6 +59,8 @@ void SongTagsMediaLinksWriter::writeSongTags(SnapshotWrite& write) {
                        .ownerField = "song",
                        .ownerIds = write.songIds,
                        .tagIds = write.tagIds,
+                       .ownerTable = "songs",
+                       .tagTable = "tags",
                        .insertPair =
                            [&](const IdPair& p) {
                                write.session.insert(write.database.songTagsTable(),
@@ -75,22 +81,34 @@ void SongTagsMediaLinksWriter::writeMediaLinks(SnapshotWrite& write) {
     };
     std::unordered_map<std::int64_t, SongLinks> wanted;
     std::vector<std::int64_t> songOrder;
-    for (const auto& [id, row] : write.target.rows()) {
-        if (id.kind() != "media_link") continue;
-        const std::int64_t songId = write.songIds.at(row.field("song")->asString());
+    auto want = [&](const PlainRow& row) {
+        const std::int64_t songId = write.idOf(write.songIds, "songs", row.field("song")->asString());
         auto [it, isNew] = wanted.try_emplace(songId);
         if (isNew) songOrder.push_back(songId);
         Key key{row.field("kind")->asString(), row.field("url")->asString()};
         if (it->second.byKey.emplace(key, &row).second) it->second.order.push_back(std::move(key));
+    };
+    // A write of the differing rows weighs the songs whose links differ,
+    // with all their links.
+    const bool differingOnly = write.differingRowsOnly();
+    if (differingOnly) {
+        for (const auto& row : write.mediaRows()) want(*row.row);
+    } else {
+        for (const auto& [id, row] : write.target.rows()) {
+            if (id.kind() == "media_link") want(row);
+        }
     }
-    const auto songsOfWrite = idsOf(write.songIds);
+    const auto songsOfWrite = differingOnly ? std::unordered_set<std::int64_t>() : idsOf(write.songIds);
+    auto songOfWrite = [&](std::int64_t songId) {
+        return differingOnly ? write.songInWrite(songId) : songsOfWrite.contains(songId);
+    };
     const std::string localAudio(enumName(ScoreMediaKind::localAudio));
     std::set<std::pair<std::int64_t, Key>> seen;
     auto createdAtOf = [&](const PlainRow& row) { return sv::date(row.field("createdAt")).value_or(write.writeTime); };
     for (const auto& link : write.rawMedia) {
         if (link.kind == localAudio) continue;
         auto song = wanted.find(link.songId);
-        if (song == wanted.end() && !songsOfWrite.contains(link.songId)) continue;
+        if (song == wanted.end() && !songOfWrite(link.songId)) continue;
         Key key{link.kind, link.url};
         const PlainRow* row = nullptr;
         if (song != wanted.end()) {

@@ -26,6 +26,8 @@ public:
         std::string_view ownerField;
         const IdMap& ownerIds;
         const IdMap& tagIds;
+        const char* ownerTable;
+        const char* tagTable;
         std::function<void(const IdPair&)> insertPair;
         std::function<void(const IdPair&)> deletePair;
     };

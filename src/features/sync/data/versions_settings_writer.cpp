@@ -77,7 +77,7 @@ void VersionsSettingsWriter::writeVersions(SnapshotWrite& write) {
             auto changed = [&](std::string_view field) { return write.fieldChanged(*id, mode, *row, field); };
             ScoresTableCompanion c;
             // The target names only songs of the write.
-            if (changed("song")) c.songId = write.songIds.at(row->field("song")->asString());
+            if (changed("song")) c.songId = write.idOf(write.songIds, "songs", row->field("song")->asString());
             if (changed("versionLabel")) c.versionLabel = sv::text(row->field("versionLabel"));
             if (changed("musicalKey")) c.musicalKey = sv::text(row->field("musicalKey"));
             if (changed("bpm")) c.bpm = sv::integer(row->field("bpm"));

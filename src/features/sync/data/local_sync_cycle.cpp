@@ -109,6 +109,12 @@ LibrarySnapshotWriter LocalSyncCycle::writer() const {
     return LibrarySnapshotWriter(_database, snapshotWriterSources(_blobs, _keys.get()), std::move(options));
 }
 
+SyncShadowStore LocalSyncCycle::cycleShadowStore() const {
+    // Its writes run inside runIn's or mergeRemoteIn's transaction, which
+    // any throw rolls back whole, as for the library write.
+    return SyncShadowStore(_schema).joiningOpenTransaction();
+}
+
 LibrarySnapshot LocalSyncCycle::readLibrary(DatabaseSession& session) {
     step("read");
     return LibrarySnapshotReader(session, *_keys).read();
@@ -138,7 +144,7 @@ bool LocalSyncCycle::runFast(DatabaseSession& session) {
     if (fullIsDue(local, _wallClock())) return false;
     const RowIdSet marks = readDirtyMarks(session);
     if (marks.empty()) return true;
-    const SyncShadowStore shadow(_schema);
+    const SyncShadowStore shadow = cycleShadowStore();
     ShadowStoreReferences refs(session, shadow);
     const RowIdSet ids = computeClosure(session, expandDirtyMarks(session, marks, refs), refs);
     const std::int64_t limit = std::max<std::int64_t>(kFastPathFloor, shadow.count(session) / 10);
@@ -169,7 +175,7 @@ bool LocalSyncCycle::runFast(DatabaseSession& session) {
 
 LocalSyncCycle::Loaded LocalSyncCycle::load(DatabaseSession& session) {
     step("load");
-    const SyncShadowStore shadow(_schema);
+    const SyncShadowStore shadow = cycleShadowStore();
     shadow.migrateLegacyIfNeeded(session);
     const SyncLocalState local = SyncLocalStateStore::load(session);
     _savedShadow = shadow.loadAll(session);
@@ -285,7 +291,7 @@ SyncState LocalSyncCycle::commit(DatabaseSession& session, const SyncState& targ
 void LocalSyncCycle::saveShadow(DatabaseSession& session, const SyncState& state) {
     // A stamping that found nothing hands the shadow itself back.
     if (_savedShadow && _savedShadow->sameObject(state)) return;
-    const SyncShadowStore shadow(_schema);
+    const SyncShadowStore shadow = cycleShadowStore();
     bool replace = !_savedShadow;
     if (!replace) {
         for (const auto& [id, row] : _savedShadow->rows()) {

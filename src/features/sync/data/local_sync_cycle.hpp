@@ -33,6 +33,7 @@
 #include "core/data/database/table_update_hub.hpp"
 #include "core/utils/task.hpp"
 #include "features/sync/data/library_snapshot_writer.hpp"
+#include "features/sync/data/sync_shadow_store.hpp"
 #include "features/sync/domain/hlc.hpp"
 #include "features/sync/domain/join_plan.hpp"
 #include "features/sync/domain/library_snapshot.hpp"
@@ -148,6 +149,7 @@ private:
     std::pair<SyncState, LibrarySnapshot> joinShadow(const LibrarySnapshot& library, const SyncState& remote,
                                                      const LibrarySnapshot& remoteView) const;
     LibrarySnapshotWriter writer() const;
+    SyncShadowStore cycleShadowStore() const;
 
     BlobStore& _blobs;
     AppDatabase& _database;

@@ -192,6 +192,15 @@ void SyncShadowStore::writeRow(DatabaseSession& session, const RowId& id, const 
     }
 }
 
+template <typename F>
+void SyncShadowStore::inWriteTransaction(DatabaseSession& session, F&& body) const {
+    if (_joinOpenTransaction && session.inTransaction()) {
+        body();
+        return;
+    }
+    session.transaction(std::forward<F>(body));
+}
+
 void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowMap::Entry>& rows,
                             std::int64_t seqNumber) const {
     for (const auto& [id, row] : rows) writeRow(session, id, *row, SyncStateCodec::encodeRow(id, *row), seqNumber);
@@ -200,7 +209,7 @@ void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowM
 void SyncShadowStore::saveRows(DatabaseSession& session, const SyncRowMap& rows) const {
     if (rows.empty()) return;
     const LargeWriteCache cache(session, rows.size());
-    session.transaction([&] {
+    inWriteTransaction(session, [&] {
         const std::int64_t next = bumpSeq(session);
         std::vector<RowId> ids;
         ids.reserve(rows.size());
@@ -235,7 +244,7 @@ void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& stat
         return keyBytesLess(rows[a].first.kind(), rows[a].first.uuid(), rows[b].first.kind(), rows[b].first.uuid());
     });
     const LargeWriteCache cache(session, rows.size());
-    session.transaction([&] {
+    inWriteTransaction(session, [&] {
         const std::int64_t next = bumpSeq(session);
         enum class Fate : std::uint8_t { fresh, changed, same };
         std::vector<Fate> fates(rows.size(), Fate::fresh);
@@ -429,7 +438,7 @@ void SyncShadowStore::migrateLegacyIfNeeded(DatabaseSession& session) const {
     if (rows.empty() || isNull(rows.front().at("shadow"))) return;
     // Decoded before anything is written: a shadow that does not read stays.
     const SyncState legacy = SyncStateCodec::decode(rows.front().readText("shadow"));
-    session.transaction([&] {
+    inWriteTransaction(session, [&] {
         replaceAll(session, legacy);
         const SqlValue& storedHlc = rows.front().at("last_hlc");
         std::optional<Hlc> last;

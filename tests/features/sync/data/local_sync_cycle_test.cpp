@@ -438,9 +438,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CycleStepCase{"twin", "full_done"}),
     [](const auto& info) { return std::string(info.param.scenario) + "_" + info.param.step; });
 
-// The writes to library tables (the sync bookkeeping's own tables left
-// out) one device's connection runs inside a savepoint while `body` runs.
-std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, const std::function<void()>& body) {
+// The writes one device's connection runs inside a savepoint while `body`
+// runs.
+std::vector<std::string> cycleWritesInSavepoints(CycleDevice& device, const std::function<void()>& body) {
     static std::vector<std::string> seen;
     static int depth = 0;
     seen.clear();
@@ -460,9 +460,8 @@ std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, con
                             ++depth;
                         } else if (sql.starts_with("RELEASE") || sql.starts_with("ROLLBACK TO")) {
                             --depth;
-                        } else if (depth > 0 && sql.find("sync_") == std::string::npos &&
-                                   (sql.starts_with("INSERT") || sql.starts_with("UPDATE") ||
-                                    sql.starts_with("DELETE"))) {
+                        } else if (depth > 0 && (sql.starts_with("INSERT") || sql.starts_with("UPDATE") ||
+                                                 sql.starts_with("DELETE"))) {
                             seen.push_back(sql);
                         }
                         return 0;
@@ -480,6 +479,16 @@ std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, con
     }
     trace(false);
     return seen;
+}
+
+// The same, only the writes to library tables (the sync bookkeeping's own
+// tables left out).
+std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, const std::function<void()>& body) {
+    std::vector<std::string> library;
+    for (std::string& sql : cycleWritesInSavepoints(device, body)) {
+        if (sql.find("sync_") == std::string::npos) library.push_back(std::move(sql));
+    }
+    return library;
 }
 
 // The pass's library write is part of the pass's own transaction: a
@@ -507,6 +516,45 @@ TEST(LocalSyncCycleTransactionTest, APassWritesTheLibraryOutsideAnySavepoint) {
         EXPECT_EQ(cycleLibraryWritesInSavepoints(a, [&] { c.pass(a, b); }), std::vector<std::string>{});
         EXPECT_NE(a.dump(), before);
         EXPECT_EQ(a.number("SELECT COUNT(*) FROM sync_trigger_mute"), 0);
+        EXPECT_EQ(a.marks(), 0);
+    }
+}
+
+// The shadow's writes are part of the pass's transaction too, whether it
+// saves the changed rows or replaces the whole shadow: under a savepoint
+// SQLite kept a copy of every shadow page they changed.
+TEST(LocalSyncCycleTransactionTest, APassWritesTheShadowOutsideAnySavepoint) {
+    struct Case {
+        const char* name;
+        bool needsFull;
+        std::function<void(CycleDevice& a, CycleDevice& b)> pass;
+    };
+    const std::vector<Case> cases = {
+        {"fast path", false, [](CycleDevice& a, CycleDevice&) { a.run(); }},
+        {"full pass", true, [](CycleDevice& a, CycleDevice&) { a.run(); }},
+        {"merge", true, [](CycleDevice& a, CycleDevice& b) { a.merge(stateOf(b)); }},
+        {"first link", true, [](CycleDevice& a, CycleDevice& b) { a.merge(stateOf(b), {.join = true}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CycleDevice a("device-a");
+        CycleDevice b("device-b");
+        const auto sb = b.song("b-song", "Theirs");
+        b.textScore("b-score", sb, "[G]Theirs");
+        b.run();
+        a.song("a-old", "Old");
+        a.run();
+        a.song("a-song", "Mine");
+        if (c.needsFull) a.exec("UPDATE sync_local_state SET needs_full = 1");
+        const std::int64_t seqBefore = a.number("SELECT shadow_seq FROM sync_local_state WHERE id = 1");
+        const auto writes = cycleWritesInSavepoints(a, [&] { c.pass(a, b); });
+        std::vector<std::string> shadowWrites;
+        for (const auto& sql : writes) {
+            if (sql.find("sync_shadow") != std::string::npos) shadowWrites.push_back(sql);
+        }
+        EXPECT_EQ(shadowWrites, std::vector<std::string>{});
+        EXPECT_GT(a.number("SELECT shadow_seq FROM sync_local_state WHERE id = 1"), seqBefore) << "the shadow was written";
+        EXPECT_EQ(a.number("SELECT COUNT(*) FROM sync_shadow_rows WHERE kind = 'song' AND uuid = 'a-song'"), 1);
         EXPECT_EQ(a.marks(), 0);
     }
 }

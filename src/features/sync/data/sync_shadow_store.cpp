@@ -168,6 +168,13 @@ std::int64_t SyncShadowStore::count(DatabaseSession& session) const {
     return rows.empty() ? 0 : rows.front().readInt("n");
 }
 
+SyncShadowFootprint SyncShadowStore::footprint(DatabaseSession& session) const {
+    // A byte length of a text reads no text.
+    const auto rows = session.select("SELECT COUNT(*) AS n, COALESCE(SUM(seq), 0) AS s, "
+                                     "COALESCE(SUM(LENGTH(CAST(row AS BLOB))), 0) AS b FROM sync_shadow_rows");
+    return SyncShadowFootprint{rows.front().readInt("n"), rows.front().readInt("s"), rows.front().readInt("b")};
+}
+
 bool SyncShadowStore::exists(DatabaseSession& session) const {
     const auto rows = session.select("SELECT last_hlc IS NOT NULL AS stamped FROM sync_local_state WHERE id = 1");
     if (!rows.empty() && rows.front().readInt("stamped") != 0) return true;

@@ -44,6 +44,17 @@ struct ShadowRef {
     std::string toString() const;
 };
 
+// How the stored rows stand, read without their texts: their number, the
+// sum of their sequence numbers and of their texts' byte lengths. Tells a
+// shadow held in memory from a stored one written or edited since.
+struct SyncShadowFootprint {
+    std::int64_t rows = 0;
+    std::int64_t seqs = 0;
+    std::int64_t bytes = 0;
+
+    friend bool operator==(const SyncShadowFootprint&, const SyncShadowFootprint&) = default;
+};
+
 // Whether refsTo keeps references whose referring row is dead or missing.
 enum class ShadowRefsFrom { aliveRows, anyRow };
 
@@ -86,6 +97,7 @@ public:
     // 0 without a "sync_local_state" row.
     std::int64_t seq(DatabaseSession& session) const;
     std::int64_t count(DatabaseSession& session) const;
+    SyncShadowFootprint footprint(DatabaseSession& session) const;
     // A stamped last HLC, or at least one row.
     bool exists(DatabaseSession& session) const;
     // This device's state-file text from the stored row texts, equal byte

@@ -559,6 +559,84 @@ TEST(LocalSyncCycleTransactionTest, APassWritesTheShadowOutsideAnySavepoint) {
     }
 }
 
+// A full pass takes the shadow the last one left in memory only while the
+// stored one is unchanged: whatever wrote it since, the pass works from what
+// is stored, exactly as a cycle opened afresh on the same file does.
+TEST(LocalSyncCycleShadowReuseTest, APassWorksFromTheStoredShadowWhateverWroteItSince) {
+    struct Case {
+        const char* name;
+        std::function<void(CycleDevice&, std::string& failAt)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CycleDevice&, std::string&) {}},
+        {"another store saved a row",
+         [](CycleDevice& d, std::string&) {
+             d.db->run([](DatabaseSession& s) {
+                    const SyncShadowStore store;
+                    const SyncRowMap rows = store.loadRows(s, {RowId("song", "song-1")});
+                    const SyncRowPtr& row = *rows.find(RowId("song", "song-1"));
+                    SyncRowMap changed;
+                    changed.insertOrAssign(RowId("song", "song-1"),
+                                           std::make_shared<const SyncRow>(row->withField(
+                                               "title", Reg(JsonValue("Elsewhere"), Hlc(kCycleStartMillis + 500, 0, "device-z")))));
+                    store.saveRows(s, changed);
+                })
+                 .get();
+         }},
+        {"a row dropped from the table", [](CycleDevice& d, std::string&) { d.exec("DELETE FROM sync_shadow_rows WHERE uuid = 'song-2'"); }},
+        {"a row's text grown in place",
+         [](CycleDevice& d, std::string&) {
+             d.exec("UPDATE sync_shadow_rows SET row = replace(row, '\"First\"', '\"First!\"') WHERE uuid = 'song-1'");
+             ASSERT_EQ(d.number("SELECT COUNT(*) FROM sync_shadow_rows WHERE row LIKE '%First!%'"), 1);
+         }},
+        {"the shadow wiped", [](CycleDevice& d, std::string&) {
+             d.exec("DELETE FROM sync_shadow_rows");
+             d.exec("DELETE FROM sync_shadow_refs");
+         }},
+        {"a pass that failed", [](CycleDevice& d, std::string& failAt) {
+             d.exec("UPDATE songs SET title = 'Lost' WHERE uuid = 'song-1'");
+             d.exec("UPDATE sync_local_state SET needs_full = 1");
+             failAt = "shadow";
+             EXPECT_THROW(d.run(), std::runtime_error);
+             failAt.clear();
+             d.exec("UPDATE songs SET title = 'First' WHERE uuid = 'song-1'");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failAt;
+        CycleDevice a("device-a", {.checkpoint = [&failAt](std::string_view step) {
+                                       if (!failAt.empty() && step == failAt) throw std::runtime_error("stopped");
+                                   }});
+        a.song("song-1", "First");
+        a.song("song-2", "Second");
+        a.run();
+        a.now += 60'000;
+        a.exec("UPDATE songs SET title = 'Third' WHERE uuid = 'song-2'");
+        a.exec("UPDATE sync_local_state SET needs_full = 1");
+        a.run();
+        ASSERT_TRUE(a.cycle->savedShadow());
+        c.meanwhile(a, failAt);
+        a.now += 60'000;
+        a.exec("UPDATE songs SET title = 'Fourth' WHERE uuid = 'song-2'");
+        a.exec("UPDATE sync_local_state SET needs_full = 1");
+        const std::filesystem::path copy = a.folder.path() / "copy";
+        a.db->run([](DatabaseSession& s) { s.execute("PRAGMA wal_checkpoint(TRUNCATE)"); }).get();
+        std::filesystem::create_directory(copy);
+        for (const auto& entry : std::filesystem::directory_iterator(a.dataFolder)) {
+            if (entry.path() != copy && entry.is_regular_file()) std::filesystem::copy(entry.path(), copy);
+        }
+        CycleDevice fresh("device-a", copy, {});
+        fresh.now = a.now;
+
+        a.run();
+        fresh.run();
+        EXPECT_EQ(a.stateText(), fresh.stateText());
+        EXPECT_EQ(a.text("SELECT shadow_seq FROM sync_local_state"), fresh.text("SELECT shadow_seq FROM sync_local_state"));
+        EXPECT_EQ(a.integrity(), "ok");
+    }
+}
+
 TEST(LocalSyncCycleChangesTest, OneEventPerCommittedChangeOfASyncedTableTheEnginesOwnIncluded) {
     CycleDevice a("device-a");
     CycleDevice b("device-b");

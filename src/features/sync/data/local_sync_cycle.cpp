@@ -109,6 +109,12 @@ LibrarySnapshotWriter LocalSyncCycle::writer() const {
     return LibrarySnapshotWriter(_database, snapshotWriterSources(_blobs, _keys.get()), std::move(options));
 }
 
+SyncShadowStore LocalSyncCycle::cycleShadowStore() const {
+    // Its writes run inside runIn's or mergeRemoteIn's transaction, which
+    // any throw rolls back whole, as for the library write.
+    return SyncShadowStore(_schema).joiningOpenTransaction();
+}
+
 LibrarySnapshot LocalSyncCycle::readLibrary(DatabaseSession& session) {
     step("read");
     return LibrarySnapshotReader(session, *_keys).read();
@@ -124,13 +130,59 @@ Task<SyncState> LocalSyncCycle::mergeRemote(SyncState remote, MergeRemoteOptions
 }
 
 void LocalSyncCycle::runIn(DatabaseSession& session) {
-    session.transaction([&] {
-        _results = {};
-        if (runFast(session)) return;
-        runFull(session);
-        consumeMarks(session);
-        markFullDone(session);
-    });
+    bool full = false;
+    try {
+        session.transaction([&] {
+            _results = {};
+            if (runFast(session)) return;
+            full = true;
+            runFull(session);
+            consumeMarks(session);
+            markFullDone(session);
+        });
+    } catch (...) {
+        forgetSavedShadow();
+        throw;
+    }
+    if (full) rememberShadowMark(session);
+}
+
+void LocalSyncCycle::rememberShadowMark(DatabaseSession& session) {
+    // A transaction of the caller's that is still open may yet roll the
+    // pass back: then the next pass loads the shadow.
+    if (_savedShadow && !session.inTransaction()) {
+        _savedShadowMark = shadowMarkIn(session);
+    } else {
+        forgetSavedShadow();
+    }
+}
+
+LocalSyncCycle::ShadowMark LocalSyncCycle::shadowMarkIn(DatabaseSession& session) const {
+    const auto rows = session.select("SELECT shadow_seq AS s, last_hlc AS h FROM sync_local_state WHERE id = 1");
+    ShadowMark mark;
+    mark.footprint = cycleShadowStore().footprint(session);
+    if (rows.empty()) return mark;
+    mark.seq = rows.front().readInt("s");
+    if (!isNull(rows.front().at("h"))) mark.lastHlc = rows.front().readText("h");
+    return mark;
+}
+
+void LocalSyncCycle::forgetSavedShadow() {
+    _savedShadow.reset();
+    _savedShadowMark.reset();
+}
+
+SyncState LocalSyncCycle::shadowIn(DatabaseSession& session) {
+    const SyncShadowStore shadow = cycleShadowStore();
+    const ShadowMark mark = shadowMarkIn(session);
+    if (_savedShadow && _savedShadowMark == mark) return *_savedShadow;
+    SyncState loaded = shadow.loadAll(session);
+    // Kept only outside a transaction: one still open may yet roll back.
+    if (!session.inTransaction()) {
+        _savedShadow = loaded;
+        _savedShadowMark = mark;
+    }
+    return loaded;
 }
 
 bool LocalSyncCycle::runFast(DatabaseSession& session) {
@@ -138,7 +190,7 @@ bool LocalSyncCycle::runFast(DatabaseSession& session) {
     if (fullIsDue(local, _wallClock())) return false;
     const RowIdSet marks = readDirtyMarks(session);
     if (marks.empty()) return true;
-    const SyncShadowStore shadow(_schema);
+    const SyncShadowStore shadow = cycleShadowStore();
     ShadowStoreReferences refs(session, shadow);
     const RowIdSet ids = computeClosure(session, expandDirtyMarks(session, marks, refs), refs);
     const std::int64_t limit = std::max<std::int64_t>(kFastPathFloor, shadow.count(session) / 10);
@@ -162,17 +214,20 @@ bool LocalSyncCycle::runFast(DatabaseSession& session) {
     SyncLocalStateStore::save(session, clock.last().toString());
     step("marks");
     session.execute("DELETE FROM sync_dirty");
-    _savedShadow.reset();
+    forgetSavedShadow();
     _pending.clear();
     return true;
 }
 
 LocalSyncCycle::Loaded LocalSyncCycle::load(DatabaseSession& session) {
     step("load");
-    const SyncShadowStore shadow(_schema);
+    const SyncShadowStore shadow = cycleShadowStore();
     shadow.migrateLegacyIfNeeded(session);
     const SyncLocalState local = SyncLocalStateStore::load(session);
-    _savedShadow = shadow.loadAll(session);
+    // The shadow this cycle saved or loaded last, while nothing wrote it
+    // since (a full pass reads all 50,000 rows back otherwise).
+    if (!_savedShadow || _savedShadowMark != shadowMarkIn(session)) _savedShadow = shadow.loadAll(session);
+    _savedShadowMark.reset();
     std::optional<Hlc> last;
     if (local.lastHlc) last = Hlc::parse(*local.lastHlc);
     auto clock = std::make_unique<HlcClock>(_node, last, _wallClock);
@@ -285,7 +340,7 @@ SyncState LocalSyncCycle::commit(DatabaseSession& session, const SyncState& targ
 void LocalSyncCycle::saveShadow(DatabaseSession& session, const SyncState& state) {
     // A stamping that found nothing hands the shadow itself back.
     if (_savedShadow && _savedShadow->sameObject(state)) return;
-    const SyncShadowStore shadow(_schema);
+    const SyncShadowStore shadow = cycleShadowStore();
     bool replace = !_savedShadow;
     if (!replace) {
         for (const auto& [id, row] : _savedShadow->rows()) {
@@ -351,12 +406,20 @@ std::pair<SyncState, LibrarySnapshot> LocalSyncCycle::joinShadow(const LibrarySn
 
 SyncState LocalSyncCycle::mergeRemoteIn(DatabaseSession& session, const SyncState& remote,
                                         const MergeRemoteOptions& options) {
-    return session.transaction([&] {
-        SyncState committed = mergeBody(session, remote, options);
-        consumeMarks(session);
-        markFullDone(session);
-        return committed;
-    });
+    SyncState committed;
+    try {
+        committed = session.transaction([&] {
+            SyncState body = mergeBody(session, remote, options);
+            consumeMarks(session);
+            markFullDone(session);
+            return body;
+        });
+    } catch (...) {
+        forgetSavedShadow();
+        throw;
+    }
+    rememberShadowMark(session);
+    return committed;
 }
 
 SyncState LocalSyncCycle::mergeBody(DatabaseSession& session, const SyncState& remote,
@@ -379,7 +442,7 @@ SyncState LocalSyncCycle::mergeBody(DatabaseSession& session, const SyncState& r
             library = readLibrary(session);
         }
         _results.joinSummary = plan.summary();
-        _savedShadow.reset();
+        forgetSavedShadow();
         auto [base, baseView] = joinShadow(library, remote, remoteView);
         local = stampLocalChanges(base, baseView, _schema, clock);
     } else {

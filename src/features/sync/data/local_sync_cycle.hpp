@@ -33,6 +33,7 @@
 #include "core/data/database/table_update_hub.hpp"
 #include "core/utils/task.hpp"
 #include "features/sync/data/library_snapshot_writer.hpp"
+#include "features/sync/data/sync_shadow_store.hpp"
 #include "features/sync/domain/hlc.hpp"
 #include "features/sync/domain/join_plan.hpp"
 #include "features/sync/domain/library_snapshot.hpp"
@@ -115,6 +116,9 @@ public:
     // The state the shadow tables hold as last loaded or saved; none at
     // first, after a fast path and after a first link.
     const std::optional<SyncState>& savedShadow() const { return _savedShadow; }
+    // Worker thread: the shadow as stored, without loading it again while
+    // it is the one this cycle last loaded or saved.
+    SyncState shadowIn(DatabaseSession& session);
     // The waits of the last commit (none after a fast path).
     const std::vector<PendingWait>& pending() const { return _pending; }
     const LocalSyncMergeResults& results() const { return _results; }
@@ -148,6 +152,7 @@ private:
     std::pair<SyncState, LibrarySnapshot> joinShadow(const LibrarySnapshot& library, const SyncState& remote,
                                                      const LibrarySnapshot& remoteView) const;
     LibrarySnapshotWriter writer() const;
+    SyncShadowStore cycleShadowStore() const;
 
     BlobStore& _blobs;
     AppDatabase& _database;
@@ -158,7 +163,24 @@ private:
     // Texts digested once for the life of the cycle.
     std::unique_ptr<LibraryBlobKeys> _keys;
 
+    // What tells a stored shadow the cycle holds from one written since:
+    // each shadow write takes the next number, each pass a new last stamp,
+    // and a row changed behind the store's back its footprint.
+    struct ShadowMark {
+        std::int64_t seq = 0;
+        std::optional<std::string> lastHlc;
+        SyncShadowFootprint footprint;
+        friend bool operator==(const ShadowMark&, const ShadowMark&) = default;
+    };
+    ShadowMark shadowMarkIn(DatabaseSession& session) const;
+    void forgetSavedShadow();
+    void rememberShadowMark(DatabaseSession& session);
+
     std::optional<SyncState> _savedShadow;
+    // The stored shadow's mark when _savedShadow was last loaded or saved:
+    // a pass reuses _savedShadow instead of loading it again while the mark
+    // is the same (none: load it).
+    std::optional<ShadowMark> _savedShadowMark;
     std::vector<PendingWait> _pending;
     LocalSyncMergeResults _results;
 };

@@ -74,9 +74,11 @@ Task<void> SyncRestorePoints::dailyVersion(SyncReport& report, std::optional<Syn
     if (_checkedDay == today) co_return;
 
     const SyncSchema& schema = _cycle.schema();
-    auto reading = syncDatabaseTask(_cycle.database(), [&schema](DatabaseSession& session) {
+    LocalSyncCycle& cycle = _cycle;
+    auto reading = syncDatabaseTask(_cycle.database(), [&schema, &cycle](DatabaseSession& session) {
         ShadowCounts counts;
-        counts.view = plainView(SyncShadowStore(schema).loadAll(session), schema);
+        // The run's passes mostly leave the shadow they stored in memory.
+        counts.view = plainView(cycle.shadowIn(session), schema);
         for (const auto& entry : counts.view.rows()) {
             if (entry.first.kind() == "song") ++counts.songs;
             if (entry.first.kind() == "setlist") ++counts.setlists;

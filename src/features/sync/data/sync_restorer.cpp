@@ -200,11 +200,13 @@ Task<std::optional<SyncDeviceInfo>> SyncRestorer::readDeviceInfo() {
 
 Task<std::string> SyncRestorer::writeBefore() {
     const SyncSchema& schema = _schema;
-    auto reading = syncDatabaseTask(_cycle.database(), [&schema](DatabaseSession& session) {
+    LocalSyncCycle& cycle = _cycle;
+    auto reading = syncDatabaseTask(_cycle.database(), [&schema, &cycle](DatabaseSession& session) {
         const SyncShadowStore shadow(schema);
         shadow.migrateLegacyIfNeeded(session);
         if (!shadow.exists(session)) throw SyncRestoreException(SyncRestoreProblem::notReady, "nessuna ombra");
-        const LibrarySnapshot view = plainView(shadow.loadAll(session), schema);
+        // The round just run mostly holds the shadow it stored.
+        const LibrarySnapshot view = plainView(cycle.shadowIn(session), schema);
         return BeforeView{restorerCountKind(view, "song"), restorerCountKind(view, "setlist"),
                           SyncVersion::hashOfView(view)};
     });

@@ -541,16 +541,18 @@ Task<void> SyncService::uploadPart(Run& run) {
     }
 
     // 1. The blobs the storage lacks; the cache answers when it holds them all.
+    // One job on the worker: the sets of some 20,000 keys each are built,
+    // compared and dropped there, not on the main loop (about 70 ms of it).
     std::vector<std::string> missing;
     {
-        auto hashing = shadow.aliveBlobHashes();
-        std::set<std::string> alive = co_await hashing;
-        const std::set<std::string> remote = _transfer->remoteCache().value_or(std::set<std::string>{});
-        const bool allThere = std::all_of(alive.begin(), alive.end(), [&](const auto& key) { return remote.contains(key); });
-        if (!allThere) {
-            auto finding = SyncBlobTransfer::missingBlobsOf(database, shadow, std::move(alive), remote);
-            missing = co_await finding;
-        }
+        auto finding = syncDatabaseTask(
+            database, [&shadow, remote = _transfer->remoteCache().value_or(std::set<std::string>{})](
+                          DatabaseSession& session) mutable {
+                const std::set<std::string> names = std::move(remote);
+                return SyncBlobTransfer::missingBlobsIn(session, shadow, SyncBlobTransfer::syncClosure(),
+                                                        shadow.aliveBlobHashes(session), names);
+            });
+        missing = co_await finding;
     }
 
     // 2-4. The upload, unless the run is asked to stop.

@@ -1,6 +1,7 @@
 #include "features/sync/data/sync_shadow_store.hpp"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -86,6 +87,12 @@ void forEachShadowBlobKey(const JsonValue& blobs, F&& each) {
 
 std::string shadowSqlText(std::string_view text) { return std::string(text); }
 
+void shadowInsertRef(DatabaseSession& session, const RowId& from, const std::string& field, const RowId& to) {
+    session.execute(
+        "INSERT OR REPLACE INTO sync_shadow_refs (kind, uuid, field, target_kind, target_uuid) VALUES (?, ?, ?, ?, ?)",
+        {SqlValue(from.kind()), SqlValue(from.uuid()), SqlValue(field), SqlValue(to.kind()), SqlValue(to.uuid())});
+}
+
 }  // namespace
 
 std::string ShadowRef::toString() const {
@@ -161,6 +168,13 @@ std::int64_t SyncShadowStore::count(DatabaseSession& session) const {
     return rows.empty() ? 0 : rows.front().readInt("n");
 }
 
+SyncShadowFootprint SyncShadowStore::footprint(DatabaseSession& session) const {
+    // A byte length of a text reads no text.
+    const auto rows = session.select("SELECT COUNT(*) AS n, COALESCE(SUM(seq), 0) AS s, "
+                                     "COALESCE(SUM(LENGTH(CAST(row AS BLOB))), 0) AS b FROM sync_shadow_rows");
+    return SyncShadowFootprint{rows.front().readInt("n"), rows.front().readInt("s"), rows.front().readInt("b")};
+}
+
 bool SyncShadowStore::exists(DatabaseSession& session) const {
     const auto rows = session.select("SELECT last_hlc IS NOT NULL AS stamped FROM sync_local_state WHERE id = 1");
     if (!rows.empty() && rows.front().readInt("stamped") != 0) return true;
@@ -180,16 +194,20 @@ void SyncShadowStore::writeRow(DatabaseSession& session, const RowId& id, const 
                                std::int64_t seqNumber) const {
     static constexpr std::string_view kInsertRow =
         "INSERT OR REPLACE INTO sync_shadow_rows (kind, uuid, alive, seq, blobs, row) VALUES (?, ?, ?, ?, ?, ?)";
-    static constexpr std::string_view kInsertRef =
-        "INSERT OR REPLACE INTO sync_shadow_refs (kind, uuid, field, target_kind, target_uuid) VALUES (?, ?, ?, ?, ?)";
     const auto blobs = blobsOf(id, row);
     session.execute(kInsertRow, {SqlValue(id.kind()), SqlValue(id.uuid()), SqlValue(std::int64_t(isAlive(row) ? 1 : 0)),
                                  SqlValue(seqNumber), blobs ? SqlValue(*blobs) : SqlValue(SqlNull{}),
                                  SqlValue(std::move(text))});
-    for (const auto& [field, to] : refsOfRow(id, row)) {
-        session.execute(kInsertRef, {SqlValue(id.kind()), SqlValue(id.uuid()), SqlValue(field), SqlValue(to.kind()),
-                                     SqlValue(to.uuid())});
+    for (const auto& [field, to] : refsOfRow(id, row)) shadowInsertRef(session, id, field, to);
+}
+
+template <typename F>
+void SyncShadowStore::inWriteTransaction(DatabaseSession& session, F&& body) const {
+    if (_joinOpenTransaction && session.inTransaction()) {
+        body();
+        return;
     }
+    session.transaction(std::forward<F>(body));
 }
 
 void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowMap::Entry>& rows,
@@ -200,7 +218,7 @@ void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowM
 void SyncShadowStore::saveRows(DatabaseSession& session, const SyncRowMap& rows) const {
     if (rows.empty()) return;
     const LargeWriteCache cache(session, rows.size());
-    session.transaction([&] {
+    inWriteTransaction(session, [&] {
         const std::int64_t next = bumpSeq(session);
         std::vector<RowId> ids;
         ids.reserve(rows.size());
@@ -221,63 +239,112 @@ void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& stat
     // of the write that last changed it: a full pass mostly stores what is
     // there, and rewriting every record (each page of 60 MB for 50,000 rows,
     // in the log and again at the checkpoint) would cost seconds for
-    // nothing. Stored and new rows meet in SQLite's order of the key (bytes
-    // of kind, then of uuid), so no text is held twice.
+    // nothing. The stored rows are read in the table's own order and met
+    // through an index of the new ones, so no text is held twice; a changed
+    // row is updated where it lies (a replacement would take it out of the
+    // table and both its indexes and put it back at the end), and of its
+    // references only those that differ are written.
     const auto& rows = state.rows();
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    auto keyBytesLess = [](std::string_view kindA, std::string_view uuidA, std::string_view kindB,
-                           std::string_view uuidB) {
-        const int byKind = kindA.compare(kindB);
-        return byKind < 0 || (byKind == 0 && uuidA.compare(uuidB) < 0);
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+            const std::size_t kind = std::hash<std::string_view>{}(key.first);
+            return kind ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL + (kind << 6) + (kind >> 2));
+        }
     };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return keyBytesLess(rows[a].first.kind(), rows[a].first.uuid(), rows[b].first.kind(), rows[b].first.uuid());
-    });
+    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, KeyHash> byKey;
+    byKey.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) byKey.emplace(std::pair{std::string_view(rows[k].first.kind()), std::string_view(rows[k].first.uuid())}, k);
+    const auto indexOf = [&](std::string_view kind, std::string_view uuid) -> std::optional<std::size_t> {
+        const auto found = byKey.find({kind, uuid});
+        if (found == byKey.end()) return std::nullopt;
+        return found->second;
+    };
     const LargeWriteCache cache(session, rows.size());
-    session.transaction([&] {
+    inWriteTransaction(session, [&] {
         const std::int64_t next = bumpSeq(session);
         enum class Fate : std::uint8_t { fresh, changed, same };
         std::vector<Fate> fates(rows.size(), Fate::fresh);
-        std::vector<std::string> texts(rows.size());
+        // (rowid, row) of the changed rows, in the table's order, with their texts.
+        std::vector<std::pair<std::int64_t, std::size_t>> changed;
+        std::vector<std::string> texts;
         std::vector<std::int64_t> staleRows;
-        std::size_t at = 0;
+        session.forEachRow("SELECT rowid, kind, uuid, row FROM sync_shadow_rows", {}, [&](const RowView& view) {
+            const std::int64_t rowid = view.required<std::int64_t>(0, "sync_shadow_rows", "rowid");
+            const auto k = indexOf(*view.textView(1), *view.textView(2));
+            if (!k) {
+                staleRows.push_back(rowid);
+                return;
+            }
+            std::string text = SyncStateCodec::encodeRow(rows[*k].first, *rows[*k].second);
+            if (text == *view.textView(3)) {
+                fates[*k] = Fate::same;
+                return;
+            }
+            fates[*k] = Fate::changed;
+            changed.emplace_back(rowid, *k);
+            texts.push_back(std::move(text));
+        });
+
+        // The references a changed row should have; those already stored
+        // are struck off as the stored ones go by.
+        std::unordered_map<std::size_t, std::vector<std::pair<std::string, RowId>>> wanted;
+        wanted.reserve(changed.size());
+        for (const auto& [rowid, k] : changed) wanted.emplace(k, refsOfRow(rows[k].first, *rows[k].second));
+        // Stored references of rows that are gone, changed or never were.
+        std::vector<std::array<std::string, 3>> staleRefs;
         session.forEachRow(
-            "SELECT rowid, kind, uuid, row FROM sync_shadow_rows ORDER BY kind, uuid", {}, [&](const RowView& view) {
-                const std::string_view kind = *view.textView(1);
-                const std::string_view uuid = *view.textView(2);
-                while (at < order.size() &&
-                       keyBytesLess(rows[order[at]].first.kind(), rows[order[at]].first.uuid(), kind, uuid)) {
-                    ++at;
-                }
-                if (at < order.size() && rows[order[at]].first.kind() == kind && rows[order[at]].first.uuid() == uuid) {
-                    const std::size_t k = order[at++];
-                    std::string text = SyncStateCodec::encodeRow(rows[k].first, *rows[k].second);
-                    if (text == *view.textView(3)) {
-                        fates[k] = Fate::same;
-                    } else {
-                        fates[k] = Fate::changed;
-                        texts[k] = std::move(text);
+            "SELECT kind, uuid, field, target_kind, target_uuid FROM sync_shadow_refs", {}, [&](const RowView& view) {
+                const std::string_view kind = *view.textView(0);
+                const std::string_view uuid = *view.textView(1);
+                const std::string_view field = *view.textView(2);
+                const auto k = indexOf(kind, uuid);
+                if (k && fates[*k] == Fate::same) return;
+                if (k && fates[*k] == Fate::changed) {
+                    auto& refs = wanted.at(*k);
+                    const std::string_view targetKind = *view.textView(3);
+                    const std::string_view targetUuid = *view.textView(4);
+                    const auto match = std::find_if(refs.begin(), refs.end(), [&](const auto& ref) {
+                        return ref.first == field && ref.second.kind() == targetKind && ref.second.uuid() == targetUuid;
+                    });
+                    if (match != refs.end()) {
+                        refs.erase(match);
+                        return;
                     }
-                } else {
-                    staleRows.push_back(view.required<std::int64_t>(0, "sync_shadow_rows", "rowid"));
                 }
+                staleRefs.push_back({std::string(kind), std::string(uuid), std::string(field)});
             });
+
         for (std::int64_t rowid : staleRows) {
             session.execute("DELETE FROM sync_shadow_rows WHERE rowid = ?", {SqlValue(rowid)});
         }
-        // References of rows that are gone, or that no row ever had.
-        session.execute("DELETE FROM sync_shadow_refs WHERE NOT EXISTS (SELECT 1 FROM sync_shadow_rows s "
-                        "WHERE s.kind = sync_shadow_refs.kind AND s.uuid = sync_shadow_refs.uuid)");
-        for (std::size_t k : order) {
-            if (fates[k] == Fate::same) continue;
+        for (const auto& [kind, uuid, field] : staleRefs) {
+            session.execute("DELETE FROM sync_shadow_refs WHERE kind = ? AND uuid = ? AND field = ?",
+                            {SqlValue(kind), SqlValue(uuid), SqlValue(field)});
+        }
+        for (std::size_t c = 0; c < changed.size(); ++c) {
+            const auto [rowid, k] = changed[c];
             const RowId& id = rows[k].first;
-            if (fates[k] == Fate::changed) {
-                session.execute("DELETE FROM sync_shadow_refs WHERE kind = ? AND uuid = ?",
-                                {SqlValue(id.kind()), SqlValue(id.uuid())});
-            }
-            std::string text = fates[k] == Fate::changed ? std::move(texts[k]) : SyncStateCodec::encodeRow(id, *rows[k].second);
-            writeRow(session, id, *rows[k].second, std::move(text), next);
+            const auto blobs = blobsOf(id, *rows[k].second);
+            session.execute("UPDATE sync_shadow_rows SET alive = ?, seq = ?, blobs = ?, row = ? WHERE rowid = ?",
+                            {SqlValue(std::int64_t(isAlive(*rows[k].second) ? 1 : 0)), SqlValue(next),
+                             blobs ? SqlValue(*blobs) : SqlValue(SqlNull{}), SqlValue(std::move(texts[c])),
+                             SqlValue(rowid)});
+            for (const auto& [field, to] : wanted.at(k)) shadowInsertRef(session, id, field, to);
+        }
+
+        // New rows in the order of the key (bytes of kind, then of uuid),
+        // so the key's index grows at its end where it can.
+        std::vector<std::size_t> fresh;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (fates[k] == Fate::fresh) fresh.push_back(k);
+        }
+        std::sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t b) {
+            const int byKind = rows[a].first.kind().compare(rows[b].first.kind());
+            return byKind < 0 || (byKind == 0 && rows[a].first.uuid().compare(rows[b].first.uuid()) < 0);
+        });
+        for (std::size_t k : fresh) {
+            const RowId& id = rows[k].first;
+            writeRow(session, id, *rows[k].second, SyncStateCodec::encodeRow(id, *rows[k].second), next);
         }
     });
 }
@@ -429,7 +496,7 @@ void SyncShadowStore::migrateLegacyIfNeeded(DatabaseSession& session) const {
     if (rows.empty() || isNull(rows.front().at("shadow"))) return;
     // Decoded before anything is written: a shadow that does not read stays.
     const SyncState legacy = SyncStateCodec::decode(rows.front().readText("shadow"));
-    session.transaction([&] {
+    inWriteTransaction(session, [&] {
         replaceAll(session, legacy);
         const SqlValue& storedHlc = rows.front().at("last_hlc");
         std::optional<Hlc> last;

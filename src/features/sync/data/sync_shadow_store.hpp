@@ -8,7 +8,8 @@
 // "sync_shadow_refs". So a run loads only the rows it needs, writes back only
 // the changed ones, finds the rows that point at a row without decoding, and
 // builds its state file by joining stored texts. Each write is one
-// transaction (joining the caller's) and raises the shadow sequence number
+// transaction (a savepoint inside the caller's, or the caller's own for a
+// store made by joiningOpenTransaction) and raises the shadow sequence number
 // ("sync_local_state"."shadow_seq") by one; the store is its only writer.
 // Id lists go to the database 400 uuids at a time.
 //
@@ -43,6 +44,17 @@ struct ShadowRef {
     std::string toString() const;
 };
 
+// How the stored rows stand, read without their texts: their number, the
+// sum of their sequence numbers and of their texts' byte lengths. Tells a
+// shadow held in memory from a stored one written or edited since.
+struct SyncShadowFootprint {
+    std::int64_t rows = 0;
+    std::int64_t seqs = 0;
+    std::int64_t bytes = 0;
+
+    friend bool operator==(const SyncShadowFootprint&, const SyncShadowFootprint&) = default;
+};
+
 // Whether refsTo keeps references whose referring row is dead or missing.
 enum class ShadowRefsFrom { aliveRows, anyRow };
 
@@ -55,6 +67,19 @@ public:
         : _database(&database), _schema(&schema) {}
     // For work that only ever runs on the worker with a session at hand.
     explicit SyncShadowStore(const SyncSchema& schema = brametSyncSchema()) : _database(nullptr), _schema(&schema) {}
+
+    // The same store, whose writes inside a transaction the caller has open
+    // run in it without a savepoint of their own. Only for a caller that
+    // lets every throw of a write roll its whole transaction back: then the
+    // savepoint undoes nothing the caller's rollback would not, and it is
+    // costly, as SQLite copies every page the write changes into an
+    // in-memory journal kept until the savepoint ends. With no transaction
+    // open a write opens its own.
+    SyncShadowStore joiningOpenTransaction() const {
+        SyncShadowStore joined = *this;
+        joined._joinOpenTransaction = true;
+        return joined;
+    }
 
     // Worker thread: the session forms.
 
@@ -72,6 +97,7 @@ public:
     // 0 without a "sync_local_state" row.
     std::int64_t seq(DatabaseSession& session) const;
     std::int64_t count(DatabaseSession& session) const;
+    SyncShadowFootprint footprint(DatabaseSession& session) const;
     // A stamped last HLC, or at least one row.
     bool exists(DatabaseSession& session) const;
     // This device's state-file text from the stored row texts, equal byte
@@ -117,9 +143,12 @@ private:
     void writeRow(DatabaseSession& session, const RowId& id, const SyncRow& row, std::string text,
                   std::int64_t seq) const;
     std::int64_t bumpSeq(DatabaseSession& session) const;
+    template <typename F>
+    void inWriteTransaction(DatabaseSession& session, F&& body) const;
 
     AppDatabase* _database;
     const SyncSchema* _schema;
+    bool _joinOpenTransaction = false;
 };
 
 }  // namespace bramet

@@ -438,9 +438,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CycleStepCase{"twin", "full_done"}),
     [](const auto& info) { return std::string(info.param.scenario) + "_" + info.param.step; });
 
-// The writes to library tables (the sync bookkeeping's own tables left
-// out) one device's connection runs inside a savepoint while `body` runs.
-std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, const std::function<void()>& body) {
+// The writes one device's connection runs inside a savepoint while `body`
+// runs.
+std::vector<std::string> cycleWritesInSavepoints(CycleDevice& device, const std::function<void()>& body) {
     static std::vector<std::string> seen;
     static int depth = 0;
     seen.clear();
@@ -460,9 +460,8 @@ std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, con
                             ++depth;
                         } else if (sql.starts_with("RELEASE") || sql.starts_with("ROLLBACK TO")) {
                             --depth;
-                        } else if (depth > 0 && sql.find("sync_") == std::string::npos &&
-                                   (sql.starts_with("INSERT") || sql.starts_with("UPDATE") ||
-                                    sql.starts_with("DELETE"))) {
+                        } else if (depth > 0 && (sql.starts_with("INSERT") || sql.starts_with("UPDATE") ||
+                                                 sql.starts_with("DELETE"))) {
                             seen.push_back(sql);
                         }
                         return 0;
@@ -480,6 +479,16 @@ std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, con
     }
     trace(false);
     return seen;
+}
+
+// The same, only the writes to library tables (the sync bookkeeping's own
+// tables left out).
+std::vector<std::string> cycleLibraryWritesInSavepoints(CycleDevice& device, const std::function<void()>& body) {
+    std::vector<std::string> library;
+    for (std::string& sql : cycleWritesInSavepoints(device, body)) {
+        if (sql.find("sync_") == std::string::npos) library.push_back(std::move(sql));
+    }
+    return library;
 }
 
 // The pass's library write is part of the pass's own transaction: a
@@ -508,6 +517,123 @@ TEST(LocalSyncCycleTransactionTest, APassWritesTheLibraryOutsideAnySavepoint) {
         EXPECT_NE(a.dump(), before);
         EXPECT_EQ(a.number("SELECT COUNT(*) FROM sync_trigger_mute"), 0);
         EXPECT_EQ(a.marks(), 0);
+    }
+}
+
+// The shadow's writes are part of the pass's transaction too, whether it
+// saves the changed rows or replaces the whole shadow: under a savepoint
+// SQLite kept a copy of every shadow page they changed.
+TEST(LocalSyncCycleTransactionTest, APassWritesTheShadowOutsideAnySavepoint) {
+    struct Case {
+        const char* name;
+        bool needsFull;
+        std::function<void(CycleDevice& a, CycleDevice& b)> pass;
+    };
+    const std::vector<Case> cases = {
+        {"fast path", false, [](CycleDevice& a, CycleDevice&) { a.run(); }},
+        {"full pass", true, [](CycleDevice& a, CycleDevice&) { a.run(); }},
+        {"merge", true, [](CycleDevice& a, CycleDevice& b) { a.merge(stateOf(b)); }},
+        {"first link", true, [](CycleDevice& a, CycleDevice& b) { a.merge(stateOf(b), {.join = true}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CycleDevice a("device-a");
+        CycleDevice b("device-b");
+        const auto sb = b.song("b-song", "Theirs");
+        b.textScore("b-score", sb, "[G]Theirs");
+        b.run();
+        a.song("a-old", "Old");
+        a.run();
+        a.song("a-song", "Mine");
+        if (c.needsFull) a.exec("UPDATE sync_local_state SET needs_full = 1");
+        const std::int64_t seqBefore = a.number("SELECT shadow_seq FROM sync_local_state WHERE id = 1");
+        const auto writes = cycleWritesInSavepoints(a, [&] { c.pass(a, b); });
+        std::vector<std::string> shadowWrites;
+        for (const auto& sql : writes) {
+            if (sql.find("sync_shadow") != std::string::npos) shadowWrites.push_back(sql);
+        }
+        EXPECT_EQ(shadowWrites, std::vector<std::string>{});
+        EXPECT_GT(a.number("SELECT shadow_seq FROM sync_local_state WHERE id = 1"), seqBefore) << "the shadow was written";
+        EXPECT_EQ(a.number("SELECT COUNT(*) FROM sync_shadow_rows WHERE kind = 'song' AND uuid = 'a-song'"), 1);
+        EXPECT_EQ(a.marks(), 0);
+    }
+}
+
+// A full pass takes the shadow the last one left in memory only while the
+// stored one is unchanged: whatever wrote it since, the pass works from what
+// is stored, exactly as a cycle opened afresh on the same file does.
+TEST(LocalSyncCycleShadowReuseTest, APassWorksFromTheStoredShadowWhateverWroteItSince) {
+    struct Case {
+        const char* name;
+        std::function<void(CycleDevice&, std::string& failAt)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CycleDevice&, std::string&) {}},
+        {"another store saved a row",
+         [](CycleDevice& d, std::string&) {
+             d.db->run([](DatabaseSession& s) {
+                    const SyncShadowStore store;
+                    const SyncRowMap rows = store.loadRows(s, {RowId("song", "song-1")});
+                    const SyncRowPtr& row = *rows.find(RowId("song", "song-1"));
+                    SyncRowMap changed;
+                    changed.insertOrAssign(RowId("song", "song-1"),
+                                           std::make_shared<const SyncRow>(row->withField(
+                                               "title", Reg(JsonValue("Elsewhere"), Hlc(kCycleStartMillis + 500, 0, "device-z")))));
+                    store.saveRows(s, changed);
+                })
+                 .get();
+         }},
+        {"a row dropped from the table", [](CycleDevice& d, std::string&) { d.exec("DELETE FROM sync_shadow_rows WHERE uuid = 'song-2'"); }},
+        {"a row's text grown in place",
+         [](CycleDevice& d, std::string&) {
+             d.exec("UPDATE sync_shadow_rows SET row = replace(row, '\"First\"', '\"First!\"') WHERE uuid = 'song-1'");
+             ASSERT_EQ(d.number("SELECT COUNT(*) FROM sync_shadow_rows WHERE row LIKE '%First!%'"), 1);
+         }},
+        {"the shadow wiped", [](CycleDevice& d, std::string&) {
+             d.exec("DELETE FROM sync_shadow_rows");
+             d.exec("DELETE FROM sync_shadow_refs");
+         }},
+        {"a pass that failed", [](CycleDevice& d, std::string& failAt) {
+             d.exec("UPDATE songs SET title = 'Lost' WHERE uuid = 'song-1'");
+             d.exec("UPDATE sync_local_state SET needs_full = 1");
+             failAt = "shadow";
+             EXPECT_THROW(d.run(), std::runtime_error);
+             failAt.clear();
+             d.exec("UPDATE songs SET title = 'First' WHERE uuid = 'song-1'");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string failAt;
+        CycleDevice a("device-a", {.checkpoint = [&failAt](std::string_view step) {
+                                       if (!failAt.empty() && step == failAt) throw std::runtime_error("stopped");
+                                   }});
+        a.song("song-1", "First");
+        a.song("song-2", "Second");
+        a.run();
+        a.now += 60'000;
+        a.exec("UPDATE songs SET title = 'Third' WHERE uuid = 'song-2'");
+        a.exec("UPDATE sync_local_state SET needs_full = 1");
+        a.run();
+        ASSERT_TRUE(a.cycle->savedShadow());
+        c.meanwhile(a, failAt);
+        a.now += 60'000;
+        a.exec("UPDATE songs SET title = 'Fourth' WHERE uuid = 'song-2'");
+        a.exec("UPDATE sync_local_state SET needs_full = 1");
+        const std::filesystem::path copy = a.folder.path() / "copy";
+        a.db->run([](DatabaseSession& s) { s.execute("PRAGMA wal_checkpoint(TRUNCATE)"); }).get();
+        std::filesystem::create_directory(copy);
+        for (const auto& entry : std::filesystem::directory_iterator(a.dataFolder)) {
+            if (entry.path() != copy && entry.is_regular_file()) std::filesystem::copy(entry.path(), copy);
+        }
+        CycleDevice fresh("device-a", copy, {});
+        fresh.now = a.now;
+
+        a.run();
+        fresh.run();
+        EXPECT_EQ(a.stateText(), fresh.stateText());
+        EXPECT_EQ(a.text("SELECT shadow_seq FROM sync_local_state"), fresh.text("SELECT shadow_seq FROM sync_local_state"));
+        EXPECT_EQ(a.integrity(), "ok");
     }
 }
 

@@ -40,7 +40,9 @@ void FloatingIsland::append(Gtk::Widget& child) {
 FloatingScaffold::FloatingScaffold(Gtk::Widget& body, Gtk::Widget* topBar, Gtk::Widget* bottomBar, bool topBarAsIs) {
     installComponentCss(*this);
     get_style_context()->add_class("bramet-page");
-    add(body);
+    _bodyLayer.set_visible_window(true);
+    _bodyLayer.add(body);
+    add(_bodyLayer);
     if (topBar) {
         topBar->set_valign(Gtk::ALIGN_START);
         if (!topBarAsIs) {

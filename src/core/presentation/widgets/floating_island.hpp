@@ -11,6 +11,7 @@
 // the start and the title centred over the whole width.
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 
 #include <functional>
@@ -41,6 +42,13 @@ public:
     // screen's selection bar brings its own).
     FloatingScaffold(Gtk::Widget& body, Gtk::Widget* topBar, Gtk::Widget* bottomBar = nullptr,
                      bool topBarAsIs = false);
+
+private:
+    // The body's own window, under the bars' windows. Without it a window
+    // the body makes later (a sheet built anew, a list's scroller) is shown
+    // beside the bars' windows and so on top of them: the bars still draw,
+    // but every click on them goes to the page under them.
+    Gtk::EventBox _bodyLayer;
 };
 
 class SubPageAppBar : public Gtk::Overlay {

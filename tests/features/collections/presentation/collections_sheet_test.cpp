@@ -6,9 +6,11 @@
 
 #include "features/collections/presentation/collections_sheet.hpp"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/window.h>
 
 #include "core/presentation/widgets/labeled_text_field.hpp"
 #include "features/collections/presentation/collection_edit_sheet.hpp"
@@ -25,7 +27,10 @@ class CollectionsSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        keep = std::make_unique<Gtk::Box>();
+        // The pill in a shown window of its own beside the app's, so a real
+        // click reaches it and nothing of it covers the sheets it opens.
+        keep = std::make_unique<Gtk::Window>();
+        keep->move(900, 0);
     }
     void TearDown() override {
         // The pill goes before the scope it reads.
@@ -42,19 +47,36 @@ protected:
     CollectionPill& showPill(CollectionsRoot& app) {
         pill = Gtk::make_managed<CollectionPill>(app.scope);
         keep->add(*pill);
+        keep->show_all();
         return *pill;
     }
     CollectionsSheet& openSheet(CollectionsRoot& app) {
-        pill->clicked();
+        app.click(*pill);
         return app.waitForSheet<CollectionsSheet>("collections_sheet");
     }
     static void type(CollectionEditSheet& edit, const std::string& text) {
         dynamic_cast<Gtk::Entry&>(edit.nameField().field()).set_text(text);
         pumpIdle();
     }
+    // A long press on a card; a list rebuilt while the card settles (the
+    // counts came in) drops it, and the press aims at the new card.
+    static void longPressCard(CollectionsSheet& sheet, const std::string& uuid) {
+        Gtk::Widget* card = sheet.cardFor(uuid);
+        for (int look = 0; look < 5 && card && !settles(*card); ++look) card = sheet.cardFor(uuid);
+        ASSERT_NE(card, nullptr) << uuid;
+        ASSERT_TRUE(longPressAt(*card));
+    }
+    // Enter in the name field, typed there as a person does.
+    static void pressEnterInName(CollectionsRoot& app, CollectionEditSheet& edit) {
+        auto& field = edit.nameField().field();
+        app.click(field);
+        focusWindowOf(field);
+        pressKey(GDK_KEY_Return);
+        pumpIdle();
+    }
 
     std::unique_ptr<CollectionsRoot> holder;
-    std::unique_ptr<Gtk::Box> keep;
+    std::unique_ptr<Gtk::Window> keep;
     CollectionPill* pill = nullptr;
 };
 
@@ -86,20 +108,20 @@ TEST_F(CollectionsSheetTest, CreatingSwitchesAndClosesCancellingKeepsTheSheet) {
     showPill(app);
     auto& sheet = openSheet(app);
 
-    sheet.newButton().clicked();
+    app.click(sheet.newButton());
     auto& cancelled = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
     EXPECT_FALSE(cancelled.confirmButton().get_sensitive());  // a new collection needs a name
-    findNamedWidget<Gtk::Button>(cancelled, "collection_cancel")->clicked();
+    app.click(*findNamedWidget<Gtk::Button>(cancelled, "collection_cancel"));
     auto& still = app.waitForSheet<CollectionsSheet>("collections_sheet");
     EXPECT_EQ(still.cards().size(), 1u);
 
-    still.newButton().clicked();
+    app.click(still.newButton());
     auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
     type(edit, "  Church choir ");
     edit.numberedSwitch().set_active(true);
     app.shoot("collection_new_en_light_narrow");
-    edit.confirmButton().clicked();
-    edit.confirmButton().clicked();  // a second press finds the sheet busy
+    // A double click: the second press finds the sheet busy.
+    ASSERT_TRUE(doubleClickAt(edit.confirmButton()));
     app.waitForNoSheet();
     app.waitFor([&] { return app.collectionCount() == 2 && app.current() != kSheetDefault; });
     const Collection& created = app.collections().value()->back().collection;
@@ -122,7 +144,7 @@ TEST_F(CollectionsSheetTest, ATapSwitchesAndCountsShowPerLanguage) {
     auto& sheet = openSheet(app);
     EXPECT_EQ(sheet.cardFor(kSheetDefault)->get_accessible()->get_name(), "I miei spartiti, 2 brani");
     EXPECT_EQ(sheet.cardFor(choir.uuid())->get_accessible()->get_name(), "Coro, Nessun brano");
-    sheet.cardFor(choir.uuid())->clicked();
+    app.click(*sheet.cardFor(choir.uuid()));
     app.waitForNoSheet();
     app.waitFor([&] { return app.current() == choir.uuid(); });
     EXPECT_EQ(pill->nameText(), "CORO");
@@ -136,11 +158,11 @@ TEST_F(CollectionsSheetTest, DeletingACardThatIsNotCurrentClosesTheSheetAndUndoR
     app.waitFor([&] { return app.collections().value()->front().collection.name() == "Home"; });
     showPill(app);
     auto& sheet = openSheet(app);
-    sheet.cardFor(choir.uuid())->longPress();
+    longPressCard(sheet, choir.uuid());
     auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
     ASSERT_NE(edit.deleteButton(), nullptr);
     app.shoot("collection_edit_en_light_narrow");
-    edit.deleteButton()->clicked();
+    app.click(*edit.deleteButton());
     app.waitForNoSheet();
     app.waitFor([&] { return app.collectionCount() == 1; });
     // The target is named as the user named it.
@@ -156,9 +178,9 @@ TEST_F(CollectionsSheetTest, AnUndoTheStoreRefusesSaysSoAndRetryRestoresTheColle
     const Collection choir = app.create("Choir");
     showPill(app);
     auto& sheet = openSheet(app);
-    sheet.cardFor(choir.uuid())->longPress();
+    longPressCard(sheet, choir.uuid());
     auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
-    edit.deleteButton()->clicked();
+    app.click(*edit.deleteButton());
     app.waitForNoSheet();
     app.waitFor([&] { return app.collectionCount() == 1; });
     app.lib.execute("CREATE TRIGGER refuse BEFORE UPDATE OF deleted_at ON collections WHEN NEW.deleted_at IS NULL"
@@ -191,7 +213,7 @@ TEST_F(CollectionsSheetTest, TheDefaultCollectionHasNoDeleteAndABlankNameRestore
         EXPECT_EQ(dynamic_cast<Gtk::Entry&>(edit.nameField().field()).get_placeholder_text(), c.hint);
         type(edit, "   ");
         EXPECT_TRUE(edit.confirmButton().get_sensitive());
-        edit.confirmButton().clicked();
+        app.click(edit.confirmButton());
         app.waitForNoSheet();
         app.waitFor([&] { return !app.collections().value()->front().collection.name(); });
     }
@@ -207,7 +229,7 @@ TEST_F(CollectionsSheetTest, BlankNamesKeepConfirmDisabledAndEnterDoesNothing) {
         type(edit, " \t ");
         EXPECT_FALSE(edit.valid());
         EXPECT_FALSE(edit.confirmButton().get_sensitive());
-        dynamic_cast<Gtk::Entry&>(edit.nameField().field()).activate();  // Enter
+        pressEnterInName(app, edit);
         pumpIdle();
         EXPECT_FALSE(edit.busy());
         EXPECT_TRUE(app.sheets().hasOpenSheet());
@@ -226,7 +248,7 @@ TEST_F(CollectionsSheetTest, EnterWithANameSavesLikeConfirm) {
     auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
     EXPECT_EQ(edit.nameField().text(), "Choir");
     type(edit, "Band");
-    dynamic_cast<Gtk::Entry&>(edit.nameField().field()).activate();
+    pressEnterInName(app, edit);
     app.waitForNoSheet();
     EXPECT_FALSE(*result.result());  // an edit answers nothing
     app.waitFor([&] { return app.collections().value()->back().collection.name() == "Band"; });
@@ -241,12 +263,12 @@ TEST_F(CollectionsSheetTest, AStoreFailureShowsAnErrorAndTheNameStays) {
     // Deleted elsewhere meanwhile: the store refuses the save.
     app.lib.await<PendingCollectionDeletion>([&](auto done) { app.repo().deleteCollection(choir.uuid(), done); });
     type(edit, "Band");
-    edit.confirmButton().clicked();
+    app.click(edit.confirmButton());
     app.waitFor([&] { return !edit.busy(); });
     EXPECT_EQ(edit.errorText(), "Could not save the collection");
     EXPECT_EQ(edit.nameField().text(), "Band");
     EXPECT_TRUE(edit.confirmButton().get_sensitive());
-    findNamedWidget<Gtk::Button>(edit, "collection_cancel")->clicked();
+    app.click(*findNamedWidget<Gtk::Button>(edit, "collection_cancel"));
     app.waitForNoSheet();
 }
 

@@ -10,7 +10,7 @@
 
 #include <set>
 #include <gtkmm/button.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/revealer.h>
 
 #include <fstream>
@@ -20,6 +20,7 @@
 #include "features/songs/data/score_repository.hpp"
 #include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/draggable_corner_panel.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/app_providers.hpp"
@@ -45,6 +46,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/test_paths.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -186,10 +188,14 @@ protected:
         AppearanceInputs look;
         look.mode = mode;
         look.palette = palette;
+        // The song screen's first-run tutorial was seen: it covers the screen a person presses on.
+        scope->get(preferencesStoreProvider).setBool(GestureCoachingOverlay::kScoreKey, true);
         root = std::make_unique<AppRoot>(*scope);
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
         window.set_size_request(width, height);
+        // A wide shot before leaves the window wide: it takes this one's size again.
+        window.resize(width, height);
         window.add(root->widget());
         window.show_all();
         scope->get(appRouterProvider).push("/score/v1");
@@ -199,6 +205,14 @@ protected:
         })) << "the Listen button is enabled once the song is read";
     }
     void close() {
+        // A sheet left open holds the pointer for itself: it goes first, so the
+        // next test's window takes the clicks.
+        auto& sheets = scope->get(sheetHostProvider);
+        for (int i = 0; i < 5 && sheets.hasOpenSheet(); ++i) {
+            sheets.handleEscape();
+            timers->advance(std::chrono::seconds(1));
+            pumpIdle();
+        }
         // The song screen's reads answer on the main loop: let them land while
         // their scope is still there.
         window.remove();
@@ -215,6 +229,21 @@ protected:
     bool waitFor(const std::function<bool()>& done) { return pumpMainContextUntil(nullptr, done, 20); }
     std::string snackText() { return scope->get(snackBarHostProvider).currentText(); }
     void shot(const std::string& name) { writeWindowPng(window, "listening", name); }
+    // A button of the song screen, pressed with a real click at its place.
+    void tap(Gtk::Widget* button) {
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(clickAt(*button)) << button->get_name();
+        pumpIdle();
+    }
+    // The Listen button, looked up again when a restyle built the top bar anew
+    // while it settled: a person presses the one on the screen.
+    void tapListen() {
+        for (int look = 0; look < 3 && !settles(*listen); ++look) {
+            listen = find<Gtk::Button>("score_detail_listen");
+            ASSERT_NE(listen, nullptr) << "the Listen button went away";
+        }
+        tap(listen);
+    }
 
     // First: the window below needs GTK.
     bool gtkUp = initGtkForTest();
@@ -228,13 +257,13 @@ protected:
     std::shared_ptr<AppDatabase> db;
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    Gtk::Window window;
     Gtk::Button* listen = nullptr;
 };
 
 TEST_F(ScoreListeningTest, ListenPlaysTheOnlyAudioLinkUnderTheTopBar) {
     open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0)});
-    listen->clicked();
+    tapListen();
     AudioMiniPlayer* player = nullptr;
     ASSERT_TRUE(waitFor([&] { return (player = find<AudioMiniPlayer>("audio_mini_player")) != nullptr; }));
     EXPECT_TRUE(waitFor([&] { return platform.calls.size() >= 2; }));
@@ -272,10 +301,10 @@ TEST_F(ScoreListeningTest, ListenPlaysTheOnlyAudioLinkUnderTheTopBar) {
 
     // Restart while playing: seek to 0 and keep playing; close stops the sound.
     platform.calls.clear();
-    find<Gtk::Button>("audio_player_restart")->clicked();
+    tap(find<Gtk::Button>("audio_player_restart"));
     ASSERT_TRUE(waitFor([&] { return !platform.calls.empty(); }));
     EXPECT_EQ(platform.calls.front(), "seek 0");
-    find<Gtk::Button>("audio_player_close")->clicked();
+    tap(find<Gtk::Button>("audio_player_close"));
     ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") == nullptr && platform.players.empty(); }));
     EXPECT_FALSE(listen->get_style_context()->has_class("listening"));
     close();
@@ -292,7 +321,7 @@ TEST_F(ScoreListeningTest, StopListeningClosesAnOpenPlayerOnly) {
     EXPECT_TRUE(platform.calls.empty());
     EXPECT_FALSE(listening.audioOpen());
 
-    listen->clicked();
+    tapListen();
     ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") != nullptr && platform.calls.size() >= 2; }));
     platform.emit(platform.audioId(), {{"type", "state"}, {"state", "playing"}});
     platform.emit(platform.audioId(), {{"type", "position"}, {"positionMs", 42000}});
@@ -316,7 +345,7 @@ TEST_F(ScoreListeningTest, AClosedPlayerLeavesTheClockAloneEvenWhenTheSongGoesFi
     auto* view = find<ScoreDetailView>("score_detail_view");
     ASSERT_NE(view, nullptr);
     ScoreListening& listening = *view->listening();
-    listen->clicked();
+    tapListen();
     ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") != nullptr && platform.calls.size() >= 2; }));
     const int closed = platform.audioId();
     platform.emit(closed, {{"type", "state"}, {"state", "playing"}});
@@ -348,7 +377,7 @@ TEST_F(ScoreListeningTest, AClosedPlayerLeavesTheClockAloneEvenWhenTheSongGoesFi
 TEST_F(ScoreListeningTest, AFileThatDoesNotPlayClosesThePlayerWithAMessage) {
     platform.failingSource = audioFile;
     open({linkOf(ScoreMediaKind::localAudio, audioFile, "Broken", 0)}, AppThemeMode::dark, "it");
-    listen->clicked();
+    tapListen();
     ASSERT_TRUE(waitFor([&] { return snackText() == "Non riesco a riprodurre questo file."; }));
     EXPECT_EQ(find("audio_mini_player"), nullptr);
     close();
@@ -360,7 +389,7 @@ TEST_F(ScoreListeningTest, AFileThatDoesNotPlayClosesThePlayerWithAMessage) {
 // message, in the app's language.
 TEST_F(ScoreListeningTest, APlayerThatStandsStillNeitherRunsTheSheetNorStays) {
     open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0)}, AppThemeMode::light, "es");
-    listen->clicked();
+    tapListen();
     AudioMiniPlayer* player = nullptr;
     ASSERT_TRUE(waitFor([&] { return (player = find<AudioMiniPlayer>("audio_mini_player")) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return platform.calls.size() >= 2; }));
@@ -387,7 +416,7 @@ TEST_F(ScoreListeningTest, APlayerThatStandsStillNeitherRunsTheSheetNorStays) {
 // The same player once the sound moves: the clock plays from then on.
 TEST_F(ScoreListeningTest, APlayerWhoseSoundMovesPlaysTheClock) {
     open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0)});
-    listen->clicked();
+    tapListen();
     AudioMiniPlayer* player = nullptr;
     ASSERT_TRUE(waitFor([&] { return (player = find<AudioMiniPlayer>("audio_mini_player")) != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return platform.calls.size() >= 2; }));
@@ -425,9 +454,9 @@ TEST_F(ScoreListeningTest, TheMetronomesFirstBeatWithSoundIsHeard) {
     ASSERT_EQ(island.contentKey(), "expandedMetronome");
     auto* feedback = findNamedWidget<Gtk::Button>(island, "live_feedback");
     ASSERT_NE(feedback, nullptr);
-    for (int i = 0; i < 3 && viewer->metronome().feedback() != MetronomeFeedback::sound; ++i) feedback->clicked();
+    for (int i = 0; i < 3 && viewer->metronome().feedback() != MetronomeFeedback::sound; ++i) tap(feedback);
     ASSERT_EQ(viewer->metronome().feedback(), MetronomeFeedback::sound);
-    findNamedWidget<Gtk::Button>(island, "live_panel_metronome")->clicked();
+    tap(findNamedWidget<Gtk::Button>(island, "live_panel_metronome"));
     ASSERT_TRUE(viewer->metronome().running());
     // The first beat, at once: its accent volume and the click from the start.
     EXPECT_EQ(platform.clickCalls, (std::vector<std::string>{"setSource", "setVolume", "seek", "play"}));
@@ -439,7 +468,7 @@ TEST_F(ScoreListeningTest, SeveralLinksAskWhichOneAndAVideoPlaysInThePanel) {
     open({linkOf(ScoreMediaKind::localAudio, audioFile, "Rehearsal take", 0),
           linkOf(ScoreMediaKind::youtube, "https://www.youtube.com/watch?v=dQw4w9WgXcQ", "Live at the pier", 1),
           linkOf(ScoreMediaKind::spotify, "https://open.spotify.com/track/9", "Studio version", 2)});
-    listen->clicked();
+    tapListen();
     std::vector<Gtk::Button*> cards;
     ASSERT_TRUE(waitFor([&] {
         cards.clear();
@@ -451,17 +480,19 @@ TEST_F(ScoreListeningTest, SeveralLinksAskWhichOneAndAVideoPlaysInThePanel) {
     shot("chooser_light");
 
     // The audio first, then the video: the video replaces the audio player.
-    cards[0]->clicked();
+    tap(cards[0]);
     ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") != nullptr; }));
-    listen->clicked();
+    // The chooser's closing slide runs on the test's clock: until it ends, its layer takes the clicks.
+    timers->advance(std::chrono::seconds(1));
+    tapListen();
     ASSERT_TRUE(waitFor([&] { return find<Gtk::Box>("media_link_chooser") != nullptr; }));
-    static_cast<Gtk::Button*>(find<Gtk::Box>("media_link_chooser")->get_children()[1])->clicked();
+    tap(find<Gtk::Box>("media_link_chooser")->get_children()[1]);
     ASSERT_TRUE(waitFor([&] { return find<YoutubeMiniPlayer>("youtube_mini_player") != nullptr; }));
     EXPECT_EQ(find("audio_mini_player"), nullptr) << "one player at a time";
     // Its close button ends it and the clock starts over.
     auto* closeVideo = findNamedWidget<Gtk::Button>(*find("youtube_mini_player"), "player_close");
     ASSERT_NE(closeVideo, nullptr);
-    closeVideo->clicked();
+    tap(closeVideo);
     ASSERT_TRUE(waitFor([&] { return find("youtube_mini_player") == nullptr; }));
     EXPECT_FALSE(listen->get_style_context()->has_class("listening"));
     close();
@@ -470,7 +501,7 @@ TEST_F(ScoreListeningTest, SeveralLinksAskWhichOneAndAVideoPlaysInThePanel) {
 TEST_F(ScoreListeningTest, AVideoPageThatNeverGetsReadyIsGivenUp) {
     open({linkOf(ScoreMediaKind::youtube, "https://youtu.be/dQw4w9WgXcQ", std::nullopt, 0)}, AppThemeMode::light, "es",
          "/never_ready", std::chrono::milliseconds(1000));
-    listen->clicked();
+    tapListen();
     ASSERT_TRUE(waitFor([&] { return find("youtube_mini_player") != nullptr; }));
     // The fake timers hold the ready timeout: move them past it.
     timers->advance(std::chrono::milliseconds(1000));
@@ -505,7 +536,7 @@ TEST_F(ScoreListeningTest, LinksFromTheSheetLeaveWhatWasStoredWhileItWasOpen) {
         "v1", [](const Score& s) { return s.copyWith({.title = std::string("Harbour Lights (live)")}); },
         [&](Outcome<std::optional<Score>>) { renamed = true; });
     ASSERT_TRUE(waitFor([&] { return filled && renamed; }));
-    find<Gtk::Button>("media_link_remove")->clicked();
+    tap(find<Gtk::Button>("media_link_remove"));
     pumpIdle();
     scope->get(sheetHostProvider).handleEscape();
     timers->advance(std::chrono::seconds(1));  // the sheet's closing slide
@@ -518,7 +549,7 @@ TEST_F(ScoreListeningTest, LinksFromTheSheetLeaveWhatWasStoredWhileItWasOpen) {
 
 TEST_F(ScoreListeningTest, NoLinksOpensTheListeningSheetAndHoldingManagesWithoutPlaying) {
     open({});
-    listen->clicked();
+    tapListen();
     ASSERT_TRUE(waitFor([&] { return find("media_links_sheet") != nullptr; }));
     EXPECT_NE(find("media_links_search"), nullptr) << "title and artist make the search";
     shot("links_sheet_empty_light");
@@ -551,10 +582,10 @@ TEST_F(ScoreListeningTest, Pictures) {
             if (!chooser || chooser->get_children().size() != 3) return nullptr;
             return static_cast<Gtk::Button*>(chooser->get_children()[i]);
         };
-        listen->clicked();
+        tapListen();
         ASSERT_TRUE(waitFor([&] { return chooserCard(0) != nullptr; }));
         shot(std::string("chooser_") + s.name);
-        chooserCard(0)->clicked();
+        tap(chooserCard(0));
         ASSERT_TRUE(waitFor([&] { return find("audio_mini_player") != nullptr && platform.players.size() == 1; }));
         const int id = platform.players.begin()->first;
         platform.emit(id, {{"type", "state"}, {"state", "playing"}});

@@ -3,6 +3,7 @@
 // three sets from a library with durations, the row actions, the selection
 // actions and the wide list column. Pictures go to <build>/screenshots/setlists/.
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/calendar.h>
 #include <gtkmm/popover.h>
@@ -82,7 +83,7 @@ void sendKey(Gtk::Window& window, guint keyval, guint state = 0) {
 }
 
 // Runs `sql` on the test's database (triggers that make the store refuse a write).
-void execute(SetlistsRoot& app, const std::string& sql) {
+void execute(ShownSetlistsRoot& app, const std::string& sql) {
     app.db->run([sql](DatabaseSession& s) {
            s.execute(sql);
            return 0;
@@ -93,7 +94,7 @@ class SetlistsViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        app = std::make_unique<SetlistsRoot>();
+        app = std::make_unique<ShownSetlistsRoot>();
     }
     void TearDown() override { app.reset(); }
 
@@ -114,7 +115,17 @@ protected:
         return {sheet, section};
     }
 
-    std::unique_ptr<SetlistsRoot> app;
+    std::unique_ptr<ShownSetlistsRoot> app;
+
+    // Enter typed into the top sheet's field, as a person ends a name.
+    void pressEnterIn(const std::string& name) {
+        auto* entry = app->topSheet<Gtk::Entry>(name);
+        ASSERT_NE(entry, nullptr) << name;
+        ASSERT_TRUE(clickAt(*entry)) << name;
+        focusWindowOf(*entry);
+        pressKey(GDK_KEY_Return);
+        pumpIdle();
+    }
 
     SetlistListItem* row(const std::string& uuid) {
         for (auto* r : app->view().rows()) {
@@ -421,7 +432,7 @@ TEST_F(SetlistsViewTest, TheMenuAndBothSheetsInEachShapeBrightnessAndLanguage) {
     };
     for (const auto& look : looks) {
         SCOPED_TRACE(look.name);
-        app = std::make_unique<SetlistsRoot>();
+        app = std::make_unique<ShownSetlistsRoot>();
         // 100 minutes of music: short for three sets of 45 minutes.
         std::vector<std::string> songs;
         for (int i = 0; i < 20; ++i) songs.push_back(app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 300));
@@ -482,7 +493,7 @@ TEST_F(SetlistsViewTest, TheMenuAndBothSheetsInEachShapeBrightnessAndLanguage) {
 
 TEST_F(SetlistsViewTest, ACreatedSetlistIsCountedOnceAndAFailedGenerationKeepsTheSheetAndStoresNothing) {
     auto analytics = std::make_shared<RecordingAnalyticsService>();
-    app = std::make_unique<SetlistsRoot>(ProviderScope::Overrides{analyticsServiceProvider.overrideWithValue(analytics)});
+    app = std::make_unique<ShownSetlistsRoot>(ProviderScope::Overrides{analyticsServiceProvider.overrideWithValue(analytics)});
     for (int i = 0; i < 40; ++i) app->addSong("s" + std::to_string(i), "Song " + std::to_string(i), 240 + (i % 7) * 10);
     app->show();
     auto countCreated = [&] {
@@ -500,6 +511,12 @@ TEST_F(SetlistsViewTest, ACreatedSetlistIsCountedOnceAndAFailedGenerationKeepsTh
     app->waitForNoSheet();
     waitForRows(1);
     EXPECT_EQ(countCreated(), 1);
+    // Create opens the new setlist over the list: a person comes back to it
+    // before creating the next one.
+    ASSERT_EQ(app->location(), "/setlists/" + app->setlists().front().uuid);
+    ASSERT_FALSE(view.get_mapped());
+    app->press(app->window, "setlist_detail_back");
+    app->waitFor([&] { return app->location() == "/setlists" && view.get_mapped(); });
 
     // The store refuses the entries: the setlist, its breaks and songs are
     // one write, so nothing of it stays; the sheet says why and stays open.
@@ -640,21 +657,21 @@ TEST_F(SetlistsViewTest, TheEditSheetsFolderChipsChooseStoredAndNewFolders) {
     EXPECT_TRUE(chip("Jazz")->get_active()) << "its own folder is chosen";
     EXPECT_FALSE(chip("Rock")->get_active());
 
-    chip("Rock")->clicked();
+    app->pressInSheet("setlist_folder_chip_Rock");
     app->waitFor([&] { return chip("Rock") && chip("Rock")->get_active(); });
-    chip("Jazz")->clicked();
+    app->pressInSheet("setlist_folder_chip_Jazz");
     app->waitFor([&] { return chip("Jazz") && !chip("Jazz")->get_active(); });
     app->pressInSheet("setlist_folder_new");
     EXPECT_EQ(app->topSheet<Gtk::Button>("setlist_folder_new"), nullptr) << "New gives way to the field";
     app->typeInSheet("setlist_new_folder", "  Weddings ");
-    app->topSheet<Gtk::Entry>("setlist_new_folder")->activate();
+    pressEnterIn("setlist_new_folder");
     app->waitFor([&] { return chip("Weddings") != nullptr; });
     EXPECT_TRUE(chip("Weddings")->get_active()) << "a typed folder shows chosen before it is stored";
     ASSERT_NE(app->topSheet<Gtk::Button>("setlist_folder_new"), nullptr) << "New is back";
     // The same name again adds nothing.
     app->pressInSheet("setlist_folder_new");
     app->typeInSheet("setlist_new_folder", "Weddings");
-    app->topSheet<Gtk::Entry>("setlist_new_folder")->activate();
+    pressEnterIn("setlist_new_folder");
     pumpIdle();
 
     app->pressInSheet("edit_setlist_save");
@@ -703,7 +720,7 @@ TEST_F(SetlistsViewTest, ABulkDeleteGoesPastALeftCoverAndStopsAtARealFailureKeep
             throw std::filesystem::filesystem_error("no app folder", std::make_error_code(std::errc::io_error));
         },
         [] { return std::filesystem::temp_directory_path(); });
-    app = std::make_unique<SetlistsRoot>(ProviderScope::Overrides{appFileCleanupServiceProvider.overrideWithValue(cleanup)});
+    app = std::make_unique<ShownSetlistsRoot>(ProviderScope::Overrides{appFileCleanupServiceProvider.overrideWithValue(cleanup)});
     app->show();
     auto covered = app->create("Covered");
     app->run([&](auto done) {
@@ -892,7 +909,7 @@ TEST_F(SetlistsViewTest, TheGeneratorsSourceChipsAndStepperBounds) {
                         {"all", {}, 6}};
     for (const auto& tap : taps) {
         SCOPED_TRACE(tap.chip);
-        chip(tap.chip)->clicked();
+        app->pressInSheet(std::string("gen_source_") + tap.chip);
         app->waitFor([&] { return sheet.choice().tagIds == tap.tags; });
         EXPECT_EQ(section->overview().usableCount, tap.usable);
         EXPECT_EQ(chip("all")->get_active(), tap.tags.empty());
@@ -1021,7 +1038,7 @@ TEST_F(SetlistsViewTest, TheEditSheetTrimsClearsAndChoosesAFolderByItsName) {
     // A typed name that an unchosen folder has chooses that folder's chip.
     app->pressInSheet("setlist_folder_new");
     app->typeInSheet("setlist_new_folder", "Weddings");
-    app->topSheet<Gtk::Entry>("setlist_new_folder")->activate();
+    pressEnterIn("setlist_new_folder");
     app->waitFor([&] {
         auto* chip = app->topSheet<Gtk::ToggleButton>("setlist_folder_chip_Weddings");
         return chip && chip->get_active();
@@ -1070,7 +1087,7 @@ TEST_F(SetlistsViewTest, TheCreateSheetStoresBlankFieldsAsNoneAndGeneratesNothin
     auto generator = openGenerator(view, "Gig", 10);
     auto& sheet = generator.sheet;
     ASSERT_NE(generator.section, nullptr);
-    app->topSheet<Gtk::ToggleButton>("gen_source_t-live")->clicked();
+    app->pressInSheet("gen_source_t-live");
     app->waitFor([&] { return sheet.choice().tagIds == std::set<std::string>{"t-live"}; });
     EXPECT_EQ(generator.section->overview().usableCount, 0u);
     EXPECT_FALSE(app->topSheet<Gtk::Button>("gen_button")->is_sensitive()) << "nothing with a length to place";

@@ -126,14 +126,14 @@ TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
     scope().get(systemAccentColorProvider).color().set(0xFF8E24AA);
     settle();
     EXPECT_EQ(sheet->shownPalettes().size(), 9u);
-    named<Gtk::Button>("palette_sage").clicked();
+    pressNamed("palette_sage");
     settle();
     EXPECT_EQ(settings().state().get().value()->colorPalette, AppColorPalette::sage);
-    named<Gtk::ToggleButton>("contrast_high").clicked();
+    pressNamed("contrast_high");
     settle();
     EXPECT_EQ(settings().state().get().value()->contrastMode, AppContrastMode::highContrast);
     ASSERT_TRUE(waitFor([&] { return scope().get(themeDataProvider).get()->highContrast; }));
-    named<Gtk::Button>("palette_sage").clicked();  // the chosen one again: the sheet stays
+    pressNamed("palette_sage");  // the chosen one again: the sheet stays
     settle();
     EXPECT_TRUE(has("color_palette_sheet"));
     EXPECT_EQ(findType<ColorPaletteSheet>(root()), sheet) << "the sheet re-themed in place";
@@ -268,7 +268,7 @@ TEST_F(SettingsScreensTest, CustomizationSizeBoundsAndDisplayRows) {
     EXPECT_EQ(settings().state().get().value()->defaultFontSize, 24);
     EXPECT_EQ(view->previewSettings()->value().fontSize, 24);
     EXPECT_EQ(&named<Gtk::Scale>("font_size_slider"), slider);
-    named<Gtk::Button>("font_size_plus").clicked();
+    pressNamed("font_size_plus");
     settle();
     EXPECT_EQ(settings().state().get().value()->defaultFontSize, 25);
     EXPECT_EQ(slider->get_value(), 25);
@@ -325,7 +325,7 @@ TEST_F(SettingsScreensTest, CustomizationNotationAndPickers) {
     tapRow("settings_pdf_reading");
     ASSERT_TRUE(pickOption("Continuous scrolling"));
     EXPECT_TRUE(settings().state().get().value()->defaultPdfContinuous);
-    named<Gtk::ToggleButton>("accidentals_flat").clicked();
+    pressNamed("accidentals_flat");
     settle();
     EXPECT_EQ(settings().state().get().value()->defaultAccidentals, PreferredAccidentals::flat);
 
@@ -357,7 +357,7 @@ TEST_F(SettingsScreensTest, LeavingTheScreenStoresWhatItChanged) {
     start({timerSourceProvider.overrideWithValue(timers)});
     openHubFromHome();
     tapRow("settings-customization");
-    named<Gtk::Button>("font_size_plus").clicked();
+    pressNamed("font_size_plus");
     settle();
     router().back();
     settle();
@@ -442,7 +442,7 @@ TEST_F(SettingsScreensTest, MissingCoversRowFollowsTheBatchAndTheCoversSwitch) {
     settle();
     ASSERT_TRUE(has("settings_find_covers_stop"));
 
-    named<Gtk::Button>("settings_find_covers_stop").clicked();
+    pressNamed("settings_find_covers_stop");
     settle();
     EXPECT_EQ(fetch.value().status, BatchFetchStatus::cancelled);
     EXPECT_FALSE(has("settings_find_covers_stop"));
@@ -470,9 +470,9 @@ TEST_F(SettingsScreensTest, ReTappingTheChosenPaletteWritesAgainAndKeepsTheSheet
                              std::pair<AnalyticsKey, std::string>{AnalyticsKey::val, "lagoon"}) != e.properties.end();
         });
     };
-    named<Gtk::Button>("palette_lagoon").clicked();
+    pressNamed("palette_lagoon");
     settle();
-    named<Gtk::Button>("palette_lagoon").clicked();
+    pressNamed("palette_lagoon");
     settle();
     EXPECT_EQ(changes(), 2);
     EXPECT_TRUE(scope().get(sheetHostProvider).hasOpenSheet());
@@ -524,12 +524,7 @@ TEST_F(SettingsScreensTest, ChangingARowKeepsTheSheetListWhereItWas) {
     const double bottom = adjustment->get_upper() - adjustment->get_page_size();
     adjustment->set_value(bottom);
     const std::function<void()> changes[] = {
-        // As a click does: the control takes the focus, then acts.
-        [&] {
-            auto& sharp = named<Gtk::ToggleButton>("accidentals_sharp");
-            sharp.grab_focus();
-            sharp.clicked();
-        },
+        [&] { pressNamed("accidentals_sharp"); },
         [&] { named<Gtk::Switch>("settings_chorus_bar_switch").set_active(false); },
         [&] {
             tapRow("settings_pdf_reading");
@@ -900,7 +895,7 @@ TEST_F(SettingsScreensTest, ANewUsersChoicesColourTheAppAndReachASongOpenedAfter
     EXPECT_LT(luminance(colourAt(page, 0.01, 0.5)), 0.2) << "dark at once";
     const std::string darkBramet = primary();
     tapRow("settings_colors");
-    named<Gtk::Button>("palette_lavender").clicked();
+    pressNamed("palette_lavender");
     settle();
     const std::string lavender = primary();
     EXPECT_NE(lavender, darkBramet) << "the window's colours changed at once";
@@ -1001,8 +996,8 @@ TEST_F(SettingsScreensTest, APaletteChangeKeepsTheRowsAndCoveredPagesWaitUntilSh
     auto* colors = &named<GroupedTile>("settings_colors");
     auto* font = &named<GroupedTile>("settings_font");
     tapRow("settings_colors");
-    named<Gtk::Button>("palette_amber").clicked();
-    named<Gtk::ToggleButton>("contrast_medium").clicked();
+    pressNamed("palette_amber");
+    pressNamed("contrast_medium");
     settle();
     scope().get(sheetHostProvider).handleEscape();
     settle();

@@ -80,7 +80,7 @@ TEST_F(SettingsScreensTest, ChoosingALanguageRelabelsTheOpenScreenAndTheHub) {
     ASSERT_TRUE(has("settings_language_view"));
     EXPECT_TRUE(named<Gtk::Button>("language_system").get_style_context()->has_class("selected"));
     shoot("language_narrow");
-    named<Gtk::Button>("language_it").clicked();
+    pressNamed("language_it");
     settle();
     EXPECT_EQ(settings().state().get().value()->localeCode, std::optional<std::string>("it"));
     EXPECT_EQ(title(), "Lingua");
@@ -101,7 +101,7 @@ TEST_F(SettingsScreensTest, ChoosingALanguageRelabelsTheOpenScreenAndTheHub) {
     for (const char* key : {"language_system", "language_en", "language_es", "language_it"}) {
         EXPECT_FALSE(named<Gtk::Button>(key).get_style_context()->has_class("selected")) << key;
     }
-    named<Gtk::Button>("language_system").clicked();
+    pressNamed("language_system");
     settle();
     EXPECT_EQ(settings().state().get().value()->localeCode, std::nullopt);
 }
@@ -180,18 +180,17 @@ TEST_F(SettingsScreensTest, FeedbackFormRulesAndNoChannel) {
                           {"feedback_kind_translation", FeedbackKind::translation, "The translation"},
                           {"feedback_kind_bug", FeedbackKind::bug, "What happened"}};
     for (const auto& k : kinds) {
-        named<Gtk::ToggleButton>(k.key).clicked();
+        pressNamed(k.key);
         EXPECT_EQ(sheet().kind(), k.kind);
         EXPECT_EQ(named<Gtk::Label>("field_label").get_text(), k.label);
         if (k.kind == FeedbackKind::idea) shoot("feedback_idea_narrow");
     }
-    send.clicked();
-    settle();
+    pressNamed("feedback_send");
     EXPECT_EQ(sheet().errorText(), std::optional<std::string>("The reporting channel is not available in this build."));
     EXPECT_TRUE(named<Gtk::Widget>("feedback_error").get_visible());
     EXPECT_FALSE(sheet().sending());
     shoot("feedback_unavailable_narrow");
-    send.clicked();  // the same line each time; the texts stay
+    pressNamed("feedback_send");  // the same line each time; the texts stay
     EXPECT_EQ(sheet().errorText(), std::optional<std::string>("The reporting channel is not available in this build."));
     EXPECT_EQ(findType<Gtk::TextView>(named<LabeledTextField>("feedback_message"))->get_buffer()->get_text(),
               "  The app froze  ");
@@ -210,7 +209,7 @@ TEST_F(SettingsScreensTest, TheTranslationCardOpensTheSheetOnTranslation) {
     start({feedbackServiceProvider.overrideWithValue(service)});
     openHubFromHome();
     tapRow("settings-language");
-    named<Gtk::Button>("translation_help_write").clicked();
+    pressNamed("translation_help_write");
     settle();
     ASSERT_TRUE(has("feedback_sheet"));
     EXPECT_EQ(sheet().kind(), FeedbackKind::translation);
@@ -235,7 +234,7 @@ TEST_F(SettingsScreensTest, SendingToTheCollectorShowsTheCodeToCopy) {
     type("Chords overlap");
     named<LabeledTextField>("feedback_email").setText(" me@example.org ");
     shoot("feedback_wide_dark");
-    named<Gtk::Button>("feedback_send").clicked();
+    pressNamed("feedback_send");
     ASSERT_TRUE(waitFor([&] { return has("feedback_confirmation"); }));
     EXPECT_EQ(named<Gtk::Label>("feedback_report_code").get_text(), "a1b2c3d4");
     ASSERT_EQ(collector.countFor("/feedback/a1b2c3d4-0000-4000-8000-000000000001"), 1);
@@ -244,10 +243,10 @@ TEST_F(SettingsScreensTest, SendingToTheCollectorShowsTheCodeToCopy) {
     EXPECT_NE(put.body.find(R"("deviceModel":"linux desktop")"), std::string::npos);
     shoot("feedback_received_wide_dark");
 
-    named<Gtk::Button>("feedback_copy").clicked();
+    pressNamed("feedback_copy");
     EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "a1b2c3d4");
     EXPECT_TRUE(sheet().showsCopied());
-    named<Gtk::Button>("feedback_close").clicked();
+    pressNamed("feedback_close");
     settle();
     EXPECT_FALSE(has("feedback_sheet"));
 }
@@ -265,7 +264,7 @@ TEST_F(SettingsScreensTest, AFailedSendKeepsTheTextsAndSaysSo) {
     shoot("hub_es");
     tapRow("settings-feedback");
     type("Se cuelga");
-    named<Gtk::Button>("feedback_send").clicked();
+    pressNamed("feedback_send");
     ASSERT_TRUE(waitFor([&] { return sheet().errorText().has_value(); }));
     EXPECT_EQ(*sheet().errorText(), "No he podido enviarlo. Comprueba la conexión y vuelve a intentarlo.");
     EXPECT_TRUE(named<Gtk::Button>("feedback_send").get_sensitive());
@@ -287,20 +286,19 @@ TEST_F(SettingsScreensTest, ArrowKeysWalkTheHubRowsAndEnterOpens) {
     ASSERT_NE(general, nullptr);
     general->grab_focus();
     ASSERT_TRUE(general->is_focus());
-    auto key = [&](Gtk::Widget& focused, guint keyval) {
-        GdkEventKey event = test::keyEvent(keyval);
-        event.window = gtk_widget_get_window(GTK_WIDGET(window->gobj()));
-        focused.event(reinterpret_cast<GdkEvent*>(&event));
+    // Keys typed on the keyboard, to the window that holds the focus.
+    test::focusWindowOf(*general);
+    auto key = [&](guint keyval) {
+        test::pressKey(keyval);
         settle();
     };
-    key(*general, GDK_KEY_Down);
+    key(GDK_KEY_Down);
     auto* customization = rowButton("settings-customization");
     ASSERT_NE(customization, nullptr);
     EXPECT_TRUE(customization->is_focus());
-    key(*customization, GDK_KEY_Up);
+    key(GDK_KEY_Up);
     EXPECT_TRUE(general->is_focus());
-    general->clicked();  // what Enter does on the focused row
-    settle();
+    key(GDK_KEY_Return);
     EXPECT_EQ(router().location(), "/settings/appearance");
 }
 

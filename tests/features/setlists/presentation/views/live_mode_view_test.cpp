@@ -45,11 +45,20 @@
 #include "support/score_pdf.hpp"
 #include "support/test_paths.hpp"
 #include "support/recording_analytics_service.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
 
-using LiveRoot = BasicLiveRoot<Gtk::OffscreenWindow>;
+// A shown window: the buttons are pressed with real clicks through the X server.
+using LiveRoot = BasicLiveRoot<Gtk::Window>;
+
+// A button of live mode, pressed with a real click at its place.
+void liveViewTap(Gtk::Widget* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(clickAt(*button)) << button->get_name();
+    pumpIdle();
+}
 
 class LiveModeViewTest : public ::testing::Test {
 protected:
@@ -64,19 +73,19 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     r.show(480, 860);
     auto* tab = findNamedWidget<Gtk::Button>(r.window, "nav_setlists");
     ASSERT_NE(tab, nullptr);
-    tab->clicked();
+    liveViewTap(tab);
     // The setlist's row, then its Live button, as a person goes.
     SetlistListItem* row = nullptr;
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         return (row = findNamedWidget<SetlistListItem>(r.window, "setlist_row_" + r.setlist)) != nullptr;
     }));
-    row->tap();
+    liveViewTap(row);
     Gtk::Button* liveButton = nullptr;
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         liveButton = findNamedWidget<Gtk::Button>(r.window, "setlist_detail_live");
         return liveButton && liveButton->is_visible() && liveButton->is_sensitive();
     }));
-    liveButton->clicked();
+    liveViewTap(liveButton);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         auto* v = r.live();
         return v && v->get_mapped() && v->bodyState() != "loading";
@@ -94,7 +103,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     EXPECT_NE(std::find(names.begin(), names.end(), wireName(AnalyticsEvent::liveModeStarted)), names.end());
     auto* done = findNamedWidget<Gtk::Button>(view, "coaching_done");
     ASSERT_NE(done, nullptr);
-    done->clicked();
+    liveViewTap(done);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !view.coachingShown() && r.preferences->flags[GestureCoachingOverlay::kLiveKey]; }));
     pumpIdle();
 
@@ -187,7 +196,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
 
     // The counter's menu lists the keys as played and jumps.
     view.menu().close();
-    counter->clicked();
+    liveViewTap(counter);
     pumpIdle();
     ASSERT_TRUE(view.menu().isOpen());
     auto* menu = view.counterAnchor()->menuWidget();
@@ -267,7 +276,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     field->setText("  Count in slowly  ");
     auto* save = findNamedWidget<Gtk::Button>(*r.scope.get(sheetHostProvider).topSheet(), "stage_note_save");
     ASSERT_NE(save, nullptr);
-    save->clicked();
+    liveViewTap(save);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.items()[0].notes == std::optional<std::string>("Count in slowly"); }));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         return view.scorePage(0)->banner() && view.scorePage(0)->banner()->note() == "Count in slowly";
@@ -275,7 +284,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     // Hidden on this page, the banner leaves the sheet.
     auto* close = findNamedWidget<Gtk::Button>(*view.scorePage(0)->banner(), "stage_note_banner_close");
     ASSERT_NE(close, nullptr);
-    close->clicked();
+    liveViewTap(close);
     pumpIdle();
     EXPECT_EQ(view.scorePage(0)->viewer()->chordPro()->sheet().header(), nullptr);
 
@@ -332,7 +341,7 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
             r.scope.get(appSettingsProvider).updateShowCovers(false);
             ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !r.scope.get(appSettingsProvider).showCovers().get(); }));
         }
-        findNamedWidget<Gtk::Button>(r.window, "nav_setlists")->clicked();
+        liveViewTap(findNamedWidget<Gtk::Button>(r.window, "nav_setlists"));
         pumpIdle();
         auto& view = r.openLive(0);
         EXPECT_FALSE(view.coachingShown());
@@ -346,7 +355,7 @@ TEST_F(LiveModeViewTest, LooksInEveryFormAndLanguage) {
         view.jumpToSetlistItem(4);
         auto* counter = findNamedWidget<Gtk::Button>(view, "live_counter");
         ASSERT_NE(counter, nullptr);
-        counter->clicked();
+        liveViewTap(counter);
         pumpIdle();
         ASSERT_TRUE(view.menu().isOpen());
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
@@ -390,7 +399,7 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
     auto* counter = findNamedWidget<Gtk::Button>(view, "live_counter");
     ASSERT_NE(counter, nullptr);
     auto openSearch = [&] {
-        if (!view.menu().isOpen()) counter->clicked();
+        if (!view.menu().isOpen()) liveViewTap(counter);
         pumpIdle();
         ASSERT_TRUE(view.menu().isOpen());
         view.openLibrarySearch();
@@ -437,7 +446,7 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
     EXPECT_FALSE(counter->is_visible() && counter->get_mapped());
     ASSERT_NE(findNamedWidget<Gtk::Button>(view, "live_add_to_setlist"), nullptr);
     r.shoot("guest_480x860_light");
-    back->clicked();
+    liveViewTap(back);
     pumpIdle();
     EXPECT_EQ(view.guest(), nullptr);
     EXPECT_TRUE(view.scorePage(0)->inputs().isActive);
@@ -451,7 +460,7 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return card->state() == "rows" && card->rows().size() == 1; }));
     card->activate(0);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.guest() != nullptr; }));
-    findNamedWidget<Gtk::Button>(view, "live_add_to_setlist")->clicked();
+    liveViewTap(findNamedWidget<Gtk::Button>(view, "live_add_to_setlist"));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.items().size() == 6u && view.guest() == nullptr; }));
     EXPECT_EQ(r.items().back().scoreUuid, std::optional<std::string>("d"));
     EXPECT_EQ(view.currentIndex(), 0);
@@ -514,7 +523,7 @@ TEST_F(LiveModeViewTest, TheEdgesOfASetlist) {
     r.setLook("it", false);
     EXPECT_EQ(text->get_text(), "Nessun brano in questa scaletta.");
     r.shoot("empty_480x860_it_light");
-    findNamedWidget<Gtk::Button>(empty, "live_empty_back")->clicked();
+    liveViewTap(findNamedWidget<Gtk::Button>(empty, "live_empty_back"));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return r.live() == nullptr; }));
 }
 
@@ -709,7 +718,7 @@ TEST_F(LiveModeViewTest, PlaySessionsFollowTheSongInViewAndTheApp) {
         ASSERT_EQ(tracker.open()->versionUuid, "c");
         const auto session = tracker.open()->uuid;
         view.menu().close();
-        findNamedWidget<Gtk::Button>(view, "live_counter")->clicked();
+        liveViewTap(findNamedWidget<Gtk::Button>(view, "live_counter"));
         pumpIdle();
         ASSERT_TRUE(view.menu().isOpen());
         away.leave();

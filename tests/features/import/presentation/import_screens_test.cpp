@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <future>
+#include <memory>
 
 #include "core/data/database/app_database.hpp"
 #include "app/presentation/main_app.hpp"
@@ -15,6 +16,8 @@
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
+#include "core/utils/serial_worker.hpp"
+#include "features/backup/application/backup_service_provider.hpp"
 #include "features/import/presentation/gtk_import_ui.hpp"
 #include "features/import/presentation/providers/import_providers.hpp"
 #include "features/import/presentation/views/add_new_score_bottom_sheet.hpp"
@@ -633,11 +636,19 @@ TEST_F(ImportScreensTest, ASongbookProBackupComesInFromTheAddButton) {
     tap("card_other_app");
     shoot("sbp_other_app_card");
     chooser->files.push_back({write("my.backup.sbpbackup", songbookProBackup())});
-    tap("card_songbook_pro");
-    // Answered on the main loop only: the dialog is up until then.
-    auto* progress = findNamed<Gtk::Label>(root(), "import_progress_message");
-    ASSERT_NE(progress, nullptr);
-    EXPECT_EQ(progress->get_text(), "Reading the SongBook Pro backup…");
+    {
+        // The dialog is up until the read's answer reaches the main loop, and a
+        // backup this small can be read within the click's own loop turns: the
+        // worker that reads it waits behind this job until the dialog was seen.
+        std::promise<void> gate;
+        scope().get(backupWorkerProvider).post([seen = gate.get_future().share()] { seen.wait(); });
+        const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> open(
+            &gate, [](std::promise<void>* g) { g->set_value(); });
+        tap("card_songbook_pro");
+        auto* progress = findNamed<Gtk::Label>(root(), "import_progress_message");
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->get_text(), "Reading the SongBook Pro backup…");
+    }
     ASSERT_TRUE(waitFor([&] {
         return folderView() && folderView()->controller().value().phase == FolderImportPhase::ready;
     }));

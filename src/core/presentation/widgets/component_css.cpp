@@ -6,6 +6,7 @@
 
 
 #include "core/logging/app_logger.hpp"
+#include "core/presentation/widgets/tooltip_placement.hpp"
 
 namespace bramet {
 
@@ -334,6 +335,8 @@ bool loadInto(const Glib::RefPtr<Gtk::CssProvider>& provider, const char* css, c
 }  // namespace
 
 void installComponentCss(Gtk::Widget& anyWidget) {
+    // Every shared component's tooltip keeps off the button it explains.
+    keepTooltipsOffTheirWidgets();
     // Once per screen: the mark lives on the screen itself.
     auto screen = anyWidget.get_screen();
     if (!screen || g_object_get_data(G_OBJECT(screen->gobj()), "bramet-component-css")) return;

@@ -16,10 +16,13 @@ option(BRAMET_UNITY_BUILD "Compile the sources of a target in batches" ON)
 # Measured on sample windows of the sources (CPU of the batches against the
 # files compiled alone, precompiled headers in both): the app library's 4: 70 %,
 # 8: 50-65 %, 16: 45-63 %; 32 domain tests in batches of 8: 82 s, 16: 67 s,
-# 32: 63 s. A batch of 8 keeps a touched screen's rebuild short; the tests,
-# which nobody rebuilds one by one, take 16.
+# 32: 63 s; the first 32 files of the songs domain tests in batches of 16:
+# 46.8 s, in one: 34.6 s, of the viewer screen tests 74.3 s and 61.3 s (at
+# most 1.5 GB); 64 songs domain tests in batches of 32: 66.2 s, in one: 65.5 s.
+# A batch of 8 keeps a touched screen's rebuild short; the tests, which nobody
+# rebuilds one by one, take 32.
 set(BRAMET_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a unity batch in the libraries")
-set(BRAMET_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Files of a unity batch in the test binaries")
+set(BRAMET_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Files of a unity batch in the test binaries")
 # Test code may be optimised less than the library it checks: the library's
 # flags stay as the build type sets them. The test files themselves only set
 # up, call and compare, so they are not optimised at all (a batch compiles

@@ -210,10 +210,22 @@ function(bramet_test_code target)
   endif()
 endfunction()
 
+# Test programs link with gold where the toolchain has it: the sync data
+# tests link in 2.5 s of CPU instead of 5.4 s, and a clean build links 87 of
+# them. The shipped programs and libraries keep the default linker.
+set(BRAMET_TEST_LINKER "gold" CACHE STRING "Linker of the test programs (empty: the toolchain's default)")
+if(BRAMET_TEST_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${BRAMET_TEST_LINKER}" BRAMET_TEST_LINKER_WORKS)
+endif()
+
 # bramet_test_build_cost(<test target> <holder>): a test binary's flags,
-# shared precompiled header and unity batches.
+# shared precompiled header, unity batches and linker.
 function(bramet_test_build_cost target holder)
   bramet_test_code(${target})
+  if(BRAMET_TEST_LINKER AND BRAMET_TEST_LINKER_WORKS)
+    target_link_options(${target} PRIVATE -fuse-ld=${BRAMET_TEST_LINKER})
+  endif()
   set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE bramet_test_compile)
   if(BRAMET_PRECOMPILED_HEADERS AND TARGET ${holder})
     target_precompile_headers(${target} REUSE_FROM ${holder})

@@ -16,10 +16,13 @@ option(BRAMET_UNITY_BUILD "Compile the sources of a target in batches" ON)
 # Measured on sample windows of the sources (CPU of the batches against the
 # files compiled alone, precompiled headers in both): the app library's 4: 70 %,
 # 8: 50-65 %, 16: 45-63 %; 32 domain tests in batches of 8: 82 s, 16: 67 s,
-# 32: 63 s. A batch of 8 keeps a touched screen's rebuild short; the tests,
-# which nobody rebuilds one by one, take 16.
+# 32: 63 s; the first 32 files of the songs domain tests in batches of 16:
+# 46.8 s, in one: 34.6 s, of the viewer screen tests 74.3 s and 61.3 s (at
+# most 1.5 GB); 64 songs domain tests in batches of 32: 66.2 s, in one: 65.5 s.
+# A batch of 8 keeps a touched screen's rebuild short; the tests, which nobody
+# rebuilds one by one, take 32.
 set(BRAMET_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a unity batch in the libraries")
-set(BRAMET_TEST_UNITY_BATCH_SIZE 16 CACHE STRING "Files of a unity batch in the test binaries")
+set(BRAMET_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Files of a unity batch in the test binaries")
 # Test code may be optimised less than the library it checks: the library's
 # flags stay as the build type sets them. The test files themselves only set
 # up, call and compare, so they are not optimised at all (a batch compiles
@@ -56,30 +59,69 @@ function(bramet_precompile target)
   endif()
 endfunction()
 
-# bramet_unity(<target> [SIZE <batch size>] [ALONE <file name regex>]):
+# bramet_unity(<target> [SIZE <batch size>] [ALONE <file name regex>]
+#              [GROUPS <file name>,<file name>[,...] ...]):
 # compile the target in unity batches; files whose name matches ALONE compile
-# on their own.
+# on their own, except those of a group of GROUPS, which compile together.
 function(bramet_unity target)
   if(NOT BRAMET_UNITY_BUILD)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SIZE;ALONE" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SIZE;ALONE" "GROUPS")
   set(size ${BRAMET_UNITY_BATCH_SIZE})
   if(arg_SIZE)
     set(size ${arg_SIZE})
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
-    UNITY_BUILD_BATCH_SIZE ${size})
   # GCC takes every file of a batch for an included header and warns when a
   # coroutine frame or a class of it holds a type of the file's anonymous
   # namespace, which is fine in a source file.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   get_target_property(sources ${target} SOURCES)
+  if(NOT arg_GROUPS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${size})
+    foreach(source IN LISTS sources)
+      get_filename_component(name "${source}" NAME)
+      if(name IN_LIST BRAMET_UNITY_EXCLUDED OR (arg_ALONE AND name MATCHES "${arg_ALONE}"))
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+          PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+    return()
+  endif()
+  # The batches CMake would make (every `size` files in source order), and the
+  # groups beside them; a file of neither compiles alone.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(index 0)
+  foreach(group IN LISTS arg_GROUPS)
+    string(REPLACE "," ";" names "${group}")
+    foreach(name IN LISTS names)
+      set(group_of_${name} ${index})
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(batch 0)
+  set(in_batch 0)
   foreach(source IN LISTS sources)
     get_filename_component(name "${source}" NAME)
-    if(name IN_LIST BRAMET_UNITY_EXCLUDED OR (arg_ALONE AND name MATCHES "${arg_ALONE}"))
-      set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    if(name IN_LIST BRAMET_UNITY_EXCLUDED OR definitions OR options)
+      continue()
+    endif()
+    if(arg_ALONE AND name MATCHES "${arg_ALONE}")
+      if(DEFINED group_of_${name})
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+          PROPERTIES UNITY_GROUP "group_${group_of_${name}}")
+      endif()
+      continue()
+    endif()
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "batch_${batch}")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL size)
+      math(EXPR batch "${batch} + 1")
+      set(in_batch 0)
     endif()
   endforeach()
 endfunction()
@@ -88,6 +130,38 @@ endfunction()
 # compile and the library's link, not a batch's (on a busy machine the batch
 # of 8 that held the backup screen took 56 s of one core, the screen alone 21).
 set(BRAMET_UNITY_ALONE_SCREENS "_(view|page|screen|route|sheet)\\.cpp$")
+# Small screens of one feature compile in twos and threes instead: they share
+# most of their headers and the templates those instantiate, so a group costs
+# 20-45 % less than its screens alone (two cores, no compiler cache: 410 s ->
+# 312 s for the groups below), and a change to one of them still rebuilds
+# within 30 s, relink included (each group compiles in at most 19 s, the app
+# library links in about 10 s). A new screen compiles alone until measured.
+set(BRAMET_UNITY_SCREEN_GROUPS
+  cloud_backup_sheet.cpp,other_backups_view.cpp,restore_sheet.cpp
+  sign_in_address_sheet.cpp,auto_backup_sheet.cpp,factory_reset_sheet.cpp
+  backup_export_sheet.cpp,chordpro_scope_sheet.cpp
+  collection_edit_sheet.cpp,collections_sheet.cpp
+  score_editor_view.cpp,editor_modes_intro_sheet.cpp,exit_warning_sheet.cpp
+  library_filters_sheet.cpp,create_tag_sheet.cpp
+  library_view.cpp,tag_selection_sheet.cpp
+  add_link_sheet.cpp,score_media_links_sheet.cpp,youtube_picker_view.cpp
+  settings_pedal_view.cpp,pedal_action_sheet.cpp,pedal_learn_sheet.cpp
+  score_print_view.cpp,print_options_sheet.cpp
+  add_to_setlist_bottom_sheet.cpp,live_guest_score_page.cpp,setlist_pause_sheet.cpp
+  stage_note_sheet.cpp,edit_setlist_sheet.cpp
+  settings_appearance_view.cpp,settings_view.cpp
+  settings_language_view.cpp,color_palette_sheet.cpp
+  score_cover_page.cpp,score_share_bottom_sheet.cpp
+  key_selection_sheet.cpp,song_details_sheet.cpp,time_signature_sheet.cpp
+  duration_input_sheet.cpp,library_first_page.cpp
+  hidden_web_view.cpp,cover_viewer_page.cpp,selection_picker_view.cpp
+  confirm_sheet.cpp,faded_scroll_view.cpp,option_picker_sheet.cpp
+  restore_pick_page.cpp,restore_version_sheet.cpp,sync_invite_sheet.cpp
+  ug_playlist_import_view.cpp,ug_variants_view.cpp
+  bpm_input_sheet.cpp,chord_diagram_sheet.cpp,chordpro_sheet_view.cpp
+  pdf_view.cpp,viewer_settings_bottom_sheet.cpp,version_label_sheet.cpp
+  new_version_sheet.cpp,version_icon_view.cpp
+)
 
 # Files that compile alone, by file name, each with its reason. Files with
 # definitions or options of their own (the version, the build's settings) are
@@ -136,10 +210,22 @@ function(bramet_test_code target)
   endif()
 endfunction()
 
+# Test programs link with gold where the toolchain has it: the sync data
+# tests link in 2.5 s of CPU instead of 5.4 s, and a clean build links 87 of
+# them. The shipped programs and libraries keep the default linker.
+set(BRAMET_TEST_LINKER "gold" CACHE STRING "Linker of the test programs (empty: the toolchain's default)")
+if(BRAMET_TEST_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${BRAMET_TEST_LINKER}" BRAMET_TEST_LINKER_WORKS)
+endif()
+
 # bramet_test_build_cost(<test target> <holder>): a test binary's flags,
-# shared precompiled header and unity batches.
+# shared precompiled header, unity batches and linker.
 function(bramet_test_build_cost target holder)
   bramet_test_code(${target})
+  if(BRAMET_TEST_LINKER AND BRAMET_TEST_LINKER_WORKS)
+    target_link_options(${target} PRIVATE -fuse-ld=${BRAMET_TEST_LINKER})
+  endif()
   set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE bramet_test_compile)
   if(BRAMET_PRECOMPILED_HEADERS AND TARGET ${holder})
     target_precompile_headers(${target} REUSE_FROM ${holder})

@@ -63,7 +63,8 @@ TEST(ChordRegex, TheStrictScanAgreesWithThePattern) {
             for (const auto& t2 : tails) symbols.push_back(r + "7" + t1 + t2);
     const std::size_t whole = symbols.size();
     for (std::size_t i = 0; i < whole; i += 3) {
-        const std::string base = symbols[i];  // a copy: the pushes below may move the vector
+        // A copy: the pushes below may move the vector's strings.
+        const std::string base = symbols[i];
         if (base.empty()) continue;
         symbols.push_back(base.substr(0, base.size() - 1));
         symbols.push_back(base.substr(1));

@@ -7,6 +7,7 @@
 // A second library on a second data folder turns on as well and both hold
 // the same library. Each state is drawn for a person to look at.
 
+#include "support/second_library.hpp"
 #include "support/settings_test_fixture.hpp"
 
 #include "app/providers/sync_providers.hpp"
@@ -225,15 +226,7 @@ TEST_F(LibrarySyncRootTest, ASecondLibraryTurnsOnAndBothHoldTheSameLibrary) {
     test::FakeBrowser secondBrowser;
     auto secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
     auto secondWindow = std::make_unique<Gtk::Window>();
-    secondWindow->set_default_size(420, 760);
-    StartUpOptions options;
-    options.appDataFolder = [folder = secondDir.path()] { return folder; };
-    options.show = [&](Gtk::Widget& root) {
-        if (secondWindow->get_child()) secondWindow->remove();
-        secondWindow->add(root);
-        secondWindow->show_all();
-    };
-    options.maintenance = false;
+    StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
     options.overrides = googleOverrides(secondKeyring, secondBrowser);
     options.overrides.push_back(preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
     options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());

@@ -4,6 +4,7 @@
 // and the first app, which has no change of its own, takes it in after its
 // next light check finds the news; its home list then shows the song.
 
+#include "support/second_library.hpp"
 #include "support/settings_test_fixture.hpp"
 
 #include "app/presentation/sync_auto_runner_binding.hpp"
@@ -48,15 +49,7 @@ protected:
     }
     void startSecond() {
         secondWindow = std::make_unique<Gtk::Window>();
-        secondWindow->set_default_size(420, 760);
-        StartUpOptions options;
-        options.appDataFolder = [folder = secondDir.path()] { return folder; };
-        options.show = [this](Gtk::Widget& root) {
-            if (secondWindow->get_child()) secondWindow->remove();
-            secondWindow->add(root);
-            secondWindow->show_all();
-        };
-        options.maintenance = false;
+        StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
         options.overrides = googleOverrides(secondKeyring, secondBrowser);
         options.overrides.push_back(
             preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));

@@ -5,6 +5,7 @@
 // and forgetting it for good turns the other app's sync off with the note
 // of who disconnected it.
 
+#include "support/second_library.hpp"
 #include "support/settings_test_fixture.hpp"
 
 #include <gtkmm/entry.h>
@@ -120,16 +121,7 @@ protected:
 
         // The second library, on its own data folder, in a window beside the first.
         secondWindow = std::make_unique<Gtk::Window>();
-        secondWindow->set_default_size(420, 760);
-        StartUpOptions options;
-        options.appDataFolder = [folder = secondDir.path()] { return folder; };
-        options.show = [&](Gtk::Widget& root) {
-            if (secondWindow->get_child()) secondWindow->remove();
-            secondWindow->add(root);
-            secondWindow->show_all();
-            secondWindow->move(1400, 200);
-        };
-        options.maintenance = false;
+        StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
         options.overrides = test::overridesThroughFakeGoogle(google, std::make_shared<test::MemoryRefreshTokenStore>(),
                                                              secondBrowser);
         options.overrides.push_back(

@@ -6,6 +6,7 @@
 // library and, after its run, on the second; "Undo" from the snack bar
 // takes the restore back. The sheet and the dialog are drawn light and dark.
 
+#include "support/second_library.hpp"
 #include "support/settings_test_fixture.hpp"
 
 #include <algorithm>
@@ -135,17 +136,7 @@ TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothL
     test::FakeBrowser secondBrowser;
     auto secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
     auto secondWindow = std::make_unique<Gtk::Window>();
-    secondWindow->set_default_size(420, 760);
-    secondWindow->move(1400, 200);
-    StartUpOptions options;
-    options.appDataFolder = [folder = secondDir.path()] { return folder; };
-    options.show = [&](Gtk::Widget& root) {
-        if (secondWindow->get_child()) secondWindow->remove();
-        secondWindow->add(root);
-        secondWindow->show_all();
-        secondWindow->move(1400, 200);
-    };
-    options.maintenance = false;
+    StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
     options.overrides = googleOverrides(secondKeyring, secondBrowser);
     options.overrides.push_back(
         preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));

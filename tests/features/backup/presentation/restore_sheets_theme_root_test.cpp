@@ -4,6 +4,7 @@
 // Also with a second library running in the same process (two libraries
 // side by side, as the sync tests run them), whose own light theme came later.
 
+#include "support/second_library.hpp"
 #include "support/settings_test_fixture.hpp"
 
 #include "core/providers/sync_holds_provider.hpp"
@@ -133,16 +134,7 @@ TEST_F(RestoreSheetsThemeRootTest, WithASecondLibraryInTheProcessTheThemeChosenL
     // The second library, light, on its own data folder and in its own window.
     test::TempDir secondDir;
     auto secondWindow = std::make_unique<Gtk::Window>();
-    secondWindow->set_default_size(420, 760);
-    StartUpOptions options;
-    options.appDataFolder = [folder = secondDir.path()] { return folder; };
-    options.show = [&](Gtk::Widget& root) {
-        if (secondWindow->get_child()) secondWindow->remove();
-        secondWindow->add(root);
-        secondWindow->show_all();
-        secondWindow->move(1400, 200);
-    };
-    options.maintenance = false;
+    StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
     options.overrides = {
         test::offlineCoverArt(),
         syncControllerProvider.overrideWith([](ProviderScope&) { return std::make_shared<SyncController>(); }),

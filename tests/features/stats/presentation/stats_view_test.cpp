@@ -171,7 +171,8 @@ struct StatsOnRoot {
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    // This version's notes were seen: their sheet would rise over the statistics.
+    std::shared_ptr<MemoryPreferencesStore> preferences = notesSeenPreferences();
     std::chrono::steady_clock::time_point steadyNow{};
     Clock::time_point wallNow = localAt(2026, 3, 12, 20, 0);
     std::unique_ptr<ProviderScope> scope;

@@ -129,7 +129,7 @@ TEST_F(HomeSelectionTest, AddToSetlistAppendsTheSelectionInItsOrderThenClearsIt)
     app.click(*add);
     auto& sheet = app.waitForSheet<AddToSetlistBottomSheet>("add_to_setlist_sheet");
     app.waitFor([&] { return sheet.rowFor(gig.uuid) != nullptr; });
-    sheet.rowFor(gig.uuid)->tap();
+    app.click(*sheet.rowFor(gig.uuid));
     app.waitFor([&] { return clears == 1; });
     EXPECT_EQ(app.snackBars().currentText(), "Added to Gig");
     std::vector<std::string> order;

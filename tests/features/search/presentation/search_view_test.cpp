@@ -10,7 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/stack.h>
 
 #include "core/data/database_test_support.hpp"
@@ -34,6 +34,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 #include "search_root_fixture.hpp"
 
 namespace bramet::test {
@@ -41,7 +42,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using SearchOnRoot = BasicSearchOnRoot<Gtk::OffscreenWindow>;
+// A shown window on the test's X server, so the tests can click through it.
+using SearchOnRoot = BasicSearchOnRoot<Gtk::Window>;
 
 void send(Gtk::Widget& to, guint key) {
     GdkEventKey event = keyEvent(key);
@@ -79,7 +81,8 @@ TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong
             search = &dynamic_cast<ScaffoldWithNavBar&>(page->screen()).bar().searchButton();
             return search->get_mapped();
         }));
-        search->clicked();
+        ASSERT_TRUE(clickAt(*search));
+        pumpIdle();
         ASSERT_TRUE(app.showing("empty"));
         EXPECT_EQ(app.find("placeholder_page"), nullptr);
         writeWindowPng(app.window, "search", std::string("empty_") + look.shot);
@@ -157,7 +160,10 @@ TEST(SearchViewTest, EdgeCasesOfTheResults) {
     app.type("  zzqx  ");
     ASSERT_TRUE(app.showing("none"));
     writeWindowPng(app.window, "search", "no_results_en_light_narrow");
-    app.find<Gtk::Button>("search_online")->clicked();
+    auto* online = app.find<Gtk::Button>("search_online");
+    ASSERT_NE(online, nullptr);
+    ASSERT_TRUE(clickAt(*online));
+    pumpIdle();
     ASSERT_TRUE(app.pump([&] { return app.router().location() == "/web-import"; }));
     auto top = app.router().topState();
     ASSERT_TRUE(top);

@@ -8,7 +8,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/stack.h>
 
 #include <ctime>
@@ -38,6 +38,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -139,7 +140,10 @@ struct StatsOnRoot {
     Gtk::Stack& openStats(const std::string& page) {
         Gtk::Button* button = nullptr;
         EXPECT_TRUE(pump([&] { return (button = find<Gtk::Button>("home_stats")) && button->get_mapped(); }));
-        button->clicked();
+        if (button) {
+            EXPECT_TRUE(clickAt(*button));
+            pumpIdle();
+        }
         Gtk::Stack* pages = nullptr;
         EXPECT_TRUE(pump([&] {
             auto* view = find<Gtk::Box>("stats_view");
@@ -167,7 +171,8 @@ struct StatsOnRoot {
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<FakeTimerSource> timers = std::make_shared<FakeTimerSource>();
-    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    // This version's notes were seen: their sheet would rise over the statistics.
+    std::shared_ptr<MemoryPreferencesStore> preferences = notesSeenPreferences();
     std::chrono::steady_clock::time_point steadyNow{};
     Clock::time_point wallNow = localAt(2026, 3, 12, 20, 0);
     std::unique_ptr<ProviderScope> scope;
@@ -175,7 +180,8 @@ struct StatsOnRoot {
     const char* locale = "en";
     int width = 0, height = 0;
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    // A shown window on the test's X server, so the tests can click through it.
+    Gtk::Window window;
 };
 
 TEST(StatsViewTest, AnEmptyHistoryShowsOnlyTheEmptyPage) {
@@ -247,7 +253,8 @@ TEST(StatsViewTest, ASeededHistoryFillsEverySection) {
     auto* all = app.find<StatsRangeChip>("stats_range_all_time");
     ASSERT_NE(all, nullptr);
     EXPECT_FALSE(all->selected());
-    all->clicked();
+    ASSERT_TRUE(clickAt(*all));
+    pumpIdle();
     ASSERT_TRUE(app.pump([&] { return all->selected() && app.rowTitles("stats_top_card").size() == 2; }));
     ASSERT_TRUE(app.pump([&] { return app.rowTitles("stats_top_card").front() == "Blue Morning"; }));
     EXPECT_NE(recent, app.rowTitles("stats_top_card"));

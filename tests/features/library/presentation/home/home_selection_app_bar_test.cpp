@@ -41,7 +41,9 @@ protected:
     void TearDown() override {
         // The bar and its box go before the scope they read.
         if (bar) gtk_widget_destroy(GTK_WIDGET(bar->gobj()));
+        if (barWindow) barWindow->remove();
         keep.reset();
+        barWindow.reset();
         holder.reset();
     }
 
@@ -61,6 +63,14 @@ protected:
         bar = Gtk::make_managed<HomeSelectionAppBar>(
             a().scope, HomeSelectionAppBar::Inputs{.selection = std::move(selection), .onClear = [this] { ++clears; }});
         keep->add(*bar);
+        // The bar stands in a shown window of its own beside the root's, so
+        // its buttons take real clicks and the sheets they open stay uncovered.
+        if (!barWindow) {
+            barWindow = std::make_unique<Gtk::Window>();
+            barWindow->add(*keep);
+            barWindow->move(600, 0);
+        }
+        barWindow->show_all();
         return *bar;
     }
 
@@ -68,6 +78,7 @@ protected:
 
     std::unique_ptr<CollectionsRoot> holder;
     std::unique_ptr<Gtk::Box> keep;
+    std::unique_ptr<Gtk::Window> barWindow;
     HomeSelectionAppBar* bar = nullptr;
     int clears = 0;
 };
@@ -84,10 +95,11 @@ TEST_F(HomeSelectionTest, MoveUndoSendsEachSongBackEvenAfterASwitch) {
     auto& b = makeBar({"v0", "v1", "v1b"});
     EXPECT_EQ(b.countText(), "3 selected");
     EXPECT_EQ(b.selectedSongs(), (std::vector<std::string>{"s0", "s1"}));
-    b.moveButton().clicked();
+    app.click(b.moveButton());
     auto& sheet = app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
     EXPECT_EQ(sheet.title(), "Move 2 songs to\u2026");
-    sheet.rowFor(choir.uuid())->clicked();
+    ASSERT_NE(sheet.rowFor(choir.uuid()), nullptr);
+    app.click(*sheet.rowFor(choir.uuid()));
     app.waitFor([&] { return collectionOf("s0") == choir.uuid() && collectionOf("s1") == choir.uuid(); });
     app.waitFor([&] { return !app.snackBars().currentText().empty(); });
     EXPECT_EQ(clears, 1);
@@ -114,10 +126,10 @@ TEST_F(HomeSelectionTest, AddToSetlistAppendsTheSelectionInItsOrderThenClearsIt)
     auto& b = makeBar({"v2", "v0"});
     auto* add = findNamedWidget<Gtk::Button>(b, "home_selection_add_to_setlist");
     ASSERT_NE(add, nullptr);
-    add->clicked();
+    app.click(*add);
     auto& sheet = app.waitForSheet<AddToSetlistBottomSheet>("add_to_setlist_sheet");
     app.waitFor([&] { return sheet.rowFor(gig.uuid) != nullptr; });
-    sheet.rowFor(gig.uuid)->tap();
+    app.click(*sheet.rowFor(gig.uuid));
     app.waitFor([&] { return clears == 1; });
     EXPECT_EQ(app.snackBars().currentText(), "Added to Gig");
     std::vector<std::string> order;
@@ -132,7 +144,7 @@ TEST_F(HomeSelectionTest, DismissingTheMoveSheetChangesNothing) {
     auto& app = a();
     auto& b = makeBar({"v0"});
     app.create("Choir");
-    b.moveButton().clicked();
+    app.click(b.moveButton());
     auto& sheet = app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
     EXPECT_EQ(sheet.title(), "Move the song to\u2026");
     EXPECT_EQ(sheet.fromLine(), "Now in \u201cMy scores\u201d.");
@@ -145,7 +157,7 @@ TEST_F(HomeSelectionTest, DismissingTheMoveSheetChangesNothing) {
 TEST_F(HomeSelectionTest, DeleteClearsAtOnceAndUndoRestoresWithoutCommit) {
     auto& app = a();
     auto& b = makeBar({"v1", "v1b"});
-    b.deleteButton().clicked();
+    app.click(b.deleteButton());
     EXPECT_EQ(clears, 1);  // before anything is deleted
     app.waitFor([&] { return !live("s1"); });
     app.waitFor([&] { return app.snackBars().currentText() == "Song deleted"; });

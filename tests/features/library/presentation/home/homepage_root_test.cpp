@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -40,6 +40,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -82,7 +83,8 @@ struct HomeOnRoot {
     ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
                          homeClockProvider.overrideWithValue(clock)}};
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    // A shown window on the test's X server, so the tests can click through it.
+    Gtk::Window window;
 
     HomeOnRoot() { registerAppFonts(FileAssetBundle().assetsDir() / "fonts"); }
     ~HomeOnRoot() {
@@ -103,6 +105,24 @@ struct HomeOnRoot {
         scope.get(appMessagesProvider).setLocale(locale);
     }
     Router& router() { return scope.get(appRouterProvider); }
+    // A real click through the X server at the named widget's place. A screen
+    // rebuilt while it settles drops the widget: the click aims at the one of
+    // the same name on the screen now.
+    void tap(Gtk::Widget& widget) {
+        const std::string name = widget.get_name();
+        Gtk::Widget* target = &widget;
+        for (int look = 0; look < 5 && !settles(*target); ++look) {
+            target = findNamedWidget<Gtk::Widget>(window, name);
+            ASSERT_NE(target, nullptr) << name << " went away before it could be clicked";
+        }
+        ASSERT_TRUE(clickAt(*target)) << name;
+        pumpIdle();
+    }
+    void tap(const std::string& name) {
+        auto* widget = findNamedWidget<Gtk::Widget>(window, name);
+        ASSERT_NE(widget, nullptr) << name << " is not on the screen";
+        tap(*widget);
+    }
     // Runs what is pending on the main loop and on the library's worker.
     void settle() {
         pumpIdle();
@@ -158,8 +178,8 @@ TEST(HomeOnTheRoot, AnEmptyLibraryWelcomesAndTheExampleLeavesTheLibraryAlone) {
     app.settle();
     const auto before = fileState(app.lib.file.file());
 
-    auto* example = findNamedWidget<Gtk::Button>(home, "home_welcome_example");
-    example->clicked();
+    ASSERT_NE(findNamedWidget<Gtk::Button>(home, "home_welcome_example"), nullptr);
+    app.tap("home_welcome_example");
     EXPECT_EQ(app.router().location(), "/example");
     ExampleSongView* view = nullptr;
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
@@ -184,7 +204,7 @@ TEST(HomeOnTheRoot, AnEmptyLibraryWelcomesAndTheExampleLeavesTheLibraryAlone) {
     EXPECT_EQ(app.lib.rows("SELECT uuid FROM scores").size(), 0u);
 
     // A new visit starts from the asset again: not transposed.
-    findNamedWidget<Gtk::Button>(app.root->widget(), "home_welcome_example")->clicked();
+    app.tap("home_welcome_example");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         view = findNamedWidget<ExampleSongView>(app.root->widget(), "example_song_view");
         return view && view->exampleScope() != nullptr;
@@ -194,6 +214,8 @@ TEST(HomeOnTheRoot, AnEmptyLibraryWelcomesAndTheExampleLeavesTheLibraryAlone) {
     EXPECT_EQ(again.value().transposeOffset, 0);
     // Back while the example is still preparing leaves nothing open either.
     app.router().back();
+    // Pressed within the loop turn: a real click lets the loop turn, and the
+    // example would be ready before Back came.
     findNamedWidget<Gtk::Button>(app.root->widget(), "home_welcome_example")->clicked();
     view = findNamedWidget<ExampleSongView>(app.root->widget(), "example_song_view");
     ASSERT_NE(view, nullptr);
@@ -341,7 +363,7 @@ TEST(HomeOnTheRoot, GreetingResumeCardFoldingHeaderAndSelection) {
     }
 
     // The resume card stores the visit, then opens the song.
-    home.visibleHeader().resumeCard().clicked();
+    app.tap(home.visibleHeader().resumeCard());
     EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location() == "/score/v2"; }));
     const auto accessed = app.lib.rows("SELECT last_accessed_at FROM scores WHERE uuid = 'v2'");
     ASSERT_EQ(accessed.size(), 1u);
@@ -362,7 +384,7 @@ TEST(HomeOnTheRoot, AfterDeleteTheFocusIsBackOnTheList) {
     ASSERT_NE(remove, nullptr);
     remove->grab_focus();
     ASSERT_EQ(app.window.get_focus(), remove);
-    remove->clicked();
+    app.tap("home_selection_delete");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.selection().empty(); }));
     app.settle();
     EXPECT_EQ(app.window.get_focus(), &home.list().list());
@@ -392,7 +414,7 @@ TEST(HomeOnTheRoot, TheSelectAllToggleShowsItsSymbolBothWays) {
         };
         ASSERT_NE(symbol(), nullptr);
         EXPECT_EQ(symbol()->icon(), "select_all");
-        toggle->clicked();
+        app.tap("selection_toggle_all");
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.selection().size() == 4; }));
         app.settle();
         EXPECT_EQ(symbol()->icon(), "deselect");
@@ -403,7 +425,7 @@ TEST(HomeOnTheRoot, TheSelectAllToggleShowsItsSymbolBothWays) {
         writeWindowPng(app.window, "home",
                        std::string("home_all_selected_en_") + (mode == AppThemeMode::dark ? "dark" : "light") +
                            "_narrow");
-        toggle->clicked();
+        app.tap("selection_toggle_all");
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.selection().empty(); }));
         app.settle();
     }
@@ -515,7 +537,7 @@ TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {
 }
 
 // The pixel (x, y) of a picture of the window, as 0xRRGGBB.
-std::uint32_t pixelOf(Gtk::OffscreenWindow& window, int x, int y) {
+std::uint32_t pixelOf(Gtk::Window& window, int x, int y) {
     window.check_resize();
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window.get_allocated_width(), window.get_allocated_height());

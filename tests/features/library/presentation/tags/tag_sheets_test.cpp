@@ -6,6 +6,7 @@
 
 #include "features/library/presentation/tags/tag_selection_sheet.hpp"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
 
@@ -44,6 +45,13 @@ protected:
         picker.searchField().entry().set_text(text);
         pumpIdle();
     }
+    // Enter typed into the field, as a person ends a query or a name.
+    static void pressEnterIn(CollectionsRoot& app, Gtk::Entry& entry) {
+        app.click(entry);
+        focusWindowOf(entry);
+        pressKey(GDK_KEY_Return);
+        pumpIdle();
+    }
 };
 
 TEST_F(TagSheetsTest, EnterChoosesTheExactMatchAndCreatesNothing) {
@@ -55,13 +63,12 @@ TEST_F(TagSheetsTest, EnterChoosesTheExactMatchAndCreatesNothing) {
     auto& picker = app.waitForSheet<TagSelectionBottomSheet>("tag_selection_sheet");
     search(picker, "  rock  ");
     EXPECT_FALSE(picker.createChipText());
-    picker.searchField().entry().activate();
-    pumpIdle();
+    pressEnterIn(app, picker.searchField().entry());
     EXPECT_EQ(picker.chosenNames(), std::vector<std::string>{"Rock"});
     EXPECT_EQ(picker.searchField().text(), "");
     EXPECT_EQ(tagList(app).size(), 2u);
     app.shoot("tag_picker_en_light_narrow");
-    picker.applyButton().clicked();
+    app.click(picker.applyButton());
     app.waitForNoSheet();
     EXPECT_EQ(*result.result(), std::optional<std::vector<std::string>>({rock.uuid}));
 }
@@ -87,7 +94,7 @@ TEST_F(TagSheetsTest, ABrandNewLibraryInvitesThenCreatesOneTagPerDoubleSubmit) {
     EXPECT_EQ(tagList(app).front().colorIndex, 0);
     EXPECT_EQ(picker.searchField().text(), "");
     app.shoot("tag_picker_es_light_narrow");
-    picker.cancelButton().clicked();
+    app.click(picker.cancelButton());
     app.waitForNoSheet();
     EXPECT_FALSE(*result.result());  // cancelled: the song keeps its labels
 }
@@ -107,18 +114,18 @@ TEST_F(TagSheetsTest, ATagDeletedFromTheEditingSheetLeavesTheAppliedResult) {
     app.shoot("tag_edit_en_dark_narrow");
 
     // A dismissed confirmation deletes nothing and keeps the sheet.
-    edit.deleteButton().clicked();
+    app.click(edit.deleteButton());
     app.waitForSheet<Gtk::Widget>("confirm_ok");
     app.sheets().handleEscape();
     app.waitFor([&] { return app.topSheet<CreateTagBottomSheet>("create_tag_sheet") != nullptr; });
     EXPECT_EQ(tagList(app).size(), 2u);
 
-    edit.deleteButton().clicked();
-    findNamedWidget<Gtk::Button>(*app.sheets().topSheet(), "confirm_ok")->clicked();
+    app.click(edit.deleteButton());
+    app.click(app.waitForSheet<Gtk::Button>("confirm_ok"));
     app.waitFor([&] { return tagList(app).size() == 1; });
     app.waitFor([&] { return app.topSheet<TagSelectionBottomSheet>("tag_selection_sheet") != nullptr; });
     app.waitFor([&] { return picker.chipFor(rock.uuid) == nullptr; });
-    picker.applyButton().clicked();
+    app.click(picker.applyButton());
     app.waitForNoSheet();
     EXPECT_EQ(*result.result(), std::optional<std::vector<std::string>>({live.uuid}));
 }
@@ -132,14 +139,13 @@ TEST_F(TagSheetsTest, TheEditingSheetSavesTrimmedAndRefusesBlank) {
     auto& entry = dynamic_cast<Gtk::Entry&>(edit.nameField().field());
     entry.set_text("   ");
     EXPECT_FALSE(edit.saveButton().get_sensitive());
-    entry.activate();
-    pumpIdle();
+    pressEnterIn(app, entry);
     EXPECT_TRUE(app.sheets().hasOpenSheet());
     entry.set_text("  Live ");
-    edit.swatch(7).clicked();
+    app.click(edit.swatch(7));
     EXPECT_EQ(edit.colorIndex(), 7);
     app.shoot("tag_edit_it_light_narrow");
-    edit.saveButton().clicked();
+    app.click(edit.saveButton());
     app.waitForNoSheet();
     ASSERT_TRUE(result.result() && *result.result());
     EXPECT_EQ(**result.result(), (Tag{tag.uuid, "Live", 7}));

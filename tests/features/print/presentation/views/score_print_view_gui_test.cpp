@@ -22,6 +22,7 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/data/preferences/json_preferences_store.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -110,6 +111,8 @@ protected:
         auto preferences = std::make_shared<JsonPreferencesStore>(saveAs->target / "prefs");
         // This version's notes already seen: the What's new sheet would cover the screen.
         preferences->setString("whats_new_seen_v1", minorOf(appVersionText()));
+        // The song screen's first-run tutorial was seen: it covers the buttons a person presses.
+        preferences->setBool(GestureCoachingOverlay::kScoreKey, true);
         scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
             appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
             timerSourceProvider.overrideWithValue(timers), shareFileChooserProvider.overrideWithValue(saveAs),

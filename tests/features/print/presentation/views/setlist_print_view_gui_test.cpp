@@ -163,8 +163,7 @@ protected:
                 if (r->setlist().uuid == setlist.uuid) row = r;
             return row != nullptr;
         }));
-        row->tap();
-        pumpIdle();
+        press(row);
         // "/setlists/…", or "/wide/setlists/…" in a wide window.
         EXPECT_TRUE(scope->get(appRouterProvider).location().ends_with("/setlists/" + setlist.uuid))
             << scope->get(appRouterProvider).location();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include "features/collections/presentation/collection_edit_sheet.hpp"
 #include "features/collections/presentation/collection_mosaic.hpp"
@@ -19,6 +20,14 @@ namespace bramet::test {
 namespace {
 
 const std::string kMoveDefault(defaultCollectionUuid);
+
+// A pill alone in a shown window of its own, right of the app's window, so
+// clicks reach it through the X server and the sheets it opens stay clear.
+void moveSheetShowBeside(Gtk::Window& window) {
+    window.move(1000, 0);
+    window.show_all();
+    pumpIdle();
+}
 
 class MoveSheetTest : public ::testing::Test {
 protected:
@@ -54,7 +63,7 @@ TEST_F(MoveSheetTest, ListsTheOtherCollectionsWithTheTitleOfTheCount) {
         const Collection choir = app.create("Choir");
         app.waitFor([&] { return sheet.targetUuids().size() == 1; });
         EXPECT_EQ(sheet.targetUuids().front(), choir.uuid());
-        sheet.rowFor(choir.uuid())->clicked();
+        app.click(*sheet.rowFor(choir.uuid()));
         app.waitForNoSheet();
         EXPECT_EQ(*result.result(), std::optional<std::string>(choir.uuid()));
     }
@@ -73,10 +82,10 @@ TEST_F(MoveSheetTest, ACollectionCreatedOnTheSpotIsTheAnswerAndDismissingGivesNo
     auto result = MoveToCollectionSheet::show(app.scope, {.count = 2, .currentUuid = kMoveDefault});
     auto& sheet = app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
     app.shoot("move_sheet_en_light_narrow");
-    sheet.newRow()->clicked();
+    app.click(*sheet.newRow());
     auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
     dynamic_cast<Gtk::Entry&>(edit.nameField().field()).set_text("Gigs");
-    edit.confirmButton().clicked();
+    app.click(edit.confirmButton());
     app.waitForNoSheet();
     ASSERT_TRUE(result.result().has_value() && result.result()->has_value());
     app.waitFor([&] { return app.collectionCount() == 2; });
@@ -86,26 +95,26 @@ TEST_F(MoveSheetTest, ACollectionCreatedOnTheSpotIsTheAnswerAndDismissingGivesNo
 TEST_F(MoveSheetTest, TheImportPillChoosesTheCurrentCollectionOnlyWhileEnabled) {
     CollectionsRoot app;
     app.show();
-    Gtk::Box keep;
+    Gtk::Window keep;
     auto* pill = Gtk::make_managed<ImportCollectionPill>(app.scope, true);
     keep.add(*pill);
+    moveSheetShowBeside(keep);
     EXPECT_EQ(pill->pill(), nullptr);  // one collection: nothing to choose
     const Collection gigs = app.create("Gigs");
     app.waitFor([&] { return pill->pill() != nullptr; });
     EXPECT_EQ(pill->pill()->get_accessible()->get_name(), "Import into the collection: My scores");
 
-    pill->pill()->clicked();
+    app.click(*pill->pill());
     auto& sheet = app.waitForSheet<MoveToCollectionSheet>("move_to_collection_sheet");
     EXPECT_EQ(sheet.title(), "Import into\u2026");
     EXPECT_FALSE(sheet.fromLine());
-    sheet.rowFor(gigs.uuid())->clicked();
+    app.click(*sheet.rowFor(gigs.uuid()));
     app.waitFor([&] { return app.current() == gigs.uuid(); });
     app.waitFor([&] { return pill->pill()->nameText() == "Gigs"; });
 
     pill->setEnabled(false);  // a folder import runs
     EXPECT_FALSE(pill->pill()->get_sensitive());
-    pill->pill()->clicked();
-    pumpIdle();
+    app.click(*pill->pill());
     EXPECT_FALSE(app.sheets().hasOpenSheet());
     gtk_widget_destroy(GTK_WIDGET(pill->gobj()));
 }
@@ -113,17 +122,18 @@ TEST_F(MoveSheetTest, TheImportPillChoosesTheCurrentCollectionOnlyWhileEnabled) 
 TEST_F(MoveSheetTest, TheEditorPillNamesItsCollectionAndReactsOnlyWithAnAction) {
     CollectionsRoot app;
     app.show(480, 800, "es");
-    Gtk::Box keep;
+    Gtk::Window keep;
     int taps = 0;
     const CollectionSummary summary = app.collections().value()->front();
     auto* pill = Gtk::make_managed<EditorCollectionPill>(app.scope, summary, [&] { ++taps; });
     keep.add(*pill);
+    moveSheetShowBeside(keep);
     EXPECT_EQ(pill->get_name(), "editor_collection_pill");
     EXPECT_EQ(pill->get_accessible()->get_name(), "Mover a otra colecci\u00f3n: Mis partituras");
-    pill->clicked();
+    app.click(*pill);
     EXPECT_EQ(taps, 1);
     pill->setOnTap({});
-    pill->clicked();
+    app.click(*pill);
     EXPECT_EQ(taps, 1);
     gtk_widget_destroy(GTK_WIDGET(pill->gobj()));
 }

@@ -7,10 +7,11 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include "app/presentation/app_root.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "features/app_review/data/key_value_app_review_prompt_store.hpp"
 #include "features/app_review/presentation/app_review_providers.hpp"
@@ -34,6 +35,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -57,7 +59,8 @@ struct RootOnEditor {
     ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), durationBackfillProvider.overrideWithValue(nullptr),
                        test::offlineCoverArt()}};
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    // A shown window on the test's X server, so the tests can click through it.
+    Gtk::Window window;
 
     RootOnEditor() {
         registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
@@ -77,6 +80,17 @@ struct RootOnEditor {
         window.show_all();
     }
     Router& router() { return scope.get(appRouterProvider); }
+    // The first-run sheets were seen: they cover the screens a person presses on.
+    void introsSeen() {
+        scope.get(preferencesStoreProvider).setBool(EditorModesIntroSheet::kShownKey, true);
+        scope.get(preferencesStoreProvider).setBool(GestureCoachingOverlay::kScoreKey, true);
+    }
+    // A real click through the X server at the widget's place.
+    void tap(Gtk::Widget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(clickAt(*widget)) << widget->get_name();
+        pumpIdle();
+    }
     ScoreEditorView& waitForEditor() {
         ScoreEditorView* found = nullptr;
         EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
@@ -92,6 +106,7 @@ struct RootOnEditor {
 TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     RootOnEditor app;
+    app.introsSeen();
     app.show(1280, 800);
     Score fresh = Score::create(TextContent{""}, "");
     fresh = fresh.copyWith({.tagIds = std::vector<std::string>{"t1", "t2"}});
@@ -108,8 +123,7 @@ TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
     buffer->end_user_action();
     pumpIdle();
     EXPECT_TRUE(app.has("editor_media_chip"));
-    findNamedWidget<Gtk::Button>(app.root->widget(), "editor_tag_chip_t1_clear")->clicked();
-    pumpIdle();
+    app.tap(findNamedWidget<Gtk::Button>(app.root->widget(), "editor_tag_chip_t1_clear"));
     writeWindowPng(app.window, "editor", "root_new_song_wide");
 
     auto& preferences = app.scope.get(preferencesStoreProvider);
@@ -159,6 +173,7 @@ TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
 TEST(ScoreEditorOnTheRoot, TheLabelChipOpensTheTagPickerAndItsChoiceReachesTheSong) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     RootOnEditor app;
+    app.introsSeen();
     app.show(420, 800);
     Score fresh = Score::create(TextContent{""}, "");
     fresh = fresh.copyWith({.tagIds = std::vector<std::string>{"t1"}});
@@ -166,7 +181,7 @@ TEST(ScoreEditorOnTheRoot, TheLabelChipOpensTheTagPickerAndItsChoiceReachesTheSo
     ScoreEditorView& editor = app.waitForEditor();
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("editor_add_tag_chip"); }));
     auto openPicker = [&]() -> TagSelectionBottomSheet* {
-        findNamedWidget<Gtk::Button>(app.root->widget(), "editor_add_tag_chip")->clicked();
+        app.tap(findNamedWidget<Gtk::Button>(app.root->widget(), "editor_add_tag_chip"));
         TagSelectionBottomSheet* picker = nullptr;
         EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] {
             picker = findNamedWidget<TagSelectionBottomSheet>(app.root->widget(), "tag_selection_sheet");
@@ -179,16 +194,15 @@ TEST(ScoreEditorOnTheRoot, TheLabelChipOpensTheTagPickerAndItsChoiceReachesTheSo
     auto* picker = openPicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->chosenNames(), std::vector<std::string>{"Rock"});
-    picker->cancelButton().clicked();
+    app.tap(&picker->cancelButton());
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !app.has("tag_selection_sheet"); }));
     EXPECT_EQ(editor.tagIds(), std::vector<std::string>{"t1"});
 
     picker = openPicker();
     ASSERT_NE(picker, nullptr);
-    picker->chipFor("t2")->clicked();
-    pumpIdle();
+    app.tap(picker->chipFor("t2"));
     writeWindowPng(app.window, "editor", "root_tag_picker");
-    picker->applyButton().clicked();
+    app.tap(&picker->applyButton());
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.has("editor_tag_chip_t2"); }));
     EXPECT_TRUE(app.has("editor_tag_chip_t1"));
     EXPECT_EQ(editor.tagIds(), (std::vector<std::string>{"t1", "t2"}));
@@ -202,6 +216,7 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
     const auto song = app.lib.addSong({.uuid = "song-1", .title = "Two Takes"});
     app.lib.addVersion(song, {.uuid = "v-1", .label = "Guitar", .text = "[G]One\n", .createdMs = 1'000});
     app.lib.addVersion(song, {.uuid = "v-2", .label = "Bass", .text = "[C]Two\n", .createdMs = 2'000});
+    app.introsSeen();
     app.show(420, 800);
     app.router().go("/score/v-1");
     ScoreDetailView* screen = nullptr;
@@ -210,7 +225,7 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
             auto* edit = findNamedWidget<Gtk::Button>(app.root->widget(), "score_detail_edit");
             return edit && edit->get_mapped() && edit->is_sensitive();
         }));
-        findNamedWidget<Gtk::Button>(app.root->widget(), "score_detail_edit")->clicked();
+        app.tap(findNamedWidget<Gtk::Button>(app.root->widget(), "score_detail_edit"));
     };
     ASSERT_NO_FATAL_FAILURE(pressEdit());
     screen = findNamedWidget<ScoreDetailView>(app.root->widget(), "score_detail_view");
@@ -265,7 +280,7 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
 // The window as drawn, to read back what a person sees.
 struct Drawn {
     cairo_surface_t* surface = nullptr;
-    explicit Drawn(Gtk::OffscreenWindow& window) {
+    explicit Drawn(Gtk::Window& window) {
         pumpIdle();
         window.check_resize();
         surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window.get_allocated_width(),

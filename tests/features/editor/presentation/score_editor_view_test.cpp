@@ -22,6 +22,7 @@
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -230,7 +231,7 @@ TEST_F(ScoreEditorViewTest, PaletteInsertsAndEditsInBothModes) {
     auto* d = dynamic_cast<Gtk::Button*>(findNamed(h.view->toolbar(), "palette_chord_D"));
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->get_can_focus());
-    d->clicked();
+    ASSERT_TRUE(test::clickAt(*d));
     pump();
     EXPECT_EQ(h.controller().text(), "Hello [D]world");
     EXPECT_EQ(h.editorState.value().recentChords.front().toString(), "D");
@@ -241,7 +242,7 @@ TEST_F(ScoreEditorViewTest, PaletteInsertsAndEditsInBothModes) {
     auto* em = dynamic_cast<Gtk::Button*>(findNamed(h.view->toolbar(), "palette_chord_Dm"));
     if (em == nullptr) em = dynamic_cast<Gtk::Button*>(findNamed(h.view->toolbar(), "palette_chord_D7"));
     ASSERT_NE(em, nullptr);
-    em->clicked();
+    ASSERT_TRUE(test::clickAt(*em));
     pump();
     EXPECT_NE(h.controller().text(), "Hello [D]world");
     EXPECT_EQ(h.controller().text().find("[D]"), std::string::npos);
@@ -257,7 +258,7 @@ TEST_F(ScoreEditorViewTest, PaletteInsertsAndEditsInBothModes) {
     waitFrames(h.window);
     auto* g = dynamic_cast<Gtk::Button*>(findNamed(h.view->toolbar(), "palette_chord_G"));
     ASSERT_NE(g, nullptr);
-    g->clicked();
+    ASSERT_TRUE(test::clickAt(*g));
     pump();
     // The chord line is shorter than the caret's column: the chord goes at its end.
     EXPECT_EQ(h.controller().text(), "[C][G]\nHello world");
@@ -335,7 +336,7 @@ TEST_F(ScoreEditorViewTest, Screenshots) {
             h.controller().setValue(TextEditValue::withCaret(h.controller().value().text, 0));
             pump();
             if (auto* leading = dynamic_cast<Gtk::Button*>(findNamed(h.view->toolbar(), "chord_palette_leading"))) {
-                leading->clicked();
+                ASSERT_TRUE(test::clickAt(*leading));
                 waitFrames(h.window);
             }
         }

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/printunixdialog.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,7 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/data/preferences/json_preferences_store.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -46,6 +47,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/recording_analytics_service.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -109,6 +111,8 @@ protected:
         auto preferences = std::make_shared<JsonPreferencesStore>(saveAs->target / "prefs");
         // This version's notes already seen: the What's new sheet would cover the screen.
         preferences->setString("whats_new_seen_v1", minorOf(appVersionText()));
+        // The song screen's first-run tutorial was seen: it covers the buttons a person presses.
+        preferences->setBool(GestureCoachingOverlay::kScoreKey, true);
         scope = std::make_unique<ProviderScope>(ProviderScope::Overrides{
             appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
             timerSourceProvider.overrideWithValue(timers), shareFileChooserProvider.overrideWithValue(saveAs),
@@ -138,7 +142,7 @@ protected:
         look.mode = mode;
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
-        window = std::make_unique<Gtk::OffscreenWindow>();
+        window = std::make_unique<Gtk::Window>();
         window->set_size_request(width, height);
         window->add(root->widget());
         window->show_all();
@@ -156,7 +160,7 @@ protected:
     }
     void click(Gtk::Button* button, const std::string& name) {
         ASSERT_NE(button, nullptr) << name;
-        button->clicked();
+        ASSERT_TRUE(clickAt(*button)) << name;
         pumpIdle();
     }
     // The song page, its reading set to guitar with capo 3, then Share and Print.
@@ -224,7 +228,8 @@ protected:
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    std::unique_ptr<Gtk::OffscreenWindow> window;
+    // A shown window on the test's X server, so the tests can click through it.
+    std::unique_ptr<Gtk::Window> window;
 };
 
 TEST_F(ScorePrintViewGuiTest, TheSongPrintsAsReadWithCapoAndDiagrams) {
@@ -362,7 +367,7 @@ TEST_F(ScorePrintViewGuiTest, FailuresAreShownAndPrintOpensNoDialog) {
     EXPECT_FALSE(findNamedWidget<Gtk::Button>(*page, "print_print")->is_sensitive());
     writeWindowPng(*window, "print", "prepare_failed_1280x720_light_it");
     view->failPrepare = false;
-    findNamedWidget<Gtk::Button>(*page, "print_retry")->clicked();
+    click(findNamedWidget<Gtk::Button>(*page, "print_retry"), "print_retry");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return state->phase() == PrintPreviewState::Phase::error; }));
     pumpIdle();
     EXPECT_EQ(findNamedWidget<Gtk::Label>(*page, "print_preview_failure")->get_text(), "Non riesco a creare il PDF");

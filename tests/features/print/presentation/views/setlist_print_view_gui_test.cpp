@@ -7,15 +7,14 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/switch.h>
+#include <gtkmm/window.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "core/data/database_test_support.hpp"
-#include "core/data/preferences/json_preferences_store.hpp"
 #include "core/data/services/file_chooser.hpp"
 #include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/faded_scroll_view.hpp"
@@ -41,10 +40,12 @@
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/recording_analytics_service.hpp"
 #include "support/score_pdf.hpp"
 #include "support/test_paths.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -76,7 +77,8 @@ protected:
             appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt(),
             timerSourceProvider.overrideWithValue(timers), shareFileChooserProvider.overrideWithValue(saveAs),
             analyticsServiceProvider.overrideWithValue(analytics),
-            preferencesStoreProvider.overrideWithValue(std::make_shared<JsonPreferencesStore>(temp.path() / "prefs"))});
+            // This version's notes were read: their sheet would cover the tab bar a person presses.
+            preferencesStoreProvider.overrideWithValue(notesSeenPreferences())});
         root = std::make_unique<AppRoot>(*scope);
     }
     void TearDown() override {
@@ -142,7 +144,7 @@ protected:
         look.mode = mode;
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
-        window = std::make_unique<Gtk::OffscreenWindow>();
+        window = std::make_unique<Gtk::Window>();
         window->set_size_request(width, height);
         window->add(root->widget());
         window->show_all();
@@ -152,8 +154,7 @@ protected:
     // The Setlists tab, the setlist's row, then its print route with the entries the setlist shows.
     void openPrintFromTheSetlists() {
         auto* tab = onScreen<Gtk::Button>("nav_setlists");
-        ASSERT_NE(tab, nullptr);
-        tab->clicked();
+        press(tab);
         SetlistListItem* row = nullptr;
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
             auto* view = onScreen<SetlistsView>("setlists_view");
@@ -162,8 +163,7 @@ protected:
                 if (r->setlist().uuid == setlist.uuid) row = r;
             return row != nullptr;
         }));
-        row->tap();
-        pumpIdle();
+        press(row);
         // "/setlists/…", or "/wide/setlists/…" in a wide window.
         EXPECT_TRUE(scope->get(appRouterProvider).location().ends_with("/setlists/" + setlist.uuid))
             << scope->get(appRouterProvider).location();
@@ -177,6 +177,12 @@ protected:
         scope->get(appRouterProvider).push(setlistPrintLocation(setlist.uuid), SetlistPrintRequest{setlist, shown});
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return preview() != nullptr; }));
         waitReady();
+    }
+    // A real click through the X server at the widget's place.
+    void press(Gtk::Widget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(clickAt(*widget)) << widget->get_name();
+        pumpIdle();
     }
     template <typename T = Gtk::Button>
     T* onScreen(const std::string& name) {
@@ -229,7 +235,8 @@ protected:
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    std::unique_ptr<Gtk::OffscreenWindow> window;
+    // A shown window on the test's X server, so the tests can click through it.
+    std::unique_ptr<Gtk::Window> window;
     Setlist setlist;
 };
 
@@ -262,8 +269,7 @@ TEST_F(SetlistPrintViewGuiTest, TheSetlistPrintsAsABookletWithTheScoresOwnPages)
     auto* choose = onScreen("print_choose_songs");
     ASSERT_NE(choose, nullptr);
     ASSERT_TRUE(choose->is_sensitive());
-    choose->clicked();
-    pumpIdle();
+    press(choose);
     ASSERT_NE(inSheet<Gtk::Widget>("print_song_chooser_sheet"), nullptr);
     inSheet<Gtk::CheckButton>("print_choose_song_1")->set_active(false);
     pumpIdle();
@@ -282,8 +288,7 @@ TEST_F(SetlistPrintViewGuiTest, TheSetlistPrintsAsABookletWithTheScoresOwnPages)
     EXPECT_FALSE(inContents("— Break (5 min) —"));
     auto* all = inSheet<Gtk::Button>("print_choose_all");
     ASSERT_TRUE(all && all->get_visible());
-    all->clicked();
-    pumpIdle();
+    press(all);
     EXPECT_FALSE(all->get_visible());
     EXPECT_TRUE(inSheet<Gtk::CheckButton>("print_choose_song_1")->get_active());
     render();
@@ -292,8 +297,7 @@ TEST_F(SetlistPrintViewGuiTest, TheSetlistPrintsAsABookletWithTheScoresOwnPages)
     pumpIdle();
 
     // Options reach the booklet: page numbers off leaves the contents without them.
-    onScreen("print_options")->clicked();
-    pumpIdle();
+    press(onScreen("print_options"));
     inSheet<Gtk::Switch>("print_page_numbers")->set_active(false);
     pumpIdle();
     EXPECT_TRUE(scope->get(sheetHostProvider).handleEscape());
@@ -301,7 +305,7 @@ TEST_F(SetlistPrintViewGuiTest, TheSetlistPrintsAsABookletWithTheScoresOwnPages)
     EXPECT_FALSE(inContents("3"));
 
     // Share: the merged booklet reaches the save-as dialog under the setlist's name.
-    onScreen("print_share")->clicked();
+    press(onScreen("print_share"));
     const auto shared = temp.path() / "Friday Gig.pdf";
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return std::filesystem::exists(shared); }));
     EXPECT_EQ(readFile(shared), std::optional<std::string>(rendered().bytes()));
@@ -320,8 +324,7 @@ TEST_F(SetlistPrintViewGuiTest, NarrowDarkSpanishAndItalian) {
     EXPECT_TRUE(inContents("— Pausa (5 min) —"));
     EXPECT_TRUE(inContents("3 canciones"));
     shot("booklet_contents_360x720_dark_es");
-    onScreen("print_choose_songs")->clicked();
-    pumpIdle();
+    press(onScreen("print_choose_songs"));
     shot("booklet_chooser_360x720_dark_es");
     EXPECT_TRUE(scope->get(sheetHostProvider).handleEscape());
     pumpIdle();

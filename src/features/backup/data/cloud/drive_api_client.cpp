@@ -10,6 +10,7 @@
 
 #include "core/data/database/date_time_codec.hpp"
 #include "core/data/network/http_client.hpp"
+#include "core/providers/worker_task.hpp"
 #include "core/utils/uri.hpp"
 #include "features/backup/domain/cloud/cloud_backup_error.hpp"
 
@@ -213,7 +214,10 @@ Task<std::vector<DriveFile>> listFiles(std::shared_ptr<const Context> context, s
         };
         auto sending = send(context, std::move(build));
         HttpResponse response = co_await sending;
-        DriveListingPage page = driveListingPageFromJson(response.body);
+        // A page of a thousand files is some 12 ms of parsing: on a worker,
+        // so a large listing never holds the main loop for a frame.
+        auto parsing = runOnWorkerThread([body = std::move(response.body)] { return driveListingPageFromJson(body); });
+        DriveListingPage page = co_await parsing;
         files.insert(files.end(), std::make_move_iterator(page.files.begin()), std::make_move_iterator(page.files.end()));
         if (!page.nextPageToken) break;
         pageToken = std::move(page.nextPageToken);

@@ -317,7 +317,7 @@ Task<void> SyncService::runSteps(Run& run) {
         run.reset = true;
         _transfer->dropCache();
     }
-    (void)_transfer->remoteCache();  // an old cache drops itself here
+    (void)_transfer->hasRemoteCache();  // an old cache drops itself here, without copying its names
     for (const auto& [device, file] : run.listing.newest) {
         run.report.remoteHeads[device] = Hlc::parse(parse(file.name)->stamp).millis();
     }

@@ -161,6 +161,8 @@ TEST(VersionLabelSheet, UsedLabelsArriveLateAndAnswersAreNormalised) {
     ASSERT_TRUE(test::clickAt(w.find("version_label_chip_Acoustic")));
     test::settle();
     EXPECT_EQ(field.get_text(), "Acoustic");
+    // The chip took the focus with the click: back to the field, as a person types there.
+    field.grab_focus();
     field.set_text(std::string(30, 'a') + "   " + std::string(30, 'b'));
     test::sendKey(field, GDK_KEY_Return);
     test::settle();

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,10 @@
 #include "core/text/text.hpp"
 #include "core/layout/pane_scope.hpp"
 #include "app/presentation/app_root.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
@@ -32,6 +34,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -77,7 +80,7 @@ struct Route {
     std::shared_ptr<AppDatabase> db = file.openMain();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    std::unique_ptr<Gtk::OffscreenWindow> window;
+    std::unique_ptr<Gtk::Window> window;
 
     // None: the offline cover service.
     std::shared_ptr<CoverArtService> covers;
@@ -101,11 +104,14 @@ struct Route {
         AppearanceInputs look;
         look.mode = mode;
         look.palette = palette;
+        // The song screen's first-run tutorial was seen: it covers the screen a person presses on.
+        scope->get(preferencesStoreProvider).setBool(GestureCoachingOverlay::kScoreKey, true);
         root = std::make_unique<AppRoot>(*scope);
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
-        window = std::make_unique<Gtk::OffscreenWindow>();
+        window = std::make_unique<Gtk::Window>();
         window->set_size_request(width, height);
+        window->resize(width, height);
         window->add(root->widget());
         window->show_all();
         scope->get(appRouterProvider).go("/score/v1");
@@ -122,6 +128,13 @@ struct Route {
     }
 
     void close() {
+        // A sheet left open holds the pointer for itself: it goes first, so the
+        // next window takes the clicks.
+        auto& sheets = scope->get(sheetHostProvider);
+        for (int i = 0; i < 5 && sheets.hasOpenSheet(); ++i) {
+            sheets.handleEscape();
+            pumpMainContextUntil(nullptr, [&] { return !sheets.hasOpenSheet(); }, 2);
+        }
         // The song screen's reads answer on the main loop: let them land while
         // their scope is still there.
         window->remove();
@@ -158,7 +171,7 @@ TEST(ChordProViewerTest, ProposalAnsweredAndUndoneFromTheSnackBar) {
     EXPECT_EQ(question->get_tooltip_text(), "The key seems to go up to A here. Mark it?");
     writeWindowPng(*route.window, "viewer", "proposal_900x800_light");
 
-    yes->clicked();
+    ASSERT_TRUE(clickAt(*yes));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         return hasText(viewer->sheet().canvas().displayList(), "Key change · 1 = A");
     }));
@@ -169,7 +182,7 @@ TEST(ChordProViewerTest, ProposalAnsweredAndUndoneFromTheSnackBar) {
     writeWindowPng(*route.window, "viewer", "proposal_accepted_900x800_light");
     auto* undo = findWidget<Gtk::Button>(snackBars, "snack_bar_action");
     ASSERT_NE(undo, nullptr);
-    undo->clicked();
+    ASSERT_TRUE(clickAt(*undo));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !viewer->sheet().banners().empty(); }));
     EXPECT_FALSE(hasText(viewer->sheet().canvas().displayList(), "Key change · 1 = A"));
     std::optional<std::string> text;
@@ -437,7 +450,7 @@ TEST(ChordProViewerTest, ADegreeTappedAfterAKeyChangeOpensTheChordOfThatKey) {
             fives = chordChips(*viewer, c.five);
             return fives.size() == 2 && fives[0]->get_allocation().get_y() < fives[1]->get_allocation().get_y();
         }));
-        fives[1]->clicked();
+        ASSERT_TRUE(clickAt(*fives[1]));
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !tapped.empty(); }));
         EXPECT_EQ(tapped.back(), std::make_pair(std::string("A"), std::string(c.five)));
         // The sheet that opens names the notes of A.
@@ -450,7 +463,12 @@ TEST(ChordProViewerTest, ADegreeTappedAfterAKeyChangeOpensTheChordOfThatKey) {
         auto& sheets = route.scope->get(sheetHostProvider);
         sheets.handleEscape();
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !sheets.hasOpenSheet(); }));
-        fives[0]->clicked();
+        // The chips may be laid anew once the sheet is gone: press the one on the screen.
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+            fives = chordChips(*viewer, c.five);
+            return fives.size() == 2 && settles(*fives[0]);
+        }));
+        ASSERT_TRUE(clickAt(*fives[0]));
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return tapped.size() == 2; }));
         EXPECT_EQ(tapped.back().first, "D");
         route.close();
@@ -507,8 +525,10 @@ TEST(ChordProViewerTest, TwoQuickAnswersLandAboveTheirOwnLines) {
     const guint handler = g_log_set_handler("Gtk", G_LOG_LEVEL_CRITICAL, countCritical, nullptr);
     gtkCriticals = 0;
     route.window->set_size_request(900, 800);
+    route.window->resize(900, 800);
     pumpIdle();
     route.window->set_size_request(360, 800);
+    route.window->resize(360, 800);
     pumpIdle();
     g_log_remove_handler("Gtk", handler);
     EXPECT_EQ(gtkCriticals, 0);
@@ -518,6 +538,7 @@ TEST(ChordProViewerTest, TwoQuickAnswersLandAboveTheirOwnLines) {
     }));
 
     // The second answer is given before the first is stored and the sheet is built again.
+    // Both within one loop turn, which real clicks cannot give: each turns the loop.
     yes[0]->clicked();
     yes = namedButtons(route.root->widget(), "key_change_yes");
     ASSERT_EQ(yes.size(), 2u);

@@ -268,6 +268,10 @@ public:
         set_valign(Gtk::ALIGN_CENTER);
         _popover.set_relative_to(*this);
         _popover.set_name("viewer_setlist_badge_tooltip");
+        // An explanation that goes by itself: a modal one took the next press
+        // anywhere on the sheet only to close, so Stage notes or a step button
+        // pressed meanwhile did nothing.
+        _popover.set_modal(false);
         _text.set_text(pick(l, viewer_sheet_texts::kSetlistTooltip));
         _text.set_line_wrap(true);
         _text.set_max_width_chars(36);

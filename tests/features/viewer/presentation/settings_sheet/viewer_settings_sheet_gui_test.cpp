@@ -7,10 +7,10 @@
 #include <gtkmm/button.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/printunixdialog.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +22,11 @@
 #include "core/data/services/file_chooser.hpp"
 #include "app/presentation/app_root.hpp"
 #include "core/presentation/widgets/app_dropdown_menu.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/labeled_text_field.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_controller.hpp"
@@ -48,6 +50,7 @@
 #include "support/recording_analytics_service.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -107,9 +110,18 @@ protected:
         bool saved = false;
         scope->get(scoreRepositoryProvider).saveScore(score, [&](auto) { saved = true; });
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return saved; }));
+        // The song screen's first-run tutorial was seen: it covers the screen a person presses on.
+        scope->get(preferencesStoreProvider).setBool(GestureCoachingOverlay::kScoreKey, true);
         root = std::make_unique<AppRoot>(*scope);
     }
     void TearDown() override {
+        // A sheet left open holds the pointer for itself: it goes first, so the
+        // next test's window takes the clicks.
+        for (int i = 0; scope && i < 5 && sheets().hasOpenSheet(); ++i) {
+            sheets().handleEscape();
+            timers->advance(std::chrono::seconds(1));
+            pumpIdle();
+        }
         if (window) window->remove();
         root.reset();
         window.reset();
@@ -125,8 +137,9 @@ protected:
         look.palette = palette;
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
-        window = std::make_unique<Gtk::OffscreenWindow>();
+        window = std::make_unique<Gtk::Window>();
         window->set_size_request(width, height);
+        window->resize(width, height);
         window->add(root->widget());
         window->show_all();
         pumpIdle();
@@ -141,7 +154,13 @@ protected:
     void click(const std::string& name) {
         auto* button = find(name);
         ASSERT_NE(button, nullptr) << name;
-        button->clicked();
+        // The sheet may build a row again while it settles: a person presses
+        // the one on the screen.
+        for (int look = 0; look < 3 && !settles(*button); ++look) {
+            button = find(name);
+            ASSERT_NE(button, nullptr) << name << " went away";
+        }
+        ASSERT_TRUE(clickAt(*button)) << name;
         pumpIdle();
     }
     std::string text(const std::string& name) {
@@ -159,7 +178,7 @@ protected:
                    scope->get(viewerSettingsProvider).currentScoreUuid() == "v1";
         }));
         pumpIdle();
-        settings->clicked();
+        ASSERT_TRUE(clickAt(*settings));
         pumpIdle();
         ASSERT_NE(find<Gtk::Widget>("viewer_settings_sheet"), nullptr);
     }
@@ -179,7 +198,7 @@ protected:
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    std::unique_ptr<Gtk::OffscreenWindow> window;
+    std::unique_ptr<Gtk::Window> window;
 };
 
 TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
@@ -447,10 +466,11 @@ TEST_F(ViewerSheetGuiTest, SetlistModeWritesOnlyTheEntry) {
     EXPECT_FALSE(stored("v1"));
 
     // The stage note: its own sheet over this one, Save stores the entry at once.
+    // The badge's explanation is still up: the tile takes the press all the same.
     auto* tile = find<Gtk::Widget>("viewer_stage_note");
     auto* tap = findNamedWidget<Gtk::Button>(*tile, "tile");
     ASSERT_NE(tap, nullptr);
-    tap->clicked();
+    ASSERT_TRUE(clickAt(*tap));
     pumpIdle();
     auto* field = find<LabeledTextField>("stage_note_field");
     ASSERT_NE(field, nullptr);

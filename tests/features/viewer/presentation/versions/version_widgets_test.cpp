@@ -13,6 +13,7 @@
 #include "features/viewer/presentation/versions/version_menu_card.hpp"
 #include "features/viewer/presentation/versions/version_label_sheet.hpp"
 #include "features/viewer/presentation/versions/version_tabs.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -55,16 +56,19 @@ TEST(VersionTabs, OneThenTwoVersionsAndTheBar) {
     EXPECT_EQ(tabs->indicator().get_margin_start(), x + 12);
     EXPECT_EQ(tabs->indicator().get_allocated_height(), 3);
     EXPECT_EQ(static_cast<int>(tabs->motion().current()->width), first.get_width() - 24);
-    tabs->addControl().clicked();
+    ASSERT_TRUE(test::clickAt(tabs->addControl()));
+    test::settle();
     EXPECT_EQ(adds, 1);
 
     tabs->update({item("a", "Chords"), item("b", "Bass")}, std::string("a"));
     frames(*tabs);
     EXPECT_EQ(tabs->addControl().get_label(), "") << "from two versions the add control is an icon";
     EXPECT_EQ(tabs->addControl().get_tooltip_text(), "New version");
-    tabs->tab("a")->clicked();
+    ASSERT_TRUE(test::clickAt(*tabs->tab("a")));
+    test::settle();
     EXPECT_TRUE(selected.empty()) << "the selected tab ignores presses";
-    tabs->tab("b")->clicked();
+    ASSERT_TRUE(test::clickAt(*tabs->tab("b")));
+    test::settle();
     EXPECT_EQ(selected, (std::vector<std::string>{"b"}));
 
     tabs->update({item("a", "Chords"), item("b", "Bass")}, std::string("b"));
@@ -113,7 +117,7 @@ TEST(NewVersionSheet, CardsInOrderInEveryLanguage) {
             auto result = NewVersionSheet::show(w.sheets, w.messages, &w.theme.themeData());
             test::settle();
             EXPECT_EQ(cardOrder(*w.sheets.topSheet()), order) << locale;
-            dynamic_cast<Gtk::Button&>(w.find(order[i])).clicked();
+            ASSERT_TRUE(test::clickAt(w.find(order[i])));
             test::settle();
             ASSERT_TRUE(result.isComplete());
             EXPECT_EQ(*result.result(), std::optional<NewVersionSource>(sources[i])) << locale << " " << order[i];
@@ -154,8 +158,11 @@ TEST(VersionLabelSheet, UsedLabelsArriveLateAndAnswersAreNormalised) {
     EXPECT_FALSE(hasChip(w, "bass")) << "no second chip beside Bass";
     auto& field = dynamic_cast<Gtk::Entry&>(w.find("version_label_field"));
     EXPECT_EQ(field.get_text(), "");
-    dynamic_cast<Gtk::Button&>(w.find("version_label_chip_Acoustic")).clicked();
+    ASSERT_TRUE(test::clickAt(w.find("version_label_chip_Acoustic")));
+    test::settle();
     EXPECT_EQ(field.get_text(), "Acoustic");
+    // The chip took the focus with the click: back to the field, as a person types there.
+    field.grab_focus();
     field.set_text(std::string(30, 'a') + "   " + std::string(30, 'b'));
     test::sendKey(field, GDK_KEY_Return);
     test::settle();
@@ -192,12 +199,12 @@ TEST(VersionLabelSheet, AskingForTheCurrentNameAndClosing) {
     LateLabels labels;
     auto empty = VersionLabelSheet::show(w.sheets, w.messages, labels.ask(), false, "");
     test::settle();
-    dynamic_cast<Gtk::Button&>(w.find("version_label_confirm")).clicked();
+    ASSERT_TRUE(test::clickAt(w.find("version_label_confirm")));
     test::settle();
     EXPECT_EQ(*empty.result(), std::optional<VersionLabelResult>(VersionLabelResult{}));
     auto cancelled = VersionLabelSheet::show(w.sheets, w.messages, labels.ask(), false, "");
     test::settle();
-    dynamic_cast<Gtk::Button&>(w.find("version_label_cancel")).clicked();
+    ASSERT_TRUE(test::clickAt(w.find("version_label_cancel")));
     test::settle();
     EXPECT_EQ(*cancelled.result(), std::nullopt);
 }

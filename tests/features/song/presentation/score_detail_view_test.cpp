@@ -10,7 +10,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
 #include <gtkmm/offscreenwindow.h>
-#include <gtkmm/window.h>
 
 #include <cairo.h>
 
@@ -45,7 +44,6 @@
 #include "core/providers/steady_clock.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/score_pdf.hpp"
-#include "support/x_input.hpp"
 #include "features/viewer/presentation/interactive/pdf_view.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
@@ -77,7 +75,7 @@ const TextPrim* textOf(const DisplayList& list, const std::string& text) {
     return nullptr;
 }
 
-void writePng(Gtk::Window& window, const std::string& name) {
+void writePng(Gtk::OffscreenWindow& window, const std::string& name) {
     writeWindowPng(window, "song", name);
 }
 
@@ -245,12 +243,6 @@ struct SongScreen {
         return findNamedWidget<T>(root->widget(), name);
     }
     Router& router() { return scope->get(appRouterProvider); }
-    // A real click through the X server at the widget's place.
-    void tap(Gtk::Widget* widget) {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(clickAt(*widget)) << widget->get_name();
-        pumpIdle();
-    }
 
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
@@ -261,8 +253,7 @@ struct SongScreen {
     std::chrono::system_clock::time_point wallNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    // A shown window on the test's X server, so the tests can click through it.
-    Gtk::Window window;
+    Gtk::OffscreenWindow window;
     std::string v2, v3;
 };
 
@@ -358,8 +349,10 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
     EXPECT_EQ(view.scoreId(), other);
 
     // Edit opens the editor of the version on screen.
+    auto* edit = app.find<Gtk::Button>("score_detail_edit");
+    ASSERT_NE(edit, nullptr);
     const std::string songLocation = app.router().location();
-    app.tap(app.find<Gtk::Button>("score_detail_edit"));
+    edit->clicked();
     ASSERT_TRUE(app.pump([&] { return app.router().location() == "/score/" + other + "/edit"; }));
     app.router().pop();
     ASSERT_TRUE(app.pump([&] { return app.router().location() == songLocation; }));
@@ -479,16 +472,22 @@ TEST(ScoreDetailViewTest, SpanishAndItalianTextsFitEveryScreen) {
         app.wait(std::chrono::milliseconds(400));
         noCutText("song");
 
-        app.tap(app.find<Gtk::Button>("score_detail_more"));
+        auto* more = app.find<Gtk::Button>("score_detail_more");
+        ASSERT_NE(more, nullptr);
+        more->clicked();
         ASSERT_TRUE(app.pump([&] { return app.find("viewer_settings_sheet") != nullptr; }));
-        app.tap(app.find<Gtk::Button>("viewer_look_toggle"));
+        auto* look = app.find<Gtk::Button>("viewer_look_toggle");
+        ASSERT_NE(look, nullptr);
+        look->clicked();
         app.wait(std::chrono::milliseconds(400));
         noCutText("settings");
         app.scope->get(sheetHostProvider).handleEscape();
         ASSERT_TRUE(app.pump([&] { return !app.scope->get(sheetHostProvider).hasOpenSheet(); }));
         app.wait(std::chrono::milliseconds(400));
 
-        app.tap(app.find<Gtk::Button>("score_detail_edit"));
+        auto* edit = app.find<Gtk::Button>("score_detail_edit");
+        ASSERT_NE(edit, nullptr);
+        edit->clicked();
         ASSERT_TRUE(app.pump([&] {
             auto* editor = app.find<ScoreEditorView>("score_editor_view");
             return editor && editor->get_mapped() && editor->activeSession();

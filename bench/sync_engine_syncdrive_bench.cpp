@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -113,6 +114,22 @@ std::shared_ptr<DriveSyncStorage> syncDriveStorage(const SyncDriveFakeProcess& g
     return std::make_shared<DriveSyncStorage>(client);
 }
 
+// The stand-in Drive a case runs against and a storage over it: `seeded`
+// blobs in its state folder, or no state folder at all (nothing written to
+// disk while uploads are timed). `storage` stays null when it did not start.
+struct SyncDriveBenchDrive {
+    test::TempDir dir;
+    std::unique_ptr<SyncDriveFakeProcess> google;
+    std::shared_ptr<SoupHttpClient> http = std::make_shared<SoupHttpClient>();
+    std::shared_ptr<DriveSyncStorage> storage;
+
+    explicit SyncDriveBenchDrive(std::optional<int> seeded) {
+        if (seeded) syncDriveSeedBlobs(dir.path(), *seeded);
+        google = std::make_unique<SyncDriveFakeProcess>(seeded ? std::optional(dir.path()) : std::nullopt);
+        if (!google->baseUrl.empty()) storage = syncDriveStorage(*google, http);
+    }
+};
+
 // The longest gap between two ticks of a 2 ms main-loop timer, less the 2 ms.
 struct MainLoopStallMeter {
     SteadyClock::time_point last = SteadyClock::now();
@@ -139,15 +156,12 @@ struct MainLoopStallMeter {
 // process out: the goal is read on it, the wall time stays beside it. Run
 // pinned to one core, so no work of ours hides on another.
 void BM_SyncDriveListTwentyThousandBlobs(benchmark::State& state) {
-    test::TempDir dir;
-    syncDriveSeedBlobs(dir.path(), 20000);
-    SyncDriveFakeProcess google(dir.path());
-    if (google.baseUrl.empty()) {
+    SyncDriveBenchDrive drive(20000);
+    if (!drive.storage) {
         state.SkipWithError("bramet-fake-google did not start");
         return;
     }
-    auto http = std::make_shared<SoupHttpClient>();
-    auto storage = syncDriveStorage(google, http);
+    auto storage = drive.storage;
     std::size_t listed = 0;
     for (auto _ : state) {
         auto listing = storage->list("blobs");
@@ -163,15 +177,12 @@ BENCHMARK(BM_SyncDriveListTwentyThousandBlobs)->Unit(benchmark::kMillisecond)->I
 // cache and the fetch's index of it, with 20,000 wanted keys (none listed, so
 // no download follows). The worst main-loop stall is the figure that counts.
 void BM_SyncDriveFetchStartAfterTwentyThousandBlobListing(benchmark::State& state) {
-    test::TempDir dir;
-    syncDriveSeedBlobs(dir.path(), 20000);
-    SyncDriveFakeProcess google(dir.path());
-    if (google.baseUrl.empty()) {
+    SyncDriveBenchDrive drive(20000);
+    if (!drive.storage) {
         state.SkipWithError("bramet-fake-google did not start");
         return;
     }
-    auto http = std::make_shared<SoupHttpClient>();
-    auto storage = syncDriveStorage(google, http);
+    auto storage = drive.storage;
     auto blobs = std::make_shared<test::MemoryBlobStore>();
     test::MainLoopTimerSource timers;
     SyncBlobTransfer transfer(storage, blobs, timers, [] { return std::int64_t(0); });
@@ -198,13 +209,12 @@ void BM_SyncDriveFetchStartAfterTwentyThousandBlobListing(benchmark::State& stat
 BENCHMARK(BM_SyncDriveFetchStartAfterTwentyThousandBlobListing)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SyncDriveUploadTwoThousandBlobsOfFourKilobytes(benchmark::State& state) {
-    SyncDriveFakeProcess google(std::nullopt);
-    if (google.baseUrl.empty()) {
+    SyncDriveBenchDrive drive(std::nullopt);
+    if (!drive.storage) {
         state.SkipWithError("bramet-fake-google did not start");
         return;
     }
-    auto http = std::make_shared<SoupHttpClient>();
-    auto storage = syncDriveStorage(google, http);
+    auto storage = drive.storage;
     auto blobs = std::make_shared<test::MemoryBlobStore>();
     test::MainLoopTimerSource timers;
     SyncBlobTransfer transfer(storage, blobs, timers, [] { return std::int64_t(0); });

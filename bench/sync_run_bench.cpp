@@ -19,6 +19,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -57,6 +58,13 @@ constexpr const char* kRunBenchToken = "access-sync-run-bench";
 
 double runBenchMs(RunBenchClock::time_point from, RunBenchClock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// CPU time of the calling thread.
+double runBenchThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 std::int64_t runBenchPeakKb() {
@@ -228,20 +236,31 @@ struct RunBenchDevice {
             steps.clear();
         }
         storage->clear();
-        // The longest the main loop went without turning.
+        // The longest the main loop went without turning, and the most CPU the
+        // main thread spent between two turns: on a loaded or single core the
+        // wall gap also counts time the thread waited for the core, the CPU
+        // figure is the longest step the loop itself ran.
         longestGapMs = 0;
+        longestStepCpuMs = 0;
         const guint ticker = g_timeout_add(2, [](gpointer data) -> gboolean {
             auto* self = static_cast<RunBenchDevice*>(data);
             const auto now = RunBenchClock::now();
+            const double cpu = runBenchThreadCpuMs();
             const double gap = runBenchMs(self->tickAt, now);
             if (gap > self->longestGapMs) {
                 self->longestGapMs = gap;
                 self->longestGapEnd = now;
             }
+            if (cpu - self->tickCpuMs > self->longestStepCpuMs) {
+                self->longestStepCpuMs = cpu - self->tickCpuMs;
+                self->longestStepEnd = now;
+            }
             self->tickAt = now;
+            self->tickCpuMs = cpu;
             return G_SOURCE_CONTINUE;
         }, this);
         tickAt = RunBenchClock::now();
+        tickCpuMs = runBenchThreadCpuMs();
         auto running = service->syncNow();
         runUntilDone(running);
         g_source_remove(ticker);
@@ -274,6 +293,9 @@ struct RunBenchDevice {
     RunBenchClock::time_point tickAt{};
     double longestGapMs = 0;
     RunBenchClock::time_point longestGapEnd{};
+    double tickCpuMs = 0;
+    double longestStepCpuMs = 0;
+    RunBenchClock::time_point longestStepEnd{};
 };
 
 void BM_SyncRun_SecondDeviceFirstSync(benchmark::State& state) {
@@ -302,6 +324,8 @@ void BM_SyncRun_SecondDeviceFirstSync(benchmark::State& state) {
         sums["main_loop_gap_ms"] = std::max(sums["main_loop_gap_ms"], device->longestGapMs);
         // Where in the run the longest gap ended, to tell its phase.
         sums["main_loop_gap_at_ms"] += runBenchMs(start, device->longestGapEnd);
+        sums["main_loop_step_cpu_ms"] = std::max(sums["main_loop_step_cpu_ms"], device->longestStepCpuMs);
+        sums["main_loop_step_cpu_at_ms"] += runBenchMs(start, device->longestStepEnd);
         if (s.stateStart && s.stateEnd) {
             sums["state_download_ms"] += runBenchMs(*s.stateStart, *s.stateEnd);
             // Decoding ends where the first merge pass loads the shadow.
@@ -329,7 +353,7 @@ void BM_SyncRun_SecondDeviceFirstSync(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations());
     for (const auto& [name, sum] : sums) {
-        state.counters[name] = name == "main_loop_gap_ms" || n == 0 ? sum : sum / n;
+        state.counters[name] = name == "main_loop_gap_ms" || name == "main_loop_step_cpu_ms" || n == 0 ? sum : sum / n;
     }
 }
 BENCHMARK(BM_SyncRun_SecondDeviceFirstSync)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -344,12 +368,14 @@ void BM_SyncRun_NothingChanged(benchmark::State& state) {
     (void)device.run();
     double peakGrowth = 0;
     double gap = 0;
+    double stepCpu = 0;
     for (auto _ : state) {
         runBenchResetPeak();
         const std::int64_t before = runBenchPeakKb();
         const SyncReport report = device.run();
         peakGrowth = std::max(peakGrowth, static_cast<double>(runBenchPeakKb() - before) / 1024.0);
         gap = std::max(gap, device.longestGapMs);
+        stepCpu = std::max(stepCpu, device.longestStepCpuMs);
         if (!report.merged.empty() || report.uploadedState || !report.failures.empty()) {
             state.SkipWithError(("the run found something to do: " + report.toString()).c_str());
             break;
@@ -357,6 +383,7 @@ void BM_SyncRun_NothingChanged(benchmark::State& state) {
     }
     state.counters["peak_growth_MB"] = peakGrowth;
     state.counters["main_loop_gap_ms"] = gap;
+    state.counters["main_loop_step_cpu_ms"] = stepCpu;
 }
 BENCHMARK(BM_SyncRun_NothingChanged)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -36,13 +36,15 @@ Task<std::invoke_result_t<Work&>> runThrough(Post&& post, Work work) {
         } catch (...) {
             failure = std::current_exception();
         }
-        postToMainContext(nullptr, [done, value, failure]() mutable {
+        // The completer moves on, so once the value is handed over the
+        // awaiting coroutine can be the task's only holder and take it.
+        postToMainContext(nullptr, [done = std::move(done), value, failure]() mutable {
             if (failure) {
                 done.fail(failure);
             } else if constexpr (std::is_void_v<R>) {
                 done.complete();
             } else {
-                done.complete(std::move(**value));
+                done.completeAndRelease(std::move(**value));
             }
         });
     });

@@ -9,6 +9,8 @@
 //   gives its value or rethrows its error. Several coroutines may await one
 //   task (a shared pending lookup), and a finished task can be awaited again.
 // - `Completer<T>` finishes a task from a callback (a GLib async operation).
+// - `co_await std::move(task)` hands the value on without a copy when the
+//   awaiting coroutine is the task's only holder.
 // - Continuations are resumed inline by whoever finishes the task, so
 //   everything stays on the thread that finishes it: the main thread in this
 //   app. Not thread-safe.
@@ -65,6 +67,20 @@ struct TaskState {
         for (auto handle : resumeList) handle.resume();
         for (auto& callback : callbackList) callback();
     }
+
+    // Finishing from a coroutine's last step: the frame's reference goes
+    // before anyone is resumed, so a waiter that is the state's only holder
+    // can take the value instead of copying it.
+    static void finishAndRelease(std::shared_ptr<TaskState> self) {
+        self->done = true;
+        auto resumeList = std::move(self->waiters);
+        auto callbackList = std::move(self->callbacks);
+        self->waiters.clear();
+        self->callbacks.clear();
+        self.reset();
+        for (auto handle : resumeList) handle.resume();
+        for (auto& callback : callbackList) callback();
+    }
 };
 
 }  // namespace detail
@@ -89,9 +105,9 @@ public:
             void await_suspend(std::coroutine_handle<P> handle) noexcept {
                 // The frame goes first: a resumed waiter may drop the last
                 // reference to anything this coroutine held.
-                auto keep = handle.promise().state;
+                auto keep = std::move(handle.promise().state);
                 handle.destroy();
-                keep->finish();
+                State::finishAndRelease(std::move(keep));
             }
             void await_resume() noexcept {}
         };
@@ -146,7 +162,26 @@ public:
             if constexpr (!std::is_void_v<T>) return *state->value;
         }
     };
-    Awaiter operator co_await() const { return Awaiter{_state}; }
+    Awaiter operator co_await() const& { return Awaiter{_state}; }
+
+    // `co_await std::move(task)`: the task gives up its state, and when no
+    // one else holds it (no other copy of the task, no completer) the value
+    // is moved out instead of copied, so a large result handed up a chain
+    // of coroutines is not copied at each step.
+    struct TakingAwaiter {
+        std::shared_ptr<State> state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
+        T await_resume() {
+            state->observed = true;
+            if (state->error) std::rethrow_exception(state->error);
+            if constexpr (!std::is_void_v<T>) {
+                if (state.use_count() == 1) return std::move(*state->value);
+                return *state->value;
+            }
+        }
+    };
+    TakingAwaiter operator co_await() && { return TakingAwaiter{std::move(_state)}; }
 
 private:
     std::shared_ptr<State> _state;
@@ -167,13 +202,22 @@ public:
     Completer() : _state(std::make_shared<detail::TaskState<T>>()) {}
 
     Task<T> task() const { return Task<T>(_state); }
-    bool finished() const { return _state->done; }
+    bool finished() const { return !_state || _state->done; }
 
     template <typename... U>
     void complete(U&&... value) {
         if (_state->done) return;
         _state->value.emplace(std::forward<U>(value)...);
         _state->finish();
+    }
+    // Completes the task and lets go of it before anyone is resumed, so a
+    // waiter that is then its only holder takes the value without a copy.
+    // The completer is spent afterwards: only `finished()` may be asked.
+    template <typename... U>
+    void completeAndRelease(U&&... value) {
+        if (!_state || _state->done) return;
+        _state->value.emplace(std::forward<U>(value)...);
+        detail::TaskState<T>::finishAndRelease(std::move(_state));
     }
     void fail(std::exception_ptr error) {
         if (_state->done) return;

@@ -87,15 +87,22 @@ Task<bool> SyncBlobTransfer::fillListing(SyncBlobRun& run) {
     std::vector<RemoteFile> files;
     try {
         auto listing = _storage->list(kFolder);
-        files = co_await listing;
+        files = co_await std::move(listing);
     } catch (const SyncStorageException& failure) {
         run.failures.push_back("list blobs: " + failure.message());
         run.listingFailed = true;
         co_return false;
     }
+    // Twenty thousand names are several milliseconds of allocation: the set
+    // is built on a worker while this coroutine, which owns `files`, waits.
+    auto naming = runThrough(_post, [listed = &files] {
+        std::set<std::string> names;
+        for (const auto& f : *listed) names.insert(f.name);
+        return names;
+    });
     Cache cache;
+    cache.names = co_await std::move(naming);
     cache.filledAt = _wallClockMs();
-    for (const auto& f : files) cache.names.insert(f.name);
     _cache = std::move(cache);
     run.listing = std::move(files);
     co_return true;
@@ -135,8 +142,14 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
     using BlobCandidates = std::unordered_map<std::string_view, std::vector<const RemoteFile*>>;
     const auto candidates = std::make_shared<BlobCandidates>();
     if (listed) {
-        candidates->reserve(run.listing->size());
-        for (const auto& f : *run.listing) (*candidates)[f.name].push_back(&f);
+        // Built on a worker like the name set; the listing stays put meanwhile.
+        auto indexing = runThrough(_post, [files = &*run.listing] {
+            BlobCandidates index;
+            index.reserve(files->size());
+            for (const auto& f : *files) index[f.name].push_back(&f);
+            return index;
+        });
+        *candidates = co_await std::move(indexing);
     }
     auto queue = std::make_shared<BlobQueue>();
     queue->keys.assign(std::make_move_iterator(wanted.begin()), std::make_move_iterator(wanted.end()));

@@ -217,7 +217,7 @@ Task<std::vector<DriveFile>> listFiles(std::shared_ptr<const Context> context, s
         // A page of a thousand files is some 12 ms of parsing: on a worker,
         // so a large listing never holds the main loop for a frame.
         auto parsing = runOnWorkerThread([body = std::move(response.body)] { return driveListingPageFromJson(body); });
-        DriveListingPage page = co_await parsing;
+        DriveListingPage page = co_await std::move(parsing);
         files.insert(files.end(), std::make_move_iterator(page.files.begin()), std::make_move_iterator(page.files.end()));
         if (!page.nextPageToken) break;
         pageToken = std::move(page.nextPageToken);
@@ -484,7 +484,7 @@ Task<std::vector<DriveFile>> DriveApiClient::listAppDataByProperty(std::string v
     const std::string q = "appProperties has { key='" + escapeQueryValue(kSyncProperty) + "' and value='" +
                           escapeQueryValue(value) + "' } and trashed=false";
     auto listing = listFiles(_context, q, "appDataFolder", 1000);
-    co_return co_await listing;
+    co_return co_await std::move(listing);
 }
 
 Task<void> DriveApiClient::checkAppDataAccess() const {

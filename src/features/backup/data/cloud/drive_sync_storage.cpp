@@ -62,7 +62,7 @@ SyncStorageException DriveSyncStorage::translate(const std::string& label, std::
 // Anything that is not a std::exception is a programming error and passes.
 Task<std::vector<RemoteFile>> DriveSyncStorage::guard(std::string label, Task<std::vector<RemoteFile>> action) {
     try {
-        co_return co_await action;
+        co_return co_await std::move(action);
     } catch (const std::exception&) {
         throw translate(label, std::current_exception());
     }
@@ -70,7 +70,7 @@ Task<std::vector<RemoteFile>> DriveSyncStorage::guard(std::string label, Task<st
 
 Task<std::string> DriveSyncStorage::guard(std::string label, Task<std::string> action) {
     try {
-        co_return co_await action;
+        co_return co_await std::move(action);
     } catch (const std::exception&) {
         throw translate(label, std::current_exception());
     }
@@ -88,14 +88,14 @@ Task<std::vector<RemoteFile>> DriveSyncStorage::list(std::string folder) {
     auto client = _client;
     auto listing = [](std::shared_ptr<const DriveApiClient> drive, std::string folder) -> Task<std::vector<RemoteFile>> {
         auto asking = drive->listAppDataByProperty(folder);
-        auto files = co_await asking;
+        auto files = co_await std::move(asking);
         std::vector<RemoteFile> remote;
         remote.reserve(files.size());
         for (auto& file : files) remote.push_back(RemoteFile{std::move(file.id), folder, std::move(file.name), file.size});
         co_return remote;
     };
     auto guarded = guard("list " + folder, listing(client, folder));
-    co_return co_await guarded;
+    co_return co_await std::move(guarded);
 }
 
 Task<void> DriveSyncStorage::create(std::string folder, std::string name, std::string bytes) {
@@ -115,10 +115,10 @@ Task<std::string> DriveSyncStorage::download(RemoteFile file) {
     const std::int64_t size = std::max<std::int64_t>(file.size, 0);
     auto downloading = [](std::shared_ptr<const DriveApiClient> drive, std::string id, std::int64_t size) -> Task<std::string> {
         auto asking = drive->downloadBytes(id, size, static_cast<std::size_t>(size + kDownloadMargin));
-        co_return co_await asking;
+        co_return co_await std::move(asking);
     };
     auto guarded = guard("download " + file.name, downloading(client, file.id, size));
-    co_return co_await guarded;
+    co_return co_await std::move(guarded);
 }
 
 Task<void> DriveSyncStorage::remove(RemoteFile file) {

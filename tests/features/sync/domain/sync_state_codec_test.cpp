@@ -146,6 +146,39 @@ TEST(SyncStateCodec, KeepsLoneSurrogatesAndNulCharacters) {
                            R"("value":"a\u0000\udc00b)" "\xF0\x9F\x98\x80" R"("}},"heads":[],"kind":"song","uuid":"u1"})"));
 }
 
+// Short texts repeat from row to row and may be read once per file; each
+// row must still read back its own text, whatever falls on the same place
+// (thousands of distinct texts, lengths on both sides of the shared ones,
+// escapes, U+0000, texts beyond U+FFFF, a text again after many others).
+TEST(SyncStateCodec, EveryRowReadsBackItsOwnShortTexts) {
+    std::vector<std::string> texts = {"", "G", "g", "4/4", std::string("a\0b", 3), "\"quoted\"", "\xC3\xA9t\xC3\xA9",
+                                      "\xF0\x9F\x98\x80", "line\nnext", std::string(40, 'x'), std::string(41, 'x'),
+                                      std::string(39, 'y') + "\xC3\xA9"};
+    for (int k = 0; k < 3000; ++k) texts.push_back(std::string(static_cast<std::size_t>(k % 43), 'k') + std::to_string(k));
+    std::vector<SyncState::Entry> rows;
+    for (std::size_t k = 0; k < texts.size() * 2; ++k) {
+        // Every text twice: once early, once after all the others.
+        const std::string& text = texts[k % texts.size()];
+        char uuid[16];
+        std::snprintf(uuid, sizeof uuid, "u%06zu", k);
+        rows.emplace_back(RowId("song", uuid),
+                          std::make_shared<const SyncRow>(SyncRow({{"a", Reg(text, Hlc(1, 0, "d"))},
+                                                                   {"b", Reg(texts[(k * 7) % texts.size()], Hlc(2, 0, "d"))}})));
+    }
+    const SyncState state(rows);
+    const std::string file = SyncStateCodec::encode(state);
+    const SyncState decoded = SyncStateCodec::decode(file);
+    ASSERT_EQ(decoded.rows().size(), rows.size());
+    for (const auto& [id, row] : rows) {
+        const SyncRowPtr* read = decoded.find(id);
+        ASSERT_NE(read, nullptr) << id.toString();
+        EXPECT_EQ((*read)->field("a")->value().asString(), row->field("a")->value().asString()) << id.toString();
+        EXPECT_EQ((*read)->field("b")->value().asString(), row->field("b")->value().asString()) << id.toString();
+    }
+    EXPECT_EQ(decoded, state);
+    EXPECT_EQ(SyncStateCodec::encode(decoded), file);
+}
+
 TEST(SyncStateCodec, RefusesDamagedFiles) {
     const std::string okRow = rowText(R"("fields":{},"heads":[])");
     struct Case {

@@ -60,9 +60,10 @@ void forShadowSlices(const std::vector<RowId>& ids, F&& each) {
 }
 
 // A stored row text decoded; a text that does not read fails naming its row.
-std::pair<RowId, SyncRow> decodeShadowRow(std::string_view kind, std::string_view uuid, std::string_view text) {
+std::pair<RowId, SyncRow> decodeShadowRow(SyncStateCodec::RowTextReader& reader, std::string_view kind,
+                                          std::string_view uuid, std::string_view text) {
     try {
-        return SyncStateCodec::decodeRow(text);
+        return reader.read(text);
     } catch (const SyncFormatError& e) {
         throw SyncFormatError(e.message(), RowId(std::string(kind), std::string(uuid)).toString(), e.offset());
     }
@@ -410,22 +411,24 @@ void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& stat
 }
 
 SyncState SyncShadowStore::loadAll(DatabaseSession& session) const {
+    SyncStateCodec::RowTextReader reader;
     std::vector<SyncState::Entry> entries;
     session.forEachRow("SELECT kind, uuid, row FROM sync_shadow_rows", {}, [&](const RowView& view) {
-        auto [id, row] = decodeShadowRow(*view.textView(0), *view.textView(1), *view.textView(2));
+        auto [id, row] = decodeShadowRow(reader, *view.textView(0), *view.textView(1), *view.textView(2));
         entries.emplace_back(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
     });
     return SyncState(std::move(entries));
 }
 
 SyncRowMap SyncShadowStore::loadRows(DatabaseSession& session, const std::vector<RowId>& ids) const {
+    SyncStateCodec::RowTextReader reader;
     SyncRowMap out;
     forShadowSlices(ids, [&](const std::string&, std::size_t n, std::vector<SqlValue> args) {
         session.forEachRow("SELECT kind, uuid, row FROM sync_shadow_rows WHERE kind = ? AND uuid IN (" +
                                shadowPlaceholders(n) + ")",
                            args, [&](const RowView& view) {
                                auto [id, row] =
-                                   decodeShadowRow(*view.textView(0), *view.textView(1), *view.textView(2));
+                                   decodeShadowRow(reader, *view.textView(0), *view.textView(1), *view.textView(2));
                                out.insertOrAssign(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
                            });
     });

@@ -188,8 +188,8 @@ private:
 class RowReader {
 public:
     RowReader(SyncJsonCursor& cursor, NodePool& nodes) : _c(cursor), _nodes(nodes) {}
-    RowReader(SyncJsonCursor& cursor, NodePool& nodes, SyncCodecTextPool& texts)
-        : _c(cursor), _nodes(nodes), _texts(&texts) {}
+    RowReader(SyncJsonCursor& cursor, NodePool& nodes, SyncCodecTextPool* texts)
+        : _c(cursor), _nodes(nodes), _texts(texts) {}
 
     // The row object at `at` (known to open with "{"), at nesting `depth`.
     std::pair<RowId, SyncRow> read(std::size_t at, int depth, const SyncRowMap* seen) {
@@ -429,7 +429,7 @@ SyncRowMap syncCodecReadRows(SyncJsonCursor& cursor) {
     SyncRowMap rows;
     NodePool nodes;
     auto texts = std::make_unique<SyncCodecTextPool>();
-    RowReader reader(cursor, nodes, *texts);
+    RowReader reader(cursor, nodes, texts.get());
     if (cursor.enterArray()) {
         do {
             cursor.peek();
@@ -544,6 +544,31 @@ std::optional<DecodedSyncState> syncCodecDecodeInOnePass(std::string_view text) 
     }
 }
 
+// One stored row text. A sound row is read in one pass, since reading it
+// checks its syntax as skipping would; a text with any fault is read again
+// the checked way (its syntax first), so its error reads as before.
+std::pair<RowId, SyncRow> syncCodecReadRowText(std::string_view text, NodePool& nodes, SyncCodecTextPool* texts) {
+    try {
+        SyncJsonCursor cursor(text);
+        if (cursor.peek() == '{') {
+            RowReader reader(cursor, nodes, texts);
+            std::pair<RowId, SyncRow> row = reader.read(cursor.position(), 1, nullptr);
+            cursor.seek(reader.end());
+            cursor.peek();
+            if (cursor.position() == text.size()) return row;
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    SyncJsonCursor cursor(text);
+    cursor.validateDocument();
+    cursor.seek(0);
+    if (cursor.peek() != '{') throw SyncFormatError("riga non valida", std::string(text));
+    RowReader reader(cursor, nodes, texts);
+    return reader.read(cursor.position(), 1, nullptr);
+}
+
 }  // namespace
 
 namespace SyncStateCodec {
@@ -594,13 +619,20 @@ DecodedSyncState decodeWithDevice(std::string_view text) {
 SyncState decode(std::string_view text) { return decodeWithDevice(text).state; }
 
 std::pair<RowId, SyncRow> decodeRow(std::string_view text) {
-    SyncJsonCursor cursor(text);
-    cursor.validateDocument();
-    cursor.seek(0);
-    if (cursor.peek() != '{') throw SyncFormatError("riga non valida", std::string(text));
     NodePool nodes;
-    RowReader reader(cursor, nodes);
-    return reader.read(cursor.position(), 1, nullptr);
+    return syncCodecReadRowText(text, nodes, nullptr);
+}
+
+struct RowTextReader::Pools {
+    NodePool nodes;
+    SyncCodecTextPool texts;
+};
+
+RowTextReader::RowTextReader() : _pools(std::make_unique<Pools>()) {}
+RowTextReader::~RowTextReader() = default;
+
+std::pair<RowId, SyncRow> RowTextReader::read(std::string_view text) {
+    return syncCodecReadRowText(text, _pools->nodes, &_pools->texts);
 }
 
 }  // namespace SyncStateCodec

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -59,9 +60,10 @@ void forShadowSlices(const std::vector<RowId>& ids, F&& each) {
 }
 
 // A stored row text decoded; a text that does not read fails naming its row.
-std::pair<RowId, SyncRow> decodeShadowRow(std::string_view kind, std::string_view uuid, std::string_view text) {
+std::pair<RowId, SyncRow> decodeShadowRow(SyncStateCodec::RowTextReader& reader, std::string_view kind,
+                                          std::string_view uuid, std::string_view text) {
     try {
-        return SyncStateCodec::decodeRow(text);
+        return reader.read(text);
     } catch (const SyncFormatError& e) {
         throw SyncFormatError(e.message(), RowId(std::string(kind), std::string(uuid)).toString(), e.offset());
     }
@@ -86,6 +88,32 @@ void forEachShadowBlobKey(const JsonValue& blobs, F&& each) {
 }
 
 std::string shadowSqlText(std::string_view text) { return std::string(text); }
+
+// The place of each row of a list by its kind and uuid, for rows met as
+// texts read from the tables (no RowId is built for a lookup).
+class ShadowRowIndex {
+public:
+    explicit ShadowRowIndex(const std::vector<SyncRowMap::Entry>& rows) {
+        _byKey.reserve(rows.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            _byKey.emplace(std::pair{std::string_view(rows[k].first.kind()), std::string_view(rows[k].first.uuid())}, k);
+        }
+    }
+    std::optional<std::size_t> find(std::string_view kind, std::string_view uuid) const {
+        const auto found = _byKey.find({kind, uuid});
+        if (found == _byKey.end()) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    struct KeyHash {
+        std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+            const std::size_t kind = std::hash<std::string_view>{}(key.first);
+            return kind ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL + (kind << 6) + (kind >> 2));
+        }
+    };
+    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, KeyHash> _byKey;
+};
 
 void shadowInsertRef(DatabaseSession& session, const RowId& from, const std::string& field, const RowId& to) {
     session.execute(
@@ -210,25 +238,70 @@ void SyncShadowStore::inWriteTransaction(DatabaseSession& session, F&& body) con
     session.transaction(std::forward<F>(body));
 }
 
-void SyncShadowStore::write(DatabaseSession& session, const std::vector<SyncRowMap::Entry>& rows,
-                            std::int64_t seqNumber) const {
-    for (const auto& [id, row] : rows) writeRow(session, id, *row, SyncStateCodec::encodeRow(id, *row), seqNumber);
-}
-
 void SyncShadowStore::saveRows(DatabaseSession& session, const SyncRowMap& rows) const {
     if (rows.empty()) return;
-    const LargeWriteCache cache(session, rows.size());
+    // Saved rows lie anywhere in the table, each on pages of its own (its
+    // record, its place in the numbers' index, its references): a few hundred
+    // of them already overflow the connection's usual cache, which would
+    // spill dirty pages into the log and read them back.
+    constexpr std::size_t kShadowPagesPerSavedRow = 4;
+    const LargeWriteCache cache(session, rows.size() * kShadowPagesPerSavedRow);
+    const auto& entries = rows.entries();
+    const ShadowRowIndex byKey(entries);
     inWriteTransaction(session, [&] {
         const std::int64_t next = bumpSeq(session);
         std::vector<RowId> ids;
-        ids.reserve(rows.size());
-        for (const auto& entry : rows) ids.push_back(entry.first);
-        // A field that no longer names a row must lose its old reference.
-        forShadowSlices(ids, [&](const std::string&, std::size_t n, std::vector<SqlValue> args) {
-            session.execute("DELETE FROM sync_shadow_refs WHERE kind = ? AND uuid IN (" + shadowPlaceholders(n) + ")",
-                            args);
+        ids.reserve(entries.size());
+        for (const auto& entry : entries) ids.push_back(entry.first);
+        // The references each row should have; the stored ones that match are
+        // struck off, the others go: a field that no longer names a row must
+        // lose its old reference, and an unchanged one costs no write.
+        std::vector<std::vector<std::pair<std::string, RowId>>> wanted;
+        wanted.reserve(entries.size());
+        for (const auto& [id, row] : entries) wanted.push_back(refsOfRow(id, *row));
+        std::vector<std::array<std::string, 3>> staleRefs;
+        forShadowSlices(ids, [&](const std::string& kind, std::size_t n, std::vector<SqlValue> args) {
+            session.forEachRow(
+                "SELECT uuid, field, target_kind, target_uuid FROM sync_shadow_refs WHERE kind = ? AND uuid IN (" +
+                    shadowPlaceholders(n) + ")",
+                args, [&](const RowView& view) {
+                    const std::string_view uuid = *view.textView(0);
+                    const std::string_view field = *view.textView(1);
+                    if (const auto k = byKey.find(kind, uuid)) {
+                        auto& refs = wanted[*k];
+                        const std::string_view targetKind = *view.textView(2);
+                        const std::string_view targetUuid = *view.textView(3);
+                        const auto match = std::find_if(refs.begin(), refs.end(), [&](const auto& ref) {
+                            return ref.first == field && ref.second.kind() == targetKind &&
+                                   ref.second.uuid() == targetUuid;
+                        });
+                        if (match != refs.end()) {
+                            refs.erase(match);
+                            return;
+                        }
+                    }
+                    staleRefs.push_back({kind, std::string(uuid), std::string(field)});
+                });
         });
-        write(session, rows.entries(), next);
+        for (const auto& [kind, uuid, field] : staleRefs) {
+            session.execute("DELETE FROM sync_shadow_refs WHERE kind = ? AND uuid = ? AND field = ?",
+                            {SqlValue(kind), SqlValue(uuid), SqlValue(field)});
+        }
+        // A stored row is updated where it lies: a replacement would take it
+        // out of the table and its key's index and put it back at the end.
+        static constexpr std::string_view kUpsertRow =
+            "INSERT INTO sync_shadow_rows (kind, uuid, alive, seq, blobs, row) VALUES (?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (kind, uuid) DO UPDATE SET alive = excluded.alive, seq = excluded.seq, "
+            "blobs = excluded.blobs, row = excluded.row";
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const auto& [id, row] = entries[k];
+            const auto blobs = blobsOf(id, *row);
+            session.execute(kUpsertRow, {SqlValue(id.kind()), SqlValue(id.uuid()),
+                                         SqlValue(std::int64_t(isAlive(*row) ? 1 : 0)), SqlValue(next),
+                                         blobs ? SqlValue(*blobs) : SqlValue(SqlNull{}),
+                                         SqlValue(SyncStateCodec::encodeRow(id, *row))});
+            for (const auto& [field, to] : wanted[k]) shadowInsertRef(session, id, field, to);
+        }
     });
 }
 
@@ -245,20 +318,8 @@ void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& stat
     // table and both its indexes and put it back at the end), and of its
     // references only those that differ are written.
     const auto& rows = state.rows();
-    struct KeyHash {
-        std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
-            const std::size_t kind = std::hash<std::string_view>{}(key.first);
-            return kind ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL + (kind << 6) + (kind >> 2));
-        }
-    };
-    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, KeyHash> byKey;
-    byKey.reserve(rows.size());
-    for (std::size_t k = 0; k < rows.size(); ++k) byKey.emplace(std::pair{std::string_view(rows[k].first.kind()), std::string_view(rows[k].first.uuid())}, k);
-    const auto indexOf = [&](std::string_view kind, std::string_view uuid) -> std::optional<std::size_t> {
-        const auto found = byKey.find({kind, uuid});
-        if (found == byKey.end()) return std::nullopt;
-        return found->second;
-    };
+    const ShadowRowIndex byKey(rows);
+    const auto indexOf = [&](std::string_view kind, std::string_view uuid) { return byKey.find(kind, uuid); };
     const LargeWriteCache cache(session, rows.size());
     inWriteTransaction(session, [&] {
         const std::int64_t next = bumpSeq(session);
@@ -350,22 +411,24 @@ void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& stat
 }
 
 SyncState SyncShadowStore::loadAll(DatabaseSession& session) const {
+    SyncStateCodec::RowTextReader reader;
     std::vector<SyncState::Entry> entries;
     session.forEachRow("SELECT kind, uuid, row FROM sync_shadow_rows", {}, [&](const RowView& view) {
-        auto [id, row] = decodeShadowRow(*view.textView(0), *view.textView(1), *view.textView(2));
+        auto [id, row] = decodeShadowRow(reader, *view.textView(0), *view.textView(1), *view.textView(2));
         entries.emplace_back(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
     });
     return SyncState(std::move(entries));
 }
 
 SyncRowMap SyncShadowStore::loadRows(DatabaseSession& session, const std::vector<RowId>& ids) const {
+    SyncStateCodec::RowTextReader reader;
     SyncRowMap out;
     forShadowSlices(ids, [&](const std::string&, std::size_t n, std::vector<SqlValue> args) {
         session.forEachRow("SELECT kind, uuid, row FROM sync_shadow_rows WHERE kind = ? AND uuid IN (" +
                                shadowPlaceholders(n) + ")",
                            args, [&](const RowView& view) {
                                auto [id, row] =
-                                   decodeShadowRow(*view.textView(0), *view.textView(1), *view.textView(2));
+                                   decodeShadowRow(reader, *view.textView(0), *view.textView(1), *view.textView(2));
                                out.insertOrAssign(std::move(id), std::make_shared<const SyncRow>(std::move(row)));
                            });
     });

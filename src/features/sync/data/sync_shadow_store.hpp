@@ -139,7 +139,6 @@ public:
 
 private:
     AppDatabase& database() const;
-    void write(DatabaseSession& session, const std::vector<SyncRowMap::Entry>& rows, std::int64_t seq) const;
     void writeRow(DatabaseSession& session, const RowId& id, const SyncRow& row, std::string text,
                   std::int64_t seq) const;
     std::int64_t bumpSeq(DatabaseSession& session) const;

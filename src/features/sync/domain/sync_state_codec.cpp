@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <exception>
 #include <new>
@@ -158,6 +159,28 @@ private:
     std::vector<HlcNode> _nodes;
 };
 
+// Short field texts repeat from row to row (keys, kinds, labels, a shared
+// collection or creation time): rows of one file share one value per text,
+// which spares an allocation or two per field and the memory they would
+// touch. A value is immutable, so sharing it changes nothing a reader sees.
+class SyncCodecTextPool {
+public:
+    JsonValue operator()(std::string_view text) {
+        if (text.size() > kLongestShared) return JsonValue::trustedText(std::string(text));
+        // FNV-1a: the texts are short, a slot is a guess that the compare checks.
+        std::uint32_t h = 2166136261u;
+        for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        JsonValue& slot = _slots[(h ^ (h >> 15)) & (kSlots - 1)];
+        if (!slot.isString() || slot.asString() != text) slot = JsonValue::trustedText(std::string(text));
+        return slot;
+    }
+
+private:
+    static constexpr std::size_t kLongestShared = 40;
+    static constexpr std::size_t kSlots = 1024;
+    std::array<JsonValue, kSlots> _slots;
+};
+
 // Reads rows straight from the text: only field values become JSON values,
 // so a large file costs its rows and little more. Every byte of a row goes
 // through the cursor's checked reads, so reading a row checks its syntax as
@@ -165,6 +188,8 @@ private:
 class RowReader {
 public:
     RowReader(SyncJsonCursor& cursor, NodePool& nodes) : _c(cursor), _nodes(nodes) {}
+    RowReader(SyncJsonCursor& cursor, NodePool& nodes, SyncCodecTextPool* texts)
+        : _c(cursor), _nodes(nodes), _texts(texts) {}
 
     // The row object at `at` (known to open with "{"), at nesting `depth`.
     std::pair<RowId, SyncRow> read(std::size_t at, int depth, const SyncRowMap* seen) {
@@ -313,7 +338,8 @@ private:
                         _c.expect(':');
                         _c.peek();
                         if (which == 0) {
-                            e.value = _c.readValue(depth + 2);
+                            e.value = _texts != nullptr && _c.peek() == '"' ? (*_texts)(_c.readStringView(_scratch))
+                                                                           : _c.readValue(depth + 2);
                             e.hasValue = true;
                         } else if (which == 1) {
                             e.hlcAt = _c.position();
@@ -390,6 +416,7 @@ private:
 
     SyncJsonCursor& _c;
     NodePool& _nodes;
+    SyncCodecTextPool* _texts = nullptr;
     std::string _scratch;
     std::size_t _end = 0;
     std::vector<FieldEntry> _entries;
@@ -401,7 +428,8 @@ private:
 SyncRowMap syncCodecReadRows(SyncJsonCursor& cursor) {
     SyncRowMap rows;
     NodePool nodes;
-    RowReader reader(cursor, nodes);
+    auto texts = std::make_unique<SyncCodecTextPool>();
+    RowReader reader(cursor, nodes, texts.get());
     if (cursor.enterArray()) {
         do {
             cursor.peek();
@@ -516,6 +544,31 @@ std::optional<DecodedSyncState> syncCodecDecodeInOnePass(std::string_view text) 
     }
 }
 
+// One stored row text. A sound row is read in one pass, since reading it
+// checks its syntax as skipping would; a text with any fault is read again
+// the checked way (its syntax first), so its error reads as before.
+std::pair<RowId, SyncRow> syncCodecReadRowText(std::string_view text, NodePool& nodes, SyncCodecTextPool* texts) {
+    try {
+        SyncJsonCursor cursor(text);
+        if (cursor.peek() == '{') {
+            RowReader reader(cursor, nodes, texts);
+            std::pair<RowId, SyncRow> row = reader.read(cursor.position(), 1, nullptr);
+            cursor.seek(reader.end());
+            cursor.peek();
+            if (cursor.position() == text.size()) return row;
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    SyncJsonCursor cursor(text);
+    cursor.validateDocument();
+    cursor.seek(0);
+    if (cursor.peek() != '{') throw SyncFormatError("riga non valida", std::string(text));
+    RowReader reader(cursor, nodes, texts);
+    return reader.read(cursor.position(), 1, nullptr);
+}
+
 }  // namespace
 
 namespace SyncStateCodec {
@@ -566,13 +619,20 @@ DecodedSyncState decodeWithDevice(std::string_view text) {
 SyncState decode(std::string_view text) { return decodeWithDevice(text).state; }
 
 std::pair<RowId, SyncRow> decodeRow(std::string_view text) {
-    SyncJsonCursor cursor(text);
-    cursor.validateDocument();
-    cursor.seek(0);
-    if (cursor.peek() != '{') throw SyncFormatError("riga non valida", std::string(text));
     NodePool nodes;
-    RowReader reader(cursor, nodes);
-    return reader.read(cursor.position(), 1, nullptr);
+    return syncCodecReadRowText(text, nodes, nullptr);
+}
+
+struct RowTextReader::Pools {
+    NodePool nodes;
+    SyncCodecTextPool texts;
+};
+
+RowTextReader::RowTextReader() : _pools(std::make_unique<Pools>()) {}
+RowTextReader::~RowTextReader() = default;
+
+std::pair<RowId, SyncRow> RowTextReader::read(std::string_view text) {
+    return syncCodecReadRowText(text, _pools->nodes, &_pools->texts);
 }
 
 }  // namespace SyncStateCodec

@@ -11,6 +11,7 @@
 // the stack. Texts are handed in after gunzip (the engine caps their size).
 // Stateless and pure; any thread.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,23 @@ DecodedSyncState decodeWithDevice(std::string_view text);
 SyncState decode(std::string_view text);
 // One stored row text; a SyncFormatError when it is not a row object.
 std::pair<RowId, SyncRow> decodeRow(std::string_view text);
+
+// decodeRow of many texts one after another (a whole shadow): the rows
+// share what they repeat (stamps' device ids, short texts) as the rows of
+// one file do.
+class RowTextReader {
+public:
+    RowTextReader();
+    ~RowTextReader();
+    RowTextReader(const RowTextReader&) = delete;
+    RowTextReader& operator=(const RowTextReader&) = delete;
+
+    std::pair<RowId, SyncRow> read(std::string_view text);
+
+private:
+    struct Pools;
+    std::unique_ptr<Pools> _pools;
+};
 
 }  // namespace SyncStateCodec
 

@@ -150,12 +150,37 @@ TEST(SyncShadowStoreProperty, StoredStatesLoadBackAndAssembleAsTheCodecEncodes) 
         ASSERT_EQ(db->run([&](DatabaseSession& s) { return store.assembleText(s, device, forgotten); }).get(), expected);
 
         // Some rows rewritten, some added: the shadow is the state with them.
-        const SyncState changes = shadowRandomState(rng, static_cast<int>(rng() % 40));
+        const SyncState added = shadowRandomState(rng, static_cast<int>(rng() % 40));
+        // And some stored rows rewritten, their references kept, moved or dropped.
+        SyncRowMap saved = added.rowMap();
+        std::vector<std::string> stored;
+        for (const auto& [id, row] : state.rows()) stored.push_back(id.uuid());
+        int nth = 0;
+        for (const auto& [id, row] : state.rows()) {
+            if (++nth % 4 == 0) saved.insertOrAssign(id, shadowRandomRow(rng, id.kind(), stored));
+            if (nth % 4 == 1) saved.insertOrAssign(id, row);
+        }
+        const SyncState changes(saved);
         SyncRowMap merged = state.rowMap();
         for (const auto& [id, row] : changes.rows()) merged.insertOrAssign(id, row);
         db->run([&](DatabaseSession& s) { store.saveRows(s, changes.rowMap()); }).get();
         const SyncState after(merged);
         ASSERT_EQ(db->run([&](DatabaseSession& s) { return store.loadAll(s); }).get(), after);
+        {
+            // Rows and references as a shadow written from scratch holds them,
+            // and every row given carries the write's number.
+            test::LibraryFile freshLib;
+            auto fresh = freshLib.openMain();
+            fresh->run([&](DatabaseSession& s) { SyncShadowStore().replaceAll(s, after); }).get();
+            ASSERT_EQ(shadowTables(*db), shadowTables(*fresh));
+            const std::int64_t written = db->run([&](DatabaseSession& s) { return store.seq(s); }).get();
+            for (const auto& [id, row] : changes.rows()) {
+                const auto seqs = test::rows(*db, "SELECT seq FROM sync_shadow_rows WHERE kind = ? AND uuid = ?",
+                                             {SqlValue(id.kind()), SqlValue(id.uuid())});
+                ASSERT_EQ(seqs.size(), 1u) << id.toString();
+                EXPECT_EQ(std::get<std::int64_t>(seqs.front().at(std::size_t{0})), written) << id.toString();
+            }
+        }
         ASSERT_EQ(db->run([&](DatabaseSession& s) { return store.assembleText(s, device, forgotten); }).get(),
                   SyncStateCodec::encode(after, device, forgotten));
 

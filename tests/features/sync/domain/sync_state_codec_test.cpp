@@ -146,6 +146,39 @@ TEST(SyncStateCodec, KeepsLoneSurrogatesAndNulCharacters) {
                            R"("value":"a\u0000\udc00b)" "\xF0\x9F\x98\x80" R"("}},"heads":[],"kind":"song","uuid":"u1"})"));
 }
 
+// Short texts repeat from row to row and may be read once per file; each
+// row must still read back its own text, whatever falls on the same place
+// (thousands of distinct texts, lengths on both sides of the shared ones,
+// escapes, U+0000, texts beyond U+FFFF, a text again after many others).
+TEST(SyncStateCodec, EveryRowReadsBackItsOwnShortTexts) {
+    std::vector<std::string> texts = {"", "G", "g", "4/4", std::string("a\0b", 3), "\"quoted\"", "\xC3\xA9t\xC3\xA9",
+                                      "\xF0\x9F\x98\x80", "line\nnext", std::string(40, 'x'), std::string(41, 'x'),
+                                      std::string(39, 'y') + "\xC3\xA9"};
+    for (int k = 0; k < 3000; ++k) texts.push_back(std::string(static_cast<std::size_t>(k % 43), 'k') + std::to_string(k));
+    std::vector<SyncState::Entry> rows;
+    for (std::size_t k = 0; k < texts.size() * 2; ++k) {
+        // Every text twice: once early, once after all the others.
+        const std::string& text = texts[k % texts.size()];
+        char uuid[16];
+        std::snprintf(uuid, sizeof uuid, "u%06zu", k);
+        rows.emplace_back(RowId("song", uuid),
+                          std::make_shared<const SyncRow>(SyncRow({{"a", Reg(text, Hlc(1, 0, "d"))},
+                                                                   {"b", Reg(texts[(k * 7) % texts.size()], Hlc(2, 0, "d"))}})));
+    }
+    const SyncState state(rows);
+    const std::string file = SyncStateCodec::encode(state);
+    const SyncState decoded = SyncStateCodec::decode(file);
+    ASSERT_EQ(decoded.rows().size(), rows.size());
+    for (const auto& [id, row] : rows) {
+        const SyncRowPtr* read = decoded.find(id);
+        ASSERT_NE(read, nullptr) << id.toString();
+        EXPECT_EQ((*read)->field("a")->value().asString(), row->field("a")->value().asString()) << id.toString();
+        EXPECT_EQ((*read)->field("b")->value().asString(), row->field("b")->value().asString()) << id.toString();
+    }
+    EXPECT_EQ(decoded, state);
+    EXPECT_EQ(SyncStateCodec::encode(decoded), file);
+}
+
 TEST(SyncStateCodec, RefusesDamagedFiles) {
     const std::string okRow = rowText(R"("fields":{},"heads":[])");
     struct Case {
@@ -280,6 +313,79 @@ TEST(SyncStateCodec, EveryDamagedByteOfASoundFileFailsWhereTheSyntaxCheckDoes) {
         }
     }
     EXPECT_GT(refused, sound.size());
+}
+
+// Damaged copies of a sound stored row (a byte changed or dropped): a text
+// that is no JSON is refused as broken JSON where the syntax check says, and
+// any other text reads the same through one reader kept for many rows as
+// through decodeRow alone: the same row or the same error.
+TEST(SyncStateCodec, EveryDamagedByteOfAStoredRowFailsWhereTheSyntaxCheckDoes) {
+    const SyncRow sound({{"title", Reg("T\xC3\xA9 \"x", Hlc(5, 0, "d"))},
+                         {"tags", Reg(JsonValue::list({JsonValue(1.5), JsonValue(), JsonValue::map({{"k", "G"}})}), Hlc(6, 1, "e"))},
+                         {"key", Reg("G", Hlc(7, 2, "d"))}},
+                        {ContentHead("r", "k", {"a"}, Hlc(7, 0, "d"))}, {"q"});
+    const std::string text = SyncStateCodec::encodeRow(RowId("score", "u1"), sound);
+    const std::string replacements = "{]\",:\\ 0a\x01\xFF";
+    SyncStateCodec::RowTextReader reader;
+    std::size_t refused = 0;
+    std::size_t read = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        for (std::size_t r = 0; r <= replacements.size() + 1; ++r) {
+            std::string damaged = text;
+            if (r == replacements.size() + 1) {
+                if (at == text.size()) continue;
+                damaged.erase(at, 1);
+            } else if (r == replacements.size()) {
+                damaged.insert(at, " x");
+            } else {
+                if (at == text.size() || damaged[at] == replacements[r]) continue;
+                damaged[at] = replacements[r];
+            }
+            std::optional<SyncFormatError> syntax;
+            try {
+                SyncJsonCursor(damaged).validateDocument();
+            } catch (const SyncFormatError& e) {
+                syntax = e;
+            }
+            std::optional<std::pair<RowId, SyncRow>> alone;
+            std::optional<SyncFormatError> aloneError;
+            try {
+                alone = SyncStateCodec::decodeRow(damaged);
+            } catch (const SyncFormatError& e) {
+                aloneError = e;
+            }
+            std::optional<std::pair<RowId, SyncRow>> kept;
+            std::optional<SyncFormatError> keptError;
+            try {
+                kept = reader.read(damaged);
+            } catch (const SyncFormatError& e) {
+                keptError = e;
+            }
+            if (syntax) {
+                ++refused;
+                ASSERT_TRUE(aloneError && keptError) << damaged;
+                EXPECT_EQ(aloneError->message().rfind("JSON non valido: ", 0), 0u) << aloneError->message() << " in " << damaged;
+                EXPECT_EQ(aloneError->offset(), syntax->offset()) << damaged;
+            }
+            ASSERT_EQ(alone.has_value(), kept.has_value()) << damaged;
+            if (alone) {
+                ++read;
+                EXPECT_EQ(alone->first, kept->first) << damaged;
+                EXPECT_EQ(alone->second, kept->second) << damaged;
+                EXPECT_EQ(SyncStateCodec::encodeRow(kept->first, kept->second),
+                          SyncStateCodec::encodeRow(alone->first, alone->second)) << damaged;
+            } else {
+                EXPECT_EQ(aloneError->message(), keptError->message()) << damaged;
+                EXPECT_EQ(aloneError->source(), keptError->source()) << damaged;
+                EXPECT_EQ(aloneError->offset(), keptError->offset()) << damaged;
+            }
+        }
+    }
+    EXPECT_GT(refused, text.size());
+    EXPECT_GT(read, 0u);
+    const auto [id, row] = reader.read(text);
+    EXPECT_EQ(id, RowId("score", "u1"));
+    EXPECT_EQ(row, sound);
 }
 
 TEST(SyncStateCodec, SourcesNameTheFault) {

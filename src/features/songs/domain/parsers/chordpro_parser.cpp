@@ -576,21 +576,41 @@ bool chordProMayBeFingering(Bytes line) {
     return c == '-' || c == 'x' || c == 'X' || c == 'o' || c == 'O' || (c >= '0' && c <= '9');
 }
 
-// A line no rewrite, section, tab start, markup or fingering touches: no
-// "<", and at most one "{", which then opens the line (after blanks and
-// tabs only) and is followed by a letter no dialect or section name starts
-// with ("inline", "start_of_...", "sov", "end_of_...", "soh" ...).
-bool isPlainChordProLine(Bytes line) {
-    if (line.find('<') != Bytes::npos) return false;
+// No "<", and at most one "{", which then opens the line after blanks and
+// tabs only and is followed by a letter: the lines whose only dialect or
+// section reading can come from the name after that "{". Gives the name's
+// place, or npos for a line without "{"; none for other lines.
+std::optional<std::size_t> chordProSimpleBraceName(Bytes line) {
+    if (line.find('<') != Bytes::npos) return std::nullopt;
     const std::size_t brace = line.find('{');
-    if (brace != Bytes::npos) {
-        if (line.find('{', brace + 1) != Bytes::npos || brace + 1 >= line.size()) return false;
-        for (std::size_t k = 0; k < brace; ++k) {
-            if (line[k] != ' ' && line[k] != '\t') return false;
+    if (brace == Bytes::npos) return Bytes::npos;
+    if (line.find('{', brace + 1) != Bytes::npos || brace + 1 >= line.size()) return std::nullopt;
+    for (std::size_t k = 0; k < brace; ++k) {
+        if (line[k] != ' ' && line[k] != '\t') return std::nullopt;
+    }
+    const char c = line[brace + 1];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+    return brace + 1;
+}
+
+bool chordProNameStartsWith(Bytes name, Bytes word) {
+    return name.size() >= word.size() && chordProEqualsWord(name.substr(0, word.size()), word);
+}
+
+// A line no rewrite, section, tab start, markup or fingering touches: a
+// simple line (above) whose name is none of the dialect and section names
+// ("inline", "start_of_...", "so[vbgth]", "end_of_...", "eo[vbg]"), in any
+// letter case.
+bool isPlainChordProLine(Bytes line) {
+    const auto nameAt = chordProSimpleBraceName(line);
+    if (!nameAt) return false;
+    if (*nameAt != Bytes::npos) {
+        const Bytes name = line.substr(*nameAt);
+        if (chordProNameStartsWith(name, "so") || chordProNameStartsWith(name, "start_of_") ||
+            chordProNameStartsWith(name, "eo") || chordProNameStartsWith(name, "end_of_") ||
+            chordProNameStartsWith(name, "inline")) {
+            return false;
         }
-        char c = line[brace + 1];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c < 'a' || c > 'z' || c == 's' || c == 'e' || c == 'i') return false;
     }
     return !chordProMayBeFingering(line);
 }
@@ -659,6 +679,117 @@ ChordProLine parsePlainLine(Bytes line) {
     }
     appendPlainSegments(line, result.segments);
     return result;
+}
+
+// What a section start or end line comes to on the byte path.
+enum class ChordProSectionOutcome { general, dropped, line };
+
+std::size_t chordProEndWithoutSpaces(Bytes s, std::size_t begin) {
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        if (chordProWhiteAt(s, start, true) != end - start) break;
+        end = start;
+    }
+    return end;
+}
+
+std::size_t chordProSkipSpaces(Bytes s, std::size_t i) {
+    while (i < s.size()) {
+        const std::size_t n = chordProWhiteAt(s, i, true);
+        if (n == 0) break;
+        i += n;
+    }
+    return i;
+}
+
+bool isChordProNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string chordProLowerName(Bytes name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    if (lower == "sov" || lower == "eov") return "verse";
+    if (lower == "sob" || lower == "eob") return "bridge";
+    if (lower == "sog" || lower == "eog") return "grid";
+    return lower;
+}
+
+// The usual section lines, "{start_of_verse: Verse 1}" or "{end_of_verse}",
+// read on the bytes as sectionLine reads them. Anything it is not sure of
+// (a label attribute, a tab start, a name or a shape off the usual) goes
+// to the general path, which reads every line.
+ChordProSectionOutcome chordProSectionBytes(Bytes line, std::size_t nameAt, std::string& storage) {
+    const Bytes name = line.substr(nameAt);
+    if (chordProNameStartsWith(name, "start_of_part") || chordProNameStartsWith(name, "end_of_part") ||
+        chordProNameStartsWith(name, "soh") || chordProNameStartsWith(name, "sot") ||
+        chordProNameStartsWith(name, "start_of_tab")) {
+        return ChordProSectionOutcome::general;
+    }
+    const std::size_t end = chordProEndWithoutSpaces(line, nameAt);
+    if (end == nameAt || line[end - 1] != '}') return ChordProSectionOutcome::general;
+    const std::size_t close = end - 1;
+
+    const bool starting = chordProNameStartsWith(name, "start_of_") || chordProNameStartsWith(name, "so");
+    std::size_t nameBegin = nameAt;
+    std::size_t p = nameAt;
+    if (chordProNameStartsWith(name, "start_of_") || chordProNameStartsWith(name, "end_of_")) {
+        nameBegin = nameAt + (starting ? 9 : 7);
+        p = nameBegin;
+        while (p < close && isChordProNameByte(line[p])) ++p;
+        if (p == nameBegin) return ChordProSectionOutcome::general;
+    } else if (chordProNameStartsWith(name, "sov") || chordProNameStartsWith(name, "sob") ||
+               chordProNameStartsWith(name, "sog") || chordProNameStartsWith(name, "eov") ||
+               chordProNameStartsWith(name, "eob") || chordProNameStartsWith(name, "eog")) {
+        p = nameAt + 3;
+    } else {
+        return ChordProSectionOutcome::general;
+    }
+    if (p > close) return ChordProSectionOutcome::general;
+    const std::string env = chordProLowerName(line.substr(nameBegin, p - nameBegin));
+    const bool kept = env == "chorus" || env == "tab";
+
+    const std::size_t q = chordProSkipSpaces(line, p);
+    if (!starting) {
+        // Nothing but blanks may stand between the name and the brace.
+        if (q != close) return ChordProSectionOutcome::general;
+        return kept ? ChordProSectionOutcome::line : ChordProSectionOutcome::dropped;
+    }
+    Bytes rest;
+    if (q < close && line[q] == ':') {
+        rest = line.substr(q + 1, close - q - 1);
+    } else if (q == close) {
+        rest = Bytes();
+    } else if (q > p) {
+        rest = line.substr(q, close - q);
+    } else {
+        return ChordProSectionOutcome::general;
+    }
+    if (kept) return ChordProSectionOutcome::line;
+    rest = chordProTrimBytes(rest);
+    for (std::size_t k = 0; k + 5 <= rest.size(); ++k) {
+        if (chordProEqualsWord(rest.substr(k, 5), "label")) return ChordProSectionOutcome::general;
+    }
+    if (env == "grid" || env == "abc" || env == "ly" || env == "svg" || env == "textblock") {
+        return ChordProSectionOutcome::dropped;
+    }
+    storage = "{c: ";
+    if (!rest.empty()) {
+        storage.append(rest);
+    } else {
+        std::string title = env;
+        for (char& c : title) {
+            if (c == '_') c = ' ';
+        }
+        if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 32);
+        storage += title;
+    }
+    storage += '}';
+    return ChordProSectionOutcome::line;
 }
 
 template <typename String, typename OnLine>
@@ -743,6 +874,7 @@ ChordProDocument ChordProParser::parse(std::string_view input) {
     ChordProDocument document;
     document.lines.reserve(raw.size());
     std::u16string wide;
+    std::string sectionBytes;
     std::u16string linkesoftBuffer;
     std::u16string sectionBuffer;
     std::size_t i = 0;
@@ -753,6 +885,15 @@ ChordProDocument ChordProParser::parse(std::string_view input) {
         if (isPlainChordProLine(bytes)) {
             document.lines.push_back(parsePlainLine(bytes));
             continue;
+        }
+        if (const auto nameAt = chordProSimpleBraceName(bytes); nameAt && *nameAt != Bytes::npos) {
+            sectionBytes.clear();
+            const auto outcome = chordProSectionBytes(bytes, *nameAt, sectionBytes);
+            if (outcome == ChordProSectionOutcome::dropped) continue;
+            if (outcome == ChordProSectionOutcome::line) {
+                document.lines.push_back(parsePlainLine(sectionBytes.empty() ? bytes : Bytes(sectionBytes)));
+                continue;
+            }
         }
         wide = text::toUtf16(bytes);
         const auto afterLinkesoft = linkesoftLine(wide, linkesoftBuffer);

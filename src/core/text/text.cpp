@@ -99,32 +99,40 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 std::u16string toUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
+    // Never more units than bytes: the text is written in place and cut to
+    // its length once, instead of a checked push per character.
+    std::u16string out(utf8.size(), u'\0');
+    char16_t* w = out.data();
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {  // fast path: ASCII
-            out.push_back(c);
+            *w++ = c;
             ++i;
             continue;
         }
         char32_t cp = decodeUtf8(utf8, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *w++ = static_cast<char16_t>(cp);
         }
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 
 std::string toUtf8(std::u16string_view s) {
+    // The leading ASCII run (most often the whole text) is narrowed in place.
+    std::size_t ascii = 0;
+    while (ascii < s.size() && s[ascii] < 0x80) ++ascii;
     std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    if (ascii < s.size()) out.reserve(s.size());
+    out.resize(ascii);
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(s[i]);
+    for (std::size_t i = ascii; i < s.size(); ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace bramet::text;
 
 TEST(Text, Utf16RoundTripKeepsAccentsAndAstralCharacters) {
@@ -15,6 +18,34 @@ TEST(Text, Utf16RoundTripKeepsAccentsAndAstralCharacters) {
 TEST(Text, InvalidBytesBecomeReplacementCharacters) {
     EXPECT_EQ(toUtf8(toUtf16("a\xff" "b")), "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(toUtf8(std::u16string(u"a\xD800" u"b")), "a\xEF\xBF\xBD" "b");
+}
+
+// Each conversion writes its text in place: the code units and bytes must
+// come out exactly, wherever the first non-ASCII character falls and however
+// many units each byte gives (invalid bytes one each, astral characters two).
+TEST(Text, ConversionsGiveExactUnitsWhereverTheFirstNonAsciiCharacterFalls) {
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const std::vector<Case> cases = {
+        {"", u""},
+        {"plain ascii only", u"plain ascii only"},
+        {"\xC3\xA9", u"\u00E9"},
+        {"abc\xC3\xA9", u"abc\u00E9"},
+        {"abcdefgh\xE2\x82\xAC!", u"abcdefgh\u20AC!"},
+        {"\xF0\x9F\x8E\xB8\xF0\x9F\x8E\xB8", u"\U0001F3B8\U0001F3B8"},
+        {"x\xFF\xFE\xFD", u"x\uFFFD\uFFFD\uFFFD"},
+        {"ends in a cut \xE2\x82", u"ends in a cut \uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toUtf16(c.utf8), c.utf16) << c.utf8;
+        // Invalid bytes come back as U+FFFD, everything else as written.
+        EXPECT_EQ(toUtf8(toUtf16(c.utf8)), toUtf8(c.utf16)) << c.utf8;
+    }
+    EXPECT_EQ(toUtf8(u"long ascii run then \u00E9"), "long ascii run then \xC3\xA9");
+    EXPECT_EQ(toUtf8(u"ab\xDC00"), "ab\xEF\xBF\xBD");
+    EXPECT_EQ(toUtf8(u"ab\U0001F3B8"), "ab\xF0\x9F\x8E\xB8");
 }
 
 TEST(Text, CutNeverSplitsASurrogatePair) {

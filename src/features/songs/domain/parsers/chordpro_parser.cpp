@@ -487,25 +487,336 @@ std::optional<int> readInt(View digits) {
     return value;
 }
 
+// The byte scan of the usual lines. Most lines of a song are lyrics with
+// bracketed chords or a plain "{name: value}" directive: they are cut into
+// segments straight from the UTF-8 text. Any line that one of the dialect
+// rewrites, a section, a tab block, markup or a fingering could touch goes
+// through the general path above on its UTF-16 form, so both read a line
+// alike. The white-space sets are those of that path: `\s` (ECMAScript)
+// inside the patterns, Unicode White_Space plus U+FEFF for trims.
+using Bytes = std::string_view;
+
+// The byte length of the white space at `i` (0 for none).
+std::size_t chordProWhiteAt(Bytes s, std::size_t i, bool ecmaScript) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
+    std::size_t next = i;
+    const char32_t cp = text::decodeUtf8(s, next);
+    const bool white = ecmaScript ? text::isEcmaScriptSpace(cp) : text::isWhiteSpace(cp);
+    return white ? next - i : 0;
+}
+
+Bytes chordProTrimBytes(Bytes s) {
+    std::size_t begin = 0;
+    while (begin < s.size()) {
+        const std::size_t n = chordProWhiteAt(s, begin, false);
+        if (n == 0) break;
+        begin += n;
+    }
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        if (chordProWhiteAt(s, start, false) != end - start) break;
+        end = start;
+    }
+    return s.substr(begin, end - begin);
+}
+
+bool chordProBlankBytes(Bytes s) { return chordProTrimBytes(s).empty(); }
+
+// Whether every byte decodes to itself (no byte would become U+FFFD).
+bool chordProValidUtf8(Bytes s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t at = i;
+        if (text::decodeUtf8(s, i) == 0xFFFD && i - at == 1) return false;
+    }
+    return true;
+}
+
+bool chordProEqualsWord(Bytes s, Bytes word) {
+    if (s.size() != word.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        const char c = s[k] >= 'A' && s[k] <= 'Z' ? static_cast<char>(s[k] + 32) : s[k];
+        if (c != word[k]) return false;
+    }
+    return true;
+}
+
+std::optional<Bytes> chordProBracedBytes(Bytes line) {
+    const Bytes t = chordProTrimBytes(line);
+    if (t.size() < 2 || t.front() != '{' || t.back() != '}') return std::nullopt;
+    return chordProTrimBytes(t.substr(1, t.size() - 2));
+}
+
+// The cheap test of the fingering pattern (see fingering_line.cpp) on bytes.
+bool chordProMayBeFingering(Bytes line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const std::size_t n = chordProWhiteAt(line, i, false);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == line.size() || line[i] != '[') return false;
+    const std::size_t close = line.find(']', i + 1);
+    if (close == Bytes::npos) return false;
+    std::size_t j = close + 1;
+    while (j < line.size()) {
+        const std::size_t n = chordProWhiteAt(line, j, false);
+        if (n == 0) break;
+        j += n;
+    }
+    if (j == line.size()) return true;
+    const char c = line[j];
+    return c == '-' || c == 'x' || c == 'X' || c == 'o' || c == 'O' || (c >= '0' && c <= '9');
+}
+
+// No "<", and at most one "{", which then opens the line after blanks and
+// tabs only and is followed by a letter: the lines whose only dialect or
+// section reading can come from the name after that "{". Gives the name's
+// place, or npos for a line without "{"; none for other lines.
+std::optional<std::size_t> chordProSimpleBraceName(Bytes line) {
+    if (line.find('<') != Bytes::npos) return std::nullopt;
+    const std::size_t brace = line.find('{');
+    if (brace == Bytes::npos) return Bytes::npos;
+    if (line.find('{', brace + 1) != Bytes::npos || brace + 1 >= line.size()) return std::nullopt;
+    for (std::size_t k = 0; k < brace; ++k) {
+        if (line[k] != ' ' && line[k] != '\t') return std::nullopt;
+    }
+    const char c = line[brace + 1];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+    return brace + 1;
+}
+
+bool chordProNameStartsWith(Bytes name, Bytes word) {
+    return name.size() >= word.size() && chordProEqualsWord(name.substr(0, word.size()), word);
+}
+
+// A line no rewrite, section, tab start, markup or fingering touches: a
+// simple line (above) whose name is none of the dialect and section names
+// ("inline", "start_of_...", "so[vbgth]", "end_of_...", "eo[vbg]"), in any
+// letter case.
+bool isPlainChordProLine(Bytes line) {
+    const auto nameAt = chordProSimpleBraceName(line);
+    if (!nameAt) return false;
+    if (*nameAt != Bytes::npos) {
+        const Bytes name = line.substr(*nameAt);
+        if (chordProNameStartsWith(name, "so") || chordProNameStartsWith(name, "start_of_") ||
+            chordProNameStartsWith(name, "eo") || chordProNameStartsWith(name, "end_of_") ||
+            chordProNameStartsWith(name, "inline")) {
+            return false;
+        }
+    }
+    return !chordProMayBeFingering(line);
+}
+
+// isDivider on bytes.
+bool isChordProDividerBytes(Bytes line) {
+    const Bytes t = chordProTrimBytes(line);
+    if (t.empty()) return false;
+    std::size_t counted = 0;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const char32_t c = text::decodeUtf8(t, i);
+        if (!(c == U'-' || c == U'=' || c == U'_' || c == U'*' || text::isEcmaScriptSpace(c))) return false;
+        if (c != U' ') ++counted;
+    }
+    return counted >= 4;
+}
+
+// appendSegments on bytes, for text without markup.
+void appendPlainSegments(Bytes text, std::vector<ChordProSegment>& out) {
+    std::size_t first = text.find('[');
+    if (first == Bytes::npos) {
+        out.push_back(ChordProSegment{std::nullopt, std::nullopt, std::string(text)});
+        return;
+    }
+    if (first > 0) out.push_back(ChordProSegment{std::nullopt, std::nullopt, std::string(text.substr(0, first))});
+    std::size_t at = first;
+    while (at != Bytes::npos) {
+        const std::size_t close = text.find(']', at + 1);
+        if (close == Bytes::npos) return;
+        if (close == at + 1) {
+            at = text.find('[', at + 1);
+            continue;
+        }
+        const Bytes inside = text.substr(at + 1, close - at - 1);
+        const std::size_t next = text.find('[', close + 1);
+        const Bytes after = text.substr(close + 1, (next == Bytes::npos ? text.size() : next) - close - 1);
+        ChordProSegment& segment = out.emplace_back();
+        if (inside.front() == '*') {
+            segment.annotation.emplace(chordProTrimBytes(inside.substr(1)));
+        } else {
+            segment.chord.emplace(inside);
+        }
+        segment.text.assign(after);
+        at = next;
+    }
+}
+
+ChordProLine parsePlainLine(Bytes line) {
+    ChordProLine result;
+    if (line.empty()) return result;
+    if (isChordProDividerBytes(line)) {
+        result.directive = "divider";
+        return result;
+    }
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i < line.size() && line[i] == '{') {
+        const std::size_t close = line.find('}', i + 1);
+        if (close != Bytes::npos && close > i + 1) {
+            result.directive.emplace(line.substr(i + 1, close - i - 1));
+            const Bytes rest = line.substr(close + 1);
+            if (!chordProBlankBytes(rest)) appendPlainSegments(rest, result.segments);
+            return result;
+        }
+    }
+    appendPlainSegments(line, result.segments);
+    return result;
+}
+
+// What a section start or end line comes to on the byte path.
+enum class ChordProSectionOutcome { general, dropped, line };
+
+std::size_t chordProEndWithoutSpaces(Bytes s, std::size_t begin) {
+    std::size_t end = s.size();
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+        if (chordProWhiteAt(s, start, true) != end - start) break;
+        end = start;
+    }
+    return end;
+}
+
+std::size_t chordProSkipSpaces(Bytes s, std::size_t i) {
+    while (i < s.size()) {
+        const std::size_t n = chordProWhiteAt(s, i, true);
+        if (n == 0) break;
+        i += n;
+    }
+    return i;
+}
+
+bool isChordProNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string chordProLowerName(Bytes name) {
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    if (lower == "sov" || lower == "eov") return "verse";
+    if (lower == "sob" || lower == "eob") return "bridge";
+    if (lower == "sog" || lower == "eog") return "grid";
+    return lower;
+}
+
+// The usual section lines, "{start_of_verse: Verse 1}" or "{end_of_verse}",
+// read on the bytes as sectionLine reads them. Anything it is not sure of
+// (a label attribute, a tab start, a name or a shape off the usual) goes
+// to the general path, which reads every line.
+ChordProSectionOutcome chordProSectionBytes(Bytes line, std::size_t nameAt, std::string& storage) {
+    const Bytes name = line.substr(nameAt);
+    if (chordProNameStartsWith(name, "start_of_part") || chordProNameStartsWith(name, "end_of_part") ||
+        chordProNameStartsWith(name, "soh") || chordProNameStartsWith(name, "sot") ||
+        chordProNameStartsWith(name, "start_of_tab")) {
+        return ChordProSectionOutcome::general;
+    }
+    const std::size_t end = chordProEndWithoutSpaces(line, nameAt);
+    if (end == nameAt || line[end - 1] != '}') return ChordProSectionOutcome::general;
+    const std::size_t close = end - 1;
+
+    const bool starting = chordProNameStartsWith(name, "start_of_") || chordProNameStartsWith(name, "so");
+    std::size_t nameBegin = nameAt;
+    std::size_t p = nameAt;
+    if (chordProNameStartsWith(name, "start_of_") || chordProNameStartsWith(name, "end_of_")) {
+        nameBegin = nameAt + (starting ? 9 : 7);
+        p = nameBegin;
+        while (p < close && isChordProNameByte(line[p])) ++p;
+        if (p == nameBegin) return ChordProSectionOutcome::general;
+    } else if (chordProNameStartsWith(name, "sov") || chordProNameStartsWith(name, "sob") ||
+               chordProNameStartsWith(name, "sog") || chordProNameStartsWith(name, "eov") ||
+               chordProNameStartsWith(name, "eob") || chordProNameStartsWith(name, "eog")) {
+        p = nameAt + 3;
+    } else {
+        return ChordProSectionOutcome::general;
+    }
+    if (p > close) return ChordProSectionOutcome::general;
+    const std::string env = chordProLowerName(line.substr(nameBegin, p - nameBegin));
+    const bool kept = env == "chorus" || env == "tab";
+
+    const std::size_t q = chordProSkipSpaces(line, p);
+    if (!starting) {
+        // Nothing but blanks may stand between the name and the brace.
+        if (q != close) return ChordProSectionOutcome::general;
+        return kept ? ChordProSectionOutcome::line : ChordProSectionOutcome::dropped;
+    }
+    Bytes rest;
+    if (q < close && line[q] == ':') {
+        rest = line.substr(q + 1, close - q - 1);
+    } else if (q == close) {
+        rest = Bytes();
+    } else if (q > p) {
+        rest = line.substr(q, close - q);
+    } else {
+        return ChordProSectionOutcome::general;
+    }
+    if (kept) return ChordProSectionOutcome::line;
+    rest = chordProTrimBytes(rest);
+    for (std::size_t k = 0; k + 5 <= rest.size(); ++k) {
+        if (chordProEqualsWord(rest.substr(k, 5), "label")) return ChordProSectionOutcome::general;
+    }
+    if (env == "grid" || env == "abc" || env == "ly" || env == "svg" || env == "textblock") {
+        return ChordProSectionOutcome::dropped;
+    }
+    storage = "{c: ";
+    if (!rest.empty()) {
+        storage.append(rest);
+    } else {
+        std::string title = env;
+        for (char& c : title) {
+            if (c == '_') c = ' ';
+        }
+        if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 32);
+        storage += title;
+    }
+    storage += '}';
+    return ChordProSectionOutcome::line;
+}
+
+template <typename String, typename OnLine>
+void forEachRawLine(const String& text, OnLine onLine) {
+    using V = std::basic_string_view<typename String::value_type>;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t lf = text.find(typename String::value_type('\n'), start);
+        if (lf == String::npos) {
+            onLine(V(text).substr(start));
+            return;
+        }
+        onLine(V(text).substr(start, lf - start));
+        start = lf + 1;
+    }
+}
+
 }  // namespace
 
-ChordProDocument ChordProParser::parse(std::string_view input) {
+namespace chordpro_detail {
+
+ChordProDocument parseEveryLineAsUtf16(std::string_view input) {
     const std::u16string text = normalizeLineEndings(std::u16string_view(text::toUtf16(input)));
 
     std::vector<View> raw;
     raw.reserve(64);
-    {
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t lf = text.find(u'\n', start);
-            if (lf == std::u16string::npos) {
-                raw.emplace_back(View(text).substr(start));
-                break;
-            }
-            raw.emplace_back(View(text).substr(start, lf - start));
-            start = lf + 1;
-        }
-    }
+    forEachRawLine(text, [&](View line) { raw.push_back(line); });
 
     ChordProDocument document;
     document.lines.reserve(raw.size());
@@ -535,6 +846,73 @@ ChordProDocument ChordProParser::parse(std::string_view input) {
                 break;
             }
             tabLines.push_back(text::toUtf8(raw[i]));
+            ++i;
+        }
+        ChordProLine block;
+        block.directive = "tab";
+        block.tabLines = std::move(tabLines);
+        document.lines.push_back(std::move(block));
+    }
+    return document;
+}
+
+}  // namespace chordpro_detail
+
+ChordProDocument ChordProParser::parse(std::string_view input) {
+    // Bytes that are no UTF-8 read as U+FFFD, as the general path reads them.
+    std::string valid;
+    if (!chordProValidUtf8(input)) {
+        valid = text::toUtf8(text::toUtf16(input));
+        input = valid;
+    }
+    const std::string text = normalizeLineEndings(input);
+
+    std::vector<Bytes> raw;
+    raw.reserve(64);
+    forEachRawLine(text, [&](Bytes line) { raw.push_back(line); });
+
+    ChordProDocument document;
+    document.lines.reserve(raw.size());
+    std::u16string wide;
+    std::string sectionBytes;
+    std::u16string linkesoftBuffer;
+    std::u16string sectionBuffer;
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const Bytes bytes = raw[i];
+        ++i;
+        if (!bytes.empty() && bytes.front() == '#') continue;
+        if (isPlainChordProLine(bytes)) {
+            document.lines.push_back(parsePlainLine(bytes));
+            continue;
+        }
+        if (const auto nameAt = chordProSimpleBraceName(bytes); nameAt && *nameAt != Bytes::npos) {
+            sectionBytes.clear();
+            const auto outcome = chordProSectionBytes(bytes, *nameAt, sectionBytes);
+            if (outcome == ChordProSectionOutcome::dropped) continue;
+            if (outcome == ChordProSectionOutcome::line) {
+                document.lines.push_back(parsePlainLine(sectionBytes.empty() ? bytes : Bytes(sectionBytes)));
+                continue;
+            }
+        }
+        wide = text::toUtf16(bytes);
+        const auto afterLinkesoft = linkesoftLine(wide, linkesoftBuffer);
+        if (!afterLinkesoft) continue;
+        const auto line = sectionLine(*afterLinkesoft, sectionBuffer);
+        if (!line) continue;
+        if (!isTabStart(*line)) {
+            document.lines.push_back(parseLine(*line));
+            continue;
+        }
+        // A tab block runs to its end line, to any other "{...}" line (which
+        // is then read as usual) or to the end of the text.
+        std::vector<std::string> tabLines;
+        while (i < raw.size()) {
+            if (const auto inside = chordProBracedBytes(raw[i])) {
+                if (chordProEqualsWord(*inside, "end_of_tab") || chordProEqualsWord(*inside, "eot")) ++i;
+                break;
+            }
+            tabLines.emplace_back(raw[i]);
             ++i;
         }
         ChordProLine block;

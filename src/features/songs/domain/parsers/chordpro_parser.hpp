@@ -39,4 +39,13 @@ public:
     static std::optional<std::string> extractTimeSignature(std::string_view text);
 };
 
+namespace chordpro_detail {
+
+// The general path of the parser, every line read on its UTF-16 form.
+// parse() reads the usual lines straight from the bytes and hands only the
+// others to this path; both give the same document for any text.
+ChordProDocument parseEveryLineAsUtf16(std::string_view text);
+
+}  // namespace chordpro_detail
+
 }  // namespace bramet

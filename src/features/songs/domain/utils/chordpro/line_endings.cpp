@@ -1,5 +1,7 @@
 #include "features/songs/domain/utils/chordpro/line_endings.hpp"
 
+#include <algorithm>
+
 #include "core/text/text.hpp"
 
 namespace bramet {
@@ -43,8 +45,15 @@ std::string normalizeLineEndings(std::string_view text) {
         return i + 2 < text.size() && text[i] == '\xE2' && text[i + 1] == '\x80' &&
                (text[i + 2] == '\xA8' || text[i + 2] == '\xA9');
     };
-    std::size_t first = 0;
-    while (first < text.size() && text[first] != '\r' && !isLineSeparatorAt(first)) ++first;
+    // Most texts have neither: each candidate's first byte is looked for
+    // with memchr instead of testing every byte.
+    std::size_t first = std::min(text.find('\r'), text.size());
+    for (std::size_t e = text.find('\xE2'); e < first; e = text.find('\xE2', e + 1)) {
+        if (isLineSeparatorAt(e)) {
+            first = e;
+            break;
+        }
+    }
     if (first == text.size()) return std::string(text);
 
     std::string out;

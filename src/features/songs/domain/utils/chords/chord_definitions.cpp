@@ -107,9 +107,20 @@ std::optional<DefineDirective> readDefineDirective(std::string_view directive) {
     return DefineDirective{head->instrument, body};
 }
 
+// Whether `token` is the lower-case ASCII `word` in any letter case. The
+// same as comparing its Unicode lower case: the only other character that
+// lowers to ASCII is the Kelvin sign (to "k"), and no keyword has a "k".
+bool isDefineKeyword(std::string_view token, std::string_view word) {
+    if (token.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = token[i] >= 'A' && token[i] <= 'Z' ? static_cast<char>(token[i] + 32) : token[i];
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
 bool isMutedToken(std::string_view token) {
-    const auto lower = text::toLower(token);
-    return lower == "x" || lower == "n" || lower == "-1";
+    return isDefineKeyword(token, "x") || isDefineKeyword(token, "n") || token == "-1";
 }
 
 // Relative frets of a {define} shape; a barre needs three fretted strings, the last
@@ -160,16 +171,17 @@ std::optional<ChordDefinition> ChordDefinition::parse(std::string_view directive
     std::vector<std::string> fingerTokens;
     std::size_t i = 1;
     while (i < tokens.size()) {
-        const auto keyword = text::toLower(tokens[i]);
-        if (keyword == "base-fret") {
+        const std::string_view keyword = tokens[i];
+        if (isDefineKeyword(keyword, "base-fret")) {
             if (i + 1 >= tokens.size()) return std::nullopt;
             const auto value = chord_text::parseInt(tokens[i + 1]);
             if (!value || *value < 1) return std::nullopt;
             baseFret = *value;
             i += 2;
-        } else if (keyword == "frets" || keyword == "fingers") {
-            auto& target = keyword == "frets" ? fretTokens : fingerTokens;
-            if (keyword == "frets") target.clear();
+        } else if (isDefineKeyword(keyword, "frets") || isDefineKeyword(keyword, "fingers")) {
+            const bool frets = isDefineKeyword(keyword, "frets");
+            auto& target = frets ? fretTokens : fingerTokens;
+            if (frets) target.clear();
             ++i;
             while (i < tokens.size() && isValueToken(tokens[i])) target.push_back(tokens[i++]);
         } else {

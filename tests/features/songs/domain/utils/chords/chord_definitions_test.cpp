@@ -59,6 +59,12 @@ TEST(ChordDefinitionTest, Parse) {
         {"define C frets 0 0 0 3", std::nullopt},
         {"define: G frets +3 2 0 0 0 3", std::nullopt},
         {"define: \u3000 ", std::nullopt},
+        // Keywords in any letter case; a look-alike letter makes no keyword.
+        {"define: A Base-Fret 5 FRETS x 1 3 3 3 1 Fingers 0 1 2 3 4 1",
+         ChordDefinition{"A", {x, 5, 7, 7, 7, 5}, {0, 1, 2, 3, 4, 1}, std::nullopt}},
+        {"define: G fr\u0435ts 3 2 0 0 0 3", std::nullopt},
+        {"define: G frets 3 2 0 0 0 3 f\u0131ngers 2 1 0 0 0 3",
+         ChordDefinition{"G", {3, 2, 0, 0, 0, 3}, {}, std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(ChordDefinition::parse(c.directive), c.expected) << c.directive;
 }

@@ -148,9 +148,18 @@ void BM_BackupPageFirstFrameWithLibraryCard(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const bool withCard = kind != 0;
     SyncBindingPageScene scene(kind);
+    double pushMs = 0, layoutMs = 0, drawMs = 0;
     for (auto _ : state) {
+        const gint64 t0 = g_get_monotonic_time();
         scene.router().push("/settings/backup");
+        const gint64 t1 = g_get_monotonic_time();
+        scene.window.check_resize();
+        const gint64 t2 = g_get_monotonic_time();
         scene.paint();
+        const gint64 t3 = g_get_monotonic_time();
+        pushMs += (t1 - t0) / 1000.0;
+        layoutMs += (t2 - t1) / 1000.0;
+        drawMs += (t3 - t2) / 1000.0;
         state.PauseTiming();
         const bool card = syncBindingFind<LibraryOnlineCard>(scene.window, "library_online_card") != nullptr;
         if (card != withCard) {
@@ -165,6 +174,9 @@ void BM_BackupPageFirstFrameWithLibraryCard(benchmark::State& state) {
         bench::drainMainLoop();
         state.ResumeTiming();
     }
+    state.counters["push_ms"] = benchmark::Counter(pushMs / state.iterations());
+    state.counters["layout_ms"] = benchmark::Counter(layoutMs / state.iterations());
+    state.counters["draw_ms"] = benchmark::Counter(drawMs / state.iterations());
 }
 BENCHMARK(BM_BackupPageFirstFrameWithLibraryCard)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,8 +10,12 @@
 #include "support/settings_test_fixture.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "app/providers/sync_providers.hpp"
+#include "core/data/services/file_chooser.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/theme/theme_providers.hpp"
@@ -19,7 +23,9 @@
 #include "features/backup/application/cloud/cloud_providers.hpp"
 #include "features/backup/application/cloud/google_settings.hpp"
 #include "features/backup/cloud_test_support.hpp"
+#include "features/backup/application/backup_service_provider.hpp"
 #include "features/songs/data/score_repository.hpp"
+#include "features/sync/presentation/restore_pick_page.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
@@ -45,6 +51,24 @@ constexpr SyncRestoreRootSong kSyncRestoreRootSongs[] = {
     {"55555555-5555-4555-8555-555555555555", "Help"},
 };
 
+// The save-as dialog: answers with a path in the test's folder and keeps the names it was offered.
+class SyncRestoreRootSaveAs : public FileChooser {
+public:
+    std::filesystem::path target;
+    std::vector<std::string> suggested;
+    void pickFile(const std::vector<std::string>&, std::function<void(std::optional<ChosenFile>)> done) override {
+        done(std::nullopt);
+    }
+    void pickFiles(const std::vector<std::string>&, std::function<void(std::vector<ChosenFile>)> done) override {
+        done({});
+    }
+    void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(std::nullopt); }
+    void saveFile(const std::string& name, std::function<void(std::optional<std::string>)> done) override {
+        suggested.push_back(name);
+        done(target.string());
+    }
+};
+
 class SyncRestoreRootTest : public SettingsScreensTest {
 protected:
     SyncRestoreRootTest() { boundSync = true; }
@@ -53,6 +77,9 @@ protected:
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
 
     void TearDown() override {
+        if (secondWindow && secondWindow->get_child()) secondWindow->remove();
+        second.reset();
+        secondWindow.reset();
         SettingsScreensTest::TearDown();
         setAppDataDirectoryOverride(std::nullopt);
     }
@@ -62,6 +89,7 @@ protected:
     }
     void press(Gtk::Widget& widget) {
         settle();
+        bringIntoView(widget);
         ASSERT_TRUE(test::clickAt(widget));
         test::flushInput();
         settle();
@@ -106,49 +134,87 @@ protected:
         EXPECT_TRUE(waitFor([&] { return read.has_value(); }));
         return read && read->ok() ? read->value().size() : 0;
     }
+    // The live songs' titles by uuid.
+    std::map<std::string, std::string> titles(ProviderScope& in) {
+        std::optional<Outcome<std::vector<Song>>> read;
+        in.get(scoreRepositoryProvider).getAllSongs([&](Outcome<std::vector<Song>> s) { read.emplace(std::move(s)); });
+        EXPECT_TRUE(waitFor([&] { return read.has_value(); }));
+        std::map<std::string, std::string> byUuid;
+        if (read && read->ok()) {
+            for (const auto& song : read->value()) byUuid[song.uuid] = song.title;
+        }
+        return byUuid;
+    }
+    void retitle(ProviderScope& in, const std::string& uuid, const std::string& title) {
+        std::optional<Outcome<std::optional<Score>>> stored;
+        in.get(scoreRepositoryProvider)
+            .updateScore(
+                uuid, [title](const Score& current) { return std::optional<Score>(current.copyWith({.title = title})); },
+                [&](Outcome<std::optional<Score>> s) { stored.emplace(std::move(s)); });
+        ASSERT_TRUE(waitFor([&] { return stored.has_value(); }));
+        ASSERT_TRUE(stored->ok() && stored->value().has_value());
+    }
     SyncRunResult runOn(SyncController& controller) {
         auto running = controller.syncNow();
         EXPECT_TRUE(waitFor([&] { return running.done(); }));
         return running.done() && !running.failed() ? running.result() : SyncRunResult{};
     }
     std::string text(const std::string& name) { return named<Gtk::Label>(name).get_text(); }
+    // The first library with the five songs, turned online from its card on
+    // "Backup and devices"; its first run took the day's point.
+    void turnOnFirst() {
+        setAppDataDirectoryOverride(dir.path());
+        auto overrides = googleOverrides(keyring, browser);
+        overrides.push_back(backupFileChooserProvider.overrideWithValue(std::static_pointer_cast<FileChooser>(chooser)));
+        start(std::move(overrides));
+        for (const auto& song : kSyncRestoreRootSongs) addSong(scope(), song);
+        ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
+        press(named<Gtk::Button>("home_settings"));
+        pressTile("settings-backup");
+        ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/backup"; }));
+        ASSERT_TRUE(waitFor([&] { return has("library_online_card"); }));
+        settle();
+        press(*findNamed<Gtk::Button>(named<LibraryOnlineCard>("library_online_card"), "library-card-button"));
+        pressTile("library-service-drive");
+        ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
+        ASSERT_TRUE(waitFor([&] { return sync().value().versions.size() == 1; }));
+    }
+    // The second library, on its own data folder, off to the side of the
+    // first window, turned on: it takes the first one's songs.
+    void startSecondOnline() {
+        secondWindow = std::make_unique<Gtk::Window>();
+        StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
+        options.overrides = googleOverrides(secondKeyring, secondBrowser);
+        options.overrides.push_back(
+            preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
+        options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
+        second = std::make_unique<AppStartUp>(std::move(options));
+        second->startApp();
+        ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
+        auto& secondSync = this->secondSync();
+        ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
+        auto enabling = secondSync.enable();
+        ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
+        ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
+    }
+    SyncController& secondSync() { return second->scope()->get(syncControllerProvider); }
+
+    std::shared_ptr<SyncRestoreRootSaveAs> chooser = std::make_shared<SyncRestoreRootSaveAs>();
+    test::TempDir secondDir;
+    test::FakeBrowser secondBrowser;
+    std::shared_ptr<test::MemoryRefreshTokenStore> secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
+    std::unique_ptr<Gtk::Window> secondWindow;
+    std::unique_ptr<AppStartUp> second;
 };
 
 TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothLibrariesAndUndoTakesItBack) {
-    setAppDataDirectoryOverride(dir.path());
-    start(googleOverrides(keyring, browser));
-    for (const auto& song : kSyncRestoreRootSongs) addSong(scope(), song);
-    ASSERT_TRUE(waitFor([&] { return sync().value().loaded; }));
-    press(named<Gtk::Button>("home_settings"));
-    pressTile("settings-backup");
-    ASSERT_TRUE(waitFor([&] { return router().location() == "/settings/backup"; }));
-    ASSERT_TRUE(waitFor([&] { return has("library_online_card"); }));
-    settle();
-    press(*findNamed<Gtk::Button>(named<LibraryOnlineCard>("library_online_card"), "library-card-button"));
-    pressTile("library-service-drive");
-    ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
+    ASSERT_NO_FATAL_FAILURE(turnOnFirst());
     // The first run took the day's point: the library with all five songs.
-    ASSERT_TRUE(waitFor([&] { return sync().value().versions.size() == 1; }));
     const std::string morning = sync().value().versions.front().name();
 
     // The second library, on its own data folder, off to the side of the first window.
-    test::TempDir secondDir;
-    test::FakeBrowser secondBrowser;
-    auto secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
-    auto secondWindow = std::make_unique<Gtk::Window>();
-    StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
-    options.overrides = googleOverrides(secondKeyring, secondBrowser);
-    options.overrides.push_back(
-        preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
-    options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
-    auto second = std::make_unique<AppStartUp>(std::move(options));
-    second->startApp();
-    ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
-    auto& secondSync = second->scope()->get(syncControllerProvider);
-    ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
-    auto enabling = secondSync.enable();
-    ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
-    ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
+    ASSERT_NO_FATAL_FAILURE(startSecondOnline());
+    auto& secondSync = this->secondSync();
     ASSERT_EQ(songCount(*second->scope()), 5u);
 
     // Three songs deleted on the first library reach the second.
@@ -206,6 +272,120 @@ TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothL
     if (secondWindow->get_child()) secondWindow->remove();
     second.reset();
     secondWindow.reset();
+}
+
+TEST_F(SyncRestoreRootTest, TakingTwoSongsFromTheMorningsPointBringsBackOnlyThoseOnBothLibraries) {
+    ASSERT_NO_FATAL_FAILURE(turnOnFirst());
+    const std::string morning = sync().value().versions.front().name();
+    ASSERT_NO_FATAL_FAILURE(startSecondOnline());
+    auto& secondSync = this->secondSync();
+
+    // After the point: Blackbird, Yesterday and Michelle deleted, Something
+    // retitled, a new song added; the second library takes all of it.
+    for (int i = 0; i < 3; ++i) deleteSong(scope(), kSyncRestoreRootSongs[i].uuid);
+    retitle(scope(), kSyncRestoreRootSongs[3].uuid, "Something new");
+    const SyncRestoreRootSong letItBe{"66666666-6666-4666-8666-666666666666", "Let It Be"};
+    addSong(scope(), letItBe);
+    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+    ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
+    const std::map<std::string, std::string> before = titles(scope());
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(titles(*second->scope()), before);
+
+    // The point's sheet, "Take only some songs" (in Italian): the songs that differ from now.
+    scope().get(appMessagesProvider).setLocale("it");
+    settle();
+    const std::string row = "version-" + morning;
+    ASSERT_TRUE(waitFor([&] { return has(row); }));
+    pressTile(row);
+    ASSERT_TRUE(waitFor([&] { return has("restore-some"); }));
+    press(named<Gtk::Button>("restore-some"));
+    ASSERT_TRUE(waitFor([&] { return has("pick-take") && named<Gtk::Widget>("restore_pick_view").get_mapped(); }))
+        << "the pick page never listed the point's songs";
+    auto& view = named<RestorePickView>("restore_pick_view");
+    ASSERT_TRUE(waitFor([&] { return view.list().rowCount() > 0; }));
+    EXPECT_EQ(view.list().rowCount(), 4u) << "three deleted and one retitled; Help is as it was";
+    EXPECT_FALSE(view.model().rowOf(kSyncRestoreRootSongs[4].uuid).has_value());
+    EXPECT_FALSE(view.model().rowOf(letItBe.uuid).has_value()) << "a song the point never had is not offered";
+    auto pressRow = [&](const std::string& uuid) {
+        const auto at = view.model().rowOf(uuid);
+        ASSERT_TRUE(at) << uuid;
+        auto& list = view.list();
+        list.scrollToRow(*at);
+        settle();
+        const double y = list.geometry().rowTop(*at) - list.offset() + RestorePickView::kRowExtent / 2;
+        ASSERT_TRUE(test::clickAt(list, 60, y));
+        test::flushInput();
+        settle();
+    };
+    pressRow(kSyncRestoreRootSongs[0].uuid);
+    pressRow(kSyncRestoreRootSongs[1].uuid);
+    auto& take = named<Gtk::Button>("pick-take");
+    ASSERT_EQ(std::string(take.get_label()), "Prendi 2 brani");
+    shoot("sync_bound_restore_pick_it_light");
+    look(AppThemeMode::dark);
+    shoot("sync_bound_restore_pick_it_dark");
+    look(AppThemeMode::light);
+    press(take);
+    ASSERT_TRUE(waitFor([&] {
+        return !has("restore_progress_dialog") && has("snack_bar_text") && text("snack_bar_text") == "2 brani ripresi";
+    })) << sync().value().error.value_or("");
+    shoot("sync_bound_restore_some_done_it_light");
+
+    // Blackbird and Yesterday are back; Michelle stays deleted, Something
+    // keeps its new title, the new song stays.
+    std::map<std::string, std::string> expected = before;
+    expected[kSyncRestoreRootSongs[0].uuid] = "Blackbird";
+    expected[kSyncRestoreRootSongs[1].uuid] = "Yesterday";
+    ASSERT_TRUE(waitFor([&] { return titles(scope()).size() == 5u; }));
+    EXPECT_EQ(titles(scope()), expected);
+    ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
+    EXPECT_EQ(titles(*second->scope()), expected) << "and on the second, after its run";
+}
+
+TEST_F(SyncRestoreRootTest, TheReportIsSavedThroughTheSaveAsDialogWithBothDevicesStateFiles) {
+    chooser->target = dir.path() / "saved-report.txt";
+    ASSERT_NO_FATAL_FAILURE(turnOnFirst());
+    ASSERT_NO_FATAL_FAILURE(startSecondOnline());
+    ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
+    const std::string self = sync().value().deviceId.value_or("?");
+    const std::string other = secondSync().value().deviceId.value_or("?");
+    const std::string name = sync().value().deviceName.value_or("?");
+
+    ASSERT_TRUE(waitFor([&] { return has("sync-send-report"); }));
+    pressTile("sync-send-report");
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(chooser->target); }))
+        << "offered: " << chooser->suggested.size() << (has("snack_bar_text") ? " · " + text("snack_bar_text") : "");
+    EXPECT_EQ(chooser->suggested, std::vector<std::string>{"bramet-sync.txt"});
+    std::ifstream in(chooser->target);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    const std::string report = saved.str();
+    EXPECT_TRUE(report.starts_with("Bramet, sync in prova\nDispositivo: " + name + " (" + self + ")\n"
+                                   "Sync acceso: sì\nPermesso su Drive: presente\nUltimo giro: "))
+        << report;
+    // Its sections in order, the last one listing each device's state file.
+    std::size_t at = 0;
+    for (const char* section :
+         {"\nAvviato da: ", "\nIn attesa di un file:\n", "\nUltimi giri (dal più recente):\n  ", "\nFile di stato visti:\n"}) {
+        const auto found = report.find(section, at);
+        ASSERT_NE(found, std::string::npos) << section << " in\n" << report;
+        at = found;
+    }
+    std::vector<std::string> stateFiles;
+    const std::string listed = "\nFile di stato visti:\n";
+    std::istringstream tail(report.substr(report.find(listed) + listed.size()));
+    for (std::string line; std::getline(tail, line);) stateFiles.push_back(line);
+    ASSERT_EQ(stateFiles.size(), 2u) << report;
+    EXPECT_TRUE(std::is_sorted(stateFiles.begin(), stateFiles.end()));
+    EXPECT_EQ(std::count_if(stateFiles.begin(), stateFiles.end(), [&](const std::string& l) { return l.rfind("  " + self, 0) == 0; }), 1)
+        << report;
+    EXPECT_EQ(std::count_if(stateFiles.begin(), stateFiles.end(), [&](const std::string& l) { return l.rfind("  " + other, 0) == 0; }), 1)
+        << report;
+    // Numbers and names, never the songs or the grant.
+    for (const auto& song : kSyncRestoreRootSongs) EXPECT_EQ(report.find(song.title), std::string::npos) << song.title;
+    EXPECT_EQ(report.find("La la"), std::string::npos);
+    EXPECT_EQ(report.find("token"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ struct BasicSetlistsRoot {
     void show(int width = 480, int height = 860, const char* locale = "en", bool dark = false) {
         root = std::make_unique<AppRoot>(scope);
         window.set_size_request(width, height);
+        window.resize(width, height);
         window.add(root->widget());
         window.show_all();
         AppearanceInputs look;
@@ -168,7 +169,14 @@ struct BasicSetlistsRoot {
     void typeInSheet(const std::string& name, const std::string& text) {
         auto* entry = topSheet<Gtk::Entry>(name);
         ASSERT_NE(entry, nullptr) << name;
-        entry->set_text(text);
+        if constexpr (kPressesThroughX) {
+            // Typed over what the field holds, key by key.
+            ASSERT_TRUE(clickAt(*entry)) << name;
+            pressKey(GDK_KEY_a, GDK_CONTROL_MASK);
+            typeText(text);
+        } else {
+            entry->set_text(text);
+        }
         pumpIdle();
     }
     void waitForNoSheet() { waitFor([&] { return !sheets().hasOpenSheet(); }); }

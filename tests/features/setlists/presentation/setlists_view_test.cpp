@@ -66,19 +66,10 @@ Gtk::Label* findLabelWithText(Gtk::Widget& root, const std::string& text) {
     return nullptr;
 }
 
-// A key pressed and released on the window, as the keyboard sends it: the
-// window's own handlers first, then the focused widget.
+// A key pressed and released through the X server, to the window's focused widget.
 void sendKey(Gtk::Window& window, guint keyval, guint state = 0) {
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* key = gdk_event_new(type);
-        key->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-        key->key.keyval = keyval;
-        key->key.state = state;
-        key->key.hardware_keycode = static_cast<guint16>(keyval & 0xff);
-        gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_widget_event(GTK_WIDGET(window.gobj()), key);
-        gdk_event_free(key);
-    }
+    focusWindowOf(window);
+    pressKey(keyval, state);
     pumpIdle();
 }
 
@@ -326,8 +317,8 @@ TEST_F(SetlistsViewTest, SelectionActions) {
     app->run([&](auto done) { app->store().createTag("Weddings", "favorite", done); });
     auto& view = app->openTab();
     waitForRows(3);
-    row(one.uuid)->longPress();
-    row(two.uuid)->tap();
+    ASSERT_TRUE(longPressAt(*row(one.uuid)));
+    ASSERT_TRUE(clickAt(*row(two.uuid)));
     EXPECT_EQ(view.selected(), (std::vector<std::string>{one.uuid, two.uuid}));
     EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get());
     app->shoot("setlists_selection_en_light_narrow");
@@ -368,7 +359,7 @@ TEST_F(SetlistsViewTest, DeletingThreeSelectedSetlistsAsksOnceAndLeavesSelection
     const auto kept = app->create("Kept");
     auto& view = app->openTab();
     waitForRows(4);
-    for (const auto& uuid : uuids) row(uuid)->longPress();
+    for (const auto& uuid : uuids) ASSERT_TRUE(longPressAt(*row(uuid)));
     EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get());
 
     // Cancel first: nothing changes and the selection stays.
@@ -408,7 +399,7 @@ TEST_F(SetlistsViewTest, TheWideListColumnInItalian) {
     app->shoot("setlists_wide_it_light");
     app->setLook("en", true);
     app->shoot("setlists_wide_en_dark");
-    row(gig.uuid)->tap();
+    ASSERT_TRUE(clickAt(*row(gig.uuid)));
     app->waitFor([&] { return app->location().find(gig.uuid) != std::string::npos; });
 }
 
@@ -463,7 +454,7 @@ TEST_F(SetlistsViewTest, TheMenuAndBothSheetsInEachShapeBrightnessAndLanguage) {
         menu.popdown();
         pumpIdle();
 
-        row(gig.uuid)->longPress();
+        ASSERT_TRUE(longPressAt(*row(gig.uuid)));
         EXPECT_EQ(view.selected().size(), 1u);
         app->shoot("setlists_selection_" + look.name);
         view.clearSelection();
@@ -584,8 +575,8 @@ TEST_F(SetlistsViewTest, AddingTheSelectionToTwoFoldersAddsOnlyWhatEachLacks) {
     auto three = app->create("Three");
     auto& view = app->openTab();
     waitForRows(3);
-    row(one.uuid)->longPress();
-    row(two.uuid)->tap();
+    ASSERT_TRUE(longPressAt(*row(one.uuid)));
+    ASSERT_TRUE(clickAt(*row(two.uuid)));
     view.addSelectionToFolders();
     auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
     ASSERT_EQ(picker.source().visibleCount(), 2u);

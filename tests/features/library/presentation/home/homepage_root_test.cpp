@@ -373,8 +373,8 @@ TEST(HomeOnTheRoot, AfterDeleteTheFocusIsBackOnTheList) {
     app.addSongs(30);
     app.show(420, 820);
     Homepage& home = app.waitForHome("list");
-    home.list().list().signalLongPressed().emit(1);
-    ASSERT_TRUE(home.appBar().selectionShown());
+    ASSERT_TRUE(clickListRow(home.list().list(), 1, 3));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
     auto* remove = findNamedWidget<Gtk::Button>(app.root->widget(), "home_selection_delete");
     ASSERT_NE(remove, nullptr);
     remove->grab_focus();
@@ -398,7 +398,7 @@ TEST(HomeOnTheRoot, TheSelectAllToggleShowsItsSymbolBothWays) {
     for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
         SCOPED_TRACE(mode == AppThemeMode::dark ? "dark" : "light");
         app.look(mode, AppColorPalette::bramet, "en");
-        home.list().list().signalLongPressed().emit(1);
+        ASSERT_TRUE(clickListRow(home.list().list(), 1, 3));
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
         auto* toggle = findNamedWidget<Gtk::Button>(app.root->widget(), "selection_toggle_all");
         ASSERT_NE(toggle, nullptr);
@@ -445,7 +445,7 @@ TEST(HomeOnTheRoot, ALibraryUpdateKeepsTheSelectionAndRedoesWhatFollowsTheSongs)
     };
     auto letterActive = [&](char letter) { return list.rail().rail().isActive(railIndexOf(letter)); };
 
-    list.list().signalLongPressed().emit(1);
+    ASSERT_TRUE(clickListRow(list.list(), 1, 3));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
     home.selectAll();
     ASSERT_EQ(home.selection().size(), 4u);

@@ -66,10 +66,21 @@ Gtk::Label* findLabelWithText(Gtk::Widget& root, const std::string& text) {
     return nullptr;
 }
 
-// A key pressed and released through the X server, to the window's focused widget.
+// A key pressed and released on the window, as the keyboard sends it: the
+// window's own handlers first, then the focused widget. Kept synthetic for
+// now: sent through the X server, Esc and Enter after Shift+F10 were lost in
+// one run of three.
 void sendKey(Gtk::Window& window, guint keyval, guint state = 0) {
-    focusWindowOf(window);
-    pressKey(keyval, state);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* key = gdk_event_new(type);
+        key->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+        key->key.keyval = keyval;
+        key->key.state = state;
+        key->key.hardware_keycode = static_cast<guint16>(keyval & 0xff);
+        gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+        gtk_widget_event(GTK_WIDGET(window.gobj()), key);
+        gdk_event_free(key);
+    }
     pumpIdle();
 }
 

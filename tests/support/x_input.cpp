@@ -1,7 +1,9 @@
 #include "support/x_input.hpp"
 
-// Before Xlib: its "None" macro breaks gtest's own type named so.
+// Before Xlib: its "None" macro breaks gtest's own type named so (and gtkmm's names).
 #include <gtest/gtest.h>
+
+#include "support/gtk_test_support.hpp"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -498,6 +500,23 @@ void typeText(const std::string& text) {
         pressKey(keyval);
         p = g_utf8_next_char(p);
     }
+}
+
+bool clickAtNamedSibling(Gtk::Widget& widget, Gtk::Widget& within) {
+    const std::string name = widget.get_name();
+    Gtk::Widget* target = &widget;
+    for (int look = 0; look < 5 && !settles(*target); ++look) {
+        target = findNamedWidget<Gtk::Widget>(within, name);
+        if (!target) {
+            ADD_FAILURE() << name << " went away before it could be clicked";
+            return false;
+        }
+    }
+    if (!clickAt(*target)) {
+        ADD_FAILURE() << name;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace bramet::test

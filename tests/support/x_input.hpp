@@ -82,4 +82,10 @@ void typeText(const std::string& text);
 // Turns the loop until every event sent so far has been handled.
 void flushInput();
 
+// Clicks the widget once it settles (as clickAt does). A screen rebuilt
+// meanwhile drops it: the click then aims at the widget of the same name
+// under `within` now, as a person presses the one on the screen. False (with
+// a test failure) when none of that name is left.
+bool clickAtNamedSibling(Gtk::Widget& widget, Gtk::Widget& within);
+
 }  // namespace bramet::test

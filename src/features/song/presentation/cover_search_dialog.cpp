@@ -138,6 +138,9 @@ CoverSearchDialog::CoverSearchDialog(const AppLocalizations& l10n, CoverSearchCo
     _area.add(*none, "none");
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    // The sheet grows with the results (as far as the window lets it) rather
+    // than showing them through a strip of one row.
+    scroller->set_propagate_natural_height(true);
     _list = Gtk::make_managed<Gtk::ListBox>();
     _list->set_name("cover_search_results");
     _list->set_selection_mode(Gtk::SELECTION_NONE);

@@ -127,6 +127,13 @@ PlayHeatmap::PlayHeatmap(ThemeDataHolder& theme, AppMessages& messages, Now now)
     _scrolled.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     _scrolled.set_overlay_scrolling(true);
     _scrolled.add(*_strip);
+    // The strip places its own focused cell in view (showCell): the viewport
+    // scrolling to the whole strip's start on focus would reach the oldest
+    // end and load older months nobody asked for.
+    if (auto* viewport = _scrolled.get_child()) {
+        gtk_container_set_focus_hadjustment(GTK_CONTAINER(viewport->gobj()), nullptr);
+    }
+    gtk_container_set_focus_hadjustment(GTK_CONTAINER(_scrolled.gobj()), nullptr);
     add(_scrolled);
     auto h = _scrolled.get_hadjustment();
     h->signal_changed().connect([this] {

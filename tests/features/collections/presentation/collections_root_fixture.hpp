@@ -98,16 +98,9 @@ struct CollectionsRoot {
         return *found;
     }
     // A real click through the X server at the widget's place, as a person
-    // presses it. A list rebuilt while the widget settles drops it: the click
-    // aims at the widget of the same name in the new one.
+    // presses it (or at the one of its name, when a rebuilt list dropped it).
     void click(Gtk::Widget& widget) {
-        const std::string name = widget.get_name();
-        Gtk::Widget* target = &widget;
-        for (int look = 0; look < 5 && !settles(*target); ++look) {
-            target = findNamedWidget<Gtk::Widget>(window, name);
-            ASSERT_NE(target, nullptr) << name << " went away before it could be clicked";
-        }
-        ASSERT_TRUE(clickAt(*target)) << name;
+        ASSERT_TRUE(clickAtNamedSibling(widget, window));
         pumpIdle();
     }
     void waitForNoSheet() { waitFor([&] { return !sheets().hasOpenSheet(); }); }

@@ -17,9 +17,18 @@
 #include "features/songs/presentation/fields/artist_suggestions.hpp"
 #include "features/viewer/presentation/metronome/bpm_input_sheet.hpp"
 #include "features/editor/presentation/editor_on_fields.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
+
+// Keys typed through the X server into `widget`, focused in its shown window.
+void fieldsKeyInto(Gtk::Widget& widget, guint keyval, guint modifiers = 0) {
+    widget.grab_focus();
+    test::focusWindowOf(widget);
+    test::pressKey(keyval, modifiers);
+    test::settle();
+}
 
 TEST(ScoreEditorFields, ChipsOpenTheirSheetsAndSaveWritesThem) {
     BRAMET_REQUIRE_GTK();
@@ -73,7 +82,7 @@ TEST(ScoreEditorFields, ChipsOpenTheirSheetsAndSaveWritesThem) {
     EXPECT_TRUE(e.w.has("editor_details_chip"));
 
     // Ctrl+S from the text saves.
-    test::sendKey(*view.activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    fieldsKeyInto(*view.activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
     e.waitSaved();
     const Score stored = e.read(uuid);
     EXPECT_EQ(stored.musicalKey(), std::optional<std::string>("Am"));
@@ -151,7 +160,7 @@ TEST(ScoreEditorFields, ABlankBassVersionThroughBothSheets) {
     EXPECT_EQ(settings->instrumentMode, std::optional<InstrumentMode>(InstrumentMode::bass));
 
     // Back to the first tab: its text and fields come back.
-    view.versionTabs()->tab(first)->clicked();
+    ASSERT_TRUE(test::clickAt(*view.versionTabs()->tab(first)));
     test::settle();
     EXPECT_EQ(view.activeUuid(), std::optional<std::string>(first));
     EXPECT_EQ(view.activeSession()->controller->text(), "[G]Hello");
@@ -163,7 +172,7 @@ TEST(ScoreEditorFields, ANewSongHasNoTabsAndNeedsATitle) {
     auto& view = e.open({.initialScore = Score::create(TextContent{""}, "")});
     EXPECT_FALSE(view.versionTabs()->is_visible());
     EXPECT_FALSE(e.w.find("editor_save").is_sensitive());
-    test::sendKey(*view.activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    fieldsKeyInto(*view.activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
     test::settle();
     EXPECT_FALSE(view.saving());
     EXPECT_TRUE(e.saved.empty());
@@ -234,7 +243,7 @@ TEST(ScoreEditorFields, DeletingTheOnlyVersionDeletesTheSongWithUndo) {
     test::pumpMainContextUntil(nullptr, [&] { return e.deletions == 1; });
     EXPECT_EQ(e.w.snackBars.currentText(), "Score deleted");
     EXPECT_FALSE(test::await<std::optional<Score>>([&](auto done) { e.scores->getScoreById(uuid, done); }));
-    dynamic_cast<Gtk::Button&>(e.w.find("snack_bar_action")).clicked();
+    ASSERT_TRUE(test::clickAt(e.w.find("snack_bar_action")));
     test::pumpMainContextUntil(nullptr, [&] {
         std::optional<std::optional<Score>> back;
         e.scores->getScoreById(uuid, [&](Outcome<std::optional<Score>> r) { back = r.value(); });
@@ -290,17 +299,19 @@ TEST(ScoreEditorFields, ArtistSuggestionsChosenWithTheKeyboard) {
     Gtk::Entry& artist = *view.artistEntry();
     artist.grab_focus();
     test::settle();
-    test::typeKeys(artist, "lant");
+    test::focusWindowOf(artist);
+    test::typeText("lant");
+    test::settle();
     auto& suggestions = *view.artistSuggestions();
     ASSERT_EQ(suggestions.shown().size(), 2u);
     EXPECT_EQ(suggestions.shown()[0].name, "The Lanterns");
     EXPECT_TRUE(e.w.has("artist_suggestion_Lantern Row"));
     e.w.shoot("editor_artist_suggestions_wide");
-    test::sendKey(artist, GDK_KEY_Down);
-    test::sendKey(artist, GDK_KEY_Down);
-    test::sendKey(artist, GDK_KEY_Up);
+    fieldsKeyInto(artist, GDK_KEY_Down);
+    fieldsKeyInto(artist, GDK_KEY_Down);
+    fieldsKeyInto(artist, GDK_KEY_Up);
     EXPECT_EQ(suggestions.highlighted(), 0);
-    test::sendKey(artist, GDK_KEY_Return);
+    fieldsKeyInto(artist, GDK_KEY_Return);
     test::settle();
     EXPECT_EQ(artist.get_text(), "The Lanterns");
     EXPECT_EQ(artist.get_position(), 12);

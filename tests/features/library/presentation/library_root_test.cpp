@@ -10,7 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +42,9 @@
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/list_row_clicks.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -53,7 +55,8 @@ struct RootOnLibrary {
     // No duration lookups: the root's cover check would ask the network.
     ProviderScope scope{{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()}};
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    // A shown window on the test's X server, so the tests can click through it.
+    Gtk::Window window;
 
     RootOnLibrary() {
         registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
@@ -75,6 +78,7 @@ struct RootOnLibrary {
     void show(int width, int height) {
         root = std::make_unique<AppRoot>(scope);
         window.set_size_request(width, height);
+        window.resize(width, height);
         window.add(root->widget());
         window.show_all();
     }
@@ -100,10 +104,11 @@ TEST(LibraryOnTheRoot, RowsOpenSongsSelectAndTheAddButtonOpensTheSheet) {
 
     // Pressing a row loads its version into the library cache ahead of the tap.
     auto& cache = app.scope.get(scoreMemoryCacheProvider);
-    list.list().signalRowPressed().emit(0);
+    ASSERT_TRUE(pressListRow(list.list(), 0));
     EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return cache.find(first) != nullptr; }));
-    list.list().signalActivated().emit(0);
-    EXPECT_EQ(app.router().location(), "/score/" + first);
+    releaseButton();
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location() == "/score/" + first; }))
+        << app.router().location();
     writeWindowPng(app.window, "library", "root_song_opened");
     app.router().back();
     pumpIdle();
@@ -111,20 +116,23 @@ TEST(LibraryOnTheRoot, RowsOpenSongsSelectAndTheAddButtonOpensTheSheet) {
 
     // A long press (a right click) selects; a tap then toggles instead of opening.
     ScoreLibraryList& again = app.waitForList(121);
-    again.list().signalLongPressed().emit(1);
-    EXPECT_EQ(again.inputs().selection.size(), 1u);
-    again.list().signalActivated().emit(2);
-    EXPECT_EQ(again.inputs().selection.size(), 2u);
+    ASSERT_TRUE(clickListRow(again.list(), 1, 3));
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return again.inputs().selection.size() == 1u; }));
+    ASSERT_TRUE(clickListRow(again.list(), 2));
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return again.inputs().selection.size() == 2u; }));
     EXPECT_EQ(app.router().location(), "/");
+    // The selection's bar stands where the add button was: clear it first (Esc).
+    focusWindowOf(again);
+    pressKey(GDK_KEY_Escape);
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return again.inputs().selection.empty(); }));
 
     auto* add = findNamedWidget<Gtk::Button>(app.root->widget(), "library_add");
     ASSERT_NE(add, nullptr);
-    add->clicked();
+    ASSERT_TRUE(clickAt(*add));
     EXPECT_TRUE(pumpMainContextUntil(
         nullptr, [&] { return findNamedWidget<Gtk::Widget>(app.root->widget(), "add_new_score_sheet") != nullptr; }));
 }
 
-void scrollDown(Gtk::Widget& widget) { test::sendScroll(widget, 100, 300, GDK_SCROLL_DOWN); }
 
 TEST(LibraryOnTheRoot, TheListScrollsAndADragAlongTheRailJumpsWithItsBubble) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
@@ -137,7 +145,7 @@ TEST(LibraryOnTheRoot, TheListScrollsAndADragAlongTheRailJumpsWithItsBubble) {
     ScoreLibraryList& list = app.waitForList(121);
     // The wheel first folds the greeting away, then scrolls the rows; the rail
     // comes with the folded header.
-    for (int i = 0; i < 30; ++i) scrollDown(list.list());
+    ASSERT_TRUE(scrollAt(list.list(), 30));
     pumpIdle();
     EXPECT_GT(list.list().offset(), 0);
     writeWindowPng(app.window, "library", "root_scrolled");
@@ -150,12 +158,15 @@ TEST(LibraryOnTheRoot, TheListScrollsAndADragAlongTheRailJumpsWithItsBubble) {
         return box.get_y() + box.get_height() / 2.0;
     };
     list.list().jumpTo(0);
-    test::sendButton(rail, GDK_BUTTON_PRESS, 16, middle('C'), 1, 100);
+    ASSERT_TRUE(pressAt(rail, 16, middle('C')));
     EXPECT_EQ(list.bubble().get_text(), "C");
     const double atC = list.list().offset();
     EXPECT_GT(atC, 0);
-    test::sendDragMotion(rail, 16, middle('K'), 120);
-    test::sendDragMotion(rail, 16, middle('S'), 140);
+    // GDK hands motion on at the window's next frame.
+    movePointerTo(screenPointOf(rail, 16, middle('K')));
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return list.bubble().get_text() == "K"; }, 5));
+    movePointerTo(screenPointOf(rail, 16, middle('S')));
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return list.bubble().get_text() == "S"; }, 5));
     EXPECT_TRUE(list.bubble().get_visible());
     EXPECT_EQ(list.bubble().get_text(), "S");
     EXPECT_GT(list.list().offset(), atC);
@@ -166,7 +177,7 @@ TEST(LibraryOnTheRoot, TheListScrollsAndADragAlongTheRailJumpsWithItsBubble) {
     EXPECT_GE(*rowOfS, onScreen.first);
     EXPECT_LT(*rowOfS, onScreen.last);
     writeWindowPng(app.window, "library", "root_rail_drag");
-    test::sendButton(rail, GDK_BUTTON_RELEASE, 16, middle('S'), 1, 160);
+    releaseButton();
     EXPECT_FALSE(list.bubble().get_visible());
     EXPECT_EQ(rail.rail().currentIndex(), -1);
     EXPECT_EQ(app.router().location(), "/");
@@ -202,8 +213,8 @@ TEST(LibraryOnTheRoot, SortedByArtistARowOpensTheArtistScreen) {
         const auto& artists = *list.view().artists;
         ASSERT_EQ(artists.size(), 4u);
         EXPECT_EQ(artists.back().name, "");  // songs without an artist come last
-        list.list().signalActivated().emit(0);
-        EXPECT_EQ(app.router().location(), "/artist");
+        ASSERT_TRUE(clickListRow(list.list(), 0));
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location() == "/artist"; }));
         Gtk::Label* title = nullptr;
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
             title = findNamedWidget<Gtk::Label>(app.root->widget(), "artist_title");
@@ -236,7 +247,7 @@ TEST(LibraryOnTheRoot, TheArtistsChosenSongsGoToASetlistInTheirListedOrder) {
     app.show(480, 800);
     app.waitForList(121);
     findNamedWidget<Homepage>(app.root->widget(), "homepage")->onFiltersChanged({.sortBy = "artist"});
-    app.waitForList(5).list().signalActivated().emit(0);
+    ASSERT_TRUE(clickListRow(app.waitForList(5).list(), 0));
     Gtk::Widget* first = nullptr;
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         first = findNamedWidget<Gtk::Widget>(app.root->widget(), "artist_song_v0");
@@ -246,14 +257,15 @@ TEST(LibraryOnTheRoot, TheArtistsChosenSongsGoToASetlistInTheirListedOrder) {
     for (const char* row : {"artist_song_v4", "artist_song_v0"}) {
         auto* widget = findNamedWidget<Gtk::Widget>(app.root->widget(), row);
         ASSERT_NE(widget, nullptr) << row;
-        auto menu = keyEvent(GDK_KEY_Menu);
-        menu.window = widget->get_window()->gobj();
-        gtk_widget_event(GTK_WIDGET(widget->gobj()), reinterpret_cast<GdkEvent*>(&menu));
+        ASSERT_TRUE(settles(*widget)) << row;
+        widget->grab_focus();
+        focusWindowOf(*widget);
+        pressKey(GDK_KEY_Menu);
         pumpIdle();
     }
     auto* add = findNamedWidget<Gtk::Button>(app.root->widget(), "artist_add_to_setlist");
     ASSERT_TRUE(add && add->get_mapped());
-    add->clicked();
+    ASSERT_TRUE(clickAt(*add));
     auto& sheets = app.scope.get(sheetHostProvider);
     AddToSetlistBottomSheet* sheet = nullptr;
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
@@ -261,7 +273,7 @@ TEST(LibraryOnTheRoot, TheArtistsChosenSongsGoToASetlistInTheirListedOrder) {
         sheet = top ? findNamedWidget<AddToSetlistBottomSheet>(*top, "add_to_setlist_sheet") : nullptr;
         return sheet && sheet->rowFor(gig.uuid);
     }));
-    sheet->rowFor(gig.uuid)->tap();
+    ASSERT_TRUE(clickAt(*sheet->rowFor(gig.uuid)));
     ASSERT_TRUE(pumpMainContextUntil(
         nullptr, [&] { return app.scope.get(snackBarHostProvider).currentText() == "Added to Gig"; }));
     std::vector<std::string> order;
@@ -356,9 +368,14 @@ TEST(LibraryOnTheRoot, KeyPillsGroupTheVersionsWithTheirIcons) {
 
 // Pixels of the window's picture within a widget's rectangle that are near
 // the colour (a cover's plain fill, scaled and rounded at its edges).
-int pixelsNear(Gtk::OffscreenWindow& window, Gtk::Widget& within, std::uint32_t rgb) {
-    auto picture = window.get_pixbuf();
-    if (!picture || !within.get_mapped()) return 0;
+int pixelsNear(Gtk::Window& window, Gtk::Widget& within, std::uint32_t rgb) {
+    if (!within.get_mapped()) return 0;
+    settleLayout(window);
+    const int width = window.get_allocated_width(), height = window.get_allocated_height();
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    gtk_widget_draw(GTK_WIDGET(window.gobj()), Cairo::Context::create(surface)->cobj());
+    auto picture = Gdk::Pixbuf::create(surface, 0, 0, width, height);
+    if (!picture) return 0;
     int x0 = 0, y0 = 0;
     within.translate_coordinates(*window.get_child(), 0, 0, x0, y0);
     const int x1 = std::min(picture->get_width(), x0 + within.get_allocated_width());

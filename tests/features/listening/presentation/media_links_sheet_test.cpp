@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <stdexcept>
 
@@ -16,6 +16,7 @@
 #include "features/listening/presentation/media_links_sheet_model.hpp"
 #include "l10n/app_messages.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -92,7 +93,7 @@ TEST(MediaLinksSheetModelTest, RemoveUndoAndAddKeepOrder) {
     EXPECT_TRUE(model.slots()[1].removed) << "a removed slot stays in place until the sheet closes";
 }
 
-// The sheet on an off-screen window with the app's theme.
+// The sheet on a shown window with the app's theme, pressed through the X server.
 struct Screen {
     explicit Screen(bool dark = false, const char* language = "en") : messages(language) {
         registerAppFonts(FileAssetBundle().assetsDir() / "fonts");
@@ -100,6 +101,7 @@ struct Screen {
         appearance.mode = dark ? AppThemeMode::dark : AppThemeMode::light;
         scope.get(themeControllerProvider).apply(appearance);
         window.set_size_request(560, 720);
+        window.resize(560, 720);
         window.add(host);
         window.show_all();
         test::settle();
@@ -115,7 +117,7 @@ struct Screen {
     void click(const std::string& name) {
         auto* w = find(name);
         ASSERT_NE(w, nullptr) << name;
-        static_cast<Gtk::Button*>(w)->clicked();
+        ASSERT_TRUE(test::clickAt(*w)) << name;
         test::settle();
     }
     std::vector<Gtk::Widget*> all(const std::string& name) {
@@ -137,7 +139,7 @@ struct Screen {
 
     ProviderScope scope;
     AppMessages messages;
-    Gtk::OffscreenWindow window;
+    Gtk::Window window;
     SheetHost host;
     MediaLinksSheetServices services;
 };
@@ -156,7 +158,9 @@ TEST(ScoreMediaLinksSheetTest, EmptySongOpensOnTheChoices) {
         EXPECT_NE(screen.find("media_links_paste"), nullptr);
         EXPECT_NE(screen.find("media_links_audio"), nullptr);
         EXPECT_EQ(screen.find("media_links_add"), nullptr);
-        test::sendKey(*screen.find("media_links_paste"), GDK_KEY_Escape);
+        screen.find("media_links_paste")->grab_focus();
+        test::focusWindowOf(screen.window);
+        test::pressKey(GDK_KEY_Escape);
         test::settle();
         ASSERT_TRUE(result.isComplete());
         ASSERT_TRUE(result.result()->has_value());
@@ -301,7 +305,7 @@ TEST(ScoreMediaLinksSheetTest, AudioCopiesTitlesAndLateAnswers) {
     screen.click("media_links_audio");
     auto* third = screen.nth("media_link_remove", 2);
     ASSERT_NE(third, nullptr);
-    static_cast<Gtk::Button*>(third)->clicked();
+    ASSERT_TRUE(test::clickAt(*third));
     test::settle();
     screen.host.handleEscape();
     test::settle();

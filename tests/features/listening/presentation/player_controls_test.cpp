@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/scale.h>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "l10n/app_messages.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -37,8 +38,10 @@ TEST(PlayerControlsBarTest, MirroredByTheSideAndOnlyCloseBeforeReady) {
         int toggles = 0, closes = 0, rates = 0;
         PlayerControlsBar bar(messages.current(), {c.playing, c.rate, c.side, c.ready, [&] { ++toggles; }, [] {},
                                                    [&] { ++rates; }, [&] { ++closes; }});
-        Gtk::OffscreenWindow window;
+        // Shown on the test's X server, so its buttons take real clicks.
+        Gtk::Window window;
         window.set_size_request(240, 48);
+        window.resize(240, 48);
         window.add(bar);
         window.show_all();
         test::settle();
@@ -54,8 +57,9 @@ TEST(PlayerControlsBarTest, MirroredByTheSideAndOnlyCloseBeforeReady) {
         EXPECT_EQ(static_cast<Gtk::Label*>(static_cast<Gtk::Button&>(rate).get_child())->get_text(),
                   c.rate == 1.0 ? "1×" : "0.75");
         EXPECT_EQ(rate.get_style_context()->has_class("slowed"), c.rate != 1.0);
-        static_cast<Gtk::Button&>(close).clicked();
-        if (c.ready) static_cast<Gtk::Button&>(toggle).clicked();
+        ASSERT_TRUE(test::clickAt(close));
+        // Before the player is ready its toggle takes no click.
+        ASSERT_TRUE(test::clickAt(toggle));
         EXPECT_EQ(closes, 1);
         EXPECT_EQ(toggles, c.ready ? 1 : 0);
         window.remove();

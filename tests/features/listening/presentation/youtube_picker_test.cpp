@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
 #include "core/theme/app_fonts.hpp"
@@ -17,6 +17,7 @@
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/test_paths.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -85,6 +86,7 @@ protected:
         settings.extraAllowedOrigins = {site.baseUrl()};
         settings.contentFilterFolder = filters.path().string();
         window.set_size_request(420, 720);
+        window.resize(420, 720);
         window.add(host);
         window.show_all();
     }
@@ -131,7 +133,8 @@ protected:
     YoutubePickerSettings settings;
     AppMessages messages{"en"};
     test::FakeTimerSource timers;
-    Gtk::OffscreenWindow window;
+    // Shown on the test's X server, so its buttons take real clicks.
+    Gtk::Window window;
     SheetHost host;
     Gtk::Widget* view = nullptr;
     int opened = 0;
@@ -163,7 +166,7 @@ TEST_F(YoutubePickerPageTest, WatchAndShortAddressesGiveTheirIdsAndCancelGivesNo
     open();
     auto* close = test::findNamedWidget<Gtk::Button>(host, "youtube_picker_close");
     ASSERT_NE(close, nullptr);
-    close->clicked();
+    ASSERT_TRUE(test::clickAt(*close));
     EXPECT_TRUE(closedWith(std::nullopt));
 }
 
@@ -196,7 +199,7 @@ TEST_F(YoutubePickerPageTest, AnUnreachableSiteSaysSoAndOffersRetry) {
     auto* retry = test::findNamedWidget<Gtk::Button>(host, "youtube_picker_retry");
     ASSERT_NE(retry, nullptr);
     // Retry shows the page loading again; the picker stays open.
-    retry->clicked();
+    ASSERT_TRUE(test::clickAt(*retry));
     EXPECT_FALSE(offline->get_visible());
     EXPECT_TRUE(test::findNamedWidget<Gtk::Widget>(host, "youtube_picker_webview")->get_visible());
     EXPECT_FALSE(result.isComplete());

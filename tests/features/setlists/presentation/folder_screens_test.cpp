@@ -27,10 +27,10 @@ class FolderScreensTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        app = std::make_unique<SetlistsRoot>();
+        app = std::make_unique<ShownSetlistsRoot>();
     }
     void TearDown() override { app.reset(); }
-    std::unique_ptr<SetlistsRoot> app;
+    std::unique_ptr<ShownSetlistsRoot> app;
 
     SetlistFolderBar& bar() { return *findNamedWidget<SetlistFolderBar>(app->window, "setlists_folder_bar"); }
     std::vector<std::pair<std::string, int>> chips() {
@@ -69,7 +69,7 @@ protected:
         auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
         for (auto row : rows) picker.toggleRow(row);
         if (!shot.empty()) app->shoot(shot);
-        picker.confirmButton().clicked();
+        app->pressButton(picker.confirmButton());
         app->waitForNoSheet();
     }
     std::vector<SetlistTag> folders() {
@@ -247,12 +247,8 @@ TEST_F(FolderScreensTest, ManagingFoldersByRouteReorderSelectAndDelete) {
     auto* frame = screen.list()->frameAt(0);
     ASSERT_NE(frame, nullptr);
     frame->grab_focus();
-    GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
-    key->key.window = GDK_WINDOW(g_object_ref(frame->get_window()->gobj()));
-    key->key.keyval = GDK_KEY_Down;
-    key->key.state = GDK_MOD1_MASK;
-    gtk_widget_event(GTK_WIDGET(frame->gobj()), key);
-    gdk_event_free(key);
+    focusWindowOf(*frame);
+    pressKey(GDK_KEY_Down, GDK_MOD1_MASK);
     app->waitFor([&] { return folders().front().name == "A"; });
 
     // Selection: one offers Edit and Delete, two only Delete; back clears it.
@@ -275,7 +271,12 @@ TEST_F(FolderScreensTest, ManagingFoldersByRouteReorderSelectAndDelete) {
     press("folder_icon_selector");
     auto& grid = app->waitForSheet<Gtk::Grid>("folder_icon_grid");
     for (auto* cell : grid.get_children()) EXPECT_FALSE(cell->get_style_context()->has_class("selected")) << cell->get_name();
-    app->topSheet<Gtk::Button>("folder_icon_queue_music")->activate();
+    auto* cell = app->topSheet<Gtk::Button>("folder_icon_queue_music");
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(settles(*cell));
+    cell->grab_focus();
+    focusWindowOf(*cell);
+    pressKey(GDK_KEY_Return);
     app->waitForNoSheet();
     EXPECT_EQ(edit.iconName(), "queue_music");
     type("folder_edit_name", "D");

@@ -35,7 +35,7 @@ class SetlistDetailViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        app = std::make_unique<SetlistsRoot>();
+        app = std::make_unique<ShownSetlistsRoot>();
         // Titles out of order, so the sheet's order shows.
         app->addSong("c", "Charlie", 200);
         app->addSong("a", "Alpha", 180);
@@ -142,7 +142,7 @@ protected:
         app->waitFor([&] { return findNamedWidget<Gtk::Button>(app->snackBars(), "snack_bar_action") != nullptr; });
         app->press(app->snackBars(), "snack_bar_action");
     }
-    std::unique_ptr<SetlistsRoot> app;
+    std::unique_ptr<ShownSetlistsRoot> app;
 };
 
 TEST_F(SetlistDetailViewTest, FillingASetlistThroughItsSheetThenMovingSwipingAndDeletingWithUndo) {
@@ -224,7 +224,7 @@ TEST_F(SetlistDetailViewTest, FillingASetlistThroughItsSheetThenMovingSwipingAnd
     app->shoot("detail_selection_en_light_narrow");
     app->press(screen, "setlist_detail_delete");
     app->waitFor([&] { return app->topSheet<Gtk::Button>("confirm_ok") != nullptr; });
-    app->topSheet<Gtk::Button>("confirm_ok")->clicked();
+    app->pressButton(*app->topSheet<Gtk::Button>("confirm_ok"));
     EXPECT_EQ(shape(), "AD") << "gone at once, before the store answers";
     EXPECT_TRUE(app->scope.get(isSwipeEnabledProvider).get());
     app->waitFor([&] { return app->snackBars().currentText() == "Removed 3 songs from setlist"; });

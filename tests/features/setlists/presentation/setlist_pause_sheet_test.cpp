@@ -16,7 +16,7 @@ class SetlistPauseSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
-        app = std::make_unique<SetlistsRoot>();
+        app = std::make_unique<ShownSetlistsRoot>();
     }
     void TearDown() override { app.reset(); }
 
@@ -25,7 +25,7 @@ protected:
         app->waitForSheet<SetlistPauseSheet>("setlist_pause_sheet");
         return pending;
     }
-    std::unique_ptr<SetlistsRoot> app;
+    std::unique_ptr<ShownSetlistsRoot> app;
 };
 
 SetlistItem breakOf(std::optional<int> seconds, std::optional<std::string> label = std::nullopt) {
@@ -41,15 +41,19 @@ TEST_F(SetlistPauseSheetTest, MinutesStepByFivesWithinOneAndHundredTwenty) {
     auto* minus = app->topSheet<Gtk::Button>("pause_minus");
     auto* plus = app->topSheet<Gtk::Button>("pause_plus");
     EXPECT_FALSE(minus->is_sensitive());
-    plus->clicked();
+    const auto press = [&](Gtk::Button& button) {
+        app->pressButton(button);
+        pumpIdle();
+    };
+    press(*plus);
     EXPECT_EQ(sheet.minutes(), 5);
-    plus->clicked();
+    press(*plus);
     EXPECT_EQ(sheet.minutes(), 10);
-    minus->clicked();
-    minus->clicked();
+    press(*minus);
+    press(*minus);
     EXPECT_EQ(sheet.minutes(), 1);
     for (int i = 0; i < 30; ++i) {
-        if (plus->is_sensitive()) plus->clicked();
+        if (plus->is_sensitive()) press(*plus);
     }
     EXPECT_EQ(sheet.minutes(), 120);
     EXPECT_FALSE(plus->is_sensitive());

@@ -2,18 +2,15 @@
 
 // The real root over a small library on disk, with hand-moved timers, for
 // the setlist screens: the Setlists tab from the first window, the store,
-// the top sheet's widgets and the snack bar. `Window` is an off-screen
-// window for tests that look, a shown one for tests that press through the
-// X server.
+// the top sheet's widgets and the snack bar, in a shown window the tests
+// press through the X server.
 
 #include <chrono>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/window.h>
 
 #include "app/presentation/app_root.hpp"
@@ -68,6 +65,7 @@ struct BasicSetlistsRoot {
     void show(int width = 480, int height = 860, const char* locale = "en", bool dark = false) {
         root = std::make_unique<AppRoot>(scope);
         window.set_size_request(width, height);
+        window.resize(width, height);
         window.add(root->widget());
         window.show_all();
         AppearanceInputs look;
@@ -94,15 +92,8 @@ struct BasicSetlistsRoot {
         pumpIdle();
     }
 
-    // A shown window takes a real click through the X server at the button's
-    // place; an off-screen one has no place on the screen to click at.
-    static constexpr bool kPressesThroughX = std::is_same_v<Window, Gtk::Window>;
-    void pressButton(Gtk::Button& button) {
-        if constexpr (kPressesThroughX)
-            EXPECT_TRUE(clickAt(button)) << button.get_name();
-        else
-            button.clicked();
-    }
+    // A real click through the X server at the button's place.
+    void pressButton(Gtk::Button& button) { EXPECT_TRUE(clickAt(button)) << button.get_name(); }
 
     // The bottom bar's Setlists tab, pressed as a person would.
     SetlistsView& openTab() {
@@ -168,7 +159,10 @@ struct BasicSetlistsRoot {
     void typeInSheet(const std::string& name, const std::string& text) {
         auto* entry = topSheet<Gtk::Entry>(name);
         ASSERT_NE(entry, nullptr) << name;
-        entry->set_text(text);
+        // Typed over what the field holds, key by key.
+        ASSERT_TRUE(clickAt(*entry)) << name;
+        pressKey(GDK_KEY_a, GDK_CONTROL_MASK);
+        typeText(text);
         pumpIdle();
     }
     void waitForNoSheet() { waitFor([&] { return !sheets().hasOpenSheet(); }); }
@@ -179,7 +173,7 @@ struct BasicSetlistsRoot {
     }
 };
 
-using SetlistsRoot = BasicSetlistsRoot<Gtk::OffscreenWindow>;
-using ShownSetlistsRoot = BasicSetlistsRoot<Gtk::Window>;
+using SetlistsRoot = BasicSetlistsRoot<Gtk::Window>;
+using ShownSetlistsRoot = SetlistsRoot;
 
 }  // namespace bramet::test

@@ -67,7 +67,9 @@ Gtk::Label* findLabelWithText(Gtk::Widget& root, const std::string& text) {
 }
 
 // A key pressed and released on the window, as the keyboard sends it: the
-// window's own handlers first, then the focused widget.
+// window's own handlers first, then the focused widget. Kept synthetic for
+// now: sent through the X server, Esc and Enter after Shift+F10 were lost in
+// one run of three.
 void sendKey(Gtk::Window& window, guint keyval, guint state = 0) {
     for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
         GdkEvent* key = gdk_event_new(type);
@@ -326,8 +328,8 @@ TEST_F(SetlistsViewTest, SelectionActions) {
     app->run([&](auto done) { app->store().createTag("Weddings", "favorite", done); });
     auto& view = app->openTab();
     waitForRows(3);
-    row(one.uuid)->longPress();
-    row(two.uuid)->tap();
+    ASSERT_TRUE(longPressAt(*row(one.uuid)));
+    ASSERT_TRUE(clickAt(*row(two.uuid)));
     EXPECT_EQ(view.selected(), (std::vector<std::string>{one.uuid, two.uuid}));
     EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get());
     app->shoot("setlists_selection_en_light_narrow");
@@ -368,7 +370,7 @@ TEST_F(SetlistsViewTest, DeletingThreeSelectedSetlistsAsksOnceAndLeavesSelection
     const auto kept = app->create("Kept");
     auto& view = app->openTab();
     waitForRows(4);
-    for (const auto& uuid : uuids) row(uuid)->longPress();
+    for (const auto& uuid : uuids) ASSERT_TRUE(longPressAt(*row(uuid)));
     EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get());
 
     // Cancel first: nothing changes and the selection stays.
@@ -408,7 +410,7 @@ TEST_F(SetlistsViewTest, TheWideListColumnInItalian) {
     app->shoot("setlists_wide_it_light");
     app->setLook("en", true);
     app->shoot("setlists_wide_en_dark");
-    row(gig.uuid)->tap();
+    ASSERT_TRUE(clickAt(*row(gig.uuid)));
     app->waitFor([&] { return app->location().find(gig.uuid) != std::string::npos; });
 }
 
@@ -463,7 +465,7 @@ TEST_F(SetlistsViewTest, TheMenuAndBothSheetsInEachShapeBrightnessAndLanguage) {
         menu.popdown();
         pumpIdle();
 
-        row(gig.uuid)->longPress();
+        ASSERT_TRUE(longPressAt(*row(gig.uuid)));
         EXPECT_EQ(view.selected().size(), 1u);
         app->shoot("setlists_selection_" + look.name);
         view.clearSelection();
@@ -584,8 +586,8 @@ TEST_F(SetlistsViewTest, AddingTheSelectionToTwoFoldersAddsOnlyWhatEachLacks) {
     auto three = app->create("Three");
     auto& view = app->openTab();
     waitForRows(3);
-    row(one.uuid)->longPress();
-    row(two.uuid)->tap();
+    ASSERT_TRUE(longPressAt(*row(one.uuid)));
+    ASSERT_TRUE(clickAt(*row(two.uuid)));
     view.addSelectionToFolders();
     auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
     ASSERT_EQ(picker.source().visibleCount(), 2u);

@@ -10,7 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include "core/data/network/soup_http_client.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
@@ -23,6 +23,7 @@
 #include "support/fake_http_server.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -34,6 +35,7 @@ struct Screen {
         appearance.mode = dark ? AppThemeMode::dark : AppThemeMode::light;
         scope.get(themeControllerProvider).apply(appearance);
         window.set_size_request(420, 760);
+        window.resize(420, 760);
         window.add(host);
         window.show_all();
         settle();
@@ -72,7 +74,8 @@ struct Screen {
 
     ProviderScope scope;
     AppMessages messages;
-    Gtk::OffscreenWindow window;
+    // Shown on the test's X server, so its rows and buttons take real clicks.
+    Gtk::Window window;
     SheetHost host;
     FakeHttpServer server;
     SoupHttpClient http;
@@ -124,7 +127,8 @@ TEST(CoverSearchDialogTest, SearchesByItselfListsRowsAndStoresTheChoice) {
         });
         auto* list = dynamic_cast<Gtk::ListBox*>(screen.find("cover_search_results"));
         ASSERT_NE(list, nullptr);
-        list->get_row_at_index(2)->activate();  // the second release (rows alternate with dividers)
+        // The second release (rows alternate with dividers), clicked.
+        ASSERT_TRUE(clickAt(*list->get_row_at_index(2)));
         settle();
         EXPECT_TRUE(screen.visible("cover_search_downloading"));
         ASSERT_EQ(screen.service->downloads.size(), 1u);
@@ -158,7 +162,7 @@ TEST(CoverSearchDialogTest, BannerRetryAndDismiss) {
     walk(*screen.find("cover_search_banner"));
     EXPECT_TRUE(found);
     screen.shot("banner_light_en");
-    static_cast<Gtk::Button*>(screen.find("cover_search_retry"))->clicked();
+    ASSERT_TRUE(clickAt(*screen.find("cover_search_retry")));
     settle();
     ASSERT_EQ(screen.service->searches.size(), 2u);
     EXPECT_EQ(screen.service->searches[1].artist, std::optional<std::string>("The Tide Singers"));

@@ -10,6 +10,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/container.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <cairo.h>
 
@@ -44,6 +45,8 @@
 #include "core/providers/steady_clock.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/score_pdf.hpp"
+#include "support/list_row_clicks.hpp"
+#include "support/x_input.hpp"
 #include "features/viewer/presentation/interactive/pdf_view.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/presentation/widgets/gesture_coaching_overlay.hpp"
@@ -75,7 +78,7 @@ const TextPrim* textOf(const DisplayList& list, const std::string& text) {
     return nullptr;
 }
 
-void writePng(Gtk::OffscreenWindow& window, const std::string& name) {
+void writePng(Gtk::Window& window, const std::string& name) {
     writeWindowPng(window, "song", name);
 }
 
@@ -121,8 +124,9 @@ TEST(ScoreDetailViewTest, RouterOpensTheSongWithItsStoredSettings) {
         look.palette = shot.palette;
         AppRoot root(scope);
         scope.get(themeControllerProvider).apply(look);
-        Gtk::OffscreenWindow window;
+        Gtk::Window window;
         window.set_size_request(shot.width, shot.height);
+        window.resize(shot.width, shot.height);
         window.add(root.widget());
         window.show_all();
         // The library tab lists the song; tapping its row opens it.
@@ -131,7 +135,7 @@ TEST(ScoreDetailViewTest, RouterOpensTheSongWithItsStoredSettings) {
             songs = findNamedWidget<VirtualList>(root.widget(), "library_songs");
             return songs != nullptr && songs->rowCount() >= 1;
         }));
-        songs->signalActivated().emit(0);
+        ASSERT_TRUE(clickListRow(*songs, 0));
         scope.get(appMessagesProvider).setLocale(shot.locale);
         SheetCanvas* sheet = nullptr;
         const auto laidOut = [&] {
@@ -199,6 +203,8 @@ struct SongScreen {
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
         window.set_size_request(width, height);
+        // Shown at the size asked for, not at the root's natural size.
+        window.resize(width, height);
         window.add(root->widget());
         window.show_all();
     }
@@ -228,7 +234,7 @@ struct SongScreen {
             songs = findNamedWidget<VirtualList>(root->widget(), "library_songs");
             return songs != nullptr && songs->rowCount() >= 1;
         }));
-        songs->signalActivated().emit(0);
+        EXPECT_TRUE(clickListRow(*songs, 0));
         ScoreDetailView* view = nullptr;
         EXPECT_TRUE(pump([&] {
             view = findNamedWidget<ScoreDetailView>(root->widget(), "score_detail_view");
@@ -243,6 +249,12 @@ struct SongScreen {
         return findNamedWidget<T>(root->widget(), name);
     }
     Router& router() { return scope->get(appRouterProvider); }
+    // A real click through the X server at the widget's place.
+    void tap(Gtk::Widget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(clickAt(*widget)) << widget->get_name();
+        pumpIdle();
+    }
 
     LibraryFile file;
     std::shared_ptr<AppDatabase> db;
@@ -253,7 +265,8 @@ struct SongScreen {
     std::chrono::system_clock::time_point wallNow = std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 50);
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    // A shown window on the test's X server, so the tests can click through it.
+    Gtk::Window window;
     std::string v2, v3;
 };
 
@@ -321,17 +334,11 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
     }
     EXPECT_NE(app.find("version_menu_badge_" + app.v2), nullptr);
     writeWindowPng(app.window, "song", "narrow_version_menu_light");
-    // A click on a row picks that version. The window gives the click to the
-    // menu's box at the row's place, as the X server does, not to the row.
+    // A click on a row picks that version.
     {
         Gtk::Widget* row = app.find("version_menu_item_" + other);
-        Gtk::Widget* menu = app.find("scrub_menu");
         ASSERT_NE(row, nullptr);
-        ASSERT_NE(menu, nullptr);
-        int x = 0, y = 0;
-        row->translate_coordinates(*menu, row->get_allocated_width() / 2, row->get_allocated_height() / 2, x, y);
-        sendButton(*menu, GDK_BUTTON_PRESS, x, y, 1, 1000);
-        sendButton(*menu, GDK_BUTTON_RELEASE, x, y, 1, 1080);
+        ASSERT_TRUE(clickAt(*row));
         EXPECT_TRUE(app.pump([&] { return view.scoreId() == other; })) << "a clicked row switches the version";
         EXPECT_FALSE(view.versionMenu()->isOpen());
     }
@@ -349,10 +356,8 @@ TEST(ScoreDetailViewTest, ControlsTapsFocusPeekAndTheVersionMenu) {
     EXPECT_EQ(view.scoreId(), other);
 
     // Edit opens the editor of the version on screen.
-    auto* edit = app.find<Gtk::Button>("score_detail_edit");
-    ASSERT_NE(edit, nullptr);
     const std::string songLocation = app.router().location();
-    edit->clicked();
+    app.tap(app.find<Gtk::Button>("score_detail_edit"));
     ASSERT_TRUE(app.pump([&] { return app.router().location() == "/score/" + other + "/edit"; }));
     app.router().pop();
     ASSERT_TRUE(app.pump([&] { return app.router().location() == songLocation; }));
@@ -472,22 +477,16 @@ TEST(ScoreDetailViewTest, SpanishAndItalianTextsFitEveryScreen) {
         app.wait(std::chrono::milliseconds(400));
         noCutText("song");
 
-        auto* more = app.find<Gtk::Button>("score_detail_more");
-        ASSERT_NE(more, nullptr);
-        more->clicked();
+        app.tap(app.find<Gtk::Button>("score_detail_more"));
         ASSERT_TRUE(app.pump([&] { return app.find("viewer_settings_sheet") != nullptr; }));
-        auto* look = app.find<Gtk::Button>("viewer_look_toggle");
-        ASSERT_NE(look, nullptr);
-        look->clicked();
+        app.tap(app.find<Gtk::Button>("viewer_look_toggle"));
         app.wait(std::chrono::milliseconds(400));
         noCutText("settings");
         app.scope->get(sheetHostProvider).handleEscape();
         ASSERT_TRUE(app.pump([&] { return !app.scope->get(sheetHostProvider).hasOpenSheet(); }));
         app.wait(std::chrono::milliseconds(400));
 
-        auto* edit = app.find<Gtk::Button>("score_detail_edit");
-        ASSERT_NE(edit, nullptr);
-        edit->clicked();
+        app.tap(app.find<Gtk::Button>("score_detail_edit"));
         ASSERT_TRUE(app.pump([&] {
             auto* editor = app.find<ScoreEditorView>("score_editor_view");
             return editor && editor->get_mapped() && editor->activeSession();
@@ -535,6 +534,9 @@ TEST(ScoreDetailViewTest, TheTopBarCoversNothingAtRest) {
                 break;
             case Bars::taller: view.topBar().setAudioPlayer(&tallPlayer); break;
             case Bars::pinnedScrolled: {
+                // Large enough text that the song scrolls past the strip's place
+                // even where the window cannot be as short as asked.
+                app.scope->get(viewerSettingsProvider).setFontSize(36);
                 app.scope->get(viewerSettingsProvider).togglePinChordDiagrams();
                 app.wait(std::chrono::milliseconds(50));
                 auto* sheet = app.find<SheetCanvas>("sheet_canvas");
@@ -650,14 +652,13 @@ TEST(ScoreDetailViewTest, AClickOnAChordChipIsNoTapOnThePage) {
     }
     ASSERT_TRUE(onChord && onWords);
     ASSERT_EQ(sheet->chordAtView(onWords->first, onWords->second), nullptr);
-    auto click = [&](std::pair<double, double> at, guint32 time) {
-        sendButton(*sheet, GDK_BUTTON_PRESS, at.first, at.second, 1, time);
-        sendButton(*sheet, GDK_BUTTON_RELEASE, at.first, at.second, 1, time + 60);
+    auto click = [&](std::pair<double, double> at) {
+        ASSERT_TRUE(clickAt(*sheet, at.first, at.second));
         pumpIdle();
     };
 
     ASSERT_TRUE(view.topBar().shown());
-    click(*onChord, 1000);
+    click(*onChord);
     ASSERT_TRUE(app.pump([&] { return app.scope->get(sheetHostProvider).hasOpenSheet(); })) << "the chord opens";
     app.wait(std::chrono::milliseconds(400));
     EXPECT_TRUE(view.topBar().shown()) << "the chip's click is no tap on the page";
@@ -667,9 +668,9 @@ TEST(ScoreDetailViewTest, AClickOnAChordChipIsNoTapOnThePage) {
 
     // The page and then a chip within the double-tap time: one tap on the
     // page (the controls go), no double tap into focus.
-    click(*onWords, 3000);
+    click(*onWords);
     app.wait(std::chrono::milliseconds(100));
-    click(*onChord, 3100);
+    click(*onChord);
     app.wait(std::chrono::milliseconds(400));
     EXPECT_EQ(view.uiState().state(), LiveUiState::normal);
     EXPECT_FALSE(view.topBar().shown()) << "the click on the words hid the controls";

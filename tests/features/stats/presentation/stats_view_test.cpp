@@ -38,6 +38,7 @@
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/list_row_clicks.hpp"
 #include "support/x_input.hpp"
 
 namespace bramet::test {
@@ -281,10 +282,14 @@ TEST(StatsViewTest, ASeededHistoryFillsEverySection) {
     auto* strip = app.find<Gtk::DrawingArea>("play_heatmap_strip");
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->get_can_focus());
+    // Keys through the X server to the focused strip.
+    strip->grab_focus();
+    focusWindowOf(*strip);
+    pumpIdle();
+    EXPECT_EQ(heatmap->monthsShown(), 5) << "the focus alone loads no older months";
     auto press = [&](guint key) {
-        auto e = keyEvent(key);
-        e.window = strip->get_window()->gobj();
-        gtk_widget_event(GTK_WIDGET(strip->gobj()), reinterpret_cast<GdkEvent*>(&e));
+        pressKey(key);
+        pumpIdle();
     };
     press(GDK_KEY_Left);
     ASSERT_TRUE(heatmap->picture().focused);
@@ -348,7 +353,7 @@ TEST(StatsViewTest, ASongPlayedOnTheFakeClockShowsUpAfterReopening) {
 
     VirtualList* songs = nullptr;
     ASSERT_TRUE(app.pump([&] { return (songs = app.find<VirtualList>("library_songs")) && songs->rowCount() >= 1; }));
-    songs->signalActivated().emit(0);
+    ASSERT_TRUE(clickListRow(*songs, 0));
     ASSERT_TRUE(app.pump([&] {
         auto* view = app.find<ScoreDetailView>("score_detail_view");
         return view && view->score();

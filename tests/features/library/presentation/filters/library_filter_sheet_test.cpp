@@ -5,7 +5,6 @@
 #include "features/library/presentation/filters/library_filter_badge_button.hpp"
 
 #include <gtest/gtest.h>
-#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/window.h>
 
 #include "core/data/database_test_support.hpp"
@@ -59,6 +58,7 @@ protected:
     }
     void TearDown() override {
         button.reset();
+        buttonWindow.reset();
         if (window) window->remove();
         root.reset();
         window.reset();
@@ -69,11 +69,21 @@ protected:
     LibraryFilterBadgeButton& makeButton(LibraryFiltersInputs inputs) {
         button = std::make_unique<LibraryFilterBadgeButton>(*scope, std::move(inputs),
                                                             [this](const LibrarySortAndFilters& v) { handedBack.push_back(v); });
+        // The button stands in a shown window of its own beside the root's, so
+        // it takes real clicks and the sheet it opens stays uncovered.
+        if (!buttonWindow) {
+            buttonWindow = std::make_unique<Gtk::Window>();
+            buttonWindow->move(900, 0);
+        }
+        if (buttonWindow->get_child()) buttonWindow->remove();
+        buttonWindow->add(*button);
+        buttonWindow->show_all();
         return *button;
     }
     SheetHost& sheets() { return scope->get(sheetHostProvider); }
     LibraryFiltersSheetContent& openSheet() {
-        button->button().clicked();
+        EXPECT_TRUE(test::clickAt(button->button()));
+        test::pumpMainContextUntil(nullptr, [&] { return sheets().topSheet() != nullptr; }, 5);
         test::pumpIdle();
         auto* content = findFilterNamed<LibraryFiltersSheetContent>(*sheets().topSheet(), "library_filters_sheet");
         EXPECT_NE(content, nullptr);
@@ -95,6 +105,7 @@ protected:
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<Gtk::Window> buttonWindow;
     std::unique_ptr<LibraryFilterBadgeButton> button;
     std::vector<LibrarySortAndFilters> handedBack;
 };
@@ -246,8 +257,9 @@ TEST(FilterSheetScreenshots, NarrowAndWideLightDarkAndInkInThreeLanguages) {
         look.palette = shot.palette;
         scope.get(themeControllerProvider).apply(look);
         scope.get(appMessagesProvider).setLocale(shot.locale);
-        Gtk::OffscreenWindow window;
+        Gtk::Window window;
         window.set_size_request(shot.width, shot.height);
+        window.resize(shot.width, shot.height);
         window.add(root.widget());
         window.show_all();
         test::pumpMainContextUntil(nullptr, [&] { return window.get_allocated_width() == shot.width; }, 5);
@@ -258,12 +270,19 @@ TEST(FilterSheetScreenshots, NarrowAndWideLightDarkAndInkInThreeLanguages) {
                                  VersionFilter{.key = "tab", .label = "Tab"}};
         inputs.values.selectedVersionFilter = "pdf";
         LibraryFilterBadgeButton button(scope, inputs, [](const LibrarySortAndFilters&) {});
-        button.button().clicked();
+        // In a shown window of its own beside the root's, pressed with a real click.
+        Gtk::Window buttonWindow;
+        buttonWindow.move(1400, 0);
+        buttonWindow.add(button);
+        buttonWindow.show_all();
+        ASSERT_TRUE(test::clickAt(button.button()));
+        test::pumpMainContextUntil(nullptr, [&] { return scope.get(sheetHostProvider).topSheet() != nullptr; }, 5);
         test::pumpIdle();
         window.check_resize();
         test::writeWindowPng(window, "filters", shot.name);
         scope.get(sheetHostProvider).handleEscape();
         test::pumpIdle();
+        buttonWindow.remove();
         window.remove();
     }
 }

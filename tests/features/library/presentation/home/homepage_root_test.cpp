@@ -38,6 +38,7 @@
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/list_row_clicks.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/x_input.hpp"
@@ -105,17 +106,10 @@ struct HomeOnRoot {
         scope.get(appMessagesProvider).setLocale(locale);
     }
     Router& router() { return scope.get(appRouterProvider); }
-    // A real click through the X server at the named widget's place. A screen
-    // rebuilt while it settles drops the widget: the click aims at the one of
-    // the same name on the screen now.
+    // A real click through the X server at the widget's place (or at the one
+    // of its name, when a rebuild dropped it).
     void tap(Gtk::Widget& widget) {
-        const std::string name = widget.get_name();
-        Gtk::Widget* target = &widget;
-        for (int look = 0; look < 5 && !settles(*target); ++look) {
-            target = findNamedWidget<Gtk::Widget>(window, name);
-            ASSERT_NE(target, nullptr) << name << " went away before it could be clicked";
-        }
-        ASSERT_TRUE(clickAt(*target)) << name;
+        ASSERT_TRUE(clickAtNamedSibling(widget, window));
         pumpIdle();
     }
     void tap(const std::string& name) {
@@ -248,7 +242,7 @@ TEST(HomeOnTheRoot, AnEmptyLibraryBuildsItsListWithTheFirstSong) {
     EXPECT_TRUE(home.filterButton().is_ancestor(*list));
     writeWindowPng(app.window, "home", "first_song_en_light_narrow");
 
-    list->list().signalActivated().emit(0);
+    ASSERT_TRUE(clickListRow(list->list(), 0));
     EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location() == "/score/v0"; }))
         << app.router().location();
 }
@@ -344,14 +338,15 @@ TEST(HomeOnTheRoot, GreetingResumeCardFoldingHeaderAndSelection) {
     // A right click selects; Esc and back only clear the selection.
     auto& swipe = app.scope.get(isSwipeEnabledProvider);
     for (int way = 0; way < 2; ++way) {
-        home.list().list().signalLongPressed().emit(way);
-        home.list().list().signalLongPressed().emit(way + 1);
-        EXPECT_EQ(home.selection().size(), 2u);
+        ASSERT_TRUE(clickListRow(home.list().list(), way, 3));
+        ASSERT_TRUE(clickListRow(home.list().list(), way + 1, 3));
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.selection().size() == 2u; }));
         EXPECT_TRUE(home.appBar().selectionShown());
         EXPECT_FALSE(swipe.get());
         if (way == 0) {
             writeWindowPng(app.window, "home", "home_en_light_narrow_selection");
-            app.scope.get(windowKeysProvider).press(keyEvent(GDK_KEY_Escape));
+            focusWindowOf(app.window);
+            pressKey(GDK_KEY_Escape);
         } else {
             app.router().back();
         }
@@ -378,8 +373,8 @@ TEST(HomeOnTheRoot, AfterDeleteTheFocusIsBackOnTheList) {
     app.addSongs(30);
     app.show(420, 820);
     Homepage& home = app.waitForHome("list");
-    home.list().list().signalLongPressed().emit(1);
-    ASSERT_TRUE(home.appBar().selectionShown());
+    ASSERT_TRUE(clickListRow(home.list().list(), 1, 3));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
     auto* remove = findNamedWidget<Gtk::Button>(app.root->widget(), "home_selection_delete");
     ASSERT_NE(remove, nullptr);
     remove->grab_focus();
@@ -403,7 +398,7 @@ TEST(HomeOnTheRoot, TheSelectAllToggleShowsItsSymbolBothWays) {
     for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark}) {
         SCOPED_TRACE(mode == AppThemeMode::dark ? "dark" : "light");
         app.look(mode, AppColorPalette::bramet, "en");
-        home.list().list().signalLongPressed().emit(1);
+        ASSERT_TRUE(clickListRow(home.list().list(), 1, 3));
         ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
         auto* toggle = findNamedWidget<Gtk::Button>(app.root->widget(), "selection_toggle_all");
         ASSERT_NE(toggle, nullptr);
@@ -450,7 +445,7 @@ TEST(HomeOnTheRoot, ALibraryUpdateKeepsTheSelectionAndRedoesWhatFollowsTheSongs)
     };
     auto letterActive = [&](char letter) { return list.rail().rail().isActive(railIndexOf(letter)); };
 
-    list.list().signalLongPressed().emit(1);
+    ASSERT_TRUE(clickListRow(list.list(), 1, 3));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return home.appBar().selectionShown(); }));
     home.selectAll();
     ASSERT_EQ(home.selection().size(), 4u);

@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -164,7 +166,12 @@ TEST(PrintOptionsPanelTest, TheTextSizeStaysWithinEightAndSixteen) {
         EXPECT_EQ(smaller->is_sensitive(), c.smaller) << c.size;
         EXPECT_EQ(larger->is_sensitive(), c.larger) << c.size;
         if (c.size == 9) {
-            smaller->clicked();
+            // In a shown window, pressed with a real click.
+            Gtk::Window window;
+            window.add(panel);
+            window.show_all();
+            ASSERT_TRUE(clickAt(*smaller));
+            window.remove();
             ASSERT_EQ(changes.size(), 1u);
             EXPECT_EQ(changes[0].fontSize, 8);
             EXPECT_FALSE(smaller->is_sensitive());

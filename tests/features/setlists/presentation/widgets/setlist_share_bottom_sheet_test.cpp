@@ -99,7 +99,7 @@ protected:
         saveAs->target = out.path() / "saved";
         fs::create_directories(saveAs->target);
         auto temp = out.path() / "tmp";
-        app = std::make_unique<SetlistsRoot>(ProviderScope::Overrides{
+        app = std::make_unique<ShownSetlistsRoot>(ProviderScope::Overrides{
             shareFileChooserProvider.overrideWithValue(saveAs),
             analyticsServiceProvider.overrideWithValue(analytics),
             chordProExportServiceProvider.overrideWith([this, temp](ProviderScope& scope) {
@@ -147,7 +147,7 @@ protected:
     SetlistShareBottomSheet& share(SetlistDetailView& screen) {
         auto* button = findNamedWidget<Gtk::Button>(screen, "setlist_detail_share");
         EXPECT_TRUE(button && button->get_mapped());
-        button->clicked();
+        if (button) app->pressButton(*button);
         return app->waitForSheet<SetlistShareBottomSheet>("setlist_share_sheet");
     }
     Gtk::Button* card(const std::string& key) { return app->topSheet<Gtk::Button>(key); }
@@ -162,7 +162,7 @@ protected:
     std::shared_ptr<FakeSaveAs> saveAs = std::make_shared<FakeSaveAs>();
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::shared_ptr<GatedExporter> exporter = std::make_shared<GatedExporter>();
-    std::unique_ptr<SetlistsRoot> app;
+    std::unique_ptr<ShownSetlistsRoot> app;
 };
 
 TEST_F(SetlistShareSheetTest, TheCardsFollowWhatTheSetlistHolds) {

@@ -13,6 +13,7 @@
 #include "features/songs/presentation/fields/song_details_sheet.hpp"
 #include "features/songs/presentation/fields/time_signature_sheet.hpp"
 #include "features/songs/presentation/fields/field_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -20,9 +21,23 @@ namespace {
 using test::FieldWindow;
 using test::Look;
 
+// A real click through the X server at the button's place.
 void press(FieldWindow& w, const std::string& name) {
-    auto& widget = w.find(name);
-    if (auto* button = dynamic_cast<Gtk::Button*>(&widget)) button->clicked();
+    EXPECT_TRUE(test::clickAt(w.find(name))) << name;
+    test::settle();
+}
+
+// A key through the X server to the focused widget of `widget`'s window.
+void fieldSheetKey(Gtk::Widget& widget, guint keyval) {
+    test::focusWindowOf(widget);
+    test::pressKey(keyval);
+    test::settle();
+}
+
+// Text typed key by key through the X server into the focused field.
+void fieldSheetType(Gtk::Widget& widget, const std::string& text) {
+    test::focusWindowOf(widget);
+    test::typeText(text);
     test::settle();
 }
 
@@ -76,7 +91,7 @@ TEST(KeySelectionSheet, OpensOnTheGivenKeyAndApplies) {
         test::settle();
         for (const auto& name : c.presses) {
             if (name == "Esc") {
-                test::sendKey(w.find("key_tile_0"), GDK_KEY_Escape);
+                fieldSheetKey(w.find("key_tile_0"), GDK_KEY_Escape);
                 test::settle();
             } else {
                 press(w, name);
@@ -177,11 +192,11 @@ TEST(KeySelectionSheet, ArrowKeysMoveAndEnterTakesTheTile) {
     auto& first = w.find("key_tile_0");
     first.grab_focus();
     test::settle();
-    test::sendKey(first, GDK_KEY_Right);
-    test::sendKey(first, GDK_KEY_Down);
+    fieldSheetKey(first, GDK_KEY_Right);
+    fieldSheetKey(first, GDK_KEY_Down);
     test::settle();
     EXPECT_TRUE(w.find("key_tile_5").has_focus());
-    test::sendKey(first, GDK_KEY_Return);
+    fieldSheetKey(first, GDK_KEY_Return);
     test::settle();
     ASSERT_TRUE(result.isComplete());
     EXPECT_EQ(*result.result(), std::optional<std::string>("F"));
@@ -199,22 +214,22 @@ TEST(DurationInputSheet, TypedDigitByDigit) {
     EXPECT_FALSE(w.has("duration_remove"));
     EXPECT_FALSE(sensitive(w, "duration_confirm"));
     EXPECT_TRUE(sheet->minutesField().has_focus());
-    test::typeKeys(sheet->minutesField(), "1a2");  // the letter is refused
+    fieldSheetType(sheet->minutesField(), "1a2");  // the letter is refused
     EXPECT_EQ(sheet->minutesField().get_text(), "12");
     // Two digits: the seconds take over.
     EXPECT_TRUE(sheet->secondsField().has_focus());
-    test::typeKeys(sheet->secondsField(), "90");
-    test::sendKey(sheet->secondsField(), GDK_KEY_Return);
+    fieldSheetType(sheet->secondsField(), "90");
+    fieldSheetKey(sheet->secondsField(), GDK_KEY_Return);
     test::settle();
     EXPECT_FALSE(result.isComplete());
     EXPECT_TRUE(sheet->showsError());
     EXPECT_TRUE(w.has("duration_error"));
-    test::sendKey(sheet->secondsField(), GDK_KEY_BackSpace);
-    test::sendKey(sheet->secondsField(), GDK_KEY_BackSpace);
+    fieldSheetKey(sheet->secondsField(), GDK_KEY_BackSpace);
+    fieldSheetKey(sheet->secondsField(), GDK_KEY_BackSpace);
     test::settle();
     EXPECT_FALSE(sheet->showsError()) << "typing clears the error";
-    test::typeKeys(sheet->secondsField(), "34");
-    test::sendKey(sheet->secondsField(), GDK_KEY_Return);
+    fieldSheetType(sheet->secondsField(), "34");
+    fieldSheetKey(sheet->secondsField(), GDK_KEY_Return);
     test::settle();
     ASSERT_TRUE(result.isComplete());
     EXPECT_EQ(*result.result(), std::optional<int>(754));
@@ -261,7 +276,7 @@ TEST(DurationInputSheet, ZeroIsRefused) {
     test::settle();
     EXPECT_FALSE(sensitive(w, "duration_confirm"));
     // Submitting blank seconds does nothing.
-    test::sendKey(seconds, GDK_KEY_Return);
+    fieldSheetKey(seconds, GDK_KEY_Return);
     test::settle();
     EXPECT_FALSE(result.isComplete());
     EXPECT_FALSE(w.has("duration_error"));
@@ -318,7 +333,7 @@ TEST(TimeSignatureSheet, WhatOpensAndWhatIsRefused) {
     field.grab_focus();
     for (const char* bad : {"7/9", "33/4", "0/4", "4-4"}) {
         field.set_text(bad);
-        test::sendKey(field, GDK_KEY_Return);
+        fieldSheetKey(field, GDK_KEY_Return);
         test::settle();
         EXPECT_FALSE(result.isComplete()) << bad;
         EXPECT_TRUE(w.has("field_error")) << bad;
@@ -330,8 +345,8 @@ TEST(TimeSignatureSheet, WhatOpensAndWhatIsRefused) {
     // Then a custom 7/8 typed key by key and confirmed with Enter.
     field.set_text("");
     field.grab_focus();
-    test::typeKeys(field, "7/8");
-    test::sendKey(field, GDK_KEY_Return);
+    fieldSheetType(field, "7/8");
+    fieldSheetKey(field, GDK_KEY_Return);
     test::settle();
     ASSERT_TRUE(result.isComplete());
     EXPECT_EQ(*result.result(), std::optional<std::string>("7/8"));
@@ -362,13 +377,13 @@ TEST(SongDetailsSheet, RowsChipsAndApply) {
     test::settle();
     EXPECT_FALSE(w.has("song_detail_add_album"));
     EXPECT_TRUE(w.find("song_detail_3").has_focus()) << "the newest row takes the focus";
-    test::typeKeys(w.find("song_detail_3"), "Blue");
+    fieldSheetType(w.find("song_detail_3"), "Blue");
 
     press(w, "song_detail_add_other");
     test::settle();
     EXPECT_TRUE(w.find("song_detail_name_4").has_focus());
     EXPECT_EQ(labelAbove(w, "song_detail_4"), "Value");
-    test::typeKeys(w.find("song_detail_name_4"), " ISWC ");
+    fieldSheetType(w.find("song_detail_name_4"), " ISWC ");
     EXPECT_EQ(labelAbove(w, "song_detail_4"), "ISWC") << "the value's label follows the name";
     dynamic_cast<Gtk::Entry&>(w.find("song_detail_4")).set_text(" T-1 ");
     // A row of one's own left without a name is not returned.

@@ -2,13 +2,11 @@
 
 // The real app root over a temp library, with fake timers and a fake song
 // clock, the song screen's gesture coaching already seen: the ink GUI tests
-// save their songs, show it, then open a song from the library. In an
-// off-screen window by default; in a shown `Gtk::Window` for the tests that
-// click through the X server.
+// save their songs, show it, then open a song from the library, in a shown
+// window, with clicks through the X server.
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
-#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
@@ -31,9 +29,11 @@
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/list_row_clicks.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 
@@ -70,6 +70,7 @@ struct InkRootScreenIn {
         scope->get(themeControllerProvider).apply(look);
         scope->get(appMessagesProvider).setLocale(locale);
         window.set_size_request(width, height);
+        window.resize(width, height);
         window.add(root->widget());
         window.show_all();
     }
@@ -89,7 +90,7 @@ struct InkRootScreenIn {
             songs = findNamedWidget<VirtualList>(root->widget(), "library_songs");
             return songs != nullptr && songs->rowCount() >= 1;
         }));
-        songs->signalActivated().emit(0);
+        EXPECT_TRUE(clickListRow(*songs, 0));
         ScoreDetailView* view = nullptr;
         EXPECT_TRUE(pump([&] {
             view = findNamedWidget<ScoreDetailView>(root->widget(), "score_detail_view");
@@ -104,8 +105,10 @@ struct InkRootScreenIn {
         if (!w) throw std::runtime_error("no widget " + name);
         return *w;
     }
+    // A real click at the button's place.
     void press(const std::string& name) {
-        find<Gtk::Button>(name).clicked();
+        auto& button = find<Gtk::Button>(name);
+        EXPECT_TRUE(clickAt(button)) << name;
         pumpIdle();
     }
 
@@ -128,6 +131,6 @@ struct InkRootScreenIn {
     int clicks = 0;
 };
 
-using InkRootScreen = InkRootScreenIn<Gtk::OffscreenWindow>;
+using InkRootScreen = InkRootScreenIn<Gtk::Window>;
 
 }  // namespace bramet::test

@@ -9,14 +9,16 @@
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/offscreenwindow.h>
 #include <gtkmm/togglebutton.h>
+#include <gtkmm/window.h>
 
 #include "core/data/database_test_support.hpp"
 #include "app/presentation/app_root.hpp"
 #include "core/presentation/root_overlay.hpp"
+#include "core/presentation/widgets/gesture_coaching_overlay.hpp"
 #include "core/presentation/widgets/overlay_hosts.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/router.hpp"
 #include "core/theme/app_fonts.hpp"
@@ -36,6 +38,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 namespace {
@@ -55,7 +58,7 @@ struct Fixture {
     std::shared_ptr<AppDatabase> db = file.openMain();
     std::unique_ptr<ProviderScope> scope;
     std::unique_ptr<AppRoot> root;
-    Gtk::OffscreenWindow window;
+    Gtk::Window window;
 
     Fixture(int width, int height) {
         scope = std::make_unique<ProviderScope>(std::vector{appDatabaseProvider.overrideWithValue(db), test::offlineCoverArt()});
@@ -72,12 +75,23 @@ struct Fixture {
                       [&](auto) { --pending; });
             EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return pending == 0; }));
         }
+        // The song screen's first-run tutorial was seen: it covers the screen a person presses on.
+        scope->get(preferencesStoreProvider).setBool(GestureCoachingOverlay::kScoreKey, true);
         root = std::make_unique<AppRoot>(*scope);
         window.set_size_request(width, height);
+        window.resize(width, height);
         window.add(root->widget());
         window.show_all();
     }
-    ~Fixture() { window.remove(); }
+    ~Fixture() {
+        // A sheet left open holds the pointer for itself: it goes first, so the
+        // next test's window takes the clicks.
+        for (int i = 0; i < 5 && sheets().hasOpenSheet(); ++i) {
+            sheets().handleEscape();
+            pumpMainContextUntil(nullptr, [&] { return !sheets().hasOpenSheet(); }, 2);
+        }
+        window.remove();
+    }
 
     SheetHost& sheets() { return scope->get(sheetHostProvider); }
     ChordPositionChoices& choices() { return scope->get(chordPositionChoiceProvider); }
@@ -109,6 +123,25 @@ struct Fixture {
         return found;
     }
 
+    // A chord's chip over the sheet, pressed with a real click at its place.
+    void tapChip(const std::string& chord) {
+        Gtk::Button* found = nullptr;
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return (found = chip(chord)) != nullptr && settles(*found); }))
+            << chord;
+        ASSERT_TRUE(clickAt(*found)) << chord;
+        pumpIdle();
+    }
+
+    // A strip button, focused and pressed with Enter from the keyboard.
+    void pressByKey(Gtk::Widget& button) {
+        ASSERT_TRUE(settles(button)) << button.get_name();
+        button.grab_focus();
+        focusWindowOf(button);
+        pressKey(GDK_KEY_Return);
+        flushInput();
+        pumpIdle();
+    }
+
     template <typename T = Gtk::Widget>
     T* inSheet(const std::string& name) {
         auto* top = sheets().topSheet();
@@ -126,7 +159,13 @@ struct Fixture {
     void click(const std::string& name) {
         auto* b = waitInSheet<Gtk::Button>(name);
         ASSERT_NE(b, nullptr) << name;
-        b->clicked();
+        // The sheet may build its body again while the button settles: a
+        // person presses the one on the screen.
+        for (int look = 0; look < 3 && !settles(*b); ++look) {
+            b = waitInSheet<Gtk::Button>(name);
+            ASSERT_NE(b, nullptr) << name << " went away";
+        }
+        ASSERT_TRUE(clickAt(*b)) << name;
         pumpIdle();
     }
 
@@ -164,7 +203,7 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     writeWindowPng(f.window, "chords", "strip_420_light");
 
     // A tap on the chip opens the sheet: "Shape 2" is kept for Am.
-    f.chip("Am")->clicked();
+    f.tapChip("Am");
     f.waitInSheet("chord_positions");
     writeWindowPng(f.window, "chords", "sheet_am_420_light");
     f.click("chord_position_2");
@@ -175,7 +214,7 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     f.closeSheet();
     // ... and seen from another song.
     f.open("v2");
-    f.chip("Am")->clicked();
+    f.tapChip("Am");
     auto* body = f.waitInSheet<FretboardBody>("chord_fretboard_body");
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->shownIndex(), 1);
@@ -260,7 +299,7 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     f.scope->get(viewerSettingsProvider).setInstrumentMode(InstrumentMode::ukulele);
     pumpIdle();
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return f.chip("F") != nullptr; }));
-    f.chip("F")->clicked();
+    f.tapChip("F");
     f.click("chord_position_add");
     f.waitInSheet<ChordShapeEditor>("chord_shape_editor");
     // The sheet may still build its body again as the ukulele's positions
@@ -280,24 +319,30 @@ TEST(ChordDiagramsGuiTest, StripChipsSheetAndOwnPositions) {
     // A key reaches only a grid that is on screen: GTK drops a key event whose
     // window is not viewable yet (the sheet may still be sliding in).
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
-        return grid->is_focus() && grid->get_mapped() && grid->get_window() &&
-               gdk_window_is_viewable(grid->get_window()->gobj());
+        return grid->get_mapped() && grid->get_window() && gdk_window_is_viewable(grid->get_window()->gobj());
     }));
-    for (guint key : {GDK_KEY_Down, GDK_KEY_Right, GDK_KEY_space}) {
-        auto e = keyEvent(key);
-        e.window = grid->get_window()->gobj();
-        gtk_widget_event(GTK_WIDGET(grid->gobj()), reinterpret_cast<GdkEvent*>(&e));
-    }
+    // A click on the grid's top-left corner, outside every string, focuses it
+    // as a person's would and sets no dot; the keys go once the focus has
+    // stayed there for a while (a sheet still settling may take it back).
+    focusWindowOf(*grid);
+    ASSERT_TRUE(clickAt(*grid, 1, 1));
+    EXPECT_EQ(editor->state().fretsText(), "2 0 1 0") << "the click on the corner set nothing";
+    int turnsFocused = 0;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        const bool focused = grid->has_focus() && f.window.has_toplevel_focus();
+        turnsFocused = focused ? turnsFocused + 1 : 0;
+        g_usleep(2000);
+        return turnsFocused >= 50;
+    })) << "the grid never kept the keyboard focus";
+    const auto press = [](guint key) {
+        pressKey(key);
+        flushInput();
+    };
+    for (guint key : {GDK_KEY_Down, GDK_KEY_Right, GDK_KEY_space}) press(key);
     EXPECT_EQ(editor->state().fretsText(), "2 2 1 0");
-    for (guint key : {GDK_KEY_Left, GDK_KEY_Up, GDK_KEY_Up, GDK_KEY_space}) {
-        auto e = keyEvent(key);
-        e.window = grid->get_window()->gobj();
-        gtk_widget_event(GTK_WIDGET(grid->gobj()), reinterpret_cast<GdkEvent*>(&e));
-    }
+    for (guint key : {GDK_KEY_Left, GDK_KEY_Up, GDK_KEY_Up, GDK_KEY_space}) press(key);
     EXPECT_EQ(editor->state().fretsText(), "0 2 1 0");
-    auto space = keyEvent(GDK_KEY_space);
-    space.window = grid->get_window()->gobj();
-    gtk_widget_event(GTK_WIDGET(grid->gobj()), reinterpret_cast<GdkEvent*>(&space));
+    press(GDK_KEY_space);
     EXPECT_EQ(editor->state().fretsText(), "x 2 1 0");
     f.click("chord_editor_save");
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
@@ -329,7 +374,7 @@ TEST(ChordDiagramsGuiTest, OwnShapesTheStoreRefusesAreSaidAndKept) {
         auto* line = f.waitInSheet<Gtk::Label>("chord_shape_failure");
         return line ? std::string(line->get_text()) : std::string();
     };
-    f.chip("Am")->clicked();
+    f.tapChip("Am");
 
     // A new shape the store refuses comes back in the editor as drawn.
     refuse("INSERT", true);
@@ -399,18 +444,17 @@ TEST(ChordDiagramsGuiTest, BassRootOnlyAndStripButtonsByKey) {
         return (toggle = findNamedWidget<Gtk::Button>(f.root->widget(), "chord_strip_bass_root_only")) != nullptr;
     }));
     auto before = canvas->displayList().entries().size();
-    // Keyboard: the focused button is activated as Enter would.
-    toggle->grab_focus();
-    toggle->activate();
+    // Keyboard: Enter on the focused button.
+    f.pressByKey(*toggle);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return rootOnly.value(); }));
     pumpIdle();
     (void)before;
-    f.chip("Am")->clicked();
+    f.tapChip("Am");
     auto* sheetToggle = f.waitInSheet<Gtk::Button>("chord_sheet_bass_root_only");
     ASSERT_NE(sheetToggle, nullptr);
     EXPECT_EQ(sheetToggle->get_label(), "Show the whole arpeggio");
     writeWindowPng(f.window, "chords", "sheet_bass_1280_light");
-    sheetToggle->clicked();
+    ASSERT_TRUE(clickAt(*sheetToggle));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !rootOnly.value(); }));
     f.closeSheet();
 
@@ -421,11 +465,13 @@ TEST(ChordDiagramsGuiTest, BassRootOnlyAndStripButtonsByKey) {
         return (rows = findNamedWidget<Gtk::Button>(f.root->widget(), "chord_strip_rows")) != nullptr &&
                rows->get_visible();
     }));
-    rows->activate();
+    f.pressByKey(*rows);
     auto& expanded = f.scope->get(chordStripExpandedProvider);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return expanded.get(); }));
     writeWindowPng(f.window, "chords", "strip_expanded_1280_light");
-    findNamedWidget<Gtk::Button>(f.root->widget(), "chord_strip_pin")->activate();
+    auto* pin = findNamedWidget<Gtk::Button>(f.root->widget(), "chord_strip_pin");
+    ASSERT_NE(pin, nullptr);
+    f.pressByKey(*pin);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return settings.value().pinChordDiagrams; }));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         const auto& app = f.scope->get(appSettingsProvider).state().get().value();
@@ -435,7 +481,9 @@ TEST(ChordDiagramsGuiTest, BassRootOnlyAndStripButtonsByKey) {
     canvas->jumpTo(canvas->maxOffset());
     pumpIdle();
     EXPECT_TRUE(canvas->maxOffset() <= 0 || canvas->pinnedBandShift().has_value());
-    findNamedWidget<Gtk::Button>(f.root->widget(), "chord_strip_close")->activate();
+    auto* closeStrip = findNamedWidget<Gtk::Button>(f.root->widget(), "chord_strip_close");
+    ASSERT_NE(closeStrip, nullptr);
+    f.pressByKey(*closeStrip);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !canvas->displayList().region("chord_strip"); }));
     // Closed for the run: the song opened again has no strip.
     f.scope->get(appRouterProvider).go("/");
@@ -500,7 +548,7 @@ TEST(ChordDiagramsGuiTest, LooksInThemesAndLanguages) {
         f.scope->get(appMessagesProvider).setLocale(look.locale);
         ASSERT_NE(f.open("v1"), nullptr);
         writeWindowPng(f.window, "chords", std::string("strip_") + look.name);
-        f.chip("Am")->clicked();
+        f.tapChip("Am");
         f.waitInSheet("chord_positions");
         writeWindowPng(f.window, "chords", std::string("sheet_") + look.name);
         f.closeSheet();

@@ -61,7 +61,7 @@ struct DropdownInWindow {
         window.add(box);
         window.show_all();
         test::settle();
-        test::activateWindow(*menu);
+        test::focusWindowOf(*menu);
     }
     std::string arrow() {
         auto* image = dynamic_cast<Gtk::Image*>(

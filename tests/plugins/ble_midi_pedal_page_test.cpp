@@ -70,7 +70,16 @@ protected:
     void tapAdd() {
         auto* button = settings_test::findNamed<Gtk::Button>(named<GroupedTile>("pedal-ble-add"), "tile");
         ASSERT_NE(button, nullptr);
-        button->clicked();
+        bringIntoView(*button);
+        ASSERT_TRUE(test::clickAt(*button));
+        settle();
+    }
+    void pressForget() {
+        auto* forget = settings_test::findNamed<Gtk::Button>(named<GroupedTile>(tile()), "pedal_ble_forget");
+        ASSERT_NE(forget, nullptr);
+        bringIntoView(*forget);
+        ASSERT_TRUE(test::clickAt(*forget));
+        settle();
     }
     // Picks the pedal in the chooser once discovery shows it.
     void pickInChooser(const std::string& shot = "") {
@@ -82,7 +91,8 @@ protected:
             return row != nullptr && chooser->get_mapped();
         }));
         if (!shot.empty()) shootWindow(*chooserWindow(), shot);
-        row->activate();
+        ASSERT_TRUE(test::clickAt(*row));
+        settle();
     }
     void shootWindow(Gtk::Window& w, const std::string& name) {
         settle();
@@ -135,21 +145,17 @@ TEST_F(BleMidiPedalPageTest, AddPlayForgetAndUndoThroughTheRealPlugin) {
     ASSERT_TRUE(waitFor([&] { return named<PedalSwitch>("pedal_switch_forward").pressed(); }));
 
     // Forget, then Undo: back in its place, connected again.
-    auto* forget = settings_test::findNamed<Gtk::Button>(named<GroupedTile>(tile()), "pedal_ble_forget");
-    ASSERT_NE(forget, nullptr);
-    forget->clicked();
+    pressForget();
     ASSERT_TRUE(waitFor([&] { return snack() == "FS-1 BLE forgotten"; }));
     EXPECT_FALSE(has(tile()));
     ASSERT_TRUE(waitFor([&] { return !fake->connected(kPedal); }));
-    named<Gtk::Button>("snack_bar_action").clicked();
+    pressNamed("snack_bar_action");
     ASSERT_TRUE(waitFor([&] { return subtitle() == "Connected"; }));
     EXPECT_TRUE(fake->notifying(kPedal));
 
     // Forgotten for good, then added again while it refuses.
     timers->advance(std::chrono::milliseconds(4000));
-    forget = settings_test::findNamed<Gtk::Button>(named<GroupedTile>(tile()), "pedal_ble_forget");
-    ASSERT_NE(forget, nullptr);
-    forget->clicked();
+    pressForget();
     ASSERT_TRUE(waitFor([&] { return snack() == "FS-1 BLE forgotten"; }));
     timers->advance(std::chrono::milliseconds(4000));
     ASSERT_TRUE(waitFor([&] { return snack().empty() && !fake->connected(kPedal); }));

@@ -27,6 +27,7 @@
 #include "support/fake_timer_source.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/recording_analytics_service.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::plugins {
 namespace {
@@ -107,7 +108,7 @@ protected:
             return chooser && findNamed<Gtk::ListBoxRow>(*chooser, "ble_choice_" + address);
         }));
         if (auto* chooser = openChooser()) {
-            if (auto* row = findNamed<Gtk::ListBoxRow>(*chooser, "ble_choice_" + address)) row->activate();
+            if (auto* row = findNamed<Gtk::ListBoxRow>(*chooser, "ble_choice_" + address)) EXPECT_TRUE(test::clickAt(*row));
         }
         EXPECT_TRUE(test::runUntil([&] { return adding.done(); }));
         return adding;
@@ -148,7 +149,7 @@ TEST_F(BleMidiPluginTest, ChooseConnectAndPlayThePedal) {
     // The pedal shows once discovery has found it.
     ASSERT_TRUE(test::runUntil([&] { return findNamed<Gtk::ListBoxRow>(chooser, std::string("ble_choice_") + kPedal); }));
     EXPECT_TRUE(fake->discovering());
-    findNamed<Gtk::ListBoxRow>(chooser, std::string("ble_choice_") + kPedal)->activate();
+    ASSERT_TRUE(test::clickAt(*findNamed<Gtk::ListBoxRow>(chooser, std::string("ble_choice_") + kPedal)));
     ASSERT_TRUE(test::runUntil([&] { return adding.done(); }));
     EXPECT_EQ(adding.result(), BleMidiAddResult::connected);
     EXPECT_EQ(status(), BleMidiStatus::connected);
@@ -226,7 +227,7 @@ TEST_F(BleMidiPluginTest, CancellingTheChooserAddsNothing) {
     auto* cancel = findNamed<Gtk::Button>(*openChooser(), "ble_midi_chooser_cancel");
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->get_label(), "Annulla");
-    cancel->clicked();
+    ASSERT_TRUE(test::clickAt(*cancel));
     ASSERT_TRUE(test::runUntil([&] { return adding.done(); }));
     EXPECT_EQ(adding.result(), BleMidiAddResult::cancelled);
     EXPECT_TRUE(notifier->state().get().pedals.empty());

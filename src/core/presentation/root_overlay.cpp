@@ -84,6 +84,50 @@ void RootOverlay::fitMessageHeight(Gdk::Rectangle& allocation) {
     allocation.set_height(height);
 }
 
+bool RootOverlay::on_event(GdkEvent* event) {
+    if (giveBackToMessages(event)) return true;
+    return Gtk::Overlay::on_event(event);
+}
+
+bool RootOverlay::giveBackToMessages(GdkEvent* event) {
+    if (_givingBack || !_messages || !_messages->get_visible()) return false;
+    switch (event->type) {
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_BUTTON_RELEASE:
+        case GDK_MOTION_NOTIFY:
+        case GDK_SCROLL:
+        case GDK_TOUCH_BEGIN:
+        case GDK_TOUCH_UPDATE:
+        case GDK_TOUCH_END:
+        case GDK_TOUCH_CANCEL:
+            break;
+        default:
+            return false;
+    }
+    GtkWidget* target = gtk_get_event_widget(event);
+    GtkWidget* grab = gtk_grab_get_current();
+    // Only an event the grab took away from the widget it was meant for.
+    if (!target || !grab || target == grab || gtk_widget_is_ancestor(target, grab)) return false;
+    // Over the message layer: its window or one inside it (the layer's own
+    // window belongs to this overlay, a button's to the button).
+    GdkWindow* layer = _messages->get_parent_window() ? _messages->get_parent_window()->gobj() : nullptr;
+    bool overMessages = false;
+    for (GdkWindow* w = event->any.window; w && layer; w = gdk_window_get_parent(w)) {
+        if (w == layer) {
+            overMessages = true;
+            break;
+        }
+    }
+    if (!overMessages) return false;
+    GtkWidget* receiver = gtk_widget_is_ancestor(target, GTK_WIDGET(_messages->gobj())) ? target : GTK_WIDGET(_messages->gobj());
+    _givingBack = true;
+    gtk_propagate_event(receiver, event);
+    _givingBack = false;
+    return true;
+}
+
 namespace {
 
 // The bottom navigation bar of the page on screen, if one is shown.

@@ -10,6 +10,8 @@
 // a message shows, the sheets make room for it: they stand on its top edge
 // rather than under it, so neither covers the other. With no sheet up, a
 // message stands above the bottom navigation bar, so the tabs stay pressable.
+// A message takes its own clicks while a sheet is open (an Undo must be
+// pressable whatever else is up).
 
 #include <gtkmm/overlay.h>
 
@@ -40,6 +42,7 @@ public:
 
 protected:
     bool on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) override;
+    bool on_event(GdkEvent* event) override;
 
 private:
     enum class Rank { page = 0, sheets = 1, messages = 2 };
@@ -50,10 +53,15 @@ private:
     // Moves the message's place up off the app's bottom navigation bar, which
     // it would otherwise cover (and take the clicks of) while it shows.
     void liftOverBottomBar(Gdk::Rectangle& allocation);
+    // An open sheet holds GTK's grab, which sends the pointer's events over
+    // the message layer to the sheets instead: they are handed back to the
+    // message they were meant for. True when the event was one of those.
+    bool giveBackToMessages(GdkEvent* event);
 
     NavigatorView _navigator;
     SheetHost* _sheets = nullptr;
     SnackBarHost* _messages = nullptr;
+    bool _givingBack = false;
 };
 
 // Built over the app router on first read; start-up reads it to put the root

@@ -12,6 +12,8 @@
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "support/x_input.hpp"
 
+#include <optional>
+
 namespace bramet::settings_test {
 namespace {
 
@@ -61,6 +63,52 @@ TEST_F(RootOverlayMessageLayerTest, TheSheetsLastButtonAndTheMessagesButtonTakeT
     ASSERT_TRUE(test::clickAt(named<Gtk::Button>("snack_bar_action")));
     test::flushInput();
     EXPECT_TRUE(waitFor([&] { return actions == 1; }));
+}
+
+// A message a person must act on ("… forgotten · Undo") comes up while a
+// sheet is still open: its button takes the click, and the sheet stays as it
+// was and still takes its own (the sheet's hold on the pointer took the
+// message's clicks, and the Undo could not be pressed until it timed out).
+TEST_F(RootOverlayMessageLayerTest, TheMessagesButtonTakesItsClickOverAnOpenSheet) {
+    start();
+    SheetHost& sheets = scope().get(sheetHostProvider);
+    int sheetPresses = 0;
+    bool sheetDone = false;
+    SheetRef<bool> held;  // as a sheet's content holds its own
+    showBrametBottomSheet<bool>(sheets, [&](SheetRef<bool> sheet) -> Gtk::Widget& {
+        held = sheet;
+        auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        body->set_margin_start(20);
+        body->set_margin_end(20);
+        auto* row = Gtk::make_managed<Gtk::Button>("A row");
+        row->set_name("overlay-test-row");
+        row->signal_clicked().connect([&] { ++sheetPresses; });
+        body->pack_start(*row, Gtk::PACK_SHRINK);
+        body->show_all();
+        return *body;
+    }).then(*window, [&](const std::optional<bool>&) { sheetDone = true; });
+    ASSERT_TRUE(waitFor([&] { return has("overlay-test-row"); }));
+    paintFrames(2);
+    int actions = 0;
+    showAutoSnackBar(scope().get(snackBarHostProvider), scope().get(timerSourceProvider),
+                     SnackBar{.text = "FS-1 BLE forgotten",
+                              .actionLabel = "Undo",
+                              .onAction = [&] { ++actions; },
+                              .duration = std::chrono::milliseconds(60000)});
+    ASSERT_TRUE(waitFor([&] { return has("snack_bar_action"); }));
+    paintFrames(2);
+    shoot("root_overlay_message_over_open_sheet");
+
+    ASSERT_TRUE(test::clickAt(named<Gtk::Button>("snack_bar_action")));
+    test::flushInput();
+    EXPECT_TRUE(waitFor([&] { return actions == 1; })) << "the click never reached the message";
+    EXPECT_EQ(sheetPresses, 0);
+    EXPECT_FALSE(sheetDone) << "the sheet stays open under the message";
+    ASSERT_TRUE(test::clickAt(named<Gtk::Button>("overlay-test-row")));
+    EXPECT_TRUE(waitFor([&] { return sheetPresses == 1; })) << "the sheet still takes its own clicks";
+    EXPECT_FALSE(sheetDone);
+    ASSERT_TRUE(sheets.handleEscape());
+    EXPECT_TRUE(sheetDone);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A failed read or save of the app settings is told to the user on the real
-// root, with a Retry for a save; before, only a log line said it.
+// root, with a Retry for a save; before, only a log line said it. The root
+// stands in a shown window, and Retry is pressed through the X server.
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
@@ -23,6 +24,7 @@
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -52,7 +54,7 @@ TEST(SettingsFailureNotices, AFailedReadAndAFailedSaveAreToldWithRetry) {
         test::offlineCoverArt(),
     });
     auto root = std::make_unique<AppRoot>(*scope);
-    Gtk::OffscreenWindow window;
+    Gtk::Window window;
     window.set_default_size(400, 720);
     window.add(root->widget());
     window.show_all();
@@ -90,7 +92,7 @@ TEST(SettingsFailureNotices, AFailedReadAndAFailedSaveAreToldWithRetry) {
     auto* retry = test::findNamedWidget<Gtk::Button>(snacks, "snack_bar_action");
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->get_label(), "Riprova");
-    retry->clicked();
+    ASSERT_TRUE(test::clickAt(*retry));
     ASSERT_EQ(repo->saves.size(), 1u);
     repo->saves.front()(nullptr);
     repo->saves.clear();
@@ -121,7 +123,7 @@ TEST(SettingsFailureNotices, AFailedPreferenceWriteIsToldAndRetryStoresIt) {
         test::offlineCoverArt(),
     });
     auto root = std::make_unique<AppRoot>(*scope);
-    Gtk::OffscreenWindow window;
+    Gtk::Window window;
     window.set_default_size(900, 700);
     window.add(root->widget());
     window.show_all();
@@ -145,7 +147,7 @@ TEST(SettingsFailureNotices, AFailedPreferenceWriteIsToldAndRetryStoresIt) {
     auto* retry = test::findNamedWidget<Gtk::Button>(snacks, "snack_bar_action");
     ASSERT_NE(retry, nullptr);
     EXPECT_EQ(retry->get_label(), "Reintentar");
-    retry->clicked();
+    ASSERT_TRUE(test::clickAt(*retry));
     const auto file = folder / "preferences.json";
     ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return std::filesystem::exists(file); }));
     std::ifstream in(file);

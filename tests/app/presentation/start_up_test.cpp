@@ -25,6 +25,7 @@
 #include "support/log_capture.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -378,7 +379,7 @@ TEST_F(StartUpTest, ADamagedFileShowsTheErrorScreenAndRetryRecovers) {
     EXPECT_TRUE(startUp->errorScreen()->retryButton().is_focus());
 
     // Retry while the cause persists: the error screen again, logged again.
-    startUp->errorScreen()->retryButton().clicked();
+    ASSERT_TRUE(test::clickAt(startUp->errorScreen()->retryButton()));
     test::pumpIdle();
     waitForOutcome();
     EXPECT_EQ(startUp->phase(), AppStartUp::Phase::failed);
@@ -386,7 +387,7 @@ TEST_F(StartUpTest, ADamagedFileShowsTheErrorScreenAndRetryRecovers) {
 
     // Repaired: Retry opens the app in the same process.
     std::filesystem::remove(dir.path() / "bramet.sqlite");
-    startUp->errorScreen()->retryButton().clicked();
+    ASSERT_TRUE(test::clickAt(startUp->errorScreen()->retryButton()));
     test::pumpIdle();
     waitForOutcome();
     EXPECT_EQ(startUp->phase(), AppStartUp::Phase::running);

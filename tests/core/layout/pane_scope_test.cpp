@@ -10,6 +10,7 @@
 #include "core/router/router.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -78,8 +79,10 @@ TEST_F(PaneScopeTest, TheBackButtonGoesBackOutsideAPaneAndWidensOrNarrowsInsideO
     EXPECT_EQ(outside->pane(), nullptr);
     EXPECT_EQ(outside->iconName(), "arrow_back");
     EXPECT_EQ(outside->get_tooltip_text(), "Back");
-    outside->clicked();
+    stack->set_visible_child("plain");
+    ASSERT_TRUE(test::clickAt(*outside));
     EXPECT_EQ(actions, 1);
+    stack->set_visible_child("pane");
 
     auto& expanded = scope->get(paneExpandedProvider, PaneTab::setlists);
     EXPECT_EQ(inside->pane(), pane);
@@ -90,7 +93,7 @@ TEST_F(PaneScopeTest, TheBackButtonGoesBackOutsideAPaneAndWidensOrNarrowsInsideO
     };
     for (const Step& step : {Step{true, "keyboard_double_arrow_right", "Show the library"},
                              Step{false, "keyboard_double_arrow_left", "Widen the song"}}) {
-        inside->clicked();
+        ASSERT_TRUE(test::clickAt(*inside));
         EXPECT_EQ(expanded.get(), step.expandedAfter);
         EXPECT_EQ(inside->iconName(), step.icon);
         EXPECT_EQ(inside->get_tooltip_text(), step.tooltip);

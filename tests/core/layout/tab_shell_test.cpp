@@ -20,6 +20,7 @@
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -67,14 +68,15 @@ protected:
         auto* page = root->widget().rootNavigator().pageFor("shell:tabShell");
         return dynamic_cast<ScaffoldWithNavBar&>(page->screen());
     }
-    bool press(guint keyval, guint state, guint16 code) {
-        auto& keys = scope->get(windowKeysProvider);
-        bool handled = keys.press(test::keyEvent(keyval, state, code));
-        auto release = test::keyEvent(keyval, state, code);
-        release.type = GDK_KEY_RELEASE;
-        keys.release(release);
+    // A key (with modifiers held) typed on the keyboard into the window.
+    void press(guint keyval, guint modifiers) {
+        test::focusWindowOf(*window);
+        test::pressKey(keyval, modifiers);
         test::pumpIdle();
-        return handled;
+    }
+    void tap(Gtk::Widget& button) {
+        ASSERT_TRUE(test::clickAt(button));
+        test::pumpIdle();
     }
 
     test::LibraryFile file;
@@ -88,17 +90,16 @@ protected:
 
 TEST_F(TabShellTest, TheBarSwitchesTabsAndTheCurrentItemGoesToItsFirstScreen) {
     EXPECT_EQ(shell().bar().currentIndex(), 0);
-    shell().bar().item(1).clicked();
-    test::pumpIdle();
+    tap(shell().bar().item(1));
     EXPECT_EQ(router().location(), "/setlists");
     EXPECT_EQ(shell().bar().currentIndex(), 1);
     EXPECT_EQ(shell().branches().get_visible_child_name(), "setlists");
     router().go("/setlists");
-    shell().bar().item(0).clicked();
+    tap(shell().bar().item(0));
     EXPECT_EQ(router().location(), "/");
     // The selected item goes back to its tab's first screen.
     router().go("/setlists");
-    shell().bar().item(1).clicked();
+    tap(shell().bar().item(1));
     EXPECT_EQ(router().location(), "/setlists");
 }
 
@@ -127,7 +128,7 @@ TEST_F(TabShellTest, TheSetlistsTabIsBuiltAfterTheFirstFrameAndItsTapListsTheSet
             return test::findNamedWidget<SetlistsView>(root->widget(), "setlists_view") != nullptr;
         }, 5));
 
-        tabs->bar().item(1).clicked();
+        tap(tabs->bar().item(1));
         EXPECT_EQ(router().location(), form.location);
         SetlistsView* view = nullptr;
         ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] {
@@ -148,29 +149,30 @@ TEST_F(TabShellTest, TheSetlistsTabIsBuiltAfterTheFirstFrameAndItsTapListsTheSet
         surface->write_to_png((dir / (std::string("setlists_first_tap_") + form.name + ".png")).string());
 
         // Back and forth: the one tab built stays.
-        tabs->bar().item(0).clicked();
-        test::pumpIdle();
-        tabs->bar().item(1).clicked();
-        test::pumpIdle();
+        tap(tabs->bar().item(0));
+        tap(tabs->bar().item(1));
         EXPECT_EQ(test::findNamedWidget<SetlistsView>(root->widget(), "setlists_view"), view);
     }
 }
 
 TEST_F(TabShellTest, SearchOpensFromTheButtonAndFromCtrlFWhileTheShellIsInFront) {
-    shell().bar().searchButton().clicked();
-    test::pumpIdle();
+    tap(shell().bar().searchButton());
     EXPECT_EQ(router().location(), "/search");
     router().pop();
     test::pumpIdle();
-    EXPECT_TRUE(press(GDK_KEY_f, GDK_CONTROL_MASK, 41));
+    ASSERT_EQ(router().location(), "/");
+    press(GDK_KEY_f, GDK_CONTROL_MASK);
     EXPECT_EQ(router().location(), "/search");
-    // Covered by the search page: Ctrl+F does nothing more.
-    EXPECT_FALSE(press(GDK_KEY_f, GDK_CONTROL_MASK, 41));
+    // Covered by the search page: Ctrl+F does nothing more (no second
+    // search page: one step back is the library).
+    press(GDK_KEY_f, GDK_CONTROL_MASK);
+    EXPECT_EQ(router().location(), "/search");
     router().pop();
     test::pumpIdle();
+    EXPECT_EQ(router().location(), "/");
     router().go("/setlists");
     test::pumpIdle();
-    EXPECT_TRUE(press(GDK_KEY_f, GDK_CONTROL_MASK, 41));
+    press(GDK_KEY_f, GDK_CONTROL_MASK);
     EXPECT_EQ(router().location(), "/search");
 }
 

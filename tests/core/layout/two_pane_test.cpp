@@ -18,6 +18,7 @@
 #include "core/theme/app_fonts.hpp"
 #include "core/utils/asset_bundle.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -84,14 +85,11 @@ protected:
         window->check_resize();
         test::pumpIdle();
     }
-    bool escape() {
-        auto& keys = scope->get(windowKeysProvider);
-        bool handled = keys.press(test::keyEvent(GDK_KEY_Escape, 0, 9));
-        auto release = test::keyEvent(GDK_KEY_Escape, 0, 9);
-        release.type = GDK_KEY_RELEASE;
-        keys.release(release);
+    // Esc typed on the keyboard into the window.
+    void escape() {
+        test::focusWindowOf(*window);
+        test::pressKey(GDK_KEY_Escape);
         test::pumpIdle();
-        return handled;
     }
     PaneExpandedNotifier& expanded(PaneTab tab) { return scope->get(paneExpandedProvider, tab); }
 
@@ -163,11 +161,11 @@ TEST_F(WideFormGuiTest, EscNarrowsAWidenedPaneBeforeItLeavesThePage) {
     test::pumpIdle();
     EXPECT_TRUE(two->expanded());
     EXPECT_FALSE(two->list().get_mapped());  // the covered list column is unmapped
-    EXPECT_TRUE(escape());
+    escape();
     EXPECT_FALSE(expanded(PaneTab::setlists).get());
     EXPECT_TRUE(two->list().get_mapped());
     EXPECT_EQ(router().location(), "/wide/setlists/s1/live");
-    EXPECT_TRUE(escape());
+    escape();
     EXPECT_EQ(router().location(), "/wide/setlists/s1");
     EXPECT_EQ(two->listIdentity(), "list");
     EXPECT_TRUE(shell().barShown());
@@ -260,7 +258,7 @@ TEST_F(WideFormGuiTest, AWideTabSwitchSlidesTheNewListInUnderThePictureOfTheOldT
     AnimationsOn animations;
     auto& s = shell();
     s.driveTabSlideByHand();
-    s.bar().item(1).clicked();
+    ASSERT_TRUE(test::clickAt(s.bar().item(1)));
     settle();
     EXPECT_EQ(router().location(), "/wide/setlists");
     EXPECT_TRUE(s.hasTabPicture());
@@ -274,7 +272,7 @@ TEST_F(WideFormGuiTest, AWideTabSwitchSlidesTheNewListInUnderThePictureOfTheOldT
     EXPECT_FALSE(s.hasTabPicture());
     EXPECT_EQ(s.branchSlide(1).slide().get(), 0.0);
     // Back to the library: the slide comes from the left.
-    s.bar().item(0).clicked();
+    ASSERT_TRUE(test::clickAt(s.bar().item(0)));
     EXPECT_DOUBLE_EQ(s.branchSlide(0).slide().get(), -1.0);
 }
 

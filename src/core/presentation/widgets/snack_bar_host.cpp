@@ -26,6 +26,7 @@ void SnackBarController::close(SnackBarClosedReason reason) {
     }
     _reason = reason;
     _timer.reset();
+    _startTimer = nullptr;
     _closed.emit(reason);
 }
 
@@ -69,6 +70,7 @@ void SnackBarHost::closeController(SnackBarController& controller, SnackBarClose
     if (controller._reason) return;
     controller._reason = reason;
     controller._timer.reset();
+    controller._startTimer = nullptr;
     // Hold it: the last reference may be the queue or _current.
     std::shared_ptr<SnackBarController> keep;
     if (_current.get() == &controller) {
@@ -191,6 +193,10 @@ void SnackBarHost::showNext() {
             _bar->set_opacity(1.0);
         }
     });
+    if (auto startTimer = std::move(_current->_startTimer)) {
+        _current->_startTimer = nullptr;
+        startTimer();
+    }
 }
 
 void SnackBarHost::swipeCurrent() {
@@ -202,10 +208,20 @@ std::shared_ptr<SnackBarController> showAutoSnackBar(SnackBarHost& host, TimerSo
     auto controller = host.enqueue(std::move(bar));
     if (controller->isClosed()) return controller;
     std::weak_ptr<SnackBarController> weak = controller;
-    // Counted from the call, not from when the bar comes into view.
-    controller->_timer = timers.startOneShot(duration, [weak] {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->close(SnackBarClosedReason::timeout);
-    });
+    // Counted from when the bar comes into view: one waiting behind another
+    // would otherwise run out unseen, its action with it.
+    auto startTimer = [weak, &timers, duration] {
+        auto c = weak.lock();
+        if (!c || c->isClosed()) return;
+        c->_timer = timers.startOneShot(duration, [weak] {
+            if (auto shown = weak.lock(); shown && !shown->isClosed()) shown->close(SnackBarClosedReason::timeout);
+        });
+    };
+    if (host.current() == controller) {
+        startTimer();
+    } else {
+        controller->_startTimer = std::move(startTimer);
+    }
     return controller;
 }
 

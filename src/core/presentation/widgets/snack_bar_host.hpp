@@ -11,9 +11,9 @@
 //       if (why != SnackBarClosedReason::action) commitDeletion();
 //   });
 //
-// showAutoSnackBar starts the bar's timer at the call, so a bar with an action
-// still closes after its duration (its reason is then `timeout`), even while it
-// waited in the queue behind another.
+// showAutoSnackBar starts the bar's timer when the bar comes into view, so a
+// bar queued behind another is seen for its whole duration; a bar with an
+// action still closes after it (its reason is then `timeout`).
 
 #include <gtkmm/box.h>
 
@@ -68,6 +68,8 @@ private:
     SnackBarHost* _host = nullptr;
     std::optional<SnackBarClosedReason> _reason;
     std::unique_ptr<TimerHandle> _timer;
+    // Starts the timer once the bar shows (set while it waits in the queue).
+    std::function<void()> _startTimer;
     sigc::signal<void(SnackBarClosedReason)> _closed;
 };
 
@@ -109,7 +111,8 @@ private:
 };
 
 // Shows `bar` on `host` and closes it with `timeout` after its duration,
-// counted from now, unless it closed before. Returns its controller at once.
+// counted from when it shows (now, or once the bars before it are gone),
+// unless it closed before. Returns its controller at once.
 std::shared_ptr<SnackBarController> showAutoSnackBar(SnackBarHost& host, TimerSource& timers, SnackBar bar);
 
 }  // namespace bramet

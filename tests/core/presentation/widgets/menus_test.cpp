@@ -9,6 +9,7 @@
 #include "core/presentation/widgets/app_dropdown_menu.hpp"
 #include "core/presentation/widgets/app_menu.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -60,7 +61,7 @@ struct DropdownInWindow {
         window.add(box);
         window.show_all();
         test::settle();
-        test::activateWindow(*menu);
+        test::focusWindowOf(*menu);
     }
     std::string arrow() {
         auto* image = dynamic_cast<Gtk::Image*>(
@@ -78,7 +79,7 @@ TEST(AppDropdownMenuTest, OpenListMarksTheChosenEntryAndPickingCloses) {
     EXPECT_EQ(d.menu->get_allocated_width(), d.box.get_allocated_width()) << "full width of its parent";
     EXPECT_EQ(d.arrow(), "pan-down-symbolic");
 
-    d.menu->clicked();
+    ASSERT_TRUE(test::clickAt(*d.menu));
     test::settle();
     ASSERT_TRUE(d.menu->isOpen());
     EXPECT_EQ(d.arrow(), "pan-up-symbolic");
@@ -88,7 +89,7 @@ TEST(AppDropdownMenuTest, OpenListMarksTheChosenEntryAndPickingCloses) {
     }
     EXPECT_TRUE(d.entry(1)->has_focus()) << "the keyboard starts on the chosen entry";
 
-    dynamic_cast<Gtk::Button*>(d.entry(2))->clicked();
+    ASSERT_TRUE(test::clickAt(*d.entry(2)));
     test::settle();
     EXPECT_FALSE(d.menu->isOpen());
     EXPECT_FALSE(d.menu->get_active());
@@ -101,11 +102,12 @@ TEST(AppDropdownMenuTest, ValueOutsideTheEntriesMarksNone) {
     BRAMET_REQUIRE_GTK();
     DropdownInWindow d(Instrument{9});
     EXPECT_EQ(d.menu->selectedIndex(), std::nullopt);
-    d.menu->clicked();
+    ASSERT_TRUE(test::clickAt(*d.menu));
     test::settle();
+    ASSERT_TRUE(d.menu->isOpen());
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(d.entry(i)->get_style_context()->has_class("selected")) << i;
     // Closing without a pick reports nothing.
-    d.menu->clicked();
+    ASSERT_TRUE(test::clickAt(*d.menu));
     test::settle();
     EXPECT_FALSE(d.menu->isOpen());
     EXPECT_TRUE(d.chosen.empty());
@@ -128,8 +130,9 @@ TEST(AccessibleMenuItemTest, RunningAnItemClosesItsMenu) {
     EXPECT_GE(rename->get_allocated_height(), 48);
     EXPECT_TRUE(remove->get_style_context()->has_class("destructive"));
     EXPECT_EQ(rename->get_accessible()->get_name(), "Rename");
+    test::focusWindowOf(anchor);
     rename->grab_focus();
-    test::sendKey(*rename, GDK_KEY_Return);
+    test::pressKey(GDK_KEY_Return);
     test::settle();
     EXPECT_EQ(renames, 1);
     EXPECT_EQ(deletes, 0);

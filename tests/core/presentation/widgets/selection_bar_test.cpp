@@ -2,10 +2,12 @@
 
 #include <atkmm/object.h>
 #include <gtest/gtest.h>
+#include <gtkmm/window.h>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/presentation/widgets/selection_texts.hpp"
 #include "l10n/app_messages.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -36,6 +38,10 @@ TEST(SelectionAppBarTest, ToggleFollowsEverythingSelected) {
     AppMessages messages("en");
     int cancels = 0, toggles = 0;
     SelectionAppBar bar(messages.current(), {.onCancel = [&] { ++cancels; }, .onToggleAll = [&] { ++toggles; }});
+    Gtk::Window window;
+    window.set_default_size(420, -1);
+    window.add(bar);
+    window.show_all();
     bar.update(3, false);
     EXPECT_EQ(bar.countText(), "3 selected");
     auto* toggle = dynamic_cast<Gtk::Button*>(test::findByName(bar, "selection_toggle_all"));
@@ -43,10 +49,13 @@ TEST(SelectionAppBarTest, ToggleFollowsEverythingSelected) {
     EXPECT_EQ(toggle->get_tooltip_text(), "Select all");
     bar.update(10, true);
     EXPECT_EQ(toggle->get_tooltip_text(), "Deselect all");
-    toggle->clicked();
-    dynamic_cast<Gtk::Button*>(test::findByName(bar, "selection_cancel"))->clicked();
+    ASSERT_TRUE(test::clickAt(*toggle));
+    EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(cancels, 0);
+    ASSERT_TRUE(test::clickAt(*test::findByName(bar, "selection_cancel")));
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(cancels, 1);
+    window.remove();
     SelectionAppBar plain(messages.current(), {});
     EXPECT_EQ(test::findByName(plain, "selection_toggle_all"), nullptr);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -31,8 +32,13 @@ struct HostInWindow {
         window.show_all();
         host.hide();
         test::settle();
-        test::activateWindow(pageButton);
+        test::focusWindowOf(pageButton);
         pageButton.grab_focus();
+    }
+    // A key typed on the keyboard into the window.
+    void type(guint keyval, guint modifiers = 0) {
+        test::pressKey(keyval, modifiers);
+        test::settle();
     }
 
     // A sheet with two buttons: "A" closes it with 1, "B" with 2.
@@ -40,6 +46,7 @@ struct HostInWindow {
         return showBrametBottomSheet<int>(
             host,
             [this](SheetRef<int> sheet) -> Gtk::Widget& {
+                lastSheet = sheet;
                 auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
                 auto* a = Gtk::make_managed<Gtk::Button>("A");
                 auto* b = Gtk::make_managed<Gtk::Button>("B");
@@ -58,6 +65,7 @@ struct HostInWindow {
     }
     Gtk::Button* lastA = nullptr;
     Gtk::Button* lastB = nullptr;
+    SheetRef<int> lastSheet;
     Gtk::Widget* focus() { return window.get_focus(); }
 };
 
@@ -69,8 +77,8 @@ TEST(SheetHostTest, ContentClosesWithAValueAndFocusComesBack) {
     EXPECT_TRUE(f.host.hasOpenSheet());
     EXPECT_TRUE(f.host.get_visible());
     EXPECT_EQ(f.focus(), f.lastA) << "focus moves into the sheet";
-    f.lastB->clicked();
-    f.lastA->clicked();  // a second close is ignored
+    ASSERT_TRUE(test::clickAt(*f.lastB));
+    f.lastSheet->close(1);  // a second close is ignored
     test::settle();
     ASSERT_TRUE(result.isComplete());
     EXPECT_EQ(*result.result(), std::optional<int>(2));
@@ -112,7 +120,7 @@ TEST(SheetHostTest, FocusComingBackLeavesTheListUnderTheSheetWhereItWas) {
         window.show_all();
         host.hide();
         test::settle();
-        test::activateWindow(list);
+        test::focusWindowOf(list);
         auto adjustment = list.get_vadjustment();
         const double bottom = adjustment->get_upper() - adjustment->get_page_size();
         ASSERT_GT(bottom, 1000) << c.name;
@@ -133,6 +141,8 @@ TEST(SheetHostTest, FocusComingBackLeavesTheListUnderTheSheetWhereItWas) {
             return *choice;
         });
         ASSERT_NE(choice, nullptr);
+        // In the same loop turn as the rebuild, before any frame places the
+        // row: a real click would wait for the layout this case is without.
         choice->clicked();
         EXPECT_EQ(window.get_focus(), focused) << c.name;
         EXPECT_DOUBLE_EQ(adjustment->get_value(), bottom) << c.name;
@@ -226,14 +236,13 @@ TEST(SheetHostTest, DismissalsGiveNone) {
     const auto clickScrim = [](HostInWindow& f) {
         auto* scrim = test::findByName(f.host, "sheet_scrim");
         ASSERT_NE(scrim, nullptr);
-        test::click(*scrim, 20, 20);
+        ASSERT_TRUE(test::clickAt(*scrim, 20, 20));
     };
-    const auto escape = [](HostInWindow& f) { test::sendKey(*f.lastA, GDK_KEY_Escape); };
+    const auto escape = [](HostInWindow& f) { f.type(GDK_KEY_Escape); };
     const auto dragDown = [](HostInWindow& f) {
         auto* sheet = f.host.topSheet();
-        test::sendButton(*sheet, GDK_BUTTON_PRESS, 100, 10, 1, 1000);
-        test::sendDragMotion(*sheet, 100, 150, 1400);
-        test::sendButton(*sheet, GDK_BUTTON_RELEASE, 100, 150, 1, 1500);
+        ASSERT_TRUE(test::settles(*sheet));
+        test::dragFromTo(test::screenPointOf(*sheet, 100, 10), test::screenPointOf(*sheet, 100, 150));
     };
     const Case cases[] = {
         {"click on the scrim", {}, clickScrim, true},
@@ -269,13 +278,13 @@ TEST(SheetHostTest, TabStaysInsideTheTopSheet) {
     test::settle();
     std::vector<Gtk::Widget*> seen;
     for (int i = 0; i < 5; ++i) {
-        test::sendKey(*f.lastA, GDK_KEY_Tab);
+        f.type(GDK_KEY_Tab);
         seen.push_back(f.focus());
     }
     for (auto* w : seen) EXPECT_TRUE(w == f.lastA || w == f.lastB) << "focus left the sheet";
     EXPECT_EQ(seen[0], f.lastB);
     EXPECT_EQ(seen[1], f.lastA) << "wraps round";
-    test::sendKey(*f.lastA, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    f.type(GDK_KEY_Tab, GDK_SHIFT_MASK);
     EXPECT_EQ(f.focus(), f.lastA) << "Shift+Tab goes back";
 }
 
@@ -288,8 +297,7 @@ TEST(SheetHostTest, ASheetOverASheetClosesFirst) {
     auto upper = f.open();
     test::settle();
     EXPECT_EQ(f.host.openCount(), 2u);
-    test::sendKey(*f.lastA, GDK_KEY_Escape);
-    test::settle();
+    f.type(GDK_KEY_Escape);
     EXPECT_TRUE(upper.isComplete());
     EXPECT_FALSE(lower.isComplete()) << "Esc closes only the top sheet";
     EXPECT_EQ(f.focus(), lowerA) << "focus goes back into the sheet below";

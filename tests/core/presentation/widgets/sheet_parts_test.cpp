@@ -16,6 +16,7 @@
 #include "core/presentation/widgets/floating_island.hpp"
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "l10n/app_messages.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -58,7 +59,7 @@ TEST(BottomSheetFrameTest, HeaderPartsFollowTheTitle) {
         if (c.backShown) {
             auto* back = dynamic_cast<Gtk::Button*>(test::findByName(*frame, "sheet_back"));
             EXPECT_EQ(back->get_tooltip_text(), "Back");
-            back->clicked();
+            ASSERT_TRUE(test::clickAt(*back)) << c.name;
             EXPECT_EQ(backs, 1) << c.name;
         }
     }
@@ -110,7 +111,7 @@ TEST(BottomSheetFrameTest, BackInASheetRunsItsActionAndKeepsTheSheetOpen) {
     test::settle();
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->get_tooltip_text(), "Indietro");
-    back->clicked();
+    ASSERT_TRUE(test::clickAt(*back));
     test::settle();
     EXPECT_EQ(backs, 1);
     EXPECT_FALSE(result.isComplete());
@@ -170,7 +171,7 @@ TEST(BottomSheetActionCardTest, EnabledOnlyWithATapAction) {
         EXPECT_EQ(card.get_sensitive(), c.withAction) << c.name;
         EXPECT_EQ(card.get_accessible()->get_name(), "From a file. Import a ChordPro or PDF file.") << c.name;
         EXPECT_GE(card.get_allocated_height(), 72) << c.name;
-        card.clicked();
+        ASSERT_TRUE(test::clickAt(card)) << c.name;
         EXPECT_EQ(taps, c.withAction ? 1 : 0) << c.name;
     }
 }
@@ -201,9 +202,10 @@ TEST(ConfirmSheetTest, OnlyTheConfirmButtonSaysYes) {
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->get_label(), "Cancelar");
         if (c.press) {
-            dynamic_cast<Gtk::Button*>(test::findByName(host, c.press))->clicked();
+            ASSERT_TRUE(test::clickAt(*test::findByName(host, c.press))) << c.name;
         } else {
-            test::sendKey(*cancel, GDK_KEY_Escape);
+            test::focusWindowOf(window);
+            test::pressKey(GDK_KEY_Escape);
         }
         test::settle();
         ASSERT_TRUE(answer.isComplete()) << c.name;
@@ -229,7 +231,7 @@ TEST(FloatingScaffoldTest, BarsFloatOverTheBodyWithoutShiftingIt) {
     EXPECT_EQ(y, 8);
     auto* back = dynamic_cast<Gtk::Button*>(test::findByName(*bar, "sub_page_back"));
     ASSERT_NE(back, nullptr);
-    back->clicked();
+    ASSERT_TRUE(test::clickAt(*back));
     EXPECT_EQ(backs, 1);
     auto* title = dynamic_cast<Gtk::Label*>(test::findByName(*bar, "sub_page_title"));
     int tx = 0, ty = 0;

@@ -7,6 +7,7 @@
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -34,23 +35,55 @@ struct SnackHostInWindow {
     }
 };
 
-TEST(SnackBarHostTest, BarsQueueAndTheTimerCountsFromTheCall) {
+// A bar waiting behind another gets its whole time once it shows: counted
+// from the call, a "… forgotten · Undo" queued behind a long message ran
+// out unseen, and its Undo with it.
+TEST(SnackBarHostTest, BarsQueueAndAQueuedBarsTimeStartsWhenItShows) {
     BRAMET_REQUIRE_GTK();
     SnackHostInWindow f;
     std::vector<std::pair<std::string, Reason>> closed;
+    int undos = 0;
     auto first = f.show("First", 4000ms);
-    auto second = f.show("Second", 3000ms);
+    auto second = f.show("Second", 3000ms, [&] { ++undos; });
     first->signalClosed().connect([&](Reason r) { closed.emplace_back("First", r); });
     second->signalClosed().connect([&](Reason r) { closed.emplace_back("Second", r); });
     EXPECT_EQ(f.host.currentText(), "First");
     EXPECT_EQ(f.host.queued(), 1u);
 
-    f.timers.advance(3000ms);  // the second's time is up while it still waits
-    EXPECT_EQ(closed, (std::vector<std::pair<std::string, Reason>>{{"Second", Reason::timeout}}));
-    EXPECT_EQ(f.host.queued(), 0u);
+    f.timers.advance(3000ms);  // the second's length, spent while it waits
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(f.host.queued(), 1u);
     f.timers.advance(1000ms);
-    EXPECT_EQ(closed.back(), (std::pair<std::string, Reason>{"First", Reason::timeout}));
+    EXPECT_EQ(closed, (std::vector<std::pair<std::string, Reason>>{{"First", Reason::timeout}}));
+    EXPECT_EQ(f.host.currentText(), "Second");
+    f.timers.advance(2900ms);
+    ASSERT_EQ(f.host.currentText(), "Second") << "shown for its whole time";
+    auto* action = dynamic_cast<Gtk::Button*>(test::findByName(f.host, "snack_bar_action"));
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(test::clickAt(*action));
+    EXPECT_EQ(undos, 1);
+    EXPECT_EQ(closed.back(), (std::pair<std::string, Reason>{"Second", Reason::action}));
+    EXPECT_EQ(f.timers.pending(), 0u);
     EXPECT_FALSE(f.host.get_visible());
+}
+
+// A bar closed while it waits never starts a timer, and the one behind it
+// still gets its own whole time.
+TEST(SnackBarHostTest, ABarClosedWhileItWaitsLeavesTheNextItsWholeTime) {
+    BRAMET_REQUIRE_GTK();
+    SnackHostInWindow f;
+    auto first = f.show("First", 4000ms);
+    auto second = f.show("Second", 4000ms);
+    auto third = f.show("Third", 2000ms);
+    second->close();
+    EXPECT_EQ(second->reason(), Reason::hide);
+    f.timers.advance(4000ms);
+    EXPECT_EQ(f.host.currentText(), "Third");
+    f.timers.advance(1999ms);
+    EXPECT_EQ(f.host.currentText(), "Third");
+    f.timers.advance(1ms);
+    EXPECT_EQ(third->reason(), Reason::timeout);
+    EXPECT_EQ(f.timers.pending(), 0u);
 }
 
 TEST(SnackBarHostTest, ClosedByActionOrSwipeIsNotClosedAgainByItsTimer) {
@@ -64,7 +97,7 @@ TEST(SnackBarHostTest, ClosedByActionOrSwipeIsNotClosedAgainByItsTimer) {
     const auto pressUndo = [](SnackHostInWindow& f) {
         auto* action = dynamic_cast<Gtk::Button*>(test::findByName(f.host, "snack_bar_action"));
         ASSERT_NE(action, nullptr);
-        action->clicked();
+        ASSERT_TRUE(test::clickAt(*action));
     };
     const Case cases[] = {
         {"Undo", pressUndo, Reason::action, 1},
@@ -106,7 +139,7 @@ TEST(SnackBarHostTest, TheSecondButtonDismissesFirstAndLeavesTheActionUntouched)
     EXPECT_EQ(detail->get_lines(), 2);
     auto* secondary = dynamic_cast<Gtk::Button*>(test::findByName(f.host, "snack_bar_secondary"));
     ASSERT_NE(secondary, nullptr);
-    secondary->clicked();
+    ASSERT_TRUE(test::clickAt(*secondary));
     secondary = nullptr;  // gone with the bar
     f.timers.advance(60'000ms);
     EXPECT_EQ(calls, (std::vector<std::string>{"closed: dismiss", "not now"}));

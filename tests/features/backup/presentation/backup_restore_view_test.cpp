@@ -147,22 +147,23 @@ protected:
     }
     BackupRestoreView& page() { return named<BackupRestoreView>("backup_restore_view"); }
     BackupController& controller() { return scope().get(backupProvider); }
-    void press(const std::string& name) {
-        named<Gtk::Button>(name).clicked();
-        settle();
-    }
+    void press(const std::string& name) { pressNamed(name); }
+    // A switch flipped by a click where it stands, when it is not as wanted.
     void setSwitch(const std::string& name, bool on) {
-        named<Gtk::Switch>(name).set_active(on);
-        settle();
+        auto& toggle = named<Gtk::Switch>(name);
+        if (toggle.get_active() != on) {
+            bringIntoView(toggle);
+            ASSERT_TRUE(test::clickAt(toggle)) << name;
+            settle();
+        }
+        ASSERT_EQ(named<Gtk::Switch>(name).get_active(), on) << name;
     }
     // A row with a trailing button is pressed where a person clicks it.
     void tapTile(const std::string& key) {
         auto& row = named<GroupedTile>(key);
         if (auto* box = findNamed<Gtk::EventBox>(row, "tile")) {
-            GdkEventButton release{};
-            release.type = GDK_BUTTON_RELEASE;
-            release.button = 1;
-            box->event(reinterpret_cast<GdkEvent*>(&release));
+            bringIntoView(*box);
+            ASSERT_TRUE(test::clickAt(*box)) << key;
             settle();
             return;
         }
@@ -662,11 +663,11 @@ TEST_F(BackupPageTest, WithTheLibrarySyncedTheArchivesMoveToTheirOwnPage) {
     shoot("backup_archive_narrow_light");
 
     // Deleted there: gone from the page below once back.
-    named<Gtk::Button>("backup-point-menu").clicked();
+    press("backup-point-menu");
     auto* remove = menuItem("backup-point-delete");
     ASSERT_NE(remove, nullptr);
     shootMenu(*remove, "backup_point_menu_light");
-    remove->clicked();
+    ASSERT_TRUE(test::clickAt(*remove));
     settle();
     ASSERT_TRUE(has("confirm_ok"));
     press("confirm_ok");

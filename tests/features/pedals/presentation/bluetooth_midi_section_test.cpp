@@ -66,23 +66,23 @@ protected:
         auto& tile = named<GroupedTile>(key);
         auto* box = settings_test::findNamed<Gtk::EventBox>(tile, "tile");
         ASSERT_NE(box, nullptr) << key;
-        GdkEventButton event{};
-        event.type = GDK_BUTTON_RELEASE;
-        event.button = 1;
-        box->event(reinterpret_cast<GdkEvent*>(&event));
+        bringIntoView(*box);
+        ASSERT_TRUE(test::clickAt(*box)) << key;
         settle();
     }
     void tapAdd() {
         named<GroupedTile>("pedal-ble-add");
         auto* button = settings_test::findNamed<Gtk::Button>(named<GroupedTile>("pedal-ble-add"), "tile");
         ASSERT_NE(button, nullptr);
-        button->clicked();
+        bringIntoView(*button);
+        ASSERT_TRUE(test::clickAt(*button));
         settle();
     }
     void forget(const std::string& tile) {
         auto* button = settings_test::findNamed<Gtk::Button>(named<GroupedTile>(tile), "pedal_ble_forget");
         ASSERT_NE(button, nullptr);
-        button->clicked();
+        bringIntoView(*button);
+        ASSERT_TRUE(test::clickAt(*button)) << tile;
         settle();
     }
     std::vector<std::string> tiles() {
@@ -219,7 +219,7 @@ TEST_F(BluetoothMidiSectionTest, ForgetAndUndoPutThePedalBackInPlace) {
     EXPECT_EQ(snack(), "Two forgotten");
     EXPECT_FALSE(has("pedal-ble-B"));
     EXPECT_EQ(tiles(), (std::vector<std::string>{"A", "C"}));
-    named<Gtk::Button>("snack_bar_action").clicked();
+    pressNamed("snack_bar_action");
     ASSERT_TRUE(waitFor([&] { return has("pedal-ble-B") && subtitle("pedal-ble-B") == "Connected"; }));
     EXPECT_EQ(tiles(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(pedals().state().get().pedals[1].pedal.name, "Two");

@@ -88,8 +88,7 @@ TEST_F(HiddenKeyboardHintTest, AFieldThatKeepsTheFocusShowsTheHintOnceAndSetting
     EXPECT_EQ(named<Gtk::Button>("snack_bar_action").get_label(), "Settings");
     shoot("hidden_keyboard_hint_en_narrow_light");
 
-    named<Gtk::Button>("snack_bar_action").clicked();
-    settle();
+    pressNamed("snack_bar_action");
     ASSERT_TRUE(waitFor([&] { return preferences->getBool("pedal_hidden_keyboard_done").value_or(false); }));
     EXPECT_NE(std::find(calls.begin(), calls.end(), "openKeyboardSettings"), calls.end());
     EXPECT_EQ(ignoredCount(), 0);

@@ -6,7 +6,6 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "core/platform/platform_channels.hpp"
-#include "core/presentation/widgets/gtk_test_support.hpp"
 #include "features/pedals/presentation/providers/pedal_prompt_store.hpp"
 #include "features/pedals/presentation/views/settings_pedal_view.hpp"
 #include "support/settings_test_fixture.hpp"
@@ -21,7 +20,8 @@ class PedalDiscoveryTest : public settings_test::SettingsScreensTest {
 protected:
     void begin() { start({timerSourceProvider.overrideWithValue(timers)}); }
     void key(guint keyval) {
-        test::sendKey(*window, keyval);
+        test::focusWindowOf(*window);
+        test::pressKey(keyval);
         settle();
     }
     void midi(std::vector<int> bytes, const std::string& device) {
@@ -45,8 +45,7 @@ TEST_F(PedalDiscoveryTest, AnUnboundKeyOnTheLibraryLeadsToThePedalPage) {
     ASSERT_TRUE(waitFor([&] { return !snack().empty(); }));
     EXPECT_EQ(snack(), "You pressed B. Is it a pedal?");
     shoot("pedal_discovery_prompt");
-    named<Gtk::Button>("snack_bar_action").clicked();
-    settle();
+    pressNamed("snack_bar_action");
     ASSERT_EQ(router().location(), "/settings/pedal");
     auto& page = named<SettingsPedalView>("settings_pedal_view");
     EXPECT_EQ(page.shownKey(), std::optional<std::int64_t>(0x62));

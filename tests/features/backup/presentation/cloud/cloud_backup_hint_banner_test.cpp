@@ -129,8 +129,7 @@ TEST_F(CloudHintBannerTest, ANewerBackupOfAnotherDeviceIsOfferedUntilNotNowAndSy
     look(false, "en");
 
     // Not now: gone, and that archive is not offered again.
-    named<Gtk::Button>("cloud_hint_dismiss").clicked();
-    settle();
+    pressNamed("cloud_hint_dismiss");
     EXPECT_FALSE(shown());
     now = DateTime::local(now.instant() + hours(6));
     returnToApp();
@@ -142,8 +141,7 @@ TEST_F(CloudHintBannerTest, ANewerBackupOfAnotherDeviceIsOfferedUntilNotNowAndSy
     returnToApp();
     ASSERT_TRUE(waitFor([&] { return shown(); }));
     EXPECT_EQ(text("cloud_hint_title"), "Studio tablet has a newer backup");
-    named<Gtk::Button>("cloud_hint_sync").clicked();
-    settle();
+    pressNamed("cloud_hint_sync");
     EXPECT_EQ(router().location(), "/settings/backup");
     EXPECT_FALSE(scope().get(cloudBackupHintProvider).value().entry.has_value());
 }

@@ -10,6 +10,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/offscreenwindow.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -104,21 +105,40 @@ void BM_SetlistDetailFirstFrame200Entries(benchmark::State& state) {
     }
     const auto& lib = library();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 480, 860);
+    // Where the time goes: opening the library, the screen's building, the wait for its
+    // entries (the reads run on the database worker), and the first paint.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration opening{}, building{}, waiting{}, painting{};
     for (auto _ : state) {
+        const auto begin = Clock::now();
         auto scene = std::make_unique<Scene>();
+        const auto start = Clock::now();
+        opening += start - begin;
         auto* view = Gtk::make_managed<SetlistDetailView>(*scene->scope, lib.setlistUuid);
         scene->window.add(*view);
         scene->window.show_all();
+        const auto built = Clock::now();
         if (!scene->spinUntil([&] { return view->bodyState() == "list" && view->list().rowCount() > 0; })) {
             state.SkipWithError("the setlist never showed");
             break;
         }
+        const auto listed = Clock::now();
         scene->paint(*view, surface);
+        building += built - start;
+        waiting += listed - built;
+        painting += Clock::now() - listed;
         state.PauseTiming();
         scene.reset();
         bench::drainMainLoop();
         state.ResumeTiming();
     }
+    auto ms = [&](Clock::duration d) {
+        return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count() / std::max<double>(1, state.iterations()));
+    };
+    state.counters["open_db_ms"] = ms(opening);
+    state.counters["build_ms"] = ms(building);
+    state.counters["wait_ms"] = ms(waiting);
+    state.counters["paint_ms"] = ms(painting);
 }
 BENCHMARK(BM_SetlistDetailFirstFrame200Entries)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -136,6 +156,9 @@ void BM_SetlistDetailDropToNextFrame(benchmark::State& state) {
         return;
     }
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 480, 860);
+    scene.paint(*view, surface);
+    // Every row built, as before each drop below.
+    bench::drainMainLoop();
     scene.paint(*view, surface);
     // The floor: painting the screen again with nothing changed.
     using Clock = std::chrono::steady_clock;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "core/presentation/widgets/generated_cover.hpp"
 #include "core/theme/app_icon.hpp"
@@ -70,7 +71,7 @@ CoverArtImage::CoverArtImage(CoverCache& cache, ThemeDataHolder& theme, CoverArt
     : _cache(cache), _theme(theme), _inputs(std::move(inputs)), _exists(_inputs.coverPath.has_value()) {
     const int side = static_cast<int>(std::ceil(_inputs.size));
     set_size_request(side, side);
-    _theme.signalChanged().connect(sigc::track_obj([this](const auto&) { queue_draw(); }, *this));
+    _theme.signalChanged().connect(sigc::track_obj([this](const auto&) { redraw(); }, *this));
     checkFile();
 }
 
@@ -82,7 +83,18 @@ void CoverArtImage::setInputs(CoverArtInputs inputs) {
     const int side = static_cast<int>(std::ceil(_inputs.size));
     set_size_request(side, side);
     if (recheck) checkFile();
+    redraw();
+}
+
+void CoverArtImage::redraw() {
+    _drawn = {};
     queue_draw();
+}
+
+void CoverArtImage::on_unmap() {
+    // Off screen a row keeps no picture: a long list holds only what shows.
+    _drawn = {};
+    Gtk::DrawingArea::on_unmap();
 }
 
 void CoverArtImage::checkFile() {
@@ -98,7 +110,7 @@ void CoverArtImage::checkFile() {
         if (!*alive || _inputs.coverPath != path) return;
         _exists = found;
         _checkedPath = path;
-        queue_draw();
+        redraw();
     });
 }
 
@@ -115,12 +127,30 @@ std::string CoverArtImage::showing() const {
     return const_cast<CoverCache&>(_cache).peek(request) ? "cover" : "waiting";
 }
 
-bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
-    cairo_t* cr = context->cobj();
-    const ThemeData& theme = *_theme.get();
+namespace {
+
+// The device pixels per widget pixel when `cr` maps the widget one to one
+// onto whole device pixels: then a picture drawn once at that scale copies
+// exactly. None under any other transform (an animation's scale, a fraction).
+std::optional<int> coverArtDeviceScale(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return std::nullopt;
+    double deviceX = 1;
+    double deviceY = 1;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &deviceX, &deviceY);
+    if (deviceX != deviceY || deviceX < 1 || deviceX != std::floor(deviceX)) return std::nullopt;
+    const double x = m.x0 * deviceX;
+    const double y = m.y0 * deviceY;
+    if (x != std::floor(x) || y != std::floor(y)) return std::nullopt;
+    return static_cast<int>(deviceX);
+}
+
+}  // namespace
+
+void CoverArtImage::paintPicture(cairo_t* cr, const ThemeData& theme, const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
     const double s = _inputs.size;
     const double r = _inputs.cornerRadius;
-
     if (_inputs.loading) {
         roundedSquare(cr, 0, 0, s, r);
         setSourceArgb(cr, theme[ColorRole::surfaceContainerHighest]);
@@ -133,41 +163,76 @@ bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         setSourceArgb(cr, theme[ColorRole::primary]);
         cairo_set_line_width(cr, 2);
         cairo_stroke(cr);
-        return true;
+        return;
+    }
+    if (pixbuf) {
+        cairo_save(cr);
+        roundedSquare(cr, 0, 0, s, r);
+        cairo_clip(cr);
+        // Cover fit: fill the square, centred.
+        const double scale = std::max(s / pixbuf->get_width(), s / pixbuf->get_height());
+        cairo_translate(cr, (s - pixbuf->get_width() * scale) / 2, (s - pixbuf->get_height() * scale) / 2);
+        cairo_scale(cr, scale, scale);
+        gdk_cairo_set_source_pixbuf(cr, pixbuf->gobj(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        if (_inputs.border) outline(cr, s, r, theme[ColorRole::outlineVariant], 1.0);
+        return;
     }
     if (_inputs.coverPath && _exists) {
-        const CoverImageRequest request = currentRequest();
-        if (!_cache.failed(request)) {
-            if (auto pixbuf = _cache.peek(request)) {
-                cairo_save(cr);
-                roundedSquare(cr, 0, 0, s, r);
-                cairo_clip(cr);
-                // Cover fit: fill the square, centred.
-                const double scale = std::max(s / pixbuf->get_width(), s / pixbuf->get_height());
-                cairo_translate(cr, (s - pixbuf->get_width() * scale) / 2, (s - pixbuf->get_height() * scale) / 2);
-                cairo_scale(cr, scale, scale);
-                Gdk::Cairo::set_source_pixbuf(context, pixbuf, 0, 0);
-                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-                cairo_paint(cr);
-                cairo_restore(cr);
-                if (_inputs.border) outline(cr, s, r, theme[ColorRole::outlineVariant], 1.0);
-                return true;
-            }
-            roundedSquare(cr, 0, 0, s, r);
-            setSourceArgb(cr, theme[ColorRole::surfaceContainerHighest]);
-            cairo_fill(cr);
-            _cache.request(request, [this, alive = _alive](const Glib::RefPtr<Gdk::Pixbuf>&) {
-                if (*alive) queue_draw();
-            });
-            return true;
-        }
         // A file that does not decode: the placeholder, always outlined.
         CoverArtInputs withBorder = _inputs;
         withBorder.border = true;
         paintCoverPlaceholder(cr, withBorder, theme);
-        return true;
+        return;
     }
     paintCoverPlaceholder(cr, _inputs, theme);
+}
+
+bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
+    cairo_t* cr = context->cobj();
+    const ThemeData& theme = *_theme.get();
+    const double s = _inputs.size;
+    const double r = _inputs.cornerRadius;
+
+    Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+    if (!_inputs.loading && _inputs.coverPath && _exists) {
+        const CoverImageRequest request = currentRequest();
+        if (!_cache.failed(request)) {
+            pixbuf = _cache.peek(request);
+            if (!pixbuf) {
+                // Still decoding: a plain square until it comes.
+                roundedSquare(cr, 0, 0, s, r);
+                setSourceArgb(cr, theme[ColorRole::surfaceContainerHighest]);
+                cairo_fill(cr);
+                _cache.request(request, [this, alive = _alive](const Glib::RefPtr<Gdk::Pixbuf>&) {
+                    if (*alive) redraw();
+                });
+                return true;
+            }
+        }
+    }
+    const std::optional<int> deviceScale = coverArtDeviceScale(cr);
+    if (!deviceScale) {
+        paintPicture(cr, theme, pixbuf);
+        return true;
+    }
+    const int scale = *deviceScale;
+    if (!_drawn.surface || _drawn.theme != &theme || _drawn.pixbuf != pixbuf || _drawn.scale != scale) {
+        const int side = static_cast<int>(std::ceil(s * scale));
+        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+        cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+        cairo_t* picture = cairo_create(surface->cobj());
+        paintPicture(picture, theme, pixbuf);
+        cairo_destroy(picture);
+        surface->flush();
+        _drawn = Drawn{.surface = surface, .theme = &theme, .pixbuf = pixbuf, .scale = scale};
+    }
+    cairo_save(cr);
+    cairo_set_source_surface(cr, _drawn.surface->cobj(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
     return true;
 }
 

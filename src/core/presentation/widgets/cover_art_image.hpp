@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include <cairomm/surface.h>
+#include <gdkmm/pixbuf.h>
 #include <gtkmm/drawingarea.h>
 
 #include "core/presentation/widgets/cover_cache.hpp"
@@ -52,16 +54,31 @@ public:
 
 protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_unmap() override;
 
 private:
+    // What the picture shows, drawn at the widget's own origin.
+    void paintPicture(cairo_t* cr, const ThemeData& theme, const Glib::RefPtr<Gdk::Pixbuf>& pixbuf);
     void checkFile();
     CoverImageRequest currentRequest() const;
+    // Forgets the drawn picture: the next paint draws it anew.
+    void redraw();
 
     CoverCache& _cache;
     ThemeDataHolder& _theme;
     CoverArtInputs _inputs;
     bool _exists;
     std::optional<std::string> _checkedPath;
+    // The last picture drawn, in device pixels, and what it was drawn from:
+    // a list repaints its rows far more often than a row's picture changes,
+    // and a generated cover or a scaled file costs far more than a copy.
+    struct Drawn {
+        Cairo::RefPtr<Cairo::ImageSurface> surface;
+        const ThemeData* theme = nullptr;
+        Glib::RefPtr<Gdk::Pixbuf> pixbuf;
+        int scale = 0;
+    };
+    Drawn _drawn;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

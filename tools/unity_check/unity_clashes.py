@@ -151,9 +151,16 @@ def harmless_macro(path, macro):
     return re.search(r"^\s*#\s*define\s+" + name + r"\b.*\n\s*#\s*include\b", text, re.M) is not None
 
 
+# Every target sees the domain's headers: each header is read by ctags once
+# for the whole run, not once per target.
+HEADER_NAMES = {}  # header -> [((scope, name), (header, pattern))]
+
+
 def header_names(headers):
-    found = collections.defaultdict(set)
-    for name, path, kind, fields in ctags(headers):
+    unread = [h for h in headers if h not in HEADER_NAMES]
+    for h in unread:
+        HEADER_NAMES[h] = []
+    for name, path, kind, fields in ctags(unread) if unread else ():
         if kind not in ("function", "prototype", "variable", "struct", "class", "typedef", "enum"):
             continue
         scope = fields.get("scope", "")
@@ -162,7 +169,11 @@ def header_names(headers):
             continue
         if "__anon" in scope:
             continue
-        found[(scope, name)].add((path, fields["pattern"]))
+        HEADER_NAMES[path].append(((scope, name), (path, fields["pattern"])))
+    found = collections.defaultdict(set)
+    for h in headers:
+        for key, where in HEADER_NAMES[h]:
+            found[key].add(where)
     return found
 
 

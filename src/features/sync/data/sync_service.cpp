@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "core/data/database/app_database.hpp"
@@ -515,14 +517,21 @@ Task<void> SyncService::mergePasses(Run& run) {
                 }
             }
             run.merged = true;
+            // Some 20,000 waits after a first sync: the de-duplication looks
+            // at the waits' own texts instead of copying each into a set, and
+            // the fetched keys are taken, not copied, on the main loop.
             std::vector<std::string> wanted;
-            std::set<std::string> distinct;
-            for (const auto& wait : _cycle.pending()) {
-                if (distinct.insert(wait.wanted()).second) wanted.push_back(wait.wanted());
+            {
+                const auto& pending = _cycle.pending();
+                std::unordered_set<std::string_view> distinct;
+                distinct.reserve(pending.size());
+                for (const auto& wait : pending) {
+                    if (distinct.insert(wait.wanted()).second) wanted.push_back(wait.wanted());
+                }
             }
             if (wanted.empty()) break;
             auto fetching = _transfer->fetchBlobs(std::move(wanted), run.blob);
-            const std::set<std::string> fetched = co_await fetching;
+            const std::set<std::string> fetched = co_await std::move(fetching);
             run.absorbBlobLines();
             if (fetched.empty()) break;
         } catch (const UnsupportedSyncValueException& failure) {

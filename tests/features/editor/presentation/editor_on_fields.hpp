@@ -13,6 +13,7 @@
 #include "features/songs/data/sqlite_score_settings_repository.hpp"
 #include "features/editor/presentation/views/score_editor_view.hpp"
 #include "features/songs/presentation/fields/field_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 
@@ -93,8 +94,9 @@ struct EditorOnFields {
         return *view;
     }
 
+    // A real click through the X server at the button's place.
     void press(const std::string& name) {
-        dynamic_cast<Gtk::Button&>(w.find(name)).clicked();
+        EXPECT_TRUE(test::clickAt(w.find(name))) << name;
         test::settle();
     }
 

@@ -58,20 +58,11 @@ struct TaskState {
         if (error && !observed && unobservedTaskErrorHook()) unobservedTaskErrorHook()(error);
     }
 
-    void finish() {
-        done = true;
-        auto resumeList = std::move(waiters);
-        auto callbackList = std::move(callbacks);
-        waiters.clear();
-        callbacks.clear();
-        for (auto handle : resumeList) handle.resume();
-        for (auto& callback : callbackList) callback();
-    }
-
-    // Finishing from a coroutine's last step: the frame's reference goes
-    // before anyone is resumed, so a waiter that is the state's only holder
-    // can take the value instead of copying it.
-    static void finishAndRelease(std::shared_ptr<TaskState> self) {
+    // Resumes the waiters, then runs the callbacks. `self` is let go of
+    // before anyone is resumed: a coroutine's last step hands over the
+    // frame's own reference, so a waiter that is then the state's only
+    // holder can take the value instead of copying it.
+    static void finish(std::shared_ptr<TaskState> self) {
         self->done = true;
         auto resumeList = std::move(self->waiters);
         auto callbackList = std::move(self->callbacks);
@@ -107,7 +98,7 @@ public:
                 // reference to anything this coroutine held.
                 auto keep = std::move(handle.promise().state);
                 handle.destroy();
-                State::finishAndRelease(std::move(keep));
+                State::finish(std::move(keep));
             }
             void await_resume() noexcept {}
         };
@@ -152,36 +143,26 @@ public:
         }
     }
 
+    // `co_await std::move(task)` takes the task's state: when no one else
+    // holds it then (no other copy of the task, no completer) the value is
+    // moved out instead of copied, so a large result handed up a chain of
+    // coroutines is not copied at each step.
     struct Awaiter {
         std::shared_ptr<State> state;
-        bool await_ready() const noexcept { return state->done; }
-        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
-        T await_resume() {
-            state->observed = true;
-            if (state->error) std::rethrow_exception(state->error);
-            if constexpr (!std::is_void_v<T>) return *state->value;
-        }
-    };
-    Awaiter operator co_await() const& { return Awaiter{_state}; }
-
-    // `co_await std::move(task)`: the task gives up its state, and when no
-    // one else holds it (no other copy of the task, no completer) the value
-    // is moved out instead of copied, so a large result handed up a chain
-    // of coroutines is not copied at each step.
-    struct TakingAwaiter {
-        std::shared_ptr<State> state;
+        bool taking = false;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
         T await_resume() {
             state->observed = true;
             if (state->error) std::rethrow_exception(state->error);
             if constexpr (!std::is_void_v<T>) {
-                if (state.use_count() == 1) return std::move(*state->value);
+                if (taking && state.use_count() == 1) return std::move(*state->value);
                 return *state->value;
             }
         }
     };
-    TakingAwaiter operator co_await() && { return TakingAwaiter{std::move(_state)}; }
+    Awaiter operator co_await() const& { return Awaiter{_state}; }
+    Awaiter operator co_await() && { return Awaiter{std::move(_state), true}; }
 
 private:
     std::shared_ptr<State> _state;
@@ -208,7 +189,7 @@ public:
     void complete(U&&... value) {
         if (_state->done) return;
         _state->value.emplace(std::forward<U>(value)...);
-        _state->finish();
+        detail::TaskState<T>::finish(_state);
     }
     // Completes the task and lets go of it before anyone is resumed, so a
     // waiter that is then its only holder takes the value without a copy.
@@ -217,12 +198,12 @@ public:
     void completeAndRelease(U&&... value) {
         if (!_state || _state->done) return;
         _state->value.emplace(std::forward<U>(value)...);
-        detail::TaskState<T>::finishAndRelease(std::move(_state));
+        detail::TaskState<T>::finish(std::move(_state));
     }
     void fail(std::exception_ptr error) {
         if (_state->done) return;
         _state->error = std::move(error);
-        _state->finish();
+        detail::TaskState<T>::finish(_state);
     }
 
 private:

@@ -554,17 +554,21 @@ void ReorderableList::setRows(int count, const Builder& build) {
     for (auto* frame : _frames) {
         if (frame->is_focus() && !frame->row().key.empty()) _focusKey = frame->row().key;
     }
-    // Rows the owner may keep are found by key; the others go.
+    // Rows the owner may keep are found by key; the others go. Rows the
+    // last call had not come to yet are still shown as they were built, so
+    // the owner may keep those too.
     std::vector<ReorderableRowFrame*> dropped;
-    for (auto& [key, frame] : _reusable) dropped.push_back(frame);
-    _reusable.clear();
     for (auto* frame : _frames) {
         const auto& key = frame->row().key;
-        if (key.empty() || _reusable.count(key)) {
+        if (key.empty()) {
             dropped.push_back(frame);
-        } else {
-            _reusable[key] = frame;
+            continue;
         }
+        auto [at, added] = _reusable.try_emplace(key, frame);
+        if (added) continue;
+        // A row built since is the one that shows that key now.
+        dropped.push_back(at->second);
+        at->second = frame;
     }
     _frames.clear();
     retire(std::move(dropped));
@@ -572,7 +576,37 @@ void ReorderableList::setRows(int count, const Builder& build) {
     _count = count;
     // The rows on screen first; the rest a batch per idle, so a long list
     // shows at once and a drop repaints without rebuilding every row.
-    buildMore(kFirstRows);
+    const auto screen = firstScreen();
+    buildMore(screen ? kMostFirstRows : kFirstRows, screen);
+}
+
+std::optional<ReorderableList::Screen> ReorderableList::firstScreen() const {
+    GtkWidget* viewport = gtk_widget_get_ancestor(GTK_WIDGET(_rows->gobj()), GTK_TYPE_VIEWPORT);
+    if (!viewport) return std::nullopt;
+    // The nearest widget that has a place: a list on a page not shown yet
+    // (a stack's other child) has none of its own, but its page has.
+    auto placed = [](GtkWidget* from) -> GtkWidget* {
+        for (GtkWidget* up = from; up; up = gtk_widget_get_parent(up)) {
+            if (gtk_widget_get_allocated_width(up) > 1 && gtk_widget_get_allocated_height(up) > 1) return up;
+        }
+        return nullptr;
+    };
+    GtkWidget* widthSource = placed(GTK_WIDGET(_rows->gobj()));
+    if (!widthSource) return std::nullopt;
+    Screen screen;
+    screen.width = gtk_widget_get_allocated_width(widthSource);
+    GtkAdjustment* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(viewport));
+    const double page = adjustment ? gtk_adjustment_get_page_size(adjustment) : 0;
+    if (page > 0) {
+        // Down to the bottom of what shows, from the list's own top (the
+        // part above the column only makes this a little more than needed).
+        screen.bottom = static_cast<int>(std::ceil(gtk_adjustment_get_value(adjustment) + page));
+    } else {
+        GtkWidget* heightSource = placed(viewport);
+        if (!heightSource) return std::nullopt;
+        screen.bottom = gtk_widget_get_allocated_height(heightSource);
+    }
+    return screen;
 }
 
 void ReorderableList::place(std::vector<Gtk::Widget*>& order, ReorderableRowFrame& frame, int position) {
@@ -585,11 +619,14 @@ void ReorderableList::place(std::vector<Gtk::Widget*>& order, ReorderableRowFram
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(at, order.size())), &frame);
 }
 
-void ReorderableList::buildMore(int rows) {
+void ReorderableList::buildMore(int rows, std::optional<Screen> screen) {
     const int end = std::min(_count, rowCount() + rows);
     ReorderableRowFrame* focus = nullptr;
     std::vector<Gtk::Widget*> order = _rows->rows();
+    // The rows built so far reach this far down (with a screen to fill).
+    int reach = 0;
     for (int i = rowCount(); i < end; ++i) {
+        if (screen && reach >= screen->bottom) break;
         Row row = _build(i);
         ReorderableRowFrame* frame = nullptr;
         if (!row.widget) {
@@ -607,6 +644,14 @@ void ReorderableList::buildMore(int rows) {
         place(order, *frame, static_cast<int>(_retired.size() + _frames.size()));
         _frames.push_back(frame);
         if (!_focusKey.empty() && frame->row().key == _focusKey) focus = frame;
+        if (screen && frame->get_visible()) {
+            // Measured at about the width it gets: the layout that follows
+            // finds the size GTK keeps for that width.
+            int minimum = 0;
+            int natural = 0;
+            frame->get_preferred_height_for_width(screen->width, minimum, natural);
+            reach += natural;
+        }
     }
     if (focus) {
         _focusKey.clear();
@@ -628,6 +673,8 @@ void ReorderableList::buildMore(int rows) {
     _reusable.clear();
     retire(std::move(unused));
 }
+
+bool ReorderableList::holdsRow(const std::string& key) const { return _reusable.count(key) > 0; }
 
 Gtk::Widget* ReorderableList::frameAt(int index) const {
     if (index < 0 || index >= rowCount()) return nullptr;

@@ -126,6 +126,10 @@ public:
     void setRows(int count, const Builder& build);
     int rowCount() const { return static_cast<int>(_frames.size()); }
     bool allRowsBuilt() const { return rowCount() >= _count; }
+    // Whether a builder may keep the row of `key` (return it without a
+    // widget): the list shows it and it has not been given a place in the
+    // rows being built yet.
+    bool holdsRow(const std::string& key) const;
     // The frame around row `index` (named "dismiss_" + key), or none.
     Gtk::Widget* frameAt(int index) const;
     // Free space after the last row.
@@ -161,10 +165,21 @@ private:
     bool onRowKey(ReorderableRowFrame* frame, GdkEventKey* event);
     int targetFor(double listY) const;
     void retire(std::vector<ReorderableRowFrame*> frames);
-    void buildMore(int rows);
+    // What the first batch of rows must fill: down to `bottom` (list
+    // coordinates) with rows measured at `width`.
+    struct Screen {
+        int width = 0;
+        int bottom = 0;
+    };
+    std::optional<Screen> firstScreen() const;
+    // Builds up to `rows` more rows; with a screen, stops once they fill it.
+    void buildMore(int rows, std::optional<Screen> screen = std::nullopt);
     void place(std::vector<Gtk::Widget*>& order, ReorderableRowFrame& frame, int position);
 
+    // The first batch: this many rows where the list cannot tell what
+    // shows yet, else the rows that fill what shows, up to the most.
     static constexpr int kFirstRows = 16;
+    static constexpr int kMostFirstRows = 64;
     static constexpr int kRowsPerIdle = 24;
 
     Reorder _onReorder;

@@ -234,6 +234,7 @@ SetlistDetailView::SetlistDetailView(ProviderScope& scope, std::string setlistUu
         buildTopBar();
         _builtItems = std::make_shared<const std::vector<SetlistItem>>();
         _tileStates.clear();
+        _heldStates.clear();
         refresh();
     }));
     signal_realize().connect([this] { installSetlistCss(*this); });
@@ -411,6 +412,7 @@ void SetlistDetailView::refresh() {
         _builtItems = std::make_shared<const std::vector<SetlistItem>>();
         _rows.clear();
         _tileStates.clear();
+        _heldStates.clear();
         _list->setRows(0, {});
         return;
     }
@@ -488,8 +490,15 @@ void SetlistDetailView::buildRows() {
     // A row whose entry, place and state are unchanged is kept as it is:
     // a drop rebuilds only the rows it moved.
     auto rows = std::make_shared<const std::vector<SetlistRowEntry>>(_rows);
-    auto previous = std::make_shared<std::unordered_map<std::string, TileShown>>(std::move(_tileStates));
+    // What each row the list holds was built from: the rows built since the
+    // last call, and while that call's rows were still coming (a store's
+    // answer right after a drop), the ones it had not come to yet.
+    if (!_list->allRowsBuilt()) {
+        for (auto& [key, shownThen] : _heldStates) _tileStates.try_emplace(key, std::move(shownThen));
+    }
+    _heldStates = std::move(_tileStates);
     _tileStates.clear();
+    auto previous = std::make_shared<const std::unordered_map<std::string, TileShown>>(_heldStates);
     _list->setRows(static_cast<int>(rows->size()), [this, shown, rows, previous, live, selecting](int r) {
         const auto& entry = (*rows)[static_cast<std::size_t>(r)];
         ReorderableList::Row row;
@@ -498,7 +507,7 @@ void SetlistDetailView::buildRows() {
         // Whether the row of `key` was built from `shownNow` and can stay.
         auto keep = [&previous, this](const std::string& key, TileShown shownNow) {
             auto it = previous->find(key);
-            const bool same = it != previous->end() && it->second == shownNow;
+            const bool same = it != previous->end() && it->second == shownNow && _list->holdsRow(key);
             _tileStates[key] = std::move(shownNow);
             return same;
         };

@@ -104,6 +104,8 @@ private:
         bool operator==(const TileShown&) const = default;
     };
     std::unordered_map<std::string, TileShown> _tileStates;
+    // The same for the rows of the last build (see buildRows).
+    std::unordered_map<std::string, TileShown> _heldStates;
     std::vector<std::string> _selected;
     bool _showSwipeHint = false;
     bool _swipeHintUsed = false;

@@ -328,6 +328,7 @@ void SetlistDetailView::buildTopBar() {
     _selectionBar = Gtk::make_managed<SelectionAppBar>(
         l, SelectionAppBar::Parts{.onCancel = [this] { clearSelection(); }, .actions = {remove}});
     _selectionBar->set_name("setlist_detail_selection_bar");
+    _barCount = -1;
     _bars->add(*_selectionBar, "selection");
     _bars->show_all();
     refreshBars();
@@ -424,15 +425,20 @@ void SetlistDetailView::refreshHeader() {
     const AppLocalizations& l = detailL10nOf(_scope);
     const auto setlist = record();
     const std::string title = setlist ? setlist->name : "Setlist";
-    _title->set_text(title);
+    // A label given its own text again is measured anew with the whole
+    // screen: a drop changes none of these.
+    auto show = [](Gtk::Label& label, const std::string& text) {
+        if (label.get_text() != text) label.set_text(text);
+    };
+    show(*_title, title);
     const bool described = setlist && setlist->description && !setlist->description->empty();
-    _description->set_text(described ? *setlist->description : "");
+    show(*_description, described ? *setlist->description : "");
     _description->set_visible(described);
     auto parts = setlistSummaryParts(l, SetlistTotals::of(shownItems()));
     if (setlist && setlist->date) parts.push_back(formatShortDate(l.localeName(), localDayOf(*setlist->date)));
     std::string summary;
     for (const auto& part : parts) summary += (summary.empty() ? "" : "  \u00b7  ") + part;
-    _summary->set_text(summary);
+    show(*_summary, summary);
     auto coverPath = setlist ? setlist->coverPath : std::nullopt;
     auto updated = setlist ? std::optional<std::int64_t>(setlist->updatedAt.microsecondsSinceEpoch() / 1000)
                            : std::nullopt;
@@ -447,7 +453,12 @@ void SetlistDetailView::refreshHeader() {
 void SetlistDetailView::refreshBars() {
     const bool selecting = !_selected.empty();
     _bars->set_visible_child(selecting ? "selection" : "normal");
-    _selectionBar->update(static_cast<int>(_selected.size()), false);
+    // Its count is a label too: told again only when it changes.
+    const int count = static_cast<int>(_selected.size());
+    if (count != _barCount) {
+        _selectionBar->update(count, false);
+        _barCount = count;
+    }
     const bool available = record().has_value();
     // Songs are counted in what the list shows, so the buttons follow a
     // removal or an undo at once.

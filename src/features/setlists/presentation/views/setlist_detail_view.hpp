@@ -116,6 +116,7 @@ private:
     Gtk::Button* _share = nullptr;
     Gtk::Button* _live = nullptr;
     SelectionAppBar* _selectionBar = nullptr;
+    int _barCount = -1;  // the count the selection bar shows
     Gtk::Label* _title = nullptr;
     Gtk::Label* _description = nullptr;
     Gtk::Label* _summary = nullptr;

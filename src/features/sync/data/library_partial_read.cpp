@@ -32,6 +32,7 @@ LibraryPartialRead::LibraryPartialRead(DatabaseSession& session, LibraryBlobKeys
 PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     PlainRowMap out;
     if (ids.empty()) return out;
+    PlainTexts plainTexts;
     std::unordered_map<std::string, std::vector<SqlValue>> byKind;
     for (const auto& id : ids) byKind[id.kind()].emplace_back(id.uuid());
     const std::vector<SqlValue> none;
@@ -84,18 +85,18 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     constexpr std::string_view kLiveByUuid = " WHERE deleted_at IS NULL AND uuid IN (%IN%)";
 
     each(kCollectionColumns, kLiveByUuid, keysOf("collection"), [&](const RowView& row) {
-        add(RowId("collection", row.required<std::string>(kUuidColumn, "collections", "uuid")), collectionRow(row));
+        add(RowId("collection", row.required<std::string>(kUuidColumn, "collections", "uuid")), collectionRow(row, plainTexts));
     });
     each(kTagColumns, kLiveByUuid, keysOf("tag"), [&](const RowView& row) {
         add(RowId("tag", row.required<std::string>(kUuidColumn, "tags", "uuid")), tagRow(row));
     });
     each(kFolderColumns, kLiveByUuid, keysOf("setlist_tag"), [&](const RowView& row) {
-        add(RowId("setlist_tag", row.required<std::string>(kUuidColumn, "setlist_tags", "uuid")), folderRow(row));
+        add(RowId("setlist_tag", row.required<std::string>(kUuidColumn, "setlist_tags", "uuid")), folderRow(row, plainTexts));
     });
 
     // Songs, and through them their tag and media links.
     std::vector<SongRecord> songs;
-    each(kSongColumns, kLiveByUuid, keysOf("song"), [&](const RowView& row) { songs.push_back(songRecordOf(row)); });
+    each(kSongColumns, kLiveByUuid, keysOf("song"), [&](const RowView& row) { songs.push_back(songRecordOf(row, plainTexts)); });
     if (!songs.empty()) {
         std::set<std::int64_t> collectionIds;
         for (const auto& song : songs) collectionIds.insert(song.collectionId);
@@ -129,7 +130,7 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
 
         std::vector<MediaRecord> media;
         each(kMediaColumns, " WHERE song_id IN (%IN%) ORDER BY id", songKeys,
-             [&](const RowView& row) { media.push_back(mediaRecordOf(row)); });
+             [&](const RowView& row) { media.push_back(mediaRecordOf(row, plainTexts)); });
         std::stable_sort(media.begin(), media.end(),
                          [](const MediaRecord& a, const MediaRecord& b) { return a.id < b.id; });
         mediaRows(media, songUuids, addIfAsked);
@@ -139,7 +140,7 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     std::vector<ScoreRecord> scores;
     std::deque<std::string> texts;  // the records' texts, kept in place
     each(kScoreColumns, kLiveByUuid, keysOf("score"), [&](const RowView& row) {
-        scores.push_back(scoreRecordOf(row));
+        scores.push_back(scoreRecordOf(row, plainTexts));
         if (auto& text = scores.back().text) text = texts.emplace_back(*text);
     });
     if (!scores.empty()) {
@@ -170,10 +171,10 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     if (setlistKeys.empty() && itemKeys.empty()) return out;
     std::vector<SetlistRecord> setlists;
     each(kSetlistColumns, kLiveByUuid, setlistKeys,
-         [&](const RowView& row) { setlists.push_back(setlistRecordOf(row)); });
+         [&](const RowView& row) { setlists.push_back(setlistRecordOf(row, plainTexts)); });
     std::vector<ItemRecord> askedItems;
     each(kItemColumns, " WHERE uuid IN (%IN%)", itemKeys,
-         [&](const RowView& row) { askedItems.push_back(itemRecordOf(row)); });
+         [&](const RowView& row) { askedItems.push_back(itemRecordOf(row, plainTexts)); });
     IdUuids setlistUuids;
     std::set<std::int64_t> setlistIds;
     for (const auto& setlist : setlists) {
@@ -182,7 +183,7 @@ PlainRowMap LibraryPartialRead::readRows(const RowIdSet& ids) {
     }
     std::vector<ItemRecord> listedItems;
     each(kItemColumns, " WHERE setlist_id IN (%IN%)", partialIdKeys(setlistIds),
-         [&](const RowView& row) { listedItems.push_back(itemRecordOf(row)); });
+         [&](const RowView& row) { listedItems.push_back(itemRecordOf(row, plainTexts)); });
     std::set<std::int64_t> otherSetlists;
     for (const auto& item : askedItems) {
         if (!setlistUuids.contains(item.setlistId)) otherSetlists.insert(item.setlistId);

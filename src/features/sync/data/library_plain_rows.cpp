@@ -21,12 +21,6 @@ constexpr std::string_view kPlainRowsEpoch = "1970-01-01T00:00:00.000Z";
 
 using Field = PlainRow::Field;
 
-JsonValue plainText(const RowView& row, int i) {
-    auto view = row.textView(i);
-    if (!view) return nullptr;
-    return JsonValue(std::string(*view));
-}
-
 JsonValue plainText(std::optional<std::string>&& text) {
     if (!text) return nullptr;
     return JsonValue(std::move(*text));
@@ -52,10 +46,6 @@ bool plainBool(const RowView& row, int i, std::string_view table, std::string_vi
     return row.required<std::int64_t>(i, table, column) != 0;
 }
 
-std::optional<std::string> plainTime(const RowView& row, int i, std::string_view table, std::string_view column) {
-    return isoOf(row.optional<DateTime>(i, table, column));
-}
-
 std::optional<std::string> plainOptionalText(const RowView& row, int i) {
     auto view = row.textView(i);
     if (!view) return std::nullopt;
@@ -70,7 +60,53 @@ JsonValue plainUuidOf(const IdUuids& uuids, std::int64_t id) {
 
 JsonValue plainKey(std::optional<std::string>&& key) { return plainText(std::move(key)); }
 
+// A NOT NULL text column as a value, read the checked way.
+JsonValue plainRequiredText(const RowView& row, int i, std::string_view table, std::string_view column) {
+    return JsonValue(row.required<std::string>(i, table, column));
+}
+
 }  // namespace
+
+std::size_t PlainTexts::slotOf(std::string_view stored) {
+    // FNV-1a: the texts are short, a slot is a guess that the compare checks.
+    std::uint32_t h = 2166136261u;
+    for (const char c : stored) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return (h ^ (h >> 15)) & (kSlots - 1);
+}
+
+JsonValue PlainTexts::text(std::string_view text) {
+    if (text.size() > kLongestShared) return JsonValue(std::string(text));
+    Slot& slot = _texts[slotOf(text)];
+    if (!slot.used || slot.stored != text) {
+        slot.stored.assign(text);
+        slot.value = JsonValue(std::string(text));
+        slot.used = true;
+    }
+    return slot.value;
+}
+
+JsonValue PlainTexts::text(const RowView& row, int i) {
+    const auto view = row.textView(i);
+    if (!view) return nullptr;
+    return text(*view);
+}
+
+JsonValue PlainTexts::time(const RowView& row, int i, std::string_view table, std::string_view column) {
+    const auto view = row.textView(i);
+    if (!view) return nullptr;
+    const auto checked = [&] { return JsonValue(isoOf(*row.optional<DateTime>(i, table, column))); };
+    if (view->size() > kLongestShared) return checked();
+    Slot& slot = _times[slotOf(*view)];
+    if (!slot.used || slot.stored != *view) {
+        // Through the checked read first: a text that is no time fails here
+        // and is never kept.
+        JsonValue value = checked();
+        slot.stored.assign(*view);
+        slot.value = std::move(value);
+        slot.used = true;
+    }
+    return slot.value;
+}
 
 void IdUuids::emplace(std::int64_t id, JsonValue uuid) {
     if (find(id) != nullptr) return;
@@ -96,65 +132,66 @@ std::optional<std::string> hashOfPath(LibraryBlobKeys& blobs, const std::optiona
     return blobs.keyOfFile(*path);
 }
 
-PlainRow collectionRow(const RowView& row) {
+PlainRow collectionRow(const RowView& row, PlainTexts& texts) {
     const auto uuid = row.textView(kUuidColumn);
     JsonValue created = uuid && *uuid == AppDatabase::kDefaultCollectionUuid
                             ? JsonValue(kPlainRowsEpoch)
-                            : plainText(plainTime(row, 5, "collections", "created_at"));
+                            : texts.time(row, 5, "collections", "created_at");
     std::vector<Field> fields;
     fields.reserve(4);
-    fields.emplace_back("name", plainText(row, 2));
+    fields.emplace_back("name", texts.text(row, 2));
     fields.emplace_back("numbered", JsonValue(plainBool(row, 3, "collections", "numbered")));
     fields.emplace_back("position", plainInt(row, 4, "collections", "position"));
     fields.emplace_back("createdAt", std::move(created));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
 
-SongRecord songRecordOf(const RowView& row) {
+SongRecord songRecordOf(const RowView& row, PlainTexts& texts) {
     constexpr std::string_view table = "songs";
     return SongRecord{
         .id = row.required<std::int64_t>(0, table, "id"),
         .uuid = row.required<std::string>(1, table, "uuid"),
-        .title = row.required<std::string>(2, table, "title"),
-        .artist = plainOptionalText(row, 3),
+        .title = plainRequiredText(row, 2, table, "title"),
+        .artist = texts.text(row, 3),
         .collectionId = row.required<std::int64_t>(4, table, "collection_id"),
-        .bookletNumber = plainOptionalText(row, 5),
-        .rightsSociety = plainOptionalText(row, 6),
-        .ccli = plainOptionalText(row, 7),
+        .bookletNumber = texts.text(row, 5),
+        .rightsSociety = texts.text(row, 6),
+        .ccli = texts.text(row, 7),
         .coverPath = plainOptionalText(row, 8),
-        .createdAt = plainTime(row, 9, table, "created_at"),
+        .createdAt = texts.time(row, 9, table, "created_at"),
     };
 }
 
 PlainRow songRow(SongRecord&& song, const IdUuids& collections, LibraryBlobKeys& blobs) {
     std::vector<Field> fields;
     fields.reserve(8);
-    fields.emplace_back("title", JsonValue(std::move(song.title)));
-    fields.emplace_back("artist", plainText(std::move(song.artist)));
+    fields.emplace_back("title", std::move(song.title));
+    fields.emplace_back("artist", std::move(song.artist));
     fields.emplace_back("collection", plainUuidOf(collections, song.collectionId));
-    fields.emplace_back("bookletNumber", plainText(std::move(song.bookletNumber)));
-    fields.emplace_back("rightsSociety", plainText(std::move(song.rightsSociety)));
-    fields.emplace_back("ccli", plainText(std::move(song.ccli)));
+    fields.emplace_back("bookletNumber", std::move(song.bookletNumber));
+    fields.emplace_back("rightsSociety", std::move(song.rightsSociety));
+    fields.emplace_back("ccli", std::move(song.ccli));
     fields.emplace_back("cover", plainKey(hashOfPath(blobs, song.coverPath)));
-    fields.emplace_back("createdAt", plainText(std::move(song.createdAt)));
+    fields.emplace_back("createdAt", std::move(song.createdAt));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
 
 PlainRow tagRow(const RowView& row) {
     std::vector<Field> fields;
     fields.reserve(2);
-    fields.emplace_back("name", plainText(row, 2));
+    const auto name = row.textView(2);
+    fields.emplace_back("name", name ? JsonValue(std::string(*name)) : JsonValue());
     fields.emplace_back("colorIndex", plainInt(row, 3, "tags", "color_index"));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
 
-PlainRow folderRow(const RowView& row) {
+PlainRow folderRow(const RowView& row, PlainTexts& texts) {
     std::vector<Field> fields;
     fields.reserve(4);
-    fields.emplace_back("name", plainText(row, 2));
+    fields.emplace_back("name", texts.text(row, 2));
     fields.emplace_back("sortOrder", plainInt(row, 3, "setlist_tags", "sort_order"));
-    fields.emplace_back("iconName", plainText(row, 4));
-    fields.emplace_back("createdAt", plainText(plainTime(row, 5, "setlist_tags", "created_at")));
+    fields.emplace_back("iconName", texts.text(row, 4));
+    fields.emplace_back("createdAt", texts.time(row, 5, "setlist_tags", "created_at"));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
 
@@ -170,23 +207,25 @@ std::pair<std::int64_t, ScoreSettingsValues> settingsOf(const RowView& row) {
             }};
 }
 
-ScoreRecord scoreRecordOf(const RowView& row) {
+ScoreRecord scoreRecordOf(const RowView& row, PlainTexts& texts) {
     constexpr std::string_view table = "scores";
+    const auto contentType = row.requiredEnum<ScoreContentType>(6, table, "content_type");
     return ScoreRecord{
         .id = row.required<std::int64_t>(0, table, "id"),
         .uuid = row.required<std::string>(1, table, "uuid"),
         .songId = row.required<std::int64_t>(2, table, "song_id"),
-        .versionLabel = plainOptionalText(row, 3),
-        .musicalKey = plainOptionalText(row, 4),
+        .versionLabel = texts.text(row, 3),
+        .musicalKey = texts.text(row, 4),
         .bpm = row.optional<std::int64_t>(5, table, "bpm"),
-        .contentType = row.requiredEnum<ScoreContentType>(6, table, "content_type"),
-        .sourceUrl = plainOptionalText(row, 7),
-        .pdfRemoteUrl = plainOptionalText(row, 8),
-        .instrument = plainOptionalText(row, 9),
+        .contentType = contentType,
+        .contentTypeName = texts.text(enumName(contentType)),
+        .sourceUrl = texts.text(row, 7),
+        .pdfRemoteUrl = texts.text(row, 8),
+        .instrument = texts.text(row, 9),
         .durationSec = row.optional<std::int64_t>(10, table, "duration_sec"),
-        .timeSignature = plainOptionalText(row, 11),
-        .notes = plainOptionalText(row, 12),
-        .createdAt = plainTime(row, 13, table, "created_at"),
+        .timeSignature = texts.text(row, 11),
+        .notes = texts.text(row, 12),
+        .createdAt = texts.time(row, 13, table, "created_at"),
         .pdfLocalPath = plainOptionalText(row, 14),
         .text = row.textView(15),
     };
@@ -206,17 +245,17 @@ PlainRow scoreRow(ScoreRecord&& score, const JsonValue& songUuid, const ScoreSet
     std::vector<Field> fields;
     fields.reserve(17);
     fields.emplace_back("song", songUuid);
-    fields.emplace_back("versionLabel", plainText(std::move(score.versionLabel)));
-    fields.emplace_back("musicalKey", plainText(std::move(score.musicalKey)));
+    fields.emplace_back("versionLabel", std::move(score.versionLabel));
+    fields.emplace_back("musicalKey", std::move(score.musicalKey));
     fields.emplace_back("bpm", plainInt(score.bpm));
-    fields.emplace_back("contentType", JsonValue(enumName(score.contentType)));
-    fields.emplace_back("sourceUrl", plainText(std::move(score.sourceUrl)));
-    fields.emplace_back("pdfRemoteUrl", plainText(std::move(score.pdfRemoteUrl)));
-    fields.emplace_back("instrument", plainText(std::move(score.instrument)));
+    fields.emplace_back("contentType", std::move(score.contentTypeName));
+    fields.emplace_back("sourceUrl", std::move(score.sourceUrl));
+    fields.emplace_back("pdfRemoteUrl", std::move(score.pdfRemoteUrl));
+    fields.emplace_back("instrument", std::move(score.instrument));
     fields.emplace_back("durationSec", plainInt(score.durationSec));
-    fields.emplace_back("timeSignature", plainText(std::move(score.timeSignature)));
-    fields.emplace_back("notes", plainText(std::move(score.notes)));
-    fields.emplace_back("createdAt", plainText(std::move(score.createdAt)));
+    fields.emplace_back("timeSignature", std::move(score.timeSignature));
+    fields.emplace_back("notes", std::move(score.notes));
+    fields.emplace_back("createdAt", std::move(score.createdAt));
     fields.emplace_back("transposeOffset", settings ? plainInt(settings->transposeOffset) : JsonValue());
     fields.emplace_back("capo", settings ? plainInt(settings->capo) : JsonValue());
     fields.emplace_back("playBpm", settings ? plainInt(settings->bpm) : JsonValue());
@@ -246,7 +285,7 @@ PlainRow folderLinkRow(const JsonValue& setlistUuid, const JsonValue& folderUuid
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
 
-MediaRecord mediaRecordOf(const RowView& row) {
+MediaRecord mediaRecordOf(const RowView& row, PlainTexts& texts) {
     constexpr std::string_view table = "song_media_links";
     // The kind's member name, not the stored text: an unknown stored kind
     // reads as "other" everywhere, and the link's uuid is made from the name.
@@ -257,9 +296,9 @@ MediaRecord mediaRecordOf(const RowView& row) {
         .localAudio = kind == ScoreMediaKind::localAudio,
         .kind = std::string(enumName(kind)),
         .url = row.required<std::string>(3, table, "url"),
-        .label = plainOptionalText(row, 4),
+        .label = texts.text(row, 4),
         .position = row.required<std::int64_t>(5, table, "position"),
-        .createdAt = plainTime(row, 6, table, "created_at"),
+        .createdAt = texts.time(row, 6, table, "created_at"),
     };
 }
 
@@ -277,27 +316,27 @@ void mediaRows(std::vector<MediaRecord>& byId, const IdUuids& songs,
         fields.emplace_back("song", song->second);
         fields.emplace_back("kind", JsonValue(std::move(link.kind)));
         fields.emplace_back("url", JsonValue(std::move(link.url)));
-        fields.emplace_back("label", plainText(std::move(link.label)));
+        fields.emplace_back("label", std::move(link.label));
         fields.emplace_back("position", JsonValue(link.position));
-        fields.emplace_back("createdAt", plainText(std::move(link.createdAt)));
+        fields.emplace_back("createdAt", std::move(link.createdAt));
         onRow(RowId("media_link", std::move(uuid)), PlainRow::trusted(std::move(fields), std::nullopt));
     }
 }
 
-SetlistRecord setlistRecordOf(const RowView& row) {
+SetlistRecord setlistRecordOf(const RowView& row, PlainTexts& texts) {
     constexpr std::string_view table = "setlists";
     return SetlistRecord{
         .id = row.required<std::int64_t>(0, table, "id"),
         .uuid = row.required<std::string>(1, table, "uuid"),
-        .name = row.required<std::string>(2, table, "name"),
-        .description = plainOptionalText(row, 3),
-        .date = plainTime(row, 4, table, "date"),
+        .name = plainRequiredText(row, 2, table, "name"),
+        .description = texts.text(row, 3),
+        .date = texts.time(row, 4, table, "date"),
         .isArchived = plainBool(row, 5, table, "is_archived"),
-        .venue = plainOptionalText(row, 6),
+        .venue = texts.text(row, 6),
         .lyricsOnly = plainBool(row, 7, table, "lyrics_only"),
         .coverPath = plainOptionalText(row, 8),
         .collectionId = row.required<std::int64_t>(9, table, "collection_id"),
-        .createdAt = plainTime(row, 10, table, "created_at"),
+        .createdAt = texts.time(row, 10, table, "created_at"),
     };
 }
 
@@ -305,20 +344,20 @@ PlainRow setlistRow(SetlistRecord&& setlist, const IdUuids& collections, std::ve
                     LibraryBlobKeys& blobs) {
     std::vector<Field> fields;
     fields.reserve(10);
-    fields.emplace_back("name", JsonValue(std::move(setlist.name)));
-    fields.emplace_back("description", plainText(std::move(setlist.description)));
-    fields.emplace_back("date", plainText(std::move(setlist.date)));
+    fields.emplace_back("name", std::move(setlist.name));
+    fields.emplace_back("description", std::move(setlist.description));
+    fields.emplace_back("date", std::move(setlist.date));
     fields.emplace_back("isArchived", JsonValue(setlist.isArchived));
-    fields.emplace_back("venue", plainText(std::move(setlist.venue)));
+    fields.emplace_back("venue", std::move(setlist.venue));
     fields.emplace_back("lyricsOnly", JsonValue(setlist.lyricsOnly));
     fields.emplace_back("cover", plainKey(hashOfPath(blobs, setlist.coverPath)));
     fields.emplace_back("collection", plainUuidOf(collections, setlist.collectionId));
-    fields.emplace_back("createdAt", plainText(std::move(setlist.createdAt)));
+    fields.emplace_back("createdAt", std::move(setlist.createdAt));
     fields.emplace_back("items", JsonValue::list(std::move(items)));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }
 
-ItemRecord itemRecordOf(const RowView& row) {
+ItemRecord itemRecordOf(const RowView& row, PlainTexts& texts) {
     constexpr std::string_view table = "setlist_items";
     return ItemRecord{
         .id = row.required<std::int64_t>(0, table, "id"),
@@ -327,22 +366,28 @@ ItemRecord itemRecordOf(const RowView& row) {
         .scoreId = row.optional<std::int64_t>(3, table, "score_id"),
         .sortOrder = row.required<std::int64_t>(4, table, "sort_order"),
         .kind = row.required<std::string>(5, table, "kind"),
-        .label = plainOptionalText(row, 6),
+        .label = texts.text(row, 6),
         .durationSec = row.optional<std::int64_t>(7, table, "duration_sec"),
         .transposition = row.optional<std::int64_t>(8, table, "transposition"),
         .capo = row.optional<std::int64_t>(9, table, "capo"),
         .bpm = row.optional<std::int64_t>(10, table, "bpm"),
-        .notes = plainOptionalText(row, 11),
-        .preferredAccidentals = plainOptionalText(row, 12),
+        .notes = texts.text(row, 11),
+        .preferredAccidentals = texts.text(row, 12),
     };
 }
 
 void itemRows(std::vector<ItemRecord>& items, const IdUuids& setlists, const IdUuids& scores,
               const std::function<void(std::int64_t, RowId, PlainRow)>& onRow) {
-    std::sort(items.begin(), items.end(), [](const ItemRecord& a, const ItemRecord& b) {
+    // Their places are sorted, not the records themselves, which are large.
+    std::vector<std::uint32_t> order(items.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+    std::sort(order.begin(), order.end(), [&items](std::uint32_t x, std::uint32_t y) {
+        const ItemRecord& a = items[x];
+        const ItemRecord& b = items[y];
         return a.sortOrder != b.sortOrder ? a.sortOrder < b.sortOrder : a.id < b.id;
     });
-    for (auto& item : items) {
+    for (const std::uint32_t at : order) {
+        ItemRecord& item = items[at];
         auto setlist = setlists.find(item.setlistId);
         if (setlist == setlists.end()) continue;
         JsonValue score;
@@ -360,10 +405,10 @@ void itemRows(std::vector<ItemRecord>& items, const IdUuids& setlists, const IdU
         fields.emplace_back("transposition", plainInt(item.transposition));
         fields.emplace_back("capo", plainInt(item.capo));
         fields.emplace_back("bpm", plainInt(item.bpm));
-        fields.emplace_back("notes", plainText(std::move(item.notes)));
-        fields.emplace_back("preferredAccidentals", plainText(std::move(item.preferredAccidentals)));
+        fields.emplace_back("notes", std::move(item.notes));
+        fields.emplace_back("preferredAccidentals", std::move(item.preferredAccidentals));
         fields.emplace_back("kind", item.kind == "song" ? JsonValue() : JsonValue(item.kind));
-        fields.emplace_back("label", plainText(std::move(item.label)));
+        fields.emplace_back("label", std::move(item.label));
         fields.emplace_back("durationSec", plainInt(item.durationSec));
         onRow(item.setlistId, RowId("setlist_item", std::move(item.uuid)),
               PlainRow::trusted(std::move(fields), std::nullopt));

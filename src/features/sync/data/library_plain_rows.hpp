@@ -61,6 +61,35 @@ private:
     std::size_t _count = 0;
 };
 
+// The JSON values of one read's short optional texts and times. Most such
+// columns repeat a few texts (keys, labels, kinds, an import's creation
+// time) across thousands of rows: each distinct stored text becomes one
+// value the rows share, so a row costs neither an allocation nor a time
+// parse per field. A value is immutable, so sharing it changes nothing a
+// reader sees. Keyed by the stored bytes: a time is parsed and written
+// once, the first time its text is met, through the checked read.
+class PlainTexts {
+public:
+    // The column as a JSON text (numbers in their SQL text form), null for NULL.
+    JsonValue text(const RowView& row, int i);
+    // The column as the canonical UTC time text (isoOf), null for NULL.
+    JsonValue time(const RowView& row, int i, std::string_view table, std::string_view column);
+    // A text not read from a row (an enumeration's member name).
+    JsonValue text(std::string_view text);
+
+private:
+    static constexpr std::size_t kLongestShared = 40;
+    static constexpr std::size_t kSlots = 1024;
+    struct Slot {
+        std::string stored;
+        JsonValue value;
+        bool used = false;
+    };
+    static std::size_t slotOf(std::string_view stored);
+    std::vector<Slot> _texts = std::vector<Slot>(kSlots);
+    std::vector<Slot> _times = std::vector<Slot>(kSlots);
+};
+
 // SELECT lists, each read by the builder of its kind.
 inline constexpr std::string_view kCollectionColumns =
     "SELECT id, uuid, name, numbered, position, created_at, deleted_at FROM collections";
@@ -98,9 +127,9 @@ inline constexpr int kLinkTagColumn = 1;
 // The blob key of a file path; none for no path, without asking the store.
 std::optional<std::string> hashOfPath(LibraryBlobKeys& blobs, const std::optional<std::string>& path);
 
-PlainRow collectionRow(const RowView& row);
+PlainRow collectionRow(const RowView& row, PlainTexts& texts);
 PlainRow tagRow(const RowView& row);
-PlainRow folderRow(const RowView& row);
+PlainRow folderRow(const RowView& row, PlainTexts& texts);
 
 // The synced columns of a version's settings row.
 struct ScoreSettingsValues {
@@ -114,43 +143,46 @@ using SettingsByScore = std::unordered_map<std::int64_t, ScoreSettingsValues>;
 // (score id, values) of a kSettingsColumns row.
 std::pair<std::int64_t, ScoreSettingsValues> settingsOf(const RowView& row);
 
+// Records hold their fields' values as the rows will (null for none), the
+// texts that name files or make ids as texts.
 struct SongRecord {
     std::int64_t id;
     std::string uuid;
-    std::string title;
-    std::optional<std::string> artist;
+    JsonValue title;
+    JsonValue artist;
     std::int64_t collectionId;
-    std::optional<std::string> bookletNumber;
-    std::optional<std::string> rightsSociety;
-    std::optional<std::string> ccli;
+    JsonValue bookletNumber;
+    JsonValue rightsSociety;
+    JsonValue ccli;
     std::optional<std::string> coverPath;
-    std::optional<std::string> createdAt;
+    JsonValue createdAt;
 };
-SongRecord songRecordOf(const RowView& row);
-// Builders take their record's texts.
+SongRecord songRecordOf(const RowView& row, PlainTexts& texts);
+// Builders take their record's values; the uuid stays for the caller.
 PlainRow songRow(SongRecord&& song, const IdUuids& collections, LibraryBlobKeys& blobs);
 
 struct ScoreRecord {
     std::int64_t id;
     std::string uuid;
     std::int64_t songId;
-    std::optional<std::string> versionLabel;
-    std::optional<std::string> musicalKey;
+    JsonValue versionLabel;
+    JsonValue musicalKey;
     std::optional<std::int64_t> bpm;
     ScoreContentType contentType;
-    std::optional<std::string> sourceUrl;
-    std::optional<std::string> pdfRemoteUrl;
-    std::optional<std::string> instrument;
+    JsonValue contentTypeName;
+    JsonValue sourceUrl;
+    JsonValue pdfRemoteUrl;
+    JsonValue instrument;
     std::optional<std::int64_t> durationSec;
-    std::optional<std::string> timeSignature;
-    std::optional<std::string> notes;
-    std::optional<std::string> createdAt;
+    JsonValue timeSignature;
+    JsonValue notes;
+    JsonValue createdAt;
     std::optional<std::string> pdfLocalPath;
     // The ChordPro text in place: valid while the read's row is, unless the
     // caller points it at a copy of its own.
     std::optional<std::string_view> text;
 };
-ScoreRecord scoreRecordOf(const RowView& row);
+ScoreRecord scoreRecordOf(const RowView& row, PlainTexts& texts);
 // A version with its settings row (or none) and its content key.
 PlainRow scoreRow(ScoreRecord&& score, const JsonValue& songUuid, const ScoreSettingsValues* settings,
                   LibraryBlobKeys& blobs);
@@ -170,11 +202,11 @@ struct MediaRecord {
     bool localAudio;
     std::string kind;
     std::string url;
-    std::optional<std::string> label;
+    JsonValue label;
     std::int64_t position;
-    std::optional<std::string> createdAt;
+    JsonValue createdAt;
 };
-MediaRecord mediaRecordOf(const RowView& row);
+MediaRecord mediaRecordOf(const RowView& row, PlainTexts& texts);
 // Over records in ascending id order: a link of a song in `songs`, not to
 // local audio, and the first of its uuid (the lowest id) gives a row.
 void mediaRows(std::vector<MediaRecord>& byId, const IdUuids& songs,
@@ -183,17 +215,17 @@ void mediaRows(std::vector<MediaRecord>& byId, const IdUuids& songs,
 struct SetlistRecord {
     std::int64_t id;
     std::string uuid;
-    std::string name;
-    std::optional<std::string> description;
-    std::optional<std::string> date;
+    JsonValue name;
+    JsonValue description;
+    JsonValue date;
     bool isArchived;
-    std::optional<std::string> venue;
+    JsonValue venue;
     bool lyricsOnly;
     std::optional<std::string> coverPath;
     std::int64_t collectionId;
-    std::optional<std::string> createdAt;
+    JsonValue createdAt;
 };
-SetlistRecord setlistRecordOf(const RowView& row);
+SetlistRecord setlistRecordOf(const RowView& row, PlainTexts& texts);
 PlainRow setlistRow(SetlistRecord&& setlist, const IdUuids& collections, std::vector<JsonValue> items,
                     LibraryBlobKeys& blobs);
 
@@ -204,16 +236,16 @@ struct ItemRecord {
     std::optional<std::int64_t> scoreId;
     std::int64_t sortOrder;
     std::string kind;
-    std::optional<std::string> label;
+    JsonValue label;
     std::optional<std::int64_t> durationSec;
     std::optional<std::int64_t> transposition;
     std::optional<std::int64_t> capo;
     std::optional<std::int64_t> bpm;
-    std::optional<std::string> notes;
-    std::optional<std::string> preferredAccidentals;
+    JsonValue notes;
+    JsonValue preferredAccidentals;
 };
-ItemRecord itemRecordOf(const RowView& row);
-// Sorts the items by sort order, ties by id, and makes a row of each whose
+ItemRecord itemRecordOf(const RowView& row, PlainTexts& texts);
+// Walks the items by sort order, ties by id, and makes a row of each whose
 // setlist is in `setlists` and whose version, when it names one, is in
 // `scores`; a song item without a version is left out. Rows come in that
 // order with the id of their setlist.

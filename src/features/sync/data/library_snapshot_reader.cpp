@@ -26,23 +26,23 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         text.append(tail);
         return text;
     };
+    PlainTexts texts;
 
     // Collections, deleted ones too: songs and setlists name theirs by id.
     IdUuids collections;
     _session.forEachRow(kCollectionColumns, {}, [&](const RowView& row) {
         const auto id = row.required<std::int64_t>(kIdColumn, "collections", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "collections", "uuid");
-        if (row.isNull(kCollectionDeletedColumn)) add(RowId("collection", uuid), collectionRow(row));
+        if (row.isNull(kCollectionDeletedColumn)) add(RowId("collection", uuid), collectionRow(row, texts));
         collections.emplace(id, JsonValue(std::move(uuid)));
     });
 
     IdUuids songs;
     _session.forEachRow(sql(kSongColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
-        auto song = songRecordOf(row);
-        const std::int64_t id = song.id;
-        RowId rowId("song", song.uuid);
-        songs.emplace(id, JsonValue(song.uuid));
-        add(std::move(rowId), songRow(std::move(song), collections, _blobs));
+        auto song = songRecordOf(row, texts);
+        songs.emplace(song.id, JsonValue(song.uuid));
+        PlainRow plain = songRow(std::move(song), collections, _blobs);
+        add(RowId("song", std::move(song.uuid)), std::move(plain));
     });
 
     IdUuids tags;
@@ -60,12 +60,12 @@ LibrarySnapshot LibrarySnapshotReader::read() {
     _session.forEachRow(sql(kScoreColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         auto song = songs.find(row.required<std::int64_t>(kScoreSongColumn, "scores", "song_id"));
         if (song == songs.end()) return;
-        auto score = scoreRecordOf(row);
+        auto score = scoreRecordOf(row, texts);
         auto found = settings.find(score.id);
         scores.emplace(score.id, JsonValue(score.uuid));
-        RowId rowId("score", score.uuid);
-        add(std::move(rowId),
-            scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs));
+        PlainRow plain =
+            scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs);
+        add(RowId("score", std::move(score.uuid)), std::move(plain));
     });
     settings = {};
 
@@ -80,7 +80,7 @@ LibrarySnapshot LibrarySnapshotReader::read() {
 
     std::vector<MediaRecord> media;
     _session.forEachRow(sql(kMediaColumns, " ORDER BY id"), {},
-                        [&](const RowView& row) { media.push_back(mediaRecordOf(row)); });
+                        [&](const RowView& row) { media.push_back(mediaRecordOf(row, texts)); });
     mediaRows(media, songs, add);
     media = {};
 
@@ -88,19 +88,19 @@ LibrarySnapshot LibrarySnapshotReader::read() {
     _session.forEachRow(sql(kFolderColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         const auto id = row.required<std::int64_t>(kIdColumn, "setlist_tags", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "setlist_tags", "uuid");
-        add(RowId("setlist_tag", uuid), folderRow(row));
+        add(RowId("setlist_tag", uuid), folderRow(row, texts));
         folders.emplace(id, JsonValue(std::move(uuid)));
     });
 
     std::vector<SetlistRecord> setlistRecords;
     IdUuids setlists;
     _session.forEachRow(sql(kSetlistColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
-        setlistRecords.push_back(setlistRecordOf(row));
+        setlistRecords.push_back(setlistRecordOf(row, texts));
         setlists.emplace(setlistRecords.back().id, JsonValue(setlistRecords.back().uuid));
     });
 
     std::vector<ItemRecord> items;
-    _session.forEachRow(kItemColumns, {}, [&](const RowView& row) { items.push_back(itemRecordOf(row)); });
+    _session.forEachRow(kItemColumns, {}, [&](const RowView& row) { items.push_back(itemRecordOf(row, texts)); });
     std::unordered_map<std::int64_t, std::vector<JsonValue>> itemLists;
     itemRows(items, setlists, scores, [&](std::int64_t setlistId, RowId id, PlainRow row) {
         itemLists[setlistId].emplace_back(id.uuid());
@@ -110,10 +110,9 @@ LibrarySnapshot LibrarySnapshotReader::read() {
 
     for (auto& setlist : setlistRecords) {
         auto list = itemLists.find(setlist.id);
-        RowId rowId("setlist", setlist.uuid);
-        add(std::move(rowId), setlistRow(std::move(setlist), collections,
-                                         list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second),
-                                         _blobs));
+        PlainRow plain = setlistRow(std::move(setlist), collections,
+                                    list == itemLists.end() ? std::vector<JsonValue>{} : std::move(list->second), _blobs);
+        add(RowId("setlist", std::move(setlist.uuid)), std::move(plain));
     }
 
     _session.forEachRow(kFolderLinkColumns, {}, [&](const RowView& row) {

@@ -100,6 +100,9 @@ public:
     BlobStore& blobs() const { return _blobs; }
     const std::string& node() const { return _node; }
     const SyncSchema& schema() const { return _schema; }
+    // The keys of the library's texts and files the cycle's reads use, over
+    // blobs(): a read through them digests no text the cycle has seen.
+    LibraryBlobKeys& blobKeys() const { return *_keys; }
 
     // Main thread: one transaction on the worker, finished on the main loop.
     // Errors (database, "Hlc non valido", a stored wait or shadow row that

@@ -48,9 +48,29 @@ LibrarySnapshot restorerViewOfFile(const std::string& bytes, const SyncSchema& s
     return plainView(decoded.state, schema);
 }
 
+// What tells a library read from one written since: the rows this
+// connection has changed and the commits of other connections it has seen.
+struct RestorerWriteMark {
+    std::int64_t changes = 0;
+    std::int64_t dataVersion = 0;
+    friend bool operator==(const RestorerWriteMark&, const RestorerWriteMark&) = default;
+};
+
+RestorerWriteMark restorerWriteMarkIn(DatabaseSession& session) {
+    RestorerWriteMark mark;
+    mark.changes = session.select("SELECT total_changes() AS c").front().readInt("c");
+    mark.dataVersion = session.select("PRAGMA data_version").front().readInt("data_version");
+    return mark;
+}
+
 }  // namespace
 
 // What the before-restore point is made of, read from the shadow in one job.
+struct SyncRestorer::HeldLibrary {
+    RestorerWriteMark mark;
+    LibrarySnapshot cur;
+};
+
 struct SyncRestorer::BeforeView {
     std::int64_t songs = 0;
     std::int64_t setlists = 0;
@@ -66,6 +86,14 @@ SyncRestorer::SyncRestorer(LocalSyncCycle& cycle, SyncStorage& storage, BlobStor
       _deviceInfo(std::move(deviceInfo)),
       _round(std::move(round)),
       _wallClockMs(std::move(wallClockMs)) {}
+
+SyncRestorer::~SyncRestorer() = default;
+
+LibraryBlobKeys& SyncRestorer::keys() {
+    if (&_blobs == &_cycle.blobs()) return _cycle.blobKeys();
+    if (!_ownKeys) _ownKeys = std::make_unique<BlobStoreKeys>(_blobs);
+    return *_ownKeys;
+}
 
 void SyncRestorer::checkRound(const SyncReport& report) {
     if (!report.failures.empty()) throw storageProblem(report.failures.front());
@@ -181,9 +209,9 @@ Task<LibrarySnapshot> SyncRestorer::loadView(const SyncVersion& version) {
 }
 
 Task<LibrarySnapshot> SyncRestorer::readLibrary() {
-    BlobStore& blobs = _blobs;
+    LibraryBlobKeys& keys = this->keys();
     return syncDatabaseTask(_cycle.database(),
-                            [&blobs](DatabaseSession& session) { return LibrarySnapshotReader(session, blobs).read(); });
+                            [&keys](DatabaseSession& session) { return LibrarySnapshotReader(session, keys).read(); });
 }
 
 Task<std::optional<SyncDeviceInfo>> SyncRestorer::readDeviceInfo() {
@@ -234,13 +262,23 @@ Task<std::string> SyncRestorer::writeBefore() {
 
 Task<void> SyncRestorer::fetchMissing(const LibrarySnapshot& target) {
     BlobStore& blobs = _blobs;
+    LibraryBlobKeys& blobKeys = keys();
     AppDatabase& database = _cycle.database();
     std::vector<MissingBlob> missing;
+    _held.reset();
     try {
-        auto asking = syncDatabaseTask(database, [&database, &blobs, target](DatabaseSession& session) {
-            return LibrarySnapshotWriter(database, blobs).missingBlobsIn(session, target);
+        auto asking = syncDatabaseTask(database, [&database, &blobs, &blobKeys, target](DatabaseSession& session) {
+            // The mark first: a write while the tables are read shows in it.
+            auto held = std::make_shared<HeldLibrary>();
+            held->mark = restorerWriteMarkIn(session);
+            held->cur = LibrarySnapshotReader(session, blobKeys).read();
+            auto found = LibrarySnapshotWriter(database, snapshotWriterSources(blobs, &blobKeys))
+                             .missingBlobsIn(session, target, &held->cur);
+            return std::pair(std::move(found), std::shared_ptr<const HeldLibrary>(std::move(held)));
         });
-        missing = co_await asking;
+        auto [found, held] = co_await asking;
+        missing = std::move(found);
+        _held = std::move(held);
     } catch (const UnsupportedSyncValueException& error) {
         throw SyncRestoreException(SyncRestoreProblem::unsupported, error.message());
     }
@@ -306,10 +344,13 @@ Task<void> SyncRestorer::fetchMissing(const LibrarySnapshot& target) {
 
 Task<void> SyncRestorer::apply(const LibrarySnapshot& target) {
     BlobStore& blobs = _blobs;
+    LibraryBlobKeys& keys = this->keys();
     const SyncSchema& schema = _schema;
     AppDatabase& database = _cycle.database();
     const std::string node = _cycle.node();
-    auto writing = syncDatabaseTask(database, [&database, &blobs, &schema, node, target](DatabaseSession& session) {
+    std::shared_ptr<const HeldLibrary> held = std::move(_held);
+    auto writing = syncDatabaseTask(database, [&database, &blobs, &keys, &schema, node, target,
+                                               held](DatabaseSession& session) {
         const std::string clock = session.transaction([&] {
             const SyncShadowStore shadow(schema);
             shadow.migrateLegacyIfNeeded(session);
@@ -325,15 +366,26 @@ Task<void> SyncRestorer::apply(const LibrarySnapshot& target) {
         // journal again at the end of each statement, which made a restore
         // of 50,000 rows take seconds more. The pass owed goes in with the
         // write, so a restore never lands without it.
-        SnapshotWriterSources sources = snapshotWriterSources(blobs);
+        SnapshotWriterSources sources = snapshotWriterSources(blobs, &keys);
         sources.saveLocalState = [](DatabaseSession& inWrite, const std::string& lastHlc,
                                     const PendingWaitsValue& pending) {
             SyncLocalStateStore::save(inWrite, lastHlc, pending);
             SyncLocalStateStore::markNeedsFull(inWrite);
         };
+        // The write joins a transaction that holds only the check and the
+        // write: the library the look for missing files read stands for the
+        // write's own read while nothing was written since (a file changed
+        // behind the database meanwhile shows at the next pass, as a change
+        // made just after the restore would).
+        SnapshotWriterOptions options;
+        options.joinOpenTransaction = true;
+        const LibrarySnapshotWriter writer(database, std::move(sources), std::move(options));
         ApplyReport written;
         try {
-            written = LibrarySnapshotWriter(database, std::move(sources)).applyIn(session, target, clock);
+            written = session.transaction([&] {
+                const bool unchanged = held && held->mark == restorerWriteMarkIn(session);
+                return writer.applyIn(session, target, clock, std::nullopt, unchanged ? &held->cur : nullptr);
+            });
         } catch (const UnsupportedSyncValueException& error) {
             throw SyncRestoreException(SyncRestoreProblem::unsupported, error.message());
         }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +42,7 @@
 namespace bramet {
 
 class BlobStore;
+class LibraryBlobKeys;
 class LocalSyncCycle;
 class SyncStorage;
 
@@ -60,6 +62,7 @@ public:
 
     SyncRestorer(LocalSyncCycle& cycle, SyncStorage& storage, BlobStore& blobs, const SyncSchema& schema,
                  DeviceInfoSource deviceInfo, RoundFunction round, WallClock wallClockMs);
+    ~SyncRestorer();
 
     // Reports syncing, downloading, savingBefore, downloading, writing and
     // publishing, in that order. `onlySongs`: the uuids of the songs to
@@ -83,6 +86,7 @@ public:
 
 private:
     struct BeforeView;
+    struct HeldLibrary;
 
     // The point's plain view from the first of its listed copies that reads.
     Task<LibrarySnapshot> loadView(const SyncVersion& version);
@@ -94,6 +98,9 @@ private:
     Task<std::optional<SyncDeviceInfo>> readDeviceInfo();
     void report(SyncRestoreStep step) const;
     DateTime now() const;
+    // The cycle's keys when the cycle reads the same blob store, else keys of
+    // the restorer's own.
+    LibraryBlobKeys& keys();
 
     LocalSyncCycle& _cycle;
     SyncStorage& _storage;
@@ -103,6 +110,10 @@ private:
     RoundFunction _round;
     WallClock _wallClockMs;
     StepCallback _onStep;
+    std::unique_ptr<LibraryBlobKeys> _ownKeys;
+    // The library as the look for missing files read it, for the write to
+    // take while nothing has been written since.
+    std::shared_ptr<const HeldLibrary> _held;
 };
 
 }  // namespace bramet

@@ -371,6 +371,60 @@ TEST(LibrarySnapshotReader, TimesAreUtcWithMicrosecondsOnlyWhenSet) {
     EXPECT_EQ(LibrarySnapshotReader::isoOf(std::optional<DateTime>()), std::nullopt);
 }
 
+// Rows of one read share the value of a stored text they have in common;
+// more distinct texts than the read keeps at once, texts that differ only in
+// their bytes' order and texts that are no valid UTF-8 each still read as
+// their own.
+TEST(LibrarySnapshotReader, RowsSharingStoredTextsEachReadTheirOwn) {
+    test::SyncReadLibrary lib;
+    constexpr int kSongs = 3000;
+    constexpr int kDistinct = 1500;
+    lib.exec("INSERT INTO songs (uuid, title, artist, created_at, updated_at) "
+             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
+             "SELECT 's' || i, 'Song ' || i, 'Artist ' || (i % ?), "
+             "printf('2024-01-01T%02d:%02d:%02d.%03dZ', (i % ?) / 600, (i % ?) / 60 % 10, (i % ?) % 60, i % ? % 997), "
+             "'x' FROM n",
+             {std::int64_t{kSongs}, std::int64_t{kDistinct}, std::int64_t{kDistinct}, std::int64_t{kDistinct},
+              std::int64_t{kDistinct}, std::int64_t{kDistinct}});
+    // One time twice in other forms, and a text that is not UTF-8.
+    lib.exec("INSERT INTO songs (uuid, title, artist, created_at, updated_at) VALUES "
+             "('local', 'x', 'tsitrA', '2024-03-05T15:07:09.120 +01:00', 'x'), "
+             "('utc', 'x', 'Artist', '2024-03-05T14:07:09.120Z', 'x'), "
+             "('bad1', 'x', CAST(X'41FF42' AS TEXT), '2024-03-05T14:07:09.120Z', 'x'), "
+             "('bad2', 'x', CAST(X'41FF42' AS TEXT), '2024-03-05T15:07:09.120 +01:00', 'x')");
+    const LibrarySnapshot snapshot = lib.read();
+    auto field = [&](const std::string& uuid, const char* name) {
+        const PlainRow* row = snapshot.find(RowId("song", uuid));
+        EXPECT_NE(row, nullptr) << uuid;
+        return row && row->field(name) ? *row->field(name) : JsonValue("absent");
+    };
+    for (int i = 0; i < kSongs; ++i) {
+        const int k = i % kDistinct;
+        char created[32];
+        std::snprintf(created, sizeof created, "2024-01-01T%02d:%02d:%02d.%03dZ", k / 600, k / 60 % 10, k % 60, k % 997);
+        const std::string uuid = "s" + std::to_string(i);
+        ASSERT_EQ(field(uuid, "artist"), JsonValue("Artist " + std::to_string(k))) << uuid;
+        ASSERT_EQ(field(uuid, "createdAt"), JsonValue(created)) << uuid;
+    }
+    EXPECT_EQ(field("local", "artist"), JsonValue("tsitrA"));
+    EXPECT_EQ(field("utc", "artist"), JsonValue("Artist"));
+    for (const char* uuid : {"local", "utc", "bad1", "bad2"}) {
+        EXPECT_EQ(field(uuid, "createdAt"), JsonValue("2024-03-05T14:07:09.120Z")) << uuid;
+    }
+    EXPECT_EQ(field("bad1", "artist"), JsonValue(std::string("A\xFF" "B")));
+    EXPECT_EQ(field("bad2", "artist"), JsonValue(std::string("A\xFF" "B")));
+}
+
+// A stored time that does not read fails the read even when the same read
+// met good times before it.
+TEST(LibrarySnapshotReader, ABadTimeAfterGoodOnesStillFailsTheRead) {
+    test::SyncReadLibrary lib;
+    lib.exec("INSERT INTO songs (uuid, title, created_at, updated_at) VALUES "
+             "('s1', 'x', '2024-03-05T14:07:09.120Z', 'x'), ('s2', 'x', '2024-03-05T14:07:09.120Z', 'x'), "
+             "('s3', 'x', 'not a time', 'x')");
+    EXPECT_THROW(lib.read(), std::exception);
+}
+
 TEST(LibrarySnapshotReader, SyncedTablesAreTheElevenInOrder) {
     EXPECT_EQ(LibrarySnapshotReader::syncedTables(),
               (std::vector<std::string>{"collections", "songs", "tags", "scores", "score_settings", "song_tags",

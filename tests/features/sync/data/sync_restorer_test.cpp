@@ -254,6 +254,34 @@ TEST_F(SyncRestorerTest, AContentFileThatIsNotHereIsFetchedFromTheFirstCopyWithT
     }
 }
 
+// The library read while looking for missing files stands for the write's
+// own read only while nothing was written since: an edit made while a file
+// downloads is written over like every other difference.
+TEST_F(SyncRestorerTest, AnEditWhileAFileDownloadsIsWrittenOverByTheRestore) {
+    yesterdayAndToday();
+    forgetOldTexts();
+    const std::string key = hashOfText(kThirdText);
+    auto storage = std::make_shared<FakeSyncStorage>();
+    storage->put("versions", _point.name(), pointBytes());
+    storage->put("blobs", key, kThirdText);
+    _a.storage = storage;
+    _a.restart();
+    int edits = 0;
+    storage->onCall = [&](const std::string& call) {
+        if (call != "download " + key) return;
+        ++edits;
+        // The point and today agree on these two rows.
+        _a.device.exec("UPDATE setlists SET name = 'Gig, edited meanwhile' WHERE uuid = 'list-1'");
+        _a.device.exec("UPDATE tags SET name = 'Pop' WHERE uuid = 'tag-1'");
+    };
+    _a.restore(_point);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(_a.device.text("SELECT name FROM setlists WHERE uuid = 'list-1'"), "Gig");
+    EXPECT_EQ(_a.device.text("SELECT name FROM tags WHERE uuid = 'tag-1'"), "Rock");
+    EXPECT_EQ(_a.device.read(), _pointView);
+    EXPECT_EQ(shadowView(), _pointView);
+}
+
 // Each problem from its cause; whichever it is, the library is as it was,
 // and only a failure after the before point leaves that point behind.
 TEST_F(SyncRestorerTest, EveryProblemComesFromItsCauseAndLeavesTheLibraryAsItWas) {

@@ -13,6 +13,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/settings.h>
+#include <gtkmm/switch.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
@@ -251,6 +252,17 @@ protected:
         bringIntoView(button);
         ASSERT_TRUE(test::clickAt(button)) << name;
         settle();
+    }
+    // A switch of the screen turned to `on` by a real click on it (so it
+    // must show the other state first).
+    void flipSwitch(const std::string& name, bool on) {
+        auto& toggle = named<Gtk::Switch>(name);
+        ASSERT_NE(toggle.get_active(), on) << name << " shows that state already";
+        bringIntoView(toggle);
+        ASSERT_TRUE(test::clickAt(toggle)) << name;
+        settle();
+        // Found again: the change may have built the page anew.
+        EXPECT_EQ(named<Gtk::Switch>(name).get_active(), on) << name;
     }
     std::string rowText(const std::string& key, const std::string& part) {
         auto* label = findNamed<Gtk::Label>(named<GroupedTile>(key), part);

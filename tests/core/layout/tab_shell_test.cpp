@@ -205,6 +205,8 @@ TEST_F(TabShellTest, SwipesChangeTabsExceptFromTheEdgesOrDuringASelection) {
     window->resize(360, 560);
     test::pumpIdle();
     auto& s = shell();
+    // Called directly: only touch drags and touchpad swipes (smooth scroll
+    // deltas) move between tabs, and the X server's test input has neither.
     EXPECT_FALSE(s.swipe(10, 50));  // edge strip
     EXPECT_EQ(router().location(), "/");
     EXPECT_FALSE(s.swipe(180, -50));  // nothing left of the library

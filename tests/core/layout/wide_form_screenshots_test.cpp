@@ -4,7 +4,7 @@
 // <build>/screenshots/layout/ (run with GDK_SCALE=2 for the @2x pictures).
 
 #include <gtest/gtest.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/revealer.h>
 
 #include "core/data/database_test_support.hpp"
@@ -21,6 +21,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -80,7 +81,8 @@ TEST(WideFormScreenshots, NarrowWideWidenedAndMidMotion) {
             inputs.palette = look.palette;
             AppRoot root(scope);
             scope.get(themeControllerProvider).apply(inputs);
-            Gtk::OffscreenWindow window;
+            // Shown on the test's X server, so the tab bar takes a real click.
+            Gtk::Window window;
             int width = wide ? 1280 : 360, height = wide ? 800 : 640;
             window.set_size_request(width, height);
             window.add(root.widget());
@@ -125,7 +127,7 @@ TEST(WideFormScreenshots, NarrowWideWidenedAndMidMotion) {
             {
                 ScreenshotAnimationsOn animations;
                 shell.driveTabSlideByHand();
-                shell.bar().item(1).clicked();
+                EXPECT_TRUE(test::clickAt(shell.bar().item(1)));
                 shell.tabAnimator().tickAt(0);
                 shell.tabAnimator().tickAt(100'000);
                 test::writeWindowPng(window, "layout", "tab_slide_mid_" + size + "_" + look.name);

@@ -69,10 +69,8 @@ TEST_F(AboutScreensTest, VersionSwitchesLinksAndWhatsNewWithoutWritingTheMarker)
     shoot("about_light_narrow");
 
     // The usage switch follows its holder both ways.
-    auto& usage = named<Gtk::Switch>("analytics-toggle");
-    const bool before = usage.get_active();
-    usage.set_active(!before);
-    settle();
+    const bool before = named<Gtk::Switch>("analytics-toggle").get_active();
+    flipSwitch("analytics-toggle", !before);
     EXPECT_EQ(scope().get(analyticsEnabledProvider).state().get(), !before);
 
     // A link nobody opens says so.

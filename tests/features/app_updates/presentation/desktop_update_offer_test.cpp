@@ -73,7 +73,7 @@ protected:
     void press(const std::string& name) {
         auto* button = findNamed<Gtk::Button>(scope().get(snackBarHostProvider), name);
         ASSERT_NE(button, nullptr) << name;
-        button->clicked();
+        ASSERT_TRUE(test::clickAt(*button)) << name;
         settle();
     }
     void addSong() {

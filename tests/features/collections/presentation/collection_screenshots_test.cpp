@@ -88,6 +88,7 @@ TEST(CollectionScreenshots, EverySheetInEveryLookAndLanguage) {
             app.scope, HomeSelectionAppBar::Inputs{.selection = {"v4", "v5"}, .onClear = [] {}, .onSelectAll = [] {}});
         Gtk::Box keep;
         keep.add(*bar);
+        // The bar alone, off the screen, only for the message's picture.
         bar->deleteButton().clicked();
         app.waitFor([&] { return !app.snackBars().currentText().empty(); });
         app.shoot("home_selection_deleted" + suffix);

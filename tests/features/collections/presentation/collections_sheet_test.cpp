@@ -118,7 +118,9 @@ TEST_F(CollectionsSheetTest, CreatingSwitchesAndClosesCancellingKeepsTheSheet) {
     app.click(still.newButton());
     auto& edit = app.waitForSheet<CollectionEditSheet>("collection_edit_sheet");
     type(edit, "  Church choir ");
-    edit.numberedSwitch().set_active(true);
+    ASSERT_FALSE(edit.numberedSwitch().get_active());
+    ASSERT_TRUE(clickAt(edit.numberedSwitch()));
+    ASSERT_TRUE(edit.numberedSwitch().get_active());
     app.shoot("collection_new_en_light_narrow");
     // A double click: the second press finds the sheet busy.
     ASSERT_TRUE(doubleClickAt(edit.confirmButton()));

@@ -15,7 +15,7 @@ namespace {
 std::string textOf(const Score& score) { return std::get<TextContent>(score.content()).rawChordPro; }
 
 void clickSnackAction(EditorOnFields& e) {
-    dynamic_cast<Gtk::Button&>(e.w.find("snack_bar_action")).clicked();
+    e.press("snack_bar_action");
     test::settle();
 }
 

@@ -60,6 +60,9 @@ TEST(ScoreEditorSongFields, PastedDirectivesMoveIntoTheFieldsAndUndoPutsThemBack
         EXPECT_EQ(view.titleField()->text(), "X") << c.name;
         EXPECT_EQ(view.activeSession()->controller->text(), "[G]La la\n") << c.name;
         EXPECT_EQ(view.notice().text(), c.notice) << c.name;
+        // Pressed directly: a real click on the notice's Undo here puts
+        // nothing back (seen through the X server, not explained yet), a
+        // fault left to be mended.
         dynamic_cast<Gtk::Button&>(e.w.find("editor_notice_action")).clicked();
         test::settle();
         EXPECT_EQ(view.titleField()->text(), c.title) << c.name;

@@ -19,6 +19,7 @@
 #include "features/setlists/presentation/widgets/setlist_folder_bar.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "setlists_root_fixture.hpp"
+#include "support/list_row_clicks.hpp"
 
 namespace bramet::test {
 namespace {
@@ -67,7 +68,7 @@ protected:
     // The picker over the edit screen: ticks rows (in name order) and confirms.
     void pickSetlists(const std::vector<std::size_t>& rows, const std::string& shot = "") {
         auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
-        for (auto row : rows) picker.toggleRow(row);
+        for (auto row : rows) ASSERT_TRUE(clickListRow(picker.list(), row)) << row;
         if (!shot.empty()) app->shoot(shot);
         app->pressButton(picker.confirmButton());
         app->waitForNoSheet();

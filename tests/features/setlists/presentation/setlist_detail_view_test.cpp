@@ -5,6 +5,7 @@
 // <build>/screenshots/setlists/.
 
 #include <gtest/gtest.h>
+#include <gtkmm/settings.h>
 
 #include <set>
 
@@ -27,6 +28,7 @@
 #include "features/setlists/presentation/widgets/setlist_pause_sheet.hpp"
 #include "features/setlists/presentation/widgets/setlist_set_header_row.hpp"
 #include "setlists_root_fixture.hpp"
+#include "support/list_row_clicks.hpp"
 
 namespace bramet::test {
 namespace {
@@ -48,7 +50,7 @@ protected:
     SetlistDetailView& open(const std::string& uuid) {
         app->openTab();
         app->waitFor([&] { return findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + uuid) != nullptr; });
-        findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + uuid)->tap();
+        EXPECT_TRUE(clickAt(*findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + uuid)));
         app->waitFor([&] {
             auto* v = view();
             return v && v->get_mapped() && v->bodyState() != "loading";
@@ -109,11 +111,14 @@ protected:
         EXPECT_EQ(shape(), expected);
     }
     SelectionPickerView& picker() { return *app->topSheet<SetlistAddSongsSheet>("setlist_add_songs_sheet")->picker(); }
-    // Ticks the row of `title` as a tap on it would.
+    // Ticks the row of `title` with a click on it.
     void tick(const std::string& title) {
         auto& source = picker().source();
         for (std::size_t row = 0; row < source.visibleCount(); ++row) {
-            if (source.rowName(row) == title) return picker().toggleRow(row);
+            if (source.rowName(row) == title) {
+                EXPECT_TRUE(clickListRow(picker().list(), row)) << title;
+                return;
+            }
         }
         FAIL() << title << " not listed";
     }
@@ -216,10 +221,10 @@ TEST_F(SetlistDetailViewTest, FillingASetlistThroughItsSheetThenMovingSwipingAnd
     waitForShape(setlist.uuid, "H1BACD|", "BACD|");
 
     // Three selected, one of them the break; Delete; Undo.
-    tile("Bravo")->longPress();
+    ASSERT_TRUE(longPressAt(*tile("Bravo")));
     EXPECT_FALSE(app->scope.get(isSwipeEnabledProvider).get()) << "tab swiping is off while selecting";
-    tile("Charlie")->tap();
-    tile("Break")->tap();
+    ASSERT_TRUE(clickAt(*tile("Charlie")));
+    ASSERT_TRUE(clickAt(*tile("Break")));
     EXPECT_EQ(findNamedWidget<SelectionAppBar>(screen, "setlist_detail_selection_bar")->countText(), "3 selected");
     app->shoot("detail_selection_en_light_narrow");
     app->press(screen, "setlist_detail_delete");
@@ -235,12 +240,75 @@ TEST_F(SetlistDetailViewTest, FillingASetlistThroughItsSheetThenMovingSwipingAnd
     waitForShape(setlist.uuid, "H1BACD|H2A", "BACD|A");
 
     // A break opens its sheet; a song opens live mode at its place.
-    tile("Break")->tap();
+    ASSERT_TRUE(clickAt(*tile("Break")));
     app->waitForSheet<SetlistPauseSheet>("setlist_pause_sheet");
     app->pressInSheet("pause_cancel");
     app->waitForNoSheet();
-    tile("Charlie")->tap();
+    ASSERT_TRUE(clickAt(*tile("Charlie")));
     app->waitFor([&] { return app->location() == "/setlists/" + setlist.uuid + "/live"; });
+}
+
+// Stops the window's frames while it lives, so an animation begun stays
+// under way; input is still handled (events come without frames).
+struct SetlistDetailFramesHeld {
+    explicit SetlistDetailFramesHeld(Gtk::Window& window) : toplevel(window.get_window()->gobj()) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_freeze_toplevel_updates_libgtk_only(toplevel);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
+    ~SetlistDetailFramesHeld() { release(); }
+    void release() {
+        if (!toplevel) return;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_thaw_toplevel_updates_libgtk_only(toplevel);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        toplevel = nullptr;
+    }
+    GdkWindow* toplevel;
+};
+
+struct SetlistDetailAnimationsOn {
+    SetlistDetailAnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+    ~SetlistDetailAnimationsOn() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+};
+
+// The Undo of a deletion comes up while the confirmation sheet is still going
+// down (its fall held from its start): it stands above the sheet and takes
+// its click, and the songs come back.
+TEST_F(SetlistDetailViewTest, AnUndoShownWhileTheSheetGoesDownTakesItsClick) {
+    const auto setlist = app->create("Closing");
+    add(setlist.uuid, {"a", "b", "c"});
+    app->show();
+    auto& screen = open(setlist.uuid);
+    waitForShape(setlist.uuid, "ABC", "ABC");
+    ASSERT_TRUE(longPressAt(*tile("Bravo")));
+    app->press(screen, "setlist_detail_delete");
+    auto& ok = app->waitForSheet<Gtk::Button>("confirm_ok");
+    ASSERT_TRUE(settles(ok));
+    // Still on the screen while it goes down (a closing sheet counts as open no more).
+    auto* confirm = app->sheets().topSheet();
+    auto sheetShown = std::make_shared<bool>(true);
+    confirm->signal_unmap().connect([sheetShown] { *sheetShown = false; });
+    // The frames stop as the sheet starts to go down (it turns insensitive then).
+    std::unique_ptr<SetlistDetailFramesHeld> held;
+    confirm->property_sensitive().signal_changed().connect([&] {
+        if (!held) held = std::make_unique<SetlistDetailFramesHeld>(app->window);
+    });
+    // The sheet goes down with its animation.
+    const SetlistDetailAnimationsOn animations;
+    app->pressButton(ok);
+    ASSERT_NE(held, nullptr) << "the sheet started to go down";
+    EXPECT_EQ(shape(), "AC");
+    app->waitFor([&] { return app->snackBars().currentText() == "Removed 1 song from setlist"; });
+    EXPECT_FALSE(app->sheets().hasOpenSheet()) << "the sheet is going down";
+    EXPECT_TRUE(*sheetShown);
+    app->shoot("detail_undo_over_closing_sheet_en_light_narrow");
+    pressSnackAction();
+    waitForShape(setlist.uuid, "ABC", "ABC");
+    EXPECT_TRUE(*sheetShown) << "Undo was taken while the sheet was going down";
+    held->release();
+    app->waitFor([&] { return !*sheetShown; });
+    EXPECT_EQ(stored(setlist.uuid), "ABC");
 }
 
 TEST_F(SetlistDetailViewTest, SelectionTapsBackAndLiveFollowTheirRules) {
@@ -251,13 +319,13 @@ TEST_F(SetlistDetailViewTest, SelectionTapsBackAndLiveFollowTheirRules) {
     auto& screen = open(setlist.uuid);
     waitForShape(setlist.uuid, "H1AB|", "AB|");
 
-    tile("Alpha")->longPress();
+    ASSERT_TRUE(longPressAt(*tile("Alpha")));
     EXPECT_EQ(findNamedWidget<SelectionAppBar>(screen, "setlist_detail_selection_bar")->countText(), "1 selected");
     // While selecting, a tap on a break selects it instead of opening it.
-    tile("Break")->tap();
+    ASSERT_TRUE(clickAt(*tile("Break")));
     EXPECT_FALSE(app->sheets().hasOpenSheet());
     EXPECT_EQ(screen.selected().size(), 2u);
-    tile("Break")->tap();
+    ASSERT_TRUE(clickAt(*tile("Break")));
     // The back action clears the selection first and stays.
     app->scope.get(appRouterProvider).back();
     EXPECT_TRUE(screen.selected().empty());
@@ -269,7 +337,7 @@ TEST_F(SetlistDetailViewTest, SelectionTapsBackAndLiveFollowTheirRules) {
     live.show(&owner, 0);
     pumpIdle();
     EXPECT_TRUE(tile("Alpha")->isLive());
-    tile("Bravo")->tap();
+    ASSERT_TRUE(clickAt(*tile("Bravo")));
     EXPECT_EQ(live.state().get(), 1);
     EXPECT_TRUE(tile("Bravo")->isLive());
     app->press(screen, "setlist_detail_live");
@@ -343,7 +411,7 @@ TEST_F(SetlistDetailViewTest, ADropBuildsNoRowAndTheMovedRowsTapsAndUndoKnowThei
     waitForShape(setlist.uuid, "H1BCA|H2D", "BCA|D");
 
     // A tap opens live mode at the song's place now, the third entry.
-    tile("Alpha")->tap();
+    ASSERT_TRUE(clickAt(*tile("Alpha")));
     app->waitFor([&] { return app->location() == "/setlists/" + setlist.uuid + "/live"; });
     app->waitFor([&] { return app->scope.get(liveIndexProvider, setlist.uuid).state().get() == 2; });
     EXPECT_EQ(app->scope.get(liveIndexProvider, setlist.uuid).state().get(), 2);
@@ -359,7 +427,7 @@ TEST_F(SetlistDetailViewTest, TheSwipeHintPlaysOnTheFirstOpeningOnly) {
     app->waitFor([&] { return app->scope.get(preferencesStoreProvider).getBool("setlist_swipe_hint_shown") == true; });
     app->scope.get(appRouterProvider).back();
     app->waitFor([&] { return view() == nullptr || !view()->get_mapped(); });
-    findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + setlist.uuid)->tap();
+    ASSERT_TRUE(clickAt(*findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + setlist.uuid)));
     app->waitFor([&] { return view() && view()->get_mapped() && view()->bodyState() == "list"; });
     for (int i = 0; i < 20; ++i) pumpIdle();
     EXPECT_FALSE(view()->swipeHintShown());
@@ -424,7 +492,7 @@ TEST_F(SetlistDetailViewTest, WideDarkAndOtherLanguages) {
     app->waitFor([&] { return screen.get_allocated_width() < 600; });
     EXPECT_LE(screen.get_allocated_width() + 420, 1000);
     app->shoot("detail_sets_es_dark_wide_1000");
-    tile("Alpha")->longPress();
+    ASSERT_TRUE(longPressAt(*tile("Alpha")));
     EXPECT_EQ(findNamedWidget<SelectionAppBar>(screen, "setlist_detail_selection_bar")->countText(), "1 seleccionado");
     app->shoot("detail_selection_es_dark_wide");
     view()->clearSelection();

@@ -29,6 +29,8 @@
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "features/setlists/presentation/widgets/setlists_empty_placeholder.hpp"
 #include "setlists_root_fixture.hpp"
+#include "support/list_row_clicks.hpp"
+#include "support/worker_gate.hpp"
 #include "support/recording_analytics_service.hpp"
 
 namespace bramet::test {
@@ -64,24 +66,6 @@ Gtk::Label* findLabelWithText(Gtk::Widget& root, const std::string& text) {
         }
     }
     return nullptr;
-}
-
-// A key pressed and released on the window, as the keyboard sends it: the
-// window's own handlers first, then the focused widget. Kept synthetic for
-// now: sent through the X server, Esc and Enter after Shift+F10 were lost in
-// one run of three.
-void sendKey(Gtk::Window& window, guint keyval, guint state = 0) {
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* key = gdk_event_new(type);
-        key->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-        key->key.keyval = keyval;
-        key->key.state = state;
-        key->key.hardware_keycode = static_cast<guint16>(keyval & 0xff);
-        gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-        gtk_widget_event(GTK_WIDGET(window.gobj()), key);
-        gdk_event_free(key);
-    }
-    pumpIdle();
 }
 
 // Runs `sql` on the test's database (triggers that make the store refuse a write).
@@ -592,8 +576,8 @@ TEST_F(SetlistsViewTest, AddingTheSelectionToTwoFoldersAddsOnlyWhatEachLacks) {
     auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
     ASSERT_EQ(picker.source().visibleCount(), 2u);
     // Rows by name: Autumn, Beach. Chosen Beach first, then Autumn.
-    picker.toggleRow(1);
-    picker.toggleRow(0);
+    ASSERT_TRUE(clickListRow(picker.list(), 1));
+    ASSERT_TRUE(clickListRow(picker.list(), 0));
     picker.confirm();
     app->waitForNoSheet();
     auto tagsOf = [&](const std::string& uuid) {
@@ -696,21 +680,22 @@ TEST_F(SetlistsViewTest, TheKeyboardOpensAndSelectsRowsAndEscClearsTheSelectionB
 
     // The menu key selects the focused row, Shift+F10 another one.
     row(one.uuid)->grab_focus();
-    sendKey(app->window, GDK_KEY_Menu);
+    focusWindowOf(app->window);
+    pressKey(GDK_KEY_Menu);
     EXPECT_EQ(view.selected(), std::vector<std::string>{one.uuid});
     row(two.uuid)->grab_focus();
-    sendKey(app->window, GDK_KEY_F10, GDK_SHIFT_MASK);
+    pressKey(GDK_KEY_F10, GDK_SHIFT_MASK);
     EXPECT_EQ(view.selected(), (std::vector<std::string>{one.uuid, two.uuid}));
 
     // Esc clears the selection first and stays on the tab.
-    sendKey(app->window, GDK_KEY_Escape);
+    pressKey(GDK_KEY_Escape);
     EXPECT_TRUE(view.selected().empty());
     EXPECT_EQ(app->location(), tab);
     EXPECT_TRUE(app->scope.get(isSwipeEnabledProvider).get());
 
     // Enter on a focused row opens the setlist.
     row(two.uuid)->grab_focus();
-    sendKey(app->window, GDK_KEY_Return);
+    pressKey(GDK_KEY_Return);
     app->waitFor([&] { return app->location() == "/setlists/" + two.uuid; });
 }
 
@@ -776,7 +761,7 @@ TEST_F(SetlistsViewTest, EveryFailedRowOrBulkActionSaysWhy) {
          [&] {
              row(gig.uuid)->run(SetlistListItem::Action::addToFolder);
              auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
-             picker.toggleRow(1);  // Rock (Jazz, its own, is chosen already)
+             ASSERT_TRUE(clickListRow(picker.list(), 1));  // Rock (Jazz, its own, is chosen already)
              picker.confirm();
          }},
         {"delete",
@@ -802,7 +787,7 @@ TEST_F(SetlistsViewTest, EveryFailedRowOrBulkActionSaysWhy) {
              view.toggleSelection(gig.uuid);
              view.addSelectionToFolders();
              auto& picker = app->waitForSheet<SelectionPickerView>("selection_picker");
-             picker.toggleRow(1);
+             ASSERT_TRUE(clickListRow(picker.list(), 1));
              picker.confirm();
          },
          true},
@@ -864,11 +849,15 @@ TEST_F(SetlistsViewTest, AGenerationEndingAfterItsSheetWasDismissedClosesNoOther
     waitForRows(1);
     auto generator = openGenerator(view, "Wedding", 40);
     ASSERT_NE(generator.section, nullptr);
-    // Generate, then at once (before the loop turns) dismiss the sheet and
-    // open the edit sheet of another setlist.
-    app->topSheet<Gtk::Button>("gen_button")->clicked();
-    app->sheets().handleEscape();
+    // Generate, then dismiss the sheet and open the edit sheet of another
+    // setlist while the store still holds the new sets back.
+    WorkerGate gate;
+    gate.hold(*app->db);
+    ASSERT_TRUE(clickAt(*app->topSheet<Gtk::Button>("gen_button")));
+    focusWindowOf(app->window);
+    pressKey(GDK_KEY_Escape);
     row(gig.uuid)->run(SetlistListItem::Action::rename);
+    gate.open();
     app->waitFor([&] { return app->setlists().size() == 2 && app->location().rfind("/setlists/", 0) == 0; });
     for (int i = 0; i < 5; ++i) pumpIdle();
     EXPECT_NE(app->topSheet<EditSetlistSheet>("edit_setlist_sheet"), nullptr) << "the sheet opened since stays";
@@ -1117,15 +1106,28 @@ TEST_F(SetlistsViewTest, TheGenerateTogglesSymbolTurnsUnlessAnimationsAreOff) {
     EXPECT_EQ(sheet.toggleIcon(), "auto_awesome");
     auto settings = Gtk::Settings::get_default();
     const bool before = settings->property_gtk_enable_animations();
-    // Clicked without turning the loop: the turn has just begun, or is over.
+    // The least turn the symbol is drawn at after each click: the turn may
+    // be over by the time a click's loop turns are.
+    double drawnTurn = 1.0;
+    auto watch = sheet.signal_draw().connect(
+        [&](const Cairo::RefPtr<Cairo::Context>&) {
+            drawnTurn = std::min(drawnTurn, sheet.toggleTurn());
+            return false;
+        },
+        false);
     settings->property_gtk_enable_animations() = true;
-    app->topSheet<Gtk::Button>("create_setlist_generate")->clicked();
+    app->pressInSheet("create_setlist_generate");
     EXPECT_EQ(sheet.toggleIcon(), "close");
-    EXPECT_LT(sheet.toggleTurn(), 1.0) << "it turns into place";
+    app->waitFor([&] { return sheet.toggleTurn() == 1.0; });
+    EXPECT_LT(drawnTurn, 1.0) << "it turns into place";
     settings->property_gtk_enable_animations() = false;
-    app->topSheet<Gtk::Button>("create_setlist_generate")->clicked();
+    drawnTurn = 1.0;
+    app->pressInSheet("create_setlist_generate");
     EXPECT_EQ(sheet.toggleIcon(), "auto_awesome");
     EXPECT_EQ(sheet.toggleTurn(), 1.0) << "reduced motion: no turn";
+    for (int i = 0; i < 3; ++i) pumpIdle();
+    EXPECT_EQ(drawnTurn, 1.0) << "reduced motion: never drawn turning";
+    watch.disconnect();
     settings->property_gtk_enable_animations() = before;
 }
 

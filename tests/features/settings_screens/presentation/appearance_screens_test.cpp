@@ -152,16 +152,15 @@ TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
     shoot("appearance_dark_narrow");
 
     // The switch writes its value; the rest of the row writes the negation.
-    named<Gtk::Switch>("settings_usage_tracking_switch").set_active(false);
+    flipSwitch("settings_usage_tracking_switch", false);
     settle();
     EXPECT_FALSE(settings().state().get().value()->usageTrackingEnabled);
     auto& row = named<GroupedTile>("settings_usage_tracking");
-    GdkEventButton release{};
-    release.type = GDK_BUTTON_RELEASE;
-    release.button = 1;
     auto* surface = findNamed<Gtk::EventBox>(row, "tile");
     ASSERT_NE(surface, nullptr);
-    surface->event(reinterpret_cast<GdkEvent*>(&release));
+    // On the row's text, away from its switch.
+    bringIntoView(*surface);
+    ASSERT_TRUE(test::clickAt(*surface, 24, surface->get_allocated_height() / 2.0));
     settle();
     EXPECT_TRUE(settings().state().get().value()->usageTrackingEnabled);
     EXPECT_EQ(settingChanges(*analytics),
@@ -170,7 +169,7 @@ TEST_F(SettingsScreensTest, GeneralThemeColorsFontAndSwitches) {
     // Covers off hides both cover rows at once.
     EXPECT_TRUE(has("settings_auto_covers"));
     EXPECT_TRUE(has("settings_find_covers"));
-    named<Gtk::Switch>("settings_covers_switch").set_active(false);
+    flipSwitch("settings_covers_switch", false);
     settle();
     EXPECT_FALSE(has("settings_auto_covers"));
     EXPECT_FALSE(has("settings_find_covers"));
@@ -276,11 +275,11 @@ TEST_F(SettingsScreensTest, CustomizationSizeBoundsAndDisplayRows) {
     // Chords off hides the diagrams row; back on, it returns with its stored value.
     settings().updateDefaultShowChordDiagrams(false);
     settle();
-    named<Gtk::Switch>("settings_show_chords_switch").set_active(false);
+    flipSwitch("settings_show_chords_switch", false);
     settle();
     EXPECT_FALSE(has("settings_chord_diagrams"));
     EXPECT_FALSE(view->previewSettings()->value().showChords);
-    named<Gtk::Switch>("settings_show_chords_switch").set_active(true);
+    flipSwitch("settings_show_chords_switch", true);
     settle();
     ASSERT_TRUE(has("settings_chord_diagrams"));
     EXPECT_FALSE(named<Gtk::Switch>("settings_chord_diagrams_switch").get_active());
@@ -433,12 +432,12 @@ TEST_F(SettingsScreensTest, MissingCoversRowFollowsTheBatchAndTheCoversSwitch) {
     shoot("appearance_covers_running_light_narrow");
 
     // Covers off hides both rows at once; the fetch goes on, and shows again.
-    named<Gtk::Switch>("settings_covers_switch").set_active(false);
+    flipSwitch("settings_covers_switch", false);
     settle();
     EXPECT_FALSE(has("settings_auto_covers"));
     EXPECT_FALSE(has("settings_find_covers"));
     EXPECT_EQ(fetch.value().status, BatchFetchStatus::running);
-    named<Gtk::Switch>("settings_covers_switch").set_active(true);
+    flipSwitch("settings_covers_switch", true);
     settle();
     ASSERT_TRUE(has("settings_find_covers_stop"));
 
@@ -523,25 +522,33 @@ TEST_F(SettingsScreensTest, ChangingARowKeepsTheSheetListWhereItWas) {
     ASSERT_TRUE(waitFor([&] { return adjustment->get_upper() > adjustment->get_page_size() + 100; }));
     const double bottom = adjustment->get_upper() - adjustment->get_page_size();
     adjustment->set_value(bottom);
-    const std::function<void()> changes[] = {
-        [&] { pressNamed("accidentals_sharp"); },
-        [&] { named<Gtk::Switch>("settings_chorus_bar_switch").set_active(false); },
-        [&] {
-            tapRow("settings_pdf_reading");
-            ASSERT_TRUE(pickOption("Continuous scrolling"));
-        },
+    // Each row is scrolled into sight first, as a person reaches it.
+    struct Change {
+        const char* row;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"accidentals_sharp", [&] { pressNamed("accidentals_sharp"); }},
+        {"settings_chorus_bar_switch", [&] { flipSwitch("settings_chorus_bar_switch", false); }},
+        {"settings_pdf_reading",
+         [&] {
+             tapRow("settings_pdf_reading");
+             ASSERT_TRUE(pickOption("Continuous scrolling"));
+         }},
     };
     for (std::size_t i = 0; i < std::size(changes); ++i) {
         const auto& change = changes[i];
-        change();
+        bringIntoView(named(change.row));
+        const double place = adjustment->get_value();
+        change.act();
         settle();
         EXPECT_EQ(findNamed<Gtk::ScrolledWindow>(root(), "customization_list"), list) << "the sheet was built anew";
         // The place is put back once the rebuilt rows have their sizes: wait
         // for that rather than for a number of turns of the loop.
         EXPECT_TRUE(waitFor([&] {
             return adjustment->get_upper() > adjustment->get_page_size() + 100 &&
-                   std::abs(adjustment->get_value() - bottom) <= 1.0;
-        })) << "the list jumped, change " << i << ": at " << adjustment->get_value() << ", was " << bottom;
+                   std::abs(adjustment->get_value() - place) <= 1.0;
+        })) << "the list jumped, change " << i << ": at " << adjustment->get_value() << ", was " << place;
     }
     EXPECT_EQ(settings().state().get().value()->defaultAccidentals, PreferredAccidentals::sharp);
     EXPECT_FALSE(settings().state().get().value()->defaultShowChorusBar);
@@ -593,7 +600,7 @@ TEST_F(SettingsScreensTest, SizeSliderStoresAfterRestOrOnReleaseAndTheSheetMoves
         EXPECT_TRUE(waitFor([&] { return chords.has_value(); }));
         return chords.value_or(true);
     };
-    named<Gtk::Switch>("settings_show_chords_switch").set_active(false);
+    flipSwitch("settings_show_chords_switch", false);
     settle();
     EXPECT_FALSE(view->previewSettings()->value().showChords);
     timers->advance(std::chrono::milliseconds(200));
@@ -664,7 +671,7 @@ TEST_F(SettingsScreensTest, AnOpenSongKeepsItsOwnSettings) {
     ASSERT_TRUE(waitFor([&] { return findType<SettingsCustomizationView>(root()) != nullptr; }));
     auto* view = findType<SettingsCustomizationView>(root());
     named<Gtk::Scale>("font_size_slider").set_value(24);
-    named<Gtk::Switch>("settings_show_chords_switch").set_active(false);
+    flipSwitch("settings_show_chords_switch", false);
     settle();
     EXPECT_EQ(view->previewSettings()->value().fontSize, 24);
     EXPECT_FALSE(view->previewSettings()->value().showChords);

@@ -238,7 +238,7 @@ TEST_F(ShareReceiverRootTest, ADroppedSpotifyLinkSearchesItsSongAndTheSavedSongK
         if (row) rows = {row};
         return row != nullptr;
     }, 100ms));
-    rows.front()->activate();
+    ASSERT_TRUE(test::clickAt(*rows.front()));
     ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));
     const auto draft = draftOnTop();
     ASSERT_TRUE(draft);

@@ -34,6 +34,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/worker_gate.hpp"
 #include "support/x_input.hpp"
 
 namespace bramet::test {
@@ -537,12 +538,30 @@ TEST(ChordProViewerTest, TwoQuickAnswersLandAboveTheirOwnLines) {
         return yes.size() == 2 && yes[0]->get_mapped() && yes[1]->get_mapped();
     }));
 
-    // The second answer is given before the first is stored and the sheet is built again.
-    // Both within one loop turn, which real clicks cannot give: each turns the loop.
-    yes[0]->clicked();
+    // The second answer is given before the first is stored and the sheet is
+    // built again: the library's worker is held until both clicks are in.
+    WorkerGate gate;
+    gate.hold(*route.db);
+    // Both still, as a person sees them (the resizes may have built them again).
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        yes = namedButtons(route.root->widget(), "key_change_yes");
+        return yes.size() == 2 && settles(*yes[0]) && settles(*yes[1]);
+    }));
+    ASSERT_TRUE(clickAt(*yes[0]));
     yes = namedButtons(route.root->widget(), "key_change_yes");
     ASSERT_EQ(yes.size(), 2u);
-    yes[1]->clicked();
+    auto* shown = findWidget<ChordProViewer>(route.root->widget(), "chordpro_viewer");
+    ASSERT_NE(shown, nullptr);
+    // The second banner lies under the floating buttons at the bottom: the
+    // wheel brings it up, as a person would.
+    for (int step = 0; step < 20 && screenCentreOf(*yes[1]).y > route.window->get_allocated_height() / 2; ++step) {
+        ASSERT_TRUE(scrollAt(*shown, 1));
+        yes = namedButtons(route.root->widget(), "key_change_yes");
+        ASSERT_EQ(yes.size(), 2u);
+        ASSERT_TRUE(settles(*yes[1]));
+    }
+    ASSERT_TRUE(clickAt(*yes[1]));
+    gate.open();
     // Read again until both answers are stored; one read at a time, so the
     // reads do not queue up ahead of the second answer's write.
     std::optional<std::string> text;

@@ -120,7 +120,9 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     // Wi-Fi only off: the metered network lets the backup go out.
     auto& wifi = named<ImportToggleTile>("cloud_wifi_only");
     EXPECT_TRUE(wifi.value());
-    wifi.toggle().set_active(false);
+    bringIntoView(wifi.toggle());
+    ASSERT_TRUE(test::clickAt(wifi.toggle()));
+    settle();
     EXPECT_FALSE(settings().state().get().value()->cloudBackupWifiOnly);
 
     auto& page = named<BackupRestoreView>("backup_restore_view");
@@ -232,7 +234,11 @@ TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere)
     openDriveSheet();
     pressNamed("cloud_connect");
     ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
-    named<ImportToggleTile>("cloud_wifi_only").toggle().set_active(false);
+    auto& wifi = named<ImportToggleTile>("cloud_wifi_only").toggle();
+    ASSERT_TRUE(wifi.get_active());
+    bringIntoView(wifi);
+    ASSERT_TRUE(test::clickAt(wifi));
+    settle();
     scope().get(sheetHostProvider).handleEscape();
     ASSERT_TRUE(waitFor([&] { return !has("cloud_backup_sheet"); }));
     auto& page = named<BackupRestoreView>("backup_restore_view");

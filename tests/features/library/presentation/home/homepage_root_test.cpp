@@ -41,6 +41,7 @@
 #include "support/list_row_clicks.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/worker_gate.hpp"
 #include "support/x_input.hpp"
 
 namespace bramet::test {
@@ -206,14 +207,23 @@ TEST(HomeOnTheRoot, AnEmptyLibraryWelcomesAndTheExampleLeavesTheLibraryAlone) {
     auto& again = view->exampleScope()->get(viewerSettingsProvider);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return again.currentScoreUuid().has_value(); }));
     EXPECT_EQ(again.value().transposeOffset, 0);
-    // Back while the example is still preparing leaves nothing open either.
+    // Back while the example is still preparing leaves nothing open either:
+    // its text is held back until Back comes.
     app.router().back();
-    // Pressed within the loop turn: a real click lets the loop turn, and the
-    // example would be ready before Back came.
-    findNamedWidget<Gtk::Button>(app.root->widget(), "home_welcome_example")->clicked();
+    app.waitForHome("welcome");
+    WorkerGate gate;
+    app.scope.get(exampleSongSourceProvider).load = [opened = gate.opened()](const std::string& key) {
+        opened.wait();
+        return FileAssetBundle().loadString(key);
+    };
+    app.tap("home_welcome_example");
     view = findNamedWidget<ExampleSongView>(app.root->widget(), "example_song_view");
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->exampleScope(), nullptr) << "still preparing";
     memory = view->database();
+    // Let go in the same turn as Back: the prepared text reaches the main
+    // loop only after it.
+    gate.open();
     app.router().back();
     pumpIdle();
     EXPECT_TRUE(memory.expired());

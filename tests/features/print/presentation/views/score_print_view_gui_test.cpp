@@ -286,20 +286,22 @@ TEST_F(ScorePrintViewGuiTest, OptionsChangeThePreviewAfterOneQuietRender) {
     shot("ready_360x720_dark_es");
     click(onScreen("print_options"), "print_options");
     ASSERT_NE(inSheet<Gtk::Widget>("print_options_sheet"), nullptr);
-    inSheet<Gtk::ToggleButton>("print_fit_2")->set_active(true);
+    click(inSheet<Gtk::ToggleButton>("print_fit_2"), "print_fit_2");
     pumpIdle();
     EXPECT_EQ(inSheet<Gtk::Label>("print_fit_help")->get_text(), "Elige la letra más grande que cabe en 2 páginas");
     EXPECT_FALSE(inSheet<Gtk::Widget>("print_size_row")->get_visible());
-    inSheet<Gtk::ToggleButton>("print_columns_3")->set_active(true);
+    click(inSheet<Gtk::ToggleButton>("print_columns_3"), "print_columns_3");
     pumpIdle();
     auto* diagramsSwitch = inSheet<Gtk::Switch>("print_diagrams");
-    diagramsSwitch->set_active(false);
+    ASSERT_TRUE(diagramsSwitch->get_active());
+    ASSERT_TRUE(clickAt(*diagramsSwitch));
     pumpIdle();
-    inSheet<Gtk::Switch>("print_show_chords")->set_active(false);
+    ASSERT_TRUE(inSheet<Gtk::Switch>("print_show_chords")->get_active());
+    ASSERT_TRUE(clickAt(*inSheet<Gtk::Switch>("print_show_chords")));
     pumpIdle();
     EXPECT_FALSE(diagramsSwitch->get_mapped());
     shot("options_two_pages_360x720_dark_es");
-    inSheet<Gtk::ToggleButton>("print_fit_free")->set_active(true);
+    click(inSheet<Gtk::ToggleButton>("print_fit_free"), "print_fit_free");
     pumpIdle();
     EXPECT_TRUE(inSheet<Gtk::Widget>("print_size_row")->get_visible());
     EXPECT_FALSE(inSheet<Gtk::Widget>("print_fit_help")->get_visible());
@@ -315,7 +317,8 @@ TEST_F(ScorePrintViewGuiTest, OptionsChangeThePreviewAfterOneQuietRender) {
     EXPECT_FALSE(hasText("Em"));
     EXPECT_EQ(diagrams(), 0);
     // Chords back: the diagrams switch returns with its earlier value.
-    inSheet<Gtk::Switch>("print_show_chords")->set_active(true);
+    ASSERT_FALSE(inSheet<Gtk::Switch>("print_show_chords")->get_active());
+    ASSERT_TRUE(clickAt(*inSheet<Gtk::Switch>("print_show_chords")));
     pumpIdle();
     EXPECT_TRUE(diagramsSwitch->get_mapped());
     EXPECT_FALSE(diagramsSwitch->get_active());

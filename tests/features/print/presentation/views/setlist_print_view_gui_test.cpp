@@ -271,14 +271,16 @@ TEST_F(SetlistPrintViewGuiTest, TheSetlistPrintsAsABookletWithTheScoresOwnPages)
     ASSERT_TRUE(choose->is_sensitive());
     press(choose);
     ASSERT_NE(inSheet<Gtk::Widget>("print_song_chooser_sheet"), nullptr);
-    inSheet<Gtk::CheckButton>("print_choose_song_1")->set_active(false);
+    ASSERT_TRUE(inSheet<Gtk::CheckButton>("print_choose_song_1")->get_active());
+    press(inSheet<Gtk::CheckButton>("print_choose_song_1"));
     pumpIdle();
     render();
     // The break before the skipped score moves on to Last Orders.
     EXPECT_EQ(summary(), "2 songs · 3 pages");
     EXPECT_TRUE(inContents("— Break (5 min) —"));
     EXPECT_TRUE(rendered().layout().inserts.empty());
-    inSheet<Gtk::CheckButton>("print_choose_song_0")->set_active(false);
+    ASSERT_TRUE(inSheet<Gtk::CheckButton>("print_choose_song_0")->get_active());
+    press(inSheet<Gtk::CheckButton>("print_choose_song_0"));
     pumpIdle();
     EXPECT_FALSE(inSheet<Gtk::CheckButton>("print_choose_song_2")->is_sensitive());
     EXPECT_TRUE(inSheet<Gtk::CheckButton>("print_choose_song_0")->is_sensitive());
@@ -298,7 +300,8 @@ TEST_F(SetlistPrintViewGuiTest, TheSetlistPrintsAsABookletWithTheScoresOwnPages)
 
     // Options reach the booklet: page numbers off leaves the contents without them.
     press(onScreen("print_options"));
-    inSheet<Gtk::Switch>("print_page_numbers")->set_active(false);
+    ASSERT_TRUE(inSheet<Gtk::Switch>("print_page_numbers")->get_active());
+    press(inSheet<Gtk::Switch>("print_page_numbers"));
     pumpIdle();
     EXPECT_TRUE(scope->get(sheetHostProvider).handleEscape());
     render();

@@ -46,6 +46,19 @@ protected:
         return out;
     }
     std::string snack() { return app->snackBars().currentText(); }
+    // Wheel steps over the sheet's list until `row` is wholly in its sight.
+    void scrollIntoSight(Gtk::Widget& row) {
+        auto* scroller = row.get_ancestor(GTK_TYPE_SCROLLED_WINDOW);
+        ASSERT_NE(scroller, nullptr);
+        const auto inSight = [&] {
+            int top = 0, bottom = 0, x = 0;
+            return row.translate_coordinates(*scroller, 0, 0, x, top) &&
+                   row.translate_coordinates(*scroller, 0, row.get_allocated_height(), x, bottom) && top >= 0 &&
+                   bottom <= scroller->get_allocated_height();
+        };
+        for (int step = 0; step < 100 && !inSight(); ++step) ASSERT_TRUE(scrollAt(*scroller, 3));
+        ASSERT_TRUE(inSight()) << "never came into sight";
+    }
     void clearSnack() {
         app->timers.advance(std::chrono::milliseconds(4000));
         app->waitFor([&] { return snack().empty(); });
@@ -102,7 +115,8 @@ TEST_F(AddToSetlistSheetTest, ALongListComesWholeAndItsLastRowAdds) {
     auto& sheet = open({"b"});
     app->waitFor([&] { return sheet.rows().size() == 40; });
     EXPECT_EQ(sheet.rows().front()->setlist().name, "Gig 39");
-    sheet.rows().back()->tap();
+    scrollIntoSight(*sheet.rows().back());
+    ASSERT_TRUE(clickAt(*sheet.rows().back()));
     app->waitFor([&] { return result.has_value(); });
     EXPECT_EQ(stored(made[0].uuid), "b");
 }
@@ -111,7 +125,7 @@ TEST_F(AddToSetlistSheetTest, AFailedWriteKeepsTheSheetOpenAndSaysWhy) {
     const auto gig = app->create("Gig");
     app->show(480, 860, "it", true);
     auto& sheet = open({"a", "gone"});
-    sheet.rowFor(gig.uuid)->tap();
+    ASSERT_TRUE(clickAt(*sheet.rowFor(gig.uuid)));
     app->waitFor([&] { return !sheet.busy(); });
     EXPECT_FALSE(result.has_value()) << "still open";
     EXPECT_EQ(stored(gig.uuid), "") << "all or nothing";

@@ -136,7 +136,7 @@ protected:
     SetlistDetailView& open(const std::string& uuid) {
         app->openTab();
         app->waitFor([&] { return findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + uuid) != nullptr; });
-        findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + uuid)->tap();
+        EXPECT_TRUE(clickAt(*findNamedWidget<SetlistListItem>(app->window, "setlist_row_" + uuid)));
         app->waitFor([&] {
             auto* v = findNamedWidget<SetlistDetailView>(app->window, "setlist_detail_view");
             return v && v->get_mapped() && v->bodyState() == "list";

@@ -224,13 +224,16 @@ TEST_F(ViewerSheetGuiTest, SettingsFromTheSongPageAreKeptForTheSong) {
     click("viewer_look_toggle");
     auto* diagrams = find<Gtk::Switch>("viewer_chord_diagrams");
     ASSERT_NE(diagrams, nullptr);
-    diagrams->set_active(false);
+    ASSERT_TRUE(diagrams->get_active());
+    ASSERT_TRUE(clickAt(*diagrams));
     pumpIdle();
     auto* chords = find<Gtk::Switch>("viewer_show_chords");
-    chords->set_active(false);
+    ASSERT_NE(chords, nullptr);
+    ASSERT_TRUE(chords->get_active());
+    ASSERT_TRUE(clickAt(*chords));
     pumpIdle();
     EXPECT_FALSE(diagrams->get_mapped());  // no diagrams switch while chords are hidden
-    chords->set_active(true);
+    ASSERT_TRUE(clickAt(*chords));
     pumpIdle();
     EXPECT_TRUE(diagrams->get_mapped());
     EXPECT_EQ(find<Gtk::Button>("viewer_look_toggle")->get_tooltip_text(), "No diagrams");
@@ -299,8 +302,12 @@ TEST_F(ViewerSheetGuiTest, StockPiecesWearTheThemeInBothModes) {
         EXPECT_EQ(paintedLook(*on).background, scheme[color::ColorRole::primary]);
         auto* off = find<Gtk::Switch>("viewer_chord_diagrams");
         ASSERT_NE(off, nullptr);
-        off->set_active(false);
-        pumpIdle();
+        // Turned off in the first look; it stays off in the next.
+        if (off->get_active()) {
+            ASSERT_TRUE(clickAt(*off));
+            pumpIdle();
+        }
+        ASSERT_FALSE(off->get_active());
         EXPECT_EQ(paintedLook(*off).background, scheme[color::ColorRole::surfaceContainerHighest]);
 
         auto* chosen = find<Gtk::ToggleButton>("viewer_degrees_letters");
@@ -379,7 +386,7 @@ TEST_F(ViewerSheetGuiTest, SetlistPutsTheSongAtTheEndOfTheChosenSetlist) {
         return sheet && sheet->rowFor(friday.uuid) != nullptr;
     }));
     shot("add_to_setlist_360x720_light_it");
-    sheet->rowFor(friday.uuid)->tap();
+    ASSERT_TRUE(clickAt(*sheet->rowFor(friday.uuid)));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         return scope->get(snackBarHostProvider).currentText() == "Aggiunto a Friday";
     }));

@@ -516,5 +516,45 @@ TEST_F(SetlistDetailViewTest, WideDarkAndOtherLanguages) {
     app->shoot("detail_sets_en_dark_narrow");
 }
 
+// The store removes a deletion of several one entry after the other and
+// delivers its list after each: none of them comes back on screen meanwhile.
+TEST_F(SetlistDetailViewTest, DeletingSeveralShowsNoneOfThemAgainWhileTheStoreRemovesThemOneByOne) {
+    const auto setlist = app->create("Several");
+    add(setlist.uuid, {"a", "b", "c", "d"});
+    addBreak(setlist.uuid);
+    app->show();
+    auto& screen = open(setlist.uuid);
+    waitForShape(setlist.uuid, "H1ABCD|", "ABCD|");
+    ASSERT_TRUE(longPressAt(*tile("Bravo")));
+    ASSERT_TRUE(clickAt(*tile("Charlie")));
+    ASSERT_TRUE(clickAt(*tile("Break")));
+    app->press(screen, "setlist_detail_delete");
+    auto& ok = app->waitForSheet<Gtk::Button>("confirm_ok");
+    // What the screen holds to show after each turn, and what its rows show.
+    std::set<std::string> held;
+    std::set<std::string> shown;
+    const auto look = [&] {
+        std::string out;
+        for (const auto& item : screen.shownItems()) {
+            out += item.kind == SetlistItemKind::pause ? std::string("|") : item.score->title().substr(0, 1);
+        }
+        held.insert(out);
+        shown.insert(shape());
+    };
+    // Several answers can come in one turn of the loop: each is looked at as
+    // the screen takes it.
+    sigc::connection delivered = app->scope.get(setlistDetailProvider, setlist.uuid).state().signalChanged().connect(
+        sigc::hide(sigc::slot<void()>(look)));
+    app->pressButton(ok);
+    app->waitFor([&] {
+        look();
+        return stored(setlist.uuid) == "AD" && app->snackBars().currentText() == "Removed 3 songs from setlist";
+    });
+    delivered.disconnect();
+    look();
+    EXPECT_EQ(held, std::set<std::string>{"AD"});
+    EXPECT_EQ(shown, std::set<std::string>{"AD"});
+}
+
 }  // namespace
 }  // namespace bramet::test

@@ -360,8 +360,19 @@ std::string SetlistDetailView::summaryText() const { return _summary->get_text()
 
 void SetlistDetailView::itemsDelivered() {
     const auto& delivered = _scope.get(setlistDetailProvider, _uuid).value();
-    // Every list the store delivers wins over the local one.
-    if (delivered.hasData()) _localItems.reset();
+    // Every list the store delivers wins over the local one, less what a
+    // deletion still removes (else its entries would come back one by one).
+    if (delivered.hasData()) {
+        if (_removing.empty() || !delivered.value()) {
+            _localItems.reset();
+        } else {
+            std::vector<SetlistItem> kept;
+            for (const auto& item : *delivered.value()) {
+                if (!containsUuid(_removing, item.uuid)) kept.push_back(item);
+            }
+            _localItems = std::move(kept);
+        }
+    }
     refresh();
 }
 
@@ -733,6 +744,9 @@ void SetlistDetailView::deleteSelected() {
             std::vector<SetlistItem> removed;
             std::vector<SetlistItem> kept;
             for (const auto& item : items) (containsUuid(_selected, item.uuid) ? removed : kept).push_back(item);
+            std::vector<std::string> removing;
+            for (const auto& item : removed) removing.push_back(item.uuid);
+            _removing.insert(_removing.end(), removing.begin(), removing.end());
             clearSelection();
             _localItems = kept;
             refresh();
@@ -740,9 +754,20 @@ void SetlistDetailView::deleteSelected() {
             auto life = _scopeLife;
             auto controller = std::make_shared<SetlistDetailController*>(&this->controller());
             removeInOrder(controller, removed, 0, {},
-                          [scope, life, controller, alive = _alive](std::vector<SetlistItem> done,
-                                                                    std::exception_ptr error) {
+                          [this, scope, life, controller, alive = _alive, removing](std::vector<SetlistItem> done,
+                                                                                     std::exception_ptr error) {
                               if (life.expired()) return;
+                              if (*alive) {
+                                  for (const auto& uuid : removing) {
+                                      auto at = std::find(_removing.begin(), _removing.end(), uuid);
+                                      if (at != _removing.end()) _removing.erase(at);
+                                  }
+                                  // What failed to go comes back with the store's list.
+                                  if (error) {
+                                      _localItems.reset();
+                                      refresh();
+                                  }
+                              }
                               // Items already removed keep their way back even when a later one failed.
                               if (!done.empty() && *alive) {
                                   const AppLocalizations& l = detailL10nOf(*scope);

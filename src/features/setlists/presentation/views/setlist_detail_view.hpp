@@ -92,6 +92,9 @@ private:
     std::weak_ptr<const void> _scopeLife;
     std::string _uuid;
     std::optional<std::vector<SetlistItem>> _localItems;
+    // The entries a deletion of several is still removing from the store, one
+    // after the other: the lists the store delivers meanwhile show without them.
+    std::vector<std::string> _removing;
     // The entries the rows were built from (their taps look them up here).
     std::shared_ptr<const std::vector<SetlistItem>> _builtItems = std::make_shared<const std::vector<SetlistItem>>();
     std::vector<SetlistRowEntry> _rows;

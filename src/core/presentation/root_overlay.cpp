@@ -27,6 +27,14 @@ void RootOverlay::addLayer(Gtk::Widget& layer) { place(layer, Rank::page); }
 void RootOverlay::addSheetLayer(SheetHost& sheets) {
     _sheets = &sheets;
     place(sheets, Rank::sheets);
+    // GTK hands a crossing under the grab to the grab's widget alone, without
+    // passing it up to this overlay: the sheets give it back from there.
+    sheets.signal_event().connect(
+        [this](GdkEvent* event) {
+            const bool crossing = event->type == GDK_ENTER_NOTIFY || event->type == GDK_LEAVE_NOTIFY;
+            return crossing && giveBackToMessages(event);
+        },
+        false);
 }
 
 void RootOverlay::addMessageLayer(SnackBarHost& messages) {
@@ -102,6 +110,8 @@ bool RootOverlay::giveBackToMessages(GdkEvent* event) {
         case GDK_TOUCH_UPDATE:
         case GDK_TOUCH_END:
         case GDK_TOUCH_CANCEL:
+        case GDK_ENTER_NOTIFY:
+        case GDK_LEAVE_NOTIFY:
             break;
         default:
             return false;
@@ -121,7 +131,16 @@ bool RootOverlay::giveBackToMessages(GdkEvent* event) {
         }
     }
     if (!overMessages) return false;
-    GtkWidget* receiver = gtk_widget_is_ancestor(target, GTK_WIDGET(_messages->gobj())) ? target : GTK_WIDGET(_messages->gobj());
+    const bool inMessages = gtk_widget_is_ancestor(target, GTK_WIDGET(_messages->gobj()));
+    if (event->type == GDK_ENTER_NOTIFY || event->type == GDK_LEAVE_NOTIFY) {
+        // A crossing is its own widget's alone (a button lights up under the pointer).
+        if (!inMessages) return false;
+        _givingBack = true;
+        gtk_widget_event(target, event);
+        _givingBack = false;
+        return true;
+    }
+    GtkWidget* receiver = inMessages ? target : GTK_WIDGET(_messages->gobj());
     _givingBack = true;
     gtk_propagate_event(receiver, event);
     _givingBack = false;

@@ -55,7 +55,8 @@ private:
     void liftOverBottomBar(Gdk::Rectangle& allocation);
     // An open sheet holds GTK's grab, which sends the pointer's events over
     // the message layer to the sheets instead: they are handed back to the
-    // message they were meant for. True when the event was one of those.
+    // message they were meant for (its clicks, and the crossings that light
+    // its button up). True when the event was one of those.
     bool giveBackToMessages(GdkEvent* event);
 
     NavigatorView _navigator;

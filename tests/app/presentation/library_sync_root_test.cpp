@@ -20,11 +20,8 @@
 #include "features/backup/cloud_test_support.hpp"
 #include "features/backup/presentation/cloud/cloud_backup_controller.hpp"
 #include "core/providers/app_providers.hpp"
-#include "core/providers/preferences_provider.hpp"
 #include "features/songs/data/score_repository.hpp"
 #include "support/memory_blob_store.hpp"
-#include "support/memory_preferences_store.hpp"
-#include "support/offline_cover_art.hpp"
 #include "features/sync/data/library_snapshot_reader.hpp"
 #include "features/sync/data/sync_database_task.hpp"
 #include "features/sync/domain/sync_version.hpp"
@@ -222,20 +219,13 @@ TEST_F(LibrarySyncRootTest, ASecondLibraryTurnsOnAndBothHoldTheSameLibrary) {
     ASSERT_TRUE(waitFor([&] { return has("library-card-online"); })) << sync().value().error.value_or("");
 
     // The second library: its own data folder, preferences and keyring, the same account.
-    test::TempDir secondDir;
     test::FakeBrowser secondBrowser;
     auto secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
-    auto secondWindow = std::make_unique<Gtk::Window>();
-    StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
-    options.overrides = googleOverrides(secondKeyring, secondBrowser);
-    options.overrides.push_back(preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
-    options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
-    auto second = std::make_unique<AppStartUp>(std::move(options));
-    second->startApp();
-    ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
-    auto& secondSync = second->scope()->get(syncControllerProvider);
+    test::SecondLibrary second([this](const std::function<bool()>& condition) { return waitFor(condition); });
+    ASSERT_NO_FATAL_FAILURE(second.start(googleOverrides(secondKeyring, secondBrowser)));
+    auto& secondSync = second.sync();
     ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
-    const std::string emptyHash = hashOf(*second->scope());
+    const std::string emptyHash = hashOf(second.scope());
     EXPECT_NE(emptyHash, hashOf(scope())) << "the second library starts empty";
     auto enabling = secondSync.enable();
     ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
@@ -245,12 +235,10 @@ TEST_F(LibrarySyncRootTest, ASecondLibraryTurnsOnAndBothHoldTheSameLibrary) {
     ASSERT_TRUE(waitFor([&] { return again.done(); }));
     EXPECT_EQ(again.result().status, SyncRunStatus::done);
     const std::string firstHash = hashOf(scope());
-    EXPECT_EQ(hashOf(*second->scope()), firstHash);
+    EXPECT_EQ(hashOf(second.scope()), firstHash);
     EXPECT_NE(firstHash, "failed");
 
-    if (secondWindow->get_child()) secondWindow->remove();
-    second.reset();
-    secondWindow.reset();
+    second.stop();
 }
 
 // An empty library while a run brings the songs: the home shows the

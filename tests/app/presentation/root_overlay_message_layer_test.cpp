@@ -111,5 +111,39 @@ TEST_F(RootOverlayMessageLayerTest, TheMessagesButtonTakesItsClickOverAnOpenShee
     EXPECT_TRUE(sheetDone);
 }
 
+// The pointer over a message's button while a sheet is open lights the
+// button up as it does with no sheet, and moving on to the sheet's row puts
+// the light there (the sheet's hold on the pointer sent the crossings to the
+// sheets, so the button never showed that it could be pressed).
+TEST_F(RootOverlayMessageLayerTest, TheMessagesButtonLightsUpUnderThePointerOverAnOpenSheet) {
+    start();
+    showBrametBottomSheet<bool>(scope().get(sheetHostProvider), [&](SheetRef<bool>) -> Gtk::Widget& {
+        auto* body = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 8);
+        body->set_margin_start(20);
+        body->set_margin_end(20);
+        auto* row = Gtk::make_managed<Gtk::Button>("A row");
+        row->set_name("overlay-test-row");
+        body->pack_start(*row, Gtk::PACK_SHRINK);
+        body->show_all();
+        return *body;
+    });
+    ASSERT_TRUE(waitFor([&] { return has("overlay-test-row"); }));
+    paintFrames(2);
+    showAutoSnackBar(scope().get(snackBarHostProvider), scope().get(timerSourceProvider),
+                     SnackBar{.text = "FS-1 BLE forgotten", .actionLabel = "Undo", .duration = std::chrono::milliseconds(60000)});
+    ASSERT_TRUE(waitFor([&] { return has("snack_bar_action"); }));
+    paintFrames(2);
+    auto& action = named<Gtk::Button>("snack_bar_action");
+    auto& row = named<Gtk::Button>("overlay-test-row");
+    auto lit = [](Gtk::Widget& w) { return (w.get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) != 0; };
+
+    test::movePointerTo(test::screenCentreOf(action));
+    test::flushInput();
+    EXPECT_TRUE(waitFor([&] { return lit(action); })) << "the message's button shows no hover";
+    test::movePointerTo(test::screenCentreOf(row));
+    test::flushInput();
+    EXPECT_TRUE(waitFor([&] { return lit(row) && !lit(action); })) << "the light stays on the message";
+}
+
 }  // namespace
 }  // namespace bramet::settings_test

@@ -9,7 +9,6 @@
 
 #include "app/presentation/sync_auto_runner_binding.hpp"
 #include "app/providers/sync_providers.hpp"
-#include "core/providers/preferences_provider.hpp"
 #include "core/providers/sync_holds_provider.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "features/backup/application/cloud/cloud_providers.hpp"
@@ -18,8 +17,6 @@
 #include "features/library/presentation/score_library_list.hpp"
 #include "features/songs/data/score_repository.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
-#include "support/memory_preferences_store.hpp"
-#include "support/offline_cover_art.hpp"
 #include "sync_fake_google_overrides.hpp"
 
 namespace bramet::settings_test {
@@ -35,28 +32,13 @@ protected:
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
 
     void TearDown() override {
-        if (second) {
-            if (secondWindow && secondWindow->get_child()) secondWindow->remove();
-            second.reset();
-            secondWindow.reset();
-        }
+        second.stop();
         SettingsScreensTest::TearDown();
         setAppDataDirectoryOverride(std::nullopt);
     }
     ProviderScope::Overrides googleOverrides(std::shared_ptr<test::MemoryRefreshTokenStore> tokens,
                                              test::FakeBrowser& through) {
         return test::overridesThroughFakeGoogle(google, std::move(tokens), through);
-    }
-    void startSecond() {
-        secondWindow = std::make_unique<Gtk::Window>();
-        StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
-        options.overrides = googleOverrides(secondKeyring, secondBrowser);
-        options.overrides.push_back(
-            preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
-        options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
-        second = std::make_unique<AppStartUp>(std::move(options));
-        second->startApp();
-        ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
     }
     void addSong(ProviderScope& in, const std::string& uuid, const std::string& title) {
         const auto t = std::chrono::system_clock::now();
@@ -81,11 +63,9 @@ protected:
         return false;
     }
 
-    test::TempDir secondDir;
     test::FakeBrowser secondBrowser;
     std::shared_ptr<test::MemoryRefreshTokenStore> secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
-    std::unique_ptr<Gtk::Window> secondWindow;
-    std::unique_ptr<AppStartUp> second;
+    test::SecondLibrary second{[this](const std::function<bool()>& condition) { return waitFor(condition); }};
 };
 
 TEST_F(SyncAutoRootTest, ASongAddedInAnotherLibraryArrivesAfterTheLightCheck) {
@@ -94,14 +74,13 @@ TEST_F(SyncAutoRootTest, ASongAddedInAnotherLibraryArrivesAfterTheLightCheck) {
     addSong(scope(), "11111111-1111-4111-8111-111111111111", "Blackbird");
     auto& first = scope().get(syncControllerProvider);
     enable(first);
-    startSecond();
-    auto& other = second->scope()->get(syncControllerProvider);
-    enable(other);
+    ASSERT_NO_FATAL_FAILURE(second.startOnline(googleOverrides(secondKeyring, secondBrowser)));
+    auto& other = second.sync();
     ASSERT_TRUE(waitFor([&] { return !first.value().running && !other.value().running; }));
     ASSERT_TRUE(waitFor([&] { return homeShows("Blackbird"); }));
     const int firstEvents = static_cast<int>(first.value().events.size());
 
-    addSong(*second->scope(), "33333333-3333-4333-8333-333333333333", "Michelle");
+    addSong(second.scope(), "33333333-3333-4333-8333-333333333333", "Michelle");
     // The second app sends it by itself, after the change's pause.
     ASSERT_TRUE(waitFor([&] {
         return other.value().lastReason == SyncAutoReason::localChange && !other.value().running &&

@@ -11,7 +11,6 @@
 #include <gtkmm/entry.h>
 
 #include "app/providers/sync_providers.hpp"
-#include "core/providers/preferences_provider.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "features/backup/cloud_test_support.hpp"
@@ -19,8 +18,6 @@
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
-#include "support/memory_preferences_store.hpp"
-#include "support/offline_cover_art.hpp"
 #include "support/x_input.hpp"
 #include "sync_fake_google_overrides.hpp"
 
@@ -37,9 +34,7 @@ protected:
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
 
     void TearDown() override {
-        if (secondWindow && secondWindow->get_child()) secondWindow->remove();
-        second.reset();
-        secondWindow.reset();
+        second.stop();
         SettingsScreensTest::TearDown();
         setAppDataDirectoryOverride(std::nullopt);
     }
@@ -120,21 +115,9 @@ protected:
         self = *sync().value().deviceId;
 
         // The second library, on its own data folder, in a window beside the first.
-        secondWindow = std::make_unique<Gtk::Window>();
-        StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
-        options.overrides = test::overridesThroughFakeGoogle(google, std::make_shared<test::MemoryRefreshTokenStore>(),
-                                                             secondBrowser);
-        options.overrides.push_back(
-            preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
-        options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
-        second = std::make_unique<AppStartUp>(std::move(options));
-        second->startApp();
-        ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
+        ASSERT_NO_FATAL_FAILURE(second.startOnline(
+            test::overridesThroughFakeGoogle(google, std::make_shared<test::MemoryRefreshTokenStore>(), secondBrowser)));
         auto& secondSync = this->secondSync();
-        ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
-        auto enabling = secondSync.enable();
-        ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
-        ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
         ASSERT_TRUE(secondSync.value().deviceId.has_value());
         other = *secondSync.value().deviceId;
         ASSERT_NE(other, self);
@@ -148,12 +131,10 @@ protected:
             return ids + "| self " + self + " other " + other;
         }();
     }
-    SyncController& secondSync() { return second->scope()->get(syncControllerProvider); }
+    SyncController& secondSync() { return second.sync(); }
 
-    test::TempDir secondDir;
     test::FakeBrowser secondBrowser;
-    std::unique_ptr<Gtk::Window> secondWindow;
-    std::unique_ptr<AppStartUp> second;
+    test::SecondLibrary second{[this](const std::function<bool()>& condition) { return waitFor(condition); }};
     std::string self;
     std::string other;
 };
@@ -247,10 +228,10 @@ TEST_F(SyncDevicesRootTest, ForgettingTheOtherDeviceUndoKeepsItAndForGoodTurnsIt
     ASSERT_TRUE(waitFor([&] { return !secondSync.value().enabled; })) << secondSync.value().error.value_or("");
     ASSERT_TRUE(secondSync.value().disconnected.has_value());
     EXPECT_EQ(secondSync.value().disconnected->by, sync().value().deviceName);
-    second->scope()->get(appRouterProvider).go("/settings/backup");
+    second.scope().get(appRouterProvider).go("/settings/backup");
     auto* note = static_cast<Gtk::Label*>(nullptr);
     ASSERT_TRUE(waitFor([&] {
-        note = findNamed<Gtk::Label>(*secondWindow->get_child(), "library-card-disconnected");
+        note = findNamed<Gtk::Label>(*second.window().get_child(), "library-card-disconnected");
         return note && note->get_mapped();
     }));
     EXPECT_TRUE(std::string(note->get_text()).starts_with("Disconnected by «")) << note->get_text();

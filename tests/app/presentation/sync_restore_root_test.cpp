@@ -17,7 +17,6 @@
 #include "app/providers/sync_providers.hpp"
 #include "core/data/services/file_chooser.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
-#include "core/providers/preferences_provider.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/app_data_directory.hpp"
 #include "features/backup/application/cloud/cloud_providers.hpp"
@@ -29,8 +28,6 @@
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
 #include "l10n/app_messages_provider.hpp"
-#include "support/memory_preferences_store.hpp"
-#include "support/offline_cover_art.hpp"
 #include "support/x_input.hpp"
 #include "sync_fake_google_overrides.hpp"
 
@@ -77,9 +74,7 @@ protected:
     std::shared_ptr<test::MemoryRefreshTokenStore> keyring = std::make_shared<test::MemoryRefreshTokenStore>();
 
     void TearDown() override {
-        if (secondWindow && secondWindow->get_child()) secondWindow->remove();
-        second.reset();
-        secondWindow.reset();
+        second.stop();
         SettingsScreensTest::TearDown();
         setAppDataDirectoryOverride(std::nullopt);
     }
@@ -181,30 +176,13 @@ protected:
     }
     // The second library, on its own data folder, off to the side of the
     // first window, turned on: it takes the first one's songs.
-    void startSecondOnline() {
-        secondWindow = std::make_unique<Gtk::Window>();
-        StartUpOptions options = test::secondLibraryOptions(*secondWindow, secondDir.path());
-        options.overrides = googleOverrides(secondKeyring, secondBrowser);
-        options.overrides.push_back(
-            preferencesStoreProvider.overrideWithValue(std::make_shared<test::MemoryPreferencesStore>()));
-        options.overrides.insert(options.overrides.begin(), test::offlineCoverArt());
-        second = std::make_unique<AppStartUp>(std::move(options));
-        second->startApp();
-        ASSERT_TRUE(waitFor([&] { return second->phase() == AppStartUp::Phase::running; }));
-        auto& secondSync = this->secondSync();
-        ASSERT_TRUE(waitFor([&] { return secondSync.value().loaded; }));
-        auto enabling = secondSync.enable();
-        ASSERT_TRUE(waitFor([&] { return enabling.done(); }));
-        ASSERT_EQ(enabling.result().status, SyncRunStatus::done) << enabling.result().message.value_or("");
-    }
-    SyncController& secondSync() { return second->scope()->get(syncControllerProvider); }
+    void startSecondOnline() { second.startOnline(googleOverrides(secondKeyring, secondBrowser)); }
+    SyncController& secondSync() { return second.sync(); }
 
     std::shared_ptr<SyncRestoreRootSaveAs> chooser = std::make_shared<SyncRestoreRootSaveAs>();
-    test::TempDir secondDir;
     test::FakeBrowser secondBrowser;
     std::shared_ptr<test::MemoryRefreshTokenStore> secondKeyring = std::make_shared<test::MemoryRefreshTokenStore>();
-    std::unique_ptr<Gtk::Window> secondWindow;
-    std::unique_ptr<AppStartUp> second;
+    test::SecondLibrary second{[this](const std::function<bool()>& condition) { return waitFor(condition); }};
 };
 
 TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothLibrariesAndUndoTakesItBack) {
@@ -215,14 +193,14 @@ TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothL
     // The second library, on its own data folder, off to the side of the first window.
     ASSERT_NO_FATAL_FAILURE(startSecondOnline());
     auto& secondSync = this->secondSync();
-    ASSERT_EQ(songCount(*second->scope()), 5u);
+    ASSERT_EQ(songCount(second.scope()), 5u);
 
     // Three songs deleted on the first library reach the second.
     for (int i = 0; i < 3; ++i) deleteSong(scope(), kSyncRestoreRootSongs[i].uuid);
     ASSERT_EQ(runOn(sync()).status, SyncRunStatus::done);
     ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
     ASSERT_EQ(songCount(scope()), 2u);
-    ASSERT_EQ(songCount(*second->scope()), 2u);
+    ASSERT_EQ(songCount(second.scope()), 2u);
     EXPECT_EQ(sync().value().versions.size(), 1u) << "one point a day";
 
     // The morning's row on "Backup and devices", its sheet, and going back.
@@ -253,7 +231,7 @@ TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothL
 
     // The second library takes the restored songs with its next run.
     ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
-    EXPECT_EQ(songCount(*second->scope()), 5u) << "and on the second, after its run";
+    EXPECT_EQ(songCount(second.scope()), 5u) << "and on the second, after its run";
 
     // "Undo" from the snack bar goes back to the library as it was before
     // the restore, through the dialog again.
@@ -267,11 +245,9 @@ TEST_F(SyncRestoreRootTest, GoingBackToTheMorningsPointBringsTheSongsBackOnBothL
     ASSERT_TRUE(waitFor([&] { return !has("restore_progress_dialog") && has("snack_bar_text"); }));
     ASSERT_TRUE(waitFor([&] { return songCount(scope()) == 2u; })) << "the undo deleted the three songs again";
     ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
-    EXPECT_EQ(songCount(*second->scope()), 2u);
+    EXPECT_EQ(songCount(second.scope()), 2u);
 
-    if (secondWindow->get_child()) secondWindow->remove();
-    second.reset();
-    secondWindow.reset();
+    second.stop();
 }
 
 TEST_F(SyncRestoreRootTest, TakingTwoSongsFromTheMorningsPointBringsBackOnlyThoseOnBothLibraries) {
@@ -290,7 +266,7 @@ TEST_F(SyncRestoreRootTest, TakingTwoSongsFromTheMorningsPointBringsBackOnlyThos
     ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
     const std::map<std::string, std::string> before = titles(scope());
     ASSERT_EQ(before.size(), 3u);
-    ASSERT_EQ(titles(*second->scope()), before);
+    ASSERT_EQ(titles(second.scope()), before);
 
     // The point's sheet, "Take only some songs" (in Italian): the songs that differ from now.
     scope().get(appMessagesProvider).setLocale("it");
@@ -340,7 +316,7 @@ TEST_F(SyncRestoreRootTest, TakingTwoSongsFromTheMorningsPointBringsBackOnlyThos
     ASSERT_TRUE(waitFor([&] { return titles(scope()).size() == 5u; }));
     EXPECT_EQ(titles(scope()), expected);
     ASSERT_EQ(runOn(secondSync).status, SyncRunStatus::done);
-    EXPECT_EQ(titles(*second->scope()), expected) << "and on the second, after its run";
+    EXPECT_EQ(titles(second.scope()), expected) << "and on the second, after its run";
 }
 
 TEST_F(SyncRestoreRootTest, TheReportIsSavedThroughTheSaveAsDialogWithBothDevicesStateFiles) {

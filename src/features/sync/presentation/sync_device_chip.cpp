@@ -93,14 +93,13 @@ SyncDeviceChip::SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEnt
     square->add(*icon);
     overlay->add(*square);
     if (entry.isSelf) {
-        // The pencil overlaps the square's lower right corner.
+        // The pencil sits in the square's lower right corner (GTK 3 takes no
+        // negative margin, so it cannot stand out past the square).
         auto* badge = Gtk::make_managed<Gtk::EventBox>();
         badge->set_visible_window(true);
         badge->get_style_context()->add_class("sync-device-badge");
         badge->set_halign(Gtk::ALIGN_END);
         badge->set_valign(Gtk::ALIGN_END);
-        badge->set_margin_end(-6);
-        badge->set_margin_bottom(-6);
         auto* pencil = Gtk::make_managed<Gtk::Image>();
         pencil->set_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_MENU);
         pencil->set_pixel_size(12);

@@ -172,6 +172,11 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
     if (_services.cloudHooks.watch) _cloudWatch = _services.cloudHooks.watch([this] { scheduleRebuild(); });
     addImportStyles(*this);
     addBackupStyles(*this);
+    // What these change at once (a cloud load marks itself busy, a known
+    // device id) is in the first body: a change after it would build the
+    // whole page again on its way to the screen.
+    loadDeviceId();
+    _services.cloud.load();
     rebuildNow();
     loadLocalBackups();
     auto alive = _alive;
@@ -186,8 +191,6 @@ BackupRestoreView::BackupRestoreView(SettingsPageDeps deps, Services services, s
             });
         });
     }
-    loadDeviceId();
-    _services.cloud.load();
     if (_archivePath) {
         // After the first frame, so the sheet rises over the page.
         postToMainLoop([this, alive] {

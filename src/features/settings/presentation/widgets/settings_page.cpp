@@ -57,7 +57,12 @@ void SettingsPage::scheduleRebuild() {
     if (_rebuildQueued) return;
     _rebuildQueued = true;
     // Not now: the change may come from a press on a row this rebuild replaces.
-    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SettingsPage::rebuildNow));
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SettingsPage::rebuildIfQueued));
+}
+
+void SettingsPage::rebuildIfQueued() {
+    // A rebuild since (the first one, or one when shown) already holds the change.
+    if (_rebuildQueued) rebuildNow();
 }
 
 void SettingsPage::rebuildNow() {

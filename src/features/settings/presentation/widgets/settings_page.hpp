@@ -70,6 +70,7 @@ private:
     // A change came while another page covered this one: built again when shown.
     bool _rebuildWhenShown = false;
     void onSettingsChanged();
+    void rebuildIfQueued();
 };
 
 }  // namespace bramet

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <string_view>
-#include <deque>
 #include <utility>
 
 #include "core/data/database/app_database.hpp"

@@ -23,6 +23,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -251,6 +254,9 @@ struct RunBenchDevice {
                 self->longestGapMs = gap;
                 self->longestGapEnd = now;
             }
+            if (self->traceSteps && cpu - self->tickCpuMs > 4.0) {
+                self->tracedSteps.push_back({self->tickAt, now, cpu - self->tickCpuMs});
+            }
             if (cpu - self->tickCpuMs > self->longestStepCpuMs) {
                 self->longestStepCpuMs = cpu - self->tickCpuMs;
                 self->longestStepEnd = now;
@@ -264,6 +270,14 @@ struct RunBenchDevice {
         auto running = service->syncNow();
         runUntilDone(running);
         g_source_remove(ticker);
+        if (traceSteps) {
+            for (const auto& [from, to, cpu] : tracedSteps) {
+                std::fprintf(stderr, "step %.3f %.3f cpu %.2f\n",
+                             std::chrono::duration<double>(from.time_since_epoch()).count(),
+                             std::chrono::duration<double>(to.time_since_epoch()).count(), cpu);
+            }
+            tracedSteps.clear();
+        }
         return running.result();
     }
 
@@ -296,6 +310,8 @@ struct RunBenchDevice {
     double tickCpuMs = 0;
     double longestStepCpuMs = 0;
     RunBenchClock::time_point longestStepEnd{};
+    bool traceSteps = std::getenv("BRAMET_BENCH_STEP_TRACE") != nullptr;
+    std::vector<std::tuple<RunBenchClock::time_point, RunBenchClock::time_point, double>> tracedSteps;
 };
 
 void BM_SyncRun_SecondDeviceFirstSync(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/data/database/app_database.hpp"
 #include "core/providers/timer_source.hpp"
@@ -62,17 +63,26 @@ SyncBlobTransfer::SyncBlobTransfer(std::shared_ptr<SyncStorage> storage, std::sh
       _post(post ? std::move(post) : JobPost([](std::function<void()> job) { runDetached(std::move(job)); })) {}
 
 std::optional<std::set<std::string>> SyncBlobTransfer::remoteCache() {
-    if (_cache && _wallClockMs() - _cache->filledAt >= kCacheLifeMs) _cache.reset();
-    if (!_cache) return std::nullopt;
-    return _cache->names;
+    if (!hasRemoteCache()) return std::nullopt;
+    return *_cache->names;
 }
 
 bool SyncBlobTransfer::hasRemoteCache() {
-    if (_cache && _wallClockMs() - _cache->filledAt >= kCacheLifeMs) _cache.reset();
+    if (_cache && _wallClockMs() - _cache->filledAt >= kCacheLifeMs) dropCache();
     return _cache.has_value();
 }
 
-void SyncBlobTransfer::dropCache() { _cache.reset(); }
+std::shared_ptr<const std::set<std::string>> SyncBlobTransfer::remoteNames() {
+    if (!hasRemoteCache()) return nullptr;
+    return _cache->names;
+}
+
+void SyncBlobTransfer::dropCache() {
+    if (!_cache) return;
+    // Twenty thousand names freed are a few milliseconds: not on the loop.
+    releaseThrough(_post, std::move(_cache->names));
+    _cache.reset();
+}
 
 Task<void> SyncBlobTransfer::delay(std::chrono::milliseconds wait) {
     Completer<void> fired;
@@ -101,8 +111,9 @@ Task<bool> SyncBlobTransfer::fillListing(SyncBlobRun& run) {
         return names;
     });
     Cache cache;
-    cache.names = co_await std::move(naming);
+    cache.names = std::make_shared<std::set<std::string>>(co_await std::move(naming));
     cache.filledAt = _wallClockMs();
+    dropCache();
     _cache = std::move(cache);
     run.listing = std::move(files);
     co_return true;
@@ -119,7 +130,7 @@ Task<std::string> SyncBlobTransfer::downloadWithRetry(RemoteFile file) {
         std::optional<std::chrono::seconds> wait;
         try {
             auto downloading = _storage->download(file);
-            co_return co_await downloading;
+            co_return co_await std::move(downloading);
         } catch (const SyncStorageException& failure) {
             if (!failure.retryable() || retries >= kRetryDelays.size()) throw;
             wait = kRetryDelays[retries];
@@ -129,11 +140,26 @@ Task<std::string> SyncBlobTransfer::downloadWithRetry(RemoteFile file) {
     }
 }
 
+std::deque<std::string> SyncBlobTransfer::wantedKeysOf(const std::vector<PendingWait>& pending) {
+    std::deque<std::string> keys;
+    std::unordered_set<std::string_view> distinct;
+    distinct.reserve(pending.size());
+    for (const auto& wait : pending) {
+        if (distinct.insert(wait.wanted()).second) keys.push_back(wait.wanted());
+    }
+    return keys;
+}
+
 Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string> wanted, SyncBlobRun& run) {
+    return fetchQueued(std::deque<std::string>(std::make_move_iterator(wanted.begin()),
+                                               std::make_move_iterator(wanted.end())),
+                       run);
+}
+
+Task<std::set<std::string>> SyncBlobTransfer::fetchQueued(std::deque<std::string> wanted, SyncBlobRun& run) {
     auto listing = fillListing(run);
     const bool listed = co_await listing;
-    std::set<std::string> fetched;
-    if (wanted.empty()) co_return fetched;
+    if (wanted.empty()) co_return std::set<std::string>{};
     const auto total = static_cast<std::int64_t>(wanted.size());
     blobTransferReport(run, SyncProgressPhase::downloading, 0, total);
 
@@ -152,13 +178,18 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
         *candidates = co_await std::move(indexing);
     }
     auto queue = std::make_shared<BlobQueue>();
-    queue->keys.assign(std::make_move_iterator(wanted.begin()), std::make_move_iterator(wanted.end()));
+    queue->keys = std::move(wanted);
     queue->total = total;
-
+    // The keys fetched, moved in as they come; the set of them is made on a
+    // worker at the end. Twenty thousand small blocks allocated on the main
+    // thread go back to its allocator wherever they are freed, which then
+    // sorts them all out at its next large allocation: a frame's worth.
+    std::vector<std::string> fetchedKeys;
+    fetchedKeys.reserve(queue->keys.size());
     auto worker = [](SyncBlobTransfer* self, std::shared_ptr<BlobQueue> queue, const BlobCandidates* candidates,
-                     SyncBlobRun* run, std::set<std::string>* fetched) -> Task<void> {
+                     SyncBlobRun* run, std::vector<std::string>* fetched) -> Task<void> {
         while (!queue->keys.empty()) {
-            const std::string key = std::move(queue->keys.front());
+            std::string key = std::move(queue->keys.front());
             queue->keys.pop_front();
             auto found = candidates->find(key);
             if (found != candidates->end()) {
@@ -166,7 +197,7 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
                     std::string bytes;
                     try {
                         auto downloading = self->downloadWithRetry(*candidate);
-                        bytes = co_await downloading;
+                        bytes = co_await std::move(downloading);
                     } catch (const SyncStorageException& failure) {
                         run->failures.push_back("[file] download blob " + key + ": " + failure.message());
                         continue;
@@ -183,7 +214,7 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
                         continue;
                     }
                     ++run->downloadedBlobs;
-                    fetched->insert(key);
+                    fetched->push_back(std::move(key));
                     break;
                 }
             }
@@ -192,19 +223,20 @@ Task<std::set<std::string>> SyncBlobTransfer::fetchBlobs(std::vector<std::string
         }
     };
     std::vector<Task<void>> workers;
-    for (std::size_t i = 0; i < kWorkers; ++i) workers.push_back(worker(this, queue, candidates.get(), &run, &fetched));
+    for (std::size_t i = 0; i < kWorkers; ++i) {
+        workers.push_back(worker(this, queue, candidates.get(), &run, &fetchedKeys));
+    }
     auto joining = joinBlobWorkers(std::move(workers));
     co_await joining;
+    // The index of twenty thousand names is some ten milliseconds of frees.
+    releaseThrough(_post, std::move(*candidates));
     // One folder sync for the whole batch, before the caller records the
-    // fetched keys as present.
-    if (!fetched.empty()) {
-        auto flushing = runThrough(_post, [blobs = _blobs] {
-            blobs->flushDownloaded();
-            return true;
-        });
-        co_await flushing;
-    }
-    co_return fetched;
+    // fetched keys as present; the set of them is made in the same job.
+    auto flushing = runThrough(_post, [blobs = _blobs, keys = std::move(fetchedKeys)]() mutable {
+        if (!keys.empty()) blobs->flushDownloaded();
+        return std::set<std::string>(std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+    });
+    co_return co_await std::move(flushing);
 }
 
 Task<void> SyncBlobTransfer::upload(std::vector<std::string> missing, SyncBlobRun& run) {
@@ -237,7 +269,12 @@ Task<void> SyncBlobTransfer::upload(std::vector<std::string> missing, SyncBlobRu
                         auto creating = self->_storage->create(kFolder, key, *bytes);
                         co_await creating;
                         ++run->uploadedBlobs;
-                        if (self->_cache) self->_cache->names.insert(key);
+                        if (self->_cache) {
+                            // Names someone still reads stay as they were.
+                            auto& names = self->_cache->names;
+                            if (names.use_count() > 1) names = std::make_shared<std::set<std::string>>(*names);
+                            names->insert(key);
+                        }
                         break;
                     } catch (const SyncStorageException& failure) {
                         if (failure.retryable() && attempt <= kRetryDelays.size()) {

@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "core/utils/task.hpp"
+#include "features/sync/domain/pending_wait.hpp"
 #include "features/sync/domain/sync_report.hpp"
 #include "features/sync/domain/sync_state.hpp"
 #include "features/sync/domain/sync_storage.hpp"
@@ -89,6 +91,10 @@ public:
     std::optional<std::set<std::string>> remoteCache();
     // Whether remoteCache() would give names, without copying them.
     bool hasRemoteCache();
+    // The same names shared, not copied (some 20,000 after a first sync);
+    // none when remoteCache() would give none. An upload made while they are
+    // held adds its key to a copy.
+    std::shared_ptr<const std::set<std::string>> remoteNames();
     void dropCache();
 
     // This run's listing: listed once, the cache refilled; none when the
@@ -97,6 +103,13 @@ public:
     // Fetches the wanted keys (in the given order) into the blob store; gives
     // the keys fetched. Progress (downloading, k, n) after each key.
     Task<std::set<std::string>> fetchBlobs(std::vector<std::string> wanted, SyncBlobRun& run);
+    // The same with the queue already made (wantedKeysOf on a worker): the
+    // main loop only hands it over.
+    Task<std::set<std::string>> fetchQueued(std::deque<std::string> queue, SyncBlobRun& run);
+    // The keys the waits want, each once, in the order of the waits: the
+    // queue of fetchQueued. Some 20,000 after a first sync, so a caller on
+    // the main loop runs it as a job.
+    static std::deque<std::string> wantedKeysOf(const std::vector<PendingWait>& pending);
     // One file's bytes, retried per the schedule while the failure is retryable.
     Task<std::string> downloadWithRetry(RemoteFile file);
     // Uploads the keys with six workers. Progress (uploading, 0, n) first,
@@ -121,9 +134,19 @@ public:
     // keys, each once.
     static std::vector<std::string> hashesOf(const SyncState& state);
 
+    // Lets go of a large value (thousands of keys) in a job of `post`, so
+    // its frees do not hold the main loop.
+    template <typename T>
+    static void releaseThrough(const JobPost& post, T value) {
+        // The job is the only holder: whichever thread drops the last
+        // reference frees the value.
+        auto held = std::make_shared<T>(std::move(value));
+        post([held = std::move(held)]() mutable { held.reset(); });
+    }
+
 private:
     struct Cache {
-        std::set<std::string> names;
+        std::shared_ptr<std::set<std::string>> names;
         std::int64_t filledAt = 0;
     };
 

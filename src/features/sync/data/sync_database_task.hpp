@@ -26,7 +26,9 @@ Task<std::invoke_result_t<F&, DatabaseSession&>> syncDatabaseTask(AppDatabase& d
         } else if constexpr (std::is_void_v<R>) {
             done.complete();
         } else {
-            done.complete(std::move(outcome.value()));
+            // Let go of before anyone resumes, so `co_await std::move(task)`
+            // takes a large answer (a library's text) instead of copying it.
+            done.completeAndRelease(std::move(outcome.value()));
         }
     });
     return done.task();

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include "core/data/database/app_database.hpp"
@@ -517,23 +517,24 @@ Task<void> SyncService::mergePasses(Run& run) {
                 }
             }
             run.merged = true;
-            // Some 20,000 waits after a first sync: the de-duplication looks
-            // at the waits' own texts instead of copying each into a set, and
-            // the fetched keys are taken, not copied, on the main loop.
-            std::vector<std::string> wanted;
+            // Some 20,000 waits after a first sync: their keys and the
+            // fetch's queue are made on a worker while this coroutine waits
+            // (nothing else touches the cycle's waits during a run), and the
+            // fetched keys are let go there too.
+            std::deque<std::string> wanted;
             {
-                const auto& pending = _cycle.pending();
-                std::unordered_set<std::string_view> distinct;
-                distinct.reserve(pending.size());
-                for (const auto& wait : pending) {
-                    if (distinct.insert(wait.wanted()).second) wanted.push_back(wait.wanted());
-                }
+                auto preparing = runThrough(_options.post, [pending = &_cycle.pending()] {
+                    return SyncBlobTransfer::wantedKeysOf(*pending);
+                });
+                wanted = co_await std::move(preparing);
             }
             if (wanted.empty()) break;
-            auto fetching = _transfer->fetchBlobs(std::move(wanted), run.blob);
-            const std::set<std::string> fetched = co_await std::move(fetching);
+            auto fetching = _transfer->fetchQueued(std::move(wanted), run.blob);
+            std::set<std::string> fetched = co_await std::move(fetching);
             run.absorbBlobLines();
-            if (fetched.empty()) break;
+            const bool fetchedAny = !fetched.empty();
+            SyncBlobTransfer::releaseThrough(_options.post, std::move(fetched));
+            if (!fetchedAny) break;
         } catch (const UnsupportedSyncValueException& failure) {
             run.report.unsupported = failure.message();
             break;
@@ -554,14 +555,17 @@ Task<void> SyncService::uploadPart(Run& run) {
     // compared and dropped there, not on the main loop (about 70 ms of it).
     std::vector<std::string> missing;
     {
+        // The cached names are shared with the job, not copied (a copy of
+        // 20,000 is some ten milliseconds); the job lets go of them itself,
+        // so an upload after it adds to them without copying.
         auto finding = syncDatabaseTask(
-            database, [&shadow, remote = _transfer->remoteCache().value_or(std::set<std::string>{})](
-                          DatabaseSession& session) mutable {
-                const std::set<std::string> names = std::move(remote);
+            database, [&shadow, remote = _transfer->remoteNames()](DatabaseSession& session) mutable {
+                const auto names = std::move(remote);
+                static const std::set<std::string> kNoNames;
                 return SyncBlobTransfer::missingBlobsIn(session, shadow, SyncBlobTransfer::syncClosure(),
-                                                        shadow.aliveBlobHashes(session), names);
+                                                        shadow.aliveBlobHashes(session), names ? *names : kNoNames);
             });
-        missing = co_await finding;
+        missing = co_await std::move(finding);
     }
 
     // 2-4. The upload, unless the run is asked to stop.
@@ -665,8 +669,9 @@ Task<SyncService::OwnStateOutcome> SyncService::uploadOwnState(Run& run) {
 
     std::shared_ptr<const std::string> text;
     {
+        // Taken, not copied: the text of a large library is megabytes.
         auto assembling = shadow.assembleText(info, forgotten);
-        text = std::make_shared<const std::string>(co_await assembling);
+        text = std::make_shared<const std::string>(co_await std::move(assembling));
     }
     // A large library's file takes a while to digest: away from the main loop.
     auto digesting = runThrough(_options.post, [text] { return syncServiceSha256(*text); });
@@ -728,7 +733,7 @@ Task<SyncService::OwnStateOutcome> SyncService::uploadOwnState(Run& run) {
     }
 
     auto zipping = runThrough(_options.post, [text = std::move(text)]() { return syncGzip(*text); });
-    std::string gzipped = co_await zipping;
+    std::string gzipped = co_await std::move(zipping);
     std::optional<std::string> failure;
     try {
         auto creating = _storage->create(kStateFolder, name, std::move(gzipped));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <mutex>
 #include <random>
 #include <unordered_map>
@@ -227,6 +228,49 @@ TEST_F(BlobTransferTest, UploadsRunSixAtATimeAndFillTheCache) {
     EXPECT_EQ(progress.front(), (SyncProgress{SyncProgressPhase::uploading, 0, 14}));
     EXPECT_EQ(progress.back(), (SyncProgress{SyncProgressPhase::uploading, 14, 14}));
     for (const auto& f : storage->filesIn("blobs")) EXPECT_EQ(ScoreContentHash::ofBytes(f.bytes), f.name);
+}
+
+// A job on a worker reads the shared names while the main loop goes on: an
+// upload meanwhile must not change them under it, and the cache still learns
+// the new key.
+TEST_F(BlobTransferTest, SharedNamesStayAsTheyWereWhileAnUploadAddsToTheCache) {
+    EXPECT_FALSE(transfer.remoteNames()) << "never listed";
+    storage->put("blobs", "k1", "a");
+    auto listing = transfer.listBlobs(run);
+    blobRunUntil(listing, timers);
+    const auto held = transfer.remoteNames();
+    ASSERT_TRUE(held);
+    const auto keys = localBlobs(2);
+    upload(keys);
+    EXPECT_EQ(*held, std::set<std::string>{"k1"});
+    EXPECT_EQ(transfer.remoteCache(), (std::set<std::string>{"k1", keys[0], keys[1]}));
+    EXPECT_EQ(*transfer.remoteNames(), *transfer.remoteCache());
+    nowMs += SyncBlobTransfer::kCacheLifeMs;
+    EXPECT_FALSE(transfer.remoteNames()) << "ten minutes old";
+    EXPECT_EQ(*held, std::set<std::string>{"k1"}) << "a holder keeps its names after the cache goes";
+}
+
+// The fetch's queue: each wanted key once, in the order of the first wait
+// that names it (waits of several places may want one blob).
+TEST(BlobTransferWanted, EachWantedKeyIsQueuedOnceInTheOrderOfItsFirstWait) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> wanted;  // one wait each
+        std::deque<std::string> queue;
+    };
+    const std::vector<Case> cases = {
+        {"no waits", {}, {}},
+        {"distinct keys keep their order", {"k3", "k1", "k2"}, {"k3", "k1", "k2"}},
+        {"a key wanted again later", {"k2", "k1", "k2", "k3", "k1"}, {"k2", "k1", "k3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PendingWait> waits;
+        for (std::size_t i = 0; i < c.wanted.size(); ++i) {
+            waits.emplace_back("score", "v" + std::to_string(i), "content", c.wanted[i], "2026-01-01T00:00:00.000Z");
+        }
+        EXPECT_EQ(SyncBlobTransfer::wantedKeysOf(waits), c.queue);
+    }
 }
 
 TEST_F(BlobTransferTest, AnUploadSucceedsOnItsFifthAttemptWithoutALine) {

@@ -215,12 +215,19 @@ Task<std::vector<DriveFile>> listFiles(std::shared_ptr<const Context> context, s
         auto sending = send(context, std::move(build));
         HttpResponse response = co_await sending;
         // A page of a thousand files is some 12 ms of parsing: on a worker,
-        // so a large listing never holds the main loop for a frame.
-        auto parsing = runOnWorkerThread([body = std::move(response.body)] { return driveListingPageFromJson(body); });
-        DriveListingPage page = co_await std::move(parsing);
-        files.insert(files.end(), std::make_move_iterator(page.files.begin()), std::make_move_iterator(page.files.end()));
-        if (!page.nextPageToken) break;
-        pageToken = std::move(page.nextPageToken);
+        // so a large listing never holds the main loop for a frame. The page
+        // joins the files there too (growing them moves every file so far:
+        // some milliseconds at twenty thousand), while this coroutine, which
+        // owns them, waits.
+        auto parsing = runOnWorkerThread([body = std::move(response.body), into = &files] {
+            DriveListingPage page = driveListingPageFromJson(body);
+            into->insert(into->end(), std::make_move_iterator(page.files.begin()),
+                         std::make_move_iterator(page.files.end()));
+            return std::move(page.nextPageToken);
+        });
+        std::optional<std::string> next = co_await std::move(parsing);
+        if (!next) break;
+        pageToken = std::move(next);
         // A server that hands the same page again would keep us here forever.
         if (!seenTokens.insert(*pageToken).second) {
             throw CloudBackupError(CloudBackupErrorType::unknown, "Drive ha ripetuto una pagina dell'elenco",

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/providers/worker_task.hpp"
 #include "features/backup/data/cloud/drive_api_client.hpp"
 #include "features/backup/domain/cloud/cloud_backup_error.hpp"
 #include "features/sync/domain/sync_errors.hpp"
@@ -89,10 +90,18 @@ Task<std::vector<RemoteFile>> DriveSyncStorage::list(std::string folder) {
     auto listing = [](std::shared_ptr<const DriveApiClient> drive, std::string folder) -> Task<std::vector<RemoteFile>> {
         auto asking = drive->listAppDataByProperty(folder);
         auto files = co_await std::move(asking);
-        std::vector<RemoteFile> remote;
-        remote.reserve(files.size());
-        for (auto& file : files) remote.push_back(RemoteFile{std::move(file.id), folder, std::move(file.name), file.size});
-        co_return remote;
+        // The twenty thousand files of a blobs folder are made over and let
+        // go of on a worker: some milliseconds of copies and frees.
+        auto converting = runOnWorkerThread([files = std::move(files), folder]() mutable {
+            std::vector<DriveFile> listed = std::move(files);
+            std::vector<RemoteFile> remote;
+            remote.reserve(listed.size());
+            for (auto& file : listed) {
+                remote.push_back(RemoteFile{std::move(file.id), folder, std::move(file.name), file.size});
+            }
+            return remote;
+        });
+        co_return co_await std::move(converting);
     };
     auto guarded = guard("list " + folder, listing(client, folder));
     co_return co_await std::move(guarded);

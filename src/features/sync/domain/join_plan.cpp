@@ -124,7 +124,7 @@ private:
         // The local versions of each song.
         std::unordered_map<std::string_view, std::vector<std::string_view>> versionsOf;
         for (const Entry* e : _local.rowsOf("score")) {
-            if (const std::string* song = songOf(e->second)) versionsOf[*song].push_back(e->first.uuid());
+            if (const auto song = songOf(e->second)) versionsOf[*song].push_back(e->first.uuid());
         }
         struct Candidate {
             std::string_view uuid;
@@ -141,7 +141,7 @@ private:
                     const auto counterpart = remoteScoreOf(v);
                     if (!counterpart) continue;
                     const PlainRow* remoteVersion = _remote.row("score", *counterpart);
-                    const std::string* song = remoteVersion ? songOf(*remoteVersion) : nullptr;
+                    const auto song = remoteVersion ? songOf(*remoteVersion) : std::nullopt;
                     const Entry* remoteSong = song ? _remote.find("song", *song) : nullptr;
                     if (remoteSong != nullptr && !isUsed(*remoteSong)) {
                         const std::string_view target = remoteSong->first.uuid();
@@ -203,7 +203,7 @@ private:
         ItemKey key;
         const PlainRow* item = (isRemote ? _remote : _local).row("setlist_item", uuid);
         if (item == nullptr) return key;
-        if (const std::string* score = textField(*item, "score")) {
+        if (const auto score = textField(*item, "score")) {
             key.present = true;
             key.view = *score;
             if (!isRemote) {

@@ -7,24 +7,25 @@
 
 namespace bramet::naturalkeys {
 
-const std::string* textField(const PlainRow& row, std::string_view name) {
+std::optional<std::string_view> textField(const PlainRow& row, std::string_view name) {
     const JsonValue* v = row.field(name);
-    return v != nullptr && v->isString() ? &v->asString() : nullptr;
+    if (v == nullptr || !v->isString()) return std::nullopt;
+    return v->asString();
 }
 
-const std::string* songOf(const PlainRow& row) { return textField(row, "song"); }
+std::optional<std::string_view> songOf(const PlainRow& row) { return textField(row, "song"); }
 
 std::optional<std::string> nameKey(const PlainRow& row) {
-    const std::string* name = textField(row, "name");
-    if (name == nullptr) return std::nullopt;
+    const auto name = textField(row, "name");
+    if (!name) return std::nullopt;
     std::string key = ScoreSearchText::normalizeQuery(*name);
     if (key.empty()) return std::nullopt;
     return key;
 }
 
 std::optional<std::string> contentKey(const PlainRow& row) {
-    const std::string* type = textField(row, "contentType");
-    if (!row.content() || type == nullptr || *type == "unloaded") return std::nullopt;
+    const auto type = textField(row, "contentType");
+    if (!row.content() || !type || *type == "unloaded") return std::nullopt;
     std::string key;
     key.reserve(type->size() + 1 + row.content()->size());
     key += *type;
@@ -35,7 +36,7 @@ std::optional<std::string> contentKey(const PlainRow& row) {
 
 std::string textForm(const JsonValue* value) {
     if (value == nullptr || value->isNull()) return "null";
-    if (value->isString()) return value->asString();
+    if (value->isString()) return std::string(value->asString());
     return canonicalJsonEncode(*value);
 }
 

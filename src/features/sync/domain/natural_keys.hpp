@@ -35,10 +35,10 @@ std::optional<std::string> nonSongItemKey(const JsonValue* kind, const JsonValue
 std::string textForm(const JsonValue* value);
 // The elements of the "items" field as texts; empty when it is no list.
 std::vector<std::string> itemsOf(const PlainRow& row);
-// The "song" field when it is a text.
-const std::string* songOf(const PlainRow& row);
-// A field when it holds a text.
-const std::string* textField(const PlainRow& row, std::string_view name);
+// The "song" field when it is a text (a view into the row).
+std::optional<std::string_view> songOf(const PlainRow& row);
+// A field when it holds a text (a view into the row).
+std::optional<std::string_view> textField(const PlainRow& row, std::string_view name);
 
 // A snapshot's rows by kind, in the snapshot's order, and by uuid within a
 // kind: the plans look rows up by uuids they read from fields, tens of

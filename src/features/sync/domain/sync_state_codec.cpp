@@ -322,6 +322,7 @@ private:
     void readFieldEntries(int depth) {
         _entries.clear();
         _entryIndex.clear();
+        _entriesInOrder = true;
         if (!_c.enterObject()) return;
         do {
             FieldEntry e;
@@ -371,6 +372,20 @@ private:
 
     void putEntry(FieldEntry e) {
         std::size_t at = _entries.size();
+        // Files written by the codec hold their names in order: a name after
+        // all the others in byte order, while every name so far came in that
+        // order, can be no repeat.
+        if (_entriesInOrder && (_entries.empty() || _entries.back().name < e.name)) {
+            if (_entries.size() >= kFieldsLookedUpInPlace) {
+                if (_entries.size() == kFieldsLookedUpInPlace) {
+                    for (std::size_t k = 0; k < _entries.size(); ++k) _entryIndex.emplace(_entries[k].name, k);
+                }
+                _entryIndex.emplace(e.name, _entries.size());
+            }
+            _entries.push_back(std::move(e));
+            return;
+        }
+        _entriesInOrder = false;
         if (_entries.size() <= kFieldsLookedUpInPlace) {
             for (std::size_t k = 0; k < _entries.size(); ++k) {
                 if (_entries[k].name == e.name) at = k;
@@ -420,6 +435,7 @@ private:
     std::string _scratch;
     std::size_t _end = 0;
     std::vector<FieldEntry> _entries;
+    bool _entriesInOrder = true;
     std::unordered_map<std::string, std::size_t> _entryIndex;
 };
 

@@ -129,10 +129,10 @@ private:
 
     std::string songTitleKey(const std::string& versionUuid) const {
         const PlainRow* version = _view.row("score", versionUuid);
-        const std::string* song = version ? songOf(*version) : nullptr;
-        if (song == nullptr) return {};
+        const auto song = version ? songOf(*version) : std::nullopt;
+        if (!song) return {};
         const PlainRow* songRow = _view.row("song", *song);
-        const std::string* title = songRow ? textField(*songRow, "title") : nullptr;
+        const auto title = songRow ? textField(*songRow, "title") : std::nullopt;
         return title ? ScoreSearchText::normalizeQuery(*title) : std::string();
     }
 
@@ -147,7 +147,7 @@ private:
         if (partner.empty()) return;
         std::unordered_map<std::string_view, std::vector<const std::string*>> versionsOf;
         for (const Entry* e : rowsOf("score")) {
-            if (const std::string* song = songOf(e->second)) versionsOf[*song].push_back(&e->first.uuid());
+            if (const auto song = songOf(e->second)) versionsOf[*song].push_back(&e->first.uuid());
         }
         std::vector<const Entry*> ownSongs;
         for (const Entry* e : rowsOf("song")) {
@@ -163,23 +163,23 @@ private:
         }
 
         std::unordered_set<std::string_view> pairedTwins;
-        std::vector<std::pair<const std::string*, const std::string*>> songPairs;
+        std::vector<std::pair<std::string_view, std::string_view>> songPairs;
         for (const Entry* e : ownSongs) {
             const auto own = versionsOf.find(e->first.uuid());
             if (own == versionsOf.end() || own->second.empty()) continue;
-            const std::string* twin = nullptr;
+            std::optional<std::string_view> twin;
             bool foldable = true;
             for (const std::string* v : own->second) {
                 const auto p = partner.find(*v);
                 const PlainRow* partnerRow = p == partner.end() ? nullptr : _view.row("score", p->second);
-                const std::string* song = partnerRow ? songOf(*partnerRow) : nullptr;
-                if (song == nullptr || (twin != nullptr && *twin != *song)) {
+                const auto song = partnerRow ? songOf(*partnerRow) : std::nullopt;
+                if (!song || (twin && *twin != *song)) {
                     foldable = false;
                     break;
                 }
                 twin = song;
             }
-            if (!foldable || twin == nullptr || pairedTwins.contains(*twin)) continue;
+            if (!foldable || !twin || pairedTwins.contains(*twin)) continue;
             const Entry* twinSong = _view.find("song", *twin);
             if (twinSong == nullptr || sideOf(twinSong->first) != Side::twin) continue;
             const auto theirs = versionsOf.find(*twin);
@@ -191,11 +191,11 @@ private:
             });
             if (!exact) continue;
             pairedTwins.insert(*twin);
-            songPairs.emplace_back(&e->first.uuid(), twin);
+            songPairs.emplace_back(e->first.uuid(), *twin);
         }
         for (const auto& [own, twin] : songPairs) {
-            record("song", *own, *twin);
-            for (const std::string* v : versionsOf.at(*own)) record("score", *v, partner.at(*v));
+            record("song", own, twin);
+            for (const std::string* v : versionsOf.at(own)) record("score", *v, partner.at(*v));
         }
     }
 
@@ -222,7 +222,7 @@ private:
             const PlainRow* item = _view.row("setlist_item", uuid);
             if (item == nullptr) return std::nullopt;
             std::optional<std::string> itemKey;
-            if (const std::string* score = textField(*item, "score")) {
+            if (const auto score = textField(*item, "score")) {
                 itemKey = std::string(canonScore(*score));
             } else {
                 itemKey = nonSongItemKey(item->field("kind"), item->field("label"));

@@ -4,6 +4,7 @@
 
 #include "features/songs/domain/utils/library/score_search_text.hpp"
 #include "features/sync/domain/sync_text.hpp"
+#include "features/sync/domain/utf16_sort_key.hpp"
 
 namespace bramet::naturalkeys {
 
@@ -59,6 +60,27 @@ std::vector<std::string> itemsOf(const PlainRow& row) {
     return items;
 }
 
+std::vector<std::string_view> itemViewsOf(const PlainRow& row, std::vector<std::string>& owned) {
+    std::vector<std::string_view> items;
+    const JsonValue* v = row.field("items");
+    if (v == nullptr || !v->isList()) return items;
+    items.reserve(v->size());
+    std::size_t others = 0;
+    for (const JsonValue& item : v->asList()) others += item.isString() ? 0 : 1;
+    // Reserved whole first: views into it must not move.
+    owned.clear();
+    owned.reserve(others);
+    for (const JsonValue& item : v->asList()) {
+        if (item.isString()) {
+            items.push_back(item.asString());
+        } else {
+            owned.push_back(textForm(&item));
+            items.push_back(owned.back());
+        }
+    }
+    return items;
+}
+
 SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapshot) {
     Kind* last = nullptr;
     for (const Entry& e : snapshot.rows()) {
@@ -77,7 +99,7 @@ SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapsh
         kind.slots.assign(capacity, {0, nullptr});
         const std::size_t mask = capacity - 1;
         for (const Entry* e : kind.rows) {
-            const std::size_t h = std::hash<std::string_view>{}(e->first.uuid());
+            const std::size_t h = flatTextHash(e->first.uuid());
             std::size_t slot = h & mask;
             while (kind.slots[slot].second != nullptr) slot = (slot + 1) & mask;
             kind.slots[slot] = {h, e};
@@ -101,7 +123,7 @@ const std::vector<const SnapshotIndex::Entry*>& SnapshotIndex::rowsOf(std::strin
 const SnapshotIndex::Entry* SnapshotIndex::find(std::string_view kind, std::string_view uuid) const {
     const Kind* k = kindOf(kind);
     if (k == nullptr) return nullptr;
-    const std::size_t h = std::hash<std::string_view>{}(uuid);
+    const std::size_t h = flatTextHash(uuid);
     const std::size_t mask = k->slots.size() - 1;
     for (std::size_t slot = h & mask; k->slots[slot].second != nullptr; slot = (slot + 1) & mask) {
         if (k->slots[slot].first == h && k->slots[slot].second->first.uuid() == uuid) return k->slots[slot].second;
@@ -109,11 +131,14 @@ const SnapshotIndex::Entry* SnapshotIndex::find(std::string_view kind, std::stri
     return nullptr;
 }
 
-std::vector<std::pair<std::string_view, std::string_view>> sortedPairs(const UuidViewMap& map) {
-    std::vector<std::pair<std::string_view, std::string_view>> pairs(map.begin(), map.end());
-    std::sort(pairs.begin(), pairs.end(),
-              [](const auto& a, const auto& b) { return synctext::compareUtf16(a.first, b.first) < 0; });
-    return pairs;
+UuidRenames toUuidRenames(const UuidViewMap& map) {
+    std::vector<Utf16SortKey<std::string_view>> sorted;
+    sorted.reserve(map.size());
+    for (const auto& [from, to] : map) sorted.emplace_back(from, to);
+    std::sort(sorted.begin(), sorted.end());
+    UuidRenames out;
+    for (const auto& key : sorted) out.emplace_hint(out.end(), std::string(key.text), std::string(key.payload));
+    return out;
 }
 
 }  // namespace bramet::naturalkeys

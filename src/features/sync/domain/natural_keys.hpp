@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "features/sync/domain/flat_text_map.hpp"
+#include "features/sync/domain/join_plan.hpp"
 #include "features/sync/domain/library_snapshot.hpp"
 
 namespace bramet::naturalkeys {
@@ -35,6 +37,9 @@ std::optional<std::string> nonSongItemKey(const JsonValue* kind, const JsonValue
 std::string textForm(const JsonValue* value);
 // The elements of the "items" field as texts; empty when it is no list.
 std::vector<std::string> itemsOf(const PlainRow& row);
+// The same as views where an element is a text (a view into the row); an
+// element of another type is its text form, kept in `owned`.
+std::vector<std::string_view> itemViewsOf(const PlainRow& row, std::vector<std::string>& owned);
 // The "song" field when it is a text (a view into the row).
 std::optional<std::string_view> songOf(const PlainRow& row);
 // A field when it holds a text (a view into the row).
@@ -101,9 +106,10 @@ private:
     std::vector<T> _all;
 };
 
-// Old uuid -> new uuid as views while a plan is made, in any order; `sorted`
-// gives the pairs in UTF-16 order of the old uuids.
-using UuidViewMap = std::unordered_map<std::string_view, std::string_view>;
-std::vector<std::pair<std::string_view, std::string_view>> sortedPairs(const UuidViewMap& map);
+// Old uuid -> new uuid as views while a plan is made, in any order.
+using UuidViewMap = FlatTextMap<std::string_view, std::string_view>;
+using UuidViewSet = FlatTextSet<std::string_view>;
+// The plan's map: the pairs in UTF-16 order of the old uuids.
+UuidRenames toUuidRenames(const UuidViewMap& map);
 
 }  // namespace bramet::naturalkeys

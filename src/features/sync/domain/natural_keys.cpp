@@ -82,28 +82,41 @@ std::vector<std::string_view> itemViewsOf(const PlainRow& row, std::vector<std::
 }
 
 SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapshot) {
-    Kind* last = nullptr;
+    // Rows of one kind mostly come together: count them first, so that each
+    // kind's list is allocated once.
+    std::vector<std::size_t> counts;
+    std::vector<std::uint32_t> kindOfRow;
+    kindOfRow.reserve(snapshot.size());
+    std::size_t last = 0;
     for (const Entry& e : snapshot.rows()) {
-        if (last == nullptr || last->name != e.first.kind()) {
-            last = const_cast<Kind*>(kindOf(e.first.kind()));
-            if (last == nullptr) {
-                _kinds.push_back(Kind{e.first.kind(), {}, {}});
-                last = &_kinds.back();
+        const std::string& name = e.first.kind();
+        if (_kinds.empty() || _kinds[last].name != name) {
+            last = 0;
+            while (last < _kinds.size() && _kinds[last].name != name) ++last;
+            if (last == _kinds.size()) {
+                _kinds.push_back(Kind{name, {}, {}});
+                counts.push_back(0);
             }
         }
-        last->rows.push_back(&e);
+        ++counts[last];
+        kindOfRow.push_back(static_cast<std::uint32_t>(last));
     }
-    for (Kind& kind : _kinds) {
+    for (std::size_t k = 0; k < _kinds.size(); ++k) {
+        _kinds[k].rows.reserve(counts[k]);
         std::size_t capacity = 16;
-        while (capacity < kind.rows.size() * 2) capacity *= 2;
-        kind.slots.assign(capacity, {0, nullptr});
-        const std::size_t mask = capacity - 1;
-        for (const Entry* e : kind.rows) {
-            const std::size_t h = flatTextHash(e->first.uuid());
-            std::size_t slot = h & mask;
-            while (kind.slots[slot].second != nullptr) slot = (slot + 1) & mask;
-            kind.slots[slot] = {h, e};
-        }
+        while (capacity < counts[k] * 2) capacity *= 2;
+        _kinds[k].slots.resize(capacity);
+    }
+    std::size_t at = 0;
+    for (const Entry& e : snapshot.rows()) {
+        Kind& kind = _kinds[kindOfRow[at++]];
+        kind.rows.push_back(&e);
+        const std::string& uuid = e.first.uuid();
+        const std::uint64_t h = flatTextHash(uuid);
+        const std::size_t mask = kind.slots.size() - 1;
+        std::size_t slot = h & mask;
+        while (kind.slots[slot].row != nullptr) slot = (slot + 1) & mask;
+        kind.slots[slot] = Slot{h, uuid.data(), uuid.size(), &e};
     }
 }
 
@@ -123,10 +136,11 @@ const std::vector<const SnapshotIndex::Entry*>& SnapshotIndex::rowsOf(std::strin
 const SnapshotIndex::Entry* SnapshotIndex::find(std::string_view kind, std::string_view uuid) const {
     const Kind* k = kindOf(kind);
     if (k == nullptr) return nullptr;
-    const std::size_t h = flatTextHash(uuid);
+    const std::uint64_t h = flatTextHash(uuid);
     const std::size_t mask = k->slots.size() - 1;
-    for (std::size_t slot = h & mask; k->slots[slot].second != nullptr; slot = (slot + 1) & mask) {
-        if (k->slots[slot].first == h && k->slots[slot].second->first.uuid() == uuid) return k->slots[slot].second;
+    for (std::size_t slot = h & mask; k->slots[slot].row != nullptr; slot = (slot + 1) & mask) {
+        const Slot& s = k->slots[slot];
+        if (s.hash == h && std::string_view(s.uuid, s.size) == uuid) return s.row;
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 // U+0000, U+0001 and U+0002 cannot occur in the parts they join. Pure; any
 // thread.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,10 +68,18 @@ public:
 private:
     // Open addressing over the rows of one kind: lookups run hundreds of
     // thousands of times per plan, and node-based maps chase a pointer per step.
+    // A slot holds the uuid's bytes beside its hash, so that a lookup
+    // compares them without going through the row and its id.
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char* uuid = nullptr;
+        std::size_t size = 0;
+        const Entry* row = nullptr;  // nullptr: a free slot
+    };
     struct Kind {
         std::string_view name;
         std::vector<const Entry*> rows;
-        std::vector<std::pair<std::size_t, const Entry*>> slots;  // hash, row; empty slots hold nullptr
+        std::vector<Slot> slots;
     };
     const Kind* kindOf(std::string_view kind) const;
 

@@ -293,7 +293,9 @@ KindUuidMaps::KindUuidMaps(std::vector<std::pair<std::string, UuidRenames>> maps
     for (auto& [kind, map] : maps) {
         if (map.empty()) continue;
         auto shared = std::make_shared<const UuidRenames>(std::move(map));
-        auto same = std::find_if(_maps.begin(), _maps.end(), [&](const Entry& e) { return e.first == kind; });
+        // Named again: clang 14 captures no structured binding in a lambda.
+        const std::string& name = kind;
+        auto same = std::find_if(_maps.begin(), _maps.end(), [&](const Entry& e) { return e.first == name; });
         if (same != _maps.end()) {
             same->second = std::move(shared);
         } else {

@@ -17,12 +17,29 @@
 
 namespace bramet {
 
-// A fast hash of every byte of a text, eight at a time.
+// A fast hash of every byte of a text: sixteen at a time in two lanes (a
+// uuid takes two steps), then eight, then the rest.
 inline std::uint64_t flatTextHash(std::string_view s) {
     constexpr std::uint64_t kMul = 0x9FB21C651E98DF25ULL;
     std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ (s.size() * kMul);
     const char* p = s.data();
     std::size_t n = s.size();
+    if (n >= 16) {
+        std::uint64_t g = 0xC2B2AE3D27D4EB4FULL ^ h;
+        while (n >= 16) {
+            std::uint64_t x;
+            std::uint64_t y;
+            std::memcpy(&x, p, 8);
+            std::memcpy(&y, p + 8, 8);
+            h = (h ^ x) * kMul;
+            g = (g ^ y) * kMul;
+            h ^= h >> 29;
+            g ^= g >> 31;
+            p += 16;
+            n -= 16;
+        }
+        h = (h ^ (g * 0xD6E8FEB86659FD93ULL)) * kMul;
+    }
     while (n >= 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);

@@ -211,9 +211,9 @@ void BM_SyncPartialReadFiveHundredRows(benchmark::State& state) {
     while (asked.size() < 500) {
         const auto& [id, row] = rows[rng() % rows.size()];
         if (id.kind() == "song_tag" || id.kind() == "media_link") {
-            asked.insert(RowId("song", row.field("song")->asString()));
+            asked.insert(RowId("song", std::string(row.field("song")->asString())));
         } else if (id.kind() == "setlist_tag_link") {
-            asked.insert(RowId("setlist", row.field("setlist")->asString()));
+            asked.insert(RowId("setlist", std::string(row.field("setlist")->asString())));
         }
         asked.insert(id);
     }

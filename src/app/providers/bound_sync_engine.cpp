@@ -188,7 +188,7 @@ SyncState boundEnginePendingRows(DatabaseSession& session, const std::vector<Pen
     for (const auto& wait : waits) {
         if (const auto* row = rows.find(RowId(wait.kind(), wait.uuid()))) {
             if (const Reg* song = (*row)->field("song"); song && song->value().isString()) {
-                songs.emplace_back("song", song->value().asString());
+                songs.emplace_back("song", std::string(song->value().asString()));
             }
         }
         if (wait.kind() != "setlist") songs.emplace_back("song", wait.uuid());

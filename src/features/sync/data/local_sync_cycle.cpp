@@ -48,7 +48,7 @@ PlainRow cycleRowWithField(const PlainRow& row, std::string_view name, JsonValue
 }
 
 std::optional<std::string> cycleTextOf(const JsonValue* value) {
-    if (value && value->isString()) return value->asString();
+    if (value && value->isString()) return std::string(value->asString());
     return std::nullopt;
 }
 
@@ -389,7 +389,7 @@ std::pair<SyncState, LibrarySnapshot> LocalSyncCycle::joinShadow(const LibrarySn
         for (const auto& [field, targetKind] : kind->requiredRefs()) {
             const JsonValue* value = row->field(field);
             if (!value || !value->isString()) continue;
-            RowId target(targetKind, value->asString());
+            RowId target(targetKind, std::string(value->asString()));
             if (remoteView.contains(target) && shared.insert(target).second) stack.push_back(target);
         }
     }

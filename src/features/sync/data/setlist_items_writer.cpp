@@ -22,7 +22,7 @@ struct PlacedItem {
 UuidMap<std::vector<const TargetRow*>> finalItemOrders(const SnapshotWrite& write) {
     UuidMap<std::vector<const TargetRow*>> bySetlist;
     for (const auto& item : write.itemRows()) {
-        bySetlist[item.row->field("setlist")->asString()].push_back(&item);
+        bySetlist[std::string(item.row->field("setlist")->asString())].push_back(&item);
     }
     UuidMap<std::vector<const TargetRow*>> out;
     for (const auto& setlist : write.itemSetlists()) {

@@ -34,7 +34,7 @@ namespace snapshotvalues {
 
 std::optional<std::string> text(const JsonValue* value) {
     if (!value || !value->isString()) return std::nullopt;
-    return value->asString();
+    return std::string(value->asString());
 }
 
 std::optional<std::int64_t> integer(const JsonValue* value) {
@@ -60,7 +60,7 @@ std::vector<std::string> items(const JsonValue* value) {
     std::vector<std::string> out;
     if (!value || !value->isList()) return out;
     for (const auto& item : value->asList()) {
-        if (item.isString()) out.push_back(item.asString());
+        if (item.isString()) out.emplace_back(item.asString());
     }
     return out;
 }
@@ -71,7 +71,7 @@ namespace {
 
 std::string valueForMessage(const JsonValue* value) {
     if (!value || value->isNull()) return "null";
-    if (value->isString()) return value->asString();
+    if (value->isString()) return std::string(value->asString());
     return jsonDiagnosticText(*value);
 }
 

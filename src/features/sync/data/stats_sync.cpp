@@ -86,7 +86,7 @@ Task<StatsSyncResult> StatsSync::run() {
     if (memo.isMap()) {
         if (const JsonValue* names = memo.find("seen"); names && names->isList()) {
             for (const auto& name : names->asList()) {
-                if (name.isString()) seen.insert(name.asString());
+                if (name.isString()) seen.emplace(name.asString());
             }
         }
         if (const JsonValue* reset = memo.find("reset")) memoReset = date(*reset);

@@ -219,7 +219,7 @@ std::set<std::string> SyncService::decodeTwin(const std::optional<std::string>& 
     const JsonValue* list = object.find(kSyncServiceTwinKey);
     if (!list || !list->isList()) return twin;
     for (const auto& member : list->asList()) {
-        if (member.isString()) twin.insert(member.asString());
+        if (member.isString()) twin.emplace(member.asString());
     }
     return twin;
 }

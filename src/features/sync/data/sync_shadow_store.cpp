@@ -79,10 +79,10 @@ JsonValue parseShadowBlobs(std::string_view text) {
 
 template <typename F>
 void forEachShadowBlobKey(const JsonValue& blobs, F&& each) {
-    if (const JsonValue* text = blobs.find("text"); text && text->isString()) each(text->asString());
+    if (const JsonValue* text = blobs.find("text"); text && text->isString()) each(std::string(text->asString()));
     if (const JsonValue* files = blobs.find("files"); files && files->isList()) {
         for (const JsonValue& file : files->asList()) {
-            if (file.isString()) each(file.asString());
+            if (file.isString()) each(std::string(file.asString()));
         }
     }
 }
@@ -174,7 +174,7 @@ std::vector<std::pair<std::string, RowId>> SyncShadowStore::refsOfRow(const RowI
         }
         const Reg* reg = row.field(field);
         if (!reg || !reg->value().isString()) return;
-        refs.emplace_back(field, RowId(targetKind, reg->value().asString()));
+        refs.emplace_back(field, RowId(targetKind, std::string(reg->value().asString())));
     };
     for (const auto& [field, target] : kind->requiredRefs()) add(field, target);
     for (const auto& [field, ref] : kind->conditionalRefs()) add(field, ref.targetKind());

@@ -18,7 +18,7 @@ void visitBlobs(const PlainRow& row, File&& file, Text&& text) {
         }
     }
     const JsonValue* cover = row.field("cover");
-    if (cover != nullptr && cover->isString()) file(cover->asString());
+    if (cover != nullptr && cover->isString()) file(std::string(cover->asString()));
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ std::vector<RowId> resolvedCopies(const SyncRowMap& rows) {
         if (!isPromoted(id) || row->heads().size() != 1) continue;
         const Reg* of = row->field("conflictOf");
         if (of == nullptr || !of->value().isString() || !isAlive(*row)) continue;
-        const SyncRowPtr* source = rows.find(RowId(id.kind(), of->value().asString()));
+        const SyncRowPtr* source = rows.find(RowId(id.kind(), std::string(of->value().asString())));
         if (source == nullptr) continue;
         const ContentHead* primary = primaryHead(**source);
         if (primary != nullptr && primary->hasAncestor(row->heads().front().rev())) resolved.push_back(id);

@@ -31,9 +31,9 @@ std::optional<ForgottenEntry> ForgottenEntry::fromJson(const JsonValue& value) {
     }
     std::optional<std::string> name;
     if (const JsonValue* n = value.find("name"); n != nullptr && n->isString() && !text::isBlank(n->asString())) {
-        name = n->asString();
+        name = std::string(n->asString());
     }
-    return ForgottenEntry(on->asBool(), std::move(*stamp), by->asString(), std::move(name));
+    return ForgottenEntry(on->asBool(), std::move(*stamp), std::string(by->asString()), std::move(name));
 }
 
 std::string ForgottenEntry::toString() const {

@@ -25,13 +25,6 @@ bool joinUtf16Less(std::string_view a, std::string_view b) { return synctext::co
 
 using Entry = LibrarySnapshot::Entry;
 using KeyFn = std::function<std::optional<std::string>(const PlainRow&)>;
-using UuidSet = std::unordered_set<std::string_view>;
-
-UuidRenames toRenames(const UuidViewMap& map) {
-    UuidRenames out;
-    for (const auto& [from, to] : sortedPairs(map)) out.emplace_hint(out.end(), std::string(from), std::string(to));
-    return out;
-}
 
 // Uuids are views into the two snapshots throughout: a plan of a large
 // library looks rows up hundreds of thousands of times.
@@ -51,7 +44,7 @@ public:
             [this](const PlainRow& row) { return setlistKey(row, true); });
         matchItems();
         std::vector<std::pair<std::string, UuidRenames>> renames;
-        for (const auto& [kind, map] : _renames) renames.emplace_back(std::string(kind), toRenames(map));
+        for (const auto& [kind, map] : _renames) renames.emplace_back(std::string(kind), toUuidRenames(map));
         return JoinPlan(std::move(renames));
     }
 
@@ -79,19 +72,18 @@ private:
             KeyedRows<std::string_view> local;
             KeyedRows<std::string_view> remote;
         };
-        std::unordered_map<std::string, Group> groups;
+        FlatTextMap<std::string, Group> groups;
         groups.reserve(_local.rowsOf(kind).size());
         for (const Entry* e : _local.rowsOf(kind)) {
             if (_remote.has(kind, e->first.uuid())) continue;
-            if (auto key = localKey(e->second)) groups[std::move(*key)].local.push_back(e->first.uuid());
+            if (auto key = localKey(e->second)) groups.tryEmplace(std::move(*key)).first.local.push_back(e->first.uuid());
         }
         if (groups.empty()) return;
         for (const Entry* e : _remote.rowsOf(kind)) {
             if (isUsed(*e) || isClaimed(kind, e->first.uuid())) continue;
             auto key = remoteKey(e->second);
             if (!key) continue;
-            const auto it = groups.find(*key);
-            if (it != groups.end()) it->second.remote.push_back(e->first.uuid());
+            if (Group* group = groups.find(*key)) group->remote.push_back(e->first.uuid());
         }
         // Keys are taken in any order: a uuid lies under one key only, so the
         // pairs of two keys never compete and the plan is the same.
@@ -115,16 +107,17 @@ private:
         if (const Entry* same = _remote.find("score", uuid)) return same->first.uuid();
         const auto kind = _renames.find("score");
         if (kind == _renames.end()) return std::nullopt;
-        const auto it = kind->second.find(uuid);
-        if (it == kind->second.end()) return std::nullopt;
-        return it->second;
+        const std::string_view* to = kind->second.find(uuid);
+        if (to == nullptr) return std::nullopt;
+        return *to;
     }
 
     void matchSongs() {
         // The local versions of each song.
-        std::unordered_map<std::string_view, std::vector<std::string_view>> versionsOf;
+        FlatTextMap<std::string_view, std::vector<std::string_view>> versionsOf;
+        versionsOf.reserve(_local.rowsOf("song").size());
         for (const Entry* e : _local.rowsOf("score")) {
-            if (const std::string* song = songOf(e->second)) versionsOf[*song].push_back(e->first.uuid());
+            if (const auto song = songOf(e->second)) versionsOf[*song].push_back(e->first.uuid());
         }
         struct Candidate {
             std::string_view uuid;
@@ -135,13 +128,12 @@ private:
         for (const Entry* e : _local.rowsOf("song")) {
             if (_remote.has("song", e->first.uuid())) continue;
             Candidate c{e->first.uuid(), {}, {}};
-            const auto versions = versionsOf.find(e->first.uuid());
-            if (versions != versionsOf.end()) {
-                for (std::string_view v : versions->second) {
+            if (const std::vector<std::string_view>* versions = versionsOf.find(e->first.uuid())) {
+                for (std::string_view v : *versions) {
                     const auto counterpart = remoteScoreOf(v);
                     if (!counterpart) continue;
                     const PlainRow* remoteVersion = _remote.row("score", *counterpart);
-                    const std::string* song = remoteVersion ? songOf(*remoteVersion) : nullptr;
+                    const auto song = remoteVersion ? songOf(*remoteVersion) : std::nullopt;
                     const Entry* remoteSong = song ? _remote.find("song", *song) : nullptr;
                     if (remoteSong != nullptr && !isUsed(*remoteSong)) {
                         const std::string_view target = remoteSong->first.uuid();
@@ -203,7 +195,7 @@ private:
         ItemKey key;
         const PlainRow* item = (isRemote ? _remote : _local).row("setlist_item", uuid);
         if (item == nullptr) return key;
-        if (const std::string* score = textField(*item, "score")) {
+        if (const auto score = textField(*item, "score")) {
             key.present = true;
             key.view = *score;
             if (!isRemote) {
@@ -245,15 +237,18 @@ private:
             if (const Entry* same = _remote.find("setlist", e->first.uuid())) {
                 pairs.emplace_back(e, same);
             } else if (setlists != _renames.end()) {
-                const auto it = setlists->second.find(e->first.uuid());
-                if (it != setlists->second.end()) pairs.emplace_back(e, _remote.find("setlist", it->second));
+                if (const std::string_view* to = setlists->second.find(e->first.uuid())) {
+                    pairs.emplace_back(e, _remote.find("setlist", *to));
+                }
             }
         }
         std::sort(pairs.begin(), pairs.end(),
                   [](const auto& a, const auto& b) { return joinUtf16Less(a.first->first.uuid(), b.first->first.uuid()); });
+        std::vector<std::string> localOwned;
+        std::vector<std::string> remoteOwned;
         for (const auto& [localSetlist, remoteSetlist] : pairs) {
-            const std::vector<std::string> localItems = itemsOf(localSetlist->second);
-            const std::vector<std::string> remoteItems = itemsOf(remoteSetlist->second);
+            const std::vector<std::string_view> localItems = itemViewsOf(localSetlist->second, localOwned);
+            const std::vector<std::string_view> remoteItems = itemViewsOf(remoteSetlist->second, remoteOwned);
             const std::size_t n = std::min(localItems.size(), remoteItems.size());
             for (std::size_t k = 0; k < n; ++k) {
                 const Entry* a = _local.find("setlist_item", localItems[k]);
@@ -271,7 +266,7 @@ private:
     SnapshotIndex _local;
     SnapshotIndex _remote;
     const RowIdSet& _taken;
-    std::unordered_map<std::string_view, UuidSet> _claimed;
+    std::map<std::string_view, UuidViewSet> _claimed;
     std::map<std::string_view, UuidViewMap> _renames;
 };
 
@@ -298,7 +293,9 @@ KindUuidMaps::KindUuidMaps(std::vector<std::pair<std::string, UuidRenames>> maps
     for (auto& [kind, map] : maps) {
         if (map.empty()) continue;
         auto shared = std::make_shared<const UuidRenames>(std::move(map));
-        auto same = std::find_if(_maps.begin(), _maps.end(), [&](const Entry& e) { return e.first == kind; });
+        // Named again: clang 14 captures no structured binding in a lambda.
+        const std::string& name = kind;
+        auto same = std::find_if(_maps.begin(), _maps.end(), [&](const Entry& e) { return e.first == name; });
         if (same != _maps.end()) {
             same->second = std::move(shared);
         } else {

@@ -120,8 +120,17 @@ JsonValue SyncJsonCursor::value(int depth) {
             return {};
         }
         case '"': {
-            std::string s = string<Build>();
-            if constexpr (Build) return JsonValue::trustedText(std::move(s));
+            if constexpr (Build) {
+                // A text without escapes goes from the input straight into its value.
+                const std::size_t start = _pos + 1;
+                const std::size_t end = synctext::plainJsonRunEnd(_text, start);
+                if (end < _text.size() && _text[end] == '"') {
+                    _pos = end + 1;
+                    return JsonValue::trustedText(_text.substr(start, end - start));
+                }
+                return JsonValue::trustedText(string<true>());
+            }
+            string<false>();
             return {};
         }
         case 't':

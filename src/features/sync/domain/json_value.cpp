@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "features/sync/domain/sync_errors.hpp"
@@ -17,16 +18,15 @@ namespace bramet {
 
 namespace jsondetail {
 
+// No virtual destructor: a node is freed by its value's type, so a text's
+// node is its header and its bytes in one block.
 struct Node {
     std::atomic<std::uint32_t> refs{1};
     bool finite = true;
-    virtual ~Node() = default;
 
     static Node* of(const JsonValue& v) { return v._scalar.node; }
     static void retain(Node* n) { n->refs.fetch_add(1, std::memory_order_relaxed); }
-    static void release(Node* n) {
-        if (n->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete n;
-    }
+    static void release(JsonValue::Type type, Node* n);
     static void adopt(JsonValue& v, JsonValue::Type type, Node* n) {
         v._type = type;
         v._scalar.node = n;
@@ -34,7 +34,22 @@ struct Node {
 };
 
 struct StringNode final : Node {
-    std::string text;
+    std::size_t size = 0;
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+    std::string_view text() const { return {bytes(), size}; }
+
+    static StringNode* make(std::string_view text) {
+        void* block = ::operator new(sizeof(StringNode) + text.size());
+        auto* node = new (block) StringNode();
+        node->size = text.size();
+        if (!text.empty()) std::memcpy(node->bytes(), text.data(), text.size());
+        return node;
+    }
+    static void destroy(StringNode* node) {
+        node->~StringNode();
+        ::operator delete(static_cast<void*>(node));
+    }
 };
 
 struct ListNode final : Node {
@@ -51,6 +66,16 @@ struct MapNode final : Node {
     std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> index;
 };
 
+void Node::release(JsonValue::Type type, Node* n) {
+    if (n->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    switch (type) {
+        case JsonValue::Type::string: StringNode::destroy(static_cast<StringNode*>(n)); return;
+        case JsonValue::Type::list: delete static_cast<ListNode*>(n); return;
+        case JsonValue::Type::map: delete static_cast<MapNode*>(n); return;
+        default: return;
+    }
+}
+
 }  // namespace jsondetail
 
 using jsondetail::ListNode;
@@ -60,7 +85,6 @@ using jsondetail::StringNode;
 
 namespace {
 
-const std::string kNoText;
 const std::vector<JsonValue> kNoItems;
 const std::vector<JsonMember> kNoMembers;
 
@@ -69,16 +93,12 @@ bool finiteMember(const JsonValue& v) { return v.isFinite(); }
 }  // namespace
 
 JsonValue::JsonValue(std::string text) {
-    auto* node = new StringNode();
-    node->text = synctext::sanitize(std::move(text));
-    Node::adopt(*this, Type::string, node);
+    Node::adopt(*this, Type::string, StringNode::make(synctext::sanitize(std::move(text))));
 }
 
-JsonValue JsonValue::trustedText(std::string text) {
+JsonValue JsonValue::trustedText(std::string_view text) {
     JsonValue v;
-    auto* node = new StringNode();
-    node->text = std::move(text);
-    Node::adopt(v, Type::string, node);
+    Node::adopt(v, Type::string, StringNode::make(text));
     return v;
 }
 
@@ -140,7 +160,7 @@ JsonValue::JsonValue(JsonValue&& other) noexcept : _type(other._type), _scalar(o
 JsonValue& JsonValue::operator=(const JsonValue& other) noexcept {
     if (this == &other) return *this;
     if (other.hasNode()) Node::retain(other._scalar.node);
-    if (hasNode()) Node::release(_scalar.node);
+    if (hasNode()) Node::release(_type, _scalar.node);
     _type = other._type;
     _scalar = other._scalar;
     return *this;
@@ -148,7 +168,7 @@ JsonValue& JsonValue::operator=(const JsonValue& other) noexcept {
 
 JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
     if (this == &other) return *this;
-    if (hasNode()) Node::release(_scalar.node);
+    if (hasNode()) Node::release(_type, _scalar.node);
     _type = other._type;
     _scalar = other._scalar;
     other._type = Type::null;
@@ -157,12 +177,12 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 }
 
 JsonValue::~JsonValue() {
-    if (hasNode()) Node::release(_scalar.node);
+    if (hasNode()) Node::release(_type, _scalar.node);
 }
 
-const std::string& JsonValue::asString() const {
+std::string_view JsonValue::asString() const {
     assert(_type == Type::string);
-    return _type == Type::string ? static_cast<const StringNode*>(_scalar.node)->text : kNoText;
+    return _type == Type::string ? static_cast<const StringNode*>(_scalar.node)->text() : std::string_view();
 }
 
 const std::vector<JsonValue>& JsonValue::asList() const {
@@ -481,7 +501,7 @@ std::size_t jsonHash(const JsonValue& v) {
             }
             return std::hash<double>{}(d);
         }
-        case JsonValue::Type::string: return std::hash<std::string>{}(v.asString());
+        case JsonValue::Type::string: return std::hash<std::string_view>{}(v.asString());
         case JsonValue::Type::list: {
             std::size_t h = 0x6c697374ULL;
             for (const JsonValue& item : v.asList()) h = mixHash(h, jsonHash(item));

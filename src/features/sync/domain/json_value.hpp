@@ -6,7 +6,9 @@
 // views share them freely; a copy costs a reference count. A number may be
 // non-finite only until it is frozen (`freezeJson`), which every register and
 // plain row does. Texts are kept as sync texts (see sync_text.hpp): invalid
-// UTF-8 given to a constructor becomes U+FFFD. Any thread.
+// UTF-8 given to a constructor becomes U+FFFD. A text's bytes live inside its
+// node (one allocation per text: a state file holds hundreds of thousands),
+// so texts are read as views. Any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +61,7 @@ public:
     static JsonValue list(std::initializer_list<JsonValue> items) { return list(std::vector<JsonValue>(items)); }
     static JsonValue map(std::initializer_list<JsonMember> members) { return map(std::vector<JsonMember>(members)); }
     // A text already known to be a sync text (the JSON reader's).
-    static JsonValue trustedText(std::string text);
+    static JsonValue trustedText(std::string_view text);
 
     JsonValue(const JsonValue& other) noexcept;
     JsonValue(JsonValue&& other) noexcept;
@@ -82,7 +84,8 @@ public:
     std::int64_t asInt() const { return _scalar.i; }
     // An integer or a double, as a double.
     double asDouble() const { return _type == Type::integer ? static_cast<double>(_scalar.i) : _scalar.d; }
-    const std::string& asString() const;
+    // Valid as long as this value or a copy of it lives.
+    std::string_view asString() const;
     const std::vector<JsonValue>& asList() const;
     const std::vector<JsonMember>& asMap() const;
 

@@ -4,27 +4,29 @@
 
 #include "features/songs/domain/utils/library/score_search_text.hpp"
 #include "features/sync/domain/sync_text.hpp"
+#include "features/sync/domain/utf16_sort_key.hpp"
 
 namespace bramet::naturalkeys {
 
-const std::string* textField(const PlainRow& row, std::string_view name) {
+std::optional<std::string_view> textField(const PlainRow& row, std::string_view name) {
     const JsonValue* v = row.field(name);
-    return v != nullptr && v->isString() ? &v->asString() : nullptr;
+    if (v == nullptr || !v->isString()) return std::nullopt;
+    return v->asString();
 }
 
-const std::string* songOf(const PlainRow& row) { return textField(row, "song"); }
+std::optional<std::string_view> songOf(const PlainRow& row) { return textField(row, "song"); }
 
 std::optional<std::string> nameKey(const PlainRow& row) {
-    const std::string* name = textField(row, "name");
-    if (name == nullptr) return std::nullopt;
+    const auto name = textField(row, "name");
+    if (!name) return std::nullopt;
     std::string key = ScoreSearchText::normalizeQuery(*name);
     if (key.empty()) return std::nullopt;
     return key;
 }
 
 std::optional<std::string> contentKey(const PlainRow& row) {
-    const std::string* type = textField(row, "contentType");
-    if (!row.content() || type == nullptr || *type == "unloaded") return std::nullopt;
+    const auto type = textField(row, "contentType");
+    if (!row.content() || !type || *type == "unloaded") return std::nullopt;
     std::string key;
     key.reserve(type->size() + 1 + row.content()->size());
     key += *type;
@@ -35,7 +37,7 @@ std::optional<std::string> contentKey(const PlainRow& row) {
 
 std::string textForm(const JsonValue* value) {
     if (value == nullptr || value->isNull()) return "null";
-    if (value->isString()) return value->asString();
+    if (value->isString()) return std::string(value->asString());
     return canonicalJsonEncode(*value);
 }
 
@@ -58,29 +60,63 @@ std::vector<std::string> itemsOf(const PlainRow& row) {
     return items;
 }
 
+std::vector<std::string_view> itemViewsOf(const PlainRow& row, std::vector<std::string>& owned) {
+    std::vector<std::string_view> items;
+    const JsonValue* v = row.field("items");
+    if (v == nullptr || !v->isList()) return items;
+    items.reserve(v->size());
+    std::size_t others = 0;
+    for (const JsonValue& item : v->asList()) others += item.isString() ? 0 : 1;
+    // Reserved whole first: views into it must not move.
+    owned.clear();
+    owned.reserve(others);
+    for (const JsonValue& item : v->asList()) {
+        if (item.isString()) {
+            items.push_back(item.asString());
+        } else {
+            owned.push_back(textForm(&item));
+            items.push_back(owned.back());
+        }
+    }
+    return items;
+}
+
 SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapshot) {
-    Kind* last = nullptr;
+    // Rows of one kind mostly come together: count them first, so that each
+    // kind's list is allocated once.
+    std::vector<std::size_t> counts;
+    std::vector<std::uint32_t> kindOfRow;
+    kindOfRow.reserve(snapshot.size());
+    std::size_t last = 0;
     for (const Entry& e : snapshot.rows()) {
-        if (last == nullptr || last->name != e.first.kind()) {
-            last = const_cast<Kind*>(kindOf(e.first.kind()));
-            if (last == nullptr) {
-                _kinds.push_back(Kind{e.first.kind(), {}, {}});
-                last = &_kinds.back();
+        const std::string& name = e.first.kind();
+        if (_kinds.empty() || _kinds[last].name != name) {
+            last = 0;
+            while (last < _kinds.size() && _kinds[last].name != name) ++last;
+            if (last == _kinds.size()) {
+                _kinds.push_back(Kind{name, {}, {}});
+                counts.push_back(0);
             }
         }
-        last->rows.push_back(&e);
+        ++counts[last];
+        kindOfRow.push_back(static_cast<std::uint32_t>(last));
     }
-    for (Kind& kind : _kinds) {
+    for (std::size_t k = 0; k < _kinds.size(); ++k) {
+        _kinds[k].rows.reserve(counts[k]);
         std::size_t capacity = 16;
-        while (capacity < kind.rows.size() * 2) capacity *= 2;
-        kind.slots.assign(capacity, {0, nullptr});
-        const std::size_t mask = capacity - 1;
-        for (const Entry* e : kind.rows) {
-            const std::size_t h = std::hash<std::string_view>{}(e->first.uuid());
-            std::size_t slot = h & mask;
-            while (kind.slots[slot].second != nullptr) slot = (slot + 1) & mask;
-            kind.slots[slot] = {h, e};
-        }
+        while (capacity < counts[k] * 2) capacity *= 2;
+        _kinds[k].slots.resize(capacity);
+    }
+    std::size_t at = 0;
+    for (const Entry& e : snapshot.rows()) {
+        Kind& kind = _kinds[kindOfRow[at++]];
+        kind.rows.push_back(&e);
+        const std::string& uuid = e.first.uuid();
+        const std::uint64_t h = flatTextHash(uuid);
+        const std::size_t mask = kind.slots.size() - 1;
+        std::size_t slot = h & mask;
+        while (kind.slots[slot].row != nullptr) slot = (slot + 1) & mask;
+        kind.slots[slot] = Slot{h, uuid.data(), uuid.size(), &e};
     }
 }
 
@@ -100,19 +136,23 @@ const std::vector<const SnapshotIndex::Entry*>& SnapshotIndex::rowsOf(std::strin
 const SnapshotIndex::Entry* SnapshotIndex::find(std::string_view kind, std::string_view uuid) const {
     const Kind* k = kindOf(kind);
     if (k == nullptr) return nullptr;
-    const std::size_t h = std::hash<std::string_view>{}(uuid);
+    const std::uint64_t h = flatTextHash(uuid);
     const std::size_t mask = k->slots.size() - 1;
-    for (std::size_t slot = h & mask; k->slots[slot].second != nullptr; slot = (slot + 1) & mask) {
-        if (k->slots[slot].first == h && k->slots[slot].second->first.uuid() == uuid) return k->slots[slot].second;
+    for (std::size_t slot = h & mask; k->slots[slot].row != nullptr; slot = (slot + 1) & mask) {
+        const Slot& s = k->slots[slot];
+        if (s.hash == h && std::string_view(s.uuid, s.size) == uuid) return s.row;
     }
     return nullptr;
 }
 
-std::vector<std::pair<std::string_view, std::string_view>> sortedPairs(const UuidViewMap& map) {
-    std::vector<std::pair<std::string_view, std::string_view>> pairs(map.begin(), map.end());
-    std::sort(pairs.begin(), pairs.end(),
-              [](const auto& a, const auto& b) { return synctext::compareUtf16(a.first, b.first) < 0; });
-    return pairs;
+UuidRenames toUuidRenames(const UuidViewMap& map) {
+    std::vector<Utf16SortKey<std::string_view>> sorted;
+    sorted.reserve(map.size());
+    for (const auto& [from, to] : map) sorted.emplace_back(from, to);
+    std::sort(sorted.begin(), sorted.end());
+    UuidRenames out;
+    for (const auto& key : sorted) out.emplace_hint(out.end(), std::string(key.text), std::string(key.payload));
+    return out;
 }
 
 }  // namespace bramet::naturalkeys

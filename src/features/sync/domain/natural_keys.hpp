@@ -7,12 +7,15 @@
 // U+0000, U+0001 and U+0002 cannot occur in the parts they join. Pure; any
 // thread.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "features/sync/domain/flat_text_map.hpp"
+#include "features/sync/domain/join_plan.hpp"
 #include "features/sync/domain/library_snapshot.hpp"
 
 namespace bramet::naturalkeys {
@@ -35,10 +38,13 @@ std::optional<std::string> nonSongItemKey(const JsonValue* kind, const JsonValue
 std::string textForm(const JsonValue* value);
 // The elements of the "items" field as texts; empty when it is no list.
 std::vector<std::string> itemsOf(const PlainRow& row);
-// The "song" field when it is a text.
-const std::string* songOf(const PlainRow& row);
-// A field when it holds a text.
-const std::string* textField(const PlainRow& row, std::string_view name);
+// The same as views where an element is a text (a view into the row); an
+// element of another type is its text form, kept in `owned`.
+std::vector<std::string_view> itemViewsOf(const PlainRow& row, std::vector<std::string>& owned);
+// The "song" field when it is a text (a view into the row).
+std::optional<std::string_view> songOf(const PlainRow& row);
+// A field when it holds a text (a view into the row).
+std::optional<std::string_view> textField(const PlainRow& row, std::string_view name);
 
 // A snapshot's rows by kind, in the snapshot's order, and by uuid within a
 // kind: the plans look rows up by uuids they read from fields, tens of
@@ -62,10 +68,18 @@ public:
 private:
     // Open addressing over the rows of one kind: lookups run hundreds of
     // thousands of times per plan, and node-based maps chase a pointer per step.
+    // A slot holds the uuid's bytes beside its hash, so that a lookup
+    // compares them without going through the row and its id.
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char* uuid = nullptr;
+        std::size_t size = 0;
+        const Entry* row = nullptr;  // nullptr: a free slot
+    };
     struct Kind {
         std::string_view name;
         std::vector<const Entry*> rows;
-        std::vector<std::pair<std::size_t, const Entry*>> slots;  // hash, row; empty slots hold nullptr
+        std::vector<Slot> slots;
     };
     const Kind* kindOf(std::string_view kind) const;
 
@@ -101,9 +115,10 @@ private:
     std::vector<T> _all;
 };
 
-// Old uuid -> new uuid as views while a plan is made, in any order; `sorted`
-// gives the pairs in UTF-16 order of the old uuids.
-using UuidViewMap = std::unordered_map<std::string_view, std::string_view>;
-std::vector<std::pair<std::string_view, std::string_view>> sortedPairs(const UuidViewMap& map);
+// Old uuid -> new uuid as views while a plan is made, in any order.
+using UuidViewMap = FlatTextMap<std::string_view, std::string_view>;
+using UuidViewSet = FlatTextSet<std::string_view>;
+// The plan's map: the pairs in UTF-16 order of the old uuids.
+UuidRenames toUuidRenames(const UuidViewMap& map);
 
 }  // namespace bramet::naturalkeys

@@ -21,17 +21,17 @@ JsonValue pendingTextOrNull(const std::optional<std::string>& s) { return s ? Js
 
 [[noreturn]] void fault(const std::string& message) { throw SyncFormatError("attesa: " + message); }
 
-const std::string& requiredText(const JsonValue& object, const char* key) {
+std::string requiredText(const JsonValue& object, const char* key) {
     const JsonValue* v = object.find(key);
     if (v == nullptr || !v->isString()) fault(std::string("'") + key + "' non è un testo");
-    return v->asString();
+    return std::string(v->asString());
 }
 
 std::optional<std::string> pendingOptionalText(const JsonValue& object, const char* key) {
     const JsonValue* v = object.find(key);
     if (v == nullptr || v->isNull()) return std::nullopt;
     if (!v->isString()) fault(std::string("'") + key + "' non è un testo");
-    return v->asString();
+    return std::string(v->asString());
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ PendingWait PendingWait::fromJson(const JsonValue& value) {
     if (ancestors != nullptr && ancestors->isList()) {
         for (const JsonValue& a : ancestors->asList()) {
             if (!a.isString()) fault("antenato non testuale");
-            held.heldAncestors.push_back(a.asString());
+            held.heldAncestors.emplace_back(a.asString());
         }
     }
     const JsonValue* isNew = value.find("isNew");

@@ -28,7 +28,7 @@ public:
             if (e.first.kind() == "song") {
                 _rows[e.first.uuid()].push_back(&e);
             } else if (isSongPart(e.first.kind())) {
-                if (const std::string* song = songOf(e.second)) _rows[*song].push_back(&e);
+                if (const auto song = songOf(e.second)) _rows[*song].push_back(&e);
             }
         }
     }
@@ -94,8 +94,8 @@ std::vector<RestoreSongChoice> songChoices(const LibrarySnapshot& current, const
         if (e.first.kind() != "song") continue;
         RestoreSongChoice c;
         c.uuid = e.first.uuid();
-        if (const std::string* title = textField(e.second, "title")) c.title = *title;
-        if (const std::string* artist = textField(e.second, "artist"); artist != nullptr && !artist->empty()) {
+        if (const auto title = textField(e.second, "title")) c.title = *title;
+        if (const auto artist = textField(e.second, "artist"); artist && !artist->empty()) {
             c.artist = *artist;
         }
         c.missingNow = !current.contains(e.first);
@@ -139,8 +139,8 @@ LibrarySnapshot partialTarget(const LibrarySnapshot& current, const LibrarySnaps
             if (isLink(e->first.kind())) removed.insert(e->first);
         }
         PlainRow song = songRow->second;
-        if (const std::string* collection = textField(song, "collection")) {
-            const RowId collectionId("collection", *collection);
+        if (const auto collection = textField(song, "collection")) {
+            const RowId collectionId("collection", std::string(*collection));
             if (!has(collectionId)) {
                 if (const PlainRow* kept = version.find(collectionId)) {
                     put(collectionId, *kept);
@@ -155,8 +155,8 @@ LibrarySnapshot partialTarget(const LibrarySnapshot& current, const LibrarySnaps
             if (e->first.kind() == "song") continue;
             put(e->first, e->second);
             if (e->first.kind() != "song_tag") continue;
-            if (const std::string* tag = textField(e->second, "tag")) {
-                const RowId tagId("tag", *tag);
+            if (const auto tag = textField(e->second, "tag")) {
+                const RowId tagId("tag", std::string(*tag));
                 if (!has(tagId)) {
                     if (const PlainRow* kept = version.find(tagId)) put(tagId, *kept);
                 }

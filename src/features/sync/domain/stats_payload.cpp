@@ -89,13 +89,13 @@ bool laterDeviceWins(const PlayDevice& kept, const PlayDevice& later) {
 
 std::string formatText(const JsonValue* format) {
     if (format == nullptr) return "null";
-    if (format->isString()) return format->asString();
+    if (format->isString()) return std::string(format->asString());
     return canonicalJsonEncode(*format);
 }
 
 std::optional<std::string> statsOptionalText(const JsonValue* v) {
     if (v == nullptr || !v->isString()) return std::nullopt;
-    return v->asString();
+    return std::string(v->asString());
 }
 
 bool isTrue(const JsonValue* v) { return v != nullptr && v->isBool() && v->asBool(); }
@@ -109,7 +109,7 @@ std::optional<PlayDevice> readDevice(const JsonValue& v) {
     const JsonValue* seen = v.find("lastSeenAt");
     auto lastSeen = seen ? readIsoDate(*seen) : std::nullopt;
     if (!lastSeen) return std::nullopt;
-    return PlayDevice{uuid->asString(), name->asString(), *lastSeen};
+    return PlayDevice{std::string(uuid->asString()), std::string(name->asString()), *lastSeen};
 }
 
 std::optional<PlaySession> readSession(const JsonValue& v) {

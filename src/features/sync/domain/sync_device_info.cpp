@@ -27,7 +27,7 @@ std::optional<SyncDeviceInfo> SyncDeviceInfo::fromJson(const JsonValue& value) {
         if (k->asString() == "tablet") kind = SyncDeviceKind::tablet;
         if (k->asString() == "computer") kind = SyncDeviceKind::computer;
     }
-    return SyncDeviceInfo(name->asString(), kind);
+    return SyncDeviceInfo(std::string(name->asString()), kind);
 }
 
 std::string SyncDeviceInfo::toString() const { return "SyncDeviceInfo(" + _name + ", " + syncDeviceKindName(_kind) + ")"; }

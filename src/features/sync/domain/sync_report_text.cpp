@@ -47,7 +47,7 @@ std::optional<std::string> pendingRowText(const SyncRow* row, std::string_view f
     if (row == nullptr) return std::nullopt;
     const Reg* reg = row->field(field);
     if (reg == nullptr || !reg->value().isString() || text::isBlank(reg->value().asString())) return std::nullopt;
-    return reg->value().asString();
+    return std::string(reg->value().asString());
 }
 
 const SyncRow* pendingRowOf(const SyncState& state, const std::string& kind, const std::string& uuid) {

@@ -205,7 +205,9 @@ std::string KindSchema::toString() const {
 }
 
 SyncSchema::SyncSchema(std::vector<Kind> kinds) : _kinds(uniqueKeys(std::move(kinds))) {
-    for (const auto& [kind, schema] : _kinds) {
+    for (const auto& [kindName, schema] : _kinds) {
+        // Named again: clang 14 captures no structured binding in a lambda.
+        const std::string& kind = kindName;
         auto mustBeKind = [&](const std::string& field, const std::string& target) {
             if (find(target) == nullptr) {
                 refuse("kinds", "'" + kind + "." + field + "': il tipo " + schemaQuoted(target) + " non è nello schema",

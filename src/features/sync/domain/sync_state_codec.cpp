@@ -322,10 +322,12 @@ private:
     void readFieldEntries(int depth) {
         _entries.clear();
         _entryIndex.clear();
+        _entriesInOrder = true;
         if (!_c.enterObject()) return;
         do {
-            FieldEntry e;
-            e.name = _c.readString();
+            // Read in its place: an entry is moved only when its name repeats.
+            FieldEntry& e = _entries.emplace_back();
+            e.name = _c.readStringView(_scratch);
             _c.expect(':');
             if (_c.peek() != '{') {
                 _c.skipValue(depth + 1);
@@ -361,7 +363,7 @@ private:
                     } while (_c.nextMember('}'));
                 }
             }
-            putEntry(std::move(e));
+            placeLastEntry();
         } while (_c.nextMember('}'));
     }
 
@@ -369,25 +371,42 @@ private:
     // place; only an outside file's larger rows build an index.
     static constexpr std::size_t kFieldsLookedUpInPlace = 64;
 
-    void putEntry(FieldEntry e) {
-        std::size_t at = _entries.size();
-        if (_entries.size() <= kFieldsLookedUpInPlace) {
-            for (std::size_t k = 0; k < _entries.size(); ++k) {
+    // The entry just read: a name met before keeps its first place and takes
+    // this register.
+    void placeLastEntry() {
+        const std::size_t last = _entries.size() - 1;
+        FieldEntry& e = _entries[last];
+        // Files written by the codec hold their names in order: a name after
+        // all the others in byte order, while every name so far came in that
+        // order, can be no repeat.
+        if (_entriesInOrder && (last == 0 || _entries[last - 1].name < e.name)) {
+            if (last >= kFieldsLookedUpInPlace) {
+                if (last == kFieldsLookedUpInPlace) {
+                    for (std::size_t k = 0; k < last; ++k) _entryIndex.emplace(_entries[k].name, k);
+                }
+                _entryIndex.emplace(e.name, last);
+            }
+            return;
+        }
+        _entriesInOrder = false;
+        std::size_t at = last;
+        if (last <= kFieldsLookedUpInPlace) {
+            for (std::size_t k = 0; k < last; ++k) {
                 if (_entries[k].name == e.name) at = k;
             }
-            if (_entries.size() == kFieldsLookedUpInPlace && at == _entries.size()) {
-                for (std::size_t k = 0; k < _entries.size(); ++k) _entryIndex.emplace(_entries[k].name, k);
+            if (last == kFieldsLookedUpInPlace && at == last) {
+                for (std::size_t k = 0; k < last; ++k) _entryIndex.emplace(_entries[k].name, k);
             }
         } else {
             auto found = _entryIndex.find(e.name);
             if (found != _entryIndex.end()) at = found->second;
         }
-        if (at < _entries.size()) {
+        if (at < last) {
             _entries[at] = std::move(e);
+            _entries.pop_back();
             return;
         }
-        if (_entries.size() >= kFieldsLookedUpInPlace) _entryIndex.emplace(e.name, _entries.size());
-        _entries.push_back(std::move(e));
+        if (last >= kFieldsLookedUpInPlace) _entryIndex.emplace(e.name, last);
     }
 
     std::vector<ContentHead> readHeads(std::size_t at, int depth) {
@@ -420,6 +439,7 @@ private:
     std::string _scratch;
     std::size_t _end = 0;
     std::vector<FieldEntry> _entries;
+    bool _entriesInOrder = true;
     std::unordered_map<std::string, std::size_t> _entryIndex;
 };
 

@@ -39,9 +39,7 @@ public:
         for (const auto& [a, b] : pairs("setlist", setlistKeyFn, nullptr)) record("setlist", *a, *b);
         std::vector<std::pair<std::string, UuidRenames>> merges;
         for (const auto& [kind, map] : _merges) {
-            UuidRenames out;
-            for (const auto& [from, to] : sortedPairs(map)) out.emplace_hint(out.end(), std::string(from), std::string(to));
-            merges.emplace_back(std::string(kind), std::move(out));
+            merges.emplace_back(std::string(kind), toUuidRenames(map));
         }
         return TwinMergePlan(std::move(merges));
     }
@@ -57,8 +55,11 @@ private:
     Side sideOf(const RowId& id) const {
         const std::string* origin = originOf(id);
         if (origin == nullptr) return Side::none;
-        if (*origin == _self) return Side::self;
-        return _others.contains(*origin) ? Side::twin : Side::none;
+        // The rows of one device share its node: most rows ask about the last one seen.
+        if (origin == _lastOrigin) return _lastSide;
+        _lastOrigin = origin;
+        _lastSide = *origin == _self ? Side::self : _others.contains(*origin) ? Side::twin : Side::none;
+        return _lastSide;
     }
 
     // (this device's uuid, twin uuid), key by key in key order; within a
@@ -69,14 +70,14 @@ private:
             KeyedRows<const std::string*> self;
             KeyedRows<const std::string*> twin;
         };
-        std::unordered_map<std::string, Group> groups;
+        FlatTextMap<std::string, Group> groups;
         groups.reserve(rowsOf(kind).size());
         for (const Entry* e : rowsOf(kind)) {
             const Side side = sideOf(e->first);
             if (side == Side::none) continue;
             auto key = keyOf(e->second);
             if (!key) continue;
-            Group& g = groups[std::move(*key)];
+            Group& g = groups.tryEmplace(std::move(*key)).first;
             (side == Side::self ? g.self : g.twin).push_back(&e->first.uuid());
         }
         // Keys in any order: a uuid lies under one key only, so the pairs of
@@ -129,25 +130,28 @@ private:
 
     std::string songTitleKey(const std::string& versionUuid) const {
         const PlainRow* version = _view.row("score", versionUuid);
-        const std::string* song = version ? songOf(*version) : nullptr;
-        if (song == nullptr) return {};
+        const auto song = version ? songOf(*version) : std::nullopt;
+        if (!song) return {};
         const PlainRow* songRow = _view.row("song", *song);
-        const std::string* title = songRow ? textField(*songRow, "title") : nullptr;
+        const auto title = songRow ? textField(*songRow, "title") : std::nullopt;
         return title ? ScoreSearchText::normalizeQuery(*title) : std::string();
     }
 
     void planSongs() {
         // Versions paired by content, within a content by their songs' titles.
-        std::unordered_map<std::string_view, std::string_view> partner;
+        UuidViewMap partner;
         const OrderFn byTitle = [this](const std::string& uuid) { return songTitleKey(uuid); };
-        for (const auto& [a, b] : pairs("score", contentKey, byTitle)) {
-            partner.emplace(*a, *b);
-            partner.emplace(*b, *a);
+        const auto versionPairs = pairs("score", contentKey, byTitle);
+        partner.reserve(versionPairs.size() * 2);
+        for (const auto& [a, b] : versionPairs) {
+            if (auto made = partner.tryEmplace(*a); made.second) made.first = *b;
+            if (auto made = partner.tryEmplace(*b); made.second) made.first = *a;
         }
         if (partner.empty()) return;
-        std::unordered_map<std::string_view, std::vector<const std::string*>> versionsOf;
+        FlatTextMap<std::string_view, std::vector<const std::string*>> versionsOf;
+        versionsOf.reserve(rowsOf("song").size());
         for (const Entry* e : rowsOf("score")) {
-            if (const std::string* song = songOf(e->second)) versionsOf[*song].push_back(&e->first.uuid());
+            if (const auto song = songOf(e->second)) versionsOf[*song].push_back(&e->first.uuid());
         }
         std::vector<const Entry*> ownSongs;
         for (const Entry* e : rowsOf("song")) {
@@ -162,40 +166,39 @@ private:
             for (std::size_t k = 0; k < byUuid.size(); ++k) ownSongs[k] = byUuid[k].payload;
         }
 
-        std::unordered_set<std::string_view> pairedTwins;
-        std::vector<std::pair<const std::string*, const std::string*>> songPairs;
+        UuidViewSet pairedTwins;
+        std::vector<std::pair<std::string_view, std::string_view>> songPairs;
         for (const Entry* e : ownSongs) {
-            const auto own = versionsOf.find(e->first.uuid());
-            if (own == versionsOf.end() || own->second.empty()) continue;
-            const std::string* twin = nullptr;
+            const std::vector<const std::string*>* own = versionsOf.find(e->first.uuid());
+            if (own == nullptr || own->empty()) continue;
+            std::optional<std::string_view> twin;
             bool foldable = true;
-            for (const std::string* v : own->second) {
-                const auto p = partner.find(*v);
-                const PlainRow* partnerRow = p == partner.end() ? nullptr : _view.row("score", p->second);
-                const std::string* song = partnerRow ? songOf(*partnerRow) : nullptr;
-                if (song == nullptr || (twin != nullptr && *twin != *song)) {
+            for (const std::string* v : *own) {
+                const std::string_view* p = partner.find(*v);
+                const PlainRow* partnerRow = p == nullptr ? nullptr : _view.row("score", *p);
+                const auto song = partnerRow ? songOf(*partnerRow) : std::nullopt;
+                if (!song || (twin && *twin != *song)) {
                     foldable = false;
                     break;
                 }
                 twin = song;
             }
-            if (!foldable || twin == nullptr || pairedTwins.contains(*twin)) continue;
+            if (!foldable || !twin || pairedTwins.contains(*twin)) continue;
             const Entry* twinSong = _view.find("song", *twin);
             if (twinSong == nullptr || sideOf(twinSong->first) != Side::twin) continue;
-            const auto theirs = versionsOf.find(*twin);
-            if (theirs == versionsOf.end() || theirs->second.size() != own->second.size()) continue;
-            const bool exact = std::all_of(own->second.begin(), own->second.end(), [&](const std::string* v) {
-                const std::string_view p = partner.at(*v);
-                return std::any_of(theirs->second.begin(), theirs->second.end(),
-                                   [&](const std::string* t) { return *t == p; });
+            const std::vector<const std::string*>* theirs = versionsOf.find(*twin);
+            if (theirs == nullptr || theirs->size() != own->size()) continue;
+            const bool exact = std::all_of(own->begin(), own->end(), [&](const std::string* v) {
+                const std::string_view p = *partner.find(*v);
+                return std::any_of(theirs->begin(), theirs->end(), [&](const std::string* t) { return *t == p; });
             });
             if (!exact) continue;
             pairedTwins.insert(*twin);
-            songPairs.emplace_back(&e->first.uuid(), twin);
+            songPairs.emplace_back(e->first.uuid(), *twin);
         }
         for (const auto& [own, twin] : songPairs) {
-            record("song", *own, *twin);
-            for (const std::string* v : versionsOf.at(*own)) record("score", *v, partner.at(*v));
+            record("song", own, twin);
+            for (const std::string* v : *versionsOf.find(own)) record("score", *v, *partner.find(*v));
         }
     }
 
@@ -203,8 +206,7 @@ private:
     std::string_view canonScore(std::string_view uuid) const {
         const auto scores = _merges.find("score");
         if (scores != _merges.end()) {
-            const auto it = scores->second.find(uuid);
-            if (it != scores->second.end()) return it->second;
+            if (const std::string_view* winner = scores->second.find(uuid)) return *winner;
         }
         return uuid;
     }
@@ -218,19 +220,20 @@ private:
         key += textForm(row.field("date"));
         key.push_back(kPartSeparator);
         bool first = true;
-        for (const std::string& uuid : itemsOf(row)) {
+        std::vector<std::string> owned;
+        for (const std::string_view uuid : itemViewsOf(row, owned)) {
             const PlainRow* item = _view.row("setlist_item", uuid);
             if (item == nullptr) return std::nullopt;
-            std::optional<std::string> itemKey;
-            if (const std::string* score = textField(*item, "score")) {
-                itemKey = std::string(canonScore(*score));
+            if (const auto score = textField(*item, "score")) {
+                if (!first) key.push_back(kItemSeparator);
+                key += canonScore(*score);
             } else {
-                itemKey = nonSongItemKey(item->field("kind"), item->field("label"));
+                std::optional<std::string> other = nonSongItemKey(item->field("kind"), item->field("label"));
+                if (!other) return std::nullopt;
+                if (!first) key.push_back(kItemSeparator);
+                key += *other;
             }
-            if (!itemKey) return std::nullopt;
-            if (!first) key.push_back(kItemSeparator);
             first = false;
-            key += *itemKey;
         }
         return key;
     }
@@ -239,6 +242,8 @@ private:
     const std::unordered_set<std::string>& _others;
     const std::string& _self;
     const RowOrigins& _origins;
+    mutable const std::string* _lastOrigin = nullptr;
+    mutable Side _lastSide = Side::none;
     std::map<std::string_view, UuidViewMap> _merges;
 };
 

@@ -123,9 +123,9 @@ TEST(LibraryReadProperty, APartialReadIsTheFullReadRestrictedToItsIds) {
             for (const auto& [id, row] : full.rows()) {
                 if (!asked.contains(id)) continue;
                 if (id.kind() == "song_tag" || id.kind() == "media_link") {
-                    asked.insert(RowId("song", row.field("song")->asString()));
+                    asked.insert(RowId("song", std::string(row.field("song")->asString())));
                 } else if (id.kind() == "setlist_tag_link") {
-                    asked.insert(RowId("setlist", row.field("setlist")->asString()));
+                    asked.insert(RowId("setlist", std::string(row.field("setlist")->asString())));
                 }
             }
             const PlainRowMap rows = lib.readRows(asked);

@@ -191,7 +191,7 @@ TEST(PlainView, ItemsFollowTheStoredListThenTheStampsOfAttachment) {
     for (const Case& c : cases) {
         const LibrarySnapshot view = setlistWith(c.stored);
         std::vector<std::string> items;
-        for (const JsonValue& v : view.find(RowId("setlist", "L"))->field("items")->asList()) items.push_back(v.asString());
+        for (const JsonValue& v : view.find(RowId("setlist", "L"))->field("items")->asList()) items.emplace_back(v.asString());
         EXPECT_EQ(items, c.items) << c.what;
         const JsonValue& other = *view.find(RowId("setlist", "M"))->field("items");
         ASSERT_EQ(other.size(), 1u) << c.what;

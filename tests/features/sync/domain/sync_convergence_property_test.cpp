@@ -51,7 +51,7 @@ const JsonValue& fieldOf(const LibRow& row, const std::string& name) {
 }
 
 bool holds(const Library& lib, const std::string& kind, const JsonValue& uuid) {
-    return uuid.isString() && lib.count(RowId(kind, uuid.asString())) > 0;
+    return uuid.isString() && lib.count(RowId(kind, std::string(uuid.asString()))) > 0;
 }
 
 // Removes what the library could not keep: rows whose references name no
@@ -84,7 +84,7 @@ void cascade(Library& lib) {
 LibrarySnapshot snapshotOf(const Library& lib) {
     std::map<std::string, std::vector<std::string>> members;
     for (const auto& [id, row] : lib) {
-        if (id.kind() == "setlist_item") members[fieldOf(row, "setlist").asString()].push_back(id.uuid());
+        if (id.kind() == "setlist_item") members[std::string(fieldOf(row, "setlist").asString())].push_back(id.uuid());
     }
     std::vector<LibrarySnapshot::Entry> rows;
     for (const auto& [id, row] : lib) {
@@ -98,7 +98,7 @@ LibrarySnapshot snapshotOf(const Library& lib) {
             if (stored.isList()) {
                 for (const JsonValue& v : stored.asList()) {
                     if (v.isString() && std::count(mine.begin(), mine.end(), v.asString()) > 0 &&
-                        seen.insert(v.asString()).second) {
+                        seen.emplace(v.asString()).second) {
                         items.push_back(v);
                     }
                 }

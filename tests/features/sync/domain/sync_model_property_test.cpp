@@ -10,6 +10,7 @@
 
 #include "features/sync/domain/forgotten_devices.hpp"
 #include "features/sync/domain/json_reader.hpp"
+#include "features/sync/domain/sha256_stream.hpp"
 #include "features/sync/domain/sync_merge.hpp"
 #include "features/sync/domain/sync_state_codec.hpp"
 #include "features/sync/domain/sync_state_editor.hpp"
@@ -281,6 +282,30 @@ TEST(SyncModelProperties, ParseThenEncodeOfCanonicalTextsIsByteForByte) {
                                "{\"\xF0\x90\x80\x80\":2,\"\xEF\xBC\x81\":1}"}) {
         EXPECT_EQ(canonicalJsonEncode(parseSyncJson(golden)), golden);
     }
+}
+
+// The bytes the codec writes and reads back, pinned for fixed histories: a
+// faster reader or writer must give every file, row text and value text of
+// these states exactly as before (peers and stored shadows hold them).
+TEST(SyncModelProperties, TheTextsOfFixedHistoriesArePinned) {
+    Sha256Stream digest;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const History h = play(seed + 3000, 150);
+        for (std::size_t k = 0; k < h.states.size(); k += 5) {
+            const std::string text = SyncStateCodec::encode(h.states[k]);
+            digest.update(text);
+            const DecodedSyncState back = SyncStateCodec::decodeWithDevice(text);
+            for (const auto& [id, row] : back.state.rows()) {
+                digest.update(SyncStateCodec::encodeRow(id, *row));
+                for (const auto& [name, reg] : row->fields()) {
+                    digest.update(name);
+                    if (reg.value().isString()) digest.update(reg.value().asString());
+                    digest.update(jsonDiagnosticText(reg.value()));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(digest.finishHex(), "1af87d377e16ebdc74155e8e5080c20476bc6bbaee1f56f7f4299907f70a5abf");
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
 #include <unordered_map>
 
 #include "features/sync/domain/join_plan.hpp"
+#include "features/sync/domain/sha256_stream.hpp"
 #include "features/sync/domain/twin_merge_plan.hpp"
 #include "sync_plans_test_support.hpp"
 
@@ -30,7 +32,12 @@ std::string randomUuid(std::mt19937& rng, int& serial) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string u;
     for (int k = 0; k < 8; ++k) u.push_back(kHex[rng() % 16]);
-    return u + "-" + std::to_string(serial++);
+    const int n = serial++;
+    if (n % 2 == 0) return u + "-" + std::to_string(n);
+    // Every other one as long as a real uuid.
+    char tail[32];
+    std::snprintf(tail, sizeof tail, "-%04x-4%03x-8%03x-%012d", n & 0xffff, n % 4096, (n * 7) % 4096, n);
+    return u + tail;
 }
 
 // The same words as another device may have typed them.
@@ -312,6 +319,34 @@ TEST(SyncPlansPropertyTest, TwinPlansDependOnlyOnTheViewAndFoldOnce) {
         }
     }
     EXPECT_GT(folded, 0) << "the generator makes no twins";
+}
+
+// The plans of fixed random pairs, pinned: a faster planner must pair,
+// rename and fold exactly the same rows.
+TEST(SyncPlansPropertyTest, ThePlansOfFixedPairsArePinned) {
+    Sha256Stream digest;
+    const auto add = [&](const std::string& kind, const UuidRenames& map) {
+        digest.update(kind);
+        for (const auto& [from, to] : map) {
+            digest.update(from);
+            digest.update(std::string_view("\0", 1));
+            digest.update(to);
+            digest.update(std::string_view("\1", 1));
+        }
+    };
+    const std::set<std::string> twins = {"self", "twin"};
+    for (int seed = 0; seed < 25; ++seed) {
+        for (bool unique : {false, true}) {
+            std::mt19937 rng(5300 + seed);
+            const LibraryPair pair = randomPair(rng, unique);
+            const JoinPlan join = planJoin(pair.local, pair.remote, pair.taken);
+            for (const std::string& kind : join.kinds()) add(kind, join.renamesOf(kind));
+            const TwinView tv = randomTwinView(rng, unique);
+            const TwinMergePlan twin = planTwinMerge(tv.view, twins, "self", tv.origins);
+            for (const std::string& kind : twin.kinds()) add(kind, twin.mergesOf(kind));
+        }
+    }
+    EXPECT_EQ(digest.finishHex(), "7c3a16e434e41af507590ffba70bbffdebed0f68bd279a019729fb8c3e8b661e");
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <map>
 #include <unordered_map>
 
+#include "core/data/database/large_write_cache.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/uuid.hpp"
 #include "features/import/data/folder_tags.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
 #include "features/import/domain/imported_version.hpp"
 #include "features/import/domain/linkesoft_setlist.hpp"
+#include "features/songs/data/new_song_writer.hpp"
 #include "features/songs/data/score_reads.hpp"
 #include "features/songs/data/sqlite_score_repository.hpp"
 #include "features/songs/data/sqlite_score_settings_repository.hpp"
@@ -80,12 +82,15 @@ std::optional<std::string> trimmedLabel(const std::optional<std::string>& label)
     return text::trim(*label);
 }
 
-void saveSettings(DatabaseSession& session, const std::string& uuid, std::optional<int> capo, const DateTime& now) {
-    if (!capo) return;
+ScoreSettings capoSettings(const std::string& uuid, int capo) {
     ScoreSettings settings;
     settings.scoreId = uuid;
     settings.capo = capo;
-    SqliteScoreSettingsRepository::saveIn(session, settings, now);
+    return settings;
+}
+
+void saveSettings(DatabaseSession& session, const std::string& uuid, std::optional<int> capo, const DateTime& now) {
+    if (capo) SqliteScoreSettingsRepository::saveIn(session, capoSettings(uuid, *capo), now);
 }
 
 std::vector<std::string> uuidsOfItems(const std::vector<SetlistItem>& items) {
@@ -232,7 +237,13 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
     const int total = static_cast<int>(items.size());
     result.total = total;
     LibraryKeys keys = libraryKeys;
+    // A song, its version, its settings and their change marks: rows enough
+    // for a folder of songs to spill the usual page cache.
+    const LargeWriteCache cache(session, items.size() * 4);
     session.transaction([&] {
+        // Every song an item starts is new to the library (its uuids were
+        // just made): it is stored without the look-ups of a general save.
+        NewSongWriter newSongs(session);
         std::unordered_map<std::string, BatchSong> songs;
         for (int i = 0; i < total; ++i) {
             const ImportItem& item = items[static_cast<std::size_t>(i)];
@@ -292,8 +303,11 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                         }
                         stored = stored.copyWith({.tagIds = tags});
                     }
-                    SqliteScoreRepository::saveIn(session, stored, clock);
-                    saveSettings(session, stored.uuid(), converted.capo, now);
+                    const std::int64_t versionRow = newSongs.insert(stored, clock);
+                    if (converted.capo) {
+                        SqliteScoreSettingsRepository::saveForVersionRowIn(
+                            session, capoSettings(stored.uuid(), *converted.capo), versionRow, now);
+                    }
                     storedUuid = stored.uuid();
                     songs.emplace(songKey, BatchSong{stored, item.versionLabel, {loose}, false});
                 } else {

@@ -262,8 +262,11 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                 continue;
             }
             // A file of several songs gives one song per part, each by its own header.
-            for (const std::string& part : Rules::splitSongs(*text)) {
-                auto converted = Rules::scoreForItem(part, item.path, accidentals);
+            const std::vector<std::string> parts = Rules::splitSongs(*text);
+            const bool readBefore = item.metadata && parts.size() == 1 && parts.front() == *text;
+            for (const std::string& part : parts) {
+                auto converted = readBefore ? Rules::scoreForItem(*item.metadata, item.path, accidentals)
+                                            : Rules::scoreForItem(part, item.path, accidentals);
                 const Score& score = converted.score;
                 const std::string body = *Rules::textOf(score);
                 const std::string duplicateKey = Rules::duplicateKey(score.title(), body);
@@ -397,7 +400,15 @@ ChordProBatchResult importFolderFiles(DatabaseSession& session, const FolderRunR
             songFiles.push_back(file);
         }
     }
-    const auto folders = tagFoldersOf(songFiles);
+    // Each text is read once, for its artist (folders named after it) and its song.
+    std::vector<std::shared_ptr<const ChordProMetadataResult>> metadata(songFiles.size());
+    std::vector<const ChordProMetadataResult*> metadataOf(songFiles.size());
+    for (std::size_t i = 0; i < songFiles.size(); ++i) {
+        if (!songFiles[i].text) continue;
+        metadata[i] = std::make_shared<const ChordProMetadataResult>(ChordProMetadataParser().extract(*songFiles[i].text));
+        metadataOf[i] = metadata[i].get();
+    }
+    const auto folders = tagFoldersOf(songFiles, metadataOf);
     std::vector<std::size_t> kept;
     std::vector<std::string> names;
     for (std::size_t i = 0; i < songFiles.size(); ++i) {
@@ -421,6 +432,7 @@ ChordProBatchResult importFolderFiles(DatabaseSession& session, const FolderRunR
                     if (auto id = tagIds.find(Rules::tagKey(name)); id != tagIds.end()) item.tagIds.push_back(id->second);
                 }
                 item.versionLabel = parentFolderName(file.relativePath);
+                item.metadata = metadata[i];
                 items.push_back(std::move(item));
             }
             return importItems(session, items, libraryKeys, request.accidentals, hooks, clock);

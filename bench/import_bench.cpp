@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 #include "bench_data.hpp"
@@ -44,21 +45,33 @@ PickedFolder folderOfSongs(const std::string& text) {
     return folder;
 }
 
+// The process's CPU time in milliseconds, over all its threads.
+double importBenchProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Besides the wall time, `cpu_ms` is the CPU the import took over all threads
+// (the wall time of a shared machine also counts waits for the disk and cores).
 void BM_ImportThousandFilesIntoTenThousandSongs(benchmark::State& state) {
     const std::string text = bench::benchSongText();
     const PickedFolder folder = folderOfSongs(text);
     FolderRunRequest request{folder.files, {}, {}};
     for (const auto& f : folder.files) request.selectedPaths.insert(f.relativePath);
+    double cpuMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<test::TempDir>();
         auto db = std::make_unique<AppDatabase>(openDatabaseConnection(dir->path()));
         fillLibrary(*db, text);
         state.ResumeTiming();
+        const double cpuBefore = importBenchProcessCpuMs();
         auto result = db->run([&](DatabaseSession& s) {
                             auto keys = readLibraryKeys(s);
                             return importFolderFiles(s, request, keys, {}, &DateTime::nowLocal);
                         }).get();
+        cpuMs += importBenchProcessCpuMs() - cpuBefore;
         state.PauseTiming();
         if (result.imported() != kFolderFiles) {
             state.SkipWithError(("stored " + std::to_string(result.imported()) + ", duplicates " +
@@ -72,6 +85,7 @@ void BM_ImportThousandFilesIntoTenThousandSongs(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFolderFiles);
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ImportThousandFilesIntoTenThousandSongs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

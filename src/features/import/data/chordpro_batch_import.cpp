@@ -7,12 +7,14 @@
 #include <map>
 #include <unordered_map>
 
+#include "core/data/database/large_write_cache.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/uuid.hpp"
 #include "features/import/data/folder_tags.hpp"
 #include "features/import/domain/chordpro_import_rules.hpp"
 #include "features/import/domain/imported_version.hpp"
 #include "features/import/domain/linkesoft_setlist.hpp"
+#include "features/songs/data/new_song_writer.hpp"
 #include "features/songs/data/score_reads.hpp"
 #include "features/songs/data/sqlite_score_repository.hpp"
 #include "features/songs/data/sqlite_score_settings_repository.hpp"
@@ -80,12 +82,15 @@ std::optional<std::string> trimmedLabel(const std::optional<std::string>& label)
     return text::trim(*label);
 }
 
-void saveSettings(DatabaseSession& session, const std::string& uuid, std::optional<int> capo, const DateTime& now) {
-    if (!capo) return;
+ScoreSettings capoSettings(const std::string& uuid, int capo) {
     ScoreSettings settings;
     settings.scoreId = uuid;
     settings.capo = capo;
-    SqliteScoreSettingsRepository::saveIn(session, settings, now);
+    return settings;
+}
+
+void saveSettings(DatabaseSession& session, const std::string& uuid, std::optional<int> capo, const DateTime& now) {
+    if (capo) SqliteScoreSettingsRepository::saveIn(session, capoSettings(uuid, *capo), now);
 }
 
 std::vector<std::string> uuidsOfItems(const std::vector<SetlistItem>& items) {
@@ -232,7 +237,13 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
     const int total = static_cast<int>(items.size());
     result.total = total;
     LibraryKeys keys = libraryKeys;
+    // A song, its version, its settings and their change marks: rows enough
+    // for a folder of songs to spill the usual page cache.
+    const LargeWriteCache cache(session, items.size() * 4);
     session.transaction([&] {
+        // Every song an item starts is new to the library (its uuids were
+        // just made): it is stored without the look-ups of a general save.
+        NewSongWriter newSongs(session);
         std::unordered_map<std::string, BatchSong> songs;
         for (int i = 0; i < total; ++i) {
             const ImportItem& item = items[static_cast<std::size_t>(i)];
@@ -251,8 +262,11 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                 continue;
             }
             // A file of several songs gives one song per part, each by its own header.
-            for (const std::string& part : Rules::splitSongs(*text)) {
-                auto converted = Rules::scoreForItem(part, item.path, accidentals);
+            const std::vector<std::string> parts = Rules::splitSongs(*text);
+            const bool readBefore = item.metadata && parts.size() == 1 && parts.front() == *text;
+            for (const std::string& part : parts) {
+                auto converted = readBefore ? Rules::scoreForItem(*item.metadata, item.path, accidentals)
+                                            : Rules::scoreForItem(part, item.path, accidentals);
                 const Score& score = converted.score;
                 const std::string body = *Rules::textOf(score);
                 const std::string duplicateKey = Rules::duplicateKey(score.title(), body);
@@ -292,8 +306,11 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                         }
                         stored = stored.copyWith({.tagIds = tags});
                     }
-                    SqliteScoreRepository::saveIn(session, stored, clock);
-                    saveSettings(session, stored.uuid(), converted.capo, now);
+                    const std::int64_t versionRow = newSongs.insert(stored, clock);
+                    if (converted.capo) {
+                        SqliteScoreSettingsRepository::saveForVersionRowIn(
+                            session, capoSettings(stored.uuid(), *converted.capo), versionRow, now);
+                    }
                     storedUuid = stored.uuid();
                     songs.emplace(songKey, BatchSong{stored, item.versionLabel, {loose}, false});
                 } else {
@@ -383,7 +400,15 @@ ChordProBatchResult importFolderFiles(DatabaseSession& session, const FolderRunR
             songFiles.push_back(file);
         }
     }
-    const auto folders = tagFoldersOf(songFiles);
+    // Each text is read once, for its artist (folders named after it) and its song.
+    std::vector<std::shared_ptr<const ChordProMetadataResult>> metadata(songFiles.size());
+    std::vector<const ChordProMetadataResult*> metadataOf(songFiles.size());
+    for (std::size_t i = 0; i < songFiles.size(); ++i) {
+        if (!songFiles[i].text) continue;
+        metadata[i] = std::make_shared<const ChordProMetadataResult>(ChordProMetadataParser().extract(*songFiles[i].text));
+        metadataOf[i] = metadata[i].get();
+    }
+    const auto folders = tagFoldersOf(songFiles, metadataOf);
     std::vector<std::size_t> kept;
     std::vector<std::string> names;
     for (std::size_t i = 0; i < songFiles.size(); ++i) {
@@ -407,6 +432,7 @@ ChordProBatchResult importFolderFiles(DatabaseSession& session, const FolderRunR
                     if (auto id = tagIds.find(Rules::tagKey(name)); id != tagIds.end()) item.tagIds.push_back(id->second);
                 }
                 item.versionLabel = parentFolderName(file.relativePath);
+                item.metadata = metadata[i];
                 items.push_back(std::move(item));
             }
             return importItems(session, items, libraryKeys, request.accidentals, hooks, clock);

@@ -20,6 +20,7 @@
 #include "core/domain/date_time.hpp"
 #include "features/import/domain/chordpro_batch_result.hpp"
 #include "features/import/domain/folder_import_preview.hpp"
+#include "features/songs/domain/parsers/chordpro_metadata_parser.hpp"
 #include "core/domain/score_enums.hpp"
 
 namespace bramet {
@@ -30,6 +31,9 @@ struct ImportItem {
     std::function<std::optional<std::string>()> read;
     std::vector<std::string> tagIds;
     std::optional<std::string> versionLabel;
+    // What ChordProMetadataParser().extract gave for the text `read` gives,
+    // when the caller read it already; a text of one song is not read again.
+    std::shared_ptr<const ChordProMetadataResult> metadata;
 };
 
 // Thrown between items when the run was asked to stop; the transaction

@@ -11,10 +11,9 @@ namespace bramet {
 
 namespace {
 
-std::vector<std::string> artistKeys(const FolderFile& file) {
-    if (!file.text) return {};
-    const auto artist = ChordProMetadataParser().extract(*file.text).artist;
-    const std::string trimmed = text::trim(artist.value_or(""));
+std::vector<std::string> artistKeys(const ChordProMetadataResult* metadata) {
+    if (!metadata) return {};
+    const std::string trimmed = text::trim(metadata->artist.value_or(""));
     if (trimmed.empty()) return {};
     return {text::toLower(trimmed), text::toLower(text::trim(ChordProSerializer::safeFileStem(trimmed)))};
 }
@@ -27,15 +26,17 @@ std::optional<std::string> parentFolderName(const std::string& relativePath) {
     return parts[parts.size() - 2];
 }
 
-std::vector<std::vector<std::string>> tagFoldersOf(const std::vector<FolderFile>& songFiles) {
+std::vector<std::vector<std::string>> tagFoldersOf(const std::vector<FolderFile>& songFiles,
+                                                   const std::vector<const ChordProMetadataResult*>& metadata) {
     std::vector<std::vector<std::string>> folders;
     folders.reserve(songFiles.size());
     // Folder path -> whether every file below it named its artist after it.
     std::map<std::string, bool> artistFolder;
-    for (const auto& file : songFiles) {
+    for (std::size_t i = 0; i < songFiles.size(); ++i) {
+        const FolderFile& file = songFiles[i];
         auto parts = text::split(file.relativePath, "/");
         parts.pop_back();
-        const auto keys = artistKeys(file);
+        const auto keys = artistKeys(file.text ? metadata.at(i) : nullptr);
         std::string folderPath;
         for (std::size_t depth = 0; depth < parts.size(); ++depth) {
             folderPath += (depth == 0 ? "" : "/") + parts[depth];

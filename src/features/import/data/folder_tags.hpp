@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "core/data/services/picked_files.hpp"
+#include "features/songs/domain/parsers/chordpro_metadata_parser.hpp"
 
 namespace bramet {
 
 // One list per file (same order): the folder names that become labels,
-// outermost first, each as written.
-std::vector<std::vector<std::string>> tagFoldersOf(const std::vector<FolderFile>& songFiles);
+// outermost first, each as written. `metadata` holds, per file, what
+// ChordProMetadataParser().extract gave for its text (null without a text).
+std::vector<std::vector<std::string>> tagFoldersOf(const std::vector<FolderFile>& songFiles,
+                                                   const std::vector<const ChordProMetadataResult*>& metadata);
 
 // The name of the folder that holds the file; none at the top level.
 std::optional<std::string> parentFolderName(const std::string& relativePath);

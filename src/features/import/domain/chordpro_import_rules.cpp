@@ -58,8 +58,9 @@ std::string ChordProImportRules::extensionList() {
     return text::join(dotted, ", ");
 }
 
-ConvertedScore ChordProImportRules::scoreFromText(std::string_view text, PreferredAccidentals accidentals) {
-    const auto meta = ChordProMetadataParser().extract(text);
+namespace {
+
+ConvertedScore importRulesScoreOf(const ChordProMetadataResult& meta, PreferredAccidentals accidentals) {
     std::optional<std::string> key;
     if (meta.key && !meta.key->empty()) {
         key = ChordTransposer::transposeChord(*meta.key, 0, ChordNotation::angloSaxon, accidentals);
@@ -78,6 +79,12 @@ ConvertedScore ChordProImportRules::scoreFromText(std::string_view text, Preferr
     return {std::move(score), meta.capo};
 }
 
+}  // namespace
+
+ConvertedScore ChordProImportRules::scoreFromText(std::string_view text, PreferredAccidentals accidentals) {
+    return importRulesScoreOf(ChordProMetadataParser().extract(text), accidentals);
+}
+
 std::string ChordProImportRules::titleFromFileName(std::string_view path) {
     const auto slash = path.find_last_of("/\\");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -88,7 +95,12 @@ std::string ChordProImportRules::titleFromFileName(std::string_view path) {
 
 ConvertedScore ChordProImportRules::scoreForItem(std::string_view text, std::string_view path,
                                                  PreferredAccidentals accidentals) {
-    auto converted = scoreFromText(text, accidentals);
+    return scoreForItem(ChordProMetadataParser().extract(text), path, accidentals);
+}
+
+ConvertedScore ChordProImportRules::scoreForItem(const ChordProMetadataResult& metadataOfText, std::string_view path,
+                                                 PreferredAccidentals accidentals) {
+    auto converted = importRulesScoreOf(metadataOfText, accidentals);
     if (!text::trim(converted.score.title()).empty()) return converted;
     std::string title = titleFromFileName(path);
     const std::string artist = text::trim(converted.score.artist().value_or(""));

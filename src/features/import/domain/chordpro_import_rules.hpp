@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/songs/domain/models/score.hpp"
+#include "features/songs/domain/parsers/chordpro_metadata_parser.hpp"
 #include "core/domain/score_enums.hpp"
 
 namespace bramet {
@@ -38,6 +39,10 @@ public:
                                         PreferredAccidentals accidentals = PreferredAccidentals::automatic);
     // As scoreFromText, titled by the file name when the text has no title.
     static ConvertedScore scoreForItem(std::string_view text, std::string_view path,
+                                       PreferredAccidentals accidentals = PreferredAccidentals::automatic);
+    // The same, from what ChordProMetadataParser().extract(text) gave for the
+    // text (read once for other needs too).
+    static ConvertedScore scoreForItem(const ChordProMetadataResult& metadataOfText, std::string_view path,
                                        PreferredAccidentals accidentals = PreferredAccidentals::automatic);
     // The last path segment (after "/" or "\"), cut before its last "." unless
     // that dot starts the name, trimmed.

@@ -10,6 +10,7 @@
 #include "features/songs/data/collection_lookup.hpp"
 #include "features/songs/domain/booklet_number.hpp"
 #include "features/songs/data/listen_cue_repository.hpp"
+#include "features/songs/data/new_song_writer.hpp"
 #include "features/songs/data/score_reads.hpp"
 #include "features/songs/data/score_row_mapper.hpp"
 #include "features/songs/data/score_writes.hpp"
@@ -56,12 +57,8 @@ void replaceTagLinks(DatabaseSession& session, std::int64_t songId, const std::v
 }
 
 // Positions follow the list order, whatever the records carry.
-void replaceMediaLinks(DatabaseSession& session, std::int64_t songId, const std::vector<ScoreMediaLink>& links,
-                       const Clock& clock) {
-    session.deleteWhere(tableOf<SongMediaLinksTableTable>(), "song_id = ?", {songId});
-    UrlSet urls;
-    for (const auto& link : links) urls.insert(link.url);
-    deleteListenCueOrphans(session, songId, urls);
+void insertMediaLinks(DatabaseSession& session, std::int64_t songId, const std::vector<ScoreMediaLink>& links,
+                      const Clock& clock) {
     if (links.empty()) return;
     const DateTime now = clock();
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -71,6 +68,15 @@ void replaceMediaLinks(DatabaseSession& session, std::int64_t songId, const std:
         session.insert(tableOf<SongMediaLinksTableTable>(),
                        SongMediaLinksTableCompanion::insert(songId, links[i].kind, links[i].url, now, others));
     }
+}
+
+void replaceMediaLinks(DatabaseSession& session, std::int64_t songId, const std::vector<ScoreMediaLink>& links,
+                       const Clock& clock) {
+    session.deleteWhere(tableOf<SongMediaLinksTableTable>(), "song_id = ?", {songId});
+    UrlSet urls;
+    for (const auto& link : links) urls.insert(link.url);
+    deleteListenCueOrphans(session, songId, urls);
+    insertMediaLinks(session, songId, links, clock);
 }
 
 std::vector<std::string> localAudioPathsOf(DatabaseSession& session, std::int64_t songId) {
@@ -195,6 +201,52 @@ std::vector<std::string> SqliteScoreRepository::saveIn(DatabaseSession& session,
         }
         return replaceMediaLinksAndCollectOrphans(session, songId, score.mediaLinks(), clock);
     });
+}
+
+std::int64_t NewSongWriter::collectionIdFor(const std::optional<std::string>& collectionUuid) {
+    if (auto known = _collectionIds.find(collectionUuid); known != _collectionIds.end()) return known->second;
+    std::optional<std::int64_t> chosen;
+    if (collectionUuid) chosen = CollectionLookup::liveCollectionId(_session, *collectionUuid);
+    const std::int64_t id = chosen ? *chosen : CollectionLookup::currentCollectionRow(_session).id;
+    _collectionIds.emplace(collectionUuid, id);
+    return id;
+}
+
+// As replaceTagLinks links a new song: uuids without a tag row dropped, the
+// links in the order of the tags' row ids.
+void NewSongWriter::linkTags(std::int64_t songId, const std::vector<std::string>& tagUuids) {
+    if (tagUuids.empty()) return;
+    const auto uuids = score_reads::withoutDuplicates(tagUuids);
+    if (uuids.size() > score_reads::kIdChunk) {
+        replaceTagLinks(_session, songId, tagUuids);  // ordered slice by slice: rare enough to ask
+        return;
+    }
+    std::vector<std::int64_t> ids;
+    ids.reserve(uuids.size());
+    for (const auto& uuid : uuids) {
+        auto known = _tagIds.find(uuid);
+        if (known == _tagIds.end()) {
+            const auto rows = _session.select("SELECT id FROM tags WHERE uuid = ?", {uuid});
+            std::optional<std::int64_t> id;
+            if (!rows.empty()) id = rows.front().readInt("id");
+            known = _tagIds.emplace(uuid, id).first;
+        }
+        if (known->second) ids.push_back(*known->second);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (const std::int64_t id : ids) {
+        _session.insert(tableOf<SongTagsTableTable>(), SongTagsTableCompanion::insert(songId, id));
+    }
+}
+
+std::int64_t NewSongWriter::insert(const Score& score, const SqliteScoreRepository::Clock& clock) {
+    const std::int64_t songId = _session.insert(
+        tableOf<SongsTableTable>(), ScoreToSongRowX::toSongCompanion(score, collectionIdFor(score.collectionUuid())));
+    linkTags(songId, score.tagIds());
+    const std::int64_t versionId =
+        _session.insert(tableOf<ScoresTableTable>(), ScoreToRowX::toCompanion(score, songId));
+    insertMediaLinks(_session, songId, score.mediaLinks(), clock);
+    return versionId;
 }
 
 namespace {

@@ -184,9 +184,14 @@ void SqliteScoreSettingsRepository::saveIn(DatabaseSession& session, const Score
     }
     auto rowId = versionRowId(session, settings.scoreId);
     if (!rowId) return;
+    saveForVersionRowIn(session, settings, *rowId, now);
+}
+
+void SqliteScoreSettingsRepository::saveForVersionRowIn(DatabaseSession& session, const ScoreSettings& settings,
+                                                        std::int64_t versionRowId, const DateTime& now) {
     auto stamped = settings.copyWith({.updatedAt = toTimePoint(now)});
     // Every column is written, so a field given as none clears the stored one.
-    session.upsert(tableOf<ScoreSettingsTableTable>(), ScoreSettingsRowMapper::toCompanion(stamped, *rowId));
+    session.upsert(tableOf<ScoreSettingsTableTable>(), ScoreSettingsRowMapper::toCompanion(stamped, versionRowId));
 }
 
 void SqliteScoreSettingsRepository::save(ScoreSettings settings, Done<std::monostate> done) {

@@ -34,6 +34,10 @@ public:
                 Done<std::monostate> done) override;
     // The same save inside the caller's work on the worker, stamped `now`.
     static void saveIn(DatabaseSession& session, const ScoreSettings& settings, const DateTime& now);
+    // saveIn of a version's own settings when its row id is known (a version
+    // just stored).
+    static void saveForVersionRowIn(DatabaseSession& session, const ScoreSettings& settings,
+                                    std::int64_t versionRowId, const DateTime& now);
     // getByScoreId inside the caller's work on the worker.
     static std::optional<ScoreSettings> getIn(DatabaseSession& session, const std::string& key, const DateTime& now);
 

@@ -14,9 +14,29 @@ namespace {
 
 using text::Regex;
 
-const Regex& directiveLinePattern() {
-    static const Regex k(R"(^[ \t]*\{([^}]+)\}[ \t]*\r?$)");
-    return k;
+// The text between the braces of a line that is one directive: blanks or
+// tabs, "{", anything up to the first "}" (at least one character), "}",
+// blanks or tabs and at most one CR at the very end. A scan of the bytes:
+// every character it looks for is ASCII, and a broken byte never joins an
+// ASCII one, so it finds what the same rule finds in the decoded text.
+std::optional<std::string_view> directiveLineInner(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == line.size() || line[at] != '{') return std::nullopt;
+    const std::size_t close = line.find('}', at + 1);
+    if (close == std::string_view::npos || close == at + 1) return std::nullopt;
+    std::size_t end = close + 1;
+    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    if (end < line.size() && line[end] == '\r') ++end;
+    if (end != line.size()) return std::nullopt;
+    return line.substr(at + 1, close - at - 1);
+}
+
+bool fieldDirectivesAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
 }
 
 const Regex& metaInnerPattern() {
@@ -41,11 +61,10 @@ std::string FieldDirectives::toString() const {
 }
 
 std::optional<DirectivePair> parseDirectiveLine(std::string_view line) {
-    if (line.find('{') == std::string_view::npos) return std::nullopt;
-    const std::u16string subject = text::toUtf16(line);
-    const auto m = directiveLinePattern().search(subject);
-    if (!m) return std::nullopt;
-    const std::string inner = m->str(1);
+    const auto found = directiveLineInner(line);
+    if (!found) return std::nullopt;
+    // Broken bytes read as U+FFFD, as the text module reads them everywhere.
+    const std::string inner = fieldDirectivesAscii(*found) ? std::string(*found) : text::toUtf8(text::toUtf16(*found));
     const std::size_t colon = inner.find(':');
     std::string key = text::toLower(text::trim(std::string_view(inner).substr(0, colon)));
     std::string value = colon == std::string::npos ? std::string() : text::trim(std::string_view(inner).substr(colon + 1));

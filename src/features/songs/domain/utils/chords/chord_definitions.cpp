@@ -263,9 +263,13 @@ std::string ChordDefinition::toDirective() const {
         else fretSymbols.push_back(std::to_string(*fret - base + 1));
     }
     std::string out = "{define";
-    if (instrument) out += "-" + *instrument;
-    out += fmt::format(": {} base-fret {} frets {}", name, base, fmt::join(fretSymbols, " "));
-    if (!fingers.empty()) out += fmt::format(" fingers {}", fmt::join(fingers, " "));
+    if (instrument) out.append("-").append(*instrument);
+    out.append(": ").append(name).append(" base-fret ").append(std::to_string(base)).append(" frets ");
+    for (std::size_t i = 0; i < fretSymbols.size(); ++i) out.append(i == 0 ? "" : " ").append(fretSymbols[i]);
+    if (!fingers.empty()) {
+        out += " fingers ";
+        for (std::size_t i = 0; i < fingers.size(); ++i) out.append(i == 0 ? "" : " ").append(std::to_string(fingers[i]));
+    }
     out += "}";
     return out;
 }

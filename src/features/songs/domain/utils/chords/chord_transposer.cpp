@@ -177,11 +177,16 @@ std::string ChordTransposer::transposeSingleChord(std::string_view chord, int se
 
 std::string ChordTransposer::transposeChord(std::string_view token, int semitones, ChordNotation chordNotation,
                                             PreferredAccidentals preferredAccidentals) {
-    const auto marks = ChordMarks::splitNested(token);
-    if (!marks) return std::string(token);  // nested too deep to be a chord
-    if (!marks->opening.empty() || !marks->closing.empty()) {
-        return marks->opening + transposeChord(marks->bare, semitones, chordNotation, preferredAccidentals) +
-               marks->closing;
+    // Marks open with "(" and close with ")" or stars: a chord without them
+    // (nearly every one) is not split.
+    const bool mayHaveMarks = !token.empty() && (token.front() == '(' || token.back() == ')' || token.back() == '*');
+    if (mayHaveMarks) {
+        const auto marks = ChordMarks::splitNested(token);
+        if (!marks) return std::string(token);  // nested too deep to be a chord
+        if (!marks->opening.empty() || !marks->closing.empty()) {
+            return marks->opening + transposeChord(marks->bare, semitones, chordNotation, preferredAccidentals) +
+                   marks->closing;
+        }
     }
 
     const std::size_t slash = token.rfind('/');

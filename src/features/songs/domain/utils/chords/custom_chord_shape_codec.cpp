@@ -12,20 +12,20 @@ namespace bramet {
 namespace chord_text {
 
 std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
+    // Each part is copied once, from its first character to the white space
+    // after it; a broken byte is kept as it is, as a character of its part.
     std::vector<std::string> parts;
-    std::string current;
+    std::size_t partStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
         const std::size_t start = i;
         const char32_t c = text::decodeUtf8(text, i);
         if (text::isWhiteSpace(c)) {
-            if (!current.empty()) parts.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.append(text.substr(start, i - start));
+            if (start > partStart) parts.emplace_back(text.substr(partStart, start - partStart));
+            partStart = i;
         }
     }
-    if (!current.empty()) parts.push_back(std::move(current));
+    if (text.size() > partStart) parts.emplace_back(text.substr(partStart));
     return parts;
 }
 

@@ -2,8 +2,61 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
+
 namespace bramet {
 namespace {
+
+// The reading of a directive line as a pattern over the decoded line, with
+// the same key and value rules after it: what the byte scan must agree with.
+std::optional<DirectivePair> directiveLineByPattern(std::string_view line) {
+    static const text::Regex kLine(R"(^[ \t]*\{([^}]+)\}[ \t]*\r?$)");
+    static const text::Regex kMeta(R"(^([A-Za-z_][\w-]*)\s*:?\s*(.*)$)");
+    const std::u16string subject = text::toUtf16(line);
+    const auto m = kLine.search(subject);
+    if (!m) return std::nullopt;
+    const std::string inner = m->str(1);
+    const std::size_t colon = inner.find(':');
+    std::string key = text::toLower(text::trim(std::string_view(inner).substr(0, colon)));
+    std::string value =
+        colon == std::string::npos ? std::string() : text::trim(std::string_view(inner).substr(colon + 1));
+    if (key == "meta") {
+        const std::u16string meta = text::toUtf16(value);
+        const auto mm = kMeta.search(meta);
+        if (!mm) return std::nullopt;
+        key = text::toLower(mm->str(1));
+        value = text::trim(mm->str(2));
+    }
+    if (key.empty() || value.empty()) return std::nullopt;
+    return DirectivePair{std::move(key), std::move(value)};
+}
+
+std::string shownDirective(const std::optional<DirectivePair>& pair) {
+    return pair ? "[" + pair->key + "|" + pair->value + "]" : "none";
+}
+
+TEST(ParseDirectiveLine, ReadsEveryLineAsThePatternDoes) {
+    // Pieces that sit on the pattern's edges: blanks of both kinds, braces,
+    // line breaks of every kind, Unicode blanks the trim takes, broken bytes.
+    const std::vector<std::string> pieces{" ",      "\t",   "{",          "}",          ":",     "\r",   "\n",
+                                          "\v",    "title", "meta",       "Meta: a",    "Ab",    "x",     "\xC3\xA9",
+                                          "\xFF",  "\xC3", "\xE2\x80", "\xE2\x80\xA8", "\xC2\xA0", "\xE3\x80\x80",
+                                          "K\xE2\x84\xAA", "\xF0\x9F\x8E\xB8", "-", "_1"};
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 9);
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        const int n = length(random);
+        for (int k = 0; k < n; ++k) line += pieces[pick(random)];
+        // Most lines of a song file that reach here look like a directive.
+        if (round % 2 == 0) line = "{" + line + "}" + (round % 4 == 0 ? pieces[pick(random)] : "");
+        ASSERT_EQ(shownDirective(parseDirectiveLine(line)), shownDirective(directiveLineByPattern(line))) << line;
+    }
+}
 
 TEST(ParseDirectiveLine, ReadsOneDirectiveAloneOnItsLine) {
     struct Case { const char* line; const char* key; const char* value; };

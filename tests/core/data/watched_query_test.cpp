@@ -203,21 +203,21 @@ TEST_F(WatchedQueryTest, TheWorkIsLetGoOnTheWorkerAndTheAnswerOnTheMainContext) 
         if (c.refused) worker = std::thread::id();
         bool answered = false;
         bool ok = false;
-        {
-            auto workHeld = std::make_shared<ThreadOfRelease>(ThreadOfRelease{&mutex, &workReleasedOn});
-            auto answerHeld = std::make_shared<ThreadOfRelease>(ThreadOfRelease{&mutex, &answerReleasedOn});
-            on->runThen(
-                [workHeld, throws = c.throws, &worker](DatabaseSession&) {
-                    worker = std::this_thread::get_id();
-                    if (throws) throw std::runtime_error("refused");
-                    return 1;
-                },
-                [answerHeld, &answered, &ok](Outcome<int> o) {
-                    answered = true;
-                    ok = o.ok();
-                },
-                context);
-        }
+        // Held by the two callables alone: a copy kept here could be the
+        // last one, let go on this thread whatever the database does.
+        on->runThen(
+            [workHeld = std::make_shared<ThreadOfRelease>(&mutex, &workReleasedOn),
+             throws = c.throws, &worker](DatabaseSession&) {
+                worker = std::this_thread::get_id();
+                if (throws) throw std::runtime_error("refused");
+                return 1;
+            },
+            [answerHeld = std::make_shared<ThreadOfRelease>(&mutex, &answerReleasedOn), &answered,
+             &ok](Outcome<int> o) {
+                answered = true;
+                ok = o.ok();
+            },
+            context);
         ASSERT_TRUE(pumpUntil(context, [&] { return answered; }));
         EXPECT_EQ(ok, !c.throws && !c.refused);
         on->run([](DatabaseSession&) {}).wait();  // the worker is past the work

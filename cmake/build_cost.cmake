@@ -19,9 +19,14 @@ option(BRAMET_UNITY_BUILD "Compile the sources of a target in batches" ON)
 # 32: 63 s; the first 32 files of the songs domain tests in batches of 16:
 # 46.8 s, in one: 34.6 s, of the viewer screen tests 74.3 s and 61.3 s (at
 # most 1.5 GB); 64 songs domain tests in batches of 32: 66.2 s, in one: 65.5 s.
-# A batch of 8 keeps a touched screen's rebuild short; the tests, which nobody
-# rebuilds one by one, take 32.
-set(BRAMET_UNITY_BATCH_SIZE 8 CACHE STRING "Files of a unity batch in the libraries")
+# At -O2 two batches of 8 of the data layer took 56.4 s, the same 16 files in
+# one batch 41.5 s (0.8 GB), and 32 files 85.5 s in one batch against 103.1 s
+# in two of 16 (1.3 GB). The plain layers, whose files change least, take 32;
+# the app library's batches (its widgets and providers) 16, so a touched file
+# there still rebuilds in about a minute. A screen compiles alone or in its
+# small group whatever the batch size; the tests take 32.
+set(BRAMET_UNITY_BATCH_SIZE 16 CACHE STRING "Files of a unity batch in the app library")
+set(BRAMET_PLAIN_UNITY_BATCH_SIZE 32 CACHE STRING "Files of a unity batch in the domain and data libraries")
 set(BRAMET_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Files of a unity batch in the test binaries")
 # Test code may be optimised less than the library it checks: the library's
 # flags stay as the build type sets them. The test files themselves only set

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/data/database/app_database.hpp"
 #include "database_test_support.hpp"
@@ -165,6 +168,66 @@ TEST_F(WatchedQueryTest, AnAnswerArrivingAfterTheDatabaseIsGoneIsDropped) {
     db.reset();
     test::pumpPending(context);
     EXPECT_FALSE(answered);
+}
+
+// Records the thread that lets go of it last.
+struct ThreadOfRelease {
+    std::mutex* mutex;
+    std::thread::id* releasedOn;
+    ~ThreadOfRelease() {
+        std::lock_guard lock(*mutex);
+        *releasedOn = std::this_thread::get_id();
+    }
+};
+
+TEST_F(WatchedQueryTest, TheWorkIsLetGoOnTheWorkerAndTheAnswerOnTheMainContext) {
+    // An answer may hold widgets or other main-thread state, the work what
+    // only the worker should touch: each is destroyed where it ran, whether
+    // the work succeeded, failed or never started.
+    struct Case {
+        const char* name;
+        bool throws;
+        bool refused;  // the connection never opened
+    };
+    for (const Case& c : {Case{"value", false, false}, Case{"error", true, false}, Case{"no connection", false, true}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AppDatabase> on =
+            c.refused ? std::make_unique<AppDatabase>(std::make_shared<DatabaseConnection>(DatabaseConnection::Options{
+                            .file = [] { return std::filesystem::path("/nonexistent-folder/x/library.sqlite"); }}))
+                      : file.openMain();
+        std::mutex mutex;
+        std::thread::id workReleasedOn;
+        std::thread::id answerReleasedOn;
+        std::thread::id worker;
+        on->run([&](DatabaseSession&) { worker = std::this_thread::get_id(); }).wait();
+        if (c.refused) worker = std::thread::id();
+        bool answered = false;
+        bool ok = false;
+        // Held by the two callables alone: a copy kept here could be the
+        // last one, let go on this thread whatever the database does.
+        on->runThen(
+            [workHeld = std::make_shared<ThreadOfRelease>(&mutex, &workReleasedOn),
+             throws = c.throws, &worker](DatabaseSession&) {
+                worker = std::this_thread::get_id();
+                if (throws) throw std::runtime_error("refused");
+                return 1;
+            },
+            [answerHeld = std::make_shared<ThreadOfRelease>(&mutex, &answerReleasedOn), &answered,
+             &ok](Outcome<int> o) {
+                answered = true;
+                ok = o.ok();
+            },
+            context);
+        ASSERT_TRUE(pumpUntil(context, [&] { return answered; }));
+        EXPECT_EQ(ok, !c.throws && !c.refused);
+        on->run([](DatabaseSession&) {}).wait();  // the worker is past the work
+        pumpPending(context);
+        std::lock_guard lock(mutex);
+        EXPECT_NE(workReleasedOn, std::thread::id());
+        EXPECT_NE(workReleasedOn, std::this_thread::get_id());
+        if (!c.refused) EXPECT_EQ(workReleasedOn, worker);
+        EXPECT_EQ(answerReleasedOn, std::this_thread::get_id());
+    }
 }
 
 }  // namespace

@@ -67,6 +67,19 @@ BRAMET_INDEX(idxSyncShadowRefsTarget, "idx_sync_shadow_refs_target",
              "CREATE INDEX idx_sync_shadow_refs_target ON sync_shadow_refs (target_kind, target_uuid)")
 #undef BRAMET_INDEX
 
+void AppDatabase::enqueueAnswer(std::unique_ptr<Answer> answer, GMainContext* context) {
+    _connection->enqueue([answer = std::shared_ptr<Answer>(std::move(answer)), context,
+                          life = std::weak_ptr<const int>(_life)](DatabaseSession* session,
+                                                                  std::exception_ptr failure) mutable {
+        answer->work(session, std::move(failure));
+        // The answer goes whole to the main context, where it is given and let go.
+        postToMainContext(context, [answer = std::move(answer), life] {
+            if (life.expired()) return;
+            answer->deliver();
+        });
+    });
+}
+
 AppDatabase::AppDatabase(std::shared_ptr<DatabaseConnection> connection, Options options)
     : _connection(std::move(connection)),
       _updates(options.updates ? std::move(options.updates) : std::make_shared<TableUpdateHub>()),

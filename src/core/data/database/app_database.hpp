@@ -124,15 +124,18 @@ public:
     template <typename F, typename Done>
     void runThen(F&& fn, Done&& done, GMainContext* context = nullptr) {
         using R = OutcomeValue<std::invoke_result_t<F&, DatabaseSession&>>;
-        _connection->enqueue([fn = std::forward<F>(fn), done = std::forward<Done>(done), context,
-                              life = std::weak_ptr<const int>(_life)](DatabaseSession* session,
-                                                                      std::exception_ptr failure) mutable {
-            auto outcome = std::make_shared<Outcome<R>>(outcomeOf(failure, [&] { return fn(*session); }));
-            postToMainContext(context, [done = std::move(done), outcome, life]() mutable {
-                if (life.expired()) return;
-                done(std::move(*outcome));
-            });
-        });
+        struct Answered final : Answer {
+            Answered(F&& f, Done&& d) : fn(std::forward<F>(f)), done(std::forward<Done>(d)) {}
+            std::optional<std::decay_t<F>> fn;
+            std::decay_t<Done> done;
+            std::optional<Outcome<R>> outcome;
+            void work(DatabaseSession* session, std::exception_ptr failure) override {
+                outcome.emplace(outcomeOf(failure, [&] { return (*fn)(*session); }));
+                fn.reset();
+            }
+            void deliver() override { done(std::move(*outcome)); }
+        };
+        enqueueAnswer(std::make_unique<Answered>(std::forward<F>(fn), std::forward<Done>(done)), context);
     }
     // A read that runs now and again after every committed change of one of
     // `tables`; results arrive on the main context.
@@ -169,6 +172,17 @@ protected:
     virtual void openingHook(DatabaseSession& session, std::optional<int> versionBefore);
 
 private:
+    // What runThen queues: the work, run on the worker, and its answer,
+    // given on the main context. The work's callable goes on the worker, the
+    // answer's on the main context, as each ran there.
+    class Answer {
+    public:
+        virtual ~Answer() = default;
+        virtual void work(DatabaseSession* session, std::exception_ptr failure) = 0;
+        virtual void deliver() = 0;
+    };
+    void enqueueAnswer(std::unique_ptr<Answer> answer, GMainContext* context);
+
     void openingSequence(DatabaseSession& session);
 
     struct Tables {

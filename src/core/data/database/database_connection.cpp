@@ -63,6 +63,12 @@ void DatabaseConnection::enqueue(Job job) {
     _wake.notify_one();
 }
 
+void DatabaseConnection::enqueue(std::unique_ptr<Work> work) {
+    enqueue([work = std::shared_ptr<Work>(std::move(work))](DatabaseSession* session, std::exception_ptr failure) {
+        work->run(session, std::move(failure));
+    });
+}
+
 void DatabaseConnection::open() {
     _openAttempted = true;
     try {

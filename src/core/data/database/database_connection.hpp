@@ -66,28 +66,44 @@ public:
     void holdMappedReads();
     void allowMappedReads();
 
+    // Work whose types stay with its caller: the queue and the worker see
+    // only this, so each call site compiles one small class instead of its
+    // own std::function handlers.
+    class Work {
+    public:
+        virtual ~Work() = default;
+        virtual void run(DatabaseSession* session, std::exception_ptr failure) = 0;
+    };
+    void enqueue(std::unique_ptr<Work> work);
+
     // Runs fn(session) on the worker. Must not be waited on from the worker.
     template <typename F>
     auto submit(F&& fn) -> std::future<std::invoke_result_t<F&, DatabaseSession&>> {
         using R = std::invoke_result_t<F&, DatabaseSession&>;
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        enqueue([promise, fn = std::forward<F>(fn)](DatabaseSession* session, std::exception_ptr failure) mutable {
-            if (failure) {
-                promise->set_exception(failure);
-                return;
-            }
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    fn(*session);
-                    promise->set_value();
-                } else {
-                    promise->set_value(fn(*session));
+        struct Submitted final : Work {
+            explicit Submitted(F&& f) : fn(std::forward<F>(f)) {}
+            std::decay_t<F> fn;
+            std::promise<R> promise;
+            void run(DatabaseSession* session, std::exception_ptr failure) override {
+                if (failure) {
+                    promise.set_exception(failure);
+                    return;
                 }
-            } catch (...) {
-                promise->set_exception(std::current_exception());
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        fn(*session);
+                        promise.set_value();
+                    } else {
+                        promise.set_value(fn(*session));
+                    }
+                } catch (...) {
+                    promise.set_exception(std::current_exception());
+                }
             }
-        });
+        };
+        auto work = std::make_unique<Submitted>(std::forward<F>(fn));
+        auto future = work->promise.get_future();
+        enqueue(std::unique_ptr<Work>(std::move(work)));
         return future;
     }
 

@@ -6,6 +6,12 @@
 
 namespace bramet {
 
+std::string deleteItemsQuestion(const AppLocalizations& l10n, std::size_t count) {
+    if (count == 1) return pick(l10n, {"Delete 1 item?", "\u00bfEliminar 1 elemento?", "Eliminare 1 elemento?"});
+    return pick(l10n, {"Delete ", "\u00bfEliminar ", "Eliminare "}) + std::to_string(count) +
+           pick(l10n, {" items?", " elementos?", " elementi?"});
+}
+
 std::string atLeast(const AppLocalizations& l10n, const std::string& length, bool lowerBound) {
     if (!lowerBound) return length;
     return pick(l10n, {"at least ", "al menos ", "almeno "}) + length;

@@ -3,6 +3,7 @@
 // The texts of setlist lengths and summaries in the current language.
 // Main thread (reads the message set).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,7 @@ std::string formatPauseLength(int seconds);
 std::string defaultItemTitle(const AppLocalizations& l10n, SetlistItemKind kind);
 // The text of a length that may be a lower bound: "at least 3:00".
 std::string atLeast(const AppLocalizations& l10n, const std::string& length, bool lowerBound);
+// The question before deleting chosen entries: "Delete 1 item?", "Delete 3 items?".
+std::string deleteItemsQuestion(const AppLocalizations& l10n, std::size_t count);
 
 }  // namespace bramet

@@ -730,11 +730,9 @@ void SetlistDetailView::removeItem(const SetlistItem& item) {
 void SetlistDetailView::deleteSelected() {
     if (_selected.empty()) return;
     const AppLocalizations& l = detailL10nOf(_scope);
-    const std::string n = std::to_string(_selected.size());
     showConfirmSheet(_scope.get(sheetHostProvider), l,
                      ConfirmSheet{.title = pick(l, {"Delete", "Eliminar", "Elimina"}),
-                                  .message = pick(l, {"Delete ", "\u00bfEliminar ", "Eliminare "}) + n +
-                                             pick(l, {" items?", " elementos?", " elementi?"}),
+                                  .message = deleteItemsQuestion(l, _selected.size()),
                                   .confirmLabel = pick(l, {"Delete", "Eliminar", "Elimina"}),
                                   .cancelLabel = pick(l, {"Cancel", "Cancelar", "Annulla"}),
                                   .destructive = true})

@@ -29,6 +29,7 @@
 #include "features/setlists/presentation/providers/setlists_view_providers.hpp"
 #include "core/presentation/storage_error_texts.hpp"
 #include "features/setlists/presentation/utils/setlist_feedback.hpp"
+#include "features/setlists/presentation/utils/setlist_labels.hpp"
 #include "features/setlists/presentation/views/create_setlist_sheet.hpp"
 #include "features/setlists/presentation/widgets/setlist_css.hpp"
 #include "features/setlists/presentation/widgets/setlist_folder_bar.hpp"
@@ -460,11 +461,9 @@ void SetlistsView::addSelectionToFolders() {
 void SetlistsView::deleteSelection() {
     if (_selected.empty()) return;
     const AppLocalizations& l = setlistsL10nOf(_scope);
-    const std::string n = std::to_string(_selected.size());
     showConfirmSheet(_scope.get(sheetHostProvider), l,
                      ConfirmSheet{.title = pick(l, {"Delete", "Eliminar", "Elimina"}),
-                                  .message = pick(l, {"Delete ", "\u00bfEliminar ", "Eliminare "}) + n +
-                                             pick(l, {" items?", " elementos?", " elementi?"}),
+                                  .message = deleteItemsQuestion(l, _selected.size()),
                                   .confirmLabel = pick(l, {"Delete", "Eliminar", "Elimina"}),
                                   .cancelLabel = pick(l, {"Cancel", "Cancelar", "Annulla"}),
                                   .destructive = true})

@@ -87,6 +87,12 @@ TEST_F(LiveStepSheetsTest, AStepBetweenSongsBuildsNoSheetAgain) {
     liveStepThreeSongs(r);
     r.show(480, 860);
     auto& view = r.openLive(0);
+    // The next page gets its layout in the turn that builds it, before any
+    // frame: the frame of the step onto it only moves it into view.
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return view.pager()->neighboursBuilt(); }, 5));
+    auto* next = view.scorePage(1);
+    ASSERT_TRUE(next && next->viewer() && next->viewer()->chordPro());
+    EXPECT_GT(next->viewer()->chordPro()->sheet().canvas().viewportWidth(), 0);
     ASSERT_TRUE(liveStepSettled(view, 0));
     ASSERT_EQ(view.pager()->pages().size(), 2u);
 

@@ -94,6 +94,13 @@ void ChordProSheetView::setContent(SheetContent content) {
     recompose();
 }
 
+void ChordProSheetView::setStripClosable(bool closable) {
+    if (closable == _content.stripClosable) return;
+    _content.stripClosable = closable;
+    rebuildStripButtons();
+    placeControls();
+}
+
 void ChordProSheetView::setHeader(Gtk::Widget* header) {
     if (header == _header) return;
     if (_header) _controls.remove(*_header);

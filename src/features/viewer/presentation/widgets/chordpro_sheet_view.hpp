@@ -60,6 +60,9 @@ public:
     ~ChordProSheetView() override;
 
     void setContent(SheetContent content);
+    // Puts the chord strip's close button in or takes it out; the sheet's
+    // layout stays.
+    void setStripClosable(bool closable);
     // A widget over the top of the sheet, above the song's header, that
     // scrolls with it (live mode's stage note); none removes it. The caller
     // owns it.

@@ -168,6 +168,10 @@ bool ChordProViewer::hiddenPane() const {
 }
 
 void ChordProViewer::setScore(std::shared_ptr<const Score> score) {
+    // The same version handed again in a new copy (a host that rebuilt its
+    // inputs) keeps the one the sheet was laid out from: the sheet compares
+    // what it shows by that pointer.
+    if (_score && score && _score != score && *_score == *score) score = _score;
     _score = std::move(score);
     update();
 }
@@ -288,10 +292,16 @@ void ChordProViewer::showSheet() {
                          .covers = appSettings().showCovers,
                          .coverInteractive = _options.interactiveCover,
                          .stripClosable = !_options.settingsOverride};
-    // The sheet is not built again while nothing it shows has changed.
+    // The sheet is not built again while nothing it shows has changed; the
+    // strip's close button alone (a live page turned in use or not) is put
+    // in or taken out without a new layout.
     if (_shown && _shown->score == content.score && _shown->settings == content.settings &&
         _shown->request == content.request && _shown->tags == content.tags && _shown->covers == content.covers &&
         _shownScope == scope) {
+        if (_shown->stripClosable != content.stripClosable) {
+            _shown->stripClosable = content.stripClosable;
+            _sheet.setStripClosable(content.stripClosable);
+        }
         return;
     }
     _shown = content;

@@ -196,10 +196,23 @@ void LivePager::buildNextNeighbour() {
     for (int i : {settled + 1, settled - 1}) {
         if (!buildPage(i)) continue;
         _overlay.queue_resize();
+        layOutNow();
         break;
     }
     // One page per turn of the loop, each after a frame.
     scheduleNeighbours();
+}
+
+// The page just built gets its place and its layout in this idle turn, not
+// in the frame of the step that brings it into view: that frame only moves it.
+void LivePager::layOutNow() {
+    if (!_overlay.get_realized()) return;
+    Gtk::Allocation place = _overlay.get_allocation();
+    if (place.get_width() <= 1 || place.get_height() <= 1) return;
+    int minimum = 0, natural = 0;
+    _overlay.get_preferred_width(minimum, natural);
+    _overlay.get_preferred_height_for_width(place.get_width(), minimum, natural);
+    _overlay.size_allocate(place);
 }
 
 void LivePager::cancelNeighbours() {

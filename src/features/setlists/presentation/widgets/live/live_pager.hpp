@@ -72,6 +72,7 @@ private:
     void scheduleNeighbours();
     void afterPaint();
     void buildNextNeighbour();
+    void layOutNow();
     void cancelNeighbours();
     void settle(double velocityX);
     bool placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation);

@@ -93,7 +93,10 @@ void LiveModeScorePage::setInputs(Inputs inputs) {
 
 InteractiveViewerInputs LiveModeScorePage::viewerInputs() {
     InteractiveViewerInputs in;
-    in.score = std::make_shared<const Score>(*_in.item.score);
+    // One copy of the version while the entry holds the same one: the viewer
+    // keeps the sheet it built from it through every change of state.
+    if (!_score || !(*_score == *_in.item.score)) _score = std::make_shared<const Score>(*_in.item.score);
+    in.score = _score;
     in.active = _in.isActive;
     in.showControls = _in.controlsVisible;
     in.normalUi = _in.uiState == LiveUiState::normal;

@@ -81,6 +81,7 @@ private:
     Inputs _in;
     bool _noteDismissed = false;
     std::optional<ViewerSettings> _ownSettings;
+    std::shared_ptr<const Score> _score;  // the version the viewer was given
     bool _paneMuted = false;
     bool _applying = false;
     std::unique_ptr<InteractiveScoreViewer> _viewer;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "features/sync/domain/probe_slots.hpp"
+
 namespace bramet {
 
 // A fast hash of every byte of a text: sixteen at a time in two lanes (a
@@ -166,15 +168,7 @@ private:
     }
 
     void rehash(std::size_t atLeast) {
-        std::size_t capacity = 16;
-        while (capacity < atLeast * 2) capacity *= 2;
-        _slots.assign(capacity, 0);
-        const std::size_t mask = capacity - 1;
-        for (std::size_t k = 0; k < _entries.size(); ++k) {
-            std::size_t slot = _hashes[k] & mask;
-            while (_slots[slot] != 0) slot = (slot + 1) & mask;
-            _slots[slot] = static_cast<std::uint32_t>(k + 1);
-        }
+        rebuildProbeSlots(_slots, _entries.size(), atLeast, [this](std::size_t k) { return _hashes[k]; });
     }
 
     std::vector<Entry> _entries;

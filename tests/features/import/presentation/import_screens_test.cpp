@@ -14,6 +14,7 @@
 #include "app/presentation/start_up.hpp"
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/app_providers.hpp"
+#include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
 #include "core/router/keys.hpp"
 #include "core/utils/serial_worker.hpp"
@@ -29,6 +30,7 @@
 #include "sbp_backup_writer.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_thread_io_watch.hpp"
+#include "support/memory_preferences_store.hpp"
 #include "support/recording_analytics_service.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
@@ -82,6 +84,9 @@ protected:
         options.overrides.push_back(test::offlineCoverArt());
         options.overrides.push_back(importFileChooserProvider.overrideWithValue(chooser));
         options.overrides.push_back(analyticsServiceProvider.overrideWithValue(analytics));
+        // This version's notes were seen: on a slow machine their sheet would
+        // rise over the library after the test's first click.
+        options.overrides.push_back(preferencesStoreProvider.overrideWithValue(test::notesSeenPreferences()));
         startUp = std::make_unique<AppStartUp>(std::move(options));
         startUp->startApp();
         ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return startUp->phase() == AppStartUp::Phase::running; }));

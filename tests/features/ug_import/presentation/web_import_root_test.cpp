@@ -11,6 +11,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <tuple>
 
 #include "core/data/network/soup_http_client.hpp"
@@ -303,6 +306,14 @@ TEST_F(WebImportRootTest, APastedLinkIsFetchedAtOnceWithoutASearch) {
 }
 
 TEST_F(WebImportRootTest, ASongWithoutChordsAsksFirstAndRemembersIt) {
+    // The test taps the row again quicker than a person could go back and
+    // do it: within GTK's double-click time the second press would count as
+    // the second of a double-click, which a list takes as no new tap.
+    auto settings = Gtk::Settings::get_default();
+    const int doubleClickTime = settings->property_gtk_double_click_time();
+    settings->property_gtk_double_click_time() = 1;
+    const std::unique_ptr<Gtk::Settings, std::function<void(Gtk::Settings*)>> restore(
+        settings.get(), [doubleClickTime](Gtk::Settings* s) { s->property_gtk_double_click_time() = doubleClickTime; });
     openFromAddSongSheet();
     acceptNotice();
     type("vita");
@@ -316,11 +327,7 @@ TEST_F(WebImportRootTest, ASongWithoutChordsAsksFirstAndRemembersIt) {
     ASSERT_TRUE(waitFor([&] { return has("lyrics_only_tag"); }));
     shoot("results_lyrics_only_pill_en_light_narrow");
 
-    // Activated directly: a real click on this row right after its sheet
-    // closed is lost (the list box reports no activation; a second click
-    // a moment later opens the sheet), a fault left to be mended.
-    rows()[2]->activate();
-    settle();
+    tapRow(2);
     ASSERT_TRUE(waitFor([&] { return has("lyrics_only_sheet"); }));
     click("lyrics_only_import");
     ASSERT_TRUE(waitFor([&] { return router().location() == "/score/new"; }));

@@ -7,6 +7,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/window.h>
 
 #include "app/presentation/app_root.hpp"
@@ -275,6 +276,39 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
         return true;
     })) << app.router().location();
     EXPECT_EQ(shownOnReturn, "[A][D][C]Two\n");
+}
+
+// Directives pasted into a new song's text move into its fields with a
+// notice; a real click on the notice's Undo, in the app's own window, puts
+// them back, in the narrow and the wide form.
+TEST(ScoreEditorOnTheRoot, TheNoticesUndoTakesAClickAndPutsThePastedTitleBack) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Form {
+        const char* name;
+        int width, height;
+    };
+    for (const Form form : {Form{"narrow", 420, 800}, Form{"wide", 1280, 800}}) {
+        SCOPED_TRACE(form.name);
+        RootOnEditor app;
+        app.introsSeen();
+        app.show(form.width, form.height);
+        app.router().push("/score/new", ScoreDraft::of(Score::create(TextContent{""}, "")));
+        ScoreEditorView& editor = app.waitForEditor();
+        const std::string pasted = "{title: Night Train}\n[G]La la\n";
+        Gtk::Clipboard::get()->set_text(pasted);
+        ASSERT_NO_FATAL_FAILURE(app.tap(editor.activeTextView()));
+        focusWindowOf(*editor.activeTextView());
+        pressKey(GDK_KEY_v, GDK_CONTROL_MASK);
+        ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return editor.notice().get_child_revealed(); }));
+        EXPECT_EQ(editor.notice().text(), "Moved to the fields: Title Night Train");
+        EXPECT_EQ(editor.titleField()->text(), "Night Train");
+        writeWindowPng(app.window, "editor", std::string("root_pasted_title_notice_") + form.name);
+
+        app.tap(findNamedWidget<Gtk::Button>(editor, "editor_notice_action"));
+        EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return editor.titleField()->text().empty(); }))
+            << "the click on Undo missed it";
+        EXPECT_EQ(editor.activeSession()->controller->text(), pasted);
+    }
 }
 
 // The window as drawn, to read back what a person sees.

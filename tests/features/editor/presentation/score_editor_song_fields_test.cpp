@@ -60,11 +60,9 @@ TEST(ScoreEditorSongFields, PastedDirectivesMoveIntoTheFieldsAndUndoPutsThemBack
         EXPECT_EQ(view.titleField()->text(), "X") << c.name;
         EXPECT_EQ(view.activeSession()->controller->text(), "[G]La la\n") << c.name;
         EXPECT_EQ(view.notice().text(), c.notice) << c.name;
-        // Pressed directly: a real click on the notice's Undo here puts
-        // nothing back (seen through the X server, not explained yet), a
-        // fault left to be mended.
-        dynamic_cast<Gtk::Button&>(e.w.find("editor_notice_action")).clicked();
-        test::settle();
+        // The notice's text wraps at its narrowest width: a layer sized for
+        // that stood taller than the notice, and a click on Undo missed it.
+        e.press("editor_notice_action");
         EXPECT_EQ(view.titleField()->text(), c.title) << c.name;
         EXPECT_EQ(view.activeSession()->controller->text(), "{title: X}\n[G]La la\n") << c.name;
     }

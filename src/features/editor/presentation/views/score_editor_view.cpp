@@ -204,6 +204,23 @@ void ScoreEditorView::requestBack() {
         });
 }
 
+bool ScoreEditorView::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
+    const bool placed = Gtk::Overlay::on_get_child_position(widget, allocation);
+    if (!placed || widget != &_notice) return placed;
+    // GtkOverlay gives a layer at least the height it needs at its narrowest
+    // width, where the notice's text wraps into more lines: at the width it
+    // gets the notice is shorter and sat at the bottom of a taller layer. GDK
+    // finds the window under the pointer in a pass-through layer as if its
+    // child stood at the layer's top, so a click on Undo hit the notice's
+    // background instead. The layer is exactly as tall as the notice.
+    int minimum = 0, natural = 0;
+    _notice.get_preferred_height_for_width(allocation.get_width(), minimum, natural);
+    const int height = std::min(allocation.get_height(), std::max(minimum, natural));
+    allocation.set_y(allocation.get_y() + allocation.get_height() - height);
+    allocation.set_height(height);
+    return true;
+}
+
 void ScoreEditorView::placeLinkHint() {
     if (!_params.showLinkHint || !_deps.linkHint) return;
     Gtk::Widget* hint = _deps.linkHint(

@@ -212,6 +212,9 @@ public:
     // Removes the version shown (kept until the next save); the last one deletes the song, with Undo.
     void deleteActiveVersion();
 
+protected:
+    bool on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) override;
+
 private:
     struct Field {
         std::unique_ptr<Gtk::ScrolledWindow> scroller;

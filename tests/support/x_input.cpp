@@ -471,6 +471,31 @@ void focusWindowOf(Gtk::Widget& widget) {
     }
 }
 
+namespace {
+
+// Notes when GDK hands the release of one key to GTK, from its making on.
+// On a busy machine the key events of a stroke reach the app well after the
+// server has taken them (seen after a change of the keyboard map): a stroke
+// is done when its release has been handled. Watches at GDK's hand-over, so
+// a release a sheet's key capture takes counts as well.
+class KeyReleaseWatch {
+public:
+    explicit KeyReleaseWatch(KeyCode code);
+    ~KeyReleaseWatch();
+    KeyReleaseWatch(const KeyReleaseWatch&) = delete;
+    KeyReleaseWatch& operator=(const KeyReleaseWatch&) = delete;
+    bool seen() const { return _seen; }
+
+private:
+    static void onEvent(GdkEvent* event, gpointer self);
+    KeyCode _code;
+    bool _seen = false;
+};
+
+void awaitKeyRelease(const KeyReleaseWatch& watch);
+
+}  // namespace
+
 void pressKey(guint keyval, guint modifiers) {
     Display* display = xDisplay();
     if (!display) return;
@@ -480,11 +505,13 @@ void pressKey(guint keyval, guint modifiers) {
         return;
     }
     const guint held = modifiers | (stroke.shift ? GDK_SHIFT_MASK : 0);
+    KeyReleaseWatch watch(stroke.code);
     sendModifiers(display, held, true);
     XTestFakeKeyEvent(display, stroke.code, True, CurrentTime);
     XTestFakeKeyEvent(display, stroke.code, False, CurrentTime);
     sendModifiers(display, held, false);
     flushInput();
+    awaitKeyRelease(watch);
 }
 
 void typeText(const std::string& text) {
@@ -518,5 +545,37 @@ bool clickAtNamedSibling(Gtk::Widget& widget, Gtk::Widget& within) {
     }
     return true;
 }
+
+namespace {
+
+KeyReleaseWatch::KeyReleaseWatch(KeyCode code) : _code(code) {
+    gdk_event_handler_set(&KeyReleaseWatch::onEvent, this, nullptr);
+}
+
+// GTK's own handler again, as gtk_init sets it.
+KeyReleaseWatch::~KeyReleaseWatch() {
+    gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
+}
+
+void KeyReleaseWatch::onEvent(GdkEvent* event, gpointer self) {
+    gtk_main_do_event(event);
+    auto* watch = static_cast<KeyReleaseWatch*>(self);
+    if (event->type == GDK_KEY_RELEASE && event->key.hardware_keycode == watch->_code) watch->_seen = true;
+}
+
+// Turns the loop until GTK has handled the key's release. A release whose
+// window went away with the press (a dialog it closed) may never come:
+// after a while the stroke counts as done.
+void awaitKeyRelease(const KeyReleaseWatch& watch) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!watch.seen() && std::chrono::steady_clock::now() < until) {
+        g_usleep(2000);
+        flushInput();
+    }
+    // The modifiers' releases follow the key's.
+    flushInput();
+}
+
+}  // namespace
 
 }  // namespace bramet::test

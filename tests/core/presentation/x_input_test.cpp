@@ -20,7 +20,7 @@ namespace {
 class XInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!initGtkForTest()) GTEST_SKIP() << "no display";
+        if (!gtkReady) GTEST_SKIP() << "no display";
         window.set_default_size(400, 300);
         window.add(overlay);
         button.set_label("Press");
@@ -30,6 +30,8 @@ protected:
         window.show_all();
     }
 
+    // Before the widgets: a test run alone is the first to touch GTK.
+    const bool gtkReady = initGtkForTest();
     Gtk::Window window;
     Gtk::Overlay overlay;
     Gtk::Box box{Gtk::ORIENTATION_VERTICAL};

@@ -12,6 +12,7 @@
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/presentation/widgets/search_field.hpp"
 #include "l10n/app_messages.hpp"
+#include "support/list_row_clicks.hpp"
 #include "support/x_input.hpp"
 
 namespace bramet {
@@ -68,6 +69,11 @@ struct PickerInWindow {
         test::settle();
     }
     std::string selectAllText() { return view->selectAllRow().get_label(); }
+    // A real click on the row through the X server.
+    void tick(std::size_t row) {
+        EXPECT_TRUE(test::clickListRow(view->list(), row)) << "row " << row;
+        test::settle();
+    }
 };
 
 TEST(SelectionPickerSheetTest, ConfirmShowsOnlyWithATick) {
@@ -76,10 +82,10 @@ TEST(SelectionPickerSheetTest, ConfirmShowsOnlyWithATick) {
     auto& confirm = p.view->confirmButton();
     EXPECT_EQ(confirm.get_opacity(), 0);
     EXPECT_FALSE(confirm.get_sensitive()) << "an invisible button cannot be pressed";
-    p.view->toggleRow(0);
+    p.tick(0);
     EXPECT_EQ(confirm.get_opacity(), 1);
     EXPECT_TRUE(confirm.get_sensitive());
-    p.view->toggleRow(0);
+    p.tick(0);
     EXPECT_EQ(confirm.get_opacity(), 0);
     EXPECT_FALSE(confirm.get_sensitive());
 }
@@ -87,7 +93,7 @@ TEST(SelectionPickerSheetTest, ConfirmShowsOnlyWithATick) {
 TEST(SelectionPickerSheetTest, SelectAllRowActsOnTheVisibleItemsOnly) {
     BRAMET_REQUIRE_GTK();
     PickerInWindow p;
-    p.view->toggleRow(0);  // Angie, ticked first
+    p.tick(0);  // Angie, ticked first
     struct Step {
         const char* name;
         std::function<void(PickerInWindow&)> act;
@@ -158,7 +164,7 @@ TEST(SelectionPickerSheetTest, LeadingRowsStayAcrossKeystrokesAndTheirActionSees
     auto* leading = test::findByName(*p.view, "picker_leading_new");
     ASSERT_NE(leading, nullptr);
     for (const char* query : {"e", "Cr", "C", "l"}) p.type(query);
-    p.view->toggleRow(0);
+    p.tick(0);
     test::settle();
     EXPECT_EQ(*built, 1) << "keystrokes and ticks keep the rows";
     ASSERT_EQ(test::findByName(*p.view, "picker_leading_new"), leading);
@@ -189,8 +195,8 @@ TEST(SelectionPickerSheetTest, ConfirmRunsOnceAndAFailureKeepsTheSheetAndItsSele
     c.onConfirmFailed = [&](const std::string& why) { failures.push_back(why); };
     PickerInWindow p(c);
     // Rows are sorted by title, so row i is song i but for Imagine (row 8) and Hallelujah (row 7).
-    for (std::size_t row : {4u, 1u, 6u}) p.view->toggleRow(row);  // Everlong, Blackbird, Gloria
-    p.view->toggleRow(4);  // untick Everlong: the later two move up
+    for (std::size_t row : {4u, 1u, 6u}) p.tick(row);  // Everlong, Blackbird, Gloria
+    p.tick(4);  // untick Everlong: the later two move up
     p.view->confirm();
     p.view->confirm();
     ASSERT_EQ(runs.size(), 1u) << "a second press while it runs does nothing";
@@ -239,8 +245,9 @@ TEST(SelectionPickerSheetTest, OpensOnTheHostAt85PercentAndClosesWithTheKeys) {
         ASSERT_NE(view, nullptr) << c.name;
         EXPECT_NEAR(host.topSheet()->get_allocated_height(), 0.85 * overlay.get_allocated_height(), 2) << c.name;
         if (c.confirm) {
-            view->toggleRow(3);
-            view->confirmButton().clicked();
+            ASSERT_TRUE(test::clickListRow(view->list(), 3)) << c.name;
+            test::settle();
+            ASSERT_TRUE(test::clickAt(view->confirmButton())) << c.name;
         } else {
             host.handleEscape();
         }

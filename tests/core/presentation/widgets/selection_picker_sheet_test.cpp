@@ -69,6 +69,11 @@ struct PickerInWindow {
         test::settle();
     }
     std::string selectAllText() { return view->selectAllRow().get_label(); }
+    // A real click through the X server.
+    void press(Gtk::Widget& widget) {
+        EXPECT_TRUE(test::clickAt(widget)) << widget.get_name();
+        test::settle();
+    }
     // A real click on the row through the X server.
     void tick(std::size_t row) {
         EXPECT_TRUE(test::clickListRow(view->list(), row)) << "row " << row;
@@ -103,9 +108,9 @@ TEST(SelectionPickerSheetTest, SelectAllRowActsOnTheVisibleItemsOnly) {
     const Step steps[] = {
         {"not narrowed", [](PickerInWindow&) {}, "Select all", {0}},
         {"a query leaving two", [](PickerInWindow& p) { p.type("lo"); }, "Select all 2 results", {0}},
-        {"a tap ticks the two in list order", [](PickerInWindow& p) { p.view->toggleAll(); },
+        {"a tap ticks the two in list order", [](PickerInWindow& p) { p.press(p.view->selectAllRow()); },
          "Deselect all", {0, 4, 6}},
-        {"a second tap unticks only those two", [](PickerInWindow& p) { p.view->toggleAll(); },
+        {"a second tap unticks only those two", [](PickerInWindow& p) { p.press(p.view->selectAllRow()); },
          "Select all 2 results", {0}},
         {"one result", [](PickerInWindow& p) { p.type("ck"); }, "Select the result", {0}},
         {"blanks only are not a narrowing", [](PickerInWindow& p) { p.type("   "); }, "Select all", {0}},
@@ -197,8 +202,8 @@ TEST(SelectionPickerSheetTest, ConfirmRunsOnceAndAFailureKeepsTheSheetAndItsSele
     // Rows are sorted by title, so row i is song i but for Imagine (row 8) and Hallelujah (row 7).
     for (std::size_t row : {4u, 1u, 6u}) p.tick(row);  // Everlong, Blackbird, Gloria
     p.tick(4);  // untick Everlong: the later two move up
-    p.view->confirm();
-    p.view->confirm();
+    p.press(p.view->confirmButton());
+    p.press(p.view->confirmButton());
     ASSERT_EQ(runs.size(), 1u) << "a second press while it runs does nothing";
     EXPECT_EQ(given[0], (std::vector<int>{1, 6}));
     EXPECT_TRUE(p.view->busy());
@@ -210,7 +215,7 @@ TEST(SelectionPickerSheetTest, ConfirmRunsOnceAndAFailureKeepsTheSheetAndItsSele
     EXPECT_EQ(failures, std::vector<std::string>{"disk full"});
     EXPECT_TRUE(p.confirmed.empty()) << "stays open";
 
-    p.view->confirm();
+    p.press(p.view->confirmButton());
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(given[1], (std::vector<int>{1, 6})) << "the selection was kept";
     runs[1].complete(std::nullopt);

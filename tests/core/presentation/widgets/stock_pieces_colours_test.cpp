@@ -60,6 +60,7 @@ TEST_F(StockPiecesColoursTest, SwitchesSlidersAndProgressBarsWearThePalettesPrim
     Gtk::Box box(Gtk::ORIENTATION_VERTICAL, 16);
     box.set_border_width(16);
     Gtk::Switch toggle;
+    // Set, as the slider's value is: the colours of an "on" switch are looked at, not its input.
     toggle.set_active(true);
     toggle.set_halign(Gtk::ALIGN_START);
     Gtk::Scale slider(Gtk::ORIENTATION_HORIZONTAL);

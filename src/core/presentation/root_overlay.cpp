@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/presentation/widgets/overlay_layer_fit.hpp"
 #include "core/presentation/widgets/sheet_host.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
 #include "core/router/app_router_provider.hpp"
@@ -80,16 +81,10 @@ bool RootOverlay::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& all
 }
 
 void RootOverlay::fitMessageHeight(Gdk::Rectangle& allocation) {
-    // GtkOverlay gives a layer at least the height it needs at its narrowest
-    // width, where a message's text wraps into many lines: at the width it
-    // really gets the bar is shorter, and the rest of the layer's window stood
-    // empty above it, taking the clicks meant for the sheet standing on the
-    // bar's edge. The layer is exactly as tall as the bar, on its bottom edge.
-    int minimum = 0, natural = 0;
-    _messages->get_preferred_height_for_width(allocation.get_width(), minimum, natural);
-    const int height = std::min(allocation.get_height(), std::max(minimum, natural));
-    allocation.set_y(allocation.get_y() + allocation.get_height() - height);
-    allocation.set_height(height);
+    // A layer as tall as a message at its narrowest width stood empty above
+    // the bar, taking the clicks meant for the sheet standing on the bar's
+    // edge. The layer is exactly as tall as the bar, on its bottom edge.
+    fitLayerToItsHeight(*_messages, allocation);
 }
 
 bool RootOverlay::on_event(GdkEvent* event) {

@@ -10,6 +10,7 @@
 
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/storage_error_texts.hpp"
+#include "core/presentation/widgets/overlay_layer_fit.hpp"
 #include "core/text/text.hpp"
 #include "features/songs/data/score_repository.hpp"
 #include "features/editor/domain/editor_session_text.hpp"
@@ -206,19 +207,10 @@ void ScoreEditorView::requestBack() {
 
 bool ScoreEditorView::on_get_child_position(Gtk::Widget* widget, Gdk::Rectangle& allocation) {
     const bool placed = Gtk::Overlay::on_get_child_position(widget, allocation);
-    if (!placed || widget != &_notice) return placed;
-    // GtkOverlay gives a layer at least the height it needs at its narrowest
-    // width, where the notice's text wraps into more lines: at the width it
-    // gets the notice is shorter and sat at the bottom of a taller layer. GDK
-    // finds the window under the pointer in a pass-through layer as if its
-    // child stood at the layer's top, so a click on Undo hit the notice's
-    // background instead. The layer is exactly as tall as the notice.
-    int minimum = 0, natural = 0;
-    _notice.get_preferred_height_for_width(allocation.get_width(), minimum, natural);
-    const int height = std::min(allocation.get_height(), std::max(minimum, natural));
-    allocation.set_y(allocation.get_y() + allocation.get_height() - height);
-    allocation.set_height(height);
-    return true;
+    // The notice's text wraps at its narrowest width: a layer sized for that
+    // stood taller than the notice, and a click on Undo hit its background.
+    if (placed && widget == &_notice) fitLayerToItsHeight(_notice, allocation);
+    return placed;
 }
 
 void ScoreEditorView::placeLinkHint() {

@@ -17,6 +17,7 @@
 
 namespace bramet {
 
+class AppLocalizations;
 class AppMessages;
 class SheetHost;
 class SnackBarHost;

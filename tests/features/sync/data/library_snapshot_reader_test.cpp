@@ -555,7 +555,8 @@ TEST(LibrarySnapshotReader, AWholeReadGivesTheSameRowsInTheSameOrderAsBefore) {
         EXPECT_EQ(readerDigestText(snapshot), text) << pass;
     }
     // Every text the rows name is served by the store.
-    for (const auto& [id, row] : lib.read().rows()) {
+    const LibrarySnapshot read = lib.read();
+    for (const auto& [id, row] : read.rows()) {
         if (id.kind() == "score" && row.content() && row.field("contentType")->asString() == "text") {
             EXPECT_TRUE(store.textOfHash(*row.content(), nullptr).has_value()) << id.toString();
         }

@@ -563,6 +563,25 @@ TEST(LibrarySnapshotReader, AWholeReadGivesTheSameRowsInTheSameOrderAsBefore) {
     }
 }
 
+// Versions come in the order of their song and then their own id, songs in
+// the order of their id, whatever order the rows were stored in.
+TEST(LibrarySnapshotReader, VersionsComeByTheirSongThenTheirIdAndSongsByTheirId) {
+    test::SyncReadLibrary lib;
+    const std::int64_t late = lib.song("s-late");
+    const std::int64_t early = lib.song("s-early");
+    lib.textScore("v-late-1", late);
+    lib.textScore("v-early-1", early);
+    lib.textScore("v-gone", early, "{title: gone}", true);
+    lib.textScore("v-late-2", late);
+    lib.textScore("v-early-2", early);
+    std::vector<std::string> order;
+    const LibrarySnapshot snapshot = lib.read();
+    for (const auto& [id, row] : snapshot.rows()) {
+        if (id.kind() == "song" || id.kind() == "score") order.push_back(id.uuid());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"s-late", "s-early", "v-late-1", "v-late-2", "v-early-1", "v-early-2"}));
+}
+
 TEST(LibrarySnapshotReader, SyncedTablesAreTheElevenInOrder) {
     EXPECT_EQ(LibrarySnapshotReader::syncedTables(),
               (std::vector<std::string>{"collections", "songs", "tags", "scores", "score_settings", "song_tags",

@@ -1,5 +1,8 @@
 #include "features/sync/data/library_snapshot_reader.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "features/sync/data/library_partial_read.hpp"
 #include "features/sync/data/library_plain_rows.hpp"
 #include "features/sync/domain/bramet_sync_ids.hpp"
@@ -39,8 +42,12 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         collections.emplace(id, plainTextValue(uuid));
     });
 
+    // NOT INDEXED here and for the versions: the partial index of live rows
+    // would be walked with a look-up into the table for every row, where one
+    // pass over the table reads each page once. The songs' order is theirs
+    // by id either way.
     IdUuids songs;
-    _session.forEachRow(sql(kSongColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+    _session.forEachRow(sql(kSongColumns, " NOT INDEXED WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         auto song = songRecordOf(row, texts);
         songs.emplace(song.id, plainTextValue(song.uuid));
         PlainRow plain = songRow(std::move(song), collections, _blobs);
@@ -59,16 +66,34 @@ LibrarySnapshot LibrarySnapshotReader::read() {
     _session.forEachRow(kSettingsColumns, {}, [&](const RowView& row) { settings.add(settingsOf(row)); });
     settings.seal();
 
+    // Versions go by their song and then their id (the order of the live
+    // versions' index): their rows are built in one pass over the table and
+    // put in that order after.
+    struct PlacedScore {
+        std::int64_t songId;
+        std::int64_t id;
+        LibrarySnapshot::Entry entry;
+    };
+    std::vector<PlacedScore> placed;
     IdUuids scores;
-    _session.forEachRow(sql(kScoreColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+    _session.forEachRow(sql(kScoreColumns, " NOT INDEXED WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         auto song = songs.find(row.required<std::int64_t>(kScoreSongColumn, "scores", "song_id"));
         if (song == songs.end()) return;
         auto score = scoreRecordOf(row, texts);
         const ScoreSettingsValues* found = settings.find(score.id);
         scores.emplace(score.id, plainTextValue(score.uuid));
+        const std::int64_t songId = score.songId;
+        const std::int64_t id = score.id;
         PlainRow plain = scoreRow(std::move(score), song->second, found, _blobs);
-        add(RowId("score", std::move(score.uuid)), std::move(plain));
+        placed.push_back(PlacedScore{songId, id, LibrarySnapshot::Entry(RowId("score", std::move(score.uuid)), std::move(plain))});
     });
+    std::vector<std::uint32_t> scoreOrder(placed.size());
+    for (std::size_t k = 0; k < scoreOrder.size(); ++k) scoreOrder[k] = static_cast<std::uint32_t>(k);
+    std::sort(scoreOrder.begin(), scoreOrder.end(), [&placed](std::uint32_t a, std::uint32_t b) {
+        return placed[a].songId != placed[b].songId ? placed[a].songId < placed[b].songId : placed[a].id < placed[b].id;
+    });
+    for (const std::uint32_t k : scoreOrder) add(std::move(placed[k].entry.first), std::move(placed[k].entry.second));
+    placed = {};
     settings = {};
 
     _session.forEachRow(kSongTagColumns, {}, [&](const RowView& row) {

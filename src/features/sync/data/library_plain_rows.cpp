@@ -8,6 +8,7 @@
 #include "core/domain/score_enums.hpp"
 #include "features/sync/domain/bramet_sync_ids.hpp"
 #include "features/sync/domain/content_keys.hpp"
+#include "features/sync/domain/sync_text.hpp"
 #include "features/sync/domain/sync_time_text.hpp"
 
 namespace bramet::library_rows {
@@ -67,6 +68,33 @@ JsonValue plainRequiredText(const RowView& row, int i, std::string_view table, s
 
 }  // namespace
 
+JsonValue plainTextValue(std::string_view text) {
+    if (synctext::isSyncText(text)) return JsonValue::trustedText(text);
+    return JsonValue(std::string(text));
+}
+
+std::size_t plainRowsUpperBound(DatabaseSession& session) {
+    std::int64_t rows = 0;
+    session.forEachRow(
+        "SELECT (SELECT count(*) FROM collections) + (SELECT count(*) FROM songs) + (SELECT count(*) FROM tags) + "
+        "(SELECT count(*) FROM scores) + (SELECT count(*) FROM song_tags) + (SELECT count(*) FROM song_media_links) + "
+        "(SELECT count(*) FROM setlist_tags) + (SELECT count(*) FROM setlists) + "
+        "(SELECT count(*) FROM setlist_items) + (SELECT count(*) FROM setlist_tag_links)",
+        {}, [&](const RowView& row) { rows = row.required<std::int64_t>(0, "library", "rows"); });
+    return static_cast<std::size_t>(std::max<std::int64_t>(rows, 0));
+}
+
+void SortedScoreSettings::seal() {
+    std::stable_sort(_entries.begin(), _entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const ScoreSettingsValues* SortedScoreSettings::find(std::int64_t scoreId) const {
+    auto it = std::lower_bound(_entries.begin(), _entries.end(), scoreId,
+                               [](const auto& entry, std::int64_t id) { return entry.first < id; });
+    return it != _entries.end() && it->first == scoreId ? &it->second : nullptr;
+}
+
 std::size_t PlainTexts::slotOf(std::string_view stored) {
     // FNV-1a: the texts are short, a slot is a guess that the compare checks.
     std::uint32_t h = 2166136261u;
@@ -75,11 +103,11 @@ std::size_t PlainTexts::slotOf(std::string_view stored) {
 }
 
 JsonValue PlainTexts::text(std::string_view text) {
-    if (text.size() > kLongestShared) return JsonValue(std::string(text));
+    if (text.size() > kLongestShared) return plainTextValue(text);
     Slot& slot = _texts[slotOf(text)];
     if (!slot.used || slot.stored != text) {
         slot.stored.assign(text);
-        slot.value = JsonValue(std::string(text));
+        slot.value = plainTextValue(text);
         slot.used = true;
     }
     return slot.value;
@@ -180,7 +208,7 @@ PlainRow tagRow(const RowView& row) {
     std::vector<Field> fields;
     fields.reserve(2);
     const auto name = row.textView(2);
-    fields.emplace_back("name", name ? JsonValue(std::string(*name)) : JsonValue());
+    fields.emplace_back("name", name ? plainTextValue(*name) : JsonValue());
     fields.emplace_back("colorIndex", plainInt(row, 3, "tags", "color_index"));
     return PlainRow::trusted(std::move(fields), std::nullopt);
 }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/database/database_session.hpp"
 #include "core/data/database/row_view.hpp"
 #include "core/domain/score_enums.hpp"
 #include "features/sync/data/library_blob_keys.hpp"
@@ -124,6 +125,14 @@ inline constexpr int kScoreSongColumn = 2;
 inline constexpr int kLinkParentColumn = 0;
 inline constexpr int kLinkTagColumn = 1;
 
+// The text as a JSON value, equal to JsonValue(std::string(text)) but built
+// straight from the view (one allocation) when the text is valid already.
+JsonValue plainTextValue(std::string_view text);
+
+// The upper bound of the rows a whole read makes: every row of the eleven
+// tables, deleted ones included; sizes the read's map once.
+std::size_t plainRowsUpperBound(DatabaseSession& session);
+
 // The blob key of a file path; none for no path, without asking the store.
 std::optional<std::string> hashOfPath(LibraryBlobKeys& blobs, const std::optional<std::string>& path);
 
@@ -140,6 +149,18 @@ struct ScoreSettingsValues {
     std::optional<std::string> chordNotation;
 };
 using SettingsByScore = std::unordered_map<std::int64_t, ScoreSettingsValues>;
+// The same for a whole read: sorted by score id, looked up by halving
+// (thousands of rows, no node of their own).
+class SortedScoreSettings {
+public:
+    void add(std::pair<std::int64_t, ScoreSettingsValues> entry) { _entries.push_back(std::move(entry)); }
+    // Sorts what was added; the first row of a repeated id stays, as a map's insert.
+    void seal();
+    const ScoreSettingsValues* find(std::int64_t scoreId) const;
+
+private:
+    std::vector<std::pair<std::int64_t, ScoreSettingsValues>> _entries;
+};
 // (score id, values) of a kSettingsColumns row.
 std::pair<std::int64_t, ScoreSettingsValues> settingsOf(const RowView& row);
 

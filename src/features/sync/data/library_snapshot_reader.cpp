@@ -1,5 +1,8 @@
 #include "features/sync/data/library_snapshot_reader.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "features/sync/data/library_partial_read.hpp"
 #include "features/sync/data/library_plain_rows.hpp"
 #include "features/sync/domain/bramet_sync_ids.hpp"
@@ -18,9 +21,11 @@ LibrarySnapshotReader::LibrarySnapshotReader(DatabaseSession& session, BlobStore
 LibrarySnapshotReader::~LibrarySnapshotReader() = default;
 
 LibrarySnapshot LibrarySnapshotReader::read() {
-    // Gathered in a list and indexed once at the end, at its final size.
-    std::vector<LibrarySnapshot::Entry> out;
-    auto add = [&out](RowId id, PlainRow row) { out.emplace_back(std::move(id), std::move(row)); };
+    // Straight into the snapshot's map, sized once for every row the tables
+    // hold: neither a list of the rows nor the map's index grows on the way.
+    PlainRowMap out;
+    out.reserve(plainRowsUpperBound(_session));
+    auto add = [&out](RowId id, PlainRow row) { out.insertOrAssign(std::move(id), std::move(row)); };
     auto sql = [](std::string_view columns, std::string_view tail) {
         std::string text(columns);
         text.append(tail);
@@ -34,13 +39,17 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "collections", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "collections", "uuid");
         if (row.isNull(kCollectionDeletedColumn)) add(RowId("collection", uuid), collectionRow(row, texts));
-        collections.emplace(id, JsonValue(std::move(uuid)));
+        collections.emplace(id, plainTextValue(uuid));
     });
 
+    // NOT INDEXED here and for the versions: the partial index of live rows
+    // would be walked with a look-up into the table for every row, where one
+    // pass over the table reads each page once. The songs' order is theirs
+    // by id either way.
     IdUuids songs;
-    _session.forEachRow(sql(kSongColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+    _session.forEachRow(sql(kSongColumns, " NOT INDEXED WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         auto song = songRecordOf(row, texts);
-        songs.emplace(song.id, JsonValue(song.uuid));
+        songs.emplace(song.id, plainTextValue(song.uuid));
         PlainRow plain = songRow(std::move(song), collections, _blobs);
         add(RowId("song", std::move(song.uuid)), std::move(plain));
     });
@@ -50,23 +59,41 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "tags", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "tags", "uuid");
         add(RowId("tag", uuid), tagRow(row));
-        tags.emplace(id, JsonValue(std::move(uuid)));
+        tags.emplace(id, plainTextValue(uuid));
     });
 
-    SettingsByScore settings;
-    _session.forEachRow(kSettingsColumns, {}, [&](const RowView& row) { settings.insert(settingsOf(row)); });
+    SortedScoreSettings settings;
+    _session.forEachRow(kSettingsColumns, {}, [&](const RowView& row) { settings.add(settingsOf(row)); });
+    settings.seal();
 
+    // Versions go by their song and then their id (the order of the live
+    // versions' index): their rows are built in one pass over the table and
+    // put in that order after.
+    struct PlacedScore {
+        std::int64_t songId;
+        std::int64_t id;
+        LibrarySnapshot::Entry entry;
+    };
+    std::vector<PlacedScore> placed;
     IdUuids scores;
-    _session.forEachRow(sql(kScoreColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
+    _session.forEachRow(sql(kScoreColumns, " NOT INDEXED WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         auto song = songs.find(row.required<std::int64_t>(kScoreSongColumn, "scores", "song_id"));
         if (song == songs.end()) return;
         auto score = scoreRecordOf(row, texts);
-        auto found = settings.find(score.id);
-        scores.emplace(score.id, JsonValue(score.uuid));
-        PlainRow plain =
-            scoreRow(std::move(score), song->second, found == settings.end() ? nullptr : &found->second, _blobs);
-        add(RowId("score", std::move(score.uuid)), std::move(plain));
+        const ScoreSettingsValues* found = settings.find(score.id);
+        scores.emplace(score.id, plainTextValue(score.uuid));
+        const std::int64_t songId = score.songId;
+        const std::int64_t id = score.id;
+        PlainRow plain = scoreRow(std::move(score), song->second, found, _blobs);
+        placed.push_back(PlacedScore{songId, id, LibrarySnapshot::Entry(RowId("score", std::move(score.uuid)), std::move(plain))});
     });
+    std::vector<std::uint32_t> scoreOrder(placed.size());
+    for (std::size_t k = 0; k < scoreOrder.size(); ++k) scoreOrder[k] = static_cast<std::uint32_t>(k);
+    std::sort(scoreOrder.begin(), scoreOrder.end(), [&placed](std::uint32_t a, std::uint32_t b) {
+        return placed[a].songId != placed[b].songId ? placed[a].songId < placed[b].songId : placed[a].id < placed[b].id;
+    });
+    for (const std::uint32_t k : scoreOrder) add(std::move(placed[k].entry.first), std::move(placed[k].entry.second));
+    placed = {};
     settings = {};
 
     _session.forEachRow(kSongTagColumns, {}, [&](const RowView& row) {
@@ -89,21 +116,21 @@ LibrarySnapshot LibrarySnapshotReader::read() {
         const auto id = row.required<std::int64_t>(kIdColumn, "setlist_tags", "id");
         auto uuid = row.required<std::string>(kUuidColumn, "setlist_tags", "uuid");
         add(RowId("setlist_tag", uuid), folderRow(row, texts));
-        folders.emplace(id, JsonValue(std::move(uuid)));
+        folders.emplace(id, plainTextValue(uuid));
     });
 
     std::vector<SetlistRecord> setlistRecords;
     IdUuids setlists;
     _session.forEachRow(sql(kSetlistColumns, " WHERE deleted_at IS NULL"), {}, [&](const RowView& row) {
         setlistRecords.push_back(setlistRecordOf(row, texts));
-        setlists.emplace(setlistRecords.back().id, JsonValue(setlistRecords.back().uuid));
+        setlists.emplace(setlistRecords.back().id, plainTextValue(setlistRecords.back().uuid));
     });
 
     std::vector<ItemRecord> items;
     _session.forEachRow(kItemColumns, {}, [&](const RowView& row) { items.push_back(itemRecordOf(row, texts)); });
     std::unordered_map<std::int64_t, std::vector<JsonValue>> itemLists;
     itemRows(items, setlists, scores, [&](std::int64_t setlistId, RowId id, PlainRow row) {
-        itemLists[setlistId].emplace_back(id.uuid());
+        itemLists[setlistId].push_back(plainTextValue(id.uuid()));
         add(std::move(id), std::move(row));
     });
     items = {};

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "features/sync/data/file_blob_store.hpp"
 #include "features/sync/data/sync_read_test_support.hpp"
+#include "support/test_paths.hpp"
 #include "features/sync/domain/bramet_sync_ids.hpp"
 #include "features/sync/domain/sync_schema.hpp"
 
@@ -423,6 +425,161 @@ TEST(LibrarySnapshotReader, ABadTimeAfterGoodOnesStillFailsTheRead) {
              "('s1', 'x', '2024-03-05T14:07:09.120Z', 'x'), ('s2', 'x', '2024-03-05T14:07:09.120Z', 'x'), "
              "('s3', 'x', 'not a time', 'x')");
     EXPECT_THROW(lib.read(), std::exception);
+}
+
+// Every row of a read, in the read's order, as text: kind, uuid, each field
+// in its place with its canonical JSON, and the content key.
+std::string readerDigestText(const LibrarySnapshot& snapshot) {
+    std::string out;
+    for (const auto& [id, row] : snapshot.rows()) {
+        out += id.kind() + '\t' + id.uuid();
+        for (const auto& [name, value] : row.fields()) out += '\t' + name + '=' + canonicalJsonEncode(value);
+        out += '\t' + row.content().value_or("-") + '\n';
+    }
+    return out;
+}
+
+// A library with a bit of everything the reader turns into rows: shared and
+// distinct texts, texts that are no UTF-8, times in UTC and local forms with
+// and without microseconds, deleted rows of each kind, PDFs present and
+// missing, covers, settings on some versions, repeated and local-audio media
+// links, items of every kind with tied sort orders. Fixed uuids and times.
+void writeReaderPinLibrary(test::SyncReadLibrary& lib) {
+    const auto folder = lib.file.folder();
+    writeFile(folder / "cover-a.jpg", "cover a");
+    writeFile(folder / "sheet-a.pdf", "%PDF-1.4 sheet a");
+    const std::int64_t c2 = lib.insert(
+        "INSERT INTO collections (uuid, name, numbered, position, created_at, updated_at) VALUES "
+        "('col-2', 'Choir book', 1, 3, '2024-03-05T15:07:09.120 +01:00', 'x')");
+    lib.insert("INSERT INTO collections (uuid, name, numbered, position, created_at, updated_at, deleted_at) VALUES "
+               "('col-3', NULL, 0, 1, '2024-03-05T14:07:09.000001Z', 'x', '2025-01-01T00:00:00.000Z')");
+    std::vector<std::int64_t> tags;
+    for (int t = 0; t < 5; ++t) {
+        tags.push_back(lib.insert("INSERT INTO tags (uuid, name, color_index, deleted_at) VALUES (?, ?, ?, ?)",
+                                  {"tag-" + std::to_string(t), t == 2 ? SqlValue(std::string("\xC3\xA9t\xC3\xA9")) : SqlValue("Tag " + std::to_string(t)),
+                                   std::int64_t{t}, test::SyncReadLibrary::deletedAt(t == 4)}));
+    }
+    const char* const times[] = {"2024-01-02T03:04:05.006Z", "2024-01-02T03:04:05.006007Z",
+                                 "2024-01-02T04:04:05.006 +01:00", "2023-12-31T23:59:59.999Z"};
+    std::vector<std::int64_t> scores;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        SqlValue title = i == 7 ? SqlValue(std::string("Bad \xFF title")) : SqlValue(i % 5 == 0 ? "Canci\xC3\xB3n " + n : "Song " + n);
+        SqlValue cover = i % 6 == 0 ? SqlValue((folder / (i % 12 == 0 ? "cover-a.jpg" : "cover-missing.jpg")).string())
+                                    : SqlValue(SqlNull{});
+        const std::int64_t song = lib.insert(
+            "INSERT INTO songs (uuid, title, artist, created_at, updated_at, deleted_at, collection_id, booklet_number, "
+            "rights_society, ccli, cover_art_path) VALUES (?, ?, ?, ?, 'x', ?, ?, ?, ?, ?, ?)",
+            {"song-" + n, title, i % 4 == 3 ? SqlValue(SqlNull{}) : SqlValue("Artist \"" + std::to_string(i % 7) + "\""),
+             std::string(times[i % 4]), test::SyncReadLibrary::deletedAt(i % 11 == 10), i % 3 == 0 ? c2 : std::int64_t{1},
+             i % 2 == 0 ? SqlValue(std::to_string(i) + "a") : SqlValue(SqlNull{}), SqlValue(std::string("SIAE")),
+             SqlValue(std::to_string(1000 + i)), cover});
+        for (int v = 0; v < 2; ++v) {
+            const int kind = (i + v) % 9;
+            const std::string type = kind == 3 ? "pdf" : kind == 5 ? "unloaded" : "text";
+            SqlValue text = kind == 4 ? SqlValue(SqlNull{})
+                                      : SqlValue("{title: Song " + n + "}\n[G]La la " + std::to_string(v) + "\t\r\n\xE2\x99\xAA");
+            if (kind == 6) text = SqlValue(std::string("{title: bad}\n\xC3("));
+            SqlValue pdf = kind == 3 ? SqlValue((folder / (i % 2 == 0 ? "sheet-a.pdf" : "sheet-missing.pdf")).string())
+                                     : SqlValue(SqlNull{});
+            const std::int64_t score = lib.insert(
+                "INSERT INTO scores (uuid, song_id, version_label, musical_key, bpm, content_type, text_raw_chord_pro, "
+                "pdf_local_path, source_url, pdf_remote_url, instrument, duration_sec, time_signature, notes, created_at, "
+                "updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'x', ?)",
+                {"version-" + n + "-" + std::to_string(v), song, v == 0 ? SqlValue(SqlNull{}) : SqlValue(std::string("Live")),
+                 SqlValue(std::string(i % 2 == 0 ? "G" : "Am")), i % 3 == 0 ? SqlValue(SqlNull{}) : SqlValue(std::int64_t{90 + i}),
+                 type, text, pdf, SqlValue("https://src/" + n), SqlValue(SqlNull{}),
+                 SqlValue(std::string(v == 0 ? "guitar" : "bass")), i % 4 == 0 ? SqlValue(std::int64_t{200 + i}) : SqlValue(SqlNull{}),
+                 SqlValue(std::string("4/4")), i % 8 == 0 ? SqlValue(std::string("slow\nthen fast")) : SqlValue(SqlNull{}),
+                 std::string(times[(i + v) % 4]), test::SyncReadLibrary::deletedAt(i % 13 == 12 && v == 1)});
+            scores.push_back(score);
+            if ((i + v) % 3 == 0) {
+                lib.exec("INSERT INTO score_settings (score_id, transpose_offset, capo, bpm, preferred_accidentals, "
+                         "chord_notation, updated_at) VALUES (?, ?, ?, ?, ?, ?, 'x')",
+                         {score, std::int64_t{(i % 5) - 2}, i % 2 == 0 ? SqlValue(SqlNull{}) : SqlValue(std::int64_t{2}),
+                          SqlValue(std::int64_t{100 + i}), SqlValue(std::string(i % 2 == 0 ? "flat" : "sharp")),
+                          i % 4 == 0 ? SqlValue(std::string("latin")) : SqlValue(SqlNull{})});
+            }
+        }
+        lib.songTag(song, tags[static_cast<std::size_t>(i % 5)]);
+        if (i % 3 == 0) lib.songTag(song, tags[static_cast<std::size_t>((i + 2) % 5)]);
+        if (i % 2 == 0) lib.media(song, "youtube", "https://www.youtube.com/watch?v=" + n, i % 4 == 0 ? "Take" : std::optional<std::string>());
+        if (i % 4 == 0) lib.media(song, "youtube", "https://www.youtube.com/watch?v=" + n, "Again");
+        if (i % 5 == 0) lib.media(song, "localAudio", "/home/me/" + n + ".mp3");
+        if (i % 6 == 0) lib.media(song, "spotify", "https://open.spotify.com/track/" + n);
+    }
+    std::vector<std::int64_t> folders{lib.folder("folder-0", "Masses"), lib.folder("folder-1", "Gone", true),
+                                      lib.folder("folder-2", "Weddings")};
+    for (int l = 0; l < 4; ++l) {
+        const std::string n = std::to_string(l);
+        const std::int64_t setlist = lib.insert(
+            "INSERT INTO setlists (uuid, name, description, date, is_archived, venue, lyrics_only, cover_path, "
+            "collection_id, created_at, updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'x', ?)",
+            {"setlist-" + n, "Gig " + n, l == 1 ? SqlValue(std::string("Long night")) : SqlValue(SqlNull{}),
+             SqlValue(std::string(times[l])), std::int64_t{l % 2}, SqlValue(std::string("Hall")), std::int64_t{l == 2},
+             l == 0 ? SqlValue((folder / "cover-a.jpg").string()) : SqlValue(SqlNull{}), l == 3 ? c2 : std::int64_t{1},
+             std::string(times[(l + 1) % 4]), test::SyncReadLibrary::deletedAt(l == 3)});
+        for (int k = 0; k < 12; ++k) {
+            const std::string kind = k == 4 ? "note" : k == 8 ? "pause" : "song";
+            SqlValue score = kind == "song" && k != 10 ? SqlValue(scores[static_cast<std::size_t>((l * 7 + k * 5) % scores.size())])
+                                                       : SqlValue(SqlNull{});
+            lib.exec("INSERT INTO setlist_items (uuid, setlist_id, score_id, sort_order, kind, label, duration_sec, "
+                     "transposition, capo, bpm, notes, preferred_accidentals) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {"item-" + n + "-" + std::to_string(k), setlist, score, std::int64_t{(k * 7) % 5}, kind,
+                      kind == "song" ? SqlValue(SqlNull{}) : SqlValue(std::string("Tune up")),
+                      k % 3 == 0 ? SqlValue(std::int64_t{60}) : SqlValue(SqlNull{}),
+                      k % 2 == 0 ? SqlValue(std::int64_t{k - 5}) : SqlValue(SqlNull{}), SqlValue(SqlNull{}),
+                      k % 4 == 1 ? SqlValue(std::int64_t{120}) : SqlValue(SqlNull{}),
+                      k == 1 ? SqlValue(std::string("segue")) : SqlValue(SqlNull{}),
+                      k % 5 == 0 ? SqlValue(std::string("flat")) : SqlValue(SqlNull{})});
+        }
+        lib.folderLink(setlist, folders[static_cast<std::size_t>(l % 3)]);
+    }
+}
+
+// The rows of a whole read, kept byte for byte as the reader has always
+// built them: the digest of their text above over the library above, read
+// with keys that count, and through a blob store cold and warm.
+TEST(LibrarySnapshotReader, AWholeReadGivesTheSameRowsInTheSameOrderAsBefore) {
+    test::SyncReadLibrary lib;
+    writeReaderPinLibrary(lib);
+    const std::string text = readerDigestText(lib.read());
+    constexpr std::string_view kPinned = "621d23b1484068be1f551c2ba84d7acd8388dd37016ac7f49f3d62f57feb411a";
+    EXPECT_EQ(contentHash(text), kPinned) << text;
+    test::TempDir blobs;
+    FileBlobStore store(blobs.path(), nullptr);
+    BlobStoreKeys keys(store);
+    for (const char* pass : {"cold", "warm"}) {
+        const LibrarySnapshot snapshot =
+            lib.db->run([&](DatabaseSession& s) { return LibrarySnapshotReader(s, keys).read(); }).get();
+        EXPECT_EQ(readerDigestText(snapshot), text) << pass;
+    }
+    // Every text the rows name is served by the store.
+    const LibrarySnapshot read = lib.read();
+    for (const auto& [id, row] : read.rows()) {
+        if (id.kind() == "score" && row.content() && row.field("contentType")->asString() == "text") {
+            EXPECT_TRUE(store.textOfHash(*row.content(), nullptr).has_value()) << id.toString();
+        }
+    }
+}
+
+// Versions come in the order of their song and then their own id, songs in
+// the order of their id, whatever order the rows were stored in.
+TEST(LibrarySnapshotReader, VersionsComeByTheirSongThenTheirIdAndSongsByTheirId) {
+    test::SyncReadLibrary lib;
+    const std::int64_t late = lib.song("s-late");
+    const std::int64_t early = lib.song("s-early");
+    lib.textScore("v-late-1", late);
+    lib.textScore("v-early-1", early);
+    lib.textScore("v-gone", early, "{title: gone}", true);
+    lib.textScore("v-late-2", late);
+    lib.textScore("v-early-2", early);
+    std::vector<std::string> order;
+    const LibrarySnapshot snapshot = lib.read();
+    for (const auto& [id, row] : snapshot.rows()) {
+        if (id.kind() == "song" || id.kind() == "score") order.push_back(id.uuid());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"s-late", "s-early", "v-late-1", "v-late-2", "v-early-1", "v-early-2"}));
 }
 
 TEST(LibrarySnapshotReader, SyncedTablesAreTheElevenInOrder) {

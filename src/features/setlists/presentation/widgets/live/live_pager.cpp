@@ -61,18 +61,36 @@ LivePager::LivePager(Inputs inputs, int count, int initialPage) : _in(std::move(
 LivePager::~LivePager() {
     _animator.stop();
     cancelNeighbours();
+    stopWaitingToSweep();
     _sweep.disconnect();
     for (auto* page : _dropped) delete page;
 }
 
 // A managed page taken out of the overlay is not destroyed by gtkmm: it
-// would live on with its pedal and language handlers. Deleted on the next
-// turn of the loop (a page may be dropped from inside its own handler), or
-// with the pager, while the services the pages use are still there.
+// would live on with its pedal and language handlers (out of the overlay it
+// is unmapped, so its pedals are off). Its viewer's teardown takes a good
+// part of a frame: it comes in an idle turn after the frame that shows the
+// step (a page may be dropped from inside its own handler), or with the
+// pager, while the services the pages use are still there.
 void LivePager::drop(Gtk::Widget* page) {
     page->hide();
     _overlay.Gtk::Container::remove(*page);
     _dropped.push_back(page);
+    if (_sweep.connected() || _sweepClock) return;
+    GdkFrameClock* clock = get_realized() ? gtk_widget_get_frame_clock(GTK_WIDGET(gobj())) : nullptr;
+    if (!clock) {
+        sweepWhenIdle();
+        return;
+    }
+    _sweepClock = GDK_FRAME_CLOCK(g_object_ref(clock));
+    _sweepAfterPaint = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](LivePager* self) {
+        self->stopWaitingToSweep();
+        self->sweepWhenIdle();
+    }), this);
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+void LivePager::sweepWhenIdle() {
     if (_sweep.connected()) return;
     _sweep = Glib::signal_idle().connect(
         [this] {
@@ -81,7 +99,15 @@ void LivePager::drop(Gtk::Widget* page) {
             for (auto* gone : dropped) delete gone;
             return false;
         },
-        Glib::PRIORITY_HIGH);
+        Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+void LivePager::stopWaitingToSweep() {
+    if (!_sweepClock) return;
+    if (_sweepAfterPaint) g_signal_handler_disconnect(_sweepClock, _sweepAfterPaint);
+    g_object_unref(_sweepClock);
+    _sweepClock = nullptr;
+    _sweepAfterPaint = 0;
 }
 
 bool LivePager::placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation) {

@@ -78,6 +78,8 @@ private:
     bool placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation);
     bool onScroll(GdkEventScroll* event);
     void drop(Gtk::Widget* page);
+    void sweepWhenIdle();
+    void stopWaitingToSweep();
 
     Inputs _in;
     int _count = 0;
@@ -88,6 +90,9 @@ private:
     std::map<int, Gtk::Widget*> _pages;  // managed, children of the overlay
     std::vector<Gtk::Widget*> _dropped;   // out of the overlay, deleted soon
     sigc::connection _sweep;
+    // The frame clock whose next paint lets the dropped pages go, while waited for.
+    GdkFrameClock* _sweepClock = nullptr;
+    gulong _sweepAfterPaint = 0;
     // The frame clock whose next paint lets the neighbours be built, while waited for.
     GdkFrameClock* _paintClock = nullptr;
     gulong _afterPaint = 0;

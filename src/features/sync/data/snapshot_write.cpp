@@ -208,10 +208,16 @@ constexpr SnapshotWriteCountedTable kSnapshotWriteCounted[] = {
     {"setlist_tag_link", "SELECT (SELECT COUNT(*) FROM setlist_tag_links) - (SELECT COUNT(*) FROM setlist_tag_links "
                          "WHERE setlist_id IN (SELECT id FROM setlists WHERE deleted_at IS NOT NULL) OR tag_id IN "
                          "(SELECT id FROM setlist_tags WHERE deleted_at IS NOT NULL))"},
-    {"setlist_item", "SELECT (SELECT COUNT(*) FROM setlist_items) - (SELECT COUNT(*) FROM setlist_items WHERE "
+    // A version's deleted_at lies behind its texts, so finding the deleted
+    // ones reads every text's pages: done only when some version is deleted
+    // (the live ones are counted through their partial index).
+    {"setlist_item", "SELECT (SELECT COUNT(*) FROM setlist_items) - CASE WHEN (SELECT COUNT(*) FROM scores) = (SELECT "
+                     "COUNT(*) FROM scores WHERE deleted_at IS NULL) THEN (SELECT COUNT(*) FROM setlist_items WHERE "
                      "setlist_id IN (SELECT id FROM setlists WHERE deleted_at IS NOT NULL) OR score_id IN (SELECT id "
-                     "FROM scores WHERE deleted_at IS NOT NULL OR song_id IN (SELECT id FROM songs WHERE deleted_at IS "
-                     "NOT NULL)))"},
+                     "FROM scores WHERE song_id IN (SELECT id FROM songs WHERE deleted_at IS NOT NULL))) ELSE (SELECT "
+                     "COUNT(*) FROM setlist_items WHERE setlist_id IN (SELECT id FROM setlists WHERE deleted_at IS NOT "
+                     "NULL) OR score_id IN (SELECT id FROM scores WHERE deleted_at IS NOT NULL OR song_id IN (SELECT id "
+                     "FROM songs WHERE deleted_at IS NOT NULL))) END"},
 };
 
 bool snapshotWriteWritesWhole(std::string_view kind) {

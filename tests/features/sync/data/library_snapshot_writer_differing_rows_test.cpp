@@ -216,5 +216,63 @@ TEST(LibrarySnapshotWriterDifferingRowsTest, WritingOnlyTheDifferingRowsLeavesTh
     }
 }
 
+// Items behind a tombstone are no rows of `cur`, and the count that tells
+// whether the library holds rows `cur` does not show must leave them out
+// whichever tombstone hides them, with or without a deleted version in the
+// library (the count takes another way then): else a small edit goes the
+// whole way.
+TEST(LibrarySnapshotWriterDifferingRowsTest, ItemsBehindATombstoneLeaveASmallEditTheShortWay) {
+    struct HiddenItems {
+        const char* name;
+        std::vector<std::string> sql;
+    };
+    const std::string version = "(SELECT MIN(score_id) FROM setlist_items WHERE score_id IS NOT NULL)";
+    const std::vector<HiddenItems> cases{
+        {"TheirSongDeletedWithItsVersions",
+         {"UPDATE songs SET deleted_at = '2025-05-05T00:00:00.000Z' WHERE id = (SELECT song_id FROM scores WHERE id = " +
+              version + ")",
+          "UPDATE scores SET deleted_at = '2025-05-05T00:00:00.000Z' WHERE song_id IN (SELECT id FROM songs WHERE "
+          "deleted_at IS NOT NULL)"}},
+        {"TheirVersionDeleted", {"UPDATE scores SET deleted_at = '2025-05-05T00:00:00.000Z' WHERE id = " + version}},
+        {"TheirSetlistDeleted",
+         {"UPDATE setlists SET deleted_at = '2025-05-05T00:00:00.000Z' WHERE id = (SELECT MIN(setlist_id) FROM "
+          "setlist_items)"}},
+    };
+    for (const auto& hidden : cases) {
+        SCOPED_TRACE(hidden.name);
+        TempDir blobFolder, pdfs;
+        FileBlobStore blobs(blobFolder.path(), [](const std::string&, DatabaseSession*) -> std::optional<std::string> {
+            return std::nullopt;
+        });
+        LibraryFile wholeFile, shortFile;
+        {
+            auto local = wholeFile.openMain();
+            writeRandomLibrary(*local, {.seed = 2024, .songs = 30, .dataFolder = pdfs.path() / "l"});
+            execute(*local, "UPDATE songs SET deleted_at = NULL");
+            execute(*local, "UPDATE scores SET deleted_at = NULL");
+            execute(*local, "UPDATE setlists SET deleted_at = NULL");
+            for (const auto& sql : hidden.sql) execute(*local, sql);
+            execute(*local, "DELETE FROM sync_dirty");
+            execute(*local, "VACUUM INTO '" + shortFile.file().string() + "'");
+        }
+        DifferingRowsCopy whole(blobs, wholeFile.openMain(), true), shortWay(blobs, shortFile.openMain(), false);
+        const LibrarySnapshot cur = shortWay.read();
+        const auto* song = firstRowOf(cur, "song");
+        ASSERT_NE(song, nullptr);
+        auto fields = song->second.fields();
+        for (auto& [name, value] : fields) {
+            if (name == "title") value = JsonValue("Renamed on another device");
+        }
+        const LibrarySnapshot target = withRow(cur, "song", song->first.uuid(), std::move(fields));
+
+        const auto a = whole.apply(target);
+        const auto b = shortWay.apply(target);
+        EXPECT_EQ(b, a) << b.toString() << " vs " << a.toString();
+        EXPECT_EQ(a.changed, 1) << a.toString();
+        EXPECT_EQ(differingRowsDump(*shortWay.db), differingRowsDump(*whole.db));
+        EXPECT_EQ(shortWay.shortWays, 1);
+    }
+}
+
 }  // namespace
 }  // namespace bramet::test

@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 #include <gtkmm/offscreenwindow.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/scale.h>
+#include <gtkmm/stylecontext.h>
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -113,6 +115,40 @@ void BM_PaletteChangeToNextFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaletteChangeToNextFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Floors under a palette change, on the same screen: one colour of a tiny
+// provider of its own changes. Arg 0: a colour no rule reads (what GTK's
+// restyle of every widget after any provider change costs); 1: the app's
+// surface, text and primary colours (what recolouring the screen costs
+// GTK, without the app's own work on a palette change).
+void BM_OneColourProviderChangeToNextFrame(benchmark::State& state) {
+    if (!gtkReady()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    SettingsScene scene;
+    scene.router().push("/settings/appearance");
+    bench::drainMainLoop();
+    auto provider = Gtk::CssProvider::create();
+    Gtk::StyleContext::add_provider_for_screen(scene.window.get_screen(), provider,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2);
+    scene.paint();
+    const bool used = state.range(0) == 1;
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        const char* colour = other ? "#336699" : "#996633";
+        const std::string css =
+            used ? std::string("@define-color surface ") + colour + ";\n@define-color on_surface " + colour +
+                       ";\n@define-color primary " + colour + ";\n"
+                 : std::string("@define-color bench_probe ") + colour + ";\n";
+        provider->load_from_data(css);
+        bench::drainMainLoop();
+        scene.paint();
+    }
+    Gtk::StyleContext::remove_provider_for_screen(scene.window.get_screen(), provider);
+}
+BENCHMARK(BM_OneColourProviderChangeToNextFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FontSliderStepToPreview(benchmark::State& state) {
     if (!gtkReady()) {

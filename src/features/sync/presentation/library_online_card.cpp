@@ -93,13 +93,24 @@ const std::string& cardStyleSheet() {
     return css;
 }
 
-Gtk::Label* cardMakeLabel(const std::string& text, const char* name, const char* cssClass) {
+// The narrowest a wrapping label asks to be. Left at nothing, GTK measures a
+// wrapping label's minimum by breaking it at every place it could (at every
+// character under char wrapping), shaping the rest of the text again at each
+// break: the card's few labels cost the page's first frame more than all the
+// rows below it. Every card is wider than this at the narrowest window.
+constexpr int kCardLabelMinChars = 14;
+
+// `foreign`: the text holds a name from another device, which may be one
+// long word: it breaks between characters where a word does not fit. The
+// card's own texts break between words only.
+Gtk::Label* cardMakeLabel(const std::string& text, const char* name, const char* cssClass, bool foreign = false) {
     auto* label = Gtk::make_managed<Gtk::Label>(text);
     if (name) label->set_name(name);
     label->set_use_markup(false);
     label->set_xalign(0);
     label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    label->set_line_wrap_mode(foreign ? Pango::WRAP_WORD_CHAR : Pango::WRAP_WORD);
+    label->set_width_chars(kCardLabelMinChars);
     if (cssClass) label->get_style_context()->add_class(cssClass);
     return label;
 }
@@ -358,7 +369,7 @@ void LibraryOnlineCard::updateOff(const SyncUiState& state, const AppLocalizatio
     setRow(_headerRow, "off|" + title, [&title] { return cardHeader("weather-overcast-symbolic", title); });
     const std::string note = state.disconnected ? libraryDisconnectedText(l10n, *state.disconnected, now) : "";
     setRow(_noteRow, note.empty() ? "" : "off|" + note,
-           [&note] { return cardMakeLabel(note, "library-card-disconnected", nullptr); });
+           [&note] { return cardMakeLabel(note, "library-card-disconnected", nullptr, true); });
     setRow(_linesRow, "off|" + l10n.localeName(), [&l10n]() -> Gtk::Widget* {
         struct Line {
             const char* icon;

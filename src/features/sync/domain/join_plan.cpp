@@ -1,6 +1,7 @@
 #include "features/sync/domain/join_plan.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -151,33 +152,47 @@ private:
         }
     }
 
-    // The remote version a local version is, by id or by a planned rename.
+    // The remote version a local version is, by a planned rename or by id
+    // (a version with a remote row of its id is never renamed).
+    const Entry* remoteScoreOf(const Entry& local) const {
+        if (const Entry* to = renameOf(local)) return to;
+        return SnapshotIndex::find(_remoteScores, local.first.uuid());
+    }
     const Entry* remoteScoreOf(std::string_view uuid) const {
-        if (const Entry* same = SnapshotIndex::find(_remoteScores, uuid)) return same;
         const Entry* local = SnapshotIndex::find(_localScores, uuid);
-        return local == nullptr ? nullptr : renameOf(*local);
+        if (local != nullptr) return remoteScoreOf(*local);
+        return SnapshotIndex::find(_remoteScores, uuid);
     }
 
     void matchSongs() {
         const SnapshotIndex::KindRef remoteSongs = _remote.kind("song");
-        // The local versions of each song.
-        FlatTextMap<std::string_view, std::vector<const Entry*>> versionsOf;
-        versionsOf.reserve(_local.rowsOf("song").size());
+        const SnapshotIndex::KindRef localSongs = _local.kind("song");
+        // The local versions of each song, as a chain by row position.
+        constexpr std::uint32_t kEnd = ~std::uint32_t{0};
+        std::vector<std::uint32_t> firstVersion(_local.snapshot().size(), kEnd);
+        std::vector<std::uint32_t> nextVersion(_local.snapshot().size(), kEnd);
         for (const Entry* e : SnapshotIndex::rowsOf(_localScores)) {
-            if (const auto song = songOf(e->second)) versionsOf[*song].push_back(e);
+            const auto song = songOf(e->second);
+            const Entry* songRow = song ? SnapshotIndex::find(localSongs, *song) : nullptr;
+            if (songRow == nullptr) continue;
+            const std::size_t v = localAt(e);
+            nextVersion[v] = firstVersion[localAt(songRow)];
+            firstVersion[localAt(songRow)] = static_cast<std::uint32_t>(v);
         }
+        const auto& localRows = _local.snapshot().rows();
         struct Candidate {
             const Entry* song;
             std::vector<std::pair<const Entry*, const Entry*>> matched;  // local version, remote counterpart
             std::vector<std::pair<const Entry*, int>> votes;             // remote song, votes
         };
         std::vector<Candidate> songs;
-        for (const Entry* e : _local.rowsOf("song")) {
+        for (const Entry* e : SnapshotIndex::rowsOf(localSongs)) {
             if (SnapshotIndex::has(remoteSongs, e->first.uuid())) continue;
             Candidate c{e, {}, {}};
-            if (const std::vector<const Entry*>* versions = versionsOf.find(e->first.uuid())) {
-                for (const Entry* v : *versions) {
-                    const Entry* counterpart = remoteScoreOf(v->first.uuid());
+            {
+                for (std::uint32_t at = firstVersion[localAt(e)]; at != kEnd; at = nextVersion[at]) {
+                    const Entry* v = &localRows[at];
+                    const Entry* counterpart = remoteScoreOf(*v);
                     if (counterpart == nullptr) continue;
                     const auto song = songOf(counterpart->second);
                     const Entry* remoteSong = song ? SnapshotIndex::find(remoteSongs, *song) : nullptr;
@@ -251,8 +266,22 @@ private:
         }
         return key;
     }
-    ItemKey scoreOfItem(std::string_view uuid, bool isRemote) const {
-        return scoreOfItem(SnapshotIndex::row(isRemote ? _remoteItems : _localItems, uuid), isRemote);
+    // An item's key, made once: a setlist's key and the pairing of its
+    // items both read it.
+    const ItemKey& itemKeyOf(const Entry* item, bool isRemote) const {
+        static const ItemKey absent;
+        if (item == nullptr) return absent;
+        std::vector<std::int32_t>& memo = isRemote ? _remoteItemKey : _localItemKey;
+        if (memo.empty()) memo.assign((isRemote ? _remote : _local).snapshot().size(), kNone);
+        std::int32_t& slot = memo[(isRemote ? _remote : _local).positionOf(item)];
+        if (slot == kNone) {
+            slot = static_cast<std::int32_t>(_itemKeys.size());
+            _itemKeys.push_back(scoreOfItem(&item->second, isRemote));
+        }
+        return _itemKeys[static_cast<std::size_t>(slot)];
+    }
+    const ItemKey& itemKeyOf(std::string_view uuid, bool isRemote) const {
+        return itemKeyOf(SnapshotIndex::find(isRemote ? _remoteItems : _localItems, uuid), isRemote);
     }
 
     std::optional<std::string> setlistKey(const PlainRow& row, bool isRemote) const {
@@ -266,7 +295,7 @@ private:
         if (items == nullptr || !items->isList()) return key;
         bool first = true;
         for (const JsonValue& item : items->asList()) {
-            const ItemKey itemKey = item.isString() ? scoreOfItem(item.asString(), isRemote) : scoreOfItem(textForm(&item), isRemote);
+            const ItemKey& itemKey = item.isString() ? itemKeyOf(item.asString(), isRemote) : itemKeyOf(textForm(&item), isRemote);
             if (!itemKey.present) return std::nullopt;
             if (!first) key.push_back(kItemSeparator);
             first = false;
@@ -299,7 +328,7 @@ private:
                 // Only a row of the library is renamed, and only once.
                 if (a == nullptr || b == nullptr || SnapshotIndex::has(_remoteItems, a->first.uuid())) continue;
                 if (renameOf(*a) != nullptr) continue;
-                if (scoreOfItem(&a->second, false) != scoreOfItem(&b->second, true)) continue;
+                if (itemKeyOf(a, false) != itemKeyOf(b, true)) continue;
                 if (isAvailable(*b)) rename("setlist_item", *a, *b);
             }
         }
@@ -313,6 +342,10 @@ private:
     std::vector<std::int8_t> _used;       // by remote position: 1, 0 or kUnknown
     // The local positions renamed of each kind, in the order planning reaches them.
     std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> _renamed;
+    // Item keys by item position (an index into _itemKeys, or kNone).
+    mutable std::vector<std::int32_t> _localItemKey;
+    mutable std::vector<std::int32_t> _remoteItemKey;
+    mutable std::deque<ItemKey> _itemKeys;
     SnapshotIndex::KindRef _localScores;
     SnapshotIndex::KindRef _remoteScores;
     SnapshotIndex::KindRef _localItems;

@@ -103,7 +103,7 @@ SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot, std::vector<std::s
             } else if (!kinds.empty() && std::find(kinds.begin(), kinds.end(), name) == kinds.end()) {
                 last = kSkipped;
             } else {
-                _kinds.push_back(Kind{name, {}, {}});
+                _kinds.push_back(Kind{name, RowId::kindHash(name), {}, {}});
                 counts.push_back(0);
                 last = static_cast<std::uint32_t>(k);
             }
@@ -124,7 +124,7 @@ SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot, std::vector<std::s
         Kind& kind = _kinds[k];
         kind.rows.push_back(&e);
         const std::string& uuid = e.first.uuid();
-        const std::uint64_t h = flatTextHash(uuid);
+        const std::uint64_t h = e.first.hash();
         const std::size_t mask = kind.slots.size() - 1;
         std::size_t slot = h & mask;
         while (kind.slots[slot].row != nullptr) slot = (slot + 1) & mask;
@@ -146,7 +146,7 @@ const std::vector<const SnapshotIndex::Entry*>& SnapshotIndex::rowsOf(KindRef k)
 
 const SnapshotIndex::Entry* SnapshotIndex::find(KindRef k, std::string_view uuid) {
     if (k == nullptr) return nullptr;
-    const std::uint64_t h = flatTextHash(uuid);
+    const std::uint64_t h = RowId::hashOf(k->nameHash, uuid);
     const std::size_t mask = k->slots.size() - 1;
     for (std::size_t slot = h & mask; k->slots[slot].row != nullptr; slot = (slot + 1) & mask) {
         const Slot& s = k->slots[slot];

@@ -86,7 +86,8 @@ private:
     // Open addressing over the rows of one kind: lookups run hundreds of
     // thousands of times per plan, and node-based maps chase a pointer per step.
     // A slot holds the uuid's bytes beside its hash, so that a lookup
-    // compares them without going through the row and its id.
+    // compares them without going through the row and its id; the hash is
+    // the id's own, so that building reads no uuid's bytes.
     struct Slot {
         std::uint64_t hash = 0;
         const char* uuid = nullptr;
@@ -95,6 +96,7 @@ private:
     };
     struct Kind {
         std::string_view name;
+        std::size_t nameHash = 0;  // RowId::kindHash of the name
         std::vector<const Entry*> rows;
         std::vector<Slot> slots;
     };

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
 
 namespace bramet {
 namespace {
@@ -51,6 +55,26 @@ TEST(SoupHttpClientTest, ReturnsStatusHeadersAndBodyAndSendsHeaders) {
 
     auto unknown = fetch(client, {.url = server.baseUrl() + "/nowhere"});
     EXPECT_EQ(unknown.result().status, 404);
+}
+
+// Callers on several threads at once, the main loop's idle start among
+// them, share one warm-up and all return; requests still work after it.
+TEST(SoupHttpClientTest, TheWarmUpIsSharedByEveryCallerAndRequestsWorkAfterIt) {
+    FakeHttpServer server;
+    server.script("/data", {FakeReply::json(R"({"a":1})")});
+    SoupHttpClient client;
+    std::vector<std::thread> callers;
+    for (int k = 0; k < 4; ++k) callers.emplace_back([] { SoupHttpClient::warmUp(); });
+    SoupHttpClient::warmUpInBackground();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    for (std::thread& t : callers) t.join();
+    SoupHttpClient::warmUp();
+
+    auto ok = fetch(client, {.url = server.baseUrl() + "/data"});
+    ASSERT_FALSE(ok.failed());
+    EXPECT_EQ(ok.result().status, 200);
+    EXPECT_EQ(ok.result().body, R"({"a":1})");
 }
 
 TEST(SoupHttpClientTest, DropsBodiesAboveTheCap) {

@@ -390,23 +390,13 @@ std::shared_future<void> soupWarmUpStart() {
     return run;
 }
 
-gboolean soupWarmUpWhenIdle(gpointer) {
-    soupWarmUpStart();
-    return G_SOURCE_REMOVE;
-}
-
 }  // namespace
 
 void SoupHttpClient::warmUpInBackground() { soupWarmUpStart(); }
 
 void SoupHttpClient::warmUp() { soupWarmUpStart().wait(); }
 
-SoupHttpClient::SoupHttpClient() {
-    // Clients are built at start-up: the warm-up waits for an idle main loop,
-    // after the first frames, so that its loading never competes with them.
-    static std::once_flag asked;
-    std::call_once(asked, [] { g_idle_add_full(G_PRIORITY_LOW, soupWarmUpWhenIdle, nullptr, nullptr); });
-}
+SoupHttpClient::SoupHttpClient() = default;
 
 SoupHttpClient::~SoupHttpClient() {
     if (_session != nullptr) g_object_unref(_session);

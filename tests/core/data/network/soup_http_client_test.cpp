@@ -8,8 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include <glib.h>
-
 namespace bramet {
 namespace {
 
@@ -57,8 +55,8 @@ TEST(SoupHttpClientTest, ReturnsStatusHeadersAndBodyAndSendsHeaders) {
     EXPECT_EQ(unknown.result().status, 404);
 }
 
-// Callers on several threads at once, the main loop's idle start among
-// them, share one warm-up and all return; requests still work after it.
+// Callers on several threads at once share one warm-up and all return;
+// requests still work after it.
 TEST(SoupHttpClientTest, TheWarmUpIsSharedByEveryCallerAndRequestsWorkAfterIt) {
     FakeHttpServer server;
     server.script("/data", {FakeReply::json(R"({"a":1})")});
@@ -66,8 +64,6 @@ TEST(SoupHttpClientTest, TheWarmUpIsSharedByEveryCallerAndRequestsWorkAfterIt) {
     std::vector<std::thread> callers;
     for (int k = 0; k < 4; ++k) callers.emplace_back([] { SoupHttpClient::warmUp(); });
     SoupHttpClient::warmUpInBackground();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
     for (std::thread& t : callers) t.join();
     SoupHttpClient::warmUp();
 

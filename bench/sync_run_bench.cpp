@@ -219,6 +219,9 @@ struct RunBenchDevice {
         service = std::make_unique<SyncService>(
             blobs, *cycle, [] { return readyTask(std::optional<SyncDeviceInfo>(SyncDeviceInfo{"Device B", SyncDeviceKind::computer})); },
             [] { return readyTask(); }, storage, timers, *plays);
+        // The app makes the HTTP library ready in the background after its
+        // start; a sync run comes later.
+        SoupHttpClient::warmUp();
     }
     ~RunBenchDevice() {
         service.reset();

@@ -13,6 +13,15 @@ class SoupHttpClient : public HttpClient {
 public:
     SoupHttpClient();
     ~SoupHttpClient() override;
+
+    // Loads and sets up what the first request would otherwise load on the
+    // main thread (GIO's modules, the proxy resolver, the TLS backend and its
+    // certificates, the HTTP session's classes), on a worker thread, once per
+    // process. Any thread; returns at once. A process that may end soon after
+    // must not start it: its exit would meet the worker inside the loader.
+    static void warmUpInBackground();
+    // The same, waiting until it is done.
+    static void warmUp();
     SoupHttpClient(const SoupHttpClient&) = delete;
     SoupHttpClient& operator=(const SoupHttpClient&) = delete;
 

@@ -1,6 +1,7 @@
 #include "features/sync/domain/join_plan.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -26,12 +27,29 @@ bool joinUtf16Less(std::string_view a, std::string_view b) { return synctext::co
 using Entry = LibrarySnapshot::Entry;
 using KeyFn = std::function<std::optional<std::string>(const PlainRow&)>;
 
-// Uuids are views into the two snapshots throughout: a plan of a large
+// The kinds a plan reads; the others are not indexed.
+const std::vector<std::string_view>& joinIndexedKinds() {
+    static const std::vector<std::string_view> kinds = {"collection", "tag",     "setlist_tag", "score",
+                                                        "song",       "setlist", "setlist_item"};
+    return kinds;
+}
+
+// Uuids are views into the two snapshots throughout, and the bookkeeping of
+// renames and claims lies in flat arrays by row position: a plan of a large
 // library looks rows up hundreds of thousands of times.
 class JoinPlanner {
 public:
     JoinPlanner(const LibrarySnapshot& local, const LibrarySnapshot& remote, const RowIdSet& taken)
-        : _local(local), _remote(remote), _taken(taken) {}
+        : _local(local, joinIndexedKinds()),
+          _remote(remote, joinIndexedKinds()),
+          _taken(taken),
+          _renameTo(local.size(), kNone),
+          _claimed(remote.size(), 0),
+          _used(remote.size(), kUnknown),
+          _localScores(_local.kind("score")),
+          _remoteScores(_remote.kind("score")),
+          _localItems(_local.kind("setlist_item")),
+          _remoteItems(_remote.kind("setlist_item")) {}
 
     JoinPlan plan() {
         matchByKey("collection", nameKey, nameKey);
@@ -44,138 +62,178 @@ public:
             [this](const PlainRow& row) { return setlistKey(row, true); });
         matchItems();
         std::vector<std::pair<std::string, UuidRenames>> renames;
-        for (const auto& [kind, map] : _renames) renames.emplace_back(std::string(kind), toUuidRenames(map));
+        for (const auto& [kind, renamed] : _renamed) {
+            std::vector<std::pair<std::string_view, std::string_view>> pairs;
+            pairs.reserve(renamed.size());
+            for (const std::uint32_t at : renamed) {
+                const std::int32_t to = _renameTo[at];
+                if (to == kNone) continue;
+                pairs.emplace_back(_local.snapshot().rows()[at].first.uuid(),
+                                   _remote.snapshot().rows()[static_cast<std::size_t>(to)].first.uuid());
+            }
+            renames.emplace_back(std::string(kind), toUuidRenames(std::move(pairs)));
+        }
         return JoinPlan(std::move(renames));
     }
 
 private:
+    static constexpr std::int32_t kNone = -1;
+    static constexpr std::int8_t kUnknown = -1;
+
+    std::size_t localAt(const Entry* e) const { return _local.positionOf(e); }
+    std::size_t remoteAt(const Entry* e) const { return _remote.positionOf(e); }
+
     // A remote row's id in the local tables or library.
-    bool isUsed(const Entry& remote) const {
-        return _local.has(remote.first.kind(), remote.first.uuid()) || _taken.contains(remote.first);
+    bool isUsed(const Entry& remote) {
+        std::int8_t& used = _used[remoteAt(&remote)];
+        if (used == kUnknown) {
+            used = _local.has(remote.first.kind(), remote.first.uuid()) || _taken.contains(remote.first) ? 1 : 0;
+        }
+        return used == 1;
     }
-    bool isClaimed(std::string_view kind, std::string_view uuid) const {
-        const auto it = _claimed.find(kind);
-        return it != _claimed.end() && it->second.contains(uuid);
-    }
-    bool isAvailable(std::string_view kind, std::string_view uuid) const {
-        const Entry* e = _remote.find(kind, uuid);
-        return e != nullptr && !isUsed(*e) && !isClaimed(kind, uuid);
+    bool isClaimed(const Entry& remote) const { return _claimed[remoteAt(&remote)] != 0; }
+    bool isAvailable(const Entry& remote) { return !isUsed(remote) && !isClaimed(remote); }
+
+    // The remote row a local row is renamed to, or nullptr.
+    const Entry* renameOf(const Entry& local) const {
+        const std::int32_t to = _renameTo[localAt(&local)];
+        return to == kNone ? nullptr : &_remote.snapshot().rows()[static_cast<std::size_t>(to)];
     }
 
-    void rename(std::string_view kind, std::string_view localUuid, std::string_view remoteUuid) {
-        _renames[kind][localUuid] = remoteUuid;
-        _claimed[kind].insert(remoteUuid);
+    void rename(std::string_view kind, const Entry& local, const Entry& remote) {
+        std::int32_t& to = _renameTo[localAt(&local)];
+        if (to == kNone) {
+            auto list = std::find_if(_renamed.begin(), _renamed.end(), [&](const auto& e) { return e.first == kind; });
+            if (list == _renamed.end()) list = _renamed.insert(_renamed.end(), {kind, {}});
+            list->second.push_back(static_cast<std::uint32_t>(localAt(&local)));
+        }
+        to = static_cast<std::int32_t>(remoteAt(&remote));
+        _claimed[remoteAt(&remote)] = 1;
+    }
+    void unrename(const Entry& local, const Entry& remote) {
+        _renameTo[localAt(&local)] = kNone;
+        _claimed[remoteAt(&remote)] = 0;
     }
 
     void matchByKey(std::string_view kind, const KeyFn& localKey, const KeyFn& remoteKey) {
         struct Group {
-            KeyedRows<std::string_view> local;
-            KeyedRows<std::string_view> remote;
+            KeyedRows<const Entry*> local;
+            KeyedRows<const Entry*> remote;
         };
+        const SnapshotIndex::KindRef remoteKind = _remote.kind(kind);
         FlatTextMap<std::string, Group> groups;
         groups.reserve(_local.rowsOf(kind).size());
         for (const Entry* e : _local.rowsOf(kind)) {
-            if (_remote.has(kind, e->first.uuid())) continue;
-            if (auto key = localKey(e->second)) groups.tryEmplace(std::move(*key)).first.local.push_back(e->first.uuid());
+            if (SnapshotIndex::has(remoteKind, e->first.uuid())) continue;
+            if (auto key = localKey(e->second)) groups.tryEmplace(std::move(*key)).first.local.push_back(e);
         }
         if (groups.empty()) return;
-        for (const Entry* e : _remote.rowsOf(kind)) {
-            if (isUsed(*e) || isClaimed(kind, e->first.uuid())) continue;
+        for (const Entry* e : SnapshotIndex::rowsOf(remoteKind)) {
+            if (isUsed(*e) || isClaimed(*e)) continue;
             auto key = remoteKey(e->second);
             if (!key) continue;
-            if (Group* group = groups.find(*key)) group->remote.push_back(e->first.uuid());
+            if (Group* group = groups.find(*key)) group->remote.push_back(e);
         }
+        const auto byUuid = [](const Entry* a, const Entry* b) { return joinUtf16Less(a->first.uuid(), b->first.uuid()); };
         // Keys are taken in any order: a uuid lies under one key only, so the
         // pairs of two keys never compete and the plan is the same.
         for (auto& [key, group] : groups) {
             if (group.remote.empty()) continue;
             if (group.local.size() == 1 && group.remote.size() == 1) {
-                rename(kind, group.local.only(), group.remote.only());
+                rename(kind, *group.local.only(), *group.remote.only());
                 continue;
             }
-            std::vector<std::string_view>& local = group.local.all();
-            std::vector<std::string_view>& remote = group.remote.all();
-            std::sort(local.begin(), local.end(), joinUtf16Less);
-            std::sort(remote.begin(), remote.end(), joinUtf16Less);
+            std::vector<const Entry*>& local = group.local.all();
+            std::vector<const Entry*>& remote = group.remote.all();
+            std::sort(local.begin(), local.end(), byUuid);
+            std::sort(remote.begin(), remote.end(), byUuid);
             const std::size_t n = std::min(local.size(), remote.size());
-            for (std::size_t k = 0; k < n; ++k) rename(kind, local[k], remote[k]);
+            for (std::size_t k = 0; k < n; ++k) rename(kind, *local[k], *remote[k]);
         }
     }
 
-    // The remote version a local version is, by id or by a planned rename.
-    std::optional<std::string_view> remoteScoreOf(std::string_view uuid) const {
-        if (const Entry* same = _remote.find("score", uuid)) return same->first.uuid();
-        const auto kind = _renames.find("score");
-        if (kind == _renames.end()) return std::nullopt;
-        const std::string_view* to = kind->second.find(uuid);
-        if (to == nullptr) return std::nullopt;
-        return *to;
+    // The remote version a local version is, by a planned rename or by id
+    // (a version with a remote row of its id is never renamed).
+    const Entry* remoteScoreOf(const Entry& local) const {
+        if (const Entry* to = renameOf(local)) return to;
+        return SnapshotIndex::find(_remoteScores, local.first.uuid());
+    }
+    const Entry* remoteScoreOf(std::string_view uuid) const {
+        const Entry* local = SnapshotIndex::find(_localScores, uuid);
+        if (local != nullptr) return remoteScoreOf(*local);
+        return SnapshotIndex::find(_remoteScores, uuid);
     }
 
     void matchSongs() {
-        // The local versions of each song.
-        FlatTextMap<std::string_view, std::vector<std::string_view>> versionsOf;
-        versionsOf.reserve(_local.rowsOf("song").size());
-        for (const Entry* e : _local.rowsOf("score")) {
-            if (const auto song = songOf(e->second)) versionsOf[*song].push_back(e->first.uuid());
+        const SnapshotIndex::KindRef remoteSongs = _remote.kind("song");
+        const SnapshotIndex::KindRef localSongs = _local.kind("song");
+        // The local versions of each song, as a chain by row position.
+        constexpr std::uint32_t kEnd = ~std::uint32_t{0};
+        std::vector<std::uint32_t> firstVersion(_local.snapshot().size(), kEnd);
+        std::vector<std::uint32_t> nextVersion(_local.snapshot().size(), kEnd);
+        for (const Entry* e : SnapshotIndex::rowsOf(_localScores)) {
+            const auto song = songOf(e->second);
+            const Entry* songRow = song ? SnapshotIndex::find(localSongs, *song) : nullptr;
+            if (songRow == nullptr) continue;
+            const std::size_t v = localAt(e);
+            nextVersion[v] = firstVersion[localAt(songRow)];
+            firstVersion[localAt(songRow)] = static_cast<std::uint32_t>(v);
         }
+        const auto& localRows = _local.snapshot().rows();
         struct Candidate {
-            std::string_view uuid;
-            std::vector<std::pair<std::string_view, std::string_view>> matched;  // local version, remote counterpart
-            std::vector<std::pair<std::string_view, int>> votes;                // remote song, votes
+            const Entry* song;
+            std::vector<std::pair<const Entry*, const Entry*>> matched;  // local version, remote counterpart
+            std::vector<std::pair<const Entry*, int>> votes;             // remote song, votes
         };
         std::vector<Candidate> songs;
-        for (const Entry* e : _local.rowsOf("song")) {
-            if (_remote.has("song", e->first.uuid())) continue;
-            Candidate c{e->first.uuid(), {}, {}};
-            if (const std::vector<std::string_view>* versions = versionsOf.find(e->first.uuid())) {
-                for (std::string_view v : *versions) {
-                    const auto counterpart = remoteScoreOf(v);
-                    if (!counterpart) continue;
-                    const PlainRow* remoteVersion = _remote.row("score", *counterpart);
-                    const auto song = remoteVersion ? songOf(*remoteVersion) : std::nullopt;
-                    const Entry* remoteSong = song ? _remote.find("song", *song) : nullptr;
+        for (const Entry* e : SnapshotIndex::rowsOf(localSongs)) {
+            if (SnapshotIndex::has(remoteSongs, e->first.uuid())) continue;
+            Candidate c{e, {}, {}};
+            {
+                for (std::uint32_t at = firstVersion[localAt(e)]; at != kEnd; at = nextVersion[at]) {
+                    const Entry* v = &localRows[at];
+                    const Entry* counterpart = remoteScoreOf(*v);
+                    if (counterpart == nullptr) continue;
+                    const auto song = songOf(counterpart->second);
+                    const Entry* remoteSong = song ? SnapshotIndex::find(remoteSongs, *song) : nullptr;
                     if (remoteSong != nullptr && !isUsed(*remoteSong)) {
-                        const std::string_view target = remoteSong->first.uuid();
-                        auto vote = std::find_if(c.votes.begin(), c.votes.end(), [&](const auto& p) { return p.first == target; });
+                        auto vote = std::find_if(c.votes.begin(), c.votes.end(), [&](const auto& p) { return p.first == remoteSong; });
                         if (vote == c.votes.end()) {
-                            c.votes.emplace_back(target, 1);
+                            c.votes.emplace_back(remoteSong, 1);
                         } else {
                             ++vote->second;
                         }
                     }
-                    c.matched.emplace_back(v, *counterpart);
+                    c.matched.emplace_back(v, counterpart);
                 }
             }
             songs.push_back(std::move(c));
         }
         std::sort(songs.begin(), songs.end(), [](const Candidate& a, const Candidate& b) {
             if (a.matched.size() != b.matched.size()) return a.matched.size() > b.matched.size();
-            return joinUtf16Less(a.uuid, b.uuid);
+            return joinUtf16Less(a.song->first.uuid(), b.song->first.uuid());
         });
         for (const Candidate& c : songs) {
-            std::optional<std::string_view> best;
+            const Entry* best = nullptr;
             int bestVotes = 0;
             for (const auto& [song, votes] : c.votes) {
-                if (isClaimed("song", song)) continue;
-                if (!best || votes > bestVotes || (votes == bestVotes && joinUtf16Less(song, *best))) {
+                if (isClaimed(*song)) continue;
+                if (best == nullptr || votes > bestVotes ||
+                    (votes == bestVotes && joinUtf16Less(song->first.uuid(), best->first.uuid()))) {
                     best = song;
                     bestVotes = votes;
                 }
             }
-            if (best) {
-                rename("song", c.uuid, *best);
+            if (best != nullptr) {
+                rename("song", *c.song, *best);
                 continue;
             }
             // No song to join: its versions stay rows of their own.
             for (const auto& [version, counterpart] : c.matched) {
-                if (_remote.has("score", version)) continue;
-                _renames["score"].erase(version);
-                _claimed["score"].erase(counterpart);
+                if (SnapshotIndex::has(_remoteScores, version->first.uuid())) continue;
+                unrename(*version, *counterpart);
             }
         }
-        const auto scores = _renames.find("score");
-        if (scores != _renames.end() && scores->second.empty()) _renames.erase(scores);
     }
 
     // The key of a setlist item: its version (on the local side named by the
@@ -191,15 +249,14 @@ private:
             return a.present == b.present && (!a.present || a.text() == b.text());
         }
     };
-    ItemKey scoreOfItem(std::string_view uuid, bool isRemote) const {
+    ItemKey scoreOfItem(const PlainRow* item, bool isRemote) const {
         ItemKey key;
-        const PlainRow* item = (isRemote ? _remote : _local).row("setlist_item", uuid);
         if (item == nullptr) return key;
         if (const auto score = textField(*item, "score")) {
             key.present = true;
             key.view = *score;
             if (!isRemote) {
-                if (auto counterpart = remoteScoreOf(*score)) key.view = *counterpart;
+                if (const Entry* counterpart = remoteScoreOf(*score)) key.view = counterpart->first.uuid();
             }
             return key;
         }
@@ -208,6 +265,23 @@ private:
             key.owned = std::move(*other);
         }
         return key;
+    }
+    // An item's key, made once: a setlist's key and the pairing of its
+    // items both read it.
+    const ItemKey& itemKeyOf(const Entry* item, bool isRemote) const {
+        static const ItemKey absent;
+        if (item == nullptr) return absent;
+        std::vector<std::int32_t>& memo = isRemote ? _remoteItemKey : _localItemKey;
+        if (memo.empty()) memo.assign((isRemote ? _remote : _local).snapshot().size(), kNone);
+        std::int32_t& slot = memo[(isRemote ? _remote : _local).positionOf(item)];
+        if (slot == kNone) {
+            slot = static_cast<std::int32_t>(_itemKeys.size());
+            _itemKeys.push_back(scoreOfItem(&item->second, isRemote));
+        }
+        return _itemKeys[static_cast<std::size_t>(slot)];
+    }
+    const ItemKey& itemKeyOf(std::string_view uuid, bool isRemote) const {
+        return itemKeyOf(SnapshotIndex::find(isRemote ? _remoteItems : _localItems, uuid), isRemote);
     }
 
     std::optional<std::string> setlistKey(const PlainRow& row, bool isRemote) const {
@@ -221,7 +295,7 @@ private:
         if (items == nullptr || !items->isList()) return key;
         bool first = true;
         for (const JsonValue& item : items->asList()) {
-            const ItemKey itemKey = item.isString() ? scoreOfItem(item.asString(), isRemote) : scoreOfItem(textForm(&item), isRemote);
+            const ItemKey& itemKey = item.isString() ? itemKeyOf(item.asString(), isRemote) : itemKeyOf(textForm(&item), isRemote);
             if (!itemKey.present) return std::nullopt;
             if (!first) key.push_back(kItemSeparator);
             first = false;
@@ -232,14 +306,12 @@ private:
 
     void matchItems() {
         std::vector<std::pair<const Entry*, const Entry*>> pairs;  // local setlist, remote setlist
-        const auto setlists = _renames.find("setlist");
+        const SnapshotIndex::KindRef remoteSetlists = _remote.kind("setlist");
         for (const Entry* e : _local.rowsOf("setlist")) {
-            if (const Entry* same = _remote.find("setlist", e->first.uuid())) {
+            if (const Entry* same = SnapshotIndex::find(remoteSetlists, e->first.uuid())) {
                 pairs.emplace_back(e, same);
-            } else if (setlists != _renames.end()) {
-                if (const std::string_view* to = setlists->second.find(e->first.uuid())) {
-                    pairs.emplace_back(e, _remote.find("setlist", *to));
-                }
+            } else if (const Entry* to = renameOf(*e)) {
+                pairs.emplace_back(e, to);
             }
         }
         std::sort(pairs.begin(), pairs.end(),
@@ -251,14 +323,13 @@ private:
             const std::vector<std::string_view> remoteItems = itemViewsOf(remoteSetlist->second, remoteOwned);
             const std::size_t n = std::min(localItems.size(), remoteItems.size());
             for (std::size_t k = 0; k < n; ++k) {
-                const Entry* a = _local.find("setlist_item", localItems[k]);
-                const Entry* b = _remote.find("setlist_item", remoteItems[k]);
+                const Entry* a = SnapshotIndex::find(_localItems, localItems[k]);
+                const Entry* b = SnapshotIndex::find(_remoteItems, remoteItems[k]);
                 // Only a row of the library is renamed, and only once.
-                if (a == nullptr || b == nullptr || _remote.has("setlist_item", a->first.uuid())) continue;
-                const auto done = _renames.find("setlist_item");
-                if (done != _renames.end() && done->second.contains(a->first.uuid())) continue;
-                if (scoreOfItem(a->first.uuid(), false) != scoreOfItem(b->first.uuid(), true)) continue;
-                if (isAvailable("setlist_item", b->first.uuid())) rename("setlist_item", a->first.uuid(), b->first.uuid());
+                if (a == nullptr || b == nullptr || SnapshotIndex::has(_remoteItems, a->first.uuid())) continue;
+                if (renameOf(*a) != nullptr) continue;
+                if (itemKeyOf(a, false) != itemKeyOf(b, true)) continue;
+                if (isAvailable(*b)) rename("setlist_item", *a, *b);
             }
         }
     }
@@ -266,8 +337,19 @@ private:
     SnapshotIndex _local;
     SnapshotIndex _remote;
     const RowIdSet& _taken;
-    std::map<std::string_view, UuidViewSet> _claimed;
-    std::map<std::string_view, UuidViewMap> _renames;
+    std::vector<std::int32_t> _renameTo;  // by local position: the remote position, or kNone
+    std::vector<std::uint8_t> _claimed;   // by remote position
+    std::vector<std::int8_t> _used;       // by remote position: 1, 0 or kUnknown
+    // The local positions renamed of each kind, in the order planning reaches them.
+    std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> _renamed;
+    // Item keys by item position (an index into _itemKeys, or kNone).
+    mutable std::vector<std::int32_t> _localItemKey;
+    mutable std::vector<std::int32_t> _remoteItemKey;
+    mutable std::deque<ItemKey> _itemKeys;
+    SnapshotIndex::KindRef _localScores;
+    SnapshotIndex::KindRef _remoteScores;
+    SnapshotIndex::KindRef _localItems;
+    SnapshotIndex::KindRef _remoteItems;
 };
 
 }  // namespace

@@ -21,12 +21,11 @@
 
 #include "features/sync/domain/library_snapshot.hpp"
 #include "features/sync/domain/sync_text.hpp"
+#include "features/sync/domain/uuid_renames.hpp"
 #include "features/sync/domain/visible_rows.hpp"
 
 namespace bramet {
 
-// Old uuid -> new uuid, in uuid order.
-using UuidRenames = std::map<std::string, std::string, synctext::Utf16Less>;
 
 // What a join or a twin merge matched, for logs and the report the user sees.
 struct JoinSummary {

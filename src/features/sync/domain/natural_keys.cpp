@@ -81,25 +81,35 @@ std::vector<std::string_view> itemViewsOf(const PlainRow& row, std::vector<std::
     return items;
 }
 
-SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapshot) {
+SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot, std::vector<std::string_view> kinds) : _snapshot(snapshot) {
     // Rows of one kind mostly come together: count them first, so that each
     // kind's list is allocated once.
+    constexpr std::uint32_t kSkipped = ~std::uint32_t{0};
     std::vector<std::size_t> counts;
     std::vector<std::uint32_t> kindOfRow;
     kindOfRow.reserve(snapshot.size());
-    std::size_t last = 0;
+    std::string_view lastName;
+    std::uint32_t last = kSkipped;
+    bool haveLast = false;
     for (const Entry& e : snapshot.rows()) {
         const std::string& name = e.first.kind();
-        if (_kinds.empty() || _kinds[last].name != name) {
-            last = 0;
-            while (last < _kinds.size() && _kinds[last].name != name) ++last;
-            if (last == _kinds.size()) {
-                _kinds.push_back(Kind{name, {}, {}});
+        if (!haveLast || lastName != name) {
+            haveLast = true;
+            lastName = name;
+            std::size_t k = 0;
+            while (k < _kinds.size() && _kinds[k].name != name) ++k;
+            if (k < _kinds.size()) {
+                last = static_cast<std::uint32_t>(k);
+            } else if (!kinds.empty() && std::find(kinds.begin(), kinds.end(), name) == kinds.end()) {
+                last = kSkipped;
+            } else {
+                _kinds.push_back(Kind{name, RowId::kindHash(name), {}, {}});
                 counts.push_back(0);
+                last = static_cast<std::uint32_t>(k);
             }
         }
-        ++counts[last];
-        kindOfRow.push_back(static_cast<std::uint32_t>(last));
+        if (last != kSkipped) ++counts[last];
+        kindOfRow.push_back(last);
     }
     for (std::size_t k = 0; k < _kinds.size(); ++k) {
         _kinds[k].rows.reserve(counts[k]);
@@ -109,10 +119,12 @@ SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapsh
     }
     std::size_t at = 0;
     for (const Entry& e : snapshot.rows()) {
-        Kind& kind = _kinds[kindOfRow[at++]];
+        const std::uint32_t k = kindOfRow[at++];
+        if (k == kSkipped) continue;
+        Kind& kind = _kinds[k];
         kind.rows.push_back(&e);
         const std::string& uuid = e.first.uuid();
-        const std::uint64_t h = flatTextHash(uuid);
+        const std::uint64_t h = e.first.hash();
         const std::size_t mask = kind.slots.size() - 1;
         std::size_t slot = h & mask;
         while (kind.slots[slot].row != nullptr) slot = (slot + 1) & mask;
@@ -120,23 +132,21 @@ SnapshotIndex::SnapshotIndex(const LibrarySnapshot& snapshot) : _snapshot(snapsh
     }
 }
 
-const SnapshotIndex::Kind* SnapshotIndex::kindOf(std::string_view kind) const {
+SnapshotIndex::KindRef SnapshotIndex::kind(std::string_view name) const {
     for (const Kind& k : _kinds) {
-        if (k.name == kind) return &k;
+        if (k.name == name) return &k;
     }
     return nullptr;
 }
 
-const std::vector<const SnapshotIndex::Entry*>& SnapshotIndex::rowsOf(std::string_view kind) const {
+const std::vector<const SnapshotIndex::Entry*>& SnapshotIndex::rowsOf(KindRef k) {
     static const std::vector<const Entry*> none;
-    const Kind* k = kindOf(kind);
     return k == nullptr ? none : k->rows;
 }
 
-const SnapshotIndex::Entry* SnapshotIndex::find(std::string_view kind, std::string_view uuid) const {
-    const Kind* k = kindOf(kind);
+const SnapshotIndex::Entry* SnapshotIndex::find(KindRef k, std::string_view uuid) {
     if (k == nullptr) return nullptr;
-    const std::uint64_t h = flatTextHash(uuid);
+    const std::uint64_t h = RowId::hashOf(k->nameHash, uuid);
     const std::size_t mask = k->slots.size() - 1;
     for (std::size_t slot = h & mask; k->slots[slot].row != nullptr; slot = (slot + 1) & mask) {
         const Slot& s = k->slots[slot];
@@ -145,14 +155,20 @@ const SnapshotIndex::Entry* SnapshotIndex::find(std::string_view kind, std::stri
     return nullptr;
 }
 
-UuidRenames toUuidRenames(const UuidViewMap& map) {
+UuidRenames toUuidRenames(std::vector<std::pair<std::string_view, std::string_view>> pairs) {
     std::vector<Utf16SortKey<std::string_view>> sorted;
-    sorted.reserve(map.size());
-    for (const auto& [from, to] : map) sorted.emplace_back(from, to);
+    sorted.reserve(pairs.size());
+    for (const auto& [from, to] : pairs) sorted.emplace_back(from, to);
     std::sort(sorted.begin(), sorted.end());
-    UuidRenames out;
-    for (const auto& key : sorted) out.emplace_hint(out.end(), std::string(key.text), std::string(key.payload));
-    return out;
+    std::vector<UuidRenames::value_type> out;
+    out.reserve(sorted.size());
+    for (const auto& key : sorted) out.emplace_back(std::string(key.text), std::string(key.payload));
+    return UuidRenames::fromSorted(std::move(out));
+}
+
+UuidRenames toUuidRenames(const UuidViewMap& map) {
+    std::vector<std::pair<std::string_view, std::string_view>> pairs(map.begin(), map.end());
+    return toUuidRenames(std::move(pairs));
 }
 
 }  // namespace bramet::naturalkeys

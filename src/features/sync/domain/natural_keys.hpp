@@ -51,25 +51,43 @@ std::optional<std::string_view> textField(const PlainRow& row, std::string_view 
 // thousands of times, without building a RowId for each. Views into the
 // snapshot, which must outlive it.
 class SnapshotIndex {
+    struct Kind;
+
 public:
     using Entry = LibrarySnapshot::Entry;
+    // One kind's rows, found once by name: a plan looks up the same few
+    // kinds hundreds of thousands of times.
+    using KindRef = const Kind*;
 
-    explicit SnapshotIndex(const LibrarySnapshot& snapshot);
+    // Only the kinds named in `kinds` are indexed when it is not empty.
+    explicit SnapshotIndex(const LibrarySnapshot& snapshot, std::vector<std::string_view> kinds = {});
 
-    const std::vector<const Entry*>& rowsOf(std::string_view kind) const;
-    const Entry* find(std::string_view kind, std::string_view uuid) const;
+    // nullptr when the snapshot has no row of that kind (or it is not indexed).
+    KindRef kind(std::string_view name) const;
+    const std::vector<const Entry*>& rowsOf(std::string_view kind) const { return rowsOf(this->kind(kind)); }
+    static const std::vector<const Entry*>& rowsOf(KindRef kind);
+    const Entry* find(std::string_view kind, std::string_view uuid) const { return find(this->kind(kind), uuid); }
+    static const Entry* find(KindRef kind, std::string_view uuid);
     const PlainRow* row(std::string_view kind, std::string_view uuid) const {
         const Entry* e = find(kind, uuid);
         return e ? &e->second : nullptr;
     }
+    static const PlainRow* row(KindRef kind, std::string_view uuid) {
+        const Entry* e = find(kind, uuid);
+        return e ? &e->second : nullptr;
+    }
     bool has(std::string_view kind, std::string_view uuid) const { return find(kind, uuid) != nullptr; }
+    static bool has(KindRef kind, std::string_view uuid) { return find(kind, uuid) != nullptr; }
     const LibrarySnapshot& snapshot() const { return _snapshot; }
+    // A row's place in the snapshot's rows, for bookkeeping in flat arrays.
+    std::size_t positionOf(const Entry* e) const { return static_cast<std::size_t>(e - _snapshot.rows().data()); }
 
 private:
     // Open addressing over the rows of one kind: lookups run hundreds of
     // thousands of times per plan, and node-based maps chase a pointer per step.
     // A slot holds the uuid's bytes beside its hash, so that a lookup
-    // compares them without going through the row and its id.
+    // compares them without going through the row and its id; the hash is
+    // the id's own, so that building reads no uuid's bytes.
     struct Slot {
         std::uint64_t hash = 0;
         const char* uuid = nullptr;
@@ -78,10 +96,10 @@ private:
     };
     struct Kind {
         std::string_view name;
+        std::size_t nameHash = 0;  // RowId::kindHash of the name
         std::vector<const Entry*> rows;
         std::vector<Slot> slots;
     };
-    const Kind* kindOf(std::string_view kind) const;
 
     const LibrarySnapshot& _snapshot;
     std::vector<Kind> _kinds;  // a handful: found by a short scan
@@ -120,5 +138,7 @@ using UuidViewMap = FlatTextMap<std::string_view, std::string_view>;
 using UuidViewSet = FlatTextSet<std::string_view>;
 // The plan's map: the pairs in UTF-16 order of the old uuids.
 UuidRenames toUuidRenames(const UuidViewMap& map);
+// The same from pairs in any order, each old uuid once.
+UuidRenames toUuidRenames(std::vector<std::pair<std::string_view, std::string_view>> pairs);
 
 }  // namespace bramet::naturalkeys

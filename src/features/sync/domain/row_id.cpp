@@ -10,11 +10,16 @@ namespace bramet {
 namespace {
 
 std::size_t rowIdHash(const std::string& kind, const std::string& uuid) {
-    const std::size_t h = std::hash<std::string>{}(kind);
-    return h ^ (std::hash<std::string>{}(uuid) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    return RowId::hashOf(RowId::kindHash(kind), uuid);
 }
 
 }  // namespace
+
+std::size_t RowId::kindHash(std::string_view kind) { return std::hash<std::string_view>{}(kind); }
+
+std::size_t RowId::hashOf(std::size_t kindHash, std::string_view uuid) {
+    return kindHash ^ (std::hash<std::string_view>{}(uuid) + 0x9e3779b97f4a7c15ULL + (kindHash << 6) + (kindHash >> 2));
+}
 
 RowId::RowId() {
     static const auto empty = std::make_shared<const Data>(Data{"", "", rowIdHash("", "")});

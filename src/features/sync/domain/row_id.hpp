@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace bramet {
 
@@ -24,6 +25,10 @@ public:
     }
     friend bool operator<(const RowId& a, const RowId& b) { return a.compareTo(b) < 0; }
     std::size_t hash() const { return _data->hash; }
+    // The hash of the id of that kind and uuid, made of the kind's part and
+    // the uuid: an index of one kind's rows hashes only the uuid.
+    static std::size_t kindHash(std::string_view kind);
+    static std::size_t hashOf(std::size_t kindHash, std::string_view uuid);
 
     // "RowId(song, 1234…)"
     std::string toString() const;

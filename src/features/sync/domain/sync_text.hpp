@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <string_view>
 
@@ -42,9 +45,26 @@ std::string toStrictUtf8(std::string_view text);
 
 // The first position from `from` on that holds a quotation mark, a
 // backslash, a byte below 0x20 or a non-ASCII byte (or the size): the end of
-// a run that JSON writes and reads unchanged. Eight bytes at a time, since
-// texts are most of a state file.
+// a run that JSON writes and reads unchanged. Sixteen or eight bytes at a
+// time, since texts are most of a state file.
 inline std::size_t plainJsonRunEnd(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+    {
+        // As signed bytes, every byte below 0x20 and every non-ASCII byte is
+        // less than 0x20: one compare finds both.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (i + 16 <= s.size()) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)), _mm_cmplt_epi8(x, space));
+            const int mask = _mm_movemask_epi8(hits);
+            if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            i += 16;
+        }
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     while (i + 8 <= s.size()) {

@@ -18,9 +18,16 @@ using namespace naturalkeys;
 
 using Entry = LibrarySnapshot::Entry;
 using KeyFn = std::function<std::optional<std::string>(const PlainRow&)>;
-using OrderFn = std::function<std::string(const std::string& uuid)>;
+using OrderFn = std::function<std::string(const Entry& version)>;
 
 bool twinUtf16Less(std::string_view a, std::string_view b) { return synctext::compareUtf16(a, b) < 0; }
+
+// The kinds a twin plan reads; the others are not indexed.
+const std::vector<std::string_view>& twinIndexedKinds() {
+    static const std::vector<std::string_view> kinds = {"collection", "tag",     "setlist_tag", "score",
+                                                        "song",       "setlist", "setlist_item"};
+    return kinds;
+}
 
 enum class Side { none, self, twin };
 
@@ -28,15 +35,15 @@ class TwinPlanner {
 public:
     TwinPlanner(const LibrarySnapshot& view, const std::unordered_set<std::string>& others, const std::string& self,
                 const RowOrigins& origins)
-        : _view(view), _others(others), _self(self), _origins(origins) {}
+        : _view(view, twinIndexedKinds()), _others(others), _self(self), _origins(origins) {}
 
     TwinMergePlan plan() {
         for (const char* kind : {"collection", "tag", "setlist_tag"}) {
-            for (const auto& [a, b] : pairs(kind, nameKey, nullptr)) record(kind, *a, *b);
+            for (const auto& [a, b] : pairs(kind, nameKey, nullptr)) record(kind, a->first.uuid(), b->first.uuid());
         }
         planSongs();
         const KeyFn setlistKeyFn = [this](const PlainRow& row) { return setlistKey(row); };
-        for (const auto& [a, b] : pairs("setlist", setlistKeyFn, nullptr)) record("setlist", *a, *b);
+        for (const auto& [a, b] : pairs("setlist", setlistKeyFn, nullptr)) record("setlist", a->first.uuid(), b->first.uuid());
         std::vector<std::pair<std::string, UuidRenames>> merges;
         for (const auto& [kind, map] : _merges) {
             merges.emplace_back(std::string(kind), toUuidRenames(map));
@@ -45,7 +52,11 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t kNoRow = ~std::uint32_t{0};
+
     const std::vector<const Entry*>& rowsOf(std::string_view kind) const { return _view.rowsOf(kind); }
+    std::uint32_t at(const Entry* e) const { return static_cast<std::uint32_t>(_view.positionOf(e)); }
+    const Entry& rowAt(std::uint32_t position) const { return _view.snapshot().rows()[position]; }
 
     const std::string* originOf(const RowId& id) const {
         const HlcNode* node = _origins.find(id);
@@ -62,13 +73,13 @@ private:
         return _lastSide;
     }
 
-    // (this device's uuid, twin uuid), key by key in key order; within a
+    // (this device's row, twin row), key by key in key order; within a
     // key both sides sorted by `orderOf` (when given) and then uuid.
-    std::vector<std::pair<const std::string*, const std::string*>> pairs(std::string_view kind, const KeyFn& keyOf,
-                                                                         const OrderFn& orderOf) const {
+    std::vector<std::pair<const Entry*, const Entry*>> pairs(std::string_view kind, const KeyFn& keyOf,
+                                                             const OrderFn& orderOf) const {
         struct Group {
-            KeyedRows<const std::string*> self;
-            KeyedRows<const std::string*> twin;
+            KeyedRows<const Entry*> self;
+            KeyedRows<const Entry*> twin;
         };
         FlatTextMap<std::string, Group> groups;
         groups.reserve(rowsOf(kind).size());
@@ -78,7 +89,7 @@ private:
             auto key = keyOf(e->second);
             if (!key) continue;
             Group& g = groups.tryEmplace(std::move(*key)).first;
-            (side == Side::self ? g.self : g.twin).push_back(&e->first.uuid());
+            (side == Side::self ? g.self : g.twin).push_back(e);
         }
         // Keys in any order: a uuid lies under one key only, so the pairs of
         // two keys never compete and the plan is the same.
@@ -86,28 +97,29 @@ private:
         for (auto& [key, group] : groups) {
             if (!group.self.empty() && !group.twin.empty()) keys.emplace_back(&key, &group);
         }
-        const auto sorted = [&](std::vector<const std::string*>& uuids) {
-            if (uuids.size() < 2) return;
+        const auto sorted = [&](std::vector<const Entry*>& rows) {
+            if (rows.size() < 2) return;
             if (!orderOf) {
-                std::sort(uuids.begin(), uuids.end(), [](const std::string* a, const std::string* b) { return twinUtf16Less(*a, *b); });
+                std::sort(rows.begin(), rows.end(),
+                          [](const Entry* a, const Entry* b) { return twinUtf16Less(a->first.uuid(), b->first.uuid()); });
                 return;
             }
-            std::vector<std::pair<std::string, const std::string*>> ordered;
-            for (const std::string* u : uuids) ordered.emplace_back(orderOf(*u), u);
+            std::vector<std::pair<std::string, const Entry*>> ordered;
+            for (const Entry* e : rows) ordered.emplace_back(orderOf(*e), e);
             std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
                 const int c = synctext::compareUtf16(a.first, b.first);
-                return c != 0 ? c < 0 : twinUtf16Less(*a.second, *b.second);
+                return c != 0 ? c < 0 : twinUtf16Less(a.second->first.uuid(), b.second->first.uuid());
             });
-            for (std::size_t k = 0; k < uuids.size(); ++k) uuids[k] = ordered[k].second;
+            for (std::size_t k = 0; k < rows.size(); ++k) rows[k] = ordered[k].second;
         };
-        std::vector<std::pair<const std::string*, const std::string*>> result;
+        std::vector<std::pair<const Entry*, const Entry*>> result;
         for (auto& [key, group] : keys) {
             if (group->self.size() == 1 && group->twin.size() == 1) {
                 result.emplace_back(group->self.only(), group->twin.only());
                 continue;
             }
-            std::vector<const std::string*>& self = group->self.all();
-            std::vector<const std::string*>& twin = group->twin.all();
+            std::vector<const Entry*>& self = group->self.all();
+            std::vector<const Entry*>& twin = group->twin.all();
             sorted(self);
             sorted(twin);
             const std::size_t n = std::min(self.size(), twin.size());
@@ -128,9 +140,8 @@ private:
         }
     }
 
-    std::string songTitleKey(const std::string& versionUuid) const {
-        const PlainRow* version = _view.row("score", versionUuid);
-        const auto song = version ? songOf(*version) : std::nullopt;
+    std::string songTitleKey(const Entry& version) const {
+        const auto song = songOf(version.second);
         if (!song) return {};
         const PlainRow* songRow = _view.row("song", *song);
         const auto title = songRow ? textField(*songRow, "title") : std::nullopt;
@@ -139,66 +150,73 @@ private:
 
     void planSongs() {
         // Versions paired by content, within a content by their songs' titles.
-        UuidViewMap partner;
-        const OrderFn byTitle = [this](const std::string& uuid) { return songTitleKey(uuid); };
+        // Rows are known by their place in the view from here on: partners,
+        // songs and their versions are flat arrays, not maps of uuids.
+        const OrderFn byTitle = [this](const Entry& version) { return songTitleKey(version); };
         const auto versionPairs = pairs("score", contentKey, byTitle);
-        partner.reserve(versionPairs.size() * 2);
+        if (versionPairs.empty()) return;
+        const std::size_t rows = _view.snapshot().size();
+        std::vector<std::uint32_t> partner(rows, kNoRow);
         for (const auto& [a, b] : versionPairs) {
-            if (auto made = partner.tryEmplace(*a); made.second) made.first = *b;
-            if (auto made = partner.tryEmplace(*b); made.second) made.first = *a;
+            if (partner[at(a)] == kNoRow) partner[at(a)] = at(b);
+            if (partner[at(b)] == kNoRow) partner[at(b)] = at(a);
         }
-        if (partner.empty()) return;
-        FlatTextMap<std::string_view, std::vector<const std::string*>> versionsOf;
-        versionsOf.reserve(rowsOf("song").size());
+        // Each song's versions as a chain (in the view's order, newest link
+        // first), and each version's song.
+        const SnapshotIndex::KindRef songs = _view.kind("song");
+        std::vector<std::uint32_t> firstVersion(rows, kNoRow);
+        std::vector<std::uint32_t> nextVersion(rows, kNoRow);
+        std::vector<std::uint32_t> versionCount(rows, 0);
+        std::vector<std::uint32_t> songOfVersion(rows, kNoRow);
         for (const Entry* e : rowsOf("score")) {
-            if (const auto song = songOf(e->second)) versionsOf[*song].push_back(&e->first.uuid());
+            const auto song = songOf(e->second);
+            if (!song) continue;
+            const Entry* songRow = SnapshotIndex::find(songs, *song);
+            if (songRow == nullptr) continue;
+            const std::uint32_t v = at(e);
+            const std::uint32_t s = at(songRow);
+            songOfVersion[v] = s;
+            nextVersion[v] = firstVersion[s];
+            firstVersion[s] = v;
+            ++versionCount[s];
         }
-        std::vector<const Entry*> ownSongs;
-        for (const Entry* e : rowsOf("song")) {
+        std::vector<Utf16SortKey<const Entry*>> ownSongs;
+        for (const Entry* e : SnapshotIndex::rowsOf(songs)) {
             const std::string* origin = originOf(e->first);
-            if (origin != nullptr && *origin == _self) ownSongs.push_back(e);
+            if (origin != nullptr && *origin == _self) ownSongs.emplace_back(e->first.uuid(), e);
         }
-        {
-            std::vector<Utf16SortKey<const Entry*>> byUuid;
-            byUuid.reserve(ownSongs.size());
-            for (const Entry* e : ownSongs) byUuid.emplace_back(e->first.uuid(), e);
-            std::sort(byUuid.begin(), byUuid.end());
-            for (std::size_t k = 0; k < byUuid.size(); ++k) ownSongs[k] = byUuid[k].payload;
-        }
+        std::sort(ownSongs.begin(), ownSongs.end());
 
-        UuidViewSet pairedTwins;
-        std::vector<std::pair<std::string_view, std::string_view>> songPairs;
-        for (const Entry* e : ownSongs) {
-            const std::vector<const std::string*>* own = versionsOf.find(e->first.uuid());
-            if (own == nullptr || own->empty()) continue;
-            std::optional<std::string_view> twin;
+        std::vector<std::uint8_t> pairedTwin(rows, 0);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> songPairs;
+        for (const auto& own : ownSongs) {
+            const std::uint32_t ownAt = at(own.payload);
+            if (firstVersion[ownAt] == kNoRow) continue;
+            std::uint32_t twin = kNoRow;
             bool foldable = true;
-            for (const std::string* v : *own) {
-                const std::string_view* p = partner.find(*v);
-                const PlainRow* partnerRow = p == nullptr ? nullptr : _view.row("score", *p);
-                const auto song = partnerRow ? songOf(*partnerRow) : std::nullopt;
-                if (!song || (twin && *twin != *song)) {
+            for (std::uint32_t v = firstVersion[ownAt]; v != kNoRow; v = nextVersion[v]) {
+                const std::uint32_t p = partner[v];
+                const std::uint32_t song = p == kNoRow ? kNoRow : songOfVersion[p];
+                if (song == kNoRow || (twin != kNoRow && twin != song)) {
                     foldable = false;
                     break;
                 }
                 twin = song;
             }
-            if (!foldable || !twin || pairedTwins.contains(*twin)) continue;
-            const Entry* twinSong = _view.find("song", *twin);
-            if (twinSong == nullptr || sideOf(twinSong->first) != Side::twin) continue;
-            const std::vector<const std::string*>* theirs = versionsOf.find(*twin);
-            if (theirs == nullptr || theirs->size() != own->size()) continue;
-            const bool exact = std::all_of(own->begin(), own->end(), [&](const std::string* v) {
-                const std::string_view p = *partner.find(*v);
-                return std::any_of(theirs->begin(), theirs->end(), [&](const std::string* t) { return *t == p; });
-            });
-            if (!exact) continue;
-            pairedTwins.insert(*twin);
-            songPairs.emplace_back(e->first.uuid(), *twin);
+            if (!foldable || twin == kNoRow || pairedTwin[twin] != 0) continue;
+            if (sideOf(rowAt(twin).first) != Side::twin) continue;
+            if (versionCount[twin] != versionCount[ownAt]) continue;
+            // Every partner of an own version is a version of the twin song
+            // (checked above), and partners are one to one: the counts equal,
+            // the twin song has no version without a partner among them.
+            pairedTwin[twin] = 1;
+            songPairs.emplace_back(ownAt, twin);
         }
         for (const auto& [own, twin] : songPairs) {
-            record("song", own, twin);
-            for (const std::string* v : *versionsOf.find(own)) record("score", *v, *partner.find(*v));
+            record("song", rowAt(own).first.uuid(), rowAt(twin).first.uuid());
+            for (std::uint32_t v = firstVersion[own]; v != kNoRow; v = nextVersion[v]) {
+                record("score", rowAt(v).first.uuid(), rowAt(partner[v]).first.uuid());
+            }
         }
     }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace bramet {
 namespace {
@@ -51,6 +53,24 @@ TEST(SoupHttpClientTest, ReturnsStatusHeadersAndBodyAndSendsHeaders) {
 
     auto unknown = fetch(client, {.url = server.baseUrl() + "/nowhere"});
     EXPECT_EQ(unknown.result().status, 404);
+}
+
+// Callers on several threads at once share one warm-up and all return;
+// requests still work after it.
+TEST(SoupHttpClientTest, TheWarmUpIsSharedByEveryCallerAndRequestsWorkAfterIt) {
+    FakeHttpServer server;
+    server.script("/data", {FakeReply::json(R"({"a":1})")});
+    SoupHttpClient client;
+    std::vector<std::thread> callers;
+    for (int k = 0; k < 4; ++k) callers.emplace_back([] { SoupHttpClient::warmUp(); });
+    SoupHttpClient::warmUpInBackground();
+    for (std::thread& t : callers) t.join();
+    SoupHttpClient::warmUp();
+
+    auto ok = fetch(client, {.url = server.baseUrl() + "/data"});
+    ASSERT_FALSE(ok.failed());
+    EXPECT_EQ(ok.result().status, 200);
+    EXPECT_EQ(ok.result().body, R"({"a":1})");
 }
 
 TEST(SoupHttpClientTest, DropsBodiesAboveTheCap) {

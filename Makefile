@@ -27,9 +27,13 @@ run: build
 # A test binary that fails gets two more tries: on a loaded machine a GUI test
 # can still lose a race with a screen's animation now and then; a binary that
 # fails three times fails the run.
+# The GUI tests wait much of their time (on their X server, timers, workers):
+# on two cores the suite kept them busy 56 % of its run one binary a core, so
+# twice as many binaries run as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 test: build
 	cd $(BUILD) && dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-		ctest --output-on-failure -j $(JOBS) --timeout 900 --repeat until-pass:3
+		ctest --output-on-failure -j $(TEST_JOBS) --timeout 900 --repeat until-pass:3
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRAMET_BUILD_BENCH=ON -DBRAMET_BUILD_TESTS=OFF

@@ -47,6 +47,19 @@ endif()
 set(BRAMET_TEST_DEBUG_INFO "${bramet_test_debug_info_default}" CACHE STRING
   "Debug information of the tests' own code (empty: the build type's)")
 
+# GCC collects its own garbage first when its heap reaches a size it takes
+# from the machine's memory (at most 128 MB), and again each time the heap
+# doubles; a batch here grows to 1.5-2.4 GB, so most of those collections only
+# cost time. From 512 MB on, and again when the heap has tripled, paired
+# compiles without cache (a sync data test batch, a data library batch, a GUI
+# test batch, an app batch) took 1-10 % less CPU, 6 % on average, for 0.2 GB
+# more memory at the peak; the code compiled is the same (only the switches
+# recorded in the debug information differ).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:--param=ggc-min-expand=200>
+    $<$<COMPILE_LANGUAGE:CXX>:--param=ggc-min-heapsize=524288>)
+endif()
+
 # A program that links a shared library of the build (the app library, the
 # engine) is not linked again when only that library changed: it binds to the
 # library at start, and a change of a header it uses recompiles it anyway. A

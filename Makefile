@@ -29,8 +29,9 @@ run: build
 # fails three times fails the run.
 # The GUI tests wait much of their time (on their X server, timers, workers):
 # on two cores the suite kept them busy 56 % of its run one binary a core, so
-# twice as many binaries run as there are cores.
-TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
+# twice as many binaries run as there are cores; on a larger machine four more
+# than its cores, so thirty windows and their servers do not crowd its memory.
+TEST_JOBS ?= $(shell j=$(JOBS); echo $$(( j <= 4 ? j * 2 : j + 4 )))
 test: build
 	cd $(BUILD) && dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
 		ctest --output-on-failure -j $(TEST_JOBS) --timeout 900 --repeat until-pass:3

@@ -198,10 +198,21 @@ TEST_F(YoutubePickerPageTest, AnUnreachableSiteSaysSoAndOffersRetry) {
     test::writeWindowPng(window, "listening", "picker_offline_light_es");
     auto* retry = test::findNamedWidget<Gtk::Button>(host, "youtube_picker_retry");
     ASSERT_NE(retry, nullptr);
-    // Retry shows the page loading again; the picker stays open.
+    // Retry shows the page loading again; the picker stays open. The port still
+    // refuses at once, so the offline view may already be back when the click
+    // returns: watch the switch itself, then see it say so again.
+    auto* webview = test::findNamedWidget<Gtk::Widget>(host, "youtube_picker_webview");
+    bool offlineHidden = false;
+    bool pageShown = false;
+    auto hideWatch = offline->signal_hide().connect([&] { offlineHidden = true; });
+    auto showWatch = webview->signal_show().connect([&] { pageShown = true; });
     ASSERT_TRUE(test::clickAt(*retry));
-    EXPECT_FALSE(offline->get_visible());
-    EXPECT_TRUE(test::findNamedWidget<Gtk::Widget>(host, "youtube_picker_webview")->get_visible());
+    hideWatch.disconnect();
+    showWatch.disconnect();
+    EXPECT_TRUE(offlineHidden);
+    EXPECT_TRUE(pageShown);
+    EXPECT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return offline->get_visible(); }, 20))
+        << "the site is still unreachable: the picker says so again";
     EXPECT_FALSE(result.isComplete());
 }
 

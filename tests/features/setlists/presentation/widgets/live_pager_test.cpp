@@ -12,61 +12,11 @@
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "features/setlists/presentation/widgets/live/live_pager.hpp"
+#include "live_pager_stage.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet::test {
 namespace {
-
-// A pager of `count` labels in a shown window, counting the frames painted
-// and the pages built before each.
-struct PagerStage {
-    Gtk::Window window;
-    LivePager* pager = nullptr;
-    std::vector<int> built;
-    int paints = 0;
-    // The pages built when the latest frame was painted.
-    std::size_t builtAtPaint = 0;
-    gulong paintHandler = 0;
-
-    PagerStage(int count, int initial) {
-        window.set_default_size(400, 600);
-        window.show();
-        // Connected before the pager's own: it sees the frame as it was painted.
-        paintHandler = g_signal_connect_swapped(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
-                                                G_CALLBACK(+[](PagerStage* self) {
-                                                    ++self->paints;
-                                                    self->builtAtPaint = self->built.size();
-                                                }),
-                                                this);
-        pager = Gtk::make_managed<LivePager>(LivePager::Inputs{.build =
-                                                                   [this](int index) -> Gtk::Widget* {
-                                                                       built.push_back(index);
-                                                                       return Gtk::make_managed<Gtk::Label>(
-                                                                           "Page " + std::to_string(index));
-                                                                   }},
-                                             count, initial);
-        window.add(*pager);
-        pager->show();
-    }
-    ~PagerStage() {
-        g_signal_handler_disconnect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), paintHandler);
-    }
-
-    std::set<int> pages() const {
-        std::set<int> out;
-        for (const auto& [index, widget] : pager->pages()) out.insert(index);
-        return out;
-    }
-    // Pumps until a frame is painted after now.
-    bool nextFrame() {
-        const int since = paints;
-        gtk_widget_queue_draw(GTK_WIDGET(window.gobj()));
-        return pumpMainContextUntil(nullptr, [&] { return paints > since; }, 5);
-    }
-    bool settled() {
-        return pumpMainContextUntil(nullptr, [&] { return pager->neighboursBuilt(); }, 5);
-    }
-};
 
 TEST(LivePagerTest, TheFirstFrameHasThePageInViewAloneAndItsNeighboursComeAfterIt) {
     BRAMET_REQUIRE_GTK();
@@ -83,7 +33,7 @@ TEST(LivePagerTest, TheFirstFrameHasThePageInViewAloneAndItsNeighboursComeAfterI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("page " + std::to_string(c.initial) + " of " + std::to_string(c.count));
-        PagerStage stage(c.count, c.initial);
+        LivePagerStage stage(c.count, c.initial);
         EXPECT_EQ(stage.built, std::vector<int>{c.initial}) << "only the page in view, before any frame";
         ASSERT_TRUE(stage.nextFrame());
         EXPECT_EQ(stage.builtAtPaint, 1u) << "the first frame waited for no neighbour";
@@ -95,7 +45,7 @@ TEST(LivePagerTest, TheFirstFrameHasThePageInViewAloneAndItsNeighboursComeAfterI
 
 TEST(LivePagerTest, AStepOntoABuiltPageBuildsNothingBeforeItsFrameAndThePageAfterItLater) {
     BRAMET_REQUIRE_GTK();
-    PagerStage stage(6, 1);
+    LivePagerStage stage(6, 1);
     ASSERT_TRUE(stage.settled());
     ASSERT_EQ(stage.pages(), (std::set<int>{0, 1, 2}));
 
@@ -118,7 +68,7 @@ TEST(LivePagerTest, AStepOntoABuiltPageBuildsNothingBeforeItsFrameAndThePageAfte
 
 TEST(LivePagerTest, NoNeighbourIsBuiltWhileAFingerHoldsThePages) {
     BRAMET_REQUIRE_GTK();
-    PagerStage stage(6, 2);
+    LivePagerStage stage(6, 2);
     ASSERT_TRUE(stage.settled());
     settle();
     const int width = stage.pager->get_allocated_width();

@@ -53,6 +53,14 @@ std::vector<ScoreEditorView*> findAllNamed(Gtk::Widget& root, const std::string&
     return out;
 }
 
+// Saves as a person does with the keyboard: Ctrl+S through the X server to
+// the editor's text, which has the focus in its window.
+void pressSaveIn(Gtk::TextView& text) {
+    text.grab_focus();
+    focusWindowOf(text);
+    pressKey(GDK_KEY_s, GDK_CONTROL_MASK);
+}
+
 struct RootOnEditor {
     ScoreLibrary lib;
     std::shared_ptr<AppDatabase> db{lib.db.get(), [](AppDatabase*) {}};
@@ -130,7 +138,7 @@ TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
     auto& preferences = app.scope.get(preferencesStoreProvider);
     auto addedSongs = [&] { return preferences.getInt(KeyValueAppReviewPromptStore::kAddedSongsKey).value_or(0); };
     const auto addedBefore = addedSongs();
-    sendKey(*editor.activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    pressSaveIn(*editor.activeTextView());
     // The song page takes the editor's place (in the library pane of the wide form).
     const std::string songPage = "/score/" + fresh.uuid();
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return app.router().location().ends_with(songPage); }))
@@ -161,7 +169,7 @@ TEST(ScoreEditorOnTheRoot, ANewSongWithTagsAndALinkIsSavedAndOpensAgain) {
     // has gone through, the count has moved by that one only.
     again->titleField()->setText("Road Song II");
     pumpIdle();
-    sendKey(*again->activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    pressSaveIn(*again->activeTextView());
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         return !app.router().location().ends_with("/edit") && app.router().location().ends_with(songPage);
     })) << app.router().location();
@@ -250,7 +258,7 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
     buffer->insert_interactive_at_cursor("[D]", true);
     buffer->end_user_action();
     pumpIdle();
-    sendKey(*editor->activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    pressSaveIn(*editor->activeTextView());
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         return app.router().location() == "/score/v-1" && screen->scoreId() == "v-2";
     })) << app.router().location() << " shows " << screen->scoreId();
@@ -267,7 +275,7 @@ TEST(ScoreEditorOnTheRoot, TheSongScreensEditSwitchesToTheVersionSaved) {
     buffer->insert_interactive_at_cursor("[A]", true);
     buffer->end_user_action();
     pumpIdle();
-    sendKey(*editor->activeTextView(), GDK_KEY_s, GDK_CONTROL_MASK);
+    pressSaveIn(*editor->activeTextView());
     std::string shownOnReturn;
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
         if (app.router().location() != "/score/v-1") return false;

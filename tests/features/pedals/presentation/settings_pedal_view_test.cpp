@@ -12,6 +12,7 @@
 #include "features/pedals/presentation/widgets/pedal_preview.hpp"
 #include "support/settings_test_fixture.hpp"
 #include "support/fake_timer_source.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -31,7 +32,8 @@ protected:
     }
     SettingsPedalView& page() { return named<SettingsPedalView>("settings_pedal_view"); }
     void key(guint keyval) {
-        test::sendKey(*window, keyval);
+        test::focusWindowOf(*window);
+        test::pressKey(keyval);
         settle();
     }
     void midi(std::vector<int> bytes, std::string device = "FS-1") {

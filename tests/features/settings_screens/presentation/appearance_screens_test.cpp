@@ -22,6 +22,7 @@
 #include "support/fake_timer_source.hpp"
 #include "features/viewer/presentation/providers/viewer_providers.hpp"
 #include "support/settings_test_fixture.hpp"
+#include "support/x_input.hpp"
 #include "features/settings_screens/presentation/views/settings_appearance_view.hpp"
 #include "features/settings_screens/presentation/views/settings_customization_view.hpp"
 #include "features/settings_screens/presentation/widgets/color_palette_sheet.hpp"
@@ -399,9 +400,10 @@ public:
     std::list<Completer<std::optional<CoverArtResult>>> held;
 };
 
-// A key as the window gets it from the display: to the focused widget, then up its parents.
+// A key through the display to the window: to its focused widget, then up its parents.
 void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
-    test::sendKey(window, keyval, GdkModifierType(state));
+    test::focusWindowOf(window);
+    test::pressKey(keyval, state);
 }
 
 TEST_F(SettingsScreensTest, MissingCoversRowFollowsTheBatchAndTheCoversSwitch) {

@@ -38,6 +38,7 @@
 #include "support/memory_preferences_store.hpp"
 #include "support/offline_cover_art.hpp"
 #include "support/score_pdf.hpp"
+#include "support/x_input.hpp"
 #include "features/viewer/presentation/annotations/ink_root_screen.hpp"
 
 namespace bramet::test {
@@ -214,7 +215,8 @@ TEST(PdfInkGuiTest, LeavingStoresUnsavedInkAndEscIsDone) {
     app.press("annotation_open");
     app.drag(view, acrossTheEdge(*view.viewer().pdfView()));
     // Esc in annotation mode is Done: saved, and the screen stays.
-    sendKey(app.window, GDK_KEY_Escape);
+    focusWindowOf(app.window);
+    pressKey(GDK_KEY_Escape);
     pumpIdle();
     EXPECT_FALSE(view.viewer().annotations().drawing());
     ASSERT_TRUE(app.pump([&] { return app.stored("v1").size() == 2; }));

@@ -164,7 +164,8 @@ TEST(VersionLabelSheet, UsedLabelsArriveLateAndAnswersAreNormalised) {
     // The chip took the focus with the click: back to the field, as a person types there.
     field.grab_focus();
     field.set_text(std::string(30, 'a') + "   " + std::string(30, 'b'));
-    test::sendKey(field, GDK_KEY_Return);
+    test::focusWindowOf(field);
+    test::pressKey(GDK_KEY_Return);
     test::settle();
     ASSERT_TRUE(result.isComplete());
     const VersionLabelResult expected{std::nullopt, std::string(30, 'a') + " " + std::string(9, 'b')};
@@ -183,12 +184,14 @@ TEST(VersionLabelSheet, AskingForTheCurrentNameAndClosing) {
         auto& field = dynamic_cast<Gtk::Entry&>(w.find("version_label_field"));
         field.grab_focus();
         field.set_text("Bass");
-        test::sendKey(field, GDK_KEY_Return);
+        test::focusWindowOf(field);
+        test::pressKey(GDK_KEY_Return);
         test::settle();
         EXPECT_FALSE(result.isComplete()) << "Enter moves on to the second name";
         EXPECT_TRUE(current.has_focus());
         current.set_text("  Guitar  ");
-        test::sendKey(current, GDK_KEY_Return);
+        test::focusWindowOf(current);
+        test::pressKey(GDK_KEY_Return);
         test::settle();
         EXPECT_EQ(*result.result(), std::optional<VersionLabelResult>(VersionLabelResult{"Guitar", "Bass"}));
         // The used labels come after the sheet closed: dropped.

@@ -219,8 +219,8 @@ struct RunBenchDevice {
         service = std::make_unique<SyncService>(
             blobs, *cycle, [] { return readyTask(std::optional<SyncDeviceInfo>(SyncDeviceInfo{"Device B", SyncDeviceKind::computer})); },
             [] { return readyTask(); }, storage, timers, *plays);
-        // The app makes the HTTP library ready in the background after its
-        // start; a sync run comes later.
+        // Loading the HTTP library's modules is a one-off of the process's
+        // first request, not a step of the run: done before the run is timed.
         SoupHttpClient::warmUp();
     }
     ~RunBenchDevice() {

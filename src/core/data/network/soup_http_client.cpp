@@ -4,10 +4,8 @@
 
 #include <libsoup/soup.h>
 
-#include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include <unistd.h>
 
@@ -354,47 +352,21 @@ bool isRedirect(int status) {
 
 }  // namespace
 
-namespace {
-
-// The warm-up's one run, shared by every caller that waits for it.
-std::shared_future<void>& soupWarmUpRun() {
-    static std::shared_future<void> run;
-    return run;
+void SoupHttpClient::warmUp() {
+    // One run per process; a caller arriving while it runs waits for it.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Each default is made once per process and kept by GIO: asking for it
+        // here loads the modules behind it, which the first request then finds.
+        g_proxy_resolver_get_default();
+        GTlsBackend* tls = g_tls_backend_get_default();
+        if (tls != nullptr && g_tls_backend_supports_tls(tls)) {
+            if (GTlsDatabase* database = g_tls_backend_get_default_database(tls)) g_object_unref(database);
+        }
+        g_type_class_unref(g_type_class_ref(SOUP_TYPE_SESSION));
+        g_type_class_unref(g_type_class_ref(SOUP_TYPE_MESSAGE));
+    });
 }
-
-std::mutex& soupWarmUpLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-void soupWarmUpNow() {
-    // Each default is made once per process and kept by GIO: asking for it
-    // here loads the modules behind it, which the first request then finds.
-    g_proxy_resolver_get_default();
-    GTlsBackend* tls = g_tls_backend_get_default();
-    if (tls != nullptr && g_tls_backend_supports_tls(tls)) {
-        if (GTlsDatabase* database = g_tls_backend_get_default_database(tls)) g_object_unref(database);
-    }
-    g_type_class_unref(g_type_class_ref(SOUP_TYPE_SESSION));
-    g_type_class_unref(g_type_class_ref(SOUP_TYPE_MESSAGE));
-}
-
-std::shared_future<void> soupWarmUpStart() {
-    std::lock_guard guard(soupWarmUpLock());
-    std::shared_future<void>& run = soupWarmUpRun();
-    if (!run.valid()) {
-        std::packaged_task<void()> job(soupWarmUpNow);
-        run = job.get_future().share();
-        std::thread(std::move(job)).detach();
-    }
-    return run;
-}
-
-}  // namespace
-
-void SoupHttpClient::warmUpInBackground() { soupWarmUpStart(); }
-
-void SoupHttpClient::warmUp() { soupWarmUpStart().wait(); }
 
 SoupHttpClient::SoupHttpClient() = default;
 

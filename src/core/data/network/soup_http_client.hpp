@@ -14,13 +14,10 @@ public:
     SoupHttpClient();
     ~SoupHttpClient() override;
 
-    // Loads and sets up what the first request would otherwise load on the
-    // main thread (GIO's modules, the proxy resolver, the TLS backend and its
-    // certificates, the HTTP session's classes), on a worker thread, once per
-    // process. Any thread; returns at once. A process that may end soon after
-    // must not start it: its exit would meet the worker inside the loader.
-    static void warmUpInBackground();
-    // The same, waiting until it is done.
+    // Loads and sets up what the first request would otherwise load while
+    // it is handled (GIO's modules, the proxy resolver, the TLS backend and
+    // its certificates, the HTTP session's classes), once per process, on
+    // the calling thread; a caller on another thread meanwhile waits for it.
     static void warmUp();
     SoupHttpClient(const SoupHttpClient&) = delete;
     SoupHttpClient& operator=(const SoupHttpClient&) = delete;

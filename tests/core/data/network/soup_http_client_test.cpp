@@ -63,7 +63,6 @@ TEST(SoupHttpClientTest, TheWarmUpIsSharedByEveryCallerAndRequestsWorkAfterIt) {
     SoupHttpClient client;
     std::vector<std::thread> callers;
     for (int k = 0; k < 4; ++k) callers.emplace_back([] { SoupHttpClient::warmUp(); });
-    SoupHttpClient::warmUpInBackground();
     for (std::thread& t : callers) t.join();
     SoupHttpClient::warmUp();
 

@@ -1,47 +1,27 @@
 #include "features/songs/domain/utils/library/score_content_hash.hpp"
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/text/text.hpp"
+#include "core/utils/message_digest.hpp"
 
 namespace bramet {
 
 namespace {
 
-// Fetched once: giving EVP_sha256() to each digest makes OpenSSL look the
-// algorithm up again on every call, a lock and a search that cost a good
-// part of digesting a short text (a sync read digests tens of thousands).
-// The context is kept per thread for the same reason.
-const EVP_MD* scoreContentSha256() {
-    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return md;
-}
-
-struct ScoreContentDigestContext {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    ~ScoreContentDigestContext() { EVP_MD_CTX_free(ctx); }
-};
-
 std::string sha256Hex(const void* data, std::size_t size) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    thread_local ScoreContentDigestContext context;
-    const EVP_MD* md = scoreContentSha256();
-    EVP_MD_CTX* ctx = context.ctx;
     // It fails only when the library cannot allocate or has no SHA-256 at
     // all; a silent wrong digest would be worse than the throw.
-    const bool ok = ctx != nullptr && md != nullptr && EVP_DigestInit_ex(ctx, md, nullptr) == 1 &&
-                    EVP_DigestUpdate(ctx, data, size) == 1 && EVP_DigestFinal_ex(ctx, digest.data(), &length) == 1;
-    if (!ok) throw std::runtime_error("SHA-256 digest failed");
+    const auto digest = digestOf(DigestAlgorithm::sha256, {std::string_view(static_cast<const char*>(data), size)});
+    if (!digest) throw std::runtime_error("SHA-256 digest failed");
+    const unsigned int length = digest->length;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(length * 2);
     for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0x0F]);
+        out.push_back(kHex[digest->bytes[i] >> 4]);
+        out.push_back(kHex[digest->bytes[i] & 0x0F]);
     }
     return out;
 }

@@ -1,7 +1,9 @@
 #include "features/songs/domain/parsers/chord_line.hpp"
 
 #include <array>
+#include <type_traits>
 
+#include "core/text/decode_text_file.hpp"
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "core/utils/record_ops.hpp"
@@ -13,37 +15,48 @@ namespace bramet {
 namespace {
 
 
+// The token tests below look at ASCII characters only, so they read a
+// token alike as UTF-8 bytes or UTF-16 units: a character beyond ASCII is
+// one or more units that match none of them.
+template <typename Char>
+using TokenView = std::basic_string_view<Char>;
+
 // "N.C." with either dot left out, in any letter case.
-bool isNoChordMark(std::u16string_view s) {
+template <typename Char>
+bool isNoChordMark(TokenView<Char> s) {
     std::size_t i = 0;
-    auto take = [&](char16_t lower) {
-        if (i < s.size() && (s[i] == lower || s[i] == lower - (u'a' - u'A'))) {
+    auto take = [&](char lower) {
+        if (i < s.size() && (s[i] == Char(lower) || s[i] == Char(lower - ('a' - 'A')))) {
             ++i;
             return true;
         }
         return false;
     };
     auto dot = [&] {
-        if (i < s.size() && s[i] == u'.') ++i;
+        if (i < s.size() && s[i] == Char('.')) ++i;
     };
-    if (!take(u'n')) return false;
+    if (!take('n')) return false;
     dot();
-    if (!take(u'c')) return false;
+    if (!take('c')) return false;
     dot();
     return i == s.size();
 }
 
 // "Ah" to "Gh": a German-looking word, no chord.
-bool isWordLikeChord(std::u16string_view s) {
-    return s.size() == 2 && s[0] >= u'A' && s[0] <= u'G' && s[1] == u'h';
+template <typename Char>
+bool isWordLikeChord(TokenView<Char> s) {
+    return s.size() == 2 && s[0] >= Char('A') && s[0] <= Char('G') && s[1] == Char('h');
 }
 
-bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isLetterX(char16_t c) { return c == u'x' || c == u'X'; }
+template <typename Char>
+bool isAsciiDigit(Char c) { return c >= Char('0') && c <= Char('9'); }
+template <typename Char>
+bool isLetterX(Char c) { return c == Char('x') || c == Char('X'); }
 
 // Bars, repeat marks, arrows and the like, in any letter case:
 // |+:?  :?|+  -+>?  /+  %  .+  [*=~^,]+  (?x<digits>)?  <digits>x  [x0-9]{4,7}  (<digit>)
-bool isNoiseMark(std::u16string_view t) {
+template <typename Char>
+bool isNoiseMark(TokenView<Char> t) {
     const std::size_t n = t.size();
     if (n == 0) return false;
     auto all = [&](std::size_t from, std::size_t to, auto&& pred) {
@@ -52,126 +65,151 @@ bool isNoiseMark(std::u16string_view t) {
         }
         return true;
     };
-    auto is = [](char16_t wanted) { return [wanted](char16_t c) { return c == wanted; }; };
-    if (all(0, n, is(u'|')) || all(0, n, is(u'-')) || all(0, n, is(u'/')) || all(0, n, is(u'.'))) return true;
-    if (n >= 2 && t[n - 1] == u':' && all(0, n - 1, is(u'|'))) return true;
-    if (n >= 2 && t[0] == u':' && all(1, n, is(u'|'))) return true;
-    if (n >= 2 && t[n - 1] == u'>' && all(0, n - 1, is(u'-'))) return true;
-    if (n == 1 && t[0] == u'%') return true;
-    if (all(0, n, [](char16_t c) { return std::u16string_view(u"*=~^,").find(c) != std::u16string_view::npos; })) {
+    auto is = [](char wanted) { return [wanted](Char c) { return c == Char(wanted); }; };
+    if (all(0, n, is('|')) || all(0, n, is('-')) || all(0, n, is('/')) || all(0, n, is('.'))) return true;
+    if (n >= 2 && t[n - 1] == Char(':') && all(0, n - 1, is('|'))) return true;
+    if (n >= 2 && t[0] == Char(':') && all(1, n, is('|'))) return true;
+    if (n >= 2 && t[n - 1] == Char('>') && all(0, n - 1, is('-'))) return true;
+    if (n == 1 && t[0] == Char('%')) return true;
+    if (all(0, n, [](Char c) {
+            return c == Char('*') || c == Char('=') || c == Char('~') || c == Char('^') || c == Char(',');
+        })) {
         return true;
     }
     {
-        std::size_t i = t[0] == u'(' ? 1 : 0;
+        std::size_t i = t[0] == Char('(') ? 1 : 0;
         if (i < n && isLetterX(t[i])) {
             const std::size_t digits = ++i;
             while (i < n && isAsciiDigit(t[i])) ++i;
-            if (i > digits && (i == n || (i + 1 == n && t[i] == u')'))) return true;
+            if (i > digits && (i == n || (i + 1 == n && t[i] == Char(')')))) return true;
         }
     }
-    if (n >= 2 && isLetterX(t[n - 1]) && all(0, n - 1, isAsciiDigit)) return true;
-    if (n >= 4 && n <= 7 && all(0, n, [](char16_t c) { return isAsciiDigit(c) || isLetterX(c); })) return true;
-    return n == 3 && t[0] == u'(' && isAsciiDigit(t[1]) && t[2] == u')';
+    if (n >= 2 && isLetterX(t[n - 1]) && all(0, n - 1, isAsciiDigit<Char>)) return true;
+    if (n >= 4 && n <= 7 && all(0, n, [](Char c) { return isAsciiDigit(c) || isLetterX(c); })) return true;
+    return n == 3 && t[0] == Char('(') && isAsciiDigit(t[1]) && t[2] == Char(')');
 }
 
 // A chord-like token with a digit that is no chord ("E5th", "SOL7b"): a
 // root, then no white space or parenthesis, and a digit somewhere after it.
-bool isMisspelledChord(std::u16string_view t) {
+// A token holds no white space, so only the parentheses can stop it.
+template <typename Char>
+bool isMisspelledChord(TokenView<Char> t) {
     auto restQualifies = [&](std::size_t from) {
         bool digit = false;
         for (std::size_t i = from; i < t.size(); ++i) {
-            if (t[i] == u'(' || t[i] == u')' || text::isEcmaScriptSpace(t[i])) return false;
+            if (t[i] == Char('(') || t[i] == Char(')')) return false;
+            if constexpr (std::is_same_v<Char, char16_t>) {
+                if (text::isEcmaScriptSpace(t[i])) return false;
+            }
             digit = digit || isAsciiDigit(t[i]);
         }
         return digit;
     };
-    for (std::u16string_view root : {u"SOL", u"DO", u"RE", u"MI", u"FA", u"LA", u"SI"}) {
-        if (t.starts_with(root) && restQualifies(root.size())) return true;
+    static constexpr std::string_view kRoots[] = {"SOL", "DO", "RE", "MI", "FA", "LA", "SI"};
+    for (std::string_view root : kRoots) {
+        if (t.size() < root.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < root.size() && same; ++k) same = t[k] == Char(root[k]);
+        if (same && restQualifies(root.size())) return true;
     }
-    return !t.empty() && t[0] >= u'A' && t[0] <= u'G' && restQualifies(1);
+    return !t.empty() && t[0] >= Char('A') && t[0] <= Char('G') && restQualifies(1);
 }
 
 // "Intro:", "Verse2:": a leading label of a chord line.
-bool isLineLabel(std::u16string_view t) {
-    auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    if (t.size() < 2 || !letter(t[0]) || t.back() != u':') return false;
+template <typename Char>
+bool isLineLabel(TokenView<Char> t) {
+    auto letter = [](Char c) { return (c >= Char('a') && c <= Char('z')) || (c >= Char('A') && c <= Char('Z')); };
+    if (t.size() < 2 || !letter(t[0]) || t.back() != Char(':')) return false;
     for (std::size_t i = 1; i + 1 < t.size(); ++i) {
         if (!letter(t[i]) && !isAsciiDigit(t[i])) return false;
     }
     return true;
 }
 
-bool isDigits(std::u16string_view s) {
+template <typename Char>
+bool isDigits(TokenView<Char> s) {
     if (s.empty()) return false;
-    for (char16_t c : s) {
-        if (c < u'0' || c > u'9') return false;
+    for (Char c : s) {
+        if (!isAsciiDigit(c)) return false;
     }
     return true;
 }
 
 struct LatinRoot {
-    std::u16string_view name;
-    char16_t letter;
+    std::string_view name;
+    char letter;
 };
 
 // Only upper-case Latin names convert: mixed-case "Re" or "La" are as likely
 // to be lyrics as chords. SOL comes first so it is not read as SO-something.
 constexpr std::array<LatinRoot, 7> kLatinRoots{{
-    {u"SOL", u'G'}, {u"DO", u'C'}, {u"RE", u'D'}, {u"MI", u'E'},
-    {u"FA", u'F'}, {u"LA", u'A'}, {u"SI", u'B'},
+    {"SOL", 'G'}, {"DO", 'C'}, {"RE", 'D'}, {"MI", 'E'},
+    {"FA", 'F'}, {"LA", 'A'}, {"SI", 'B'},
 }};
 
+template <typename Char>
 struct RootSplit {
-    char16_t letter;
-    std::u16string_view rest;
+    Char letter;
+    TokenView<Char> rest;
 };
 
-std::optional<RootSplit> rootOf(std::u16string_view part) {
+template <typename Char>
+std::optional<RootSplit<Char>> rootOf(TokenView<Char> part) {
     for (const auto& root : kLatinRoots) {
-        if (part.starts_with(root.name)) return RootSplit{root.letter, part.substr(root.name.size())};
+        if (part.size() < root.name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < root.name.size() && same; ++k) same = part[k] == Char(root.name[k]);
+        if (same) return RootSplit<Char>{Char(root.letter), part.substr(root.name.size())};
     }
-    if (!part.empty() && part[0] >= u'A' && part[0] <= u'G') return RootSplit{part[0], part.substr(1)};
+    if (!part.empty() && part[0] >= Char('A') && part[0] <= Char('G')) {
+        return RootSplit<Char>{part[0], part.substr(1)};
+    }
     return std::nullopt;
 }
 
 // The chord with a letter-name root and bass; none when a part has no root.
-// A digits-only part after "/" belongs to the chord ("6/9", "7/9").
-std::optional<std::u16string> toAnglo(std::u16string_view chord) {
-    std::vector<std::u16string_view> parts;
+// A digits-only part after "/" belongs to the chord ("6/9", "7/9"). Three
+// parts or more are no chord, and a part once counted stays counted.
+template <typename Char>
+std::optional<std::basic_string<Char>> toAnglo(TokenView<Char> chord) {
+    std::array<TokenView<Char>, 2> parts;
+    std::size_t count = 0;
     std::size_t start = 0;
     std::size_t partStart = 0;
     while (true) {
-        const std::size_t slash = chord.find(u'/', start);
-        const std::u16string_view piece =
-            chord.substr(start, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - start);
-        if (isDigits(piece) && !parts.empty()) {
-            parts.back() = chord.substr(partStart, start + piece.size() - partStart);
+        const std::size_t slash = chord.find(Char('/'), start);
+        const TokenView<Char> piece =
+            chord.substr(start, slash == TokenView<Char>::npos ? TokenView<Char>::npos : slash - start);
+        if (isDigits(piece) && count > 0) {
+            parts[count - 1] = chord.substr(partStart, start + piece.size() - partStart);
         } else {
+            if (count == parts.size()) return std::nullopt;
             partStart = start;
-            parts.push_back(piece);
+            parts[count++] = piece;
         }
-        if (slash == std::u16string_view::npos) break;
+        if (slash == TokenView<Char>::npos) break;
         start = slash + 1;
     }
-    if (parts.size() >= 3) return std::nullopt;
     const auto root = rootOf(parts[0]);
     if (!root) return std::nullopt;
-    std::u16string out(1, root->letter);
+    std::basic_string<Char> out(1, root->letter);
     out.append(root->rest);
-    if (parts.size() == 2) {
+    if (count == 2) {
         const auto bass = rootOf(parts[1]);
         if (!bass) return std::nullopt;
-        if (bass->rest.size() > 1 || (bass->rest.size() == 1 && bass->rest[0] != u'#' && bass->rest[0] != u'b')) {
+        if (bass->rest.size() > 1 ||
+            (bass->rest.size() == 1 && bass->rest[0] != Char('#') && bass->rest[0] != Char('b'))) {
             return std::nullopt;
         }
-        out.push_back(u'/');
+        out.push_back(Char('/'));
         out.push_back(bass->letter);
         out.append(bass->rest);
     }
     return out;
 }
 
-std::size_t leadingRun(std::u16string_view s, char16_t c) {
+template <typename Char>
+std::size_t leadingRun(TokenView<Char> s, Char c) {
     std::size_t n = 0;
     while (n < s.size() && s[n] == c) ++n;
     return n;
@@ -179,6 +217,140 @@ std::size_t leadingRun(std::u16string_view s, char16_t c) {
 
 bool isSpace(char16_t c) {
     return text::isEcmaScriptSpace(c);
+}
+
+// The white space of a chord line at `i` of its UTF-8 text: its byte
+// length, 0 when none. Every such character is one UTF-16 unit.
+std::size_t chordLineSpaceAt(std::string_view line, std::size_t i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
+    std::size_t next = i;
+    return text::isEcmaScriptSpace(text::decodeUtf8(line, next)) ? next - i : 0;
+}
+
+// The byte length and UTF-16 length of the character at `i`.
+std::size_t chordLineCharAt(std::string_view line, std::size_t i, std::size_t& units) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x80) {
+        units = 1;
+        return 1;
+    }
+    std::size_t next = i;
+    units = text::decodeUtf8(line, next) >= 0x10000 ? 2 : 1;
+    return next - i;
+}
+
+// text::trimRight without the copy.
+std::string_view chordLineTrimRight(std::string_view s) {
+    std::size_t end = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            if (!(c == ' ' || (c >= 0x09 && c <= 0x0D))) end = i;
+            continue;
+        }
+        if (!text::isWhiteSpace(text::decodeUtf8(s, i))) end = i;
+    }
+    return s.substr(0, end);
+}
+
+// chordOf on valid UTF-8: the marks, root and bass read straight from the
+// bytes.
+std::optional<ChordToken> chordOfValidUtf8(std::string_view token) {
+    const std::size_t lead = leadingRun(token, '|');
+    std::string_view core = token.substr(lead);
+    std::size_t trail = 0;
+    while (trail < core.size() && core[core.size() - 1 - trail] == '|') ++trail;
+    core = core.substr(0, core.size() - trail);
+    if (core.empty()) return std::nullopt;
+
+    ChordMarkSplit marks = ChordMarks::split(core);
+    if (marks.bare.empty()) return std::nullopt;
+    const std::string_view bare = marks.bare;
+
+    std::string letter;
+    if (isNoChordMark(bare)) {
+        letter = "N.C.";
+    } else {
+        auto anglo = toAnglo(bare);
+        if (!anglo) return std::nullopt;
+        if (!ChordRegex::isStrictChord(std::string_view(*anglo))) return std::nullopt;
+        if (isWordLikeChord(std::string_view(*anglo))) return std::nullopt;
+        letter = std::move(*anglo);
+    }
+    return ChordToken{
+        std::string(lead, '|'),
+        std::move(marks.opening),
+        std::move(marks.bare),
+        std::move(letter),
+        std::move(marks.closing),
+        std::string(trail, '|'),
+    };
+}
+
+bool isNoiseUtf8(std::string_view token) {
+    if (isNoiseMark(token)) return true;
+    return token.size() > 2 && token.front() == '[' && token.back() == ']' &&
+           isNoiseMark(token.substr(1, token.size() - 2));
+}
+
+// pieces() on valid UTF-8: tokens are views of the line, columns counted in
+// UTF-16 units as they go.
+std::optional<std::vector<ChordLinePiece>> piecesOfValidUtf8(std::string_view line) {
+    std::vector<ChordLinePiece> out;
+    int chords = 0;
+    int misspelled = 0;
+    bool first = true;
+    std::size_t i = 0;
+    std::size_t column = 0;
+    while (true) {
+        while (i < line.size()) {
+            const std::size_t n = chordLineSpaceAt(line, i);
+            if (n == 0) break;
+            i += n;
+            ++column;
+        }
+        if (i >= line.size()) break;
+        const std::size_t start = i;
+        const std::size_t startColumn = column;
+        while (i < line.size() && chordLineSpaceAt(line, i) == 0) {
+            std::size_t units = 0;
+            i += chordLineCharAt(line, i, units);
+            column += units;
+        }
+        const std::string_view token = line.substr(start, i - start);
+        const int at = static_cast<int>(startColumn);
+        const bool isFirst = first;
+        first = false;
+
+        if (auto chord = chordOfValidUtf8(token)) {
+            for (auto& piece : chord->piecesAt(at, static_cast<int>(column - startColumn))) {
+                out.push_back(std::move(piece));
+            }
+            ++chords;
+        } else if (isNoiseUtf8(token)) {
+            out.emplace_back(MarkPiece{at, std::string(token), false, false});
+        } else if (isFirst && isLineLabel(token)) {
+            out.emplace_back(MarkPiece{at, std::string(token), true, false});
+        } else if (isMisspelledChord(token)) {
+            out.emplace_back(MarkPiece{at, std::string(token), false, true});
+            ++misspelled;
+        } else {
+            const std::string_view remark = chordLineTrimRight(line.substr(start));
+            if (chords >= 1 && token.front() == '(') {
+                if (remark.empty() || remark.back() != ')') return std::nullopt;
+            } else if (chords < 2) {
+                return std::nullopt;
+            }
+            out.emplace_back(MarkPiece{at, std::string(remark), false, false});
+            return out;
+        }
+    }
+    if (chords == 0) return std::nullopt;
+    if (misspelled == 0 || (chords >= 2 && misspelled < chords)) return out;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -217,7 +389,9 @@ std::vector<ChordLinePiece> ChordToken::piecesAt(int column, int length) const {
 }
 
 std::optional<ChordToken> ChordLine::chordOf(std::string_view token) {
-    return chordOf(std::u16string_view(text::toUtf16(token)));
+    // Broken bytes read as U+FFFD, as on the UTF-16 form.
+    if (!text::isValidUtf8(token)) return chordOf(std::u16string_view(text::toUtf16(token)));
+    return chordOfValidUtf8(token);
 }
 
 std::optional<ChordToken> ChordLine::chordOf(std::u16string_view token) {
@@ -234,13 +408,13 @@ std::optional<ChordToken> ChordLine::chordOf(std::u16string_view token) {
     const std::u16string bare = text::toUtf16(marks.bare);
 
     std::u16string letter;
-    if (isNoChordMark(bare)) {
+    if (isNoChordMark(std::u16string_view(bare))) {
         letter = u"N.C.";
     } else {
-        auto anglo = toAnglo(bare);
+        auto anglo = toAnglo(std::u16string_view(bare));
         if (!anglo) return std::nullopt;
         if (!ChordRegex::isStrictChord(std::u16string_view(*anglo))) return std::nullopt;
-        if (isWordLikeChord(*anglo)) return std::nullopt;
+        if (isWordLikeChord(std::u16string_view(*anglo))) return std::nullopt;
         letter = std::move(*anglo);
     }
     return ChordToken{
@@ -254,7 +428,8 @@ std::optional<ChordToken> ChordLine::chordOf(std::u16string_view token) {
 }
 
 bool ChordLine::isNoise(std::string_view token) {
-    return isNoise(std::u16string_view(text::toUtf16(token)));
+    // Only ASCII characters decide, so broken bytes need no reading.
+    return isNoiseUtf8(token);
 }
 
 bool ChordLine::isNoise(std::u16string_view token) {
@@ -272,7 +447,8 @@ bool ChordLine::isChordLine(std::u16string_view line) {
 }
 
 std::optional<std::vector<ChordLinePiece>> ChordLine::pieces(std::string_view line) {
-    return pieces(std::u16string_view(text::toUtf16(line)));
+    if (!text::isValidUtf8(line)) return pieces(std::u16string_view(text::toUtf16(line)));
+    return piecesOfValidUtf8(line);
 }
 
 std::optional<std::vector<ChordLinePiece>> ChordLine::pieces(std::u16string_view line) {

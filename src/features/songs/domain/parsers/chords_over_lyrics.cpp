@@ -1,9 +1,11 @@
 #include "features/songs/domain/parsers/chords_over_lyrics.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "core/text/decode_text_file.hpp"
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "features/songs/domain/parsers/chord_line.hpp"
@@ -33,13 +35,68 @@ bool isBarsOnly(std::string_view mark) {
     return !mark.empty() && mark.find_first_not_of("|:") == std::string_view::npos;
 }
 
+// The converters read the lines as UTF-8 views of one copy of the text and
+// write UTF-8; columns still count UTF-16 units. Broken bytes are read as
+// U+FFFD first, as the UTF-16 form would read them.
+
+// Whether the character at `i` is `\s` (ECMAScript): its byte length, or 0.
+std::size_t sheetSpaceAt(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
+    std::size_t next = i;
+    return text::isEcmaScriptSpace(text::decodeUtf8(s, next)) ? next - i : 0;
+}
+
 // The first character after leading white space is "{": only such lines
 // can be directives or open and close blocks, so the patterns are asked of
 // them alone.
-bool startsWithBrace(std::u16string_view line) {
+bool startsWithBrace(std::string_view line) {
     std::size_t i = 0;
-    while (i < line.size() && text::isEcmaScriptSpace(line[i])) ++i;
-    return i < line.size() && line[i] == u'{';
+    while (i < line.size()) {
+        const std::size_t n = sheetSpaceAt(line, i);
+        if (n == 0) break;
+        i += n;
+    }
+    return i < line.size() && line[i] == '{';
+}
+
+// After leading Unicode white space, the line starts with "[".
+bool startsWithBracket(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t next = i;
+        if (!text::isWhiteSpace(text::decodeUtf8(line, next))) break;
+        i = next;
+    }
+    return i < line.size() && line[i] == '[';
+}
+
+bool isSheetTabStaffLine(std::string_view line) {
+    if (line.find("--") == std::string_view::npos || line.find('|') == std::string_view::npos) return false;
+    return tabStringLinePattern().test(line);
+}
+
+// text::trimRight without the copy.
+std::string_view sheetTrimRight(std::string_view s) {
+    std::size_t end = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            if (!(c == ' ' || (c >= 0x09 && c <= 0x0D))) end = i;
+            continue;
+        }
+        if (!text::isWhiteSpace(text::decodeUtf8(s, i))) end = i;
+    }
+    return s.substr(0, end);
+}
+
+bool hasSupplementaryCharacter(std::string_view s) {
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0xF0) return true;
+    }
+    return false;
 }
 
 using Pieces = std::vector<ChordLinePiece>;
@@ -47,14 +104,38 @@ using Pieces = std::vector<ChordLinePiece>;
 struct Analysis {
     std::vector<std::optional<Pieces>> chordLines;  // by line index
     std::vector<bool> skipped;
-    std::map<std::size_t, std::u16string> comments;
+    std::map<std::size_t, std::string> comments;
     bool any = false;
 
     bool isChordLine(std::size_t i) const { return chordLines[i].has_value(); }
 };
 
-std::vector<std::u16string> splitText(std::string_view text) {
-    return text::splitLines(std::u16string_view(normalizeLineEndings(std::u16string_view(text::toUtf16(text)))));
+// The text as the converters read it: valid UTF-8 with LF line ends, and
+// its lines as views of it.
+struct SheetLines {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
+SheetLines splitText(std::string_view input) {
+    SheetLines sheet;
+    if (text::isValidUtf8(input)) {
+        sheet.text = normalizeLineEndings(input);
+    } else {
+        sheet.text = normalizeLineEndings(std::string_view(text::toUtf8(text::toUtf16(input))));
+    }
+    const std::string_view all = sheet.text;
+    sheet.lines.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t lf = all.find('\n', start);
+        if (lf == std::string_view::npos) {
+            sheet.lines.push_back(all.substr(start));
+            return sheet;
+        }
+        sheet.lines.push_back(all.substr(start, lf - start));
+        start = lf + 1;
+    }
 }
 
 // A lone "A" or "E" is as likely an English or Italian word as a chord.
@@ -65,15 +146,14 @@ bool isWordLike(const Pieces& pieces) {
            chord->after.empty();
 }
 
-
-Analysis analyze(const std::vector<std::u16string>& lines) {
+Analysis analyze(const std::vector<std::string_view>& lines) {
     Analysis a;
     a.chordLines.resize(lines.size());
     a.skipped.assign(lines.size(), false);
     std::vector<std::size_t> wordLike;
     bool inBlock = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::u16string_view line = lines[i];
+        const std::string_view line = lines[i];
         const bool brace = startsWithBrace(line);
         if (inBlock) {
             a.skipped[i] = true;
@@ -85,14 +165,14 @@ Analysis analyze(const std::vector<std::u16string>& lines) {
             inBlock = true;
             continue;
         }
-        if (brace || ChordsOverLyrics::isTabStaffLine(line)) {
+        if (brace || isSheetTabStaffLine(line)) {
             a.skipped[i] = true;
             continue;
         }
-        std::optional<std::u16string> heading;
-        if (text::trimLeft(line).starts_with(u'[')) {
-            std::u16string replaced = SectionHeaders::bracketsToComments(line);
-            if (replaced.starts_with(u"{c:")) heading = std::move(replaced);
+        std::optional<std::string> heading;
+        if (startsWithBracket(line)) {
+            std::string replaced = SectionHeaders::bracketsToComments(line);
+            if (replaced.starts_with("{c:")) heading = std::move(replaced);
         } else {
             heading = SectionHeaders::plainToComment(line);
         }
@@ -118,7 +198,54 @@ Analysis analyze(const std::vector<std::u16string>& lines) {
     return a;
 }
 
-void appendTag(std::u16string& out, const ChordLinePiece& piece) {
+void appendTag(std::string& out, const ChordLinePiece& piece) {
+    if (const auto* chord = std::get_if<ChordPiece>(&piece)) {
+        out += '[';
+        out += chord->before;
+        out += chord->chord;
+        out += chord->after;
+        out += ']';
+    } else {
+        out += "[* ";
+        out += std::get<MarkPiece>(piece).text;
+        out += ']';
+    }
+}
+
+bool isLabel(const ChordLinePiece& piece) {
+    const auto* mark = std::get_if<MarkPiece>(&piece);
+    return mark != nullptr && mark->isLabel;
+}
+
+// Each piece at its own column where the line still allows it; pieces that
+// would touch are pushed right, one blank apart.
+std::string chordsOnly(const Pieces& pieces) {
+    std::string out;
+    std::size_t written = 0;  // in UTF-16 units
+    for (const auto& piece : pieces) {
+        const auto column = static_cast<std::size_t>(columnOf(piece));
+        const std::size_t padding = written != 0 && written >= column ? 1 : column - written;
+        out.append(padding, ' ');
+        const std::size_t start = out.size();
+        if (isLabel(piece)) {
+            out += std::get<MarkPiece>(piece).text;
+        } else {
+            appendTag(out, piece);
+        }
+        written += padding + text::utf16Length(std::string_view(out).substr(start));
+    }
+    return out;
+}
+
+// Trailing remarks, repeat counts and other noise after the last chord or bar
+// go behind the lyric instead of into it.
+bool isTailMark(const ChordLinePiece& piece) {
+    const auto* mark = std::get_if<MarkPiece>(&piece);
+    return mark != nullptr && !mark->isLabel && !mark->isMisspelled &&
+           !isBarsOnly(mark->text);
+}
+
+void appendTag16(std::u16string& out, const ChordLinePiece& piece) {
     if (const auto* chord = std::get_if<ChordPiece>(&piece)) {
         out += u'[';
         out += text::toUtf16(chord->before);
@@ -132,48 +259,14 @@ void appendTag(std::u16string& out, const ChordLinePiece& piece) {
     }
 }
 
-bool isLabel(const ChordLinePiece& piece) {
-    const auto* mark = std::get_if<MarkPiece>(&piece);
-    return mark != nullptr && mark->isLabel;
-}
-
-// Each piece at its own column where the line still allows it; pieces that
-// would touch are pushed right, one blank apart.
-std::u16string chordsOnly(const Pieces& pieces) {
-    std::u16string out;
-    for (const auto& piece : pieces) {
-        const std::size_t written = out.size();
-        const auto column = static_cast<std::size_t>(columnOf(piece));
-        if (written != 0 && written >= column) {
-            out += u' ';
-        } else {
-            out.append(column - written, u' ');
-        }
-        if (isLabel(piece)) {
-            out += text::toUtf16(std::get<MarkPiece>(piece).text);
-        } else {
-            appendTag(out, piece);
-        }
-    }
-    return out;
-}
-
-// Trailing remarks, repeat counts and other noise after the last chord or bar
-// go behind the lyric instead of into it.
-bool isTailMark(const ChordLinePiece& piece) {
-    const auto* mark = std::get_if<MarkPiece>(&piece);
-    return mark != nullptr && !mark->isLabel && !mark->isMisspelled &&
-           !isBarsOnly(mark->text);
-}
-
-std::u16string mergeIntoLyric(const Pieces& pieces, std::u16string_view lyric) {
-    std::size_t headSize = pieces.size();
-    while (headSize > 0 && isTailMark(pieces[headSize - 1])) --headSize;
-
+// mergeIntoLyric on the UTF-16 form, for a lyric with characters beyond the
+// BMP: a chord's column may fall between the two halves of one, and each
+// half then reads as U+FFFD.
+std::string mergeIntoLyricUtf16(const Pieces& pieces, std::size_t headSize, std::u16string_view lyric) {
     std::u16string out;
     const std::size_t n = lyric.size();
-    std::size_t reached = 0;  // lyric column reached, padding included
-    std::size_t copied = 0;   // lyric units copied
+    std::size_t reached = 0;
+    std::size_t copied = 0;
     for (std::size_t k = 0; k < headSize; ++k) {
         const auto column = static_cast<std::size_t>(columnOf(pieces[k]));
         if (reached < column) {
@@ -187,53 +280,99 @@ std::u16string mergeIntoLyric(const Pieces& pieces, std::u16string_view lyric) {
                 reached = column;
             }
         }
-        appendTag(out, pieces[k]);
+        appendTag16(out, pieces[k]);
     }
     if (copied < n) out.append(lyric.substr(copied));
     if (headSize < pieces.size()) {
         out.resize(text::trimRight(out).size());
         for (std::size_t k = headSize; k < pieces.size(); ++k) {
             out += u' ';
+            appendTag16(out, pieces[k]);
+        }
+    }
+    return text::toUtf8(out);
+}
+
+std::string mergeIntoLyric(const Pieces& pieces, std::string_view lyric) {
+    std::size_t headSize = pieces.size();
+    while (headSize > 0 && isTailMark(pieces[headSize - 1])) --headSize;
+    if (hasSupplementaryCharacter(lyric)) return mergeIntoLyricUtf16(pieces, headSize, text::toUtf16(lyric));
+
+    // Every character of the lyric is one UTF-16 unit here.
+    std::string out;
+    out.reserve(lyric.size() + 8 * pieces.size());
+    const std::size_t n = text::utf16Length(lyric);
+    std::size_t reached = 0;     // lyric column reached, padding included
+    std::size_t copied = 0;      // lyric units copied
+    std::size_t copiedByte = 0;  // where they end in the lyric's bytes
+    for (std::size_t k = 0; k < headSize; ++k) {
+        const auto column = static_cast<std::size_t>(columnOf(pieces[k]));
+        if (reached < column) {
+            const std::size_t upTo = std::min(column, n);
+            if (copied < upTo) {
+                std::size_t end = copiedByte;
+                for (std::size_t unit = copied; unit < upTo; ++unit) text::decodeUtf8(lyric, end);
+                out.append(lyric.substr(copiedByte, end - copiedByte));
+                copiedByte = end;
+                reached = copied = upTo;
+            }
+            if (reached < column) {
+                out.append(column - reached, ' ');
+                reached = column;
+            }
+        }
+        appendTag(out, pieces[k]);
+    }
+    if (copied < n) out.append(lyric.substr(copiedByte));
+    if (headSize < pieces.size()) {
+        out.resize(sheetTrimRight(out).size());
+        for (std::size_t k = headSize; k < pieces.size(); ++k) {
+            out += ' ';
             appendTag(out, pieces[k]);
         }
     }
     return out;
 }
 
-std::string joinLinesUtf8(const std::vector<std::u16string>& lines) {
-    std::u16string out;
+std::string joinSheetLines(const std::vector<std::string>& lines) {
+    std::string out;
     std::size_t total = lines.size();
     for (const auto& line : lines) total += line.size();
     out.reserve(total);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i != 0) out += u'\n';
+        if (i != 0) out += '\n';
         out += lines[i];
     }
-    return text::toUtf8(out);
+    return out;
 }
 
 }  // namespace
 
 bool ChordsOverLyrics::hasChordLines(std::string_view text) {
-    return analyze(splitText(text)).any;
+    return analyze(splitText(text).lines).any;
 }
 
 std::string ChordsOverLyrics::toChordPro(std::string_view text) {
-    const auto lines = splitText(text);
+    const SheetLines sheet = splitText(text);
+    const auto& lines = sheet.lines;
     const Analysis a = analyze(lines);
     if (!a.any) return std::string(text);
 
-    std::vector<std::u16string> out;
+    std::vector<std::string> out;
     out.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!a.isChordLine(i)) {
             const auto comment = a.comments.find(i);
-            out.push_back(comment != a.comments.end() ? comment->second : lines[i]);
+            if (comment != a.comments.end()) {
+                out.push_back(comment->second);
+            } else {
+                out.emplace_back(lines[i]);
+            }
             continue;
         }
         const Pieces& pieces = *a.chordLines[i];
         const bool last = i + 1 >= lines.size();
-        const bool standsAlone = isLabel(pieces.front()) || last || text::isBlank(std::u16string_view(lines[i + 1])) ||
+        const bool standsAlone = isLabel(pieces.front()) || last || text::isBlank(lines[i + 1]) ||
                                  a.skipped[i + 1] || a.isChordLine(i + 1);
         if (standsAlone) {
             out.push_back(chordsOnly(pieces));
@@ -242,15 +381,16 @@ std::string ChordsOverLyrics::toChordPro(std::string_view text) {
             ++i;
         }
     }
-    return joinLinesUtf8(out);
+    return joinSheetLines(out);
 }
 
 std::string ChordsOverLyrics::toVisual(std::string_view text) {
-    const auto lines = splitText(text);
+    const SheetLines sheet = splitText(text);
+    const auto& lines = sheet.lines;
     const Analysis a = analyze(lines);
     if (!a.any) return std::string(text);
 
-    std::vector<std::u16string> out;
+    std::vector<std::string> out;
     out.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (a.isChordLine(i)) {
@@ -258,10 +398,10 @@ std::string ChordsOverLyrics::toVisual(std::string_view text) {
         } else if (const auto comment = a.comments.find(i); comment != a.comments.end()) {
             out.push_back(comment->second);
         } else {
-            out.push_back(lines[i]);
+            out.emplace_back(lines[i]);
         }
     }
-    return joinLinesUtf8(out);
+    return joinSheetLines(out);
 }
 
 bool ChordsOverLyrics::isTabStaffLine(std::u16string_view line) {

@@ -1,5 +1,7 @@
 #include "features/songs/domain/parsers/section_headers.hpp"
 
+#include <type_traits>
+
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
 #include "features/songs/domain/utils/chords/chord_marks.hpp"
@@ -37,26 +39,29 @@ const Regex& chordTagPattern() {
 // starts with one of the section words in any letter case. Lines with other
 // characters than ASCII near the start go to the pattern, whose letter case
 // follows Unicode's rules.
-bool mayBePlainHeading(std::u16string_view line) {
+// A non-ASCII character within the first 16 units starts within the first
+// 16 bytes of UTF-8 as well, so the test reads both forms alike.
+template <typename Char>
+bool mayBePlainHeading(std::basic_string_view<Char> line) {
     std::size_t i = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) ++i;
-    if (i < line.size() && line[i] == u'(') ++i;
-    std::u16string_view rest = line.substr(i, 16);
-    for (char16_t c : rest) {
-        if (c >= 0x80) return true;
+    while (i < line.size() && (line[i] == Char(' ') || line[i] == Char('\t'))) ++i;
+    if (i < line.size() && line[i] == Char('(')) ++i;
+    const std::basic_string_view<Char> rest = line.substr(i, 16);
+    for (Char c : rest) {
+        if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) return true;
     }
-    static constexpr std::u16string_view kWords[] = {
-        u"pre", u"post", u"chorus", u"ritornello", u"estribillo", u"coro", u"verse", u"strofa", u"estrofa",
-        u"verso", u"bridge", u"ponte", u"puente", u"inciso", u"special", u"intro", u"outro", u"interlud",
-        u"instrumental", u"strumentale", u"turnaround", u"tag", u"vamp", u"breakdown", u"solo", u"refrain",
-        u"coda", u"final", u"ending", u"rit"};
+    static constexpr std::string_view kWords[] = {
+        "pre", "post", "chorus", "ritornello", "estribillo", "coro", "verse", "strofa", "estrofa",
+        "verso", "bridge", "ponte", "puente", "inciso", "special", "intro", "outro", "interlud",
+        "instrumental", "strumentale", "turnaround", "tag", "vamp", "breakdown", "solo", "refrain",
+        "coda", "final", "ending", "rit"};
     for (auto word : kWords) {
         if (rest.size() < word.size()) continue;
         bool same = true;
         for (std::size_t k = 0; k < word.size() && same; ++k) {
-            char16_t c = rest[k];
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-            same = c == word[k];
+            Char c = rest[k];
+            if (c >= Char('A') && c <= Char('Z')) c = static_cast<Char>(c - Char('A') + Char('a'));
+            same = c == Char(word[k]);
         }
         if (same) return true;
     }
@@ -102,7 +107,7 @@ std::u16string rewrite(const text::RegexMatch& m, const SectionHeaders::Clean& c
 }  // namespace
 
 std::optional<std::u16string> SectionHeaders::plainToComment(std::u16string_view line) {
-    if (!mayBePlainHeading(line)) return std::nullopt;
+    if (!mayBePlainHeading<char16_t>(line)) return std::nullopt;
     const auto m = plainPattern().search(line);
     if (!m) return std::nullopt;
     std::u16string heading(*m->group(1));
@@ -111,6 +116,7 @@ std::optional<std::u16string> SectionHeaders::plainToComment(std::u16string_view
 }
 
 std::optional<std::string> SectionHeaders::plainToComment(std::string_view line) {
+    if (!mayBePlainHeading<char>(line)) return std::nullopt;
     const auto out = plainToComment(std::u16string_view(text::toUtf16(line)));
     if (!out) return std::nullopt;
     return text::toUtf8(*out);

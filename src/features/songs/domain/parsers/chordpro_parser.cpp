@@ -1,6 +1,9 @@
 #include "features/songs/domain/parsers/chordpro_parser.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "core/text/regex.hpp"
 #include "core/text/text.hpp"
@@ -529,6 +532,14 @@ bool chordProBlankBytes(Bytes s) { return chordProTrimBytes(s).empty(); }
 bool chordProValidUtf8(Bytes s) {
     std::size_t i = 0;
     while (i < s.size()) {
+        // Songs are mostly ASCII: eight bytes at a time while they are.
+        while (s.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) break;
+            i += 8;
+        }
+        if (i == s.size()) break;
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
@@ -572,8 +583,14 @@ bool chordProMayBeFingering(Bytes line) {
         j += n;
     }
     if (j == line.size()) return true;
-    const char c = line[j];
-    return c == '-' || c == 'x' || c == 'X' || c == 'o' || c == 'O' || (c >= '0' && c <= '9');
+    // What follows the first "]" is blanks, "-" and fret characters alone;
+    // a byte beyond ASCII may be a blank of `\s`, and is left to the pattern.
+    for (std::size_t k = j; k < line.size(); ++k) {
+        const auto c = static_cast<unsigned char>(line[k]);
+        const bool fret = c == '-' || c == 'x' || c == 'X' || c == 'o' || c == 'O' || (c >= '0' && c <= '9');
+        if (!fret && c != ' ' && !(c >= 0x09 && c <= 0x0D) && c < 0x80) return false;
+    }
+    return true;
 }
 
 // No "<", and at most one "{", which then opens the line after blanks and
@@ -636,6 +653,8 @@ void appendPlainSegments(Bytes text, std::vector<ChordProSegment>& out) {
         out.push_back(ChordProSegment{std::nullopt, std::nullopt, std::string(text)});
         return;
     }
+    // At most one segment per "[" and the text before the first.
+    out.reserve(out.size() + 1 + static_cast<std::size_t>(std::count(text.begin() + first, text.end(), '[')));
     if (first > 0) out.push_back(ChordProSegment{std::nullopt, std::nullopt, std::string(text.substr(0, first))});
     std::size_t at = first;
     while (at != Bytes::npos) {

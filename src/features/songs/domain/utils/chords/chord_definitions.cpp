@@ -1,6 +1,7 @@
 #include "features/songs/domain/utils/chords/chord_definitions.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <optional>
 #include <utility>
@@ -42,15 +43,42 @@ bool isDefineNameChar(char c) {
 
 bool isLineTerminator(char32_t c) { return c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029; }
 
+// The character at `i` (moving `i` past it), ASCII read without decoding.
+char32_t nextDefineChar(std::string_view text, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    return text::decodeUtf8(text, i);
+}
+
 // The white space a ChordPro directive allows (ECMAScript's set) from `at`
 // on: where it ends.
 std::size_t skipDirectiveSpace(std::string_view text, std::size_t at) {
     while (at < text.size()) {
         std::size_t next = at;
-        if (!text::isEcmaScriptSpace(text::decodeUtf8(text, next))) break;
+        if (!text::isEcmaScriptSpace(nextDefineChar(text, next))) break;
         at = next;
     }
     return at;
+}
+
+// chord_text::splitAtWhiteSpace as views of the text.
+std::vector<std::string_view> defineTokens(std::string_view text) {
+    std::vector<std::string_view> parts;
+    parts.reserve(16);
+    std::size_t partStart = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t start = i;
+        if (text::isWhiteSpace(nextDefineChar(text, i))) {
+            if (start > partStart) parts.push_back(text.substr(partStart, start - partStart));
+            partStart = i;
+        }
+    }
+    if (text.size() > partStart) parts.push_back(text.substr(partStart));
+    return parts;
 }
 
 // Reads "define" (any ASCII case), an optional "-instrument" and the colon
@@ -96,13 +124,13 @@ std::optional<DefineDirective> readDefineDirective(std::string_view directive) {
     // The body's end: before the white space that closes the text.
     std::size_t end = start;
     for (std::size_t i = start; i < directive.size();) {
-        const char32_t c = text::decodeUtf8(directive, i);
+        const char32_t c = nextDefineChar(directive, i);
         if (!text::isEcmaScriptSpace(c)) end = i;
     }
     const std::string_view body = directive.substr(start, end - start);
     if (body.empty()) return std::nullopt;
     for (std::size_t i = 0; i < body.size();) {
-        if (isLineTerminator(text::decodeUtf8(body, i))) return std::nullopt;
+        if (isLineTerminator(nextDefineChar(body, i))) return std::nullopt;
     }
     return DefineDirective{head->instrument, body};
 }
@@ -163,12 +191,12 @@ std::string directiveBody(std::string_view line) {
 std::optional<ChordDefinition> ChordDefinition::parse(std::string_view directive) {
     const auto match = readDefineDirective(directive);
     if (!match) return std::nullopt;
-    const auto tokens = chord_text::splitAtWhiteSpace(match->body);
+    const auto tokens = defineTokens(match->body);
     if (tokens.size() < 2) return std::nullopt;
 
     long long baseFret = 1;
-    std::vector<std::string> fretTokens;
-    std::vector<std::string> fingerTokens;
+    std::vector<std::string_view> fretTokens;
+    std::vector<std::string_view> fingerTokens;
     std::size_t i = 1;
     while (i < tokens.size()) {
         const std::string_view keyword = tokens[i];
@@ -254,21 +282,42 @@ std::optional<ChordDefinition> ChordDefinition::fromFretString(std::string_view 
     return definition;
 }
 
+namespace {
+
+void appendDefineNumber(std::string& out, long long value) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end);
+}
+
+}  // namespace
+
 std::string ChordDefinition::toDirective() const {
     const int base = CustomChordShapeCodec::baseFretOf(frets);
-    std::vector<std::string> fretSymbols;
-    for (const auto& fret : frets) {
-        if (!fret) fretSymbols.emplace_back("x");
-        else if (*fret == 0) fretSymbols.emplace_back("0");
-        else fretSymbols.push_back(std::to_string(*fret - base + 1));
-    }
-    std::string out = "{define";
+    std::string out;
+    out.reserve(40 + name.size() + 4 * (frets.size() + fingers.size()) + (instrument ? instrument->size() : 0));
+    out += "{define";
     if (instrument) out.append("-").append(*instrument);
-    out.append(": ").append(name).append(" base-fret ").append(std::to_string(base)).append(" frets ");
-    for (std::size_t i = 0; i < fretSymbols.size(); ++i) out.append(i == 0 ? "" : " ").append(fretSymbols[i]);
+    out.append(": ").append(name).append(" base-fret ");
+    appendDefineNumber(out, base);
+    out += " frets ";
+    for (std::size_t i = 0; i < frets.size(); ++i) {
+        const auto& fret = frets[i];
+        if (i != 0) out += ' ';
+        if (!fret) {
+            out += 'x';
+        } else if (*fret == 0) {
+            out += '0';
+        } else {
+            appendDefineNumber(out, static_cast<long long>(*fret) - base + 1);
+        }
+    }
     if (!fingers.empty()) {
         out += " fingers ";
-        for (std::size_t i = 0; i < fingers.size(); ++i) out.append(i == 0 ? "" : " ").append(std::to_string(fingers[i]));
+        for (std::size_t i = 0; i < fingers.size(); ++i) {
+            if (i != 0) out += ' ';
+            appendDefineNumber(out, fingers[i]);
+        }
     }
     out += "}";
     return out;

@@ -23,6 +23,7 @@ std::string rewriteBrackets(std::string_view chordPro, int semitones, ChordNotat
     if (open == std::string_view::npos) return std::string(chordPro);
     // A song has a handful of distinct chords: a short list beats a hash.
     std::vector<std::pair<std::string_view, std::string>> moved;
+    moved.reserve(32);
     std::string out;
     out.reserve(chordPro.size() + chordPro.size() / 16);
     std::size_t copied = 0;
@@ -34,7 +35,9 @@ std::string rewriteBrackets(std::string_view chordPro, int semitones, ChordNotat
             continue;
         }
         const std::string_view inner = chordPro.substr(open + 1, close - open - 1);
-        auto it = std::find_if(moved.begin(), moved.end(), [&](const auto& entry) { return entry.first == inner; });
+        auto it = std::find_if(moved.begin(), moved.end(), [&](const auto& entry) {
+            return entry.first.size() == inner.size() && entry.first[0] == inner[0] && entry.first == inner;
+        });
         if (it == moved.end()) {
             it = moved.emplace(moved.end(), inner,
                                ChordTransposer::transposeChord(inner, semitones, notation,

@@ -1,7 +1,9 @@
 #include "features/songs/domain/utils/chords/note_names.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -12,8 +14,13 @@ namespace bramet {
 
 namespace {
 
+struct NoteNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct Table {
-    std::unordered_map<std::string, NoteName> byName;
+    std::unordered_map<std::string, NoteName, NoteNameHash, std::equal_to<>> byName;
     std::vector<std::string_view> sorted;
 
     Table() {
@@ -52,13 +59,20 @@ const Table& table() {
 
 std::optional<NoteName> NoteNames::lookup(std::string_view lowerName) {
     const auto& map = table().byName;
-    const auto it = map.find(std::string(lowerName));
+    const auto it = map.find(lowerName);
     if (it == map.end()) return std::nullopt;
     return it->second;
 }
 
 std::optional<NoteName> NoteNames::lookupAnyCase(std::string_view name) {
-    return lookup(text::asciiLower(name));
+    // Every note name is a few letters: one that long is lowered in place.
+    char lower[16];
+    if (name.size() > sizeof lower) return lookup(text::asciiLower(name));
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lookup(std::string_view(lower, name.size()));
 }
 
 const std::vector<std::string_view>& NoteNames::sortedNames() {

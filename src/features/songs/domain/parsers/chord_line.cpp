@@ -296,10 +296,12 @@ bool isNoiseUtf8(std::string_view token) {
            isNoiseMark(token.substr(1, token.size() - 2));
 }
 
-// pieces() on valid UTF-8: tokens are views of the line, columns counted in
-// UTF-16 units as they go.
-std::optional<std::vector<ChordLinePiece>> piecesOfValidUtf8(std::string_view line) {
+}  // namespace
+
+// Tokens are views of the line, columns counted in UTF-16 units as they go.
+std::optional<std::vector<ChordLinePiece>> ChordLine::piecesOfValidUtf8(std::string_view line) {
     std::vector<ChordLinePiece> out;
+    out.reserve(8);
     int chords = 0;
     int misspelled = 0;
     bool first = true;
@@ -326,8 +328,15 @@ std::optional<std::vector<ChordLinePiece>> piecesOfValidUtf8(std::string_view li
         first = false;
 
         if (auto chord = chordOfValidUtf8(token)) {
-            for (auto& piece : chord->piecesAt(at, static_cast<int>(column - startColumn))) {
-                out.push_back(std::move(piece));
+            // ChordToken::piecesAt, written straight into the line's pieces.
+            const int length = static_cast<int>(column - startColumn);
+            const int leading = static_cast<int>(chord->leadingBars.size());
+            const int trailing = static_cast<int>(chord->trailingBars.size());
+            if (leading != 0) out.emplace_back(MarkPiece{at, std::move(chord->leadingBars), false, false});
+            out.emplace_back(
+                ChordPiece{at + leading, std::move(chord->before), std::move(chord->chord), std::move(chord->after)});
+            if (trailing != 0) {
+                out.emplace_back(MarkPiece{at + length - trailing, std::move(chord->trailingBars), false, false});
             }
             ++chords;
         } else if (isNoiseUtf8(token)) {
@@ -352,8 +361,6 @@ std::optional<std::vector<ChordLinePiece>> piecesOfValidUtf8(std::string_view li
     if (misspelled == 0 || (chords >= 2 && misspelled < chords)) return out;
     return std::nullopt;
 }
-
-}  // namespace
 
 int columnOf(const ChordLinePiece& piece) {
     return std::visit([](const auto& p) { return p.column; }, piece);

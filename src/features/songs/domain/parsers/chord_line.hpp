@@ -66,6 +66,9 @@ public:
     // None when the line is no chord line.
     static std::optional<std::vector<ChordLinePiece>> pieces(std::string_view line);
     static std::optional<std::vector<ChordLinePiece>> pieces(std::u16string_view line);
+    // pieces() of a line already known to be valid UTF-8 (no byte would
+    // read as U+FFFD), without checking it again.
+    static std::optional<std::vector<ChordLinePiece>> piecesOfValidUtf8(std::string_view line);
 
     // None when the token is no chord.
     static std::optional<ChordToken> chordOf(std::string_view token);

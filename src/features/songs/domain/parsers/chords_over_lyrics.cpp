@@ -181,7 +181,7 @@ Analysis analyze(const std::vector<std::string_view>& lines) {
             a.skipped[i] = true;
             continue;
         }
-        if (auto pieces = ChordLine::pieces(line)) {
+        if (auto pieces = ChordLine::piecesOfValidUtf8(line)) {
             if (isWordLike(*pieces)) {
                 wordLike.push_back(i);
                 a.chordLines[i] = std::move(pieces);
@@ -334,17 +334,20 @@ std::string mergeIntoLyric(const Pieces& pieces, std::string_view lyric) {
     return out;
 }
 
-std::string joinSheetLines(const std::vector<std::string>& lines) {
-    std::string out;
-    std::size_t total = lines.size();
-    for (const auto& line : lines) total += line.size();
-    out.reserve(total);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i != 0) out += '\n';
-        out += lines[i];
+// The converted lines written one after the other, "\n" between them.
+class SheetWriter {
+public:
+    explicit SheetWriter(std::size_t size) { _out.reserve(size + size / 4); }
+    void line(std::string_view text) {
+        if (_lines++ != 0) _out += '\n';
+        _out += text;
     }
-    return out;
-}
+    std::string take() { return std::move(_out); }
+
+private:
+    std::string _out;
+    std::size_t _lines = 0;
+};
 
 }  // namespace
 
@@ -358,16 +361,11 @@ std::string ChordsOverLyrics::toChordPro(std::string_view text) {
     const Analysis a = analyze(lines);
     if (!a.any) return std::string(text);
 
-    std::vector<std::string> out;
-    out.reserve(lines.size());
+    SheetWriter out(sheet.text.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!a.isChordLine(i)) {
             const auto comment = a.comments.find(i);
-            if (comment != a.comments.end()) {
-                out.push_back(comment->second);
-            } else {
-                out.emplace_back(lines[i]);
-            }
+            out.line(comment != a.comments.end() ? std::string_view(comment->second) : lines[i]);
             continue;
         }
         const Pieces& pieces = *a.chordLines[i];
@@ -375,13 +373,13 @@ std::string ChordsOverLyrics::toChordPro(std::string_view text) {
         const bool standsAlone = isLabel(pieces.front()) || last || text::isBlank(lines[i + 1]) ||
                                  a.skipped[i + 1] || a.isChordLine(i + 1);
         if (standsAlone) {
-            out.push_back(chordsOnly(pieces));
+            out.line(chordsOnly(pieces));
         } else {
-            out.push_back(mergeIntoLyric(pieces, lines[i + 1]));
+            out.line(mergeIntoLyric(pieces, lines[i + 1]));
             ++i;
         }
     }
-    return joinSheetLines(out);
+    return out.take();
 }
 
 std::string ChordsOverLyrics::toVisual(std::string_view text) {
@@ -390,18 +388,17 @@ std::string ChordsOverLyrics::toVisual(std::string_view text) {
     const Analysis a = analyze(lines);
     if (!a.any) return std::string(text);
 
-    std::vector<std::string> out;
-    out.reserve(lines.size());
+    SheetWriter out(sheet.text.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (a.isChordLine(i)) {
-            out.push_back(chordsOnly(*a.chordLines[i]));
+            out.line(chordsOnly(*a.chordLines[i]));
         } else if (const auto comment = a.comments.find(i); comment != a.comments.end()) {
-            out.push_back(comment->second);
+            out.line(comment->second);
         } else {
-            out.emplace_back(lines[i]);
+            out.line(lines[i]);
         }
     }
-    return joinSheetLines(out);
+    return out.take();
 }
 
 bool ChordsOverLyrics::isTabStaffLine(std::u16string_view line) {

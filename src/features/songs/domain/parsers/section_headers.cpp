@@ -55,8 +55,11 @@ bool mayBePlainHeading(std::basic_string_view<Char> line) {
         "verso", "bridge", "ponte", "puente", "inciso", "special", "intro", "outro", "interlud",
         "instrumental", "strumentale", "turnaround", "tag", "vamp", "breakdown", "solo", "refrain",
         "coda", "final", "ending", "rit"};
+    if (rest.empty()) return false;
+    const Char first = rest[0] >= Char('A') && rest[0] <= Char('Z') ? static_cast<Char>(rest[0] - Char('A') + Char('a'))
+                                                                    : rest[0];
     for (auto word : kWords) {
-        if (rest.size() < word.size()) continue;
+        if (first != Char(word[0]) || rest.size() < word.size()) continue;
         bool same = true;
         for (std::size_t k = 0; k < word.size() && same; ++k) {
             Char c = rest[k];

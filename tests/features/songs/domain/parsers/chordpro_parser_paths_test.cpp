@@ -94,6 +94,10 @@ TEST(ChordProParserPaths, LinesAtTheEdgeOfTheByteScanReadAsTheGeneralPathReadsTh
         "[E] - 022100",
         "[Coda] 2024",
         "[Am]",
+        "[C]Oh-oh-[D]oh, the [Bm7]river",     // a letter after the fret characters
+        "[Am] x 0 2 2 1 0 h",
+        "[Am] 0-2-2\xC2\xA0",                // a blank beyond ASCII among the frets
+        "[Am]o",
         "\xE2\x80\x83[Am] 002210",
         "# a comment [G]",
         "[G]caf\xC3\xA9 [D]\xF0\x9F\x8E\xB8 strum",

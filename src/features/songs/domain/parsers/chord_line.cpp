@@ -256,9 +256,19 @@ std::string_view chordLineTrimRight(std::string_view s) {
     return s.substr(0, end);
 }
 
+// A chord token of valid UTF-8 as views of it, and its letter-name form.
+struct ChordTokenViews {
+    std::string_view leadingBars;
+    std::string_view before;
+    std::string_view chord;
+    std::string_view after;
+    std::string_view trailingBars;
+    std::string letterChord;
+};
+
 // chordOf on valid UTF-8: the marks, root and bass read straight from the
-// bytes.
-std::optional<ChordToken> chordOfValidUtf8(std::string_view token) {
+// bytes, nothing copied but the letter-name form.
+std::optional<ChordTokenViews> chordViewsOf(std::string_view token) {
     const std::size_t lead = leadingRun(token, '|');
     std::string_view core = token.substr(lead);
     std::size_t trail = 0;
@@ -266,27 +276,29 @@ std::optional<ChordToken> chordOfValidUtf8(std::string_view token) {
     core = core.substr(0, core.size() - trail);
     if (core.empty()) return std::nullopt;
 
-    ChordMarkSplit marks = ChordMarks::split(core);
+    const ChordMarkViews marks = ChordMarks::splitViews(core);
     if (marks.bare.empty()) return std::nullopt;
-    const std::string_view bare = marks.bare;
 
-    std::string letter;
-    if (isNoChordMark(bare)) {
-        letter = "N.C.";
-    } else {
-        auto anglo = toAnglo(bare);
-        if (!anglo) return std::nullopt;
-        if (!ChordRegex::isStrictChord(std::string_view(*anglo))) return std::nullopt;
-        if (isWordLikeChord(std::string_view(*anglo))) return std::nullopt;
-        letter = std::move(*anglo);
+    ChordTokenViews out{token.substr(0, lead), marks.opening, marks.bare, marks.closing,
+                        token.substr(token.size() - trail), {}};
+    if (isNoChordMark(marks.bare)) {
+        out.letterChord = "N.C.";
+        return out;
     }
+    auto anglo = toAnglo(marks.bare);
+    if (!anglo) return std::nullopt;
+    if (!ChordRegex::isStrictChord(std::string_view(*anglo))) return std::nullopt;
+    if (isWordLikeChord(std::string_view(*anglo))) return std::nullopt;
+    out.letterChord = std::move(*anglo);
+    return out;
+}
+
+std::optional<ChordToken> chordOfValidUtf8(std::string_view token) {
+    auto views = chordViewsOf(token);
+    if (!views) return std::nullopt;
     return ChordToken{
-        std::string(lead, '|'),
-        std::move(marks.opening),
-        std::move(marks.bare),
-        std::move(letter),
-        std::move(marks.closing),
-        std::string(trail, '|'),
+        std::string(views->leadingBars), std::string(views->before), std::string(views->chord),
+        std::move(views->letterChord),   std::string(views->after),  std::string(views->trailingBars),
     };
 }
 
@@ -327,16 +339,19 @@ std::optional<std::vector<ChordLinePiece>> ChordLine::piecesOfValidUtf8(std::str
         const bool isFirst = first;
         first = false;
 
-        if (auto chord = chordOfValidUtf8(token)) {
+        if (const auto chord = chordViewsOf(token)) {
             // ChordToken::piecesAt, written straight into the line's pieces.
             const int length = static_cast<int>(column - startColumn);
             const int leading = static_cast<int>(chord->leadingBars.size());
             const int trailing = static_cast<int>(chord->trailingBars.size());
-            if (leading != 0) out.emplace_back(MarkPiece{at, std::move(chord->leadingBars), false, false});
-            out.emplace_back(
-                ChordPiece{at + leading, std::move(chord->before), std::move(chord->chord), std::move(chord->after)});
+            if (leading != 0) out.emplace_back(MarkPiece{at, std::string(chord->leadingBars), false, false});
+            auto& piece = std::get<ChordPiece>(out.emplace_back(std::in_place_type<ChordPiece>));
+            piece.column = at + leading;
+            piece.before.assign(chord->before);
+            piece.chord.assign(chord->chord);
+            piece.after.assign(chord->after);
             if (trailing != 0) {
-                out.emplace_back(MarkPiece{at + length - trailing, std::move(chord->trailingBars), false, false});
+                out.emplace_back(MarkPiece{at + length - trailing, std::string(chord->trailingBars), false, false});
             }
             ++chords;
         } else if (isNoiseUtf8(token)) {

@@ -1,6 +1,8 @@
 #include "features/songs/domain/parsers/chords_over_lyrics.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -117,9 +119,23 @@ struct SheetLines {
     std::vector<std::string_view> lines;
 };
 
+// Whether every byte is ASCII, eight at a time.
+bool isAsciiSheet(std::string_view s) {
+    std::size_t i = 0;
+    for (; s.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
 SheetLines splitText(std::string_view input) {
     SheetLines sheet;
-    if (text::isValidUtf8(input)) {
+    if (isAsciiSheet(input) || text::isValidUtf8(input)) {
         sheet.text = normalizeLineEndings(input);
     } else {
         sheet.text = normalizeLineEndings(std::string_view(text::toUtf8(text::toUtf16(input))));

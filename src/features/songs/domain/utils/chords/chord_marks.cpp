@@ -25,24 +25,26 @@ bool wraps(std::string_view token) {
 
 }  // namespace
 
-ChordMarkSplit ChordMarks::split(std::string_view token) {
-    ChordMarkSplit out;
+ChordMarkViews ChordMarks::splitViews(std::string_view token) {
     std::string_view rest = token;
+    std::size_t opening = 0;
     if (!rest.empty() && rest.front() == '(' &&
         (count(rest, '(') > count(rest, ')') || (rest.back() == ')' && wraps(rest)))) {
-        out.opening.push_back('(');  // not "= literal": g++ 12 -Wrestrict false positive
+        opening = 1;
         rest.remove_prefix(1);
     }
-    if (!rest.empty() && rest.back() == ')' && count(rest, ')') > count(rest, '(')) {
-        out.closing.push_back(')');
-        rest.remove_suffix(1);
-    }
+    if (!rest.empty() && rest.back() == ')' && count(rest, ')') > count(rest, '(')) rest.remove_suffix(1);
     const std::size_t lastNonStar = rest.find_last_not_of('*');
-    if (lastNonStar != std::string_view::npos && lastNonStar + 1 < rest.size()) {
-        out.closing = std::string(rest.substr(lastNonStar + 1)) + out.closing;
-        rest = rest.substr(0, lastNonStar + 1);
-    }
-    out.bare = std::string(rest);
+    if (lastNonStar != std::string_view::npos && lastNonStar + 1 < rest.size()) rest = rest.substr(0, lastNonStar + 1);
+    return ChordMarkViews{token.substr(0, opening), rest, token.substr(opening + rest.size())};
+}
+
+ChordMarkSplit ChordMarks::split(std::string_view token) {
+    const ChordMarkViews views = splitViews(token);
+    ChordMarkSplit out;
+    out.closing.assign(views.closing);
+    out.opening.assign(views.opening);
+    out.bare.assign(views.bare);
     return out;
 }
 

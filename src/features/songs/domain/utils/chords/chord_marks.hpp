@@ -19,6 +19,14 @@ struct ChordMarkSplit {
     bool operator==(const ChordMarkSplit&) const = default;
 };
 
+// split() as views of the token: the opening is its start, the closing its
+// end (stars come before the closing parenthesis, so it is one stretch).
+struct ChordMarkViews {
+    std::string_view opening;
+    std::string_view bare;
+    std::string_view closing;
+};
+
 // All mark levels of a token, outermost first: ((Am)) gives "((", Am, "))".
 struct NestedChordMarks {
     std::string opening;
@@ -32,6 +40,7 @@ class ChordMarks {
 public:
     // One level of marks.
     static ChordMarkSplit split(std::string_view token);
+    static ChordMarkViews splitViews(std::string_view token);
     static std::string strip(std::string_view token);
 
     // `split` repeated until no marks are left, without recursion. No chord

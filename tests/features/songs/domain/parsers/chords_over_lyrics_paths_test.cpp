@@ -253,13 +253,15 @@ std::string piecesText(const std::optional<std::vector<ChordLinePiece>>& pieces)
 
 // The words chord sheets are made of, with the characters that make UTF-8
 // and UTF-16 differ: accents (one unit, two bytes), a guitar and a treble clef
-// beyond the BMP (two units, four bytes), Unicode blanks, broken bytes.
+// beyond the BMP (two units, four bytes), Unicode blanks, broken bytes. A
+// misspelled chord holding one ("E7" and a guitar) is kept as a mark, so the
+// columns after it count its two units.
 const std::vector<std::string>& sheetWords() {
     static const std::vector<std::string> words = {
         "G", "D/F#", "Em7", "Cadd9", "Am", "(Am)", "Bb*", "||:Am", "C|", "|", "||", ":|", "%", "x2", "(x3)", "N.C.",
         "nc", "DO", "SOL7", "REm", "La", "E5th", "A", "E", "Ah", "C/E/G", "6/9", "C6/9", "Intro:", "Verse2:", "-->",
         "...", "x02210", "(2)", "Lantern", "on", "the", "water,", "caf\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xF0\x9F\x8E\xB8",
-        "\xF0\x9D\x84\x9E" "x", "Chorus:", "[Verse 1]", "[Chorus]", "[G]", "[*soft]", "(Bridge)", "Ritornello",
+        "\xF0\x9D\x84\x9E" "x", "E7\xF0\x9F\x8E\xB8", "B\xC3\xA97", "Chorus:", "[Verse 1]", "[Chorus]", "[G]", "[*soft]", "(Bridge)", "Ritornello",
         "{title: Song}", "{start_of_tab}", "{end_of_tab}", "{sog}", "{eog}", "e|--3--|", "B|-----|", "--", "(softly)",
         "\xFF", "\xC3", "\xE2\x80", "\xED\xA0\x80", "G\xC2\xA0", "\xC2\xA0", "\xE2\x80\x83", "\xE3\x80\x80",
         "\xEF\xBB\xBF", "\xC2\x85", "\t",

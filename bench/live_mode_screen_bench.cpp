@@ -93,10 +93,13 @@ struct Stage {
 
     LiveModeView* live() { return test::findNamedWidget<LiveModeView>(root->widget(), "live_mode_view"); }
     // The song page at `index` has its sheet, and a frame was painted since.
+    // The screen is looked up until it is there, not on every turn: a walk
+    // over the whole window between frames is not the screen's own work.
     bool painted(int index) {
         int since = -1;
+        LiveModeView* view = nullptr;
         return test::pumpMainContextUntil(nullptr, [&] {
-            auto* view = live();
+            if (!view) view = live();
             auto* page = view ? view->scorePage(index) : nullptr;
             if (!page || !page->viewer() || !page->viewer()->chordPro() || !view->pager() ||
                 view->pager()->page() != index) {
@@ -117,13 +120,28 @@ struct Stage {
         auto& index = scope->get(liveIndexProvider, setlist);
         return test::pumpMainContextUntil(nullptr, [&] { return live() == nullptr && !index.state().get(); }, 5);
     }
-    // The pages beside the one in view are built (they come after its frame).
+    // The pages beside the one in view are built (they come after its frame),
+    // and then the loop runs on for two refreshes: on stage, seconds pass
+    // between steps, so whatever the build left for later has run, and the
+    // frame clock, which paces frames a refresh apart, is ready for the
+    // step's frame at once.
     bool neighboursBuilt() {
-        return test::pumpMainContextUntil(nullptr, [&] {
-            auto* view = live();
-            return view && view->pager() && view->pager()->neighboursBuilt();
-        }, 5);
+        LiveModeView* view = live();
+        if (!view || !test::pumpMainContextUntil(nullptr, [&] {
+                return view->pager() && view->pager()->neighboursBuilt();
+            }, 5)) {
+            return false;
+        }
+        bool rested = false;
+        g_timeout_add(
+            2 * kRefreshMs, [](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &rested);
+        return test::pumpMainContextUntil(nullptr, [&] { return rested; }, 5);
     }
+    static constexpr guint kRefreshMs = 17;
     static void onPaint(GdkFrameClock*, gpointer self) { ++static_cast<Stage*>(self)->paints; }
 
     std::shared_ptr<test::FakeTimerSource> timers = std::make_shared<test::FakeTimerSource>();

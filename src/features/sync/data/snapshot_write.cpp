@@ -246,8 +246,10 @@ bool SnapshotWrite::planDifferingRowsOnly() {
     std::string_view lastKind;
     std::int64_t* lastCount = nullptr;
     std::size_t inCur = 0;
+    std::vector<const PlainRow*> befores;
+    cur.rowMap().findEach(target.rows(), befores);
     for (const auto& [id, row] : target.rows()) {
-        const PlainRow* before = cur.find(id);
+        const PlainRow* before = befores[at];
         const std::string& kind = id.kind();
         if (kind == "setlist_item") {
             _targetItems.push_back({&id, &row});

@@ -89,30 +89,27 @@ void forEachShadowBlobKey(const JsonValue& blobs, F&& each) {
 
 std::string shadowSqlText(std::string_view text) { return std::string(text); }
 
-// The place of each row of a list by its kind and uuid, for rows met as
-// texts read from the tables (no RowId is built for a lookup).
+// The place of each row of a map by its kind and uuid, for rows met as
+// texts read from the tables: looked up in the map's own slots (no RowId is
+// built and no second index made), with the hash of the kind kept while
+// rows of one kind go by.
 class ShadowRowIndex {
 public:
-    explicit ShadowRowIndex(const std::vector<SyncRowMap::Entry>& rows) {
-        _byKey.reserve(rows.size());
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            _byKey.emplace(std::pair{std::string_view(rows[k].first.kind()), std::string_view(rows[k].first.uuid())}, k);
-        }
-    }
+    explicit ShadowRowIndex(const SyncRowMap& rows) : _rows(rows) {}
     std::optional<std::size_t> find(std::string_view kind, std::string_view uuid) const {
-        const auto found = _byKey.find({kind, uuid});
-        if (found == _byKey.end()) return std::nullopt;
-        return found->second;
+        if (kind != _kind) {
+            _kind.assign(kind);
+            _kindHash = RowId::kindHash(kind);
+        }
+        const std::int64_t at = _rows.positionOf(_kindHash, kind, uuid);
+        if (at < 0) return std::nullopt;
+        return static_cast<std::size_t>(at);
     }
 
 private:
-    struct KeyHash {
-        std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
-            const std::size_t kind = std::hash<std::string_view>{}(key.first);
-            return kind ^ (std::hash<std::string_view>{}(key.second) + 0x9e3779b97f4a7c15ULL + (kind << 6) + (kind >> 2));
-        }
-    };
-    std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, KeyHash> _byKey;
+    const SyncRowMap& _rows;
+    mutable std::string _kind;
+    mutable std::size_t _kindHash = RowId::kindHash({});
 };
 
 void shadowInsertRef(DatabaseSession& session, const RowId& from, const std::string& field, const RowId& to) {
@@ -247,7 +244,7 @@ void SyncShadowStore::saveRows(DatabaseSession& session, const SyncRowMap& rows)
     constexpr std::size_t kShadowPagesPerSavedRow = 4;
     const LargeWriteCache cache(session, rows.size() * kShadowPagesPerSavedRow);
     const auto& entries = rows.entries();
-    const ShadowRowIndex byKey(entries);
+    const ShadowRowIndex byKey(rows);
     inWriteTransaction(session, [&] {
         const std::int64_t next = bumpSeq(session);
         std::vector<RowId> ids;
@@ -318,7 +315,7 @@ void SyncShadowStore::replaceAll(DatabaseSession& session, const SyncState& stat
     // table and both its indexes and put it back at the end), and of its
     // references only those that differ are written.
     const auto& rows = state.rows();
-    const ShadowRowIndex byKey(rows);
+    const ShadowRowIndex byKey(state.rowMap());
     const auto indexOf = [&](std::string_view kind, std::string_view uuid) { return byKey.find(kind, uuid); };
     const LargeWriteCache cache(session, rows.size());
     inWriteTransaction(session, [&] {

@@ -47,6 +47,12 @@ private:
     std::optional<std::string> _content;
 };
 
+// A batch lookup fetches a row's fields and content ahead of comparing it.
+inline void prefetchRowValue(const PlainRow& row) {
+    __builtin_prefetch(row.fields().data());
+    if (row.content()) __builtin_prefetch(row.content()->data());
+}
+
 using PlainRowMap = RowIdMap<PlainRow>;
 
 class LibrarySnapshot {

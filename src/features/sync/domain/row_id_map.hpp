@@ -7,6 +7,7 @@
 // Not thread-safe to change; a built map is shared as an immutable value.
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "features/sync/domain/row_id.hpp"
 
 namespace bramet {
+
+// What a batch lookup fetches ahead of a value besides the value itself:
+// nothing, unless an overload for the value's type says more.
+template <typename V>
+void prefetchRowValue(const V&) {}
 
 template <typename V>
 class RowIdMap {
@@ -42,6 +48,56 @@ public:
         return at < 0 ? nullptr : &_entries[static_cast<std::size_t>(at)].second;
     }
     bool contains(const RowId& id) const { return indexOf(id) >= 0; }
+
+    // find() of each key of another map's entries, in their order: out[k] is
+    // this map's value for keys[k].first, or nullptr. A lookup of tens of
+    // thousands of keys otherwise waits on one cache miss after another (the
+    // key's text, its slot, the entry, the entry's key and value), so the
+    // memory of the lookups a few keys ahead is fetched while one is made.
+    template <typename W>
+    void findEach(const std::vector<std::pair<RowId, W>>& keys, std::vector<const V*>& out) const {
+        out.assign(keys.size(), nullptr);
+        if (_slots.empty()) return;
+        const std::size_t n = keys.size();
+        const std::size_t mask = _slots.size() - 1;
+        constexpr std::size_t kKeyAhead = 24, kSlotAhead = 16, kEntryAhead = 8, kRowAhead = 4;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kKeyAhead < n) __builtin_prefetch(&keys[k + kKeyAhead].first.uuid());
+            if (k + kSlotAhead < n) __builtin_prefetch(&_slots[keys[k + kSlotAhead].first.hash() & mask]);
+            if (k + kEntryAhead < n) {
+                const std::uint32_t slot = _slots[keys[k + kEntryAhead].first.hash() & mask];
+                if (slot != 0) __builtin_prefetch(&_entries[slot - 1]);
+            }
+            if (k + kRowAhead < n) {
+                const std::uint32_t slot = _slots[keys[k + kRowAhead].first.hash() & mask];
+                if (slot != 0) {
+                    const Entry& e = _entries[slot - 1];
+                    __builtin_prefetch(&e.first.uuid());
+                    prefetchRowValue(e.second);
+                }
+                prefetchRowValue(keys[k + kRowAhead].second);
+            }
+            const std::int64_t at = indexOf(keys[k].first);
+            if (at >= 0) out[k] = &_entries[static_cast<std::size_t>(at)].second;
+        }
+    }
+
+    // The position among entries() of the key of that kind and uuid, met as
+    // texts (rows read from a table: no RowId is built for the lookup);
+    // `kindHash` is RowId::kindHash(kind). -1 when absent.
+    std::int64_t positionOf(std::size_t kindHash, std::string_view kind, std::string_view uuid) const {
+        if (_slots.empty()) return -1;
+        const std::size_t hash = RowId::hashOf(kindHash, uuid);
+        const std::size_t mask = _slots.size() - 1;
+        std::size_t slot = hash & mask;
+        while (_slots[slot] != 0) {
+            const std::size_t at = _slots[slot] - 1;
+            const RowId& id = _entries[at].first;
+            if (id.hash() == hash && id.uuid() == uuid && id.kind() == kind) return static_cast<std::int64_t>(at);
+            slot = (slot + 1) & mask;
+        }
+        return -1;
+    }
 
     // True when the key is new (it then goes last).
     bool insertOrAssign(RowId id, V value) {

@@ -101,6 +101,28 @@ TEST_F(SyncShadowStoreTest, AReplacementRewritesOnlyTheRowsThatChanged) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_shadow_refs"), 3);
 }
 
+TEST_F(SyncShadowStoreTest, StoredRowsAreMatchedByKindAndWholeUuid) {
+    // One uuid under two kinds, and uuids that are prefixes of each other:
+    // a stored row met by its texts must be matched to its own new row only.
+    const auto state = [](const std::string& songTitle, const std::string& tagName) {
+        return SyncState(std::vector<SyncState::Entry>{{{"song", "x"}, rowOf({{"title", songTitle}})},
+                                                       {{"tag", "x"}, rowOf({{"name", tagName}})},
+                                                       {{"song", "x1"}, rowOf({{"title", "Kept"}})},
+                                                       {{"song", "x12"}, rowOf({{"title", "Kept too"}})}});
+    };
+    replace(state("A", "T"));
+    replace(state("B", "T"));
+    std::map<std::string, std::int64_t> seqs;
+    for (const auto& r : rows("SELECT kind, uuid, seq FROM sync_shadow_rows")) {
+        seqs[r.readText("kind") + "/" + r.readText("uuid")] = r.readInt("seq");
+    }
+    EXPECT_EQ(seqs, (std::map<std::string, std::int64_t>{{"song/x", 2}, {"tag/x", 1}, {"song/x1", 1}, {"song/x12", 1}}));
+    EXPECT_EQ(on([&](DatabaseSession& s) { return _store.loadAll(s); }), state("B", "T"));
+
+    save(rowMapOf({{RowId("tag", "x"), rowOf({{"name", "U"}})}}));
+    EXPECT_EQ(on([&](DatabaseSession& s) { return _store.loadAll(s); }), state("B", "U"));
+}
+
 TEST_F(SyncShadowStoreTest, TheSequenceNumberKeepsTheOtherColumnsOfTheRow) {
     on([](DatabaseSession& s) {
         SyncLocalStateStore::setEnabled(s, true);

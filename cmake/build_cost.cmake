@@ -158,7 +158,9 @@ endfunction()
 # The app library's screens compile alone: a change to one costs its own
 # compile and the library's link, not a batch's (on a busy machine the batch
 # of 8 that held the backup screen took 56 s of one core, the screen alone 21).
-set(BRAMET_UNITY_ALONE_SCREENS "_(view|page|screen|route|sheet)\\.cpp$")
+# A screen file split in parts (its page body apart from its actions) keeps
+# each part alone too.
+set(BRAMET_UNITY_ALONE_SCREENS "_(view|page|screen|route|sheet)\\.cpp$|^backup_restore_content\\.cpp$")
 # Small screens of one feature compile in twos and threes instead: they share
 # most of their headers and the templates those instantiate, so a group costs
 # 20-45 % less than its screens alone (two cores, no compiler cache: 410 s ->

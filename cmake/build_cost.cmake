@@ -158,7 +158,9 @@ endfunction()
 # The app library's screens compile alone: a change to one costs its own
 # compile and the library's link, not a batch's (on a busy machine the batch
 # of 8 that held the backup screen took 56 s of one core, the screen alone 21).
-set(BRAMET_UNITY_ALONE_SCREENS "_(view|page|screen|route|sheet)\\.cpp$")
+# A screen file split in parts (its page body apart from its actions) keeps
+# each part alone too.
+set(BRAMET_UNITY_ALONE_SCREENS "_(view|page|screen|route|sheet)\\.cpp$|^backup_restore_content\\.cpp$")
 # Small screens of one feature compile in twos and threes instead: they share
 # most of their headers and the templates those instantiate, so a group costs
 # 20-45 % less than its screens alone (two cores, no compiler cache: 410 s ->
@@ -247,6 +249,36 @@ if(BRAMET_TEST_LINKER)
   include(CheckLinkerFlag)
   check_linker_flag(CXX "-fuse-ld=${BRAMET_TEST_LINKER}" BRAMET_TEST_LINKER_WORKS)
 endif()
+
+# The app library links with LLVM's linker where the machine has version 16
+# (mold 1.10 and lld 14 leave out the C library's version tag that packed
+# relocations need, and the loader then refuses the library): after a change
+# to one screen it links in 0.9 s on two cores instead of 5.8 s with the
+# default linker (paired runs), which a screen's rebuild waits on after its
+# compile. The library keeps its link flags (cmake/start_up_linking.cmake):
+# packed relative relocations, functions bound inside it, every symbol
+# resolved; only the file's ABI mark says System V where bfd's says GNU, which
+# the loader does not read for the unique symbols.
+set(BRAMET_APP_LINKER "ld.lld-16" CACHE STRING "Linker program of the app library (empty: the toolchain's default)")
+if(BRAMET_APP_LINKER)
+  find_program(BRAMET_APP_LINKER_PATH NAMES ${BRAMET_APP_LINKER})
+  if(BRAMET_APP_LINKER_PATH)
+    # GCC runs the ld.lld it finds first in a -B folder.
+    get_filename_component(bramet_app_linker_real "${BRAMET_APP_LINKER_PATH}" REALPATH)
+    get_filename_component(bramet_app_linker_dir "${bramet_app_linker_real}" DIRECTORY)
+    set(BRAMET_APP_LINK_OPTIONS "-B${bramet_app_linker_dir}" "-fuse-ld=lld")
+    set(CMAKE_REQUIRED_LINK_OPTIONS ${BRAMET_APP_LINK_OPTIONS})
+    check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" BRAMET_APP_LINKER_WORKS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  endif()
+endif()
+
+# bramet_app_linker(<shared library target>): link it with BRAMET_APP_LINKER.
+function(bramet_app_linker target)
+  if(BRAMET_APP_LINKER_WORKS)
+    target_link_options(${target} PRIVATE ${BRAMET_APP_LINK_OPTIONS})
+  endif()
+endfunction()
 
 # bramet_test_build_cost(<test target> <holder>): a test binary's flags,
 # shared precompiled header, unity batches and linker.

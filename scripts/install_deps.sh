@@ -3,7 +3,7 @@
 # Skips apt entirely when every package is already present.
 set -eu
 
-PACKAGES="build-essential cmake ninja-build pkg-config \
+PACKAGES="build-essential cmake ninja-build pkg-config lld-16 \
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libgtksourceview-4-dev \
   libpoppler-glib-dev libqpdf-dev librsvg2-dev \
   libsqlite3-dev libzip-dev zlib1g-dev nlohmann-json3-dev \

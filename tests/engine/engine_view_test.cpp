@@ -3,6 +3,7 @@
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/test_paths.hpp"
+#include "support/x_input.hpp"
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -116,11 +117,6 @@ TEST_F(EngineViewTest, ALibraryWithoutTheEntryRoutineIsRefused) {
 }
 
 
-// A key as the window gets it from the display: to the focused widget, then up its parents.
-void pressKey(Gtk::Window& window, guint keyval, guint state = 0) {
-    bramet::test::sendKey(window, keyval, GdkModifierType(state));
-}
-
 // The view starts with the focus (so the window's keys reach the app), yet
 // Tab must walk the app's own controls, in order and round again, not stop
 // at the view: a focusable container never hands the focus to its children.
@@ -140,14 +136,8 @@ TEST_F(EngineViewTest, TabWalksTheAppsControlsAndWrapsRound) {
     view->setContent(*box);
     window.show_all();
     ASSERT_TRUE(runUntilFirstFrame(*view));
-    // Xvfb has no window manager to make the window active; the display says so instead.
-    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
-    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    focusIn->focus_change.send_event = TRUE;
-    focusIn->focus_change.in = TRUE;
-    gdk_event_set_device(focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(focusIn);
-    gdk_event_free(focusIn);
+    // Keys typed on the window, as a person types them.
+    bramet::test::focusWindowOf(window);
     view->grab_focus();
     ASSERT_TRUE(view->has_focus());
 
@@ -157,11 +147,11 @@ TEST_F(EngineViewTest, TabWalksTheAppsControlsAndWrapsRound) {
     };
     std::vector<std::string> forward;
     for (int i = 0; i < 4; ++i) {
-        pressKey(window, GDK_KEY_Tab);
+        bramet::test::pressKey(GDK_KEY_Tab);
         forward.push_back(focused());
     }
     EXPECT_EQ(forward, (std::vector<std::string>{"first", "second", "third", "first"}));
-    pressKey(window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    bramet::test::pressKey(GDK_KEY_Tab, GDK_SHIFT_MASK);
     EXPECT_EQ(focused(), "third") << "Shift+Tab walks back round";
 }
 

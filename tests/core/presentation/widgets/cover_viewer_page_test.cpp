@@ -3,7 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/overlay.h>
 
 #include <unistd.h>
@@ -24,6 +24,7 @@
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -129,7 +130,8 @@ struct CoverScreen {
     std::optional<std::string> searchAnswer;
     std::vector<std::optional<std::string>> changes;
     int closes = 0;
-    Gtk::OffscreenWindow window;
+    // A window of the X server's, so that keys typed reach the page.
+    Gtk::Window window;
     Gtk::Overlay root;
     std::unique_ptr<CoverViewerPage> page;
 };
@@ -185,11 +187,12 @@ TEST(CoverViewerPageTest, PickZoomAndRemove) {
 
     // Zoom: + and -, Ctrl+scroll, kept within 1..4.
     screen.page->grab_focus();
-    test::sendKey(*screen.page, GDK_KEY_plus);
+    test::focusWindowOf(*screen.page);
+    test::pressKey(GDK_KEY_plus);
     EXPECT_DOUBLE_EQ(screen.page->zoom(), 1.25);
-    for (int i = 0; i < 10; ++i) test::sendKey(*screen.page, GDK_KEY_plus);
+    for (int i = 0; i < 10; ++i) test::pressKey(GDK_KEY_plus);
     EXPECT_DOUBLE_EQ(screen.page->zoom(), 4);
-    for (int i = 0; i < 10; ++i) test::sendKey(*screen.page, GDK_KEY_minus);
+    for (int i = 0; i < 10; ++i) test::pressKey(GDK_KEY_minus);
     EXPECT_DOUBLE_EQ(screen.page->zoom(), 1);
     screen.page->setZoom(2);
     EXPECT_EQ(screen.page->picture().get_width() > 0 ? screen.page->picture().inputs().size : 0, 600);

@@ -1,7 +1,8 @@
 #pragma once
 
 // GTK for the widget tests: initialised once (skipped without a display),
-// plus synthesized keys and clicks delivered as the window would deliver them.
+// plus synthesized clicks delivered as the window would deliver them. Keys go
+// through the X server (support/x_input.hpp).
 
 #include <gdk/gdk.h>
 #include <glib.h>
@@ -70,32 +71,6 @@ inline void activateWindow(Gtk::Widget& anyWidgetInIt) {
     gdk_event_set_device(event, keyboardDevice());
     gtk_main_do_event(event);
     gdk_event_free(event);
-}
-
-// A key press (and its release) sent to `widget`'s window, as GTK delivers it:
-// through the toplevel, so focus handling and key bindings take part.
-inline void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.gobj()));
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->key.window = GDK_WINDOW(g_object_ref(window));
-        event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
-        event->key.state = state;
-        event->key.keyval = keyval;
-        GdkKeymapKey* keys = nullptr;
-        gint count = 0;
-        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys,
-                                              &count) &&
-            count > 0) {
-            event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-            event->key.group = static_cast<guint8>(keys[0].group);
-        }
-        g_free(keys);
-        gdk_event_set_device(event, keyboardDevice());
-        gtk_main_do_event(event);
-        gdk_event_free(event);
-    }
 }
 
 // The GdkWindow that receives `widget`'s pointer events, and whether

@@ -7,6 +7,7 @@
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "l10n/app_messages.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -64,7 +65,8 @@ TEST(OptionPickerSheetTest, Cases) {
         if (c.press >= 0) {
             found[c.press]->clicked();
         } else {
-            test::sendKey(*found[0], GDK_KEY_Escape);
+            test::focusWindowOf(window);
+            test::pressKey(GDK_KEY_Escape);
         }
         test::settle();
         ASSERT_TRUE(result.isComplete()) << c.name;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -103,9 +104,15 @@ struct Fixture {
         return y;
     }
 
-    void key(int index, guint keyval, GdkModifierType mods = GdkModifierType(0)) {
+    // A key to row `index`, focused as Tab would bring the focus there.
+    void key(int index, guint keyval, guint mods = 0) {
         list->frameAt(index)->grab_focus();
-        test::sendKey(*list->frameAt(index), keyval, mods);
+        keyToFocus(keyval, mods);
+    }
+    // A key to whatever row holds the focus now.
+    void keyToFocus(guint keyval, guint mods = 0) {
+        test::focusWindowOf(window);
+        test::pressKey(keyval, mods);
         test::settle();
     }
 
@@ -126,7 +133,8 @@ struct Fixture {
     std::vector<std::pair<int, int>> moves;
     std::vector<std::string> taps, dismissed, activated, menus;
     std::unique_ptr<ReorderableList> list;
-    Gtk::OffscreenWindow window;
+    // A window of the X server's, so that keys typed reach the focused row.
+    Gtk::Window window;
 };
 
 TEST(ReorderableListTest, DraggingAHandleReportsTheRowsNewIndexWithoutItself) {
@@ -183,8 +191,7 @@ TEST(ReorderableListTest, KeysMoveStepOverFixedRowsAndKeepTheFocusOnTheMovedRow)
     EXPECT_EQ(f.names, (std::vector<std::string>{"A", "H", "C", "B", "D"}));
     EXPECT_TRUE(f.list->frameAt(3)->is_focus());
 
-    test::sendKey(*f.list->frameAt(3), GDK_KEY_Up, GDK_CONTROL_MASK);
-    test::settle();
+    f.keyToFocus(GDK_KEY_Up, GDK_CONTROL_MASK);  // the moved row, pressed again
     EXPECT_EQ(f.names, (std::vector<std::string>{"A", "H", "B", "C", "D"}));
 
     const auto before = f.moves.size();
@@ -199,15 +206,15 @@ TEST(ReorderableListTest, KeysActOnTheFocusedRow) {
     struct Case {
         const char* name;
         guint keyval;
-        GdkModifierType mods;
+        guint mods;
         std::vector<std::string> Fixture::*record;
     };
     const std::vector<Case> cases = {
-        {"Enter taps", GDK_KEY_Return, GdkModifierType(0), &Fixture::activated},
-        {"Space taps", GDK_KEY_space, GdkModifierType(0), &Fixture::activated},
-        {"Menu presses long", GDK_KEY_Menu, GdkModifierType(0), &Fixture::menus},
+        {"Enter taps", GDK_KEY_Return, 0, &Fixture::activated},
+        {"Space taps", GDK_KEY_space, 0, &Fixture::activated},
+        {"Menu presses long", GDK_KEY_Menu, 0, &Fixture::menus},
         {"Shift+F10 presses long", GDK_KEY_F10, GDK_SHIFT_MASK, &Fixture::menus},
-        {"Delete removes", GDK_KEY_Delete, GdkModifierType(0), &Fixture::dismissed},
+        {"Delete removes", GDK_KEY_Delete, 0, &Fixture::dismissed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

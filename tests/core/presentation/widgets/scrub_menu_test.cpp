@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/offscreenwindow.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
 
 #include <memory>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/utils/asset_bundle.hpp"
 #include "support/fake_timer_source.hpp"
 #include "support/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -24,9 +26,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // A screen with one scrub menu button centred at the top: the window is the
-// "screen", its overlay the layer the menu opens in.
+// "screen", its overlay the layer the menu opens in. Off the display unless
+// `shown`: a shown window of the X server's takes keys typed on it.
 struct ScrubScreen {
-    explicit ScrubScreen(int rows, int current, double rowHeight = 60, int width = 400, int height = 600) {
+    explicit ScrubScreen(int rows, int current, double rowHeight = 60, int width = 400, int height = 600,
+                         bool shown = false)
+        : window(shown ? std::make_unique<Gtk::Window>() : std::make_unique<Gtk::OffscreenWindow>()) {
         inputs.itemCount = rows;
         inputs.currentIndex = current;
         inputs.rowHeight = rowHeight;
@@ -60,9 +65,9 @@ struct ScrubScreen {
         anchor->set_margin_top(20);
         page.pack_start(*anchor, Gtk::PACK_SHRINK);
         host.add(page);
-        window.set_size_request(width, height);
-        window.add(host);
-        window.show_all();
+        window->set_size_request(width, height);
+        window->add(host);
+        window->show_all();
         test::settle();
     }
     ~ScrubScreen() {
@@ -89,7 +94,7 @@ struct ScrubScreen {
     std::optional<ScrubMenuAction> action;
     ScrubMenuController controller;
     test::FakeTimerSource timers;
-    Gtk::OffscreenWindow window;
+    std::unique_ptr<Gtk::Window> window;
     Gtk::Overlay host;
     Gtk::Box page{Gtk::ORIENTATION_VERTICAL};
     std::unique_ptr<ScrubMenuAnchor> anchor;
@@ -186,7 +191,9 @@ TEST(ScrubMenuTest, OpeningScrollsTheCurrentRowIntoView) {
 
 TEST(ScrubMenuTest, TapsKeysAndTheController) {
     BRAMET_REQUIRE_GTK();
-    ScrubScreen screen(6, 2);
+    ScrubScreen screen(6, 2, 60, 400, 600, true);
+    // The pointer away from the window: only the keys below move the highlight.
+    test::movePointerTo({1900, 1060});
     // A tap toggles through the button's own click.
     test::click(*screen.button, 10, 10);
     test::settle();
@@ -208,26 +215,28 @@ TEST(ScrubMenuTest, TapsKeysAndTheController) {
     EXPECT_FALSE(screen.anchor->isOpen());
     EXPECT_TRUE(screen.chosen.empty());
 
-    // Keyboard: Enter opens, Down twice from the current row, Enter chooses.
+    // Keyboard, typed on the window with the button focused (as Tab puts it
+    // there): Enter opens, Down twice from the current row, Enter chooses.
     screen.button->grab_focus();
-    test::sendKey(*screen.button, GDK_KEY_Return);
+    test::focusWindowOf(*screen.button);
+    test::pressKey(GDK_KEY_Return);
     test::settle();
     ASSERT_TRUE(screen.anchor->isOpen());
-    test::sendKey(*screen.button, GDK_KEY_Down);
-    test::sendKey(*screen.button, GDK_KEY_Down);
+    test::pressKey(GDK_KEY_Down);
+    test::pressKey(GDK_KEY_Down);
     EXPECT_EQ(screen.anchor->hovered(), 4);
-    test::sendKey(*screen.button, GDK_KEY_Up);
-    test::sendKey(*screen.button, GDK_KEY_Return);
+    test::pressKey(GDK_KEY_Up);
+    test::pressKey(GDK_KEY_Return);
     test::settle();
     EXPECT_FALSE(screen.anchor->isOpen());
     EXPECT_EQ(screen.chosen, std::vector<int>{3});
     // Esc closes without a choice; arrows stop at the ends.
-    test::sendKey(*screen.button, GDK_KEY_space);
+    test::pressKey(GDK_KEY_space);
     test::settle();
     ASSERT_TRUE(screen.anchor->isOpen());
-    for (int i = 0; i < 9; ++i) test::sendKey(*screen.button, GDK_KEY_Down);
+    for (int i = 0; i < 9; ++i) test::pressKey(GDK_KEY_Down);
     EXPECT_EQ(screen.anchor->hovered(), 5);
-    test::sendKey(*screen.button, GDK_KEY_Escape);
+    test::pressKey(GDK_KEY_Escape);
     test::settle();
     EXPECT_FALSE(screen.anchor->isOpen());
     EXPECT_EQ(screen.chosen, std::vector<int>{3});
@@ -300,7 +309,7 @@ TEST(ScrubMenuTest, Screenshots) {
         test::sendDragMotion(*screen.button, box.left + 100 - ox, box.top + 52 * 4 + 20 - oy, 300);
         test::settle();
         ASSERT_EQ(screen.anchor->hovered(), 4);
-        bramet::test::writeWindowPng(screen.window, "scrub_menu", std::string("sliding_") + style);
+        bramet::test::writeWindowPng(*screen.window, "scrub_menu", std::string("sliding_") + style);
         test::sendButton(*screen.button, GDK_BUTTON_RELEASE, 0, 0, 1, 400);
         test::settle();
     }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -80,7 +81,7 @@ TEST(VirtualListTest, PaintsOnlyTheVisibleRowsWithTheirKindsPainter) {
 TEST(VirtualListTest, KeysMoveTheCursorAndNameTheRow) {
     BRAMET_REQUIRE_GTK();
     ListInWindow f;
-    test::activateWindow(*f.list);
+    test::focusWindowOf(*f.list);
     f.list->grab_focus();
     test::pumpPending();
     ASSERT_TRUE(f.list->has_focus());
@@ -90,29 +91,28 @@ TEST(VirtualListTest, KeysMoveTheCursorAndNameTheRow) {
     struct Step {
         const char* name;
         guint key;
-        GdkModifierType mods;
         std::size_t cursor;
     };
     const Step steps[] = {
-        {"down", GDK_KEY_Down, GdkModifierType(0), 1},
-        {"down again", GDK_KEY_Down, GdkModifierType(0), 2},
-        {"up", GDK_KEY_Up, GdkModifierType(0), 1},
-        {"page down: a view's worth of rows", GDK_KEY_Page_Down, GdkModifierType(0), 11},
-        {"page up", GDK_KEY_Page_Up, GdkModifierType(0), 1},
-        {"page up at the top stops at 0", GDK_KEY_Page_Up, GdkModifierType(0), 0},
-        {"up at the top stays", GDK_KEY_Up, GdkModifierType(0), 0},
-        {"end", GDK_KEY_End, GdkModifierType(0), 9999},
-        {"down at the end stays", GDK_KEY_Down, GdkModifierType(0), 9999},
-        {"home", GDK_KEY_Home, GdkModifierType(0), 0},
+        {"down", GDK_KEY_Down, 1},
+        {"down again", GDK_KEY_Down, 2},
+        {"up", GDK_KEY_Up, 1},
+        {"page down: a view's worth of rows", GDK_KEY_Page_Down, 11},
+        {"page up", GDK_KEY_Page_Up, 1},
+        {"page up at the top stops at 0", GDK_KEY_Page_Up, 0},
+        {"up at the top stays", GDK_KEY_Up, 0},
+        {"end", GDK_KEY_End, 9999},
+        {"down at the end stays", GDK_KEY_Down, 9999},
+        {"home", GDK_KEY_Home, 0},
     };
     for (const auto& s : steps) {
-        test::sendKey(*f.list, s.key, s.mods);
+        test::pressKey(s.key);
         EXPECT_EQ(f.list->cursor(), std::optional<std::size_t>(s.cursor)) << s.name;
         EXPECT_EQ(f.list->focusRingRow(), std::optional<std::size_t>(s.cursor)) << s.name;
         const auto visible = f.list->visibleRows();
         EXPECT_TRUE(s.cursor >= visible.first && s.cursor < visible.last) << s.name << ": the cursor row is in view";
     }
-    test::sendKey(*f.list, GDK_KEY_End);
+    test::pressKey(GDK_KEY_End);
     EXPECT_DOUBLE_EQ(f.list->offset(), f.list->maxOffset());
     EXPECT_EQ(f.accessibleName(), "Song 9999");
 }
@@ -120,27 +120,27 @@ TEST(VirtualListTest, KeysMoveTheCursorAndNameTheRow) {
 TEST(VirtualListTest, EnterSpaceAndMenuKeysActOnTheCursorRow) {
     BRAMET_REQUIRE_GTK();
     ListInWindow f;
-    test::activateWindow(*f.list);
+    test::focusWindowOf(*f.list);
     f.list->grab_focus();
     test::pumpPending();
-    test::sendKey(*f.list, GDK_KEY_Down);
+    test::pressKey(GDK_KEY_Down);
     struct Case {
         const char* name;
         guint key;
-        GdkModifierType mods;
+        guint mods;
         std::size_t activated;
         std::size_t longPressed;
     };
     const Case cases[] = {
-        {"Enter", GDK_KEY_Return, GdkModifierType(0), 1, 0},
-        {"Space", GDK_KEY_space, GdkModifierType(0), 2, 0},
-        {"keypad Enter", GDK_KEY_KP_Enter, GdkModifierType(0), 3, 0},
-        {"Menu", GDK_KEY_Menu, GdkModifierType(0), 3, 1},
+        {"Enter", GDK_KEY_Return, 0, 1, 0},
+        {"Space", GDK_KEY_space, 0, 2, 0},
+        {"keypad Enter", GDK_KEY_KP_Enter, 0, 3, 0},
+        {"Menu", GDK_KEY_Menu, 0, 3, 1},
         {"Shift+F10", GDK_KEY_F10, GDK_SHIFT_MASK, 3, 2},
         {"Ctrl+Enter is not ours", GDK_KEY_Return, GDK_CONTROL_MASK, 3, 2},
     };
     for (const auto& c : cases) {
-        test::sendKey(*f.list, c.key, c.mods);
+        test::pressKey(c.key, c.mods);
         EXPECT_EQ(f.activated.size(), c.activated) << c.name;
         EXPECT_EQ(f.longPressed.size(), c.longPressed) << c.name;
     }

@@ -3,11 +3,12 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
-#include <gtkmm/offscreenwindow.h>
+#include <gtkmm/window.h>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "features/listening/presentation/playback_controls_math.hpp"
 #include "l10n/app_messages.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -88,7 +89,8 @@ struct Panel {
     PlaybackClock clock;
     VideoEdgeSeekBar bar;
     Gtk::Box box{Gtk::ORIENTATION_VERTICAL};
-    Gtk::OffscreenWindow window;
+    // A window of the X server's, so that keys typed reach the focused strip.
+    Gtk::Window window;
     PlaybackClock::SeekHandler handler;
     Completer<void> player;
     std::vector<PlaybackDuration> asked;
@@ -127,19 +129,20 @@ TEST(VideoEdgeSeekBarTest, KeysSeekTenSecondsWithinTheRecording) {
     Panel p;
     p.clock.update({.position = 180s, .duration = 185s});
     p.bar.grab_focus();
+    test::focusWindowOf(p.bar);
     struct Step {
         guint key;
         PlaybackDuration target;
     };
     for (const Step& s : {Step{GDK_KEY_Right, 185s}, Step{GDK_KEY_Left, 175s}, Step{GDK_KEY_Home, 0s},
                           Step{GDK_KEY_Left, 0s}, Step{GDK_KEY_End, 185s}}) {
-        test::sendKey(p.bar, s.key);
+        test::pressKey(s.key);
         ASSERT_FALSE(p.asked.empty());
         EXPECT_EQ(p.asked.back(), s.target) << s.key;
         p.finishSeek();
     }
     p.clock.update({.position = 4s});
-    test::sendKey(p.bar, GDK_KEY_Left);
+    test::pressKey(GDK_KEY_Left);
     EXPECT_EQ(p.asked.back(), 0s);
     EXPECT_EQ(p.bar.valueText(), "0:00 / 3:05");
 }

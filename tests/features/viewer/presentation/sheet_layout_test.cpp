@@ -5,6 +5,7 @@
 #include "fake_text_measurer.hpp"
 #include "features/songs/domain/parsers/chordpro_parser.hpp"
 #include "features/songs/domain/utils/reading/visible_score_lines.hpp"
+#include "features/viewer/presentation/layout/tab_block_cache.hpp"
 #include "layout_probe.hpp"
 
 namespace bramet::test {
@@ -72,6 +73,30 @@ TEST_F(SheetLayoutTest, TwoColumnsPlaceWholeBlocksSideBySide) {
     for (std::size_t i = 1; i < two.pageBlocks().size(); ++i) {
         EXPECT_LE(two.pageBlocks()[i - 1].top, two.pageBlocks()[i].top);
     }
+}
+
+// The sheet's kept tab blocks reach the block inside one and two columns
+// (two columns lay each line out at two widths): the sheet is the one laid
+// out without them, and its one block is parsed once.
+TEST_F(SheetLayoutTest, KeptTabBlocksGiveTheSameSheetInOneAndTwoColumns) {
+    TabBlockCache cache;
+    for (int columns : {1, 2}) {
+        for (double width : {1000.0, 420.0}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns at " + std::to_string(width));
+            const auto fresh = lay(columns, width);
+            f.ctx.tabBlocks = &cache;
+            const auto kept = lay(columns, width);
+            f.ctx.tabBlocks = nullptr;
+            ASSERT_EQ(kept.entries().size(), fresh.entries().size());
+            for (std::size_t i = 0; i < kept.entries().size(); ++i) {
+                EXPECT_EQ(kept.entries()[i].bounds, fresh.entries()[i].bounds) << i;
+                EXPECT_TRUE(kept.entries()[i].items == fresh.entries()[i].items) << i;
+            }
+            EXPECT_EQ(kept.hits(), fresh.hits());
+            EXPECT_DOUBLE_EQ(kept.height(), fresh.height());
+        }
+    }
+    EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST_F(SheetLayoutTest, ClipFindsOnlyTheEntriesItReaches) {

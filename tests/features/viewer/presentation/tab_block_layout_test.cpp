@@ -4,6 +4,7 @@
 
 #include "fake_text_measurer.hpp"
 #include "features/songs/domain/models/tab_staff.hpp"
+#include "features/viewer/presentation/layout/tab_block_cache.hpp"
 #include "layout_probe.hpp"
 
 namespace bramet::test {
@@ -103,6 +104,52 @@ TEST_F(TabBlockTest, StavesCarryTheRulerChordsAndTheRepeatNote) {
     double lowestString = 0;
     for (const auto& l : primsOf<LinePrim>(narrow.items)) lowestString = std::max(lowestString, l.y1);
     EXPECT_GT(findText(narrow.items, "x2")->y, lowestString);
+}
+
+void expectSameBox(const LayoutBox& kept, const LayoutBox& fresh) {
+    EXPECT_EQ(kept.width, fresh.width);
+    EXPECT_EQ(kept.height, fresh.height);
+    EXPECT_EQ(kept.tabStaves, fresh.tabStaves);
+    EXPECT_TRUE(kept.items == fresh.items) << kept.items.size() << " primitives against " << fresh.items.size();
+    EXPECT_EQ(kept.hits, fresh.hits);
+}
+
+// One block's text edited in place between layouts, as the editor does: the
+// layout through the sheet's cache of parsed blocks is the one a fresh parse
+// gives, at every width, after every edit.
+TEST_F(TabBlockTest, ABlockKeptParsedLaysOutAsAFreshParseAfterEveryEdit) {
+    auto ruler = lineOf("  [G]      [C]");
+    TabBlockCache cache;
+    std::vector<std::string> block = kRiff;
+    struct Step {
+        const char* name;
+        std::vector<std::string> text;
+        double width;
+    };
+    const Step steps[] = {
+        {"wide", kRiff, 800},
+        {"narrower: one more system", kRiff, 230},
+        {"one fret changed, same length", {"e|--0--2--3--|--0--2--5--|", kRiff[1], kRiff[2]}, 230},
+        {"a bar moved", {"e|--0--2--3----0--|2--5--|", "B|--1--3--5----1--|3--5--|", "G|--0--2--4----0--|2--4--|"}, 230},
+        {"a string added", {kRiff[0], kRiff[1], kRiff[2], "D|--2--0--2--|--2--0--2--|"}, 800},
+        {"no longer tablature", {"just some words", "over two lines"}, 230},
+        {"tablature again, as first written", kRiff, 800},
+        {"and at another width", kRiff, 400},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        block = step.text;
+        const TabBlockInput input{&block, &settings, false, &ruler, std::string("x2")};
+        FakeLineContext fresh;
+        const LayoutBox expected = layoutTabBlock(input, step.width, fresh.ctx);
+        f.ctx.tabBlocks = &cache;
+        const LayoutBox kept = layoutTabBlock(input, step.width, f.ctx);
+        f.ctx.tabBlocks = nullptr;
+        expectSameBox(kept, expected);
+    }
+    // The first text was parsed once: its staves are the ones kept.
+    EXPECT_EQ(cache.staves(kRiff), cache.staves(std::vector<std::string>(kRiff)));
+    EXPECT_EQ(cache.size(), 5u) << "one entry per text seen";
 }
 
 TEST_F(TabBlockTest, HiddenChordsEmptyBlocksAndChorusRoom) {

@@ -332,7 +332,7 @@ LayoutBox layoutChordLine(const ChordLineInput& input, double width, LineContext
         auto box = layoutTabBlock(TabBlockInput{&*line.tabLines, &s, input.inChorus,
                                                 s.showChords ? input.chordRuler : nullptr, input.repeat},
                                   width, ctx);
-        return padded(box, 0, 0, 0, d.lineGap);
+        return padded(std::move(box), 0, 0, 0, d.lineGap);
     }
     bool chorusBar = input.inChorus && !line.directive && s.showChorusBar;
     double indent = chorusBar ? ctx.scope.chorusIndent() : 0;
@@ -353,7 +353,7 @@ LayoutBox layoutChordLine(const ChordLineInput& input, double width, LineContext
     } else {
         content = lyricLine(line, s, inner, ctx);
     }
-    LayoutBox out = padded(content, indent, 0, 0, d.lineGap);
+    LayoutBox out = padded(std::move(content), indent, 0, 0, d.lineGap);
     if (chorusBar) {
         out.add(RectPrim{.rect = {0, 0, ctx.scope.chorusBarWidth, out.height},
                          .fill = Ink{ctx.scope.ink ? ColorRole::onSurface : ColorRole::tertiary}});

@@ -1,15 +1,16 @@
 #include "features/viewer/presentation/layout/display_list.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "core/utils/record_ops.hpp"
 
 namespace bramet {
 
-Primitive translated(const Primitive& p, double dx, double dy) {
-    return std::visit(
-        [dx, dy](auto prim) -> Primitive {
-            using T = decltype(prim);
+void translate(Primitive& p, double dx, double dy) {
+    std::visit(
+        [dx, dy](auto& prim) {
+            using T = std::decay_t<decltype(prim)>;
             if constexpr (std::is_same_v<T, RectPrim>) {
                 prim.rect.x += dx;
                 prim.rect.y += dy;
@@ -34,9 +35,14 @@ Primitive translated(const Primitive& p, double dx, double dy) {
                 prim.x += dx;
                 prim.y += dy;
             }
-            return prim;
         },
         p);
+}
+
+Primitive translated(const Primitive& p, double dx, double dy) {
+    Primitive out = p;
+    translate(out, dx, dy);
+    return out;
 }
 
 void DisplayList::add(DisplayEntry entry) { _entries.push_back(std::move(entry)); }

@@ -124,6 +124,8 @@ using Primitive = std::variant<RectPrim, LinePrim, CirclePrim, PathPrim, TextPri
 
 // Moves a primitive by (dx, dy).
 Primitive translated(const Primitive& p, double dx, double dy);
+// The same in place.
+void translate(Primitive& p, double dx, double dy);
 
 // A chord label that can be tapped: the chord as written and its shown name.
 struct ChordHit {

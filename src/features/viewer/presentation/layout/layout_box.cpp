@@ -1,6 +1,7 @@
 #include "features/viewer/presentation/layout/layout_box.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace bramet {
 
@@ -39,6 +40,32 @@ void LayoutBox::place(const LayoutBox& child, double x, double y) {
         h.rect.y += y;
         hits.push_back(std::move(h));
     }
+}
+
+void LayoutBox::place(LayoutBox&& child, double x, double y) {
+    tabStaves = tabStaves || child.tabStaves;
+    if (x != 0 || y != 0) {
+        for (auto& p : child.items) translate(p, x, y);
+        for (auto& h : child.hits) {
+            h.rect.x += x;
+            h.rect.y += y;
+        }
+    }
+    // Into an empty box the child's vectors come whole.
+    if (items.empty()) {
+        items = std::move(child.items);
+    } else {
+        reserveMore(items, child.items.size());
+        std::move(child.items.begin(), child.items.end(), std::back_inserter(items));
+    }
+    if (hits.empty()) {
+        hits = std::move(child.hits);
+    } else {
+        reserveMore(hits, child.hits.size());
+        std::move(child.hits.begin(), child.hits.end(), std::back_inserter(hits));
+    }
+    child.items.clear();
+    child.hits.clear();
 }
 
 namespace {
@@ -149,9 +176,40 @@ LayoutBox column(const std::vector<LayoutBox>& children, double gap) {
     return out;
 }
 
+LayoutBox column(std::vector<LayoutBox>&& children, double gap) {
+    LayoutBox out;
+    // The first child's vectors, grown once, take every other child's pieces.
+    if (!children.empty()) {
+        std::size_t items = 0;
+        std::size_t hits = 0;
+        for (const auto& c : children) {
+            items += c.items.size();
+            hits += c.hits.size();
+        }
+        children.front().items.reserve(items);
+        children.front().hits.reserve(hits);
+    }
+    double y = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i > 0) y += gap;
+        const double height = children[i].height;
+        out.width = std::max(out.width, children[i].width);
+        out.place(std::move(children[i]), 0, y);
+        y += height;
+    }
+    out.height = y;
+    return out;
+}
+
 LayoutBox padded(const LayoutBox& box, double left, double top, double right, double bottom) {
     LayoutBox out{box.width + left + right, box.height + top + bottom, {}, {}, false};
     out.place(box, left, top);
+    return out;
+}
+
+LayoutBox padded(LayoutBox&& box, double left, double top, double right, double bottom) {
+    LayoutBox out{box.width + left + right, box.height + top + bottom, {}, {}, false};
+    out.place(std::move(box), left, top);
     return out;
 }
 

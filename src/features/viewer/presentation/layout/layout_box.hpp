@@ -18,6 +18,9 @@ struct LayoutBox {
     bool tabStaves = false;  // holds drawn tablature
 
     void place(const LayoutBox& child, double x, double y);
+    // The same, taking the child's pieces instead of copying them (a wide
+    // tab block holds hundreds of thousands).
+    void place(LayoutBox&& child, double x, double y);
     void add(Primitive p) { items.push_back(std::move(p)); }
 };
 
@@ -35,11 +38,13 @@ LayoutBox wrapRow(const std::vector<LayoutBox>& children, double maxWidth, doubl
 
 // Children stacked top to bottom, flush left.
 LayoutBox column(const std::vector<LayoutBox>& children, double gap = 0);
+LayoutBox column(std::vector<LayoutBox>&& children, double gap = 0);
 
 // Empty space.
 inline LayoutBox spacer(double width, double height) { return LayoutBox{width, height, {}, {}}; }
 
 // The box with padding around it.
 LayoutBox padded(const LayoutBox& box, double left, double top, double right, double bottom);
+LayoutBox padded(LayoutBox&& box, double left, double top, double right, double bottom);
 
 }  // namespace bramet

@@ -17,6 +17,8 @@
 
 namespace bramet {
 
+class TabBlockCache;
+
 // The syllable blocks of lyric lines, which do not depend on the width: one
 // sheet layout trying several column widths builds them once per line.
 using SyllableBlockMemo = std::unordered_map<const ChordProLine*, std::vector<std::vector<LayoutBox>>>;
@@ -30,6 +32,9 @@ struct LineContext {
     // The sheet on screen records its song lines and lyric runs for ink;
     // measuring passes leave it off and record nothing.
     bool annotationMarks = false;
+    // The sheet's parsed tab blocks, kept across its layouts; none: each
+    // layout parses its blocks.
+    TabBlockCache* tabBlocks = nullptr;
 
     std::string displayName(std::string_view chord, const ViewerSettings& s) { return names.displayName(chord, s); }
 };

@@ -76,7 +76,8 @@ void markLine(DisplayList& list, const LayoutBox& box, const Rect& rect, const V
     list.addLineMarker(marker);
 }
 
-void emit(DisplayList& list, const LayoutBox& box, double x, double y, const VisibleScoreLine& v,
+// Takes the box's primitives (each line is placed once).
+void emit(DisplayList& list, LayoutBox&& box, double x, double y, const VisibleScoreLine& v,
           const LaidSheetLine& drawn, double bannerHeight, bool marks) {
     if (drawn.proposal) {
         list.addSlot(SheetSlot{SlotKind::proposal, {x, y + kBannerMargin, box.width, bannerHeight}, *drawn.proposal});
@@ -84,8 +85,9 @@ void emit(DisplayList& list, const LayoutBox& box, double x, double y, const Vis
     }
     DisplayEntry entry{{x, y, box.width, box.height}, {}};
     if (marks) markLine(list, box, entry.bounds, v, drawn);
-    entry.items.reserve(box.items.size());
-    for (const auto& p : box.items) entry.items.push_back(translated(p, x, y));
+    entry.items = std::move(box.items);
+    box.items.clear();
+    for (auto& p : entry.items) translate(p, x, y);
     list.add(std::move(entry));
     if (box.tabStaves) list.markTabStaves();
     for (auto h : box.hits) {
@@ -132,9 +134,10 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
     DisplayList list;
     SyllableBlockMemo memo;
     LineContext pass{ctx.measurer, ctx.names, ctx.scope, &memo};
+    pass.tabBlocks = ctx.tabBlocks;
     // Lays out every drawn line once per width.
     std::map<double, std::vector<LayoutBox>> boxes;
-    auto boxesAt = [&](double w) -> const std::vector<LayoutBox>& {
+    auto boxesAt = [&](double w) -> std::vector<LayoutBox>& {
         auto it = boxes.find(w);
         if (it != boxes.end()) return it->second;
         std::vector<LayoutBox> out;
@@ -151,11 +154,12 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
     };
 
     if (in.columns < 2 || static_cast<int>(lines.size()) < in.twoColumnMinLines) {
-        const auto& bs = boxesAt(width);
+        auto& bs = boxesAt(width);
         double y = 0;
         for (std::size_t i = 0; i < drawn.size(); ++i) {
-            emit(list, bs[i], 0, y, lines[static_cast<std::size_t>(drawn[i].visibleIndex)], drawn[i], bannerAt(width), ctx.annotationMarks);
-            y += bs[i].height + extra(drawn[i], width);
+            const double height = bs[i].height;
+            emit(list, std::move(bs[i]), 0, y, lines[static_cast<std::size_t>(drawn[i].visibleIndex)], drawn[i], bannerAt(width), ctx.annotationMarks);
+            y += height + extra(drawn[i], width);
         }
         list.setSize(width, y);
         list.finish();
@@ -177,17 +181,19 @@ DisplayList layoutSheet(const SheetLayoutInput& in, double width, LineContext& c
     };
     auto placement = placeTwoColumns(static_cast<int>(blocks.size()), width, in.gap, blockHeight);
     double leftY = 0, rightY = 0;
-    const auto& leftBoxes = boxesAt(placement.leftWidth);
-    const auto& rightBoxes = boxesAt(placement.rightWidth);
+    // Both widths laid out before any box gives its primitives away.
+    auto& leftBoxes = boxesAt(placement.leftWidth);
+    auto& rightBoxes = boxesAt(placement.rightWidth);
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         bool left = static_cast<int>(b) < placement.split;
         double x = left ? 0 : placement.leftWidth + in.gap;
         double w = left ? placement.leftWidth : placement.rightWidth;
         double& y = left ? leftY : rightY;
-        const auto& bs = left ? leftBoxes : rightBoxes;
+        auto& bs = left ? leftBoxes : rightBoxes;
         for (auto d : members[b]) {
-            emit(list, bs[d], x, y, lines[static_cast<std::size_t>(drawn[d].visibleIndex)], drawn[d], bannerAt(w), ctx.annotationMarks);
-            y += bs[d].height + extra(drawn[d], w);
+            const double height = bs[d].height;
+            emit(list, std::move(bs[d]), x, y, lines[static_cast<std::size_t>(drawn[d].visibleIndex)], drawn[d], bannerAt(w), ctx.annotationMarks);
+            y += height + extra(drawn[d], w);
         }
     }
     list.setSize(width, std::max(leftY, rightY));

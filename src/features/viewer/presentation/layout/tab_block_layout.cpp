@@ -8,6 +8,7 @@
 #include "features/songs/domain/models/tab_staff.hpp"
 #include "features/songs/domain/utils/tab/tab_chord_columns.hpp"
 #include "features/viewer/presentation/layout/chips.hpp"
+#include "features/viewer/presentation/layout/tab_block_cache.hpp"
 
 namespace bramet {
 
@@ -76,10 +77,10 @@ LayoutBox textForm(const TabBlockInput& in, double width, LineContext& ctx) {
             if (!piece.empty()) row.add(TextPrim{0, 0, piece, style, Ink{ColorRole::onSurface}});
             rows.push_back(std::move(row));
         }
-        chunks.push_back(column(rows));
+        chunks.push_back(column(std::move(rows)));
         start = end;
     }
-    return withRepeat(column(chunks, 12), in.repeat, blockFont, width, ctx);
+    return withRepeat(column(std::move(chunks), 12), in.repeat, blockFont, width, ctx);
 }
 
 LayoutBox stavesForm(const TabBlockInput& in, const std::vector<TabStaff>& staves, double width, LineContext& ctx) {
@@ -114,7 +115,7 @@ LayoutBox stavesForm(const TabBlockInput& in, const std::vector<TabStaff>& stave
                 std::optional<int> to;
                 if (!lastSystem) to = p + sys.end;
                 if (auto row = tabChordRow(*in.chordRuler, s, p + sys.start, to, blockFont, width, opts, ctx)) {
-                    rows.push_back(*row);
+                    rows.push_back(std::move(*row));
                 }
             }
             auto drawing = drawTabSystem(staff, sys.start, sys.end, TabStaffMetrics{stretch * c, tabFont}, measure,
@@ -123,26 +124,28 @@ LayoutBox stavesForm(const TabBlockInput& in, const std::vector<TabStaff>& stave
             if (lastStaff && lastSystem && in.repeat) {
                 auto note = annotationChip(*in.repeat, blockFont, false, ctx);
                 if (drawing.width + repeatW > a) {
-                    system = column({system, note}, 4);
+                    std::vector<LayoutBox> parts;
+                    parts.push_back(std::move(system));
+                    parts.push_back(std::move(note));
+                    system = column(std::move(parts), 4);
                 } else {
+                    // Raised when the note stands taller than the strings' middle.
+                    const double noteTop = drawing.stringsCenter - note.height / 2;
+                    const double shift = std::max(0.0, -noteTop);
+                    const double noteWidth = note.width;
+                    const double noteHeight = note.height;
                     LayoutBox beside;
-                    beside.place(system, 0, 0);
-                    double noteTop = drawing.stringsCenter - note.height / 2;
-                    double shift = std::max(0.0, -noteTop);
-                    if (shift > 0) {
-                        beside = LayoutBox{};
-                        beside.place(system, 0, shift);
-                    }
-                    beside.place(note, drawing.width + 8, noteTop + shift);
-                    beside.width = drawing.width + 8 + note.width;
-                    beside.height = std::max(drawing.height + shift, noteTop + shift + note.height);
+                    beside.place(std::move(system), 0, shift);
+                    beside.place(std::move(note), drawing.width + 8, noteTop + shift);
+                    beside.width = drawing.width + 8 + noteWidth;
+                    beside.height = std::max(drawing.height + shift, noteTop + shift + noteHeight);
                     system = std::move(beside);
                 }
             }
             rows.push_back(std::move(system));
         }
     }
-    return column(rows);
+    return column(std::move(rows));
 }
 
 }  // namespace
@@ -228,6 +231,11 @@ std::optional<LayoutBox> tabChordRow(const ChordProLine& ruler, const ViewerSett
 
 LayoutBox layoutTabBlock(const TabBlockInput& input, double width, LineContext& ctx) {
     if (input.tabLines->empty()) return {};
+    if (ctx.tabBlocks) {
+        const auto staves = ctx.tabBlocks->staves(*input.tabLines);
+        if (!*staves || (*staves)->empty()) return textForm(input, width, ctx);
+        return stavesForm(input, **staves, width, ctx);
+    }
     auto staves = TabStaff::parseBlock(*input.tabLines);
     if (!staves || staves->empty()) return textForm(input, width, ctx);
     return stavesForm(input, *staves, width, ctx);

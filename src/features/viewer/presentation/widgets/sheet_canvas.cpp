@@ -166,6 +166,7 @@ void SheetCanvas::invalidate() {
 
 DisplayList SheetCanvas::measure(const Layout& layout, double width, const SheetScope* scope) {
     LineContext ctx{_measurer, _names, scope ? *scope : _scope};
+    ctx.tabBlocks = &_tabBlocks;
     return layout(width, ctx);
 }
 
@@ -217,6 +218,7 @@ void SheetCanvas::relayout() {
     if (_layout && width > 0) {
         LineContext ctx{_measurer, _names, _scope};
         ctx.annotationMarks = true;
+        ctx.tabBlocks = &_tabBlocks;
         _list = _layout(width, ctx);
         if (_list.hasTabStaves()) _features.used(ViewerFeature::tab);
     } else if (!_lines || width <= 0) {
@@ -224,6 +226,7 @@ void SheetCanvas::relayout() {
     } else {
         LineContext ctx{_measurer, _names, _scope};
         ctx.annotationMarks = true;
+        ctx.tabBlocks = &_tabBlocks;
         _list = layoutSheet(SheetLayoutInput{_lines.get(), &_settings, _columns, _gap}, width, ctx);
         if (_list.hasTabStaves()) _features.used(ViewerFeature::tab);
     }

@@ -21,6 +21,7 @@
 #include "features/viewer/presentation/layout/display_list.hpp"
 #include "features/viewer/presentation/layout/line_context.hpp"
 #include "features/viewer/presentation/layout/sheet_scope.hpp"
+#include "features/viewer/presentation/layout/tab_block_cache.hpp"
 #include "features/viewer/presentation/paint/pango_text_measurer.hpp"
 #include "features/viewer/presentation/paint/sheet_palette.hpp"
 #include "features/viewer/presentation/paint/sheet_text_cache.hpp"
@@ -122,6 +123,7 @@ private:
     double _laidOutWidth = -1;
     DisplayList _list;
     SheetTextCache _texts;
+    TabBlockCache _tabBlocks;
     sigc::connection _fontsConnection;
     AnnotationController* _annotations = nullptr;
     sigc::connection _annotationsConnection;

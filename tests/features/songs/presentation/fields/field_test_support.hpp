@@ -130,10 +130,4 @@ struct FieldWindow {
     SnackBarHost snackBars;
 };
 
-// Types text into the focused widget, key by key.
-inline void typeKeys(Gtk::Widget& anyWidget, const std::string& text) {
-    for (char c : text) sendKey(anyWidget, gdk_unicode_to_keyval(static_cast<guint32>(static_cast<unsigned char>(c))));
-    settle();
-}
-
 }  // namespace bramet::test

@@ -58,6 +58,10 @@ public:
           _window(staff.window(start, end)) {}
 
     TabSystemDrawing draw() {
+        // About a text and a string piece per note, a line or two per bar:
+        // one allocation for a system of thousands of shapes.
+        _shapes.reserve(2 * (_window.notes.size() + _window.bars.size() + _window.marks.size() + _window.links.size()) +
+                        _window.counts.size() + 4 * static_cast<std::size_t>(_staff.stringCount()) + 8);
         layout();
         strings();
         labels();

@@ -5,6 +5,7 @@
 
 #include "core/data/analytics/create_analytics_service.hpp"
 #include "core/data/database/app_database.hpp"
+#include "core/data/network/network_warm_up.hpp"
 #include "core/data/network/soup_http_client.hpp"
 #include "core/data/preferences/json_preferences_store.hpp"
 #include "core/data/services/private_files.hpp"
@@ -29,6 +30,7 @@
 #include "core/utils/asset_bundle.hpp"
 #include "core/utils/error_text.hpp"
 #include "features/songs/data/library_startup_maintenance.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
 #include "features/songs/presentation/library_first_page.hpp"
 #include "features/songs/presentation/library_providers.hpp"
 #include "features/settings/presentation/providers/app_settings_notifier.hpp"
@@ -85,6 +87,7 @@ AppStartUp::~AppStartUp() {
 void AppStartUp::closeAttempt() {
     _firstScreenWait.clear();
     _afterFirstFrameWait.clear();
+    _syncOnWait.clear();
     _afterFirstFrame.reset();
     _firstPage.reset();
     _root.reset();
@@ -283,6 +286,7 @@ void AppStartUp::startAfterFirstFrame() {
         _database->connection()->allowMappedReads();
         _viewerDatabase->connection()->allowMappedReads();
         _scope->get(libraryReadStartProvider).release();
+        warmNetworkWhenSyncIsOn();
         if (_options.maintenance) {
             auto finished = _options.maintenanceFinished;
             runLibraryStartupMaintenance(_scope->get(sqliteScoreRepositoryProvider),
@@ -294,6 +298,22 @@ void AppStartUp::startAfterFirstFrame() {
     } catch (...) {
         fail(std::current_exception());
     }
+}
+
+// A library that syncs makes its first request soon: the network stack is
+// loaded now on a thread of its own, rather than inside that request on the
+// main loop. The scope waits for the thread when it closes.
+void AppStartUp::warmNetworkWhenSyncIsOn() {
+    auto controller = _scope->peek(syncControllerProvider);
+    if (!controller) return;  // nothing can sync before one is built; the engine warms up itself then
+    auto warmIfOn = [this](const SyncUiState& state) {
+        if (!state.enabled) return false;
+        _syncOnWait.clear();
+        _scope->get(networkWarmUpProvider).start();
+        return true;
+    };
+    if (warmIfOn(controller->value())) return;
+    _syncOnWait += controller->state().signalChanged().connect([warmIfOn](const SyncUiState& state) { warmIfOn(state); });
 }
 
 void AppStartUp::fail(std::exception_ptr error, std::optional<StorageErrorKind> kind) {

@@ -119,6 +119,7 @@ private:
     void showRootWhenReady();
     void showRoot();
     void startAfterFirstFrame();
+    void warmNetworkWhenSyncIsOn();
     // `kind` none: judged from the error alone.
     void fail(std::exception_ptr error, std::optional<StorageErrorKind> kind = std::nullopt);
     void setPhase(Phase phase);
@@ -138,6 +139,8 @@ private:
     Subscriptions _firstScreenWait;
     std::unique_ptr<AfterFirstFrame> _afterFirstFrame;
     Subscriptions _afterFirstFrameWait;
+    // Until sync is found on (the controller's first load may still run).
+    Subscriptions _syncOnWait;
     std::unique_ptr<DatabaseErrorScreen> _errorScreen;
     sigc::signal<void(Phase)> _phaseChanged;
 };

@@ -1,6 +1,7 @@
 #include "app/providers/bound_sync_engine.hpp"
 
 #include "core/data/database/app_database.hpp"
+#include "core/data/network/network_warm_up.hpp"
 #include "core/domain/analytics/analytics_service.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/providers/analytics_providers.hpp"
@@ -28,23 +29,53 @@ namespace {
 
 constexpr LogTag kBoundEngineTag = "Sync";
 
-Task<SyncReport> boundEngineRun(SyncEngineSlot<SyncService>* slot, std::function<void(const SyncProgress&)> onProgress,
-                                std::function<bool()> isCancelled) {
+// The service, once the network stack is loaded: its first request then
+// finds GIO's modules and the TLS backend in place instead of loading them
+// on the main loop.
+Task<std::shared_ptr<SyncService>> boundEngineService(SyncEngineSlot<SyncService>* slot, std::shared_ptr<NetworkWarmUp> network) {
+    if (network != nullptr) {
+        auto warming = network->ready();
+        co_await warming;
+    }
     auto building = slot->get();
+    co_return co_await building;
+}
+
+Task<void> boundEngineAfterWarmUp(std::shared_ptr<NetworkWarmUp> network, std::function<Task<void>()> operation) {
+    if (network != nullptr) {
+        auto warming = network->ready();
+        co_await warming;
+    }
+    auto running = operation();
+    co_await running;
+}
+
+Task<bool> boundEngineAfterWarmUp(std::shared_ptr<NetworkWarmUp> network, std::function<Task<bool>()> operation) {
+    if (network != nullptr) {
+        auto warming = network->ready();
+        co_await warming;
+    }
+    auto running = operation();
+    co_return co_await running;
+}
+
+Task<SyncReport> boundEngineRun(SyncEngineSlot<SyncService>* slot, std::shared_ptr<NetworkWarmUp> network,
+                                std::function<void(const SyncProgress&)> onProgress, std::function<bool()> isCancelled) {
+    auto building = boundEngineService(slot, network);
     std::shared_ptr<SyncService> service = co_await building;
     auto running = service->syncNow(std::move(onProgress), std::move(isCancelled));
     co_return co_await running;
 }
 
-Task<SyncNewsCheck> boundEngineNews(SyncEngineSlot<SyncService>* slot) {
-    auto building = slot->get();
+Task<SyncNewsCheck> boundEngineNews(SyncEngineSlot<SyncService>* slot, std::shared_ptr<NetworkWarmUp> network) {
+    auto building = boundEngineService(slot, network);
     std::shared_ptr<SyncService> service = co_await building;
     auto checking = service->inspectNews();
     co_return co_await checking;
 }
 
-Task<void> boundEngineReconnect(SyncEngineSlot<SyncService>* slot, std::string deviceId) {
-    auto building = slot->get();
+Task<void> boundEngineReconnect(SyncEngineSlot<SyncService>* slot, std::shared_ptr<NetworkWarmUp> network, std::string deviceId) {
+    auto building = boundEngineService(slot, network);
     std::shared_ptr<SyncService> service = co_await building;
     auto reconnecting = service->reconnectDevice(std::move(deviceId));
     (void)co_await reconnecting;
@@ -75,9 +106,9 @@ Task<void> boundEngineForget(std::shared_ptr<DriveAuthenticator> authenticator) 
     co_return;
 }
 
-Task<void> boundEngineForgetDevice(SyncEngineSlot<SyncService>* slot, std::string deviceId,
+Task<void> boundEngineForgetDevice(SyncEngineSlot<SyncService>* slot, std::shared_ptr<NetworkWarmUp> network, std::string deviceId,
                                    std::optional<std::string> name) {
-    auto building = slot->get();
+    auto building = boundEngineService(slot, network);
     std::shared_ptr<SyncService> service = co_await building;
     auto forgetting = service->forgetDevice(std::move(deviceId), std::move(name));
     co_await forgetting;
@@ -220,13 +251,13 @@ BoundSyncEngine::BoundSyncEngine(Deps deps) : _deps(std::move(deps)) {}
 
 Task<SyncReport> BoundSyncEngine::syncNow(std::function<void(const SyncProgress&)> onProgress,
                                           std::function<bool()> isCancelled) {
-    return boundEngineRun(_deps.service.get(), std::move(onProgress), std::move(isCancelled));
+    return boundEngineRun(_deps.service.get(), _deps.network, std::move(onProgress), std::move(isCancelled));
 }
 
-Task<SyncNewsCheck> BoundSyncEngine::inspectNews() { return boundEngineNews(_deps.service.get()); }
+Task<SyncNewsCheck> BoundSyncEngine::inspectNews() { return boundEngineNews(_deps.service.get(), _deps.network); }
 
 Task<void> BoundSyncEngine::reconnectDevice(std::string deviceId) {
-    return boundEngineReconnect(_deps.service.get(), std::move(deviceId));
+    return boundEngineReconnect(_deps.service.get(), _deps.network, std::move(deviceId));
 }
 
 void BoundSyncEngine::invalidate() { _deps.chainRoot->invalidate(); }
@@ -252,9 +283,15 @@ Task<bool> BoundSyncEngine::isAuthorized() { return _deps.authenticator->isAutho
 
 Task<void> BoundSyncEngine::forgetToken() { return boundEngineForget(_deps.authenticator); }
 
-Task<bool> BoundSyncEngine::authorize() { return boundEngineAuthorize(_deps.authenticator); }
+Task<bool> BoundSyncEngine::authorize() {
+    return boundEngineAfterWarmUp(_deps.network, [authenticator = _deps.authenticator] {
+        return boundEngineAuthorize(authenticator);
+    });
+}
 
-Task<void> BoundSyncEngine::checkAccess() { return _deps.storage->checkAccess(); }
+Task<void> BoundSyncEngine::checkAccess() {
+    return boundEngineAfterWarmUp(_deps.network, [storage = _deps.storage] { return storage->checkAccess(); });
+}
 
 Task<void> BoundSyncEngine::safetyBackup() {
     auto backup = _deps.safetyBackup();
@@ -279,7 +316,7 @@ Task<SyncRestoreAttempt> BoundSyncEngine::restoreVersion(SyncVersion version,
 }
 
 Task<void> BoundSyncEngine::forgetDevice(std::string deviceId, std::optional<std::string> name) {
-    return boundEngineForgetDevice(_deps.service.get(), std::move(deviceId), std::move(name));
+    return boundEngineForgetDevice(_deps.service.get(), _deps.network, std::move(deviceId), std::move(name));
 }
 
 Task<std::string> BoundSyncEngine::renameDevice(std::string name) { return boundEngineRename(_deps.identity, std::move(name)); }
@@ -307,6 +344,7 @@ std::shared_ptr<BoundSyncEngine> makeBoundSyncEngine(ProviderScope& scope) {
             },
         .analytics = analyticsOf(&scope),
         .kind = scope.get(syncDeviceKindProvider),
+        .network = scope.share(networkWarmUpProvider),
     });
 }
 

@@ -22,6 +22,7 @@ class AnalyticsService;
 class AppDatabase;
 class DeviceIdentityService;
 class DriveAuthenticator;
+class NetworkWarmUp;
 class ProviderScope;
 struct SyncLocalState;
 
@@ -43,6 +44,9 @@ public:
         std::function<SyncSafetyBackup()> safetyBackup;
         std::shared_ptr<AnalyticsService> analytics;
         SyncDeviceKind kind = SyncDeviceKind::computer;
+        // Awaited before the engine's requests (runs, the news check, access,
+        // sign-in); none runs them at once.
+        std::shared_ptr<NetworkWarmUp> network;
     };
 
     explicit BoundSyncEngine(Deps deps);

@@ -5,6 +5,7 @@
 
 #include "app/providers/bound_sync_engine.hpp"
 #include "core/data/database/app_database.hpp"
+#include "core/data/network/network_warm_up.hpp"
 #include "core/data/network/soup_http_client.hpp"
 #include "core/data/services/file_hand_off.hpp"
 #include "core/data/services/private_files.hpp"
@@ -312,6 +313,9 @@ const Provider<SyncReportSharer> syncReportSharerProvider{"syncReportSharer", []
     return std::make_shared<SyncReportSharer>(
         [chooser](std::string text) { return syncProvidersShareReport(chooser, std::move(text)); });
 }};
+
+const Provider<NetworkWarmUp> networkWarmUpProvider{
+    "networkWarmUp", [](ProviderScope&) { return std::make_shared<NetworkWarmUp>(); }};
 
 std::shared_ptr<SyncController> makeBoundSyncController(ProviderScope& scope) {
     auto engine = makeBoundSyncEngine(scope);

@@ -28,6 +28,7 @@ namespace bramet {
 
 class FileBlobStore;
 class LocalSyncCycle;
+class NetworkWarmUp;
 class SyncController;
 class SyncRestorePoints;
 class SyncService;
@@ -116,6 +117,10 @@ extern const Provider<SyncEngineSlot<SyncService>> syncServiceProvider;
 extern const Provider<SyncSafetyBackup> syncSafetyBackupProvider;
 extern const Provider<SyncCloudAccountSource> syncAccountProvider;
 extern const Provider<SyncReportSharer> syncReportSharerProvider;
+// The network stack loaded on a thread of its own: start-up starts it after
+// the first frame when sync is on, the engine awaits it before its requests,
+// and the scope's end waits for its thread.
+extern const Provider<NetworkWarmUp> networkWarmUpProvider;
 
 // The card's account row over the sync grant: the account, and the bytes
 // of its photo's address.

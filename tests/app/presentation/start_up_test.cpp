@@ -4,12 +4,16 @@
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "core/platform/web_process_environment.hpp"
 #include "app/presentation/app_root.hpp"
 #include "app/presentation/database_error_screen.hpp"
+#include "app/providers/sync_providers.hpp"
+#include "core/data/network/network_warm_up.hpp"
 #include "core/presentation/first_rows_notice.hpp"
 #include "core/providers/app_providers.hpp"
 #include "features/settings/data/app_settings_repository.hpp"
@@ -18,6 +22,7 @@
 #include "features/library/presentation/home/homepage.hpp"
 #include "features/covers/presentation/cover_art_providers.hpp"
 #include "features/songs/presentation/library_providers.hpp"
+#include "features/sync/presentation/sync_controller.hpp"
 
 #include <sqlite3.h>
 #include "core/router/app_router_provider.hpp"
@@ -301,6 +306,79 @@ TEST_F(StartUpTest, TheRestOfTheLibraryAndTheHousekeepingWaitForTheFirstFrame) {
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(360, 560);
     }
+}
+
+// A sync controller whose state says whether sync is on (no engine behind it).
+std::shared_ptr<SyncController> startUpTestSyncController(bool enabled) {
+    auto controller = std::make_shared<SyncController>();
+    controller->replace(SyncUiState{.loaded = true, .enabled = enabled});
+    return controller;
+}
+
+// The network stack loads on its own thread after the first frame, and only
+// for a library that syncs: at once when sync is on by then, when it is
+// switched on otherwise, never while it stays off.
+TEST_F(StartUpTest, TheNetworkWarmsUpAfterTheFirstFrameOnlyWhenSyncIsOn) {
+    struct Case {
+        const char* what;
+        bool onAtStart;
+        bool switchedOnLater;
+    };
+    for (const Case c : {Case{"on from the start", true, false}, Case{"off", false, false},
+                         Case{"switched on later", false, true}}) {
+        SCOPED_TRACE(c.what);
+        auto runs = std::make_shared<std::atomic<int>>(0);
+        auto warmUp = std::make_shared<NetworkWarmUp>([runs] { ++*runs; });
+        auto controller = startUpTestSyncController(c.onAtStart);
+        StartUpOptions options;
+        options.overrides.push_back(networkWarmUpProvider.overrideWithValue(warmUp));
+        options.overrides.push_back(syncControllerProvider.overrideWithValue(controller));
+        start(true, std::move(options));
+        ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+        // The housekeeping starts right after the warm-up's turn.
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return maintenanceDone; }));
+        EXPECT_EQ(warmUp->started(), c.onAtStart);
+        if (c.switchedOnLater) {
+            controller->replace(SyncUiState{.loaded = true, .enabled = true});
+            EXPECT_TRUE(warmUp->started());
+        }
+        if (warmUp->started()) {
+            auto ready = warmUp->ready();
+            ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return ready.done(); }));
+            EXPECT_EQ(runs->load(), 1);
+        } else {
+            test::pumpIdle();
+            EXPECT_EQ(runs->load(), 0);
+        }
+        window->remove();
+        startUp.reset();
+        maintenanceDone = false;
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(360, 560);
+    }
+}
+
+// A quit right after the first frame meets the warm-up still loading: the
+// start-up's end waits for its thread, which would otherwise run on inside
+// the dynamic loader while the process tears down around it.
+TEST_F(StartUpTest, AQuitRightAfterTheFirstFrameWaitsForTheNetworkWarmUp) {
+    auto began = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    StartUpOptions options;
+    options.overrides.push_back(networkWarmUpProvider.overrideWith([began, finished](ProviderScope&) {
+        return std::make_shared<NetworkWarmUp>([began, finished] {
+            *began = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            *finished = true;
+        });
+    }));
+    options.overrides.push_back(syncControllerProvider.overrideWithValue(startUpTestSyncController(true)));
+    start(false, std::move(options));
+    ASSERT_EQ(startUp->phase(), AppStartUp::Phase::running);
+    ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return began->load(); }));
+    window->remove();
+    startUp.reset();
+    EXPECT_TRUE(finished->load()) << "the thread was left running";
 }
 
 // A library whose rows cannot be read still gets its root, and the home

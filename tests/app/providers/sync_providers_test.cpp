@@ -11,14 +11,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/providers/bound_sync_engine.hpp"
 #include "core/data/services/file_chooser.hpp"
 #include "core/data/services/private_files.hpp"
 #include "features/sync/presentation/sync_report_sharer.hpp"
 #include "core/data/database/app_database.hpp"
+#include "core/data/network/network_warm_up.hpp"
 #include "core/providers/app_data_folder_provider.hpp"
 #include "features/backup/presentation/providers/backup_provider.hpp"
 #include "features/sync/data/local_sync_cycle.hpp"
@@ -27,6 +31,7 @@
 #include "features/sync/presentation/sync_controller.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "support/fake_sync_engine.hpp"
+#include "support/fake_sync_storage.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/settings_test_fixture.hpp"
 
@@ -339,6 +344,40 @@ TEST_F(SyncBindingRootTest, AResetOfTheRealEngineBuildsTheCycleAgain) {
     EXPECT_EQ(scope().get(syncCycleProvider).builds(), 2);
     EXPECT_EQ(scope().get(syncBlobStoreProvider).builds(), 2);
     EXPECT_EQ(scope().get(syncRestorePointsProvider).builds(), 2) << "the restore points go with the service";
+}
+
+// The engine's requests wait for the network stack to load on its own
+// thread: while it loads, a run, the news check and the access check reach
+// neither the storage nor the engine's chain; once it is in, all three go on.
+TEST_F(SyncBindingRootTest, TheEnginesRequestsWaitForTheNetworkWarmUp) {
+    auto loaded = std::make_shared<std::atomic<bool>>(false);
+    // Lets the warm-up end whatever the test's outcome, before the scope waits for it.
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { *flag = true; }
+    } release{loaded};
+    auto storage = std::make_shared<test::FakeSyncStorage>();
+    start({networkWarmUpProvider.overrideWith([loaded](ProviderScope&) {
+               return std::make_shared<NetworkWarmUp>([loaded] {
+                   while (!*loaded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               });
+           }),
+           syncStorageProvider.overrideWithValue(storage)});
+    auto engine = makeBoundSyncEngine(scope());
+    auto run = engine->syncNow([](const SyncProgress&) {}, [] { return false; });
+    auto news = engine->inspectNews();
+    auto access = engine->checkAccess();
+    EXPECT_FALSE(test::pumpMainContextUntil(nullptr, [&] { return run.done() || news.done() || access.done(); }, 1));
+    EXPECT_TRUE(storage->calls().empty());
+    EXPECT_EQ(scope().get(syncServiceProvider).builds(), 0) << "the chain is not even built meanwhile";
+
+    *loaded = true;
+    ASSERT_TRUE(finished(run));
+    ASSERT_TRUE(finished(news));
+    ASSERT_TRUE(finished(access));
+    EXPECT_FALSE(access.failed());
+    EXPECT_EQ(storage->countCalls("checkAccess"), 1u);
+    EXPECT_GE(storage->countCalls("list"), 2u) << "the run's and the news check's listings";
 }
 
 }  // namespace

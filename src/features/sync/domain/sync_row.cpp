@@ -116,9 +116,9 @@ std::string ContentHead::toString() const {
 SyncRow::SyncRow(std::vector<Field> fields, std::vector<ContentHead> heads, std::vector<std::string> absorbed) {
     _fields.reserve(fields.size());
     if (fields.size() > 16) {
-        std::unordered_map<std::string, std::size_t> index;
+        std::unordered_map<std::string_view, std::size_t> index;
         for (Field& f : fields) {
-            auto [at, added] = index.emplace(f.first, _fields.size());
+            auto [at, added] = index.emplace(f.first.view(), _fields.size());
             if (added) {
                 _fields.push_back(std::move(f));
             } else {
@@ -173,7 +173,7 @@ bool SyncRow::isAbsorbed(std::string_view rev) const {
     return std::find(_absorbed.begin(), _absorbed.end(), rev) != _absorbed.end();
 }
 
-SyncRow SyncRow::withField(std::string name, Reg reg) const {
+SyncRow SyncRow::withField(FieldName name, Reg reg) const {
     std::vector<Field> fields = _fields;
     auto found = std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.first == name; });
     if (found != fields.end()) {
@@ -203,7 +203,7 @@ bool operator==(const SyncRow& a, const SyncRow& b) {
 
 std::size_t SyncRow::hash() const {
     std::size_t h = _fields.size();
-    for (const Field& f : _fields) h += combineHash(std::hash<std::string>{}(f.first), f.second.hash());
+    for (const Field& f : _fields) h += combineHash(std::hash<std::string>{}(f.first.str()), f.second.hash());
     std::size_t heads = 0;
     for (const ContentHead& head : _heads) heads += head.hash();
     std::size_t absorbed = 0;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/sync/domain/field_name.hpp"
 #include "features/sync/domain/hlc.hpp"
 #include "features/sync/domain/json_value.hpp"
 
@@ -68,7 +69,7 @@ using SyncRowPtr = std::shared_ptr<const SyncRow>;
 
 class SyncRow {
 public:
-    using Field = std::pair<std::string, Reg>;
+    using Field = std::pair<FieldName, Reg>;
 
     // The empty row.
     SyncRow() = default;
@@ -92,7 +93,7 @@ public:
     bool isAbsorbed(std::string_view rev) const;
 
     // A new name goes last; an existing one keeps its place.
-    SyncRow withField(std::string name, Reg reg) const;
+    SyncRow withField(FieldName name, Reg reg) const;
     SyncRow withHeads(std::vector<ContentHead> heads) const;
 
     // Fields by name (in any order), heads and absorbed as sets.

@@ -159,6 +159,38 @@ private:
     std::vector<HlcNode> _nodes;
 };
 
+// Field names outside the schema (an outside file's, a test's) repeat from
+// row to row as the schema's do: each is made once per file.
+// Rows come sorted by kind, so a row's names are mostly the row before's in
+// the same places: the name last read at a place is tried first.
+class FieldNamePool {
+public:
+    FieldName operator()(std::string_view text, std::size_t place) {
+        if (place < _byPlace.size() && _byPlace[place].view() == text) return _byPlace[place];
+        FieldName name = find(text);
+        if (place < kPlaces) {
+            if (place >= _byPlace.size()) _byPlace.resize(place + 1);
+            _byPlace[place] = name;
+        }
+        return name;
+    }
+
+private:
+    static constexpr std::size_t kPlaces = 64;
+
+    FieldName find(std::string_view text) {
+        for (const FieldName& known : _made) {
+            if (known.view() == text) return known;
+        }
+        FieldName name(text);
+        if (!name.lasting() && _made.size() < 64) _made.push_back(name);
+        return name;
+    }
+
+    std::vector<FieldName> _byPlace;
+    std::vector<FieldName> _made;
+};
+
 // Short field texts repeat from row to row (keys, kinds, labels, a shared
 // collection or creation time): rows of one file share one value per text,
 // which spares an allocation or two per field and the memory they would
@@ -307,7 +339,7 @@ private:
     }
 
     struct FieldEntry {
-        std::string name;
+        FieldName name;
         bool object = false;
         bool hasValue = false;
         JsonValue value;
@@ -327,7 +359,7 @@ private:
         do {
             // Read in its place: an entry is moved only when its name repeats.
             FieldEntry& e = _entries.emplace_back();
-            e.name = _c.readStringView(_scratch);
+            e.name = _names(_c.readStringView(_scratch), _entries.size() - 1);
             _c.expect(':');
             if (_c.peek() != '{') {
                 _c.skipValue(depth + 1);
@@ -436,6 +468,7 @@ private:
     SyncJsonCursor& _c;
     NodePool& _nodes;
     SyncCodecTextPool* _texts = nullptr;
+    FieldNamePool _names;
     std::string _scratch;
     std::size_t _end = 0;
     std::vector<FieldEntry> _entries;

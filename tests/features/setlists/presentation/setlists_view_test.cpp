@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/calendar.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/stack.h>
 #include <gtkmm/togglebutton.h>
@@ -245,6 +246,26 @@ TEST_F(SetlistsViewTest, AShortLibraryWarnsAndOffersFewerSets) {
     app->pressInSheet("create_setlist_generate");
     app->pressInSheet("create_setlist_generate");
     EXPECT_EQ(sheet.choice().sets, 2);
+}
+
+TEST_F(SetlistsViewTest, ALongListFirstShowsAScreenfulOfRowsAndNoMore) {
+    app->show();
+    for (int i = 0; i < 30; ++i) app->create("Gig " + std::to_string(i));
+    auto& view = app->openTab();
+    auto* scroller = findNamedWidget<Gtk::ScrolledWindow>(view, "setlists_list");
+    ASSERT_NE(scroller, nullptr);
+    // Once the list and its last row are laid out.
+    app->waitFor([&] {
+        return view.bodyState() == "list" && !view.rows().empty() && scroller->get_allocated_height() > 1 &&
+               view.rows().back()->get_allocated_height() > 1;
+    });
+    const auto rows = view.rows();
+    // The rest come as the list is scrolled.
+    EXPECT_LT(rows.size(), 30u);
+    // No gap under the last row built: the list is full to its bottom edge.
+    int x = 0, y = 0;
+    ASSERT_TRUE(rows.back()->translate_coordinates(*scroller, 0, 0, x, y));
+    EXPECT_GE(y + rows.back()->get_allocated_height(), scroller->get_allocated_height()) << rows.size() << " rows";
 }
 
 TEST_F(SetlistsViewTest, RowActions) {

@@ -260,8 +260,11 @@ void SetlistsView::showRows(const std::vector<Setlist>& setlists) {
     _shown = setlists;
     _built = 0;
     for (auto* child : _list->get_children()) gtk_widget_destroy(GTK_WIDGET(child->gobj()));
-    // The list itself has no size yet when it first shows: the page's height stands for it.
-    const int height = get_allocated_height();
+    // The list itself has no size yet when it first shows: the body it goes
+    // in stands for it once laid out (the bars above take their share),
+    // else the page's height.
+    const int bodyHeight = _body->get_allocated_height();
+    const int height = bodyHeight > 1 ? bodyHeight : get_allocated_height();
     buildMoreRows(height > 1 ? std::min(kRowsPerPage, static_cast<std::size_t>(height / kRowHeight + 1)) : kRowsPerPage);
 }
 

@@ -144,7 +144,10 @@ TEST_F(LibraryCardRowsRootTest, TheCardsColoursFollowItsStateAndTheThemeFromTheS
             ASSERT_TRUE(waitFor([&] { return has("library-card-problem"); }));
         }
         const auto expected = AppColors::getPaletteColors(c.entry, c.brightness, false);
-        EXPECT_EQ(cardBackground(), rgbOf(expected.first));
+        // A state change builds the card again: on a busy machine the new one
+        // can still be taking its place when the theme's frame is read.
+        EXPECT_TRUE(waitFor([&] { return cardBackground() == rgbOf(expected.first); }))
+            << std::hex << cardBackground() << " against " << rgbOf(expected.first);
         auto* titleLabel = dynamic_cast<Gtk::Label*>(cardPart("library-card-title"));
         ASSERT_NE(titleLabel, nullptr);
         const Gdk::RGBA ink = titleLabel->get_style_context()->get_color(titleLabel->get_state_flags());

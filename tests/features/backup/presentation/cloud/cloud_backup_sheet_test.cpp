@@ -85,6 +85,12 @@ protected:
     BackupPoint pointNamed(BackupRestoreView&, const CloudBackupEntry& entry) {
         return BackupPoint{entry.name, entry.modifiedTime, std::nullopt, entry};
     }
+    // The account's options come in after its row; on a busy machine the
+    // switch can still be unmapped when the row is already there.
+    bool wifiSwitchShown() {
+        auto* tile = findNamed<ImportToggleTile>(root(), "cloud_wifi_only");
+        return tile && tile->toggle().get_mapped();
+    }
     std::string sheetError() {
         auto* label = findNamed<Gtk::Label>(named("cloud_backup_sheet"), "cloud_error");
         return label ? std::string(label->get_text()) : std::string();
@@ -118,6 +124,7 @@ TEST_F(CloudSheetTest, ConnectBackUpSeeAFailureAndDisconnect) {
     shoot("drive_sheet_connected_light_narrow");
 
     // Wi-Fi only off: the metered network lets the backup go out.
+    ASSERT_TRUE(waitFor([&] { return wifiSwitchShown(); }));
     auto& wifi = named<ImportToggleTile>("cloud_wifi_only");
     EXPECT_TRUE(wifi.value());
     bringIntoView(wifi.toggle());
@@ -234,6 +241,7 @@ TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere)
     openDriveSheet();
     pressNamed("cloud_connect");
     ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
+    ASSERT_TRUE(waitFor([&] { return wifiSwitchShown(); }));
     auto& wifi = named<ImportToggleTile>("cloud_wifi_only").toggle();
     ASSERT_TRUE(wifi.get_active());
     bringIntoView(wifi);

@@ -39,10 +39,13 @@ AppRoot::AppRoot(ProviderScope& scope)
     _hierarchy = _overlay.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AppRoot::onHierarchyChanged));
     onHierarchyChanged(nullptr);
     scope.get(appRouterProvider).start();
+    _prepareHub = std::make_unique<AfterFirstFrame>(
+        _overlay, [this] { _overlay.rootNavigator().prepare("/settings"); }, Glib::PRIORITY_LOW);
 }
 
 AppRoot::~AppRoot() {
     _hierarchy.disconnect();
+    _prepareHub.reset();
     _settingsNotices.reset();
     _chain.reset();
     // A bar still shown (an Undo of a deletion) closes while what its close

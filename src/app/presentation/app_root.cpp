@@ -4,6 +4,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/window.h>
 
+#include "core/logging/app_logger.hpp"
 #include "core/presentation/app_lifecycle.hpp"
 #include "app/presentation/main_app.hpp"
 #include "core/presentation/widgets/component_css.hpp"
@@ -39,10 +40,22 @@ AppRoot::AppRoot(ProviderScope& scope)
     _hierarchy = _overlay.signal_hierarchy_changed().connect(sigc::mem_fun(*this, &AppRoot::onHierarchyChanged));
     onHierarchyChanged(nullptr);
     scope.get(appRouterProvider).start();
+    _prepareHub = std::make_unique<AfterFirstFrame>(
+        _overlay,
+        [this] {
+            // Only ahead of time: a hub that cannot be built now is built on its first visit.
+            try {
+                _overlay.rootNavigator().prepare("/settings");
+            } catch (const std::exception& error) {
+                AppLogger::warning(std::string("The settings hub was not built ahead: ") + error.what(), "Settings");
+            }
+        },
+        Glib::PRIORITY_LOW);
 }
 
 AppRoot::~AppRoot() {
     _hierarchy.disconnect();
+    _prepareHub.reset();
     _settingsNotices.reset();
     _chain.reset();
     // A bar still shown (an Undo of a deletion) closes while what its close

@@ -8,6 +8,7 @@
 
 #include <gtkmm/widget.h>
 
+#include "core/presentation/after_first_frame.hpp"
 #include "core/presentation/root_chain.hpp"
 #include "core/presentation/root_overlay.hpp"
 #include "app/presentation/settings_failure_notices.hpp"
@@ -32,6 +33,8 @@ private:
     RootOverlay& _overlay;
     std::unique_ptr<RootChain> _chain;
     std::unique_ptr<SettingsFailureNotices> _settingsNotices;
+    // The settings hub, built once while the app is idle after its first frame.
+    std::unique_ptr<AfterFirstFrame> _prepareHub;
     sigc::connection _hierarchy;
 };
 

@@ -4,7 +4,10 @@
 // by page key. Covered pages stay alive but unmapped; a popped page goes
 // once its transition has ended. Transitions follow the route's page kind
 // (standard 250 ms, timed, fade, none) and are skipped by GTK itself when
-// gtk-enable-animations is off. Main thread only.
+// gtk-enable-animations is off. A screen marked keepBuilt() is not destroyed
+// when its page goes: the page stays in the stack, hidden (realized, styled,
+// its handlers connected), and is shown again the next time its route opens.
+// Main thread only.
 
 #include <functional>
 #include <map>
@@ -33,8 +36,17 @@ public:
     // The Page that holds `widget`, nearest first; null outside any page.
     static Page* enclosing(Gtk::Widget* widget);
 
+    // Asks that the page of `screen` be kept between visits. Only for a
+    // screen that reads nothing of its route state but the route itself.
+    static void keepBuilt(Gtk::Widget& screen);
+    bool kept() const;
+    const std::string& routeId() const { return _routeId; }
+
 private:
+    friend class NavigatorView;
+
     std::string _pageKey;
+    std::string _routeId;
     NavigatorId _navigator;
     PageKind _kind;
     int _durationMs;
@@ -57,6 +69,13 @@ public:
 
     static int standardDurationMs() { return 250; }
 
+    // Builds the page of `location` ahead of its first visit, kept hidden,
+    // when its route's page goes on this navigator and its screen asks to be
+    // kept. False when nothing was built.
+    bool prepare(const std::string& location);
+    // The kept page of a route not shown now (tests).
+    Page* keptPage(const std::string& routeId) const;
+
     // Destroys every page and stops following the router: the window is
     // going. Pages hold the holders they read, and a holder may hold the
     // root these pages stand in; destroying them breaks such a ring, so
@@ -66,6 +85,8 @@ public:
 private:
     void sync();
     void dropLeaving();
+    Page* takeKept(const PageEntry& entry);
+    void park(Page& page);
 
     Router& _router;
     NavigatorId _navigator;
@@ -73,6 +94,8 @@ private:
     std::map<std::string, Page*> _pages;
     std::vector<std::string> _order;
     std::vector<Page*> _leaving;
+    // Kept pages not in the router's stack now, hidden, by route id.
+    std::map<std::string, Page*> _kept;
     sigc::connection _routerConnection;
 };
 

@@ -162,7 +162,13 @@ TEST_F(KeysTest, NavigatorViewKeepsCoveredPagesAndDropsPoppedOnes) {
     router().pop();
     test::pumpIdle();
     EXPECT_EQ(nav.pageFor("/score/a#p1"), nullptr);
-    EXPECT_EQ(nav.get_children().size(), 1u);
+    // Beside the shell, only a page kept between visits (hidden) may stay.
+    std::size_t others = 0;
+    for (auto* child : nav.get_children()) {
+        auto* page = dynamic_cast<Page*>(child);
+        if (page != shell && !(page && page->kept() && !page->get_visible())) ++others;
+    }
+    EXPECT_EQ(others, 0u);
     EXPECT_TRUE(shell->get_mapped());
 }
 

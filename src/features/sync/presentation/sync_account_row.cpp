@@ -6,7 +6,10 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "core/logging/app_logger.hpp"
 #include "core/providers/worker_task.hpp"
@@ -26,6 +29,44 @@ void syncAccountColour(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb colo
     cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
                         alpha);
 }
+
+// The cloud of a row without an account, 16 px in `ink`: looked up and
+// recoloured once per colour and scale, not at every draw. Null without an
+// icon theme that has it.
+Glib::RefPtr<Gdk::Pixbuf> syncAccountCloud(color::Argb ink, int scale) {
+    static std::map<std::tuple<color::Argb, int>, Glib::RefPtr<Gdk::Pixbuf>> clouds;
+    const auto key = std::make_tuple(ink, scale);
+    if (auto it = clouds.find(key); it != clouds.end()) return it->second;
+    Glib::RefPtr<Gdk::Pixbuf> icon;
+    try {
+        auto info = Gtk::IconTheme::get_default()->lookup_icon("weather-overcast-symbolic", 16, scale,
+                                                               Gtk::ICON_LOOKUP_FORCE_SIZE);
+        if (info) {
+            Gdk::RGBA colour;
+            colour.set_rgba(((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0, 1.0);
+            bool symbolic = false;
+            icon = info.load_symbolic(colour, colour, colour, colour, symbolic);
+        }
+    } catch (const Glib::Error&) {
+        // No icon theme: the empty disc stays.
+    }
+    clouds.emplace(key, icon);
+    return icon;
+}
+
+// The round avatar, drawn by its row: a widget without a window.
+class SyncAccountAvatar : public Gtk::Widget {
+public:
+    SyncAccountAvatar() { set_has_window(false); }
+
+protected:
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 2 * SyncAccountRow::kAvatarRadius;
+    }
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+        minimum = natural = 2 * SyncAccountRow::kAvatarRadius;
+    }
+};
 
 }  // namespace
 
@@ -88,11 +129,11 @@ SyncAccountRow::SyncAccountRow(const AppLocalizations& l10n, std::optional<SyncA
     _button.get_style_context()->add_class("sync-account-button");
     _button.set_relief(Gtk::RELIEF_NONE);
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
-    _avatar.set_name("library-card-account-avatar");
-    _avatar.set_size_request(2 * kAvatarRadius, 2 * kAvatarRadius);
-    _avatar.set_valign(Gtk::ALIGN_CENTER);
-    _avatar.signal_draw().connect(sigc::mem_fun(*this, &SyncAccountRow::drawAvatar), false);
-    row->pack_start(_avatar, Gtk::PACK_SHRINK);
+    _avatar = Gtk::make_managed<SyncAccountAvatar>();
+    _avatar->set_name("library-card-account-avatar");
+    _avatar->set_valign(Gtk::ALIGN_CENTER);
+    _avatar->signal_draw().connect(sigc::mem_fun(*this, &SyncAccountRow::drawAvatar), false);
+    row->pack_start(*_avatar, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->set_valign(Gtk::ALIGN_CENTER);
     auto* title = Gtk::make_managed<Gtk::Label>(
@@ -133,29 +174,19 @@ bool SyncAccountRow::drawAvatar(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->paint();
     if (!_account) {
         // A cloud of 16 px in the middle, in the card's foreground colour.
-        try {
-            auto info = Gtk::IconTheme::get_default()->lookup_icon("weather-overcast-symbolic", 16,
-                                                                   Gtk::ICON_LOOKUP_FORCE_SIZE);
-            if (info) {
-                Gdk::RGBA ink;
-                ink.set_rgba(((_foreground >> 16) & 0xFF) / 255.0, ((_foreground >> 8) & 0xFF) / 255.0,
-                             (_foreground & 0xFF) / 255.0, 1.0);
-                bool symbolic = false;
-                auto icon = info.load_symbolic(ink, ink, ink, ink, symbolic);
-                if (icon) {
-                    cr->save();
-                    Gdk::Cairo::set_source_pixbuf(cr, icon, r - 8, r - 8);
-                    cr->paint();
-                    cr->restore();
-                }
-            }
-        } catch (const Glib::Error&) {
-            // No icon theme: the empty disc stays.
+        const int scale = std::max(1, _avatar->get_scale_factor());
+        if (auto icon = syncAccountCloud(_foreground, scale)) {
+            cr->save();
+            cr->translate(r - 8, r - 8);
+            cr->scale(1.0 / scale, 1.0 / scale);
+            Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
+            cr->paint();
+            cr->restore();
         }
         return true;
     }
-    auto layout = _avatar.create_pango_layout(_initials);
-    Pango::FontDescription font = _avatar.get_style_context()->get_font();
+    auto layout = _avatar->create_pango_layout(_initials);
+    Pango::FontDescription font = _avatar->get_style_context()->get_font();
     font.set_weight(Pango::WEIGHT_BOLD);
     font.set_size(10 * PANGO_SCALE);
     layout->set_font_description(font);

@@ -15,7 +15,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
-#include <gtkmm/drawingarea.h>
 
 #include "core/providers/provider_scope.hpp"
 #include "core/theme/color/color_utils.hpp"
@@ -70,7 +69,8 @@ private:
     color::Argb _foreground;
     std::string _initials;
     Gtk::Button _button;
-    Gtk::DrawingArea _avatar;
+    // Drawn on the button's own window: no window of its own to make and map.
+    Gtk::Widget* _avatar = nullptr;
 };
 
 }  // namespace bramet

@@ -89,7 +89,10 @@ TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong
         if (look.width == 420 && look.palette == AppColorPalette::bramet) {
             // A language chosen while the page is open reaches its title too.
             app.scope->get(appMessagesProvider).setLocale("es");
-            auto* title = app.find<Gtk::Label>("sub_page_title");
+            // The search page's own bar (a page kept hidden in the stack has one too).
+            auto* top = app.root->widget().rootNavigator().topPage();
+            ASSERT_NE(top, nullptr);
+            auto* title = findNamedWidget<Gtk::Label>(*top, "sub_page_title");
             ASSERT_NE(title, nullptr);
             EXPECT_EQ(title->get_text(), "Buscar en la biblioteca");
             app.scope->get(appMessagesProvider).setLocale(look.locale);

@@ -1,5 +1,10 @@
 #include "support/settings_test_fixture.hpp"
 
+#include "core/presentation/root_overlay.hpp"
+#include "core/presentation/widgets/overlay_hosts.hpp"
+#include "core/router/navigator_view.hpp"
+#include "core/theme/app_colors.hpp"
+
 namespace bramet::settings_test {
 namespace {
 
@@ -34,6 +39,71 @@ TEST_F(SettingsScreensTest, EveryRowOfTheHubLeadsToItsPage) {
     EXPECT_FALSE(named<GroupedTile>("settings-reset-hints").hasChevron());
     EXPECT_EQ(rowText("settings-backup", "tile_subtitle"), "Only on this device");
     EXPECT_EQ(rowText("settings-language", "tile_subtitle"), "System");
+}
+
+// The hub is built once, while the app is idle after its first frame, and
+// kept between visits; a language or theme chosen while it is away shows on
+// its next visit, texts and the badges it paints itself alike.
+TEST_F(SettingsScreensTest, TheKeptHubFollowsTheLanguageAndThemeChosenWhileAway) {
+    start();
+    NavigatorView& navigator = scope().get(rootOverlayProvider).rootNavigator();
+    ASSERT_TRUE(waitFor([&] { return navigator.keptPage("settings") != nullptr; })) << "never built ahead";
+    Page* kept = navigator.keptPage("settings");
+    EXPECT_FALSE(kept->get_visible()) << "built ahead, not shown";
+    auto* hub = dynamic_cast<SettingsView*>(&kept->screen());
+    ASSERT_NE(hub, nullptr);
+
+    const auto leaveToHome = [&] {
+        Gtk::Widget* back = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            back = nullptr;
+            std::function<void(Gtk::Widget&)> walk = [&](Gtk::Widget& w) {
+                if (w.get_name() == "sub_page_back" && w.get_mapped()) back = &w;
+                if (auto* c = dynamic_cast<Gtk::Container*>(&w))
+                    for (auto* child : c->get_children()) walk(*child);
+            };
+            walk(root());
+            return back != nullptr;
+        }));
+        ASSERT_TRUE(test::clickAt(*back));
+        ASSERT_TRUE(waitFor([&] { return router().location() == "/" && navigator.keptPage("settings"); }));
+    };
+    struct Visit {
+        std::optional<std::string> locale;
+        AppThemeMode mode;
+        const char* title;
+        const char* general;
+        const char* language;
+    };
+    const Visit visits[] = {
+        {std::nullopt, AppThemeMode::light, "Settings", "General", "System"},
+        {"es", AppThemeMode::dark, "Ajustes", "General", "Español"},
+        {"it", AppThemeMode::light, "Impostazioni", "Generale", "Italiano"},
+        {"en", AppThemeMode::dark, "Settings", "General", "English"},
+    };
+    for (const auto& visit : visits) {
+        const std::string label = visit.locale.value_or("system") + (visit.mode == AppThemeMode::dark ? " dark" : " light");
+        settings().updateLocaleCode(visit.locale);
+        settings().updateThemeMode(visit.mode);
+        settle();
+        openHubFromHome();
+        EXPECT_EQ(navigator.topPage(), kept) << label << ": the hub was built again";
+        EXPECT_TRUE(hub->get_mapped()) << label;
+        EXPECT_EQ(title(), visit.title) << label;
+        EXPECT_EQ(rowText("settings-general", "tile_title"), visit.general) << label;
+        EXPECT_EQ(rowText("settings-language", "tile_subtitle"), visit.language) << label;
+        // The badge's own paint (not the CSS) in the theme's brightness.
+        const bool dark = visit.mode == AppThemeMode::dark;
+        const auto [background, foreground] =
+            AppColors::getPaletteColors(1, dark ? Brightness::dark : Brightness::light, false);
+        auto* badge = findNamed<Gtk::Widget>(named<GroupedTile>("settings-general"), "settings_badge");
+        ASSERT_NE(badge, nullptr) << label;
+        EXPECT_EQ(colourAt(*badge, 0.5, 0.12), background & 0xFFFFFFu) << label;
+        EXPECT_EQ(luminance(colourAt(named<GroupedTile>("settings-about"), 0.8, 0.1)) < 0.5, dark) << label;
+        shoot(std::string("hub_kept_") + visit.locale.value_or("system") + (dark ? "_dark" : "_light"));
+        leaveToHome();
+        EXPECT_FALSE(hub->get_mapped()) << label;
+    }
 }
 
 TEST_F(SettingsScreensTest, BackupSubtitleFollowsTheSyncStateWithoutReopening) {

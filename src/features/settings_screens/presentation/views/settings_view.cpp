@@ -12,6 +12,7 @@
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/router/navigator_view.hpp"
 #include "core/router/router.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/error_text.hpp"
@@ -51,7 +52,12 @@ Gtk::Widget* buildSettingsRoutePage(const RouteState&, ProviderScope& scope) {
                             ? std::function<void()>([&scope] { showFeedbackSheet(scope, FeedbackKind::bug); })
                             : std::function<void()>(),
     };
-    return Gtk::make_managed<SettingsView>(std::move(deps));
+    auto* hub = Gtk::make_managed<SettingsView>(std::move(deps));
+    // Kept between visits: every row is laid out, styled and realized once.
+    // Hidden, the page still follows the language, the theme and the sync
+    // state (built again before it shows).
+    Page::keepBuilt(*hub);
+    return hub;
 }
 
 std::string languageRowSubtitle(const AppLocalizations& l10n, const std::optional<std::string>& localeCode) {
@@ -73,6 +79,7 @@ SettingsView::SettingsView(Deps deps)
         const DateTime now = _hub.clock && *_hub.clock ? (*_hub.clock)() : DateTime::nowLocal();
         if (librarySettingsSubtitle(_deps.messages.current(), state, now) != _backupSubtitle) scheduleRebuild();
     });
+    signal_unmap().connect([this] { ++_visit; });
     rebuildNow();
 }
 
@@ -189,9 +196,10 @@ Gtk::Widget* SettingsView::buildContent(const AppSettings& settings, const AppLo
 void SettingsView::resetGestureHints() {
     if (!_hub.preferences) return;
     auto task = GestureCoachingOverlay::resetAll(_hub.preferences);
-    task.onDone([this, alive = _alive, task] {
+    task.onDone([this, alive = _alive, visit = _visit, task] {
         // A hub closed meanwhile shows nothing; the flags are gone all the same.
-        if (!*alive) {
+        // Kept between visits, it is closed once it has left the screen.
+        if (!*alive || visit != _visit) {
             task.failed();
             return;
         }

@@ -50,6 +50,8 @@ private:
     // The backup row's subtitle as last built.
     std::string _backupSubtitle;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Counts the times the hub left the screen: it is kept between visits.
+    int _visit = 0;
 };
 
 }  // namespace bramet

@@ -518,10 +518,11 @@ namespace {
 // Whether the canvas's top row, as the window shows it, is one plain colour
 // (its left 300 pixels, past the margin).
 bool topRowIsPlain(Gtk::Window& window, Gtk::Widget& canvas) {
+    // The window drawn as it shows now: a turn can leave a layout pending,
+    // and a window drawn before it lays itself out shows no real frame.
+    settleLayout(window);
     int left = 0, top = 0;
     canvas.translate_coordinates(*window.get_child(), 0, 0, left, top);
-    // The window drawn as it shows now.
-    pumpIdle();
     auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, window.get_allocated_width(),
                                                window.get_allocated_height());
     gtk_widget_draw(GTK_WIDGET(window.gobj()), Cairo::Context::create(surface)->cobj());

@@ -128,9 +128,41 @@ std::string ChordProImportRules::songKey(std::string_view title, const std::opti
     return key;
 }
 
+namespace {
+
+// False where a line cannot be "{new_song}" or "{ns}" alone: an ASCII mark
+// before its first brace, or an ASCII letter other than n right after it.
+bool mayBeNewSongLine(std::string_view line) {
+    const auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const std::size_t brace = line.find('{');
+    if (brace == std::string_view::npos) return false;
+    for (std::size_t i = 0; i < brace; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x80 && !isBlank(c)) return false;
+    }
+    std::size_t i = brace + 1;
+    while (i < line.size() && isBlank(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) return false;
+    const auto c = static_cast<unsigned char>(line[i]);
+    return c >= 0x80 || c == 'n' || c == 'N';
+}
+
+}  // namespace
+
 std::vector<std::string> ChordProImportRules::splitSongs(std::string_view text) {
     static const text::Regex kNewSong(R"(^\s*\{\s*(?:new_song|ns)\s*\}\s*$)", text::RegexOption::caseInsensitive);
     if (text.find('{') == std::string_view::npos) return {std::string(text)};
+    // Most files hold one song: look for a cut before copying any line.
+    bool cuts = false;
+    for (std::size_t start = 0, i = 0; !cuts; ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
+        const std::string_view line = text.substr(start, i - start);
+        cuts = mayBeNewSongLine(line) && kNewSong.test(line);
+        if (i >= text.size()) break;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (!cuts) return {std::string(text)};
     std::vector<std::string> parts;
     std::vector<std::string> current;
     bool split = false;

@@ -153,5 +153,60 @@ TEST(ChordProImportRules, NewSongLinesCutATextIntoItsSongs) {
     }
 }
 
+// The cut into songs as a pattern over every line: what the scan that looks
+// for a cut before copying must agree with.
+std::vector<std::string> songsByPattern(std::string_view text) {
+    static const text::Regex kNewSong(R"(^\s*\{\s*(?:new_song|ns)\s*\}\s*$)", text::RegexOption::caseInsensitive);
+    std::vector<std::string> lines{std::string()};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    std::vector<std::string> parts;
+    std::vector<std::string> current;
+    bool split = false;
+    const auto close = [&] {
+        std::string part = text::join(current, "\n");
+        current.clear();
+        if (!text::isBlank(part)) parts.push_back(std::move(part));
+    };
+    for (auto& line : lines) {
+        if (kNewSong.test(std::string_view(line))) {
+            split = true;
+            close();
+            continue;
+        }
+        current.push_back(std::move(line));
+    }
+    if (!split) return {std::string(text)};
+    close();
+    if (parts.empty()) return {std::string(text)};
+    return parts;
+}
+
+TEST(ChordProImportRules, SplitSongsCutsEveryTextAsThePatternDoes) {
+    // Marker pieces with blanks `\s` takes (NBSP, U+2028, U+FEFF, \v) and the
+    // one it leaves (U+0085), the long s that folds to s, broken bytes.
+    const std::vector<std::string> pieces{
+        " ",  "\t",  "\r",     "\n",      "\r\n",          "\v",          "{",           "}",
+        "ns", "NS", "n",      "new_song", "New_Song",      "x",           "la",          "\xC2\x85",
+        "\xC2\xA0", "\xE2\x80\xA8", "\xEF\xBB\xBF", "\xC5\xBF", "\xFF", "\xC3", "{title: A}", "[C]"};
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int n = length(random);
+        for (int k = 0; k < n; ++k) text += pieces[pick(random)];
+        // Half the texts hold a marker line somewhere, with blanks around it.
+        if (round % 2 == 0) text = pieces[pick(random)] + "\n" + pieces[pick(random)] + "{ns}" + pieces[pick(random)] + "\n" + text;
+        ASSERT_EQ(Rules::splitSongs(text), songsByPattern(text)) << text;
+    }
+}
+
 }  // namespace
 }  // namespace bramet

@@ -128,9 +128,41 @@ std::string ChordProImportRules::songKey(std::string_view title, const std::opti
     return key;
 }
 
+namespace {
+
+// False where a line cannot be "{new_song}" or "{ns}" alone: an ASCII mark
+// before its first brace, or an ASCII letter other than n right after it.
+bool mayBeNewSongLine(std::string_view line) {
+    const auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const std::size_t brace = line.find('{');
+    if (brace == std::string_view::npos) return false;
+    for (std::size_t i = 0; i < brace; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x80 && !isBlank(c)) return false;
+    }
+    std::size_t i = brace + 1;
+    while (i < line.size() && isBlank(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) return false;
+    const auto c = static_cast<unsigned char>(line[i]);
+    return c >= 0x80 || c == 'n' || c == 'N';
+}
+
+}  // namespace
+
 std::vector<std::string> ChordProImportRules::splitSongs(std::string_view text) {
     static const text::Regex kNewSong(R"(^\s*\{\s*(?:new_song|ns)\s*\}\s*$)", text::RegexOption::caseInsensitive);
     if (text.find('{') == std::string_view::npos) return {std::string(text)};
+    // Most files hold one song: look for a cut before copying any line.
+    bool cuts = false;
+    for (std::size_t start = 0, i = 0; !cuts; ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
+        const std::string_view line = text.substr(start, i - start);
+        cuts = mayBeNewSongLine(line) && kNewSong.test(line);
+        if (i >= text.size()) break;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (!cuts) return {std::string(text)};
     std::vector<std::string> parts;
     std::vector<std::string> current;
     bool split = false;
@@ -153,17 +185,86 @@ std::vector<std::string> ChordProImportRules::splitSongs(std::string_view text) 
     return parts;
 }
 
-std::string ChordProImportRules::looseBody(std::string_view text) {
-    static const text::Regex kMetadataDirective(
-        R"(^\{\s*(title|t|subtitle|st|artist|a|album|year|key|k|time|duration|tempo|capo|copyright|ccli|meta)\s*[:}])",
-        text::RegexOption::caseInsensitive);
-    std::vector<std::string> kept;
-    for (auto& line : anyLines(text)) {
-        std::string cleaned = text::trim(text::replaceAll(line, "[]", ""));
-        if (cleaned.empty() || kMetadataDirective.test(std::string_view(cleaned))) continue;
-        kept.push_back(std::move(cleaned));
+namespace {
+
+// A letter of a directive's name against a code point, in any case; `k` and
+// `s` also take the Kelvin sign and the long s, which fold to them.
+bool isNameLetter(char32_t c, char letter) {
+    if (c < 0x80) return static_cast<char>(c | 0x20) == letter;
+    return (letter == 'k' && c == 0x212A) || (letter == 's' && c == 0x17F);
+}
+
+// Whether a trimmed line opens with one of the header's directives, as in
+// "{title: …}" or "{ key }": a brace, blanks, the name in any case, blanks,
+// then a colon or the closing brace.
+bool opensMetadataDirective(std::string_view line) {
+    static constexpr std::string_view kNames[] = {"title", "t",     "subtitle", "st",        "artist", "a",
+                                                  "album", "year",  "key",      "k",         "time",   "duration",
+                                                  "tempo", "capo",  "copyright", "ccli",     "meta"};
+    if (line.empty() || line.front() != '{') return false;
+    std::size_t at = 1;
+    while (at < line.size()) {
+        std::size_t next = at;
+        if (!text::isEcmaScriptSpace(text::decodeUtf8(line, next))) break;
+        at = next;
     }
-    return text::join(kept, "\n");
+    for (const std::string_view name : kNames) {
+        std::size_t i = at;
+        bool same = true;
+        for (const char letter : name) {
+            if (i >= line.size() || !isNameLetter(text::decodeUtf8(line, i), letter)) {
+                same = false;
+                break;
+            }
+        }
+        if (!same) continue;
+        while (i < line.size()) {
+            const char32_t c = text::decodeUtf8(line, i);
+            if (c == ':' || c == '}') return true;
+            if (!text::isEcmaScriptSpace(c)) break;
+        }
+    }
+    return false;
+}
+
+bool isAsciiBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+std::string ChordProImportRules::looseBody(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::string scratch;
+    bool first = true;
+    const auto keep = [&](std::string_view line) {
+        // A line of visible ASCII at both ends needs no trim.
+        const auto front = static_cast<unsigned char>(line.empty() ? ' ' : line.front());
+        const auto back = static_cast<unsigned char>(line.empty() ? ' ' : line.back());
+        if (front >= 0x80 || back >= 0x80 || isAsciiBlank(front) || isAsciiBlank(back)) {
+            scratch = text::trim(line);
+            line = scratch;
+        }
+        if (line.empty() || opensMetadataDirective(line)) return;
+        if (!first) out.push_back('\n');
+        first = false;
+        out.append(line);
+    };
+    std::string unmarked;
+    std::size_t start = 0;
+    for (std::size_t i = 0;; ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
+        const std::string_view line = text.substr(start, i - start);
+        if (line.find("[]") == std::string_view::npos) {
+            keep(line);
+        } else {
+            unmarked = text::replaceAll(line, "[]", "");
+            keep(unmarked);
+        }
+        if (i >= text.size()) break;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    return out;
 }
 
 const std::string* ChordProImportRules::textOf(const Score& score) {

@@ -2,6 +2,11 @@
 
 #include "features/import/domain/chordpro_import_rules.hpp"
 
+#include <random>
+
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
+
 namespace bramet {
 namespace {
 
@@ -64,6 +69,53 @@ TEST(ChordProImportRules, LooseBodyIgnoresLayoutMarksAndMetadata) {
     EXPECT_EQ(Rules::looseBody("{start_of_chorus}\nla"), "{start_of_chorus}\nla");
 }
 
+// The loose body as a pattern over each decoded line: what the byte scan must
+// agree with.
+std::string looseBodyByPattern(std::string_view text) {
+    static const text::Regex kMetadataDirective(
+        R"(^\{\s*(title|t|subtitle|st|artist|a|album|year|key|k|time|duration|tempo|capo|copyright|ccli|meta)\s*[:}])",
+        text::RegexOption::caseInsensitive);
+    std::vector<std::string> lines{std::string()};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    std::vector<std::string> kept;
+    for (const auto& line : lines) {
+        std::string cleaned = text::trim(text::replaceAll(line, "[]", ""));
+        if (cleaned.empty() || kMetadataDirective.test(std::string_view(cleaned))) continue;
+        kept.push_back(std::move(cleaned));
+    }
+    return text::join(kept, "\n");
+}
+
+TEST(ChordProImportRules, LooseBodyReadsEveryTextAsThePatternDoes) {
+    // Pieces on the pattern's edges: every line-break kind, blanks the trim
+    // takes but `\s` leaves (U+0085) and both take (NBSP, U+2028, U+FEFF),
+    // the Kelvin sign and long s that fold to k and s, broken bytes.
+    const std::vector<std::string> pieces{
+        " ",    "\t",         "\r",           "\n",           "\r\n",          "\v",          "\f",       "{",
+        "}",    ":",          "[]",           "[",            "]",             "[C]",         "title",    "T",
+        "key",  "K",          "st",           "Sub",          "meta",          "capo",        "x",        "tempo",
+        "a",    "\xC2\x85",   "\xC2\xA0",     "\xE2\x80\xA8", "\xEF\xBB\xBF",   "\xE3\x80\x80", "\xE2\x84\xAA", "\xC5\xBF",
+        "\xC4\xB0", "\xC3\xA9", "\xFF",         "\xC3",         "\xE2\x80",      "\xF0\x9F\x8E\xB8"};
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 14);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int n = length(random);
+        for (int k = 0; k < n; ++k) text += pieces[pick(random)];
+        // Most texts hold a line that opens like a directive.
+        if (round % 2 == 0) text = pieces[pick(random)] + "{" + text;
+        ASSERT_EQ(Rules::looseBody(text), looseBodyByPattern(text)) << text;
+    }
+}
+
 TEST(ChordProImportRules, DuplicateKeyIgnoresTitleCaseAndLayout) {
     EXPECT_EQ(Rules::duplicateKey(" Song ", "a\r\nb\n"), Rules::duplicateKey("song", "a\nb"));
     EXPECT_NE(Rules::duplicateKey("Song", "a"), Rules::duplicateKey("Song", "b"));
@@ -98,6 +150,61 @@ TEST(ChordProImportRules, NewSongLinesCutATextIntoItsSongs) {
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
         EXPECT_EQ(Rules::splitSongs(t.text), t.songs);
+    }
+}
+
+// The cut into songs as a pattern over every line: what the scan that looks
+// for a cut before copying must agree with.
+std::vector<std::string> songsByPattern(std::string_view text) {
+    static const text::Regex kNewSong(R"(^\s*\{\s*(?:new_song|ns)\s*\}\s*$)", text::RegexOption::caseInsensitive);
+    std::vector<std::string> lines{std::string()};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    std::vector<std::string> parts;
+    std::vector<std::string> current;
+    bool split = false;
+    const auto close = [&] {
+        std::string part = text::join(current, "\n");
+        current.clear();
+        if (!text::isBlank(part)) parts.push_back(std::move(part));
+    };
+    for (auto& line : lines) {
+        if (kNewSong.test(std::string_view(line))) {
+            split = true;
+            close();
+            continue;
+        }
+        current.push_back(std::move(line));
+    }
+    if (!split) return {std::string(text)};
+    close();
+    if (parts.empty()) return {std::string(text)};
+    return parts;
+}
+
+TEST(ChordProImportRules, SplitSongsCutsEveryTextAsThePatternDoes) {
+    // Marker pieces with blanks `\s` takes (NBSP, U+2028, U+FEFF, \v) and the
+    // one it leaves (U+0085), the long s that folds to s, broken bytes.
+    const std::vector<std::string> pieces{
+        " ",  "\t",  "\r",     "\n",      "\r\n",          "\v",          "{",           "}",
+        "ns", "NS", "n",      "new_song", "New_Song",      "x",           "la",          "\xC2\x85",
+        "\xC2\xA0", "\xE2\x80\xA8", "\xEF\xBB\xBF", "\xC5\xBF", "\xFF", "\xC3", "{title: A}", "[C]"};
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int n = length(random);
+        for (int k = 0; k < n; ++k) text += pieces[pick(random)];
+        // Half the texts hold a marker line somewhere, with blanks around it.
+        if (round % 2 == 0) text = pieces[pick(random)] + "\n" + pieces[pick(random)] + "{ns}" + pieces[pick(random)] + "\n" + text;
+        ASSERT_EQ(Rules::splitSongs(text), songsByPattern(text)) << text;
     }
 }
 

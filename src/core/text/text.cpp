@@ -257,8 +257,14 @@ std::size_t trailingWhiteStart(std::string_view s) {
     std::size_t end = 0;
     std::size_t i = 0;
     while (i < s.size()) {
-        char32_t cp = decodeUtf8(s, i);
-        if (!isWhiteSpace(cp)) end = i;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            // ASCII's white space is the tab to carriage-return run and the space.
+            ++i;
+            if (!(c == ' ' || (c >= 0x09 && c <= 0x0D))) end = i;
+            continue;
+        }
+        if (!isWhiteSpace(decodeUtf8(s, i))) end = i;
     }
     return end;
 }
@@ -268,6 +274,8 @@ std::size_t trailingWhiteStart(std::string_view s) {
 std::string trimLeft(std::string_view s) { return std::string(s.substr(leadingWhiteBytes(s))); }
 
 std::string trimRight(std::string_view s) { return std::string(s.substr(0, trailingWhiteStart(s))); }
+
+std::string_view trimRightView(std::string_view s) { return s.substr(0, trailingWhiteStart(s)); }
 
 std::string trim(std::string_view s) {
     const std::size_t b = leadingWhiteBytes(s);

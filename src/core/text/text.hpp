@@ -40,6 +40,8 @@ bool isEcmaScriptSpace(char32_t c);
 std::string trim(std::string_view utf8);
 std::string trimLeft(std::string_view utf8);
 std::string trimRight(std::string_view utf8);
+// trimRight without the copy: the text up to its trailing white space.
+std::string_view trimRightView(std::string_view utf8);
 std::u16string_view trim(std::u16string_view text);
 std::u16string_view trimLeft(std::u16string_view text);
 std::u16string_view trimRight(std::u16string_view text);

@@ -66,6 +66,14 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceAndByteOrderMark) {
     EXPECT_EQ(trim("\xEF\xBB\xBF \t x y \xC2\xA0\xE3\x80\x80"), "x y");
     EXPECT_EQ(trimLeft("  a "), "a ");
     EXPECT_EQ(trimRight("  a "), "  a");
+    // The view form keeps the text where it is; ASCII controls outside the
+    // tab-to-return run and broken bytes are not white space.
+    const std::string_view held = "b\x1F\t\r \xE2\x80\x89\xC2\xA0\x0B";
+    EXPECT_EQ(trimRightView(held), "b\x1F");
+    EXPECT_EQ(trimRightView(held).data(), held.data());
+    EXPECT_EQ(trimRightView("x\xE2\x80 \n"), "x\xE2\x80");
+    EXPECT_EQ(trimRightView(" \xEF\xBB\xBF\x85"), " \xEF\xBB\xBF\x85");
+    EXPECT_EQ(trimRightView("\xE2\x80\xA8 "), "");
     EXPECT_TRUE(isBlank("\xE2\x80\xA8 \n"));
     EXPECT_FALSE(isBlank(" \xE2\x80\x8B"));  // zero-width space is not white space
 }

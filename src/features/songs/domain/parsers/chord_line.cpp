@@ -240,22 +240,6 @@ std::size_t chordLineCharAt(std::string_view line, std::size_t i, std::size_t& u
     return next - i;
 }
 
-// text::trimRight without the copy.
-std::string_view chordLineTrimRight(std::string_view s) {
-    std::size_t end = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            if (!(c == ' ' || (c >= 0x09 && c <= 0x0D))) end = i;
-            continue;
-        }
-        if (!text::isWhiteSpace(text::decodeUtf8(s, i))) end = i;
-    }
-    return s.substr(0, end);
-}
-
 // A chord token of valid UTF-8 as views of it, and its letter-name form.
 struct ChordTokenViews {
     std::string_view leadingBars;
@@ -362,7 +346,7 @@ std::optional<std::vector<ChordLinePiece>> ChordLine::piecesOfValidUtf8(std::str
             out.emplace_back(MarkPiece{at, std::string(token), false, true});
             ++misspelled;
         } else {
-            const std::string_view remark = chordLineTrimRight(line.substr(start));
+            const std::string_view remark = text::trimRightView(line.substr(start));
             if (chords >= 1 && token.front() == '(') {
                 if (remark.empty() || remark.back() != ')') return std::nullopt;
             } else if (chords < 2) {

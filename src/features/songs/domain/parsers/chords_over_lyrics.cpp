@@ -78,22 +78,6 @@ bool isSheetTabStaffLine(std::string_view line) {
     return tabStringLinePattern().test(line);
 }
 
-// text::trimRight without the copy.
-std::string_view sheetTrimRight(std::string_view s) {
-    std::size_t end = 0;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            if (!(c == ' ' || (c >= 0x09 && c <= 0x0D))) end = i;
-            continue;
-        }
-        if (!text::isWhiteSpace(text::decodeUtf8(s, i))) end = i;
-    }
-    return s.substr(0, end);
-}
-
 bool hasSupplementaryCharacter(std::string_view s) {
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0xF0) return true;
@@ -341,7 +325,7 @@ std::string mergeIntoLyric(const Pieces& pieces, std::string_view lyric) {
     }
     if (copied < n) out.append(lyric.substr(copiedByte));
     if (headSize < pieces.size()) {
-        out.resize(sheetTrimRight(out).size());
+        out.resize(text::trimRightView(out).size());
         for (std::size_t k = headSize; k < pieces.size(); ++k) {
             out += ' ';
             appendTag(out, pieces[k]);

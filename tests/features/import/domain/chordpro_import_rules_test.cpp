@@ -69,12 +69,8 @@ TEST(ChordProImportRules, LooseBodyIgnoresLayoutMarksAndMetadata) {
     EXPECT_EQ(Rules::looseBody("{start_of_chorus}\nla"), "{start_of_chorus}\nla");
 }
 
-// The loose body as a pattern over each decoded line: what the byte scan must
-// agree with.
-std::string looseBodyByPattern(std::string_view text) {
-    static const text::Regex kMetadataDirective(
-        R"(^\{\s*(title|t|subtitle|st|artist|a|album|year|key|k|time|duration|tempo|capo|copyright|ccli|meta)\s*[:}])",
-        text::RegexOption::caseInsensitive);
+// The lines as the old patterns were run over them: cut at CR, LF and CRLF.
+std::vector<std::string> linesAsThePatternsSawThem(std::string_view text) {
     std::vector<std::string> lines{std::string()};
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
@@ -84,6 +80,16 @@ std::string looseBodyByPattern(std::string_view text) {
             lines.back() += text[i];
         }
     }
+    return lines;
+}
+
+// The loose body as a pattern over each decoded line: what the byte scan must
+// agree with.
+std::string looseBodyByPattern(std::string_view text) {
+    static const text::Regex kMetadataDirective(
+        R"(^\{\s*(title|t|subtitle|st|artist|a|album|year|key|k|time|duration|tempo|capo|copyright|ccli|meta)\s*[:}])",
+        text::RegexOption::caseInsensitive);
+    const std::vector<std::string> lines = linesAsThePatternsSawThem(text);
     std::vector<std::string> kept;
     for (const auto& line : lines) {
         std::string cleaned = text::trim(text::replaceAll(line, "[]", ""));
@@ -157,15 +163,7 @@ TEST(ChordProImportRules, NewSongLinesCutATextIntoItsSongs) {
 // for a cut before copying must agree with.
 std::vector<std::string> songsByPattern(std::string_view text) {
     static const text::Regex kNewSong(R"(^\s*\{\s*(?:new_song|ns)\s*\}\s*$)", text::RegexOption::caseInsensitive);
-    std::vector<std::string> lines{std::string()};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.emplace_back();
-        } else {
-            lines.back() += text[i];
-        }
-    }
+    const std::vector<std::string> lines = linesAsThePatternsSawThem(text);
     std::vector<std::string> parts;
     std::vector<std::string> current;
     bool split = false;

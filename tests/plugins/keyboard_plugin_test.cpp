@@ -1,5 +1,7 @@
 // The keyboard's desktop side: the device of the last key press, named so
 // that a pedal that types is told apart from the computer's keyboard.
+// The key events are made here, with the source device the answer must name
+// (or none), which no key sent through the X server could choose.
 
 #include "plugins/keyboard/keyboard_plugin.hpp"
 

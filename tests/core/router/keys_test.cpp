@@ -1,3 +1,6 @@
+// The window's key router itself: its events are made here and handed to it,
+// as the window would hand them, so each rule is seen without a screen.
+
 #include "core/router/keys.hpp"
 
 #include <gtest/gtest.h>

@@ -35,6 +35,7 @@
 #include "features/songs/presentation/providers/score_memory_cache.hpp"
 #include "core/providers/subscriptions.hpp"
 #include "core/router/app_router_provider.hpp"
+#include "core/router/keys.hpp"
 #include "core/router/wide_form.hpp"
 #include "core/theme/cairo_color.hpp"
 #include "core/theme/theme_providers.hpp"
@@ -146,7 +147,8 @@ public:
           _theme(scope.get(themeDataProvider)),
           _collections(scope.get(collectionsProvider)),
           _currentCollection(scope.get(currentCollectionUuidProvider)),
-          _router(scope.get(appRouterProvider)) {
+          _router(scope.get(appRouterProvider)),
+          _keys(scope.get(windowKeysProvider)) {
         set_name("search_view");
         SearchResultsController::Parts parts{_query,
                                              scope.get(scoreRepositoryProvider),
@@ -172,9 +174,16 @@ public:
         applyTexts();
         update();
         signal_map().connect([this] { _field.grab_focus(); });
+        // The window's keys run ahead of the focused widget and Esc there goes
+        // back; on this screen Esc clears the query and brings the focus home
+        // first, so the widget in focus is asked before the window goes back.
+        _escapeId = _keys.addFirst([this](const GdkEventKey& e) { return escapeInside(e); });
     }
 
-    ~SearchView() override { *_alive = false; }
+    ~SearchView() override {
+        *_alive = false;
+        _keys.remove(_escapeId);
+    }
 
     Gtk::Entry& field() { return _field; }
 
@@ -399,6 +408,16 @@ private:
         for (std::size_t i = 0; i < _rows->size(); ++i)
             if (!(*_rows)[i].header) return i;
         return 0;
+    }
+
+    bool escapeInside(const GdkEventKey& event) {
+        if (event.keyval != GDK_KEY_Escape || !get_mapped() || gtk_grab_get_current()) return false;
+        auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+        Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+        // The field floats over the page, outside this box.
+        if (!focus || (focus != &_field && focus != this && !focus->is_ancestor(*this))) return false;
+        GdkEventKey copy = event;
+        return gtk_window_propagate_key_event(window->gobj(), &copy);
     }
 
     void focusCardRow(std::size_t index) {
@@ -801,6 +820,8 @@ private:
     CollectionsHolder& _collections;
     CurrentCollectionUuidHolder& _currentCollection;
     Router& _router;
+    WindowKeys& _keys;
+    int _escapeId = 0;
     std::unique_ptr<SearchResultsController> _search;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     std::map<std::string, std::shared_ptr<const Score>> _loaded;  // null while reading

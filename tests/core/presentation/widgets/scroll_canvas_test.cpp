@@ -8,6 +8,7 @@
 #include <cairomm/surface.h>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet {
 namespace {
@@ -156,13 +157,8 @@ TEST(ScrollCanvasTest, StandaloneCanvasScrollsByWheel) {
     int userScrolls = 0;
     canvas->signalUserScrolled().connect([&] { ++userScrolls; });
 
-    GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(canvas->get_window()->gobj()));
-    event->scroll.direction = GDK_SCROLL_DOWN;
-    event->scroll.send_event = TRUE;
-    gdk_event_set_device(event, test::pointerDevice());
-    gtk_main_do_event(event);
-    gdk_event_free(event);
+    ASSERT_TRUE(test::scrollAt(*canvas, 1));
+    test::pumpPending();
     EXPECT_GT(canvas->offset(), 0);
     EXPECT_EQ(userScrolls, 1);
 }

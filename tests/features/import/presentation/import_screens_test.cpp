@@ -137,18 +137,11 @@ protected:
         ASSERT_TRUE(test::clickAt(button)) << name;
         settle();
     }
-    // A key as the window gets it: the sheet host listens on the window itself.
+    // A key through the X server to the shown window, where the sheet host
+    // listens.
     void press(guint keyval) {
-        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-            GdkEvent* event = gdk_event_new(type);
-            event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window->gobj()))));
-            event->key.send_event = TRUE;
-            event->key.keyval = keyval;
-            event->key.hardware_keycode = 9;
-            gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-            gtk_main_do_event(event);
-            gdk_event_free(event);
-        }
+        test::focusWindowOf(*window);
+        test::pressKey(keyval);
         settle();
     }
     // The message on the window's snack bar, empty when none.

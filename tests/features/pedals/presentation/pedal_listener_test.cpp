@@ -1,5 +1,6 @@
 // Pedal keys: bound keys give their actions, an unbound Space toggles
 // autoscroll, everything else is left alone, and a bouncing pedal counts once.
+// The key events are made here: what is tested is how they are read.
 
 #include "features/pedals/presentation/pedal_listener.hpp"
 

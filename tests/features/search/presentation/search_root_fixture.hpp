@@ -20,7 +20,6 @@
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "core/providers/app_providers.hpp"
 #include "core/router/app_router_provider.hpp"
-#include "core/router/keys.hpp"
 #include "core/router/wide_form.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
@@ -35,6 +34,7 @@
 #include "support/gtk_test_support.hpp"
 #include "support/main_loop_pump.hpp"
 #include "support/offline_cover_art.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 
@@ -109,15 +109,6 @@ struct BasicSearchOnRoot {
         field->set_text(text);
     }
     Router& router() { return scope->get(appRouterProvider); }
-    // A key as the window hands it out, outside any focused widget.
-    bool press(guint keyval, guint state, guint16 code) {
-        auto& keys = scope->get(windowKeysProvider);
-        const bool handled = keys.press(keyEvent(keyval, state, code));
-        auto release = keyEvent(keyval, state, code);
-        release.type = GDK_KEY_RELEASE;
-        keys.release(release);
-        return handled;
-    }
     Gtk::Widget* focus() { return window.get_focus(); }
     // What a screen reader hears for a row of the song list.
     std::string rowName(VirtualList& list, std::size_t row) {
@@ -129,11 +120,12 @@ struct BasicSearchOnRoot {
     bool snippetShown(VirtualList& list, std::size_t row) {
         return pump([&] { return rowName(list, row).find("\u201C") != std::string::npos; });
     }
-    // A key as the window passes it on: to the focused widget, then up its parents.
-    void key(guint keyval) {
-        GdkEventKey event = keyEvent(keyval);
-        event.window = window.get_window()->gobj();
-        gtk_window_propagate_key_event(GTK_WINDOW(window.gobj()), &event);
+    // A key through the X server to the shown window, which hands it to
+    // its focused widget (or its shortcuts), as a person's key goes.
+    void key(guint keyval, guint modifiers = 0) {
+        focusWindowOf(window);
+        pressKey(keyval, modifiers);
+        pumpIdle();
     }
 
     LibraryFile file;

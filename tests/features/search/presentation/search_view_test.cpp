@@ -45,12 +45,6 @@ using namespace std::chrono_literals;
 // A shown window on the test's X server, so the tests can click through it.
 using SearchOnRoot = BasicSearchOnRoot<Gtk::Window>;
 
-void send(Gtk::Widget& to, guint key) {
-    GdkEventKey event = keyEvent(key);
-    event.window = to.get_window()->gobj();
-    to.event(reinterpret_cast<GdkEvent*>(&event));
-}
-
 TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong) {
     if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     const struct {
@@ -123,11 +117,11 @@ TEST(SearchViewTest, TypingShowsArtistsSetlistsAndSongsWithASnippetAndOpensASong
         app.type("lantern");
         ASSERT_TRUE(app.pump([&] { return list->rowCount() == 1 && !app.find("search_header_setlists"); }));
         auto* field = app.find<Gtk::Entry>("search_field");
-        field->grab_focus();
-        send(*field, GDK_KEY_Down);
+        ASSERT_TRUE(clickAt(*field));
+        app.key(GDK_KEY_Down);
         ASSERT_TRUE(list->is_focus());
         EXPECT_EQ(list->cursor(), std::optional<std::size_t>(0));
-        send(*list, GDK_KEY_Return);
+        app.key(GDK_KEY_Return);
         ASSERT_TRUE(app.pump([&] { return app.router().location().find("score/v-lantern") != std::string::npos; }));
         // Back: the query and its results are still there. (The wide form
         // opens songs in the library pane, out of this page's stack.)
@@ -186,13 +180,13 @@ TEST(SearchViewTest, CtrlFFromTheFirstWindowOpensTheScreenWithTheFieldFocused) {
     SearchOnRoot app(420, 820);
     app.show();
     ASSERT_TRUE(app.pump([&] { return app.root->widget().rootNavigator().pageFor("shell:tabShell") != nullptr; }));
-    EXPECT_TRUE(app.press(GDK_KEY_f, GDK_CONTROL_MASK, 41));
+    app.key(GDK_KEY_f, GDK_CONTROL_MASK);
     ASSERT_TRUE(app.showing("empty"));
     EXPECT_EQ(app.router().location(), "/search");
     EXPECT_EQ(app.find("placeholder_page"), nullptr);
     ASSERT_TRUE(app.pump([&] { return app.focus() == app.find("search_field"); })) << (app.focus() ? app.focus()->get_name() : "none");
     // Esc on an empty field closes the screen.
-    send(*app.find("search_field"), GDK_KEY_Escape);
+    app.key(GDK_KEY_Escape);
     ASSERT_TRUE(app.pump([&] { return app.router().location() == "/"; }));
 }
 
@@ -243,7 +237,7 @@ TEST(SearchViewTest, CardsAndSongsScrollAndStepAsOneList) {
     auto* field = app.find<Gtk::Entry>("search_field");
     auto* setlist = app.find("search_setlist_0");
     ASSERT_NE(setlist, nullptr);
-    field->grab_focus();
+    ASSERT_TRUE(clickAt(*field));
     app.key(GDK_KEY_Down);
     ASSERT_EQ(app.focus(), setlist);
     app.key(GDK_KEY_Down);
@@ -256,7 +250,10 @@ TEST(SearchViewTest, CardsAndSongsScrollAndStepAsOneList) {
     // Tab from the field goes into the results too, not to Back.
     app.key(GDK_KEY_Tab);
     EXPECT_EQ(app.focus(), setlist);
-    field->grab_focus();
+    // Esc on a result brings the focus back to the field, on the same screen.
+    app.key(GDK_KEY_Escape);
+    EXPECT_EQ(app.focus(), field);
+    EXPECT_EQ(app.router().location(), "/search");
     // Esc clears the typed query first and keeps the screen.
     app.key(GDK_KEY_Escape);
     EXPECT_EQ(field->get_text(), "");
@@ -301,7 +298,7 @@ TEST(SearchViewTest, ArtistAndSetlistRowsShowTheSongRowsFocusRing) {
         EXPECT_NE(ringPixel(*setlist), primary);
 
         auto* field = app.find<Gtk::Entry>("search_field");
-        field->grab_focus();
+        ASSERT_TRUE(clickAt(*field));
         app.key(GDK_KEY_Down);
         ASSERT_EQ(app.focus(), artist);
         EXPECT_EQ(ringPixel(*artist), primary) << "the focused artist row";
@@ -434,7 +431,9 @@ TEST(SearchViewTest, InTheWideFormWhatIsOpenedShowsInItsPane) {
     ASSERT_TRUE(app.showing("results"));
     auto* row = app.find("search_setlist_0");
     ASSERT_NE(row, nullptr);
-    row->grab_focus();
+    ASSERT_TRUE(clickAt(*app.find("search_field")));
+    app.key(GDK_KEY_Down);
+    ASSERT_EQ(app.focus(), row);
     app.key(GDK_KEY_Return);
     ASSERT_TRUE(app.pump([&] { return app.router().location() == "/wide/setlists/" + setlist; }))
         << app.router().location();
@@ -447,8 +446,10 @@ TEST(SearchViewTest, InTheWideFormWhatIsOpenedShowsInItsPane) {
     app.type("lantern");
     ASSERT_TRUE(app.pump([&] { return app.find<VirtualList>("search_song_list")->rowCount() == 1; }));
     auto* list = app.find<VirtualList>("search_song_list");
-    list->grab_focus();
-    list->setCursor(0);
+    ASSERT_TRUE(clickAt(*app.find("search_field")));
+    app.key(GDK_KEY_Down);
+    ASSERT_TRUE(list->is_focus());
+    EXPECT_EQ(list->cursor(), std::optional<std::size_t>(0));
     app.key(GDK_KEY_Return);
     ASSERT_TRUE(app.pump([&] { return app.router().location() == "/wide/library/score/v-lantern"; }))
         << app.router().location();

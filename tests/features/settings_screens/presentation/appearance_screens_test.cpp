@@ -757,13 +757,7 @@ TEST_F(SettingsScreensTest, TabWalksTheRowsAndSpaceOrEnterActsOnTheFocusedOne) {
     host->setContent(app);
     window->add(*host);
     window->show_all();
-    GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
-    focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-    focusIn->focus_change.send_event = TRUE;
-    focusIn->focus_change.in = TRUE;
-    gdk_event_set_device(focusIn, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(focusIn);
-    gdk_event_free(focusIn);
+    test::focusWindowOf(*window);
     host->grab_focus();
     walkRows("settings_view");
     // Back to the General row, and Enter opens it.

@@ -26,7 +26,6 @@
 #include "core/providers/app_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
 #include "core/router/app_router_provider.hpp"
-#include "core/router/keys.hpp"
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_providers.hpp"
 #include "core/utils/asset_bundle.hpp"
@@ -250,9 +249,8 @@ TEST_F(ScorePrintViewGuiTest, TheSongPrintsAsReadWithCapoAndDiagrams) {
     // Page Down scrolls the preview.
     auto* scroll = findNamedWidget<FadedScrollView>(*preview(), "faded_scroll_view");
     ASSERT_NE(scroll, nullptr);
-    GdkEventKey pageDown = keyEvent(GDK_KEY_Page_Down, 0, 117);
-    scope->get(windowKeysProvider).press(pageDown);
-    scope->get(windowKeysProvider).release(pageDown);
+    focusWindowOf(*window);
+    pressKey(GDK_KEY_Page_Down);
     pumpIdle();
     EXPECT_GT(scroll->scrolled().get_vadjustment()->get_value(), 0);
 
@@ -267,9 +265,8 @@ TEST_F(ScorePrintViewGuiTest, TheSongPrintsAsReadWithCapoAndDiagrams) {
     EXPECT_EQ(printing->jobs[0].name, "Harbour Lights");
     EXPECT_EQ(printing->jobs[0].paper, (PrintPaper{595.28, 841.89}));
     EXPECT_EQ(printing->jobs[0].bytes, rendered().bytes());
-    GdkEventKey ctrlP = keyEvent(GDK_KEY_p, GDK_CONTROL_MASK, 33);
-    scope->get(windowKeysProvider).press(ctrlP);
-    scope->get(windowKeysProvider).release(ctrlP);
+    focusWindowOf(*window);
+    pressKey(GDK_KEY_p, GDK_CONTROL_MASK);
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return printing->jobs.size() == 2; }));
     const std::string feature(wireName(AppFeature::printSong));
     EXPECT_TRUE(std::any_of(analytics->events.begin(), analytics->events.end(), [&](const RecordedEvent& e) {

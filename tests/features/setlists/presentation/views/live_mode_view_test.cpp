@@ -142,7 +142,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
 
     // Page Down turns the long song's page first, then steps to the break.
     auto& canvas = first->viewer()->chordPro()->sheet().canvas();
-    EXPECT_TRUE(r.key(GDK_KEY_Page_Down));
+    r.key(GDK_KEY_Page_Down);
     EXPECT_GT(canvas.offset(), 0);
     EXPECT_EQ(view.currentIndex(), 0);
     for (int i = 0; i < 10 && view.currentIndex() == 0; ++i) r.key(GDK_KEY_Page_Down);
@@ -155,12 +155,12 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     EXPECT_EQ(counterText(), "2 / 5");
     r.shoot("break_480x860_light");
     // Page Up goes back into the song.
-    EXPECT_TRUE(r.key(GDK_KEY_Page_Up));
+    r.key(GDK_KEY_Page_Up);
     EXPECT_EQ(view.currentIndex(), 0);
     // Page Down on the break steps on: it has no pages of its own.
     r.key(GDK_KEY_Page_Down);
     while (view.currentIndex() == 0) r.key(GDK_KEY_Page_Down);
-    EXPECT_TRUE(r.key(GDK_KEY_Page_Down));
+    r.key(GDK_KEY_Page_Down);
     EXPECT_EQ(view.currentIndex(), 2);
     // A pedal action fed through the page's listener acts like its key.
     r.key(GDK_KEY_Page_Down);  // the short song has no second page: next item
@@ -189,7 +189,7 @@ TEST_F(LiveModeViewTest, ASetlistOnStageFromTheSetlistsTab) {
     EXPECT_LT(view.pager()->position(), 4.5);  // resisted
     view.pager()->dragEnd(0);
     EXPECT_EQ(view.currentIndex(), 4);
-    EXPECT_FALSE(r.key(GDK_KEY_Page_Down) && view.currentIndex() != 4);
+    r.key(GDK_KEY_Page_Down);
     EXPECT_EQ(view.currentIndex(), 4);
     EXPECT_TRUE(view.edgeTap(width - 10, 400));
     EXPECT_EQ(view.currentIndex(), 4);

@@ -16,13 +16,13 @@
 
 #include "core/providers/analytics_providers.hpp"
 #include "core/providers/preferences_provider.hpp"
-#include "core/router/keys.hpp"
 #include "core/providers/steady_clock.hpp"
 #include "features/setlists/presentation/setlists_root_fixture.hpp"
 #include "features/setlists/presentation/views/live_mode_view.hpp"
 #include "features/stats/application/play_session_tracker.hpp"
 #include "support/memory_preferences_store.hpp"
 #include "support/recording_analytics_service.hpp"
+#include "support/x_input.hpp"
 
 namespace bramet::test {
 
@@ -140,15 +140,14 @@ struct BasicLiveRoot {
         return *view;
     }
     LiveModeView* live() { return findNamedWidget<LiveModeView>(window, "live_mode_view"); }
-    bool key(guint keyval) {
+    // A key pressed on the window through the X server, as a pedal that
+    // types keys sends it; the window takes the focus first.
+    void key(guint keyval) {
         // Apart by more than a bouncing pedal's 200 ms.
         now += std::chrono::seconds(1);
-        GdkEventKey event = keyEvent(keyval, 0, static_cast<guint16>(keyval & 0xff));
-        const bool taken = scope.get(windowKeysProvider).press(event);
-        event.type = GDK_KEY_RELEASE;
-        scope.get(windowKeysProvider).release(event);
+        focusWindowOf(window);
+        pressKey(keyval);
         pumpIdle();
-        return taken;
     }
     void shoot(const std::string& name) {
         pumpIdle();

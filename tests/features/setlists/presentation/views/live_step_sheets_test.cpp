@@ -109,7 +109,7 @@ TEST_F(LiveStepSheetsTest, AStepBetweenSongsBuildsNoSheetAgain) {
             before[index] = liveStepBuiltOf(dynamic_cast<LiveModeScorePage*>(widget));
             ASSERT_NE(before[index].composition, nullptr) << index;
         }
-        EXPECT_TRUE(r.key(step.key));
+        r.key(step.key);
         ASSERT_TRUE(liveStepSettled(view, step.to));
         for (const auto& [index, built] : before) {
             // A page two away from the one in view is let go.

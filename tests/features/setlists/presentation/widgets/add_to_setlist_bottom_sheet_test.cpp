@@ -95,10 +95,10 @@ TEST_F(AddToSetlistSheetTest, EverySetlistIsListedAndASongIsAddedOnceStored) {
     // Enter on a row adds there; a song already in it comes a second time, after it.
     auto* row = sheet.rowFor(old.uuid);
     row->grab_focus();
-    auto enter = keyEvent(GDK_KEY_Return);
-    enter.window = row->get_window()->gobj();
-    gtk_widget_event(GTK_WIDGET(row->gobj()), reinterpret_cast<GdkEvent*>(&enter));
-    EXPECT_TRUE(sheet.busy());
+    focusWindowOf(*row);
+    pressKey(GDK_KEY_Return);
+    // (The write may be done by the time the key's release is handled, so
+    // the sheet's busy state between is not looked at here.)
     app->waitFor([&] { return result.has_value(); });
     EXPECT_EQ(*result, std::optional<bool>(true));
     EXPECT_EQ(stored(old.uuid), "aab");

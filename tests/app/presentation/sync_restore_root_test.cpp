@@ -294,10 +294,16 @@ TEST_F(SyncRestoreRootTest, TakingTwoSongsFromTheMorningsPointBringsBackOnlyThos
         test::flushInput();
         settle();
     };
-    pressRow(kSyncRestoreRootSongs[0].uuid);
-    pressRow(kSyncRestoreRootSongs[1].uuid);
     auto& take = named<Gtk::Button>("pick-take");
-    ASSERT_EQ(std::string(take.get_label()), "Prendi 2 brani");
+    // Each tick reaches the button's count a turn of the loop after the
+    // click: wait for it before the next row's click.
+    auto takes = [&](const std::string& label) {
+        return waitFor([&] { return std::string(take.get_label()) == label; });
+    };
+    pressRow(kSyncRestoreRootSongs[0].uuid);
+    ASSERT_TRUE(takes("Prendi 1 brano")) << take.get_label();
+    pressRow(kSyncRestoreRootSongs[1].uuid);
+    ASSERT_TRUE(takes("Prendi 2 brani")) << take.get_label();
     shoot("sync_bound_restore_pick_it_light");
     look(AppThemeMode::dark);
     shoot("sync_bound_restore_pick_it_dark");

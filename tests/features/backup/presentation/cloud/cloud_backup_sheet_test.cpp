@@ -241,6 +241,9 @@ TEST_F(CloudSheetTest, AnotherDevicesArchiveAsksFirstAndKeepsWhatWasDeletedHere)
     openDriveSheet();
     pressNamed("cloud_connect");
     ASSERT_TRUE(waitFor([&] { return has("cloud_account_row"); }));
+    // The account's photo comes last and lays the sheet out again, as in the
+    // first test: the switch to click is the one shown after it.
+    ASSERT_TRUE(waitFor([&] { return findNamed<CloudAccountRow>(root(), "cloud_account_row")->hasPhoto(); }));
     ASSERT_TRUE(waitFor([&] { return wifiSwitchShown(); }));
     auto& wifi = named<ImportToggleTile>("cloud_wifi_only").toggle();
     ASSERT_TRUE(wifi.get_active());

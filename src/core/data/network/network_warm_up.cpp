@@ -1,24 +1,12 @@
 #include "core/data/network/network_warm_up.hpp"
 
-#include <glib.h>
-
 #include <exception>
 
+#include "core/data/database/main_loop_post.hpp"
 #include "core/data/network/soup_http_client.hpp"
 #include "core/logging/app_logger.hpp"
 
 namespace bramet {
-
-// Finishes the waiters on the main loop, where their coroutines belong.
-struct NetworkWarmUp::Finish {
-    std::shared_ptr<Completer<void>> done;
-
-    static gboolean run(gpointer data) {
-        static_cast<Finish*>(data)->done->complete();
-        return G_SOURCE_REMOVE;
-    }
-    static void release(gpointer data) { delete static_cast<Finish*>(data); }
-};
 
 NetworkWarmUp::NetworkWarmUp() : NetworkWarmUp(&SoupHttpClient::warmUp) {}
 
@@ -38,7 +26,8 @@ void NetworkWarmUp::start() {
             // The first request loads what is missing itself.
             AppLogger::warning(std::string("Network warm-up failed: ") + e.what(), "Network");
         }
-        g_idle_add_full(G_PRIORITY_DEFAULT, &Finish::run, new Finish{done}, &Finish::release);
+        // The waiters are coroutines of the main loop: finish them there.
+        postToMainContext(nullptr, [done] { done->complete(); });
     });
 }
 

@@ -36,8 +36,6 @@ public:
     Task<void> ready();
 
 private:
-    struct Finish;
-
     Work _work;
     std::shared_ptr<Completer<void>> _done = std::make_shared<Completer<void>>();
     std::thread _thread;

@@ -74,6 +74,13 @@ struct FakeGoogleProcess {
         runUntilDone(asking);
         return asking.result().body;
     }
+    std::string remove(HttpClient& http, const std::string& path) const {
+        HttpRequest request;
+        request.url = baseUrl + path;
+        auto removing = http.remove(request);
+        runUntilDone(removing);
+        return removing.result().body;
+    }
     std::string token(HttpClient& http) const {
         return nlohmann::json::parse(post(http, "/_fake/token")).at("access_token").get<std::string>();
     }

@@ -271,6 +271,12 @@ void FakeGoogle::failNext(FakeRequestKind kind, FakeFault fault, std::string rea
 
 void FakeGoogle::failNext(FakeFaultScript script) { _faults.push_back(std::move(script)); }
 
+std::size_t FakeGoogle::dropFaults() {
+    const std::size_t dropped = _faults.size();
+    _faults.clear();
+    return dropped;
+}
+
 void FakeGoogle::releaseHolds() {
     auto held = std::move(_held);
     _held.clear();
@@ -632,6 +638,12 @@ bool FakeGoogle::serveControl(SoupServerMessage* message, const FakeRecordedRequ
         script.match = body.value("match", "");
         failNext(std::move(script));
         reply(message, 200, "{}");
+        return true;
+    }
+    if (path == "/_fake/fault" && request.method == "DELETE") {
+        Json answer;
+        answer["dropped"] = dropFaults();
+        reply(message, 200, answer.dump());
         return true;
     }
     if (path == "/_fake/release" && request.method == "POST") {

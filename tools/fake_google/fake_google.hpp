@@ -124,6 +124,8 @@ public:
     // One fault for the next request of that kind.
     void failNext(FakeRequestKind kind, FakeFault fault, std::string reason = {});
     void failNext(FakeFaultScript script);
+    // Drops every fault still waiting for its request; returns how many.
+    std::size_t dropFaults();
     // Requests held by a `hold` fault, waiting.
     std::size_t heldCount() const { return _held.size(); }
     // Serves the held requests as if they had just come.

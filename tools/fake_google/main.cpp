@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
                         "  --deny         the consent page refuses (access_denied)\n"
                         "  --state-dir D  keep files and tokens in D across restarts\n"
                         "Faults from another process: POST <address>/_fake/fault with\n"
-                        "  {\"kind\":\"media\",\"fault\":\"cutAfterBytes\",\"bytes\":10}; GET /_fake/files lists files\n"
+                        "  {\"kind\":\"media\",\"fault\":\"cutAfterBytes\",\"bytes\":10}; GET /_fake/files lists files;\n"
+                        "  DELETE /_fake/fault drops the faults not yet met\n"
                         "Then: BRAMET_GOOGLE_BASE_URL=<printed address> make run\n");
             return 0;
         }

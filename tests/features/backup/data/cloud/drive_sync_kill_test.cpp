@@ -1,9 +1,10 @@
 // A device killed with SIGKILL in the middle of its blob upload, in a child
 // process (this binary started again on one test), against the stand-in
-// Google in a process of its own: the upload the device was making when it
-// died is held at the fake until the kill. Whatever the storage holds then
-// is whole (every blob's bytes are its key), and the next device's upload
-// brings the folder to every key with nothing lost.
+// Google in a process of its own: every content upload the device makes is
+// held at the fake, so at the kill its workers each have one in hand and the
+// rest were never sent. Whatever the storage holds then is whole (every
+// blob's bytes are its key), and the next device's upload brings the folder
+// to every key with nothing lost.
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,6 @@ namespace bramet {
 namespace {
 
 constexpr int kKillBlobs = 24;
-constexpr int kHeldBlob = 9;
 
 // Blob i of the device: 20 KB with a marker the fake can match on.
 std::string killTestBlob(int i) {
@@ -74,11 +74,15 @@ TEST(DriveSyncKill, AnUploadKilledMidwayLeavesOnlyWholeBlobsAndTheNextDeviceComp
     ASSERT_FALSE(google.baseUrl.empty());
     auto http = std::make_shared<SoupHttpClient>();
     const std::string token = google.token(*http);
-    // The content PUT of one blob waits at the fake: the device dies with it in hand.
-    google.post(*http, "/_fake/fault",
-                nlohmann::json{{"kind", "uploadContent"}, {"fault", "hold"}, {"match", "kill-test-blob-" +
-                                                                                      std::to_string(kHeldBlob) + ";"}}
-                    .dump());
+    // Each blob's content PUT waits at the fake: the device dies with its
+    // workers' uploads in hand, however fast the machine.
+    for (int i = 0; i < kKillBlobs; ++i) {
+        google.post(*http, "/_fake/fault",
+                    nlohmann::json{{"kind", "uploadContent"},
+                                   {"fault", "hold"},
+                                   {"match", "kill-test-blob-" + std::to_string(i) + ";"}}
+                        .dump());
+    }
 
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<std::string> args = {self, "--gtest_filter=DriveSyncKillChild.Run"};
@@ -93,18 +97,28 @@ TEST(DriveSyncKill, AnUploadKilledMidwayLeavesOnlyWholeBlobsAndTheNextDeviceComp
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
 
-    // Until the held request is there (the child's other workers upload meanwhile).
-    for (int i = 0; i < 2000; ++i) {
-        if (nlohmann::json::parse(google.get(*http, "/_fake/held")).at("held").get<int>() > 0) break;
+    // Until the child's workers are all waiting: the count of held uploads
+    // has stopped growing for a while.
+    auto heldNow = [&] { return nlohmann::json::parse(google.get(*http, "/_fake/held")).at("held").get<int>(); };
+    int held = 0;
+    int steady = 0;
+    for (int i = 0; i < 2000 && !(held > 0 && steady >= 40); ++i) {
         auto pause = mainLoopDelay(std::chrono::milliseconds(5));
         runUntilDone(pause);
+        const int now = heldNow();
+        steady = now == held ? steady + 1 : 0;
+        held = now;
     }
-    ASSERT_EQ(nlohmann::json::parse(google.get(*http, "/_fake/held")).at("held").get<int>(), 1);
+    ASSERT_GT(held, 0);
+    ASSERT_LT(held, kKillBlobs);
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    // The held body had arrived whole: Drive keeps such a file even when the
+    // The blobs never sent must not be held for the next device.
+    EXPECT_EQ(nlohmann::json::parse(google.remove(*http, "/_fake/fault")).at("dropped").get<int>(),
+              kKillBlobs - held);
+    // The held bodies had arrived whole: Drive keeps such a file even when the
     // sender is gone.
     google.post(*http, "/_fake/release");
 
@@ -112,7 +126,7 @@ TEST(DriveSyncKill, AnUploadKilledMidwayLeavesOnlyWholeBlobsAndTheNextDeviceComp
     auto listing = storage->list("blobs");
     runUntilDone(listing);
     const std::vector<RemoteFile> before = listing.result();
-    EXPECT_LT(before.size(), static_cast<std::size_t>(kKillBlobs));
+    EXPECT_EQ(before.size(), static_cast<std::size_t>(held));
     for (const auto& file : before) {
         auto downloading = storage->download(file);
         runUntilDone(downloading);

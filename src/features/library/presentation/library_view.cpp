@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "core/text/text.hpp"
 #include "features/songs/domain/booklet_number.hpp"
@@ -220,6 +221,12 @@ const LibraryView& LibraryViewCache::get(const LibraryViewInputs& inputs) {
         ++_computations;
     }
     return *_view;
+}
+
+LibraryViewCache::Held LibraryViewCache::put(LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view) {
+    Held held{std::exchange(_inputs, std::move(inputs)), std::exchange(_view, std::move(view))};
+    ++_computations;
+    return held;
 }
 
 }  // namespace bramet

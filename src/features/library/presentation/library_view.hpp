@@ -4,7 +4,8 @@
 // collection, the filters and the sort preference: the filtered songs in
 // display order (or the artist groups), the rail's letters and the row of
 // each letter. Computed once per change of its inputs (the songs list by
-// identity). Plain C++; main thread.
+// identity). Plain C++: `computeLibraryView` runs on any thread, the cache
+// on its owner's.
 
 #include <array>
 #include <cstddef>
@@ -86,6 +87,17 @@ class LibraryViewCache {
 public:
     const LibraryView& get(const LibraryViewInputs& inputs);
     int computations() const { return _computations; }
+    // The inputs of the view held; none before the first.
+    const std::optional<LibraryViewInputs>& inputs() const { return _inputs; }
+    // What the cache held before a `put`.
+    struct Held {
+        std::optional<LibraryViewInputs> inputs;
+        std::shared_ptr<const LibraryView> view;
+    };
+    // Takes a view computed elsewhere from `inputs`, and gives back what it
+    // held, for its owner to free where it likes (a large library's songs
+    // take milliseconds to free).
+    Held put(LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view);
 
 private:
     std::optional<LibraryViewInputs> _inputs;

@@ -3,6 +3,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <utility>
+
+#include "core/data/database/main_loop_post.hpp"
 #include "core/logging/app_logger.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/theme/app_icon.hpp"
@@ -236,9 +239,52 @@ void ScoreLibraryList::setInputs(LibraryListInputs inputs) {
     }
 }
 
+bool ScoreLibraryList::computeViewAway(const LibraryViewInputs& wanted) {
+    const auto& held = _cache.inputs();
+    if (!_view || !held || *held == wanted || !wanted.songs || wanted.songs->size() < kViewAwaySongs) return false;
+    // Only new songs: another sort or filter the user picked shows at once.
+    LibraryViewInputs songsAside = wanted;
+    songsAside.songs = held->songs;
+    if (!(songsAside == *held)) return false;
+    if (_pendingView && *_pendingView == wanted) return true;
+    _pendingView = wanted;
+    const int request = ++_viewRequests;
+    if (!_viewWorker) _viewWorker = std::make_unique<ThreadSerialWorker>();
+    _viewWorker->post([this, alive = _alive, request, wanted]() mutable {
+        auto view = std::make_shared<const LibraryView>(computeLibraryView(wanted));
+        postToMainContext(nullptr, [this, alive = std::move(alive), request, wanted = std::move(wanted),
+                                    view = std::move(view)]() mutable {
+            if (*alive) viewComputed(request, std::move(wanted), std::move(view));
+        });
+    });
+    return true;
+}
+
+void ScoreLibraryList::viewComputed(int request, LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view) {
+    if (request != _viewRequests) {
+        freeAway({std::move(inputs), std::move(view)});
+        return;
+    }
+    _pendingView.reset();
+    freeAway(_cache.put(std::move(inputs), std::move(view)));
+    rebuild();
+    _viewChanged.emit();
+}
+
+void ScoreLibraryList::freeAway(LibraryViewCache::Held held) {
+    // The last handles of the old songs often sit here: their records are
+    // freed on the worker, not in a turn of the main loop.
+    _viewWorker->post([held = std::move(held)]() mutable { held = {}; });
+}
+
 void ScoreLibraryList::rebuild() {
     const std::string& l = _inputs.localeName;
-    _view = &_cache.get({_inputs.songs, _inputs.sortBy, _inputs.ascending, _inputs.filters, libraryNames(l)});
+    LibraryViewInputs wanted{_inputs.songs, _inputs.sortBy, _inputs.ascending, _inputs.filters, libraryNames(l)};
+    if (!computeViewAway(wanted)) {
+        // What the worker computes is no longer wanted.
+        if (std::exchange(_pendingView, std::nullopt)) ++_viewRequests;
+        _view = &_cache.get(wanted);
+    }
     _collection.set_text(_inputs.collectionName);
     _addButton.set_tooltip_text(libraryAdd(l));
     _emptyText.set_text(libraryEmptyCollection(l));

@@ -22,6 +22,7 @@
 
 #include "core/presentation/widgets/cover_cache.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
+#include "core/utils/serial_worker.hpp"
 #include "features/library/presentation/score_row_paint_cache.hpp"
 #include "core/theme/app_theme.hpp"
 #include "features/library/presentation/alphabet_scrollbar.hpp"
@@ -65,7 +66,12 @@ public:
     // columns); none: each row shows its own version only.
     void setVersionWatch(SongVersionsWatch::Watch watch);
     // Empty until the first inputs arrive (the home page reads it while it is built).
+    // New songs of a large library keep the view shown until theirs is
+    // ready (see signalViewChanged).
     const LibraryView& view() const;
+    // The view changed after `setInputs` returned: a large library's new
+    // songs, whose view was computed away from the main loop, are shown.
+    sigc::signal<void()>& signalViewChanged() { return _viewChanged; }
     const LibraryListInputs& inputs() const { return _inputs; }
     VirtualList& list() { return *_list; }
     AlphabetScrollbar& rail() { return *_rail; }
@@ -102,9 +108,16 @@ public:
     static constexpr int kFooterRow = 2;
     // Rows past the last visible one whose covers are decoded ahead.
     static constexpr std::size_t kCoverLookAhead = 8;
+    // From this many songs, new songs in the same order and filters are
+    // sorted away from the main loop (some 11 ms at 10,000 songs); fewer
+    // take a millisecond or two and show in the same turn.
+    static constexpr std::size_t kViewAwaySongs = 2000;
 
 private:
     void rebuild();
+    bool computeViewAway(const LibraryViewInputs& wanted);
+    void viewComputed(int request, LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view);
+    void freeAway(LibraryViewCache::Held held);
     void onActivated(std::size_t row);
     void onLongPressed(std::size_t row);
     ScoreRowContent contentOf(std::size_t row) const;
@@ -125,6 +138,12 @@ private:
     std::unique_ptr<SongVersionsWatch> _versions;
     // The view (by its computation count) the versions watch was last trimmed to.
     int _keptFor = -1;
+    // The inputs whose view the worker computes, and the number of the
+    // latest request: an older result is dropped.
+    std::optional<LibraryViewInputs> _pendingView;
+    int _viewRequests = 0;
+    // Made with the first large library; its destruction finishes its jobs.
+    std::unique_ptr<ThreadSerialWorker> _viewWorker;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     Gtk::Box _header{Gtk::ORIENTATION_HORIZONTAL, 8};
@@ -156,6 +175,7 @@ private:
     sigc::signal<void()> _add;
     sigc::signal<void()> _clearFilters;
     sigc::signal<void()> _letterJump;
+    sigc::signal<void()> _viewChanged;
 };
 
 }  // namespace bramet

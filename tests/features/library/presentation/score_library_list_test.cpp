@@ -4,6 +4,7 @@
 #include <gtkmm/offscreenwindow.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
 #include "core/theme/app_fonts.hpp"
@@ -130,6 +131,59 @@ TEST(ScoreLibraryList, StatesAndScreenshots) {
     {
         Shown empty(480, inputs("en", true, 0));
         empty.save("library_list_en_dark_empty");
+    }
+}
+
+TEST(ScoreLibraryList, ALargeLibrarysNewSongsKeepTheRowsShownUntilTheirViewLands) {
+    BRAMET_REQUIRE_GTK();
+    const int large = static_cast<int>(ScoreLibraryList::kViewAwaySongs);
+    struct Case {
+        const char* what;
+        int first;                                   // songs shown before
+        std::function<void(LibraryListInputs&)> next;  // the change, from the first inputs
+        std::function<void(LibraryListInputs&)> then;  // a second change before anything lands; none: no second
+        std::size_t rowsAtOnce;                      // right after the last change
+        std::size_t rowsAfter;                       // once the main loop has run
+        int viewChanges;                             // late views announced
+    };
+    const Case cases[] = {
+        {"a large library's new songs", large, [&](auto& in) { in.songs = generated(large + 40); }, nullptr,
+         std::size_t(large), std::size_t(large + 40), 1},
+        {"a small library's new songs", 300, [](auto& in) { in.songs = generated(340); }, nullptr, 340, 340, 0},
+        {"another order for a large library", large, [](auto& in) { in.ascending = false; }, nullptr,
+         std::size_t(large), std::size_t(large), 0},
+        {"a filter on a large library", large, [](auto& in) { in.filters.keys = {7}; }, nullptr, 250, 250, 0},
+        {"new songs, then the filter before they land", large, [&](auto& in) { in.songs = generated(large + 40); },
+         [](auto& in) { in.filters.keys = {7}; }, 255, 255, 0},
+        {"new songs, then newer ones before they land", large, [&](auto& in) { in.songs = generated(large + 40); },
+         [&](auto& in) { in.songs = generated(large + 80); }, std::size_t(large), std::size_t(large + 80), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shown shown(480, inputs("en", false, c.first));
+        auto& list = shown.list;
+        const std::string firstTop = list.view().sorted.front().uuid();
+        int viewChanges = 0;
+        list.signalViewChanged().connect([&] { ++viewChanges; });
+        auto in = list.inputs();
+        c.next(in);
+        list.setInputs(in);
+        if (c.then) {
+            c.then(in);
+            list.setInputs(in);
+        }
+        EXPECT_EQ(list.view().sorted.size(), c.rowsAtOnce);
+        // Never a list without rows on the way: the footer row goes with the songs.
+        EXPECT_EQ(list.list().rowCount(), c.rowsAtOnce + (list.inputs().filters.isActive() ? 0 : 1));
+        test::pumpMainContextUntil(nullptr, [&] { return list.view().sorted.size() == c.rowsAfter && viewChanges >= c.viewChanges; }, 10);
+        test::pumpPending();
+        EXPECT_EQ(list.view().sorted.size(), c.rowsAfter);
+        EXPECT_EQ(list.view().collectionSize, list.inputs().songs->size());
+        EXPECT_EQ(list.list().rowCount(), c.rowsAfter + (list.inputs().filters.isActive() ? 0 : 1));
+        EXPECT_EQ(viewChanges, c.viewChanges);
+        if (c.rowsAfter == c.rowsAtOnce && !list.inputs().filters.isActive() && list.inputs().ascending) {
+            EXPECT_EQ(list.view().sorted.front().uuid(), firstTop);
+        }
     }
 }
 

@@ -265,6 +265,8 @@ ScoreLibraryList& Homepage::ensureList() {
     _filterButton = buildLibraryFilterBadgeButton(_scope, LibraryFiltersInputs{},
                                                    [this](const LibrarySortAndFilters& v) { onFiltersChanged(v); });
     _list->setFilterButton(*_filterButton);
+    // The filters offer what the songs on screen hold.
+    _list->signalViewChanged().connect([this] { updateFilterButton(); });
     _list->setCoverCache(&_scope.get(coverCacheProvider));
     _list->setVersionWatch([&repository = _scope.get(scoreRepositoryProvider)](
                                const std::string& songUuid, StreamListener<std::vector<ScoreVersionSummary>> listener) {
@@ -469,20 +471,26 @@ void Homepage::update() {
     }
     if (_list) {
         _list->setInputs(std::move(in));
-        const LibraryView& view = _list->view();
-        LibraryFiltersInputs filterInputs;
-        filterInputs.values = LibrarySortAndFilters{effectiveSortKey(_sortKey, numbered, _sortOverridden),
-                                                    _sortAscending, filters.keys, filters.version, filters.tags};
-        filterInputs.versionFilters = view.offered;
-        filterInputs.usedTagIds = view.usedTags;
-        filterInputs.numbered = numbered;
-        _filterButton->setInputs(std::move(filterInputs));
+        updateFilterButton();
     }
 
     const auto theme = _scope.get(themeDataProvider).get();
     _bleed.setBleeding(theme && AppSurfaces::isInk(*theme));
     updatePanel();
     selectionChanged();
+}
+
+void Homepage::updateFilterButton() {
+    const bool numbered = isNumbered();
+    const LibraryFilters& filters = _scope.get(libraryFiltersProvider).value();
+    const LibraryView& view = _list->view();
+    LibraryFiltersInputs filterInputs;
+    filterInputs.values = LibrarySortAndFilters{effectiveSortKey(_sortKey, numbered, _sortOverridden), _sortAscending,
+                                                filters.keys, filters.version, filters.tags};
+    filterInputs.versionFilters = view.offered;
+    filterInputs.usedTagIds = view.usedTags;
+    filterInputs.numbered = numbered;
+    _filterButton->setInputs(std::move(filterInputs));
 }
 
 void Homepage::updatePanel() {

@@ -92,6 +92,7 @@ private:
     void update();
     // Builds the library list and its filter button on the first call.
     ScoreLibraryList& ensureList();
+    void updateFilterButton();
     void updatePanel();
     void updateHeaderGeometry();
     void ensureBackupHint();

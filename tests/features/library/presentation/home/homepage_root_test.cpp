@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "core/layout/scaffold_with_nav_bar.hpp"
 #include "core/layout/swipe_enabled.hpp"
@@ -498,6 +499,72 @@ TEST(HomeOnTheRoot, ALibraryUpdateKeepsTheSelectionAndRedoesWhatFollowsTheSongs)
     home.clearSelection();
     app.lib.execute("UPDATE songs SET deleted_at = updated_at WHERE deleted_at IS NULL");
     app.waitForHome("welcome");
+}
+
+// A sync lands a large change in one transaction: the list takes the new
+// songs and drops the removed ones in one step, shows its rows on every
+// turn on the way, and the rows in view stay where they were.
+TEST(HomeOnTheRoot, ALargeWriteReachesTheListInOneStepWithItsRowsKept) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    const int songs = static_cast<int>(ScoreLibraryList::kViewAwaySongs) + 500;
+    auto write = [&](const std::vector<std::string>& statements) {
+        app.lib.db
+            ->run([statements](DatabaseSession& s) {
+                s.transaction([&] {
+                    for (const auto& sql : statements) s.execute(sql, {stamp(0)});
+                });
+                return 0;
+            })
+            .get();
+    };
+    // Titles "Song 00000" on: the row order is the number order.
+    auto addSongs = [](int from, int to) {
+        return std::vector<std::string>{
+            "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(from) + " UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                std::to_string(to - 1) +
+                ") INSERT INTO songs (uuid, title, collection_id, created_at, updated_at) "
+                "SELECT 's' || i, printf('Song %05d', i), 1, ?1, ?1 FROM n",
+            "INSERT INTO scores (uuid, song_id, content_type, text_raw_chord_pro, created_at, updated_at, has_tab) "
+            "SELECT 'v' || substr(uuid, 2), id, 'text', '[G]La', ?1, ?1, 0 FROM songs "
+            "WHERE id NOT IN (SELECT song_id FROM scores)"};
+    };
+    write(addSongs(0, songs));
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("list");
+    auto& list = home.list();
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return list.view().sorted.size() == std::size_t(songs); }));
+    app.settle();
+    ASSERT_TRUE(scrollAt(list.list(), 30));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return list.list().offset() > 0; }));
+    app.settle();
+    const double offset = list.list().offset();
+    const std::size_t top = list.list().visibleRows().first;
+    ASSERT_GT(top, 0u);
+    const std::string topUuid = list.view().sorted[top].uuid();
+
+    // 60 songs come after the last one, the last 40 go.
+    auto change = addSongs(songs, songs + 60);
+    change.push_back("UPDATE songs SET deleted_at = ?1 WHERE CAST(substr(uuid, 2) AS INTEGER) >= " +
+                     std::to_string(songs - 40) + " AND CAST(substr(uuid, 2) AS INTEGER) < " + std::to_string(songs));
+    write(change);
+    const std::size_t after = std::size_t(songs + 20);
+    std::set<std::size_t> rowCounts;
+    std::set<std::string> panels;
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        rowCounts.insert(list.list().rowCount());
+        panels.insert(home.panelState());
+        return list.view().sorted.size() == after;
+    }));
+    app.settle();
+    EXPECT_EQ(rowCounts, (std::set<std::size_t>{std::size_t(songs) + 1, after + 1})) << "the old rows, then the new";
+    EXPECT_EQ(panels, std::set<std::string>{"list"});
+    EXPECT_EQ(list.view().sorted.back().uuid(), "v" + std::to_string(songs + 59));
+    EXPECT_EQ(list.view().sorted[std::size_t(songs - 41)].uuid(), "v" + std::to_string(songs - 41));
+    EXPECT_EQ(list.view().sorted[std::size_t(songs - 40)].uuid(), "v" + std::to_string(songs)) << "the gone ones left no row";
+    EXPECT_DOUBLE_EQ(list.list().offset(), offset);
+    EXPECT_EQ(list.list().visibleRows().first, top);
+    EXPECT_EQ(list.view().sorted[top].uuid(), topUuid);
 }
 
 TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {

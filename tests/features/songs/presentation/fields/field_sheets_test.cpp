@@ -3,6 +3,7 @@
 // person expects; pictures of each in light, dark and ink.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <atkmm/object.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -43,9 +44,10 @@ void fieldSheetType(Gtk::Widget& widget, const std::string& text) {
 
 bool sensitive(FieldWindow& w, const std::string& name) { return w.find(name).is_sensitive(); }
 
+// The name a tile shows, as a screen reader hears it.
 std::string tileText(FieldWindow& w, int i) {
     auto& tile = dynamic_cast<Gtk::Button&>(w.find("key_tile_" + std::to_string(i)));
-    return dynamic_cast<Gtk::Label*>(tile.get_child())->get_text();
+    return tile.get_accessible()->get_name();
 }
 
 KeySelectionBottomSheet& keySheet(FieldWindow& w) {

@@ -31,6 +31,8 @@ constexpr const char* kFieldSheetPartsCss = R"css(
 .bramet-segments button:first-child { border-radius: 999px 0 0 999px; }
 .bramet-segments button:last-child { border-radius: 0 999px 999px 0; border-left-width: 0; }
 .bramet-segments button:checked { background-color: @secondary_container; color: @on_secondary_container; font-weight: bold; }
+/* The segments draw no indicator, yet the theme would load its bullet image for each as their style is made. */
+.bramet-segments radio { -gtk-icon-source: none; }
 .bramet-filled-button {
   background-image: none; background-color: @primary; color: @on_primary; border: none;
   border-radius: 999px; padding: 6px 20px; min-height: 28px; box-shadow: none; font-weight: bold;

@@ -3,6 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/markup.h>
 #include <gtkmm/grid.h>
+#include <atkmm/object.h>
 #include <gtkmm/stylecontext.h>
 
 #include "core/presentation/widgets/bottom_sheet_frame.hpp"
@@ -17,16 +18,64 @@
 
 namespace bramet {
 
-namespace {
-
-// A grid tile: as tall as its width divided by 1.3.
+// A grid tile: a button that draws its key name itself, without a label
+// inside, as tall as its width divided by 1.3. Screen readers hear the name.
 class KeyTile : public Gtk::Button {
+public:
+    void setKeyName(const std::string& name, bool selected) {
+        if (name == _name && selected == _selected && _named) return;
+        _name = name;
+        _selected = selected;
+        _named = true;
+        _layout.reset();
+        get_accessible()->set_name(name);
+        queue_resize();
+    }
+
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+    void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+        Gtk::Button::get_preferred_width_vfunc(minimum, natural);
+        int textWidth = 0, textHeight = 0;
+        layout().get_pixel_size(textWidth, textHeight);
+        minimum += textWidth;
+        natural += textWidth;
+    }
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
         minimum = natural = std::max(36, static_cast<int>(width / 1.3));
     }
+    void on_style_updated() override {
+        Gtk::Button::on_style_updated();
+        _layout.reset();
+    }
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+        Gtk::Button::on_draw(cr);
+        Pango::Layout& text = layout();
+        Pango::Rectangle ink, logical;
+        text.get_pixel_extents(ink, logical);
+        const double x = std::floor((get_allocated_width() - logical.get_width()) / 2.0) - logical.get_x();
+        const double y = std::floor((get_allocated_height() - logical.get_height()) / 2.0) - logical.get_y();
+        get_style_context()->render_layout(cr, x, y, _layout);
+        return false;
+    }
+
+private:
+    Pango::Layout& layout() const {
+        if (!_layout) {
+            _layout = const_cast<KeyTile*>(this)->create_pango_layout("");
+            _layout->set_markup(_selected ? "<b>" + Glib::Markup::escape_text(_name) + "</b>"
+                                          : Glib::Markup::escape_text(_name));
+        }
+        return *_layout.operator->();
+    }
+
+    std::string _name;
+    bool _selected = false;
+    bool _named = false;
+    mutable Glib::RefPtr<Pango::Layout> _layout;
 };
+
+namespace {
 
 bool isEnter(GdkEventKey* event) {
     return event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter || event->keyval == GDK_KEY_ISO_Enter;
@@ -239,15 +288,8 @@ void KeySelectionBottomSheet::refresh() {
         auto* tile = _tiles[static_cast<std::size_t>(i)];
         std::string name(names[static_cast<std::size_t>(i)]);
         if (_selection.minor) name += 'm';
-        auto* label = dynamic_cast<Gtk::Label*>(tile->get_child());
-        if (!label) {
-            label = Gtk::make_managed<Gtk::Label>();
-            tile->add(*label);
-            label->show();
-        }
         const bool selected = _selection.root == i;
-        label->set_markup(selected ? "<b>" + Glib::Markup::escape_text(name) + "</b>"
-                                   : Glib::Markup::escape_text(name));
+        tile->setKeyName(name, selected);
         auto context = tile->get_style_context();
         if (selected) {
             context->add_class("selected");

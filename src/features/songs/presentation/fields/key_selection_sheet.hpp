@@ -26,6 +26,8 @@
 
 namespace bramet {
 
+class KeyTile;
+
 class KeySelectionBottomSheet : public Gtk::Box {
 public:
     // Completes with none when dismissed, "" for Remove, else the key.
@@ -57,7 +59,7 @@ private:
     Gtk::Label* _badge = nullptr;      // without a theme holder
     KeyBadge* _keyBadge = nullptr;     // with one
     Gtk::Box* _badgeHolder = nullptr;
-    std::array<Gtk::Button*, 12> _tiles{};
+    std::array<KeyTile*, 12> _tiles{};
     Gtk::RadioButton* _major = nullptr;
     Gtk::RadioButton* _minor = nullptr;
     Gtk::RadioButton* _sharps = nullptr;

@@ -3,10 +3,14 @@
 // person expects; pictures of each in light, dark and ink.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <atkmm/object.h>
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/togglebutton.h>
+
+#include <set>
+#include <vector>
 
 #include "features/songs/presentation/fields/duration_input_sheet.hpp"
 #include "features/songs/presentation/fields/key_selection_sheet.hpp"
@@ -43,9 +47,10 @@ void fieldSheetType(Gtk::Widget& widget, const std::string& text) {
 
 bool sensitive(FieldWindow& w, const std::string& name) { return w.find(name).is_sensitive(); }
 
+// The name a tile shows, as a screen reader hears it.
 std::string tileText(FieldWindow& w, int i) {
     auto& tile = dynamic_cast<Gtk::Button&>(w.find("key_tile_" + std::to_string(i)));
-    return dynamic_cast<Gtk::Label*>(tile.get_child())->get_text();
+    return tile.get_accessible()->get_name();
 }
 
 KeySelectionBottomSheet& keySheet(FieldWindow& w) {
@@ -200,6 +205,37 @@ TEST(KeySelectionSheet, ArrowKeysMoveAndEnterTakesTheTile) {
     test::settle();
     ASSERT_TRUE(result.isComplete());
     EXPECT_EQ(*result.result(), std::optional<std::string>("F"));
+}
+
+// The tile's picture as drawn on the screen, pixel by pixel.
+std::vector<unsigned char> tilePixels(FieldWindow& w, int i) {
+    auto& tile = w.find("key_tile_" + std::to_string(i));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, tile.get_allocated_width(),
+                                               tile.get_allocated_height());
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(tile.gobj()), cr->cobj());
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    return {data, data + static_cast<std::size_t>(surface->get_stride()) * surface->get_height()};
+}
+
+// The tiles draw their names themselves: twelve names, twelve pictures, and
+// a renamed tile shows its new name.
+TEST(KeySelectionSheet, EachTileDrawsItsName) {
+    BRAMET_REQUIRE_GTK();
+    FieldWindow w;
+    auto result = KeySelectionBottomSheet::show(w.deps(), "", kSong);
+    test::settle();
+    std::set<std::vector<unsigned char>> pictures;
+    for (int i = 0; i < 12; ++i) pictures.insert(tilePixels(w, i));
+    EXPECT_EQ(pictures.size(), 12u);
+    const auto sharp = tilePixels(w, 1);
+    press(w, "key_accidentals_flats");
+    EXPECT_EQ(tileText(w, 1), "Db");
+    EXPECT_NE(tilePixels(w, 1), sharp);
+    EXPECT_EQ(pictures.count(tilePixels(w, 1)), 0u);
+    w.sheets.handleEscape();
+    test::settle();
 }
 
 TEST(DurationInputSheet, TypedDigitByDigit) {

@@ -245,5 +245,89 @@ TEST(RowsAndCompanionsTest, UpsertsAndJoinsUnderAPrefix) {
     EXPECT_EQ(result.second.front().collectionId, 1);
 }
 
+// Typed reads find each column by its name, wherever the statement puts it,
+// and a statement run again reads its own rows, more or fewer than before.
+TEST(RowsAndCompanionsTest, TypedReadsFindEveryColumnByNameWhereverTheStatementPutsIt) {
+    AppDatabase db(openInMemoryConnection());
+    const std::string allColumns =
+        "id, uuid, title, artist, cover_art_path, created_at, updated_at, deleted_at, collection_id, booklet_number, "
+        "rights_society, ccli";
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::string error;  // empty: the row reads back whole
+    };
+    const std::vector<Case> cases = {
+        {"the table's order", "SELECT * FROM songs WHERE uuid = 'b'", ""},
+        {"reversed, with other columns between",
+         "SELECT 7 AS other, ccli, rights_society, booklet_number, collection_id, 'x' AS more, deleted_at, updated_at, "
+         "created_at, cover_art_path, artist, title, uuid, id FROM songs WHERE uuid = 'b'",
+         ""},
+        {"a column missing",
+         "SELECT id, uuid, title, artist, cover_art_path, created_at, updated_at, deleted_at, collection_id, "
+         "booklet_number, ccli FROM songs WHERE uuid = 'b'",
+         "Cannot read songs.rights_society: the result has no such column"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [rows, error] = db.run([&](DatabaseSession& s) {
+                                   s.execute("DELETE FROM songs");
+                                   s.insert(db.songsTable(), SongsTableCompanion::insert("a", "First", kRowTime, kRowTime));
+                                   s.insert(db.songsTable(),
+                                            SongsTableCompanion::insert("b", "Second", kRowTime, kRowTime,
+                                                                        {.artist = std::optional<std::string>("Artist"),
+                                                                         .bookletNumber = std::optional<std::string>("12"),
+                                                                         .rightsSociety = std::optional<std::string>("SIAE"),
+                                                                         .ccli = std::optional<std::string>("123")}));
+                                   std::string error;
+                                   std::vector<SongRow> rows;
+                                   try {
+                                       rows = s.selectRowsOf(db.songsTable(), c.sql);
+                                   } catch (const RowReadError& e) {
+                                       error = e.what();
+                                   }
+                                   return std::pair(rows, error);
+                               }).get();
+        EXPECT_EQ(error, c.error);
+        if (!c.error.empty()) continue;
+        ASSERT_EQ(rows.size(), 1u);
+        const auto expected = db.run([&](DatabaseSession& s) {
+                                    return s.select("SELECT " + allColumns + " FROM songs WHERE uuid = 'b'");
+                                }).get();
+        const SongRow& row = rows.front();
+        EXPECT_EQ(row.id, expected.front().readInt("id"));
+        EXPECT_EQ(row.uuid, "b");
+        EXPECT_EQ(row.title, "Second");
+        EXPECT_EQ(row.artist, "Artist");
+        EXPECT_EQ(row.coverArtPath, std::nullopt);
+        EXPECT_EQ(row.createdAt, kRowTime);
+        EXPECT_EQ(row.updatedAt, kRowTime);
+        EXPECT_EQ(row.deletedAt, std::nullopt);
+        EXPECT_EQ(row.collectionId, 1);
+        EXPECT_EQ(row.bookletNumber, "12");
+        EXPECT_EQ(row.rightsSociety, "SIAE");
+        EXPECT_EQ(row.ccli, "123");
+    }
+
+    // One statement, run for three rows, then one, then none, then two.
+    auto counts = db.run([&](DatabaseSession& s) {
+                        s.execute("DELETE FROM songs");
+                        for (const char* uuid : {"a", "b", "c"}) {
+                            s.insert(db.songsTable(), SongsTableCompanion::insert(uuid, uuid, kRowTime, kRowTime));
+                        }
+                        std::vector<std::vector<std::string>> out;
+                        for (const char* upTo : {"c", "a", "", "b"}) {
+                            std::vector<std::string> uuids;
+                            for (const auto& row : s.selectAll(db.songsTable(), "uuid <= ?", {std::string(upTo)},
+                                                               "ORDER BY uuid")) {
+                                uuids.push_back(row.uuid + "/" + row.title);
+                            }
+                            out.push_back(uuids);
+                        }
+                        return out;
+                    }).get();
+    EXPECT_EQ(counts, (std::vector<std::vector<std::string>>{{"a/a", "b/b", "c/c"}, {"a/a"}, {}, {"a/a", "b/b"}}));
+}
+
 }  // namespace
 }  // namespace bramet

@@ -2,6 +2,8 @@
 
 #include "core/data/database/app_tables.hpp"
 
+#include "core/data/database/row_view.hpp"
+
 namespace bramet {
 
 namespace {
@@ -352,6 +354,20 @@ CollectionRow CollectionsTableTable::map(const ResultRow& row, std::string_view 
     };
 }
 
+CollectionRow CollectionsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return CollectionRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .name = row.optional<std::string>(at[2], table, "name"),
+        .numbered = row.required<bool>(at[3], table, "numbered"),
+        .position = row.required<std::int64_t>(at[4], table, "position"),
+        .createdAt = row.required<DateTime>(at[5], table, "created_at"),
+        .updatedAt = row.required<DateTime>(at[6], table, "updated_at"),
+        .deletedAt = row.optional<DateTime>(at[7], table, "deleted_at"),
+    };
+}
+
 ColumnMap SongRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"id", columns::toSql(id)});
@@ -444,6 +460,24 @@ SongRow SongsTableTable::map(const ResultRow& row, std::string_view prefix) cons
         .bookletNumber = columns::readOptional<std::string>(row, prefix, table, "booklet_number"),
         .rightsSociety = columns::readOptional<std::string>(row, prefix, table, "rights_society"),
         .ccli = columns::readOptional<std::string>(row, prefix, table, "ccli"),
+    };
+}
+
+SongRow SongsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SongRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .title = row.required<std::string>(at[2], table, "title"),
+        .artist = row.optional<std::string>(at[3], table, "artist"),
+        .coverArtPath = row.optional<std::string>(at[4], table, "cover_art_path"),
+        .createdAt = row.required<DateTime>(at[5], table, "created_at"),
+        .updatedAt = row.required<DateTime>(at[6], table, "updated_at"),
+        .deletedAt = row.optional<DateTime>(at[7], table, "deleted_at"),
+        .collectionId = row.required<std::int64_t>(at[8], table, "collection_id"),
+        .bookletNumber = row.optional<std::string>(at[9], table, "booklet_number"),
+        .rightsSociety = row.optional<std::string>(at[10], table, "rights_society"),
+        .ccli = row.optional<std::string>(at[11], table, "ccli"),
     };
 }
 
@@ -605,6 +639,33 @@ ScoreRow ScoresTableTable::map(const ResultRow& row, std::string_view prefix) co
     };
 }
 
+ScoreRow ScoresTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return ScoreRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .songId = row.required<std::int64_t>(at[2], table, "song_id"),
+        .versionLabel = row.optional<std::string>(at[3], table, "version_label"),
+        .musicalKey = row.optional<std::string>(at[4], table, "musical_key"),
+        .bpm = row.optional<std::int64_t>(at[5], table, "bpm"),
+        .contentType = row.requiredEnum<ScoreContentType>(at[6], table, "content_type"),
+        .pdfLocalPath = row.optional<std::string>(at[7], table, "pdf_local_path"),
+        .pdfRemoteUrl = row.optional<std::string>(at[8], table, "pdf_remote_url"),
+        .textRawChordPro = row.optional<std::string>(at[9], table, "text_raw_chord_pro"),
+        .searchText = row.optional<std::string>(at[10], table, "search_text"),
+        .sourceUrl = row.optional<std::string>(at[11], table, "source_url"),
+        .createdAt = row.required<DateTime>(at[12], table, "created_at"),
+        .updatedAt = row.required<DateTime>(at[13], table, "updated_at"),
+        .lastAccessedAt = row.optional<DateTime>(at[14], table, "last_accessed_at"),
+        .deletedAt = row.optional<DateTime>(at[15], table, "deleted_at"),
+        .instrument = row.optional<std::string>(at[16], table, "instrument"),
+        .durationSec = row.optional<std::int64_t>(at[17], table, "duration_sec"),
+        .timeSignature = row.optional<std::string>(at[18], table, "time_signature"),
+        .notes = row.optional<std::string>(at[19], table, "notes"),
+        .hasTab = row.required<bool>(at[20], table, "has_tab"),
+    };
+}
+
 ColumnMap TagRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"id", columns::toSql(id)});
@@ -671,6 +732,17 @@ TagRow TagsTableTable::map(const ResultRow& row, std::string_view prefix) const 
     };
 }
 
+TagRow TagsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return TagRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .name = row.required<std::string>(at[2], table, "name"),
+        .colorIndex = row.required<std::int64_t>(at[3], table, "color_index"),
+        .deletedAt = row.optional<DateTime>(at[4], table, "deleted_at"),
+    };
+}
+
 ColumnMap SongTagRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"song_id", columns::toSql(songId)});
@@ -720,6 +792,14 @@ SongTagRow SongTagsTableTable::map(const ResultRow& row, std::string_view prefix
     return SongTagRow{
         .songId = columns::readRequired<std::int64_t>(row, prefix, table, "song_id"),
         .tagId = columns::readRequired<std::int64_t>(row, prefix, table, "tag_id"),
+    };
+}
+
+SongTagRow SongTagsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SongTagRow{
+        .songId = row.required<std::int64_t>(at[0], table, "song_id"),
+        .tagId = row.required<std::int64_t>(at[1], table, "tag_id"),
     };
 }
 
@@ -822,6 +902,26 @@ ScoreSettingsRow ScoreSettingsTableTable::map(const ResultRow& row, std::string_
     };
 }
 
+ScoreSettingsRow ScoreSettingsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return ScoreSettingsRow{
+        .scoreId = row.required<std::int64_t>(at[0], table, "score_id"),
+        .fontSize = row.optional<double>(at[1], table, "font_size"),
+        .transposeOffset = row.optional<std::int64_t>(at[2], table, "transpose_offset"),
+        .showChords = row.optional<bool>(at[3], table, "show_chords"),
+        .showChordDiagrams = row.optional<bool>(at[4], table, "show_chord_diagrams"),
+        .preferredAccidentals = row.optional<std::string>(at[5], table, "preferred_accidentals"),
+        .chordNotation = row.optional<std::string>(at[6], table, "chord_notation"),
+        .instrumentMode = row.optional<std::string>(at[7], table, "instrument_mode"),
+        .capo = row.optional<std::int64_t>(at[8], table, "capo"),
+        .autoscrollSpeed = row.optional<double>(at[9], table, "autoscroll_speed"),
+        .bpm = row.optional<std::int64_t>(at[10], table, "bpm"),
+        .updatedAt = row.required<DateTime>(at[11], table, "updated_at"),
+        .fitToScreen = row.optional<bool>(at[12], table, "fit_to_screen"),
+        .pdfContinuous = row.optional<bool>(at[13], table, "pdf_continuous"),
+    };
+}
+
 ColumnMap AnnotationRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"score_id", columns::toSql(scoreId)});
@@ -875,6 +975,15 @@ AnnotationRow AnnotationsTableTable::map(const ResultRow& row, std::string_view 
         .scoreId = columns::readRequired<std::int64_t>(row, prefix, table, "score_id"),
         .strokes = columns::readRequired<Blob>(row, prefix, table, "strokes"),
         .updatedAt = columns::readRequired<DateTime>(row, prefix, table, "updated_at"),
+    };
+}
+
+AnnotationRow AnnotationsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return AnnotationRow{
+        .scoreId = row.required<std::int64_t>(at[0], table, "score_id"),
+        .strokes = row.required<Blob>(at[1], table, "strokes"),
+        .updatedAt = row.required<DateTime>(at[2], table, "updated_at"),
     };
 }
 
@@ -976,6 +1085,25 @@ SetlistRow SetlistsTableTable::map(const ResultRow& row, std::string_view prefix
     };
 }
 
+SetlistRow SetlistsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SetlistRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .name = row.required<std::string>(at[2], table, "name"),
+        .description = row.optional<std::string>(at[3], table, "description"),
+        .date = row.optional<DateTime>(at[4], table, "date"),
+        .isArchived = row.required<bool>(at[5], table, "is_archived"),
+        .coverPath = row.optional<std::string>(at[6], table, "cover_path"),
+        .createdAt = row.required<DateTime>(at[7], table, "created_at"),
+        .updatedAt = row.required<DateTime>(at[8], table, "updated_at"),
+        .deletedAt = row.optional<DateTime>(at[9], table, "deleted_at"),
+        .collectionId = row.required<std::int64_t>(at[10], table, "collection_id"),
+        .venue = row.optional<std::string>(at[11], table, "venue"),
+        .lyricsOnly = row.required<bool>(at[12], table, "lyrics_only"),
+    };
+}
+
 ColumnMap SetlistTagRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"id", columns::toSql(id)});
@@ -1049,6 +1177,19 @@ SetlistTagRow SetlistTagsTableTable::map(const ResultRow& row, std::string_view 
     };
 }
 
+SetlistTagRow SetlistTagsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SetlistTagRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .name = row.required<std::string>(at[2], table, "name"),
+        .sortOrder = row.required<std::int64_t>(at[3], table, "sort_order"),
+        .iconName = row.required<std::string>(at[4], table, "icon_name"),
+        .createdAt = row.required<DateTime>(at[5], table, "created_at"),
+        .deletedAt = row.optional<DateTime>(at[6], table, "deleted_at"),
+    };
+}
+
 ColumnMap SetlistTagLinkRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"setlist_id", columns::toSql(setlistId)});
@@ -1090,6 +1231,14 @@ SetlistTagLinkRow SetlistTagLinksTableTable::map(const ResultRow& row, std::stri
     return SetlistTagLinkRow{
         .setlistId = columns::readRequired<std::int64_t>(row, prefix, table, "setlist_id"),
         .tagId = columns::readRequired<std::int64_t>(row, prefix, table, "tag_id"),
+    };
+}
+
+SetlistTagLinkRow SetlistTagLinksTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SetlistTagLinkRow{
+        .setlistId = row.required<std::int64_t>(at[0], table, "setlist_id"),
+        .tagId = row.required<std::int64_t>(at[1], table, "tag_id"),
     };
 }
 
@@ -1211,6 +1360,31 @@ SetlistItemRow SetlistItemsTableTable::map(const ResultRow& row, std::string_vie
         .durationSec = columns::readOptional<std::int64_t>(row, prefix, table, "duration_sec"),
         .kind = columns::readRequired<std::string>(row, prefix, table, "kind"),
         .label = columns::readOptional<std::string>(row, prefix, table, "label"),
+    };
+}
+
+SetlistItemRow SetlistItemsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SetlistItemRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .setlistId = row.required<std::int64_t>(at[2], table, "setlist_id"),
+        .scoreId = row.optional<std::int64_t>(at[3], table, "score_id"),
+        .sortOrder = row.required<std::int64_t>(at[4], table, "sort_order"),
+        .transposition = row.optional<std::int64_t>(at[5], table, "transposition"),
+        .capo = row.optional<std::int64_t>(at[6], table, "capo"),
+        .autoscrollSpeed = row.optional<double>(at[7], table, "autoscroll_speed"),
+        .bpm = row.optional<std::int64_t>(at[8], table, "bpm"),
+        .notes = row.optional<std::string>(at[9], table, "notes"),
+        .fontSize = row.optional<double>(at[10], table, "font_size"),
+        .showChords = row.optional<bool>(at[11], table, "show_chords"),
+        .showChordDiagrams = row.optional<bool>(at[12], table, "show_chord_diagrams"),
+        .preferredAccidentals = row.optional<std::string>(at[13], table, "preferred_accidentals"),
+        .instrumentMode = row.optional<std::string>(at[14], table, "instrument_mode"),
+        .fitToScreen = row.optional<bool>(at[15], table, "fit_to_screen"),
+        .durationSec = row.optional<std::int64_t>(at[16], table, "duration_sec"),
+        .kind = row.required<std::string>(at[17], table, "kind"),
+        .label = row.optional<std::string>(at[18], table, "label"),
     };
 }
 
@@ -1457,6 +1631,62 @@ AppSettingsRow AppSettingsTableTable::map(const ResultRow& row, std::string_view
     };
 }
 
+AppSettingsRow AppSettingsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return AppSettingsRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .themeMode = row.optional<std::string>(at[1], table, "theme_mode"),
+        .contrastMode = row.optional<std::string>(at[2], table, "contrast_mode"),
+        .fontFamily = row.optional<std::string>(at[3], table, "font_family"),
+        .defaultFontSize = row.optional<double>(at[4], table, "default_font_size"),
+        .defaultShowChords = row.optional<bool>(at[5], table, "default_show_chords"),
+        .defaultAccidentals = row.optional<std::string>(at[6], table, "default_accidentals"),
+        .defaultChordNotation = row.optional<std::string>(at[7], table, "default_chord_notation"),
+        .defaultDegrees = row.optional<std::string>(at[8], table, "default_degrees"),
+        .defaultInstrumentMode = row.optional<std::string>(at[9], table, "default_instrument_mode"),
+        .defaultShowSectionHeaders = row.optional<bool>(at[10], table, "default_show_section_headers"),
+        .defaultShowChorusBar = row.optional<bool>(at[11], table, "default_show_chorus_bar"),
+        .defaultShowMetadata = row.optional<bool>(at[12], table, "default_show_metadata"),
+        .defaultShowChordDiagrams = row.optional<bool>(at[13], table, "default_show_chord_diagrams"),
+        .defaultPinChordDiagrams = row.optional<bool>(at[14], table, "default_pin_chord_diagrams"),
+        .showHomeGreeting = row.optional<bool>(at[15], table, "show_home_greeting"),
+        .showHomeResume = row.optional<bool>(at[16], table, "show_home_resume"),
+        .autoFetchCovers = row.optional<bool>(at[17], table, "auto_fetch_covers"),
+        .localeCode = row.optional<std::string>(at[18], table, "locale_code"),
+        .sortBy = row.optionalEnum<ScoreSortField>(at[19], table, "sort_by"),
+        .sortAscending = row.optional<bool>(at[20], table, "sort_ascending"),
+        .updatedAt = row.required<DateTime>(at[21], table, "updated_at"),
+        .autoBackupEnabled = row.optional<bool>(at[22], table, "auto_backup_enabled"),
+        .autoBackupIntervalDays = row.optional<std::int64_t>(at[23], table, "auto_backup_interval_days"),
+        .autoBackupIncludeScores = row.optional<bool>(at[24], table, "auto_backup_include_scores"),
+        .autoBackupIncludeSetlists = row.optional<bool>(at[25], table, "auto_backup_include_setlists"),
+        .autoBackupIncludeAppSettings = row.optional<bool>(at[26], table, "auto_backup_include_app_settings"),
+        .autoBackupIncludeAudio = row.optional<bool>(at[27], table, "auto_backup_include_audio"),
+        .autoBackupLastRun = row.optional<DateTime>(at[28], table, "auto_backup_last_run"),
+        .autoBackupLastError = row.optional<std::string>(at[29], table, "auto_backup_last_error"),
+        .cloudBackupProvider = row.optional<std::string>(at[30], table, "cloud_backup_provider"),
+        .cloudBackupEnabled = row.optional<bool>(at[31], table, "cloud_backup_enabled"),
+        .cloudBackupFolderId = row.optional<std::string>(at[32], table, "cloud_backup_folder_id"),
+        .cloudBackupKeep = row.optional<std::int64_t>(at[33], table, "cloud_backup_keep"),
+        .cloudBackupWifiOnly = row.optional<bool>(at[34], table, "cloud_backup_wifi_only"),
+        .cloudBackupLastSync = row.optional<DateTime>(at[35], table, "cloud_backup_last_sync"),
+        .cloudBackupLastError = row.optional<std::string>(at[36], table, "cloud_backup_last_error"),
+        .deviceId = row.optional<std::string>(at[37], table, "device_id"),
+        .deviceName = row.optional<std::string>(at[38], table, "device_name"),
+        .cloudBackupLastCheck = row.optional<DateTime>(at[39], table, "cloud_backup_last_check"),
+        .cloudBackupDismissedEntryId = row.optional<std::string>(at[40], table, "cloud_backup_dismissed_entry_id"),
+        .usageTrackingEnabled = row.optional<bool>(at[41], table, "usage_tracking_enabled"),
+        .colorPalette = row.optional<std::string>(at[42], table, "color_palette"),
+        .pedalBindings = row.optional<std::string>(at[43], table, "pedal_bindings"),
+        .currentCollectionUuid = row.optional<std::string>(at[44], table, "current_collection_uuid"),
+        .chordLabelFill = row.optional<bool>(at[45], table, "chord_label_fill"),
+        .showCovers = row.optional<bool>(at[46], table, "show_covers"),
+        .dateFormat = row.optional<std::string>(at[47], table, "date_format"),
+        .defaultPdfContinuous = row.required<bool>(at[48], table, "default_pdf_continuous"),
+        .nashvilleMinor = row.optional<std::string>(at[49], table, "nashville_minor"),
+    };
+}
+
 ColumnMap SongMediaLinkRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"id", columns::toSql(id)});
@@ -1531,6 +1761,19 @@ SongMediaLinkRow SongMediaLinksTableTable::map(const ResultRow& row, std::string
     };
 }
 
+SongMediaLinkRow SongMediaLinksTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SongMediaLinkRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .songId = row.required<std::int64_t>(at[1], table, "song_id"),
+        .kind = row.requiredEnum<ScoreMediaKind>(at[2], table, "kind"),
+        .url = row.required<std::string>(at[3], table, "url"),
+        .label = row.optional<std::string>(at[4], table, "label"),
+        .position = row.required<std::int64_t>(at[5], table, "position"),
+        .createdAt = row.required<DateTime>(at[6], table, "created_at"),
+    };
+}
+
 ColumnMap ListenCueRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"id", columns::toSql(id)});
@@ -1597,6 +1840,17 @@ ListenCueRow ListenCuesTableTable::map(const ResultRow& row, std::string_view pr
     };
 }
 
+ListenCueRow ListenCuesTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return ListenCueRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .scoreId = row.required<std::int64_t>(at[1], table, "score_id"),
+        .mediaUrl = row.required<std::string>(at[2], table, "media_url"),
+        .cues = row.required<std::string>(at[3], table, "cues"),
+        .updatedAt = row.required<DateTime>(at[4], table, "updated_at"),
+    };
+}
+
 ColumnMap PlayDeviceRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"id", columns::toSql(id)});
@@ -1655,6 +1909,16 @@ PlayDeviceRow PlayDevicesTableTable::map(const ResultRow& row, std::string_view 
         .uuid = columns::readRequired<std::string>(row, prefix, table, "uuid"),
         .name = columns::readRequired<std::string>(row, prefix, table, "name"),
         .lastSeenAt = columns::readRequired<DateTime>(row, prefix, table, "last_seen_at"),
+    };
+}
+
+PlayDeviceRow PlayDevicesTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return PlayDeviceRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .name = row.required<std::string>(at[2], table, "name"),
+        .lastSeenAt = row.required<DateTime>(at[3], table, "last_seen_at"),
     };
 }
 
@@ -1754,6 +2018,24 @@ PlaySessionRow PlaySessionsTableTable::map(const ResultRow& row, std::string_vie
     };
 }
 
+PlaySessionRow PlaySessionsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return PlaySessionRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .scoreUuid = row.optional<std::string>(at[2], table, "score_uuid"),
+        .deviceId = row.optional<std::int64_t>(at[3], table, "device_id"),
+        .startedAt = row.required<DateTime>(at[4], table, "started_at"),
+        .localDay = row.required<std::string>(at[5], table, "local_day"),
+        .localHour = row.required<std::int64_t>(at[6], table, "local_hour"),
+        .durationSec = row.required<std::int64_t>(at[7], table, "duration_sec"),
+        .usedAutoscroll = row.required<bool>(at[8], table, "used_autoscroll"),
+        .usedMetronome = row.required<bool>(at[9], table, "used_metronome"),
+        .source = row.requiredEnum<PlaySource>(at[10], table, "source"),
+        .setlistUuid = row.optional<std::string>(at[11], table, "setlist_uuid"),
+    };
+}
+
 ColumnMap ChordVoicingPreferencesTableData::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"chord", columns::toSql(chord)});
@@ -1816,6 +2098,17 @@ ChordVoicingPreferencesTableData ChordVoicingPreferencesTableTable::map(const Re
         .position = columns::readRequired<std::int64_t>(row, prefix, table, "position"),
         .shapeId = columns::readOptional<std::string>(row, prefix, table, "shape_id"),
         .updatedAt = columns::readRequired<DateTime>(row, prefix, table, "updated_at"),
+    };
+}
+
+ChordVoicingPreferencesTableData ChordVoicingPreferencesTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return ChordVoicingPreferencesTableData{
+        .chord = row.required<std::string>(at[0], table, "chord"),
+        .instrument = row.required<std::string>(at[1], table, "instrument"),
+        .position = row.required<std::int64_t>(at[2], table, "position"),
+        .shapeId = row.optional<std::string>(at[3], table, "shape_id"),
+        .updatedAt = row.required<DateTime>(at[4], table, "updated_at"),
     };
 }
 
@@ -1892,6 +2185,19 @@ CustomChordShapesTableData CustomChordShapesTableTable::map(const ResultRow& row
         .fingers = columns::readRequired<std::string>(row, prefix, table, "fingers"),
         .createdAt = columns::readRequired<DateTime>(row, prefix, table, "created_at"),
         .updatedAt = columns::readRequired<DateTime>(row, prefix, table, "updated_at"),
+    };
+}
+
+CustomChordShapesTableData CustomChordShapesTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return CustomChordShapesTableData{
+        .id = row.required<std::string>(at[0], table, "id"),
+        .chord = row.required<std::string>(at[1], table, "chord"),
+        .instrument = row.required<std::string>(at[2], table, "instrument"),
+        .frets = row.required<std::string>(at[3], table, "frets"),
+        .fingers = row.required<std::string>(at[4], table, "fingers"),
+        .createdAt = row.required<DateTime>(at[5], table, "created_at"),
+        .updatedAt = row.required<DateTime>(at[6], table, "updated_at"),
     };
 }
 
@@ -1985,6 +2291,24 @@ SyncLocalStateRow SyncLocalStateTableTable::map(const ResultRow& row, std::strin
     };
 }
 
+SyncLocalStateRow SyncLocalStateTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SyncLocalStateRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
+        .shadow = row.optional<std::string>(at[1], table, "shadow"),
+        .lastHlc = row.optional<std::string>(at[2], table, "last_hlc"),
+        .enabled = row.required<bool>(at[3], table, "enabled"),
+        .remoteSeen = row.optional<std::string>(at[4], table, "remote_seen"),
+        .uploadedName = row.optional<std::string>(at[5], table, "uploaded_name"),
+        .uploadedHash = row.optional<std::string>(at[6], table, "uploaded_hash"),
+        .pending = row.optional<std::string>(at[7], table, "pending"),
+        .shadowSeq = row.required<std::int64_t>(at[8], table, "shadow_seq"),
+        .lastFullAt = row.optional<std::string>(at[9], table, "last_full_at"),
+        .needsFull = row.required<bool>(at[10], table, "needs_full"),
+        .uploadedKey = row.optional<std::string>(at[11], table, "uploaded_key"),
+    };
+}
+
 ColumnMap SyncShadowRowRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"kind", columns::toSql(kind)});
@@ -2045,6 +2369,18 @@ SyncShadowRowRow SyncShadowRowsTableTable::map(const ResultRow& row, std::string
     };
 }
 
+SyncShadowRowRow SyncShadowRowsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SyncShadowRowRow{
+        .kind = row.required<std::string>(at[0], table, "kind"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .alive = row.required<std::int64_t>(at[2], table, "alive"),
+        .seq = row.required<std::int64_t>(at[3], table, "seq"),
+        .blobs = row.optional<std::string>(at[4], table, "blobs"),
+        .rowJson = row.required<std::string>(at[5], table, "row"),
+    };
+}
+
 ColumnMap SyncShadowRefRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"kind", columns::toSql(kind)});
@@ -2101,6 +2437,17 @@ SyncShadowRefRow SyncShadowRefsTableTable::map(const ResultRow& row, std::string
     };
 }
 
+SyncShadowRefRow SyncShadowRefsTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SyncShadowRefRow{
+        .kind = row.required<std::string>(at[0], table, "kind"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+        .field = row.required<std::string>(at[2], table, "field"),
+        .targetKind = row.required<std::string>(at[3], table, "target_kind"),
+        .targetUuid = row.required<std::string>(at[4], table, "target_uuid"),
+    };
+}
+
 ColumnMap SyncDirtyRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"entity", columns::toSql(entity)});
@@ -2134,6 +2481,14 @@ SyncDirtyRow SyncDirtyTableTable::map(const ResultRow& row, std::string_view pre
     };
 }
 
+SyncDirtyRow SyncDirtyTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SyncDirtyRow{
+        .entity = row.required<std::string>(at[0], table, "entity"),
+        .uuid = row.required<std::string>(at[1], table, "uuid"),
+    };
+}
+
 ColumnMap SyncTriggerMuteRow::toColumns(bool) const {
     ColumnMap map;
     map.push_back({"id", columns::toSql(id)});
@@ -2161,6 +2516,13 @@ SyncTriggerMuteRow SyncTriggerMuteTableTable::map(const ResultRow& row, std::str
     constexpr std::string_view table = kSqlName;
     return SyncTriggerMuteRow{
         .id = columns::readRequired<std::int64_t>(row, prefix, table, "id"),
+    };
+}
+
+SyncTriggerMuteRow SyncTriggerMuteTableTable::map(const RowView& row, const int* at) const {
+    constexpr std::string_view table = kSqlName;
+    return SyncTriggerMuteRow{
+        .id = row.required<std::int64_t>(at[0], table, "id"),
     };
 }
 

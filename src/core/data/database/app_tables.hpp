@@ -18,6 +18,8 @@
 
 namespace bramet {
 
+class RowView;
+
 // One row of "collections". Immutable value.
 struct CollectionRow {
     std::int64_t id;
@@ -76,6 +78,9 @@ public:
     const Column& deletedAt() const { return columns()[7]; }
     // Reads every column under its name, or under prefix + "." + name.
     CollectionRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    CollectionRow map(const RowView& row, const int* at) const;
     CollectionsTableTable createAlias(std::string alias) const { return CollectionsTableTable(std::move(alias)); }
 };
 
@@ -149,6 +154,9 @@ public:
     const Column& ccli() const { return columns()[11]; }
     // Reads every column under its name, or under prefix + "." + name.
     SongRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SongRow map(const RowView& row, const int* at) const;
     SongsTableTable createAlias(std::string alias) const { return SongsTableTable(std::move(alias)); }
 };
 
@@ -252,6 +260,9 @@ public:
     static constexpr EnumColumnConverter<ScoreContentType> convertercontentType{};
     // Reads every column under its name, or under prefix + "." + name.
     ScoreRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    ScoreRow map(const RowView& row, const int* at) const;
     ScoresTableTable createAlias(std::string alias) const { return ScoresTableTable(std::move(alias)); }
 };
 
@@ -304,6 +315,9 @@ public:
     const Column& deletedAt() const { return columns()[4]; }
     // Reads every column under its name, or under prefix + "." + name.
     TagRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    TagRow map(const RowView& row, const int* at) const;
     TagsTableTable createAlias(std::string alias) const { return TagsTableTable(std::move(alias)); }
 };
 
@@ -348,6 +362,9 @@ public:
     const Column& tagId() const { return columns()[1]; }
     // Reads every column under its name, or under prefix + "." + name.
     SongTagRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SongTagRow map(const RowView& row, const int* at) const;
     SongTagsTableTable createAlias(std::string alias) const { return SongTagsTableTable(std::move(alias)); }
 };
 
@@ -427,6 +444,9 @@ public:
     const Column& pdfContinuous() const { return columns()[13]; }
     // Reads every column under its name, or under prefix + "." + name.
     ScoreSettingsRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    ScoreSettingsRow map(const RowView& row, const int* at) const;
     ScoreSettingsTableTable createAlias(std::string alias) const { return ScoreSettingsTableTable(std::move(alias)); }
 };
 
@@ -473,6 +493,9 @@ public:
     const Column& updatedAt() const { return columns()[2]; }
     // Reads every column under its name, or under prefix + "." + name.
     AnnotationRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    AnnotationRow map(const RowView& row, const int* at) const;
     AnnotationsTableTable createAlias(std::string alias) const { return AnnotationsTableTable(std::move(alias)); }
 };
 
@@ -549,6 +572,9 @@ public:
     const Column& lyricsOnly() const { return columns()[12]; }
     // Reads every column under its name, or under prefix + "." + name.
     SetlistRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SetlistRow map(const RowView& row, const int* at) const;
     SetlistsTableTable createAlias(std::string alias) const { return SetlistsTableTable(std::move(alias)); }
 };
 
@@ -607,6 +633,9 @@ public:
     const Column& deletedAt() const { return columns()[6]; }
     // Reads every column under its name, or under prefix + "." + name.
     SetlistTagRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SetlistTagRow map(const RowView& row, const int* at) const;
     SetlistTagsTableTable createAlias(std::string alias) const { return SetlistTagsTableTable(std::move(alias)); }
 };
 
@@ -648,6 +677,9 @@ public:
     const Column& tagId() const { return columns()[1]; }
     // Reads every column under its name, or under prefix + "." + name.
     SetlistTagLinkRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SetlistTagLinkRow map(const RowView& row, const int* at) const;
     SetlistTagLinksTableTable createAlias(std::string alias) const { return SetlistTagLinksTableTable(std::move(alias)); }
 };
 
@@ -742,6 +774,9 @@ public:
     const Column& label() const { return columns()[18]; }
     // Reads every column under its name, or under prefix + "." + name.
     SetlistItemRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SetlistItemRow map(const RowView& row, const int* at) const;
     SetlistItemsTableTable createAlias(std::string alias) const { return SetlistItemsTableTable(std::move(alias)); }
 };
 
@@ -930,6 +965,9 @@ public:
     static constexpr EnumColumnConverter<ScoreSortField> convertersortBy{};
     // Reads every column under its name, or under prefix + "." + name.
     AppSettingsRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    AppSettingsRow map(const RowView& row, const int* at) const;
     AppSettingsTableTable createAlias(std::string alias) const { return AppSettingsTableTable(std::move(alias)); }
 };
 
@@ -989,6 +1027,9 @@ public:
     static constexpr EnumColumnConverter<ScoreMediaKind> converterkind{};
     // Reads every column under its name, or under prefix + "." + name.
     SongMediaLinkRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SongMediaLinkRow map(const RowView& row, const int* at) const;
     SongMediaLinksTableTable createAlias(std::string alias) const { return SongMediaLinksTableTable(std::move(alias)); }
 };
 
@@ -1041,6 +1082,9 @@ public:
     const Column& updatedAt() const { return columns()[4]; }
     // Reads every column under its name, or under prefix + "." + name.
     ListenCueRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    ListenCueRow map(const RowView& row, const int* at) const;
     ListenCuesTableTable createAlias(std::string alias) const { return ListenCuesTableTable(std::move(alias)); }
 };
 
@@ -1090,6 +1134,9 @@ public:
     const Column& lastSeenAt() const { return columns()[3]; }
     // Reads every column under its name, or under prefix + "." + name.
     PlayDeviceRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    PlayDeviceRow map(const RowView& row, const int* at) const;
     PlayDevicesTableTable createAlias(std::string alias) const { return PlayDevicesTableTable(std::move(alias)); }
 };
 
@@ -1164,6 +1211,9 @@ public:
     static constexpr EnumColumnConverter<PlaySource> convertersource{};
     // Reads every column under its name, or under prefix + "." + name.
     PlaySessionRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    PlaySessionRow map(const RowView& row, const int* at) const;
     PlaySessionsTableTable createAlias(std::string alias) const { return PlaySessionsTableTable(std::move(alias)); }
 };
 
@@ -1217,6 +1267,9 @@ public:
     const Column& updatedAt() const { return columns()[4]; }
     // Reads every column under its name, or under prefix + "." + name.
     ChordVoicingPreferencesTableData map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    ChordVoicingPreferencesTableData map(const RowView& row, const int* at) const;
     ChordVoicingPreferencesTableTable createAlias(std::string alias) const { return ChordVoicingPreferencesTableTable(std::move(alias)); }
 };
 
@@ -1276,6 +1329,9 @@ public:
     const Column& updatedAt() const { return columns()[6]; }
     // Reads every column under its name, or under prefix + "." + name.
     CustomChordShapesTableData map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    CustomChordShapesTableData map(const RowView& row, const int* at) const;
     CustomChordShapesTableTable createAlias(std::string alias) const { return CustomChordShapesTableTable(std::move(alias)); }
 };
 
@@ -1349,6 +1405,9 @@ public:
     const Column& uploadedKey() const { return columns()[11]; }
     // Reads every column under its name, or under prefix + "." + name.
     SyncLocalStateRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SyncLocalStateRow map(const RowView& row, const int* at) const;
     SyncLocalStateTableTable createAlias(std::string alias) const { return SyncLocalStateTableTable(std::move(alias)); }
 };
 
@@ -1401,6 +1460,9 @@ public:
     const Column& rowJson() const { return columns()[5]; }
     // Reads every column under its name, or under prefix + "." + name.
     SyncShadowRowRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SyncShadowRowRow map(const RowView& row, const int* at) const;
     SyncShadowRowsTableTable createAlias(std::string alias) const { return SyncShadowRowsTableTable(std::move(alias)); }
 };
 
@@ -1450,6 +1512,9 @@ public:
     const Column& targetUuid() const { return columns()[4]; }
     // Reads every column under its name, or under prefix + "." + name.
     SyncShadowRefRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SyncShadowRefRow map(const RowView& row, const int* at) const;
     SyncShadowRefsTableTable createAlias(std::string alias) const { return SyncShadowRefsTableTable(std::move(alias)); }
 };
 
@@ -1478,6 +1543,9 @@ public:
     const Column& uuid() const { return columns()[1]; }
     // Reads every column under its name, or under prefix + "." + name.
     SyncDirtyRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SyncDirtyRow map(const RowView& row, const int* at) const;
     SyncDirtyTableTable createAlias(std::string alias) const { return SyncDirtyTableTable(std::move(alias)); }
 };
 
@@ -1504,6 +1572,9 @@ public:
     const Column& id() const { return columns()[0]; }
     // Reads every column under its name, or under prefix + "." + name.
     SyncTriggerMuteRow map(const ResultRow& row, std::string_view prefix = {}) const;
+    // Reads every column in place from a running read; `at` holds the
+    // statement's index of each column, in the descriptor's order.
+    SyncTriggerMuteRow map(const RowView& row, const int* at) const;
     SyncTriggerMuteTableTable createAlias(std::string alias) const { return SyncTriggerMuteTableTable(std::move(alias)); }
 };
 

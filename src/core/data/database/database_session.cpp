@@ -5,6 +5,7 @@
 #include <memory>
 #include <variant>
 
+#include "core/data/database/column_codec.hpp"
 #include "core/data/database/sqlite_handles.hpp"
 
 namespace bramet {
@@ -113,20 +114,20 @@ std::int64_t DatabaseSession::run(std::string_view sql, const std::vector<SqlVal
     return changes;
 }
 
-SqliteStatement& DatabaseSession::prepared(std::string_view sql) {
+DatabaseSession::CachedStatement& DatabaseSession::preparedEntry(std::string_view sql) {
     std::string key(sql);
     if (auto it = _statements.find(key); it != _statements.end()) {
         // The authorizer only speaks while a statement is prepared; a cached
         // statement repeats what it said then.
         _preparedDeletes = it->second->deletes;
-        return it->second->statement;
+        return *it->second;
     }
     if (_statements.size() >= 200) _statements.clear();
-    auto entry = std::make_unique<CachedStatement>(CachedStatement{SqliteStatement(_db, sql), {}});
+    auto entry = std::make_unique<CachedStatement>(CachedStatement{SqliteStatement(_db, sql), {}, 0});
     entry->deletes = _preparedDeletes;
     auto& slot = _statements[key];
     slot = std::move(entry);
-    return slot->statement;
+    return *slot;
 }
 
 void DatabaseSession::flushIfCommitted() {
@@ -155,6 +156,52 @@ void DatabaseSession::forEachRow(std::string_view sql, const std::vector<SqlValu
     statement.bindAll(args);
     RowView row(statement);
     while (statement.step()) onRow(row);
+}
+
+void DatabaseSession::readRecords(const TableInfo& table, std::string_view sql, const std::vector<SqlValue>& args,
+                                  std::string_view prefix, RecordSink& sink) {
+    CachedStatement& entry = preparedEntry(sql);
+    SqliteStatement& statement = entry.statement;
+    struct ResetOnExit {
+        SqliteStatement& statement;
+        ~ResetOnExit() { statement.reset(); }
+    } resetOnExit{statement};
+    // A write here would bypass the change notices that run() collects.
+    if (!statement.readOnly()) throw std::invalid_argument("typed reads run reads only");
+    statement.bindAll(args);
+    RowView row(statement);
+    std::vector<int> at;
+    std::size_t rows = 0;
+    while (statement.step()) {
+        if (at.empty()) {
+            sink.expect(entry.rowsRead);
+            // Where each column sits, found once for the whole read: each is
+            // looked for from the one after the column found before, as the
+            // statements list them in the table's order.
+            const int count = statement.columnCount();
+            std::vector<std::string> labels;
+            labels.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) labels.push_back(statement.columnName(i));
+            std::string wanted;
+            int start = 0;
+            for (const auto& column : table.columns()) {
+                wanted.clear();
+                if (!prefix.empty()) wanted.append(prefix).append(".");
+                wanted.append(column.name());
+                int found = -1;
+                for (int n = 0; n < count && found < 0; ++n) {
+                    const int i = (start + n) % count;
+                    if (labels[static_cast<std::size_t>(i)] == wanted) found = i;
+                }
+                if (found < 0) columns::failRead(table.sqlName(), column.name(), "the result has no such column");
+                at.push_back(found);
+                start = found + 1;
+            }
+        }
+        sink.add(row, at.data());
+        ++rows;
+    }
+    entry.rowsRead = rows;
 }
 
 std::int64_t DatabaseSession::execute(std::string_view sql, const std::vector<SqlValue>& args,

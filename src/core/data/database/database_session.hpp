@@ -157,19 +157,39 @@ public:
 private:
     using RowSink = std::function<void(ResultRow&)>;
 
-    // Each row becomes a record as it is read, its texts moved into it: a
-    // whole table is never held twice.
+    // Where the rows of a typed read go: `columnIndexes` holds the
+    // statement's index of each column of the table, in the table's order.
+    class RecordSink {
+    public:
+        // Before the first row: how many rows the statement gave last time.
+        virtual void expect(std::size_t rows) = 0;
+        virtual void add(const RowView& row, const int* columnIndexes) = 0;
+
+    protected:
+        ~RecordSink() = default;
+    };
+
+    // Each row becomes a record as it is read, its values read in place into
+    // it: no row of values is built between SQLite and the record.
     template <typename T>
     std::vector<typename T::Row> mapRows(const T& table, std::string_view sql, const std::vector<SqlValue>& args,
                                          std::string_view prefix = {}) {
-        std::vector<typename T::Row> out;
-        const RowSink sink = [&](ResultRow& row) {
-            row.allowTakingTexts();
-            out.push_back(table.map(row, prefix));
-        };
-        run(sql, args, std::nullopt, &sink);
-        return out;
+        struct Records final : RecordSink {
+            const T& table;
+            std::vector<typename T::Row> rows;
+            explicit Records(const T& t) : table(t) {}
+            void expect(std::size_t count) override { rows.reserve(count); }
+            void add(const RowView& row, const int* at) override { rows.push_back(table.map(row, at)); }
+        } records(table);
+        readRecords(table, sql, args, prefix, records);
+        // A read that gave far fewer rows than the one before keeps no spare room.
+        if (records.rows.capacity() > 2 * records.rows.size() + 16) records.rows.shrink_to_fit();
+        return std::move(records.rows);
     }
+    // Runs a read of `table`'s columns (named as they are, or prefix + "." +
+    // name) and hands every row to `sink`.
+    void readRecords(const TableInfo& table, std::string_view sql, const std::vector<SqlValue>& args,
+                     std::string_view prefix, RecordSink& sink);
     static std::string selectSql(const TableInfo& table, std::string_view where, std::string_view tail);
 
     std::int64_t run(std::string_view sql, const std::vector<SqlValue>& args, const std::optional<TableSet>& report,
@@ -184,13 +204,16 @@ private:
     static int onAuthorize(void* self, int action, const char* table, const char*, const char*, const char*);
 
     // Prepared statements by SQL text; repositories repeat the same few.
-    SqliteStatement& prepared(std::string_view sql);
+    SqliteStatement& prepared(std::string_view sql) { return preparedEntry(sql).statement; }
+    struct CachedStatement;
+    CachedStatement& preparedEntry(std::string_view sql);
 
     sqlite3* _db;
     Publisher _publisher;
     struct CachedStatement {
         SqliteStatement statement;
         TableSet deletes;  // what the authorizer reported when it was prepared
+        std::size_t rowsRead = 0;  // by its last typed read: the next one reserves as many
     };
     std::unordered_map<std::string, std::unique_ptr<CachedStatement>> _statements;
     TableSet _statementTables;  // changed by the statement running now

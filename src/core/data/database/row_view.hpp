@@ -52,10 +52,24 @@ public:
         return read<T>(i, value, type, table, column);
     }
 
-    // Unknown stored names read as the enumeration's fallback member.
+    // Unknown stored names read as the enumeration's fallback member. A
+    // stored name is read in place, never copied.
     template <EnumWithFallback E>
     E requiredEnum(int i, std::string_view table, std::string_view column) const {
+        sqlite3_value* value = valueAt(i);
+        int type = sqlite3_value_type(value);
+        if (type == SQLITE_TEXT) return *enumFromStorage<E>(textOf(value));
         return *enumFromStorage<E>(required<std::string>(i, table, column));
+    }
+
+    // A nullable enumeration column: NULL stays none.
+    template <EnumWithFallback E>
+    std::optional<E> optionalEnum(int i, std::string_view table, std::string_view column) const {
+        sqlite3_value* value = valueAt(i);
+        int type = sqlite3_value_type(value);
+        if (type == SQLITE_NULL) return std::nullopt;
+        if (type == SQLITE_TEXT) return enumFromStorage<E>(textOf(value));
+        return enumFromStorage<E>(read<std::string>(i, value, type, table, column));
     }
 
 private:
@@ -78,6 +92,10 @@ private:
             if (type == SQLITE_TEXT) return std::string(textOf(value));
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
             if (type == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite3_value_int64(value));
+        } else if constexpr (std::is_same_v<T, bool>) {
+            if (type == SQLITE_INTEGER) return sqlite3_value_int64(value) != 0;
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (type == SQLITE_FLOAT) return sqlite3_value_double(value);
         } else if constexpr (std::is_same_v<T, DateTime>) {
             if (type == SQLITE_TEXT) {
                 auto text = textOf(value);

@@ -74,7 +74,7 @@ TEST(SetlistSongSearchTest, TheWholeListMarkedAtOnceMatchesTheReferenceOverGener
     const std::vector<std::optional<std::string>> artists = {std::nullopt, "", "Band 7", "\u00c9LAN", "ss", "  "};
     auto songs = std::make_shared<std::vector<Score>>();
     for (std::size_t i = 0; i < pieces.size() * 3; ++i) {
-        const std::string title = pieces[i % pieces.size()] + (i % 2 ? " " : "") + pieces[(i * 7 + 3) % pieces.size()];
+        const std::string title = pieces[i % pieces.size()] + (i % 2 ? " " : "") + pieces[(i * 5 + 3) % pieces.size()];
         songs->push_back(Score::create(TextContent{"x"}, title, {.artist = artists[i % artists.size()]}));
     }
     const std::shared_ptr<const std::vector<Score>> list = songs;

@@ -252,11 +252,25 @@ void BM_AddSongsSheetKeystroke(benchmark::State& state) {
     auto& entry = scene.sheet->picker()->searchField().entry();
     const std::vector<std::string> typed = {"s", "so", "son", "song", "song 1", "song 12", "song 1", "band"};
     std::size_t next = 0;
+    // Where the time goes: the keystroke's handling (the search and the
+    // list's new rows) and the frame (layout and paint).
+    using Clock = std::chrono::steady_clock;
+    Clock::duration handling{}, painting{};
     for (auto _ : state) {
+        const auto start = Clock::now();
         entry.set_text(typed[next++ % typed.size()]);
         benchmark::DoNotOptimize(scene.sheet->picker()->source().visibleCount());
+        const auto handled = Clock::now();
         scene.paint(*scene.sheet, surface);
+        handling += handled - start;
+        painting += Clock::now() - handled;
     }
+    auto ms = [&](Clock::duration d) {
+        return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count() /
+                                  std::max<double>(1, state.iterations()));
+    };
+    state.counters["handling_ms"] = ms(handling);
+    state.counters["paint_ms"] = ms(painting);
 }
 BENCHMARK(BM_AddSongsSheetKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -34,6 +34,11 @@ public:
         std::function<K(const T&)> keyOf;
         // Gets the query exactly as typed: trimming and case are the test's business.
         std::function<bool(const T&, const std::string&)> searchTest;
+        // In place of `searchTest`, one call a query over the whole list:
+        // marks the items the query matches by their place in `items`
+        // (`matched` comes sized to the list, every mark 0).
+        std::function<void(const std::vector<T>& items, const std::string& query, std::vector<std::uint8_t>& matched)>
+            searchAll;
         std::function<bool(const T&, const T&)> less;
         std::vector<SelectionPickerFilter<T>> filters;
         std::vector<K> initialSelection;
@@ -114,9 +119,17 @@ public:
         const std::vector<T>& items = _items ? *_items : none;
         _visible._items = &items;
         _visible._order.clear();
+        if (_setup.searchAll) {
+            _matched.assign(items.size(), 0);
+            _setup.searchAll(items, _query, _matched);
+        }
         for (std::uint32_t index : sorted) {
             const T& item = items[index];
-            if (_setup.searchTest && !_setup.searchTest(item, _query)) continue;
+            if (_setup.searchAll) {
+                if (!_matched[index]) continue;
+            } else if (_setup.searchTest && !_setup.searchTest(item, _query)) {
+                continue;
+            }
             // Active filters combine by "or"; none active filters nothing.
             if (!active.empty() &&
                 std::none_of(active.begin(), active.end(), [&](const auto* f) { return f->test(item); })) {
@@ -225,6 +238,7 @@ private:
     bool _sortedValid = false;
     Visible _visible;
     bool _visibleValid = false;
+    std::vector<std::uint8_t> _matched;  // the last search's marks, by place in the list
     std::string _visibleQuery;
     std::set<std::string> _visibleFilters;
     std::string _query;

@@ -59,6 +59,10 @@ struct SelectionPickerConfig {
     std::vector<K> initialSelection;
     // Gets the query exactly as typed: trimming and case are the test's business.
     std::function<bool(const T&, const std::string&)> searchTest;
+    // In place of `searchTest`: one call a query marks the matches by their
+    // place in the list (see SelectionPickerModel::Setup).
+    std::function<void(const std::vector<T>& items, const std::string& query, std::vector<std::uint8_t>& matched)>
+        searchAll;
     std::function<bool(const T&, const T&)> less;
     std::function<std::string(std::size_t count)> confirmLabel;
     // Runs with the ticked keys in ticking order; the sheet closes once it is
@@ -137,6 +141,7 @@ private:
     typename Model::Setup setup() const {
         typename Model::Setup s{.keyOf = _config->keyOf,
                                 .searchTest = _config->searchTest,
+                                .searchAll = _config->searchAll,
                                 .less = _config->less,
                                 .initialSelection = _config->initialSelection};
         for (const auto& f : _config->filters) s.filters.push_back({f.id, f.test});

@@ -127,6 +127,57 @@ TEST(SelectionPickerModelTest, SortsOnlyForANewListAndFiltersOnlyForANewQueryOrF
     EXPECT_EQ(ids(model.visible()), (std::vector<int>{0, 3, 6, 9}));
 }
 
+// A search over the whole list at once marks places, not items: the rows
+// still come in the sorted order, filters still combine with it, and the
+// one-item test is not asked.
+TEST(SelectionPickerModelTest, ASearchOverTheWholeListKeepsTheSortedOrderAndTheFilters) {
+    auto s = setup();
+    int oneByOne = 0;
+    s.searchTest = [&](const ModelSong&, const std::string&) {
+        ++oneByOne;
+        return true;
+    };
+    const std::vector<ModelSong>* searched = nullptr;
+    s.searchAll = [&](const std::vector<ModelSong>& items, const std::string& q, std::vector<std::uint8_t>& matched) {
+        searched = &items;
+        ASSERT_EQ(matched.size(), items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(matched[i], 0) << "every mark starts cleared";
+            if (items[i].title.find(q) != std::string::npos) matched[i] = 1;
+        }
+    };
+    Model model(std::move(s));
+    auto items = tenSongs();  // ids 9 … 0 in the list, sorted 0 … 9
+    model.setItems(items);
+    struct Case {
+        const char* name;
+        std::set<std::string> active;
+        std::string query;
+        std::vector<int> visible;
+    };
+    const Case cases[] = {
+        {"every place marked", {}, "song", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"one place: the last in the list, the first row", {}, "song 0", {0}},
+        {"a narrower search after a wider one", {}, "song 9", {9}},
+        {"a wider one again: the marks of before are gone", {}, "song", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"search and filter together", {"rock"}, "song", {0, 3, 6, 9}},
+        {"nothing marked", {"rock"}, "none", {}},
+    };
+    for (const auto& c : cases) {
+        for (const char* id : {"rock", "jazz"}) model.setFilterActive(id, c.active.contains(id));
+        model.setQuery(c.query);
+        EXPECT_EQ(ids(model.visible()), c.visible) << c.name;
+        EXPECT_EQ(searched, items.get()) << c.name;
+    }
+    auto other = std::make_shared<std::vector<ModelSong>>(std::vector<ModelSong>{{20, "song 20"}, {21, "tune 21"}});
+    model.setItems(other);
+    model.setFilterActive("rock", false);
+    model.setQuery("song");
+    EXPECT_EQ(ids(model.visible()), (std::vector<int>{20})) << "a new list is searched by its own places";
+    EXPECT_EQ(searched, other.get());
+    EXPECT_EQ(oneByOne, 0);
+}
+
 // An item that counts its copies: a picker over a library must not copy it.
 struct CopyCountedSong {
     int id = 0;

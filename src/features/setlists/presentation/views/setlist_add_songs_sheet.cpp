@@ -3,6 +3,11 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <string_view>
 #include <unordered_set>
 
 #include "core/presentation/widgets/overlay_hosts.hpp"
@@ -18,6 +23,7 @@
 #include "core/providers/app_providers.hpp"
 #include "features/setlists/presentation/providers/setlist_detail_controller.hpp"
 #include "features/setlists/presentation/providers/setlists_provider.hpp"
+#include "core/presentation/widgets/selection_disc_cache.hpp"
 #include "core/presentation/widgets/selection_picker_view.hpp"
 #include "core/presentation/widgets/virtual_list.hpp"
 #include "features/setlists/presentation/utils/setlist_feedback.hpp"
@@ -44,6 +50,35 @@ std::optional<std::size_t> addSongsPlaceInList(const std::vector<Score>* list, c
     const Score* end = first + list->size();
     if (std::less<const Score*>{}(&score, first) || !std::less<const Score*>{}(&score, end)) return std::nullopt;
     return static_cast<std::size_t>(&score - first);
+}
+
+// The first place at or after `from` where `needle` (not empty) starts in
+// `text`, or npos. Sixteen places a step where SSE2 is there: a place is
+// tried only when both the needle's first and last bytes sit where they
+// would (no call a place), and only those are compared.
+std::size_t addSongsFind(std::string_view text, std::size_t from, std::string_view needle) {
+    const std::size_t n = needle.size();
+    if (text.size() < n) return std::string_view::npos;
+    const std::size_t starts = text.size() - n + 1;  // places a match can start at
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const char* base = text.data();
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; at + 16 <= starts; at += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at + n - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        while (mask != 0) {
+            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (n <= 2 || std::memcmp(base + place + 1, needle.data() + 1, n - 2) == 0) return place;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    if (at >= starts) return std::string_view::npos;
+    return text.find(needle, at);
 }
 
 }  // namespace
@@ -75,31 +110,85 @@ bool setlistSongMatches(const Score& score, const std::string& query) {
     return score.artist() && containsText(text::toLower(*score.artist()), lowered);
 }
 
-const SetlistSongSearch::Lowered& SetlistSongSearch::loweredOf(const Score& score) {
-    auto lower = [](const Score& s) {
-        return Lowered{text::toLower(s.title()), s.artist() ? text::toLower(*s.artist()) : std::string()};
-    };
-    if (auto place = addSongsPlaceInList(_list.get(), score)) {
-        if (_byPlace.empty()) _byPlace.resize(_list->size());
-        auto& slot = _byPlace[*place];
-        if (!slot) slot = lower(score);
-        return *slot;
+void SetlistSongSearch::setQuery(const std::string& query) {
+    if (_primed && query == _query) return;
+    _primed = true;
+    _query = query;
+    _blank = text::trim(query).empty();
+    _loweredQuery = _blank ? std::string() : text::toLower(query);
+}
+
+void SetlistSongSearch::prepare() {
+    if (_prepared || !_list) return;
+    _prepared = true;
+    _starts.reserve(_list->size() + 1);
+    _artists.reserve(_list->size());
+    for (const Score& score : *_list) {
+        _starts.push_back(static_cast<std::uint32_t>(_text.size()));
+        _text += text::toLower(score.title());
+        _text.push_back('\0');
+        _artists.push_back(static_cast<std::uint32_t>(_text.size()));
+        if (score.artist()) _text += text::toLower(*score.artist());
+        _text.push_back('\0');
     }
-    auto it = _lower.find(score.uuid());
-    if (it == _lower.end()) it = _lower.emplace(score.uuid(), lower(score)).first;
-    return it->second;
+    _starts.push_back(static_cast<std::uint32_t>(_text.size()));
+}
+
+bool SetlistSongSearch::placeMatches(std::size_t place) const {
+    const char* base = _text.data();
+    const std::string& query = _loweredQuery;
+    if (query.find('\0') != std::string::npos) {
+        // A NUL in the query could match across the separators: title and artist apart.
+        const std::string_view title(base + _starts[place], _artists[place] - 1 - _starts[place]);
+        const std::string_view artist(base + _artists[place], _starts[place + 1] - 1 - _artists[place]);
+        return title.find(query) != std::string_view::npos || artist.find(query) != std::string_view::npos;
+    }
+    if (query.empty()) return true;
+    return addSongsFind(std::string_view(base + _starts[place], _starts[place + 1] - _starts[place]), 0, query) !=
+           std::string_view::npos;
+}
+
+void SetlistSongSearch::markMatches(const std::string& query, std::vector<std::uint8_t>& matched) {
+    setQuery(query);
+    const std::size_t count = _list ? _list->size() : 0;
+    if (_blank || _loweredQuery.empty()) {
+        std::fill(matched.begin(), matched.begin() + static_cast<std::ptrdiff_t>(count), std::uint8_t{1});
+        return;
+    }
+    prepare();
+    const std::string& needle = _loweredQuery;
+    if (needle.find('\0') != std::string::npos) {
+        for (std::size_t place = 0; place < count; ++place) matched[place] = placeMatches(place) ? 1 : 0;
+        return;
+    }
+    const std::string_view text(_text);
+    std::size_t at = 0;
+    std::size_t place = 0;
+    while (true) {
+        const std::size_t hit = addSongsFind(text, at, needle);
+        if (hit == std::string_view::npos) break;
+        // Hits come in list order: the place only moves on.
+        while (_starts[place + 1] <= hit) ++place;
+        matched[place] = 1;
+        at = _starts[place + 1];
+    }
 }
 
 bool SetlistSongSearch::operator()(const Score& score, const std::string& query) {
-    if (!_primed || query != _query) {
-        _primed = true;
-        _query = query;
-        _blank = text::trim(query).empty();
-        _loweredQuery = _blank ? std::string() : text::toLower(query);
-    }
+    setQuery(query);
     if (_blank) return true;
-    const Lowered& lowered = loweredOf(score);
-    return containsText(lowered.title, _loweredQuery) || containsText(lowered.artist, _loweredQuery);
+    if (auto place = addSongsPlaceInList(_list.get(), score)) {
+        prepare();
+        return placeMatches(*place);
+    }
+    auto it = _lower.find(score.uuid());
+    if (it == _lower.end()) {
+        it = _lower
+                 .emplace(score.uuid(), Lowered{text::toLower(score.title()),
+                                                score.artist() ? text::toLower(*score.artist()) : std::string()})
+                 .first;
+    }
+    return containsText(it->second.title, _loweredQuery) || containsText(it->second.artist, _loweredQuery);
 }
 
 SetlistAddSongsSheet::SetlistAddSongsSheet(ProviderScope& scope, std::string setlistUuid,
@@ -161,9 +250,10 @@ void SetlistAddSongsSheet::buildPicker() {
     config.searchHint = pick(l, {"Search songs...", "Buscar canciones...", "Cerca brani..."});
     config.items = library;
     config.keyOf = [](const Score& s) { return s.uuid(); };
-    config.searchTest = [search = std::make_shared<SetlistSongSearch>(library)](const Score& s,
-                                                                               const std::string& query) {
-        return (*search)(s, query);
+    config.searchAll = [search = std::make_shared<SetlistSongSearch>(library)](
+                           const std::vector<Score>& items, const std::string& query, std::vector<std::uint8_t>& matched) {
+        if (&items == search->list()) return search->markMatches(query, matched);
+        for (std::size_t i = 0; i < items.size(); ++i) matched[i] = (*search)(items[i], query) ? 1 : 0;
     };
     auto order = std::make_shared<LowerTitleOrder>(library);
     config.less = [order](const Score& a, const Score& b) { return (*order)(a, b); };
@@ -204,7 +294,8 @@ void SetlistAddSongsSheet::buildPicker() {
     config.rowName = [inSet, inSetNote](const Score& s) {
         return inSet->contains(s.uuid()) ? s.title() + inSetNote : s.title();
     };
-    config.paintRow = [theme = &_scope.get(themeDataProvider), cache, unknown, covers, inSet, inSetNote](
+    auto discs = std::make_shared<SelectionDiscCache>();
+    config.paintRow = [theme = &_scope.get(themeDataProvider), cache, discs, unknown, covers, inSet, inSetNote](
                           const Cairo::RefPtr<Cairo::Context>& cr, Gtk::Widget& canvas, const Score& score,
                           std::optional<std::size_t> position, const VirtualList::RowState& state) {
         auto data = theme->get();
@@ -218,7 +309,7 @@ void SetlistAddSongsSheet::buildPicker() {
         if (inSet->contains(score.uuid())) row.artistNote = inSetNote;
         ScoreRowPainter::paint(cr, state.width, state.height, row, *data, state.hovered, *cache);
         // The badge: the place in the selection, or a plus.
-        paintSelectionDisc(cr, canvas, state.width - 32, state.height / 2, 16, position, true);
+        discs->paint(cr, canvas, state.width - 32, state.height / 2, 16, position, true);
     };
     config.leadingRows = [this](std::function<std::string()> query,
                                 std::function<std::vector<std::string>()> selection) {

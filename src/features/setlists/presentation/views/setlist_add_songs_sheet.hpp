@@ -5,6 +5,7 @@
 // chosen; "New song" and "Break" rows on top, and a card to make the song
 // the search did not find. Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,24 +47,37 @@ bool setlistSongMatches(const Score& score, const std::string& query);
 
 // The same test for one list searched keystroke after keystroke: each
 // version's title and artist are lowered once, the query once a keystroke.
-// A search made for a list knows that list's versions by their place in it
-// (the picker hands out the list's own records), others by uuid.
+// A search made for a list lowers the list's texts into one buffer the first
+// time a query is not blank, and knows the list's versions by their place in
+// it (the picker hands out the list's own records), others by uuid.
 class SetlistSongSearch {
 public:
     SetlistSongSearch() = default;
     explicit SetlistSongSearch(std::shared_ptr<const std::vector<Score>> list) : _list(std::move(list)) {}
 
     bool operator()(const Score& score, const std::string& query);
+    // Marks the list's versions the query matches by their place, one byte
+    // a version (`matched` sized to the list): one scan of the buffer.
+    void markMatches(const std::string& query, std::vector<std::uint8_t>& matched);
+    const std::vector<Score>* list() const { return _list.get(); }
 
 private:
     struct Lowered {
         std::string title;
         std::string artist;  // empty: none
     };
-    const Lowered& loweredOf(const Score& score);
+    void setQuery(const std::string& query);
+    void prepare();
+    bool placeMatches(std::size_t place) const;
 
     std::shared_ptr<const std::vector<Score>> _list;
-    std::vector<std::optional<Lowered>> _byPlace;
+    // The list's versions lowered, "title\0artist\0" each in list order; a
+    // version's text starts at _starts[place] and its artist at
+    // _artists[place]. A query without a NUL cannot match across the two.
+    std::string _text;
+    std::vector<std::uint32_t> _starts;
+    std::vector<std::uint32_t> _artists;
+    bool _prepared = false;
     std::unordered_map<std::string, Lowered> _lower;
     std::string _query;
     std::string _loweredQuery;

@@ -212,6 +212,40 @@ ChordProBatchResult importSetlists(DatabaseSession& session, const std::vector<c
     return result.withSetlists(created, std::move(missing));
 }
 
+// What one song of an item's text is stored as, and the keys it is
+// compared by. Pure: worked out on any thread.
+struct PreparedPart {
+    ConvertedScore converted;
+    std::string duplicateKey;
+    std::string loose;
+    std::string songKey;
+    // What a new song of this part stores: the version and its row.
+    Score imported;
+    ScoresTableCompanion versionRow;
+};
+
+std::vector<PreparedPart> preparedParts(const ImportItem& item, const std::string& text,
+                                        PreferredAccidentals accidentals) {
+    // A file of several songs gives one song per part, each by its own header.
+    const std::vector<std::string> parts = Rules::splitSongs(text);
+    const bool readBefore = item.metadata && parts.size() == 1 && parts.front() == text;
+    std::vector<PreparedPart> out;
+    out.reserve(parts.size());
+    for (const std::string& part : parts) {
+        auto converted = readBefore ? Rules::scoreForItem(*item.metadata, item.path, accidentals)
+                                    : Rules::scoreForItem(part, item.path, accidentals);
+        const std::string& body = *Rules::textOf(converted.score);
+        std::string duplicateKey = Rules::duplicateKey(converted.score.title(), body);
+        std::string loose = Rules::looseBody(body);
+        std::string songKey = Rules::songKey(converted.score.title(), converted.score.artist());
+        Score imported = asImportedVersion(converted.score);
+        ScoresTableCompanion versionRow = NewSongWriter::versionRowOf(imported);
+        out.push_back({std::move(converted), std::move(duplicateKey), std::move(loose), std::move(songKey),
+                       std::move(imported), std::move(versionRow)});
+    }
+    return out;
+}
+
 }  // namespace
 
 LibraryKeys readLibraryKeys(DatabaseSession& session) {
@@ -237,6 +271,19 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
     const int total = static_cast<int>(items.size());
     result.total = total;
     LibraryKeys keys = libraryKeys;
+    // The texts the caller read already (their header read came along) are
+    // taken here, in the items' order; what their rows are made of depends on
+    // the text alone and is worked out on a few threads before the writes.
+    // Any other text is read and worked out in its turn, as the progress says.
+    std::vector<std::optional<std::string>> texts(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ImportItem& item = items[i];
+        if (item.metadata && item.read && Rules::hasChordProExtension(item.path)) texts[i] = item.read();
+    }
+    std::vector<std::vector<PreparedPart>> prepared(items.size());
+    onThreads(items.size(), [&](std::size_t i) {
+        if (texts[i]) prepared[i] = preparedParts(items[i], *texts[i], accidentals);
+    });
     // A song, its version, its settings and their change marks: rows enough
     // for a folder of songs to spill the usual page cache.
     const LargeWriteCache cache(session, items.size() * 4);
@@ -255,23 +302,22 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                 report(hooks, item.path, FolderFileOutcome::unreadable);
                 continue;
             }
-            auto text = item.read ? item.read() : std::nullopt;
-            if (!text) {
-                ++result.skippedUnreadable;
-                report(hooks, item.path, FolderFileOutcome::unreadable);
-                continue;
+            auto& parts = prepared[static_cast<std::size_t>(i)];
+            if (!texts[static_cast<std::size_t>(i)]) {
+                auto text = item.read && !item.metadata ? item.read() : std::nullopt;
+                if (!text) {
+                    ++result.skippedUnreadable;
+                    report(hooks, item.path, FolderFileOutcome::unreadable);
+                    continue;
+                }
+                parts = preparedParts(item, *text, accidentals);
             }
-            // A file of several songs gives one song per part, each by its own header.
-            const std::vector<std::string> parts = Rules::splitSongs(*text);
-            const bool readBefore = item.metadata && parts.size() == 1 && parts.front() == *text;
-            for (const std::string& part : parts) {
-                auto converted = readBefore ? Rules::scoreForItem(*item.metadata, item.path, accidentals)
-                                            : Rules::scoreForItem(part, item.path, accidentals);
+            for (PreparedPart& part : parts) {
+                ConvertedScore& converted = part.converted;
                 const Score& score = converted.score;
-                const std::string body = *Rules::textOf(score);
-                const std::string duplicateKey = Rules::duplicateKey(score.title(), body);
-                const std::string loose = Rules::looseBody(body);
-                const std::string songKey = Rules::songKey(score.title(), score.artist());
+                const std::string& duplicateKey = part.duplicateKey;
+                const std::string& loose = part.loose;
+                const std::string& songKey = part.songKey;
                 auto batchSong = songs.find(songKey);
                 const DateTime now = clock();
 
@@ -298,7 +344,8 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                 const bool asVersion = batchSong != songs.end();
                 std::string storedUuid;
                 if (!asVersion) {
-                    Score stored = asImportedVersion(score);
+                    // The tags live in their own rows: the version row made before stays.
+                    Score stored = std::move(part.imported);
                     if (!item.tagIds.empty()) {
                         std::vector<std::string> tags;
                         for (const auto& id : item.tagIds) {
@@ -306,7 +353,7 @@ ChordProBatchResult importItems(DatabaseSession& session, const std::vector<Impo
                         }
                         stored = stored.copyWith({.tagIds = tags});
                     }
-                    const std::int64_t versionRow = newSongs.insert(stored, clock);
+                    const std::int64_t versionRow = newSongs.insert(stored, clock, std::move(part.versionRow));
                     if (converted.capo) {
                         SqliteScoreSettingsRepository::saveForVersionRowIn(
                             session, capoSettings(stored.uuid(), *converted.capo), versionRow, now);
@@ -400,14 +447,15 @@ ChordProBatchResult importFolderFiles(DatabaseSession& session, const FolderRunR
             songFiles.push_back(file);
         }
     }
-    // Each text is read once, for its artist (folders named after it) and its song.
+    // Each text is read once, for its artist (folders named after it) and its
+    // song; the files share the cores, as in the preview.
     std::vector<std::shared_ptr<const ChordProMetadataResult>> metadata(songFiles.size());
     std::vector<const ChordProMetadataResult*> metadataOf(songFiles.size());
-    for (std::size_t i = 0; i < songFiles.size(); ++i) {
-        if (!songFiles[i].text) continue;
+    onThreads(songFiles.size(), [&](std::size_t i) {
+        if (!songFiles[i].text) return;
         metadata[i] = std::make_shared<const ChordProMetadataResult>(ChordProMetadataParser().extract(*songFiles[i].text));
         metadataOf[i] = metadata[i].get();
-    }
+    });
     const auto folders = tagFoldersOf(songFiles, metadataOf);
     std::vector<std::size_t> kept;
     std::vector<std::string> names;

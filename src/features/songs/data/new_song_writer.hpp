@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/data/database/app_tables.hpp"
 #include "core/data/database/database_session.hpp"
 #include "features/songs/data/sqlite_score_repository.hpp"
 
@@ -26,6 +27,14 @@ public:
     // The song and version uuids of `score` must be new: a stored one fails
     // the insert (and so the caller's transaction). Gives the version's row id.
     std::int64_t insert(const Score& score, const SqliteScoreRepository::Clock& clock);
+    // The same with the version row versionRowOf(score) gave.
+    std::int64_t insert(const Score& score, const SqliteScoreRepository::Clock& clock,
+                        ScoresTableCompanion versionRow);
+
+    // The version row `insert` stores for `score`, all but its song's row id.
+    // It depends on the score alone (its search text is most of the work), so
+    // a caller may make it on any thread before the writes.
+    static ScoresTableCompanion versionRowOf(const Score& score);
 
 private:
     std::int64_t collectionIdFor(const std::optional<std::string>& collectionUuid);

@@ -239,12 +239,19 @@ void NewSongWriter::linkTags(std::int64_t songId, const std::vector<std::string>
     }
 }
 
+ScoresTableCompanion NewSongWriter::versionRowOf(const Score& score) { return ScoreToRowX::toCompanion(score, 0); }
+
 std::int64_t NewSongWriter::insert(const Score& score, const SqliteScoreRepository::Clock& clock) {
+    return insert(score, clock, versionRowOf(score));
+}
+
+std::int64_t NewSongWriter::insert(const Score& score, const SqliteScoreRepository::Clock& clock,
+                                   ScoresTableCompanion versionRow) {
     const std::int64_t songId = _session.insert(
         tableOf<SongsTableTable>(), ScoreToSongRowX::toSongCompanion(score, collectionIdFor(score.collectionUuid())));
     linkTags(songId, score.tagIds());
-    const std::int64_t versionId =
-        _session.insert(tableOf<ScoresTableTable>(), ScoreToRowX::toCompanion(score, songId));
+    versionRow.songId = songId;
+    const std::int64_t versionId = _session.insert(tableOf<ScoresTableTable>(), versionRow);
     insertMediaLinks(_session, songId, score.mediaLinks(), clock);
     return versionId;
 }

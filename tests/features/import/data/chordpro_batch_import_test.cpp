@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "core/data/database_test_support.hpp"
@@ -293,6 +294,100 @@ TEST_F(BatchImportTest, PreviewMarksLibrarySongsUnreadableFilesAndKnownSetlists)
     ASSERT_EQ(preview.setlists.size(), 1u);
     EXPECT_EQ(preview.setlists[0].songCount, 2);
     EXPECT_FALSE(preview.setlists[0].inLibrary);
+}
+
+// Every row of the tables an import writes, in row order, with the stamps
+// left out (versions take the wall clock) and each uuid written as the
+// order it first shows in: two imports of one folder dump alike.
+std::string dumpImportedTables(AppDatabase& db) {
+    const char* const tables[] = {"songs", "scores", "song_tags", "score_settings", "song_media_links", "sync_dirty"};
+    std::map<std::string, std::string> uuids;
+    const auto isUuid = [](const std::string& v) {
+        if (v.size() != 36) return false;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash != (v[i] == '-') || (!dash && !std::isxdigit(static_cast<unsigned char>(v[i])))) return false;
+        }
+        return true;
+    };
+    std::string out;
+    for (const char* table : tables) {
+        out += std::string("== ") + table + "\n";
+        for (const auto& row : test::rows(db, std::string("SELECT * FROM ") + table + " ORDER BY rowid")) {
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                const std::string& label = row.labels()[i];
+                if (label.ends_with("_at")) continue;
+                std::string cell = std::visit(
+                    [](const auto& v) -> std::string {
+                        using T = std::decay_t<decltype(v)>;
+                        if constexpr (std::is_same_v<T, SqlNull>) {
+                            return "NULL";
+                        } else if constexpr (std::is_same_v<T, std::string>) {
+                            return v;
+                        } else if constexpr (std::is_same_v<T, Blob>) {
+                            return "<blob>";
+                        } else {
+                            std::ostringstream text;
+                            text << v;
+                            return text.str();
+                        }
+                    },
+                    row.at(i));
+                if (isUuid(cell)) cell = "uuid#" + uuids.try_emplace(cell, std::to_string(uuids.size())).first->second;
+                out += label + "=" + cell + " ";
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+// A folder big enough to be read on several threads: repeated texts, one
+// song in several versions, files of several songs, capos, every line end,
+// broken bytes, define lines, a file without a title and one of another
+// kind. It is stored as the files read one by one store it.
+TEST_F(BatchImportTest, AFolderReadOnThreadsStoresWhatFilesReadOneByOneStore) {
+    const std::vector<std::string> texts = {
+        "{title: Plain}\n{artist: Band}\n[G]la la",
+        "{title: Plain}\n{artist: Band}\n[G]la la",
+        "{title: Plain}\n{artist: Band}\n[C]another take",
+        "{title: Windows}\r\n{capo: 3}\r\n{key: Bb}\r\n[Bb]line\r\n",
+        "{title: Mac}\r{time: 6/8}\r{duration: 3:30}\r[A]line",
+        "{title: One}\n[G]first\n{new_song}\n{title: Two}\n{capo: 1}\n[D]second\n{ns}\n{title: One}\n[G]first",
+        "{title: Broken\n  over two}\n{artist: \xFF Bytes}\nla \xC3",
+        "{define: DO base-fret 1 frets x 3 2 0 1 0}\n{title: Latin}\n[DO]la [SOL/SI]la",
+        "no header at all\n[Em]just words",
+        "\xEF\xBB\xBF{t: Marked}\n{tempo: 96}\n{x_bramet_listen: https://example.org/take.mp3}\nla",
+    };
+    PickedFolder folder{"F", {}};
+    std::set<std::string> all;
+    std::vector<ImportItem> items;
+    for (int i = 0; i < 600; ++i) {
+        // Every tenth text repeats an earlier file's exactly.
+        const std::string text = texts[static_cast<std::size_t>(i) % texts.size()] +
+                                 (i % 10 == 9 ? std::string() : "\nfile " + std::to_string(i % 37));
+        const std::string path = "song " + std::to_string(i) + (i == 77 ? ".txt" : ".cho");
+        folder.files.push_back({path, text});
+        all.insert(path);
+        items.push_back(item(path, text));
+    }
+    const auto threaded = runFolder(folder, all);
+    const std::string stored = dumpImportedTables(*db);
+
+    test::LibraryFile otherFile;
+    auto other = otherFile.openMain();
+    const auto oneByOne = other->run([&](DatabaseSession& s) {
+                                  auto keys = readLibraryKeys(s);
+                                  return importItems(s, items, keys, PreferredAccidentals::automatic, {}, clock());
+                              }).get();
+
+    EXPECT_EQ(threaded.imported(), oneByOne.imported());
+    EXPECT_EQ(threaded.versionsAdded, oneByOne.versionsAdded);
+    EXPECT_EQ(threaded.skippedDuplicates, oneByOne.skippedDuplicates);
+    EXPECT_EQ(threaded.skippedUnsupported, 1);
+    EXPECT_GT(threaded.versionsAdded, 0);
+    EXPECT_GT(threaded.skippedDuplicates, 0);
+    EXPECT_EQ(stored, dumpImportedTables(*other));
 }
 
 }  // namespace

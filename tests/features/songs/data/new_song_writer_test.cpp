@@ -119,21 +119,32 @@ TEST(NewSongWriterTest, WritesTheRowsASaveWritesForNewSongs) {
          }).get();
     const int savedClockCalls = clockCalls;
 
-    clockCalls = 0;
-    test::LibraryFile writtenFile;
-    auto written = writtenFile.openMain();
-    prepareNewSongLibrary(*written);
-    std::vector<std::int64_t> versionRows;
-    written->transaction([&](DatabaseSession& s) {
-               NewSongWriter writer(s);
-               for (const auto& score : songs) versionRows.push_back(writer.insert(score, clock));
-           }).get();
+    // The version rows made as the writer goes, or before the writes (as an
+    // import makes them on other threads).
+    for (const bool rowsMadeBefore : {false, true}) {
+        std::vector<ScoresTableCompanion> rows;
+        if (rowsMadeBefore) {
+            for (const auto& score : songs) rows.push_back(NewSongWriter::versionRowOf(score));
+        }
+        clockCalls = 0;
+        test::LibraryFile writtenFile;
+        auto written = writtenFile.openMain();
+        prepareNewSongLibrary(*written);
+        std::vector<std::int64_t> versionRows;
+        written->transaction([&](DatabaseSession& s) {
+                   NewSongWriter writer(s);
+                   for (std::size_t i = 0; i < songs.size(); ++i) {
+                       versionRows.push_back(rowsMadeBefore ? writer.insert(songs[i], clock, rows[i])
+                                                            : writer.insert(songs[i], clock));
+                   }
+               }).get();
 
-    EXPECT_EQ(dumpWrittenTables(*written), dumpWrittenTables(*saved));
-    EXPECT_EQ(clockCalls, savedClockCalls);
-    for (std::size_t i = 0; i < songs.size(); ++i) {
-        EXPECT_EQ(test::count(*written, "SELECT id FROM scores WHERE uuid = ?", {songs[i].uuid()}), versionRows[i])
-            << songs[i].uuid();
+        EXPECT_EQ(dumpWrittenTables(*written), dumpWrittenTables(*saved)) << rowsMadeBefore;
+        EXPECT_EQ(clockCalls, savedClockCalls) << rowsMadeBefore;
+        for (std::size_t i = 0; i < songs.size(); ++i) {
+            EXPECT_EQ(test::count(*written, "SELECT id FROM scores WHERE uuid = ?", {songs[i].uuid()}), versionRows[i])
+                << songs[i].uuid();
+        }
     }
 }
 

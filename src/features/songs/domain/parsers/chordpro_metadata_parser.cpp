@@ -1,5 +1,6 @@
 #include "features/songs/domain/parsers/chordpro_metadata_parser.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/text/regex.hpp"
@@ -47,6 +48,56 @@ std::optional<int> parseWholeNumber(std::string_view value) {
     return number;
 }
 
+// Whether the broken-directive pattern can match at all: it needs a "{"
+// whose next brace is a "}" on a later line. Most texts close every
+// directive on its own line and skip the pattern and its UTF-16 copy.
+bool mayHoldBrokenDirective(std::string_view text) {
+    for (std::size_t open = text.find('{'); open != std::string_view::npos;) {
+        const std::size_t next = text.find_first_of("{}", open + 1);
+        if (next == std::string_view::npos) return false;
+        if (text[next] == '}' && text.substr(open, next - open).find('\n') != std::string_view::npos) return true;
+        open = text[next] == '{' ? next : text.find('{', next + 1);
+    }
+    return false;
+}
+
+// Takes a header directive's value into `result`: the last title, artist
+// and numeric tempo win, and the last key before the body starts (a later
+// key line is a key change). False leaves the line to the other fields.
+bool takeHeaderField(ChordProMetadataResult& result, const DirectivePair& pair, SubtitleLines subtitles,
+                     bool bodyStarted) {
+    std::string value = singleLine(pair.value);
+    if (value.empty()) return false;
+    const std::string& key = pair.key;
+    if (key == "title" || key == "t") {
+        result.title = std::move(value);
+        return true;
+    }
+    if (key == "artist" || key == "a" || (subtitles == SubtitleLines::artist && (key == "subtitle" || key == "st"))) {
+        result.artist = std::move(value);
+        return true;
+    }
+    if (key == "key") {
+        if (bodyStarted) return false;
+        result.key = std::move(value);
+        return true;
+    }
+    if (key == "tempo" || key == "bpm") {
+        const auto bpm = parseWholeNumber(value);
+        if (!bpm) return false;
+        result.bpm = bpm;
+        return true;
+    }
+    if (key == "x_bramet_listen") {
+        if (const auto url = MediaLinkParser::sanitize(value)) {
+            const int position = static_cast<int>(result.mediaLinks.size());
+            result.mediaLinks.push_back(ScoreMediaLink{MediaLinkParser::kindOf(*url), *url, std::nullopt, position});
+        }
+        return true;  // an unusable link is dropped, not left in the text
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string ChordProMetadataResult::toString() const {
@@ -60,68 +111,54 @@ ChordProMetadataResult ChordProMetadataParser::extract(std::string_view text, Su
     ChordProMetadataResult result;
     if (text.empty()) return result;
 
-    const std::u16string joined = joinBrokenDirectives(normalizeLineEndings(std::u16string_view(text::toUtf16(text))));
-    std::vector<std::string> body;
+    // The text is read as UTF-8 bytes; broken bytes read as U+FFFD first, as
+    // the text module reads them everywhere.
+    std::string cleaned;
+    if (!readsBackAsWritten(text)) {
+        cleaned = text::toUtf8(text::toUtf16(text));
+        text = cleaned;
+    }
+    std::string joined = normalizeLineEndings(text);
+    if (mayHoldBrokenDirective(joined)) joined = text::toUtf8(joinBrokenDirectives(text::toUtf16(joined)));
+
+    // Each line's directive is read once, for the header fields and then for
+    // the time, duration and capo fields.
+    std::vector<std::string_view> body;
+    FieldDirectives fields;
     bool bodyStarted = false;
     bool taken = false;
-    for (auto& line : text::splitLines(text::toUtf8(joined))) {
+    const std::string_view all = joined;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        const std::string_view line = all.substr(start, end - start);
         const auto pair = parseDirectiveLine(line);
         if (!pair) {
             // The file's own comments come before the song as often as in it.
             if (!text::isBlank(line) && !ChordProParser::isCommentLine(line)) bodyStarted = true;
-            body.push_back(std::move(line));
-            continue;
-        }
-        std::string value = singleLine(pair->value);
-        bool take = false;
-        if (!value.empty()) {
-            const std::string& key = pair->key;
-            if (key == "title" || key == "t") {
-                result.title = std::move(value);
-                take = true;
-            } else if (key == "artist" || key == "a" ||
-                       (subtitles == SubtitleLines::artist && (key == "subtitle" || key == "st"))) {
-                result.artist = std::move(value);
-                take = true;
-            } else if (key == "key") {
-                // After the body has started a key line is a key change.
-                if (!bodyStarted) {
-                    result.key = std::move(value);
-                    take = true;
-                }
-            } else if (key == "tempo" || key == "bpm") {
-                if (const auto bpm = parseWholeNumber(value)) {
-                    result.bpm = bpm;
-                    take = true;
-                }
-            } else if (key == "x_bramet_listen") {
-                if (const auto url = MediaLinkParser::sanitize(value)) {
-                    const int position = static_cast<int>(result.mediaLinks.size());
-                    result.mediaLinks.push_back(
-                        ScoreMediaLink{MediaLinkParser::kindOf(*url), *url, std::nullopt, position});
-                }
-                take = true;  // an unusable link is dropped, not left in the text
-            }
-        }
-        if (take) {
+            body.push_back(line);
+        } else if (takeHeaderField(result, *pair, subtitles, bodyStarted)) {
             taken = true;
+        } else if (fields.take(*pair)) {
+            fields.found = true;
         } else {
-            body.push_back(std::move(line));
+            body.push_back(line);
         }
+        if (end == all.size()) break;
+        start = end + 1;
     }
 
-    FieldDirectives fields = FieldDirectives::extract(text::join(body, "\n"));
-    std::vector<std::string> lines = text::splitLines(fields.body);
     std::size_t first = 0;
-    while (first < lines.size() && text::isBlank(lines[first])) ++first;
-    if (first > 0) {
-        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first));
-        fields.body = text::join(lines, "\n");
+    while (first < body.size() && text::isBlank(body[first])) ++first;
+    std::size_t size = 0;
+    for (std::size_t i = first; i < body.size(); ++i) size += body[i].size() + 1;
+    result.body.reserve(size);
+    for (std::size_t i = first; i < body.size(); ++i) {
+        if (i > first) result.body.push_back('\n');
+        result.body.append(body[i]);
     }
     result.durationSec = fields.durationSec;
     result.timeSignature = std::move(fields.timeSignature);
     result.capo = fields.capo;
-    result.body = std::move(fields.body);
     result.hasMetadata = taken || fields.found;
     return result;
 }

@@ -79,6 +79,32 @@ std::optional<DirectivePair> parseDirectiveLine(std::string_view line) {
     return DirectivePair{std::move(key), std::move(value)};
 }
 
+bool FieldDirectives::take(const DirectivePair& pair) {
+    if (pair.key == "time") {
+        if (pair.value.find('/') != std::string::npos) {
+            if (const auto signature = normalizeTimeSignature(pair.value)) {
+                if (!timeSignature) timeSignature = signature;
+                return true;
+            }
+        } else if (pair.value.find(':') != std::string::npos) {
+            if (const auto seconds = parseDuration(pair.value)) {
+                if (!durationSec) durationSec = seconds;
+                return true;
+            }
+        }
+    } else if (pair.key == "duration") {
+        if (const auto seconds = parseDuration(pair.value)) {
+            if (!durationSec) durationSec = seconds;
+            return true;
+        }
+    } else if (pair.key == "capo" && isCapoValue(pair.value)) {
+        const int value = std::stoi(pair.value);
+        if (value > 0 && !capo) capo = value;
+        return true;
+    }
+    return false;
+}
+
 FieldDirectives FieldDirectives::extract(std::string_view text) {
     FieldDirectives out;
     if (text.find('{') == std::string_view::npos) {
@@ -89,30 +115,7 @@ FieldDirectives FieldDirectives::extract(std::string_view text) {
     bool taken = false;
     for (auto& line : text::splitLines(text)) {
         const auto pair = parseDirectiveLine(line);
-        bool take = false;
-        if (pair && pair->key == "time") {
-            if (pair->value.find('/') != std::string::npos) {
-                if (const auto signature = normalizeTimeSignature(pair->value)) {
-                    if (!out.timeSignature) out.timeSignature = signature;
-                    take = true;
-                }
-            } else if (pair->value.find(':') != std::string::npos) {
-                if (const auto seconds = parseDuration(pair->value)) {
-                    if (!out.durationSec) out.durationSec = seconds;
-                    take = true;
-                }
-            }
-        } else if (pair && pair->key == "duration") {
-            if (const auto seconds = parseDuration(pair->value)) {
-                if (!out.durationSec) out.durationSec = seconds;
-                take = true;
-            }
-        } else if (pair && pair->key == "capo" && isCapoValue(pair->value)) {
-            const int capo = std::stoi(pair->value);
-            if (capo > 0 && !out.capo) out.capo = capo;
-            take = true;
-        }
-        if (take) {
+        if (pair && out.take(*pair)) {
             taken = true;
         } else {
             kept.push_back(std::move(line));

@@ -35,6 +35,10 @@ struct FieldDirectives {
     std::string toString() const;
 
     static FieldDirectives extract(std::string_view text);
+
+    // One line's directive, as `extract` weighs it: true takes the line out
+    // of the text (a later valid value goes too, though the first one stays).
+    bool take(const DirectivePair& pair);
 };
 
 }  // namespace bramet

@@ -74,6 +74,20 @@ std::string normalizeLineEndings(std::string_view text) {
     return out;
 }
 
+bool readsBackAsWritten(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        // A broken sequence is passed one byte at a time; a whole one at once.
+        const std::size_t start = i;
+        text::decodeUtf8(text, i);
+        if (i - start == 1) return false;
+    }
+    return true;
+}
+
 std::string singleLine(std::string_view text) {
     std::string out;
     out.reserve(text.size());

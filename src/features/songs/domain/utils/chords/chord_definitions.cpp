@@ -15,6 +15,7 @@
 #include "features/songs/domain/services/chord_diagram_repository.hpp"
 #include "features/songs/domain/utils/chords/chord_utils.hpp"
 #include "features/songs/domain/utils/chords/chord_transposer.hpp"
+#include "features/songs/domain/utils/chordpro/line_endings.hpp"
 
 namespace bramet {
 
@@ -441,12 +442,93 @@ std::string ChordDefinition::transposeText(std::string_view chordPro, int semito
     return out;
 }
 
-std::string ChordDefinition::renameText(std::string_view chordPro, const ChordRename& rename) {
+namespace {
+
+// Advances `i` past the pattern's "\s" (ECMAScript's white space and line
+// terminators) at `i`; false, with `i` unchanged, on anything else.
+bool skipsPatternSpace(std::string_view text, std::size_t& i) {
+    if (i >= text.size()) return false;
+    std::size_t next = i;
+    if (!text::isEcmaScriptSpace(text::decodeUtf8(text, next))) return false;
+    i = next;
+    return true;
+}
+
+bool isNameWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The chord name of a define line whose "{" is at `brace`, read as
+// "[ \t]*\{\s*define(?:-[\w-]+)?\s*:\s*(\S+)" reads it in any ASCII case:
+// its first and end byte. The line start and the blanks before the brace
+// are the caller's.
+std::optional<std::pair<std::size_t, std::size_t>> defineNameAt(std::string_view text, std::size_t brace) {
+    static constexpr std::string_view kWord = "define";
+    std::size_t i = brace + 1;
+    while (skipsPatternSpace(text, i)) {
+    }
+    for (const char letter : kWord) {
+        if (i >= text.size() || (text[i] | 0x20) != letter) return std::nullopt;
+        ++i;
+    }
+    if (i + 1 < text.size() && text[i] == '-' && isNameWordByte(text[i + 1])) {
+        i += 2;
+        while (i < text.size() && isNameWordByte(text[i])) ++i;
+    }
+    while (skipsPatternSpace(text, i)) {
+    }
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    ++i;
+    while (skipsPatternSpace(text, i)) {
+    }
+    const std::size_t name = i;
+    while (i < text.size()) {
+        std::size_t next = i;
+        if (text::isEcmaScriptSpace(text::decodeUtf8(text, next))) break;
+        i = next;
+    }
+    if (i == name) return std::nullopt;
+    return std::pair{name, i};
+}
+
+std::string renamedByPattern(std::string_view chordPro, const ChordRename& rename) {
     const auto subject = text::toUtf16(chordPro);
     const auto result = namePattern().replaceAll(subject, [&](const text::RegexMatch& match) -> std::u16string {
         return std::u16string(*match.group(1)) + text::toUtf16(rename(match.str(2)));
     });
     return text::toUtf8(result);
+}
+
+}  // namespace
+
+// The name pattern, multi-line and in any case, matches at a line start
+// (after any line break the regex module knows) where blanks lead to a
+// "{": a scan of the UTF-8 bytes finds the same lines without the UTF-16
+// copy. Broken bytes, which the copy would turn into U+FFFD, take the
+// pattern's way.
+std::string ChordDefinition::renameText(std::string_view chordPro, const ChordRename& rename) {
+    if (!readsBackAsWritten(chordPro)) return renamedByPattern(chordPro, rename);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t brace = chordPro.find('{'); brace != std::string_view::npos;
+         brace = chordPro.find('{', brace + 1)) {
+        std::size_t lineStart = brace;
+        while (lineStart > 0 && (chordPro[lineStart - 1] == ' ' || chordPro[lineStart - 1] == '\t')) --lineStart;
+        // A match never starts inside the one before it.
+        if (lineStart < copied || !lineBreakEndsAt(chordPro, lineStart)) continue;
+        const auto name = defineNameAt(chordPro, brace);
+        if (!name) continue;
+        std::string renamed = rename(chordPro.substr(name->first, name->second - name->first));
+        if (!readsBackAsWritten(renamed)) renamed = text::toUtf8(text::toUtf16(renamed));
+        if (out.empty()) out.reserve(chordPro.size() + 16);
+        out.append(chordPro, copied, name->first - copied);
+        out += renamed;
+        copied = name->second;
+        brace = copied - 1;
+    }
+    if (copied == 0) return std::string(chordPro);
+    out.append(chordPro, copied);
+    return out;
 }
 
 std::string ChordDefinition::toString() const {

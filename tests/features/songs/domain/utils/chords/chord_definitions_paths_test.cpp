@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text/regex.hpp"
+#include "core/text/text.hpp"
 #include "features/songs/domain/utils/chords/chord_definitions.hpp"
 #include "features/songs/domain/utils/chords/custom_chord_shape_codec.hpp"
 #include "features/songs/domain/utils/chords/chord_transposer.hpp"
@@ -154,6 +156,74 @@ TEST(ChordDefinitionPaths, RandomDefineLinesReadAndWriteAsTheTokenCopiesDid) {
         if (HasFailure()) return;
     }
     EXPECT_GT(read, 200);
+}
+
+// The renaming as the name pattern did it on a UTF-16 copy of the text.
+std::string renamedByThePattern(std::string_view chordPro, const ChordRename& rename) {
+    static const text::Regex pattern(R"(^([ \t]*\{\s*define(?:-[\w-]+)?\s*:\s*)(\S+))",
+                                     text::RegexOption::caseInsensitive | text::RegexOption::multiLine);
+    const auto subject = text::toUtf16(chordPro);
+    return text::toUtf8(pattern.replaceAll(subject, [&](const text::RegexMatch& match) -> std::u16string {
+        return std::u16string(*match.group(1)) + text::toUtf16(rename(match.str(2)));
+    }));
+}
+
+// The rename marks what it was handed, so a name read one byte too long or
+// short shows.
+std::string marked(std::string_view name) { return "<" + std::string(name) + ">"; }
+
+// Every code point of the Basic Multilingual Plane (and a few beyond) at
+// each spot the pattern reads: the line break before the line, the blanks
+// around the brace and the colon, each letter of "define" (other cases of
+// the letters), the instrument's name and the chord's name.
+TEST(ChordDefinitionPaths, RenamedNamesAreThoseThePatternFinds) {
+    const std::vector<std::string> shapes = {
+        "x@{define: G frets 3 2 0 0 0 3}", "{@define: G}", "{d@fine: G}", "{de@ine: G}", "{def@ne: G}",
+        "{defi@e: G}", "{defin@: G}", "{define@: G}", "{define-@: G}", "{define-uk@: G}", "{define:@G}",
+        "{define: G@ frets}", "@{define: G}", "{define:@}", "x\n{define: A}@{define: B}\n{define:\n@C}",
+    };
+    std::vector<char32_t> points;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (c < 0xD800 || c > 0xDFFF) points.push_back(c);
+    }
+    for (const char32_t c : {0x10000, 0x1F3B8, 0x10FFFF}) points.push_back(c);
+    int renamed = 0;
+    for (const auto& shape : shapes) {
+        const std::size_t at = shape.find('@');
+        for (const char32_t c : points) {
+            std::string text = shape.substr(0, at);
+            text::appendUtf8(text, c);
+            text += shape.substr(at + 1);
+            const std::string got = ChordDefinition::renameText(text, marked);
+            ASSERT_EQ(got, renamedByThePattern(text, marked)) << testing::PrintToString(text);
+            if (got != text) ++renamed;
+        }
+    }
+    EXPECT_GT(renamed, 100'000);
+}
+
+// Whole texts: every line break, Windows and old Mac line ends, blanks of
+// every kind, broken bytes, names running into the next line.
+TEST(ChordDefinitionPaths, RenamedTextsAreThoseOfThePattern) {
+    const std::vector<std::string> pieces = {
+        "{define: G base-fret 1 frets 3 2 0 0 0 3}", "  {DEFINE-Ukulele:Am7 frets 0 0 0 0}", "\t{Define : D/F#}",
+        "{define:}", "{define:", "{ define :\n  Bb frets}", "{definer: C}", "{define-: C}", "x {define: C}",
+        "{define: caf\xC3\xA9}", "{define: G\xFF}", "\xFF{define: G}", "{define:\xC2\xA0G}", "[G]la {key: G}",
+        "{define: {G}", "{{define: G}", "", " ", "\xE2\x80\x83", "{define:G}{define:A}",
+    };
+    const std::vector<std::string> breaks = {"\n", "\r\n", "\r", "\xE2\x80\xA8", "\xE2\x80\xA9",
+                                             "\xC2\x85", "\v", "\f", " "};
+    std::mt19937 random(106);
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    for (int round = 0; round < 20'000; ++round) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(random() % 6);
+        for (int i = 0; i < lines; ++i) text += pick(pieces) + pick(breaks);
+        ASSERT_EQ(ChordDefinition::renameText(text, marked), renamedByThePattern(text, marked))
+            << testing::PrintToString(text);
+    }
 }
 
 }  // namespace

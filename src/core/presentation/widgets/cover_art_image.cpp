@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "core/presentation/widgets/generated_cover.hpp"
 #include "core/theme/app_icon.hpp"
@@ -146,6 +148,45 @@ std::optional<int> coverArtDeviceScale(cairo_t* cr) {
     return static_cast<int>(deviceX);
 }
 
+// Placeholders drawn once and shared by every picture that shows the same
+// one: a list builds its rows anew far more often than a seed, a size or a
+// theme changes, and a generated cover costs far more than a copy. The key
+// holds everything a placeholder's pixels depend on.
+std::string placeholderKey(const CoverArtInputs& in, const ThemeData& theme, int scale) {
+    std::string key = in.seed;
+    key += '\x1f';
+    key += in.placeholderIcon;
+    const Argb parts[] = {in.placeholderBackground.value_or(0), in.placeholderIconColor.value_or(0),
+                          theme[ColorRole::outlineVariant], theme[ColorRole::surfaceContainerHighest],
+                          theme[ColorRole::onSurface]};
+    for (Argb part : parts) key += '\x1f' + std::to_string(part);
+    key += '\x1f' + std::to_string(in.size) + '\x1f' + std::to_string(in.cornerRadius) + '\x1f' + std::to_string(scale);
+    key += in.placeholderBackground ? 'b' : '-';
+    key += in.placeholderIconColor ? 'i' : '-';
+    key += in.border ? 'o' : '-';
+    key += theme.isDark() ? 'd' : 'l';
+    key += theme.readingStyle.ink ? 'k' : '-';
+    return key;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> sharedPlaceholder(const CoverArtInputs& in, const ThemeData& theme, int scale) {
+    // Main thread only, as every picture is. Bounded: past the cap it starts over.
+    static std::unordered_map<std::string, Cairo::RefPtr<Cairo::ImageSurface>> drawn;
+    constexpr std::size_t kMostPlaceholders = 512;
+    std::string key = placeholderKey(in, theme, scale);
+    if (auto it = drawn.find(key); it != drawn.end()) return it->second;
+    const int side = static_cast<int>(std::ceil(in.size * scale));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    cairo_t* picture = cairo_create(surface->cobj());
+    paintCoverPlaceholder(picture, in, theme);
+    cairo_destroy(picture);
+    surface->flush();
+    if (drawn.size() >= kMostPlaceholders) drawn.clear();
+    drawn.emplace(std::move(key), surface);
+    return surface;
+}
+
 }  // namespace
 
 void CoverArtImage::paintPicture(cairo_t* cr, const ThemeData& theme, const Glib::RefPtr<Gdk::Pixbuf>& pixbuf) {
@@ -219,6 +260,10 @@ bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         return true;
     }
     const int scale = *deviceScale;
+    const bool plainPlaceholder = !_inputs.loading && !pixbuf && !(_inputs.coverPath && _exists);
+    if (plainPlaceholder && (!_drawn.surface || _drawn.theme != &theme || _drawn.pixbuf || _drawn.scale != scale)) {
+        _drawn = Drawn{.surface = sharedPlaceholder(_inputs, theme, scale), .theme = &theme, .pixbuf = {}, .scale = scale};
+    }
     if (!_drawn.surface || _drawn.theme != &theme || _drawn.pixbuf != pixbuf || _drawn.scale != scale) {
         const int side = static_cast<int>(std::ceil(s * scale));
         auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <gtkmm/box.h>
 #include <gtkmm/offscreenwindow.h>
 
 #include <algorithm>
@@ -134,6 +135,58 @@ TEST_F(CoverArtPictureTest, EveryChangeShowsAtTheNextPaintAsIfPaintedAnew) {
         auto after = coverPictureOfWidget(*image);
         const auto& shownTheme = c.darkAfter ? *dark : *light;
         expectSamePicture(after.get(), coverPictureOfPlaceholder(c.inputs, shownTheme).get(), c.name);
+    }
+}
+
+// Covers that show the same placeholder share one drawn picture; a cover
+// whose placeholder differs in any one part must never show another's.
+TEST_F(CoverArtPictureTest, APlaceholderDrawnForOneCoverNeverShowsForADifferentOne) {
+    const auto light = AppTheme::theme(ThemeInputs{});
+    const auto dark = AppTheme::theme(ThemeInputs{Brightness::dark});
+    const CoverArtInputs song{std::nullopt, 56, false, "Autumn Leaves"};
+    CoverArtInputs setlist = song;
+    setlist.placeholderIcon = "queue_music";
+    setlist.placeholderBackground = 0xFF204060u;
+    setlist.placeholderIconColor = 0xFFE0C040u;
+    auto with = [](CoverArtInputs in, const std::function<void(CoverArtInputs&)>& change) {
+        change(in);
+        return in;
+    };
+    struct Case {
+        const char* name;
+        CoverArtInputs first;
+        CoverArtInputs second;
+        bool secondDark;
+    };
+    const Case cases[] = {
+        {"the same cover", song, song, false},
+        {"another title", song, with(song, [](auto& in) { in.seed = "Blue Bossa"; }), false},
+        {"a smaller size", song, with(song, [](auto& in) { in.size = 40; }), false},
+        {"no border", song, with(song, [](auto& in) { in.border = false; }), false},
+        {"square corners", song, with(song, [](auto& in) { in.cornerRadius = 0; }), false},
+        {"the dark theme", song, song, true},
+        {"another icon", setlist, with(setlist, [](auto& in) { in.placeholderIcon = "music_note"; }), false},
+        {"another background", setlist, with(setlist, [](auto& in) { in.placeholderBackground = 0xFF602020u; }), false},
+        {"another icon colour", setlist, with(setlist, [](auto& in) { in.placeholderIconColor = 0xFF20E040u; }), false},
+    };
+    for (const Case& c : cases) {
+        CoverCache cache;
+        ThemeDataHolder lightTheme(light);
+        ThemeDataHolder darkTheme(dark);
+        Gtk::OffscreenWindow window;
+        Gtk::Box box;
+        auto* first = Gtk::make_managed<CoverArtImage>(cache, lightTheme, c.first);
+        auto* second = Gtk::make_managed<CoverArtImage>(cache, c.secondDark ? darkTheme : lightTheme, c.second);
+        box.pack_start(*first, Gtk::PACK_SHRINK);
+        box.pack_start(*second, Gtk::PACK_SHRINK);
+        window.add(box);
+        window.show_all();
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        coverPictureOfWidget(*first);
+        auto shown = coverPictureOfWidget(*second);
+        expectSamePicture(shown.get(), coverPictureOfPlaceholder(c.second, c.secondDark ? *dark : *light).get(), c.name);
+        window.remove();
     }
 }
 

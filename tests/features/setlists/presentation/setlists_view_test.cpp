@@ -120,6 +120,16 @@ protected:
         }
         return nullptr;
     }
+    // Whether the row's cover shows the selection's tick.
+    static bool ticked(Gtk::Widget& root) {
+        if (root.get_style_context()->has_class("setlist-row-check")) return root.get_visible() && root.get_mapped();
+        if (auto* container = dynamic_cast<Gtk::Container*>(&root)) {
+            for (auto* child : container->get_children()) {
+                if (ticked(*child)) return true;
+            }
+        }
+        return false;
+    }
     void waitForRows(std::size_t n) {
         app->waitFor([&] { return app->view().bodyState() == "list" && app->view().rows().size() == n; });
     }
@@ -704,13 +714,19 @@ TEST_F(SetlistsViewTest, TheKeyboardOpensAndSelectsRowsAndEscClearsTheSelectionB
     focusWindowOf(app->window);
     pressKey(GDK_KEY_Menu);
     EXPECT_EQ(view.selected(), std::vector<std::string>{one.uuid});
+    EXPECT_TRUE(ticked(*row(one.uuid)));
+    EXPECT_FALSE(ticked(*row(two.uuid)));
     row(two.uuid)->grab_focus();
     pressKey(GDK_KEY_F10, GDK_SHIFT_MASK);
     EXPECT_EQ(view.selected(), (std::vector<std::string>{one.uuid, two.uuid}));
+    EXPECT_TRUE(ticked(*row(one.uuid)));
+    EXPECT_TRUE(ticked(*row(two.uuid))) << "a row already shown takes the tick";
 
     // Esc clears the selection first and stays on the tab.
     pressKey(GDK_KEY_Escape);
     EXPECT_TRUE(view.selected().empty());
+    EXPECT_FALSE(ticked(*row(one.uuid)));
+    EXPECT_FALSE(ticked(*row(two.uuid)));
     EXPECT_EQ(app->location(), tab);
     EXPECT_TRUE(app->scope.get(isSwipeEnabledProvider).get());
 

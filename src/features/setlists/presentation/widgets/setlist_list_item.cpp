@@ -80,24 +80,13 @@ SetlistListItem::SetlistListItem(ProviderScope& scope, Parts parts) : _scope(sco
     _tile = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 16);
     _tile->get_style_context()->add_class("setlist-row");
 
-    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
+    auto* overlay = _coverOverlay = Gtk::make_managed<Gtk::Overlay>();
     overlay->add(*Gtk::make_managed<SetlistCover>(
         scope, SetlistCoverInputs{.setlistUuid = _parts.setlist.uuid,
                                   .coverPath = _parts.setlist.coverPath,
                                   .size = 56,
                                   .title = _parts.setlist.name,
                                   .updatedAtMs = _parts.setlist.updatedAt.microsecondsSinceEpoch() / 1000}));
-    auto* check = Gtk::make_managed<Gtk::Box>();
-    check->get_style_context()->add_class("setlist-row-check");
-    auto* tick = Gtk::make_managed<AppIcon>("check", 28);
-    // Centred without expanding: an expanding overlay would stretch the whole row.
-    tick->set_halign(Gtk::ALIGN_CENTER);
-    tick->set_valign(Gtk::ALIGN_CENTER);
-    check->set_center_widget(*tick);
-    check->set_no_show_all(true);
-    check->show_all_children();
-    overlay->add_overlay(*check);
-    _check = check;
     _tile->pack_start(*overlay, Gtk::PACK_SHRINK);
 
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
@@ -159,7 +148,23 @@ SetlistListItem::SetlistListItem(ProviderScope& scope, Parts parts) : _scope(sco
     setSelected(_parts.isSelected);
     signal_realize().connect([this] { installSetlistCss(*this); });
     show_all();
-    _check->set_visible(_parts.isSelected);
+    if (_check) _check->set_visible(_parts.isSelected);
+}
+
+void SetlistListItem::addCheck() {
+    // Made on the first selection only: most rows are never selected, and
+    // an overlay's child costs a window of its own.
+    auto* check = Gtk::make_managed<Gtk::Box>();
+    check->get_style_context()->add_class("setlist-row-check");
+    auto* tick = Gtk::make_managed<AppIcon>("check", 28);
+    // Centred without expanding: an expanding overlay would stretch the whole row.
+    tick->set_halign(Gtk::ALIGN_CENTER);
+    tick->set_valign(Gtk::ALIGN_CENTER);
+    check->set_center_widget(*tick);
+    check->set_no_show_all(true);
+    check->show_all_children();
+    _coverOverlay->add_overlay(*check);
+    _check = check;
 }
 
 void SetlistListItem::refreshSummary() {
@@ -178,6 +183,7 @@ void SetlistListItem::setSelected(bool selected) {
     } else {
         _tile->get_style_context()->remove_class("selected");
     }
+    if (selected && !_check) addCheck();
     if (_check) _check->set_visible(selected);
 }
 

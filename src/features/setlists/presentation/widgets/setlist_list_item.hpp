@@ -21,6 +21,7 @@ namespace Gtk {
 class Box;
 class Button;
 class Label;
+class Overlay;
 class Popover;
 }  // namespace Gtk
 
@@ -67,6 +68,7 @@ protected:
 
 private:
     void refreshSummary();
+    void addCheck();
     void duplicate();
     void toggleArchive();
     void addToFolder();
@@ -78,6 +80,7 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     Gtk::Box* _tile = nullptr;
     Gtk::Label* _summary = nullptr;
+    Gtk::Overlay* _coverOverlay = nullptr;
     Gtk::Widget* _check = nullptr;
     Gtk::Button* _menuButton = nullptr;
     Glib::RefPtr<Gtk::GestureMultiPress> _press;

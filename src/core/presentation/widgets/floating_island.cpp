@@ -50,10 +50,10 @@ bool FloatingIsland::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     const int right = clip.get_x() + clip.get_width() - allocation.get_x() - width;
     const int bottom = clip.get_y() + clip.get_height() - allocation.get_y() - height;
     // A pill is the same all along its straight middle: drawn once at a
-    // width with round ends, the shadow's reach and some straight part, the
-    // plate serves every wider island with its middle stretched (a counter
-    // whose text changes width keeps its plate).
-    const int reference = height + 2 * std::max(left, right) + 16;
+    // width with its round ends, the shadow's reach past them and a little
+    // straight part, the plate serves every wider island with its middle
+    // stretched (a counter whose text changes width keeps its plate).
+    const int reference = height + 2 * std::max(left, right) + 2;
     const int plateWidth = std::min(width, reference);
     const Plate key{.width = plateWidth,
                     .height = height,

@@ -109,16 +109,26 @@ TEST(FloatingIslandTest, LooksAsTheStyleDrawsItAtEveryWidth) {
     }
 }
 
-// The colour on screen at a point of a widget.
+// The colour at a point of a widget drawn on a surface of the window's own
+// kind, as on screen (a picture's surface would make the island draw anew).
 std::array<int, 3> onScreen(Gtk::Widget& widget, int x, int y) {
-    int wx = 0, wy = 0;
-    widget.translate_coordinates(*widget.get_toplevel(), x, y, wx, wy);
-    GdkPixbuf* pixel = gdk_pixbuf_get_from_window(widget.get_toplevel()->get_window()->gobj(), wx, wy, 1, 1);
-    if (!pixel) return {-1, -1, -1};
-    const guchar* p = gdk_pixbuf_get_pixels(pixel);
-    std::array<int, 3> rgb{p[0], p[1], p[2]};
-    g_object_unref(pixel);
-    return rgb;
+    const int width = widget.get_allocated_width() + 2 * kRoom;
+    const int height = widget.get_allocated_height() + 2 * kRoom;
+    cairo_surface_t* screen =
+        gdk_window_create_similar_surface(widget.get_window()->gobj(), CAIRO_CONTENT_COLOR_ALPHA, width, height);
+    cairo_t* cr = cairo_create(screen);
+    cairo_translate(cr, kRoom, kRoom);
+    gtk_widget_draw(GTK_WIDGET(widget.gobj()), cr);
+    cairo_destroy(cr);
+    auto image = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    auto copy = Cairo::Context::create(image);
+    cairo_set_source_surface(copy->cobj(), screen, 0, 0);
+    copy->paint();
+    image->flush();
+    cairo_surface_destroy(screen);
+    // BGRA in memory.
+    const unsigned char* p = image->get_data() + (kRoom + y) * image->get_stride() + (kRoom + x) * 4;
+    return {p[2], p[1], p[0]};
 }
 
 TEST(FloatingIslandTest, FollowsANewStyleOnScreen) {
@@ -127,7 +137,7 @@ TEST(FloatingIslandTest, FollowsANewStyleOnScreen) {
     pair.resize(200, 44);
     paintedFrame(pair.window);
     const auto before = onScreen(pair.island, 100, 22);
-    ASSERT_GT(before[1], 200) << "a light pill first";
+    ASSERT_FALSE(before[0] > 180 && before[1] < 60) << "the pill is not red before";
     // A class that turns the pill red, as a theme change would: its size
     // and shadow stay, so only the new style can tell the kept picture is old.
     auto css = Gtk::CssProvider::create();

@@ -531,6 +531,10 @@ TEST_F(LiveModeViewTest, ListenAfterAStepIsTheNewSongs) {
         return findNamedWidget<Gtk::Widget>(*sheets.topSheet(), "media_links_paste") != nullptr;
     })) << "the first song's choice of recordings opened";
     r.shoot("listen_after_step_480x860_light");
+    // The sheet goes before the screen does.
+    focusWindowOf(r.window);
+    pressKey(GDK_KEY_Escape);
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return !sheets.hasOpenSheet(); }));
 }
 
 // An index past the end shows the last entry; a setlist without entries

@@ -95,9 +95,9 @@ struct Stage {
     // The song page at `index` has its sheet, and a frame was painted since.
     // The screen is looked up until it is there, not on every turn: a walk
     // over the whole window between frames is not the screen's own work.
-    bool painted(int index) {
+    bool painted(int index, LiveModeView* known = nullptr) {
         int since = -1;
-        LiveModeView* view = nullptr;
+        LiveModeView* view = known;
         return test::pumpMainContextUntil(nullptr, [&] {
             if (!view) view = live();
             auto* page = view ? view->scorePage(index) : nullptr;
@@ -184,13 +184,15 @@ void BM_LiveModeSongStepToFrame(benchmark::State& state) {
     Stage stage(library().db);
     if (!stage.open(0) || !stage.neighboursBuilt()) return state.SkipWithError("the live page did not show");
     int direction = 1;
+    // The screen stays the same between steps: it is looked up once, not
+    // with a walk over the whole window inside each measure.
+    auto* view = stage.live();
     for (auto _ : state) {
         // Forward through the first eight songs and back, never onto the break.
-        auto* view = stage.live();
         if (view->currentIndex() >= 7) direction = -1;
         if (view->currentIndex() <= 0) direction = 1;
         view->songStep(direction);
-        if (!stage.painted(view->currentIndex())) {
+        if (!stage.painted(view->currentIndex(), view)) {
             state.SkipWithError("the step did not show");
             break;
         }

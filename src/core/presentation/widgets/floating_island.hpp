@@ -32,7 +32,30 @@ public:
     explicit FloatingIsland(int innerSpace = 2, Size size = Size::fitChildren);
     void append(Gtk::Widget& child);
 
+protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+    void on_style_updated() override;
+
 private:
+    // The pill and its blurred shadow as the style draws them, drawn once
+    // and kept while the island's height, scale, state and style stay: GTK
+    // blurs a box-shadow anew on every frame, and the islands float over
+    // pages that move under them.
+    struct Plate {
+        Cairo::RefPtr<Cairo::Surface> surface;
+        int width = 0, height = 0;
+        // The shadow's reach past the pill on each side.
+        int left = 0, top = 0, right = 0, bottom = 0;
+        int scale = 0;
+        Gtk::StateFlags state{};
+        // The kind of surface drawn on: the screen's, or a picture's.
+        cairo_surface_type_t target = CAIRO_SURFACE_TYPE_IMAGE;
+        bool sameAs(const Plate& o) const {
+            return width == o.width && height == o.height && left == o.left && top == o.top && right == o.right &&
+                   bottom == o.bottom && scale == o.scale && state == o.state && target == o.target;
+        }
+    };
+    Plate _plate;
     Gtk::Box _row;
 };
 

@@ -312,8 +312,13 @@ void LiveModeView::showRightIsland() {
         kind = "guest:" + _guest->uuid();
     } else if (bodyState() == "items" && !_items.empty()) {
         item = &_items[static_cast<std::size_t>(clampLiveIndex(_currentIndex, static_cast<int>(_items.size())))];
-        if (item->kind == SetlistItemKind::song && item->score) kind = "song:" + item->score->uuid();
+        if (item->kind == SetlistItemKind::song && item->score) {
+            kind = "song";
+            _rightScoreUuid = item->score->uuid();
+        }
     }
+    // From one song to the next the buttons stay: they act on the song in
+    // view when pressed, so a step builds nothing in the header.
     if (kind == _rightKind && _rightIsland) return;
     _rightKind = kind;
     if (_rightIsland) dropManagedChild(_rightSlot, *_rightIsland);
@@ -334,21 +339,22 @@ void LiveModeView::showRightIsland() {
         settings->set_tooltip_text(pick(l10n, live_texts::settings));
         island->append(*settings);
     } else if (item && kind != "empty") {
-        const std::string uuid = item->score->uuid();
         const auto& l10n = _services.pages.messages.current();
         auto* listen = Gtk::make_managed<StageIconButton>(
             _services.pages.timers,
             StageIconButton::Parts{.iconName = "audio-headphones-symbolic",
                                    .tooltip = pick(l10n, live_texts::listen),
                                    .onTap =
-                                       [this, uuid] {
+                                       [this] {
                                            resetPeekTimer();
-                                           if (_services.hooks.listen) _services.hooks.listen(uuid);
+                                           if (_services.hooks.listen) _services.hooks.listen(_rightScoreUuid);
                                        },
                                    .onLongPress =
-                                       [this, uuid] {
+                                       [this] {
                                            resetPeekTimer();
-                                           if (_services.hooks.manageListening) _services.hooks.manageListening(uuid);
+                                           if (_services.hooks.manageListening) {
+                                               _services.hooks.manageListening(_rightScoreUuid);
+                                           }
                                        }});
         listen->set_name("live_listen_bar");
         listen->set_relief(Gtk::RELIEF_NONE);

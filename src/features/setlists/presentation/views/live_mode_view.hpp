@@ -234,6 +234,8 @@ private:
     Gtk::Button* _backToSetlist = nullptr;
     Gtk::Widget* _rightIsland = nullptr;
     std::string _rightKind;
+    // The song the right island's buttons act on.
+    std::string _rightScoreUuid;
     bool _scrubHintVisible = false;
     bool _searchOpen = false;
     bool _searchFocused = false;

@@ -499,6 +499,44 @@ TEST_F(LiveModeViewTest, ALibrarySongVisitsTheSetlistAndJoinsIt) {
 namespace bramet::test {
 namespace {
 
+// The header's Listen acts on the song in view: after a step it is the
+// next song's listening that opens, not the first song's. The first song
+// has two recordings (a choice of them opens), the second none (the sheet
+// that adds one opens).
+TEST_F(LiveModeViewTest, ListenAfterAStepIsTheNewSongs) {
+    LiveRoot r;
+    r.preferences->flags[GestureCoachingOverlay::kLiveKey] = true;
+    r.setlist = r.lib.await<Setlist>([&](auto done) { r.store().createSetlist("Friday", {}, done); }).uuid;
+    r.addSong("a", "Harbour Lights", "{title: Harbour Lights}\n[C]One [G]line\n");
+    r.addSong("b", "Night Ferry", "{title: Night Ferry}\n[D]Two [A]lines\n");
+    for (int position : {0, 1}) {
+        r.lib.insert(
+            "INSERT INTO song_media_links (song_id, kind, url, label, position, created_at) "
+            "SELECT id, 'localAudio', ?, ?, ?, ? FROM songs WHERE uuid = 'a'",
+            {"/data/audio/take" + std::to_string(position) + ".m4a", "Take " + std::to_string(position),
+             std::int64_t{position}, stamp(1'000)});
+    }
+    r.addItem("a");
+    r.addItem("b");
+    r.show(480, 860);
+    auto& view = r.openLive();
+    for (int i = 0; i < 10 && view.currentIndex() == 0; ++i) r.key(GDK_KEY_Page_Down);
+    ASSERT_EQ(view.currentIndex(), 1);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return !view.pager()->animating(); }));
+    settleLayout(r.window);
+    liveViewTap(findNamedWidget<Gtk::Widget>(view, "live_listen_bar"));
+    auto& sheets = r.scope.get(sheetHostProvider);
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return sheets.topSheet() != nullptr; }));
+    ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] {
+        return findNamedWidget<Gtk::Widget>(*sheets.topSheet(), "media_links_paste") != nullptr;
+    })) << "the first song's choice of recordings opened";
+    r.shoot("listen_after_step_480x860_light");
+    // The sheet goes before the screen does.
+    focusWindowOf(r.window);
+    pressKey(GDK_KEY_Escape);
+    EXPECT_TRUE(pumpMainContextUntil(nullptr, [&] { return !sheets.hasOpenSheet(); }));
+}
+
 // An index past the end shows the last entry; a setlist without entries
 // says so and leads back; the background ends the song's session.
 TEST_F(LiveModeViewTest, TheEdgesOfASetlist) {

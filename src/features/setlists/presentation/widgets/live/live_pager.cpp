@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gdkmm/window.h>
 #include <glibmm/main.h>
 
 namespace bramet {
@@ -223,6 +224,7 @@ void LivePager::buildNextNeighbour() {
         if (!buildPage(i)) continue;
         _overlay.queue_resize();
         layOutNow();
+        drawAhead(*_pages[i]);
         break;
     }
     // One page per turn of the loop, each after a frame.
@@ -239,6 +241,22 @@ void LivePager::layOutNow() {
     _overlay.get_preferred_width(minimum, natural);
     _overlay.get_preferred_height_for_width(place.get_width(), minimum, natural);
     _overlay.size_allocate(place);
+}
+
+// The page just built is drawn once off screen in the same idle turn: its
+// styles are computed and its texts shaped now, so the frame of the step
+// that brings it into view paints what is ready.
+void LivePager::drawAhead(Gtk::Widget& page) {
+    auto window = get_window();
+    if (!window || !page.get_mapped()) return;
+    const int width = page.get_allocated_width();
+    const int height = page.get_allocated_height();
+    if (width <= 1 || height <= 1) return;
+    cairo_surface_t* surface = gdk_window_create_similar_surface(window->gobj(), CAIRO_CONTENT_COLOR_ALPHA, width, height);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(page.gobj(), cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
 }
 
 void LivePager::cancelNeighbours() {

@@ -73,6 +73,7 @@ private:
     void afterPaint();
     void buildNextNeighbour();
     void layOutNow();
+    void drawAhead(Gtk::Widget& page);
     void cancelNeighbours();
     void settle(double velocityX);
     bool placePage(Gtk::Widget* widget, Gdk::Rectangle& allocation);

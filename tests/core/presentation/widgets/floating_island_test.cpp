@@ -37,7 +37,7 @@ Cairo::RefPtr<Cairo::ImageSurface> drawn(Gtk::Widget& widget) {
 }
 
 // The largest difference of one channel between two pictures of one size.
-int largestDifference(const Cairo::RefPtr<Cairo::ImageSurface>& a, const Cairo::RefPtr<Cairo::ImageSurface>& b) {
+int islandLargestDifference(const Cairo::RefPtr<Cairo::ImageSurface>& a, const Cairo::RefPtr<Cairo::ImageSurface>& b) {
     if (a->get_width() != b->get_width() || a->get_height() != b->get_height()) return 256;
     int largest = 0;
     for (int y = 0; y < a->get_height(); ++y) {
@@ -105,7 +105,7 @@ TEST(FloatingIslandTest, LooksAsTheStyleDrawsItAtEveryWidth) {
         pair.resize(s.width, s.height);
         ASSERT_EQ(pair.island.get_allocated_width(), s.width);
         ASSERT_EQ(pair.plain.get_allocated_width(), s.width);
-        EXPECT_LE(largestDifference(drawn(pair.island), drawn(pair.plain)), 2);
+        EXPECT_LE(islandLargestDifference(drawn(pair.island), drawn(pair.plain)), 2);
     }
 }
 
@@ -151,7 +151,7 @@ TEST(FloatingIslandTest, FollowsANewStyleOnScreen) {
     EXPECT_EQ(island, onScreen(pair.plain, 100, 22));
     EXPECT_GT(island[0], 180);
     EXPECT_LT(island[1], 60);
-    EXPECT_LE(largestDifference(drawn(pair.island), drawn(pair.plain)), 2);
+    EXPECT_LE(islandLargestDifference(drawn(pair.island), drawn(pair.plain)), 2);
     Gtk::StyleContext::remove_provider_for_screen(Gdk::Screen::get_default(), css);
 }
 

@@ -158,6 +158,12 @@ TEST_F(LiveModeRootTest, LiveModeAndAnOpenSetlistKeepTheirPlaceAcrossTheWidthOfT
         return row && row->get_mapped();
     }));
     ASSERT_TRUE(scrollAt(*first.counterAnchor()->menuWidget(), 10));
+    // The row as it is after the scroll: the menu may have been built anew meanwhile.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* menu = first.counterAnchor()->menuWidget();
+        row = menu ? findNamedWidget<Gtk::Widget>(*menu, "scrub_row_7") : nullptr;
+        return row && row->get_mapped();
+    }));
     ASSERT_TRUE(clickAt(*row));
     ASSERT_TRUE(waitUntil([&] { return first.currentIndex() == 7 && !first.pager()->animating(); }));
 

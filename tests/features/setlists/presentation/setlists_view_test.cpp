@@ -13,6 +13,7 @@
 #include <gtkmm/togglebutton.h>
 
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "core/data/services/app_file_cleanup_service.hpp"
@@ -29,6 +30,7 @@
 #include "features/setlists/presentation/widgets/setlist_generator_section.hpp"
 #include "features/setlists/presentation/widgets/setlist_list_item.hpp"
 #include "features/setlists/presentation/widgets/setlists_empty_placeholder.hpp"
+#include "features/setlists/presentation/providers/setlists_view_providers.hpp"
 #include "setlists_root_fixture.hpp"
 #include "support/list_row_clicks.hpp"
 #include "support/worker_gate.hpp"
@@ -276,6 +278,38 @@ TEST_F(SetlistsViewTest, ALongListFirstShowsAScreenfulOfRowsAndNoMore) {
     int x = 0, y = 0;
     ASSERT_TRUE(rows.back()->translate_coordinates(*scroller, 0, 0, x, y));
     EXPECT_GE(y + rows.back()->get_allocated_height(), scroller->get_allocated_height()) << rows.size() << " rows";
+}
+
+// A change while the Library tab is in front rebuilds no row of the hidden
+// Setlists tab; the tab shows it as soon as it is back.
+TEST_F(SetlistsViewTest, ChangesWhileTheTabIsHiddenShowWhenItIsBack) {
+    app->show();
+    app->create("Friday");
+    auto& view = app->openTab();
+    app->waitFor([&] { return view.bodyState() == "list" && view.rows().size() == 1; });
+    bool rebuilt = false;
+    GObject* row = G_OBJECT(view.rows().front()->gobj());
+    auto gone = +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; };
+    g_object_weak_ref(row, gone, &rebuilt);
+
+    auto* library = findNamedWidget<Gtk::Button>(app->window, "nav_library");
+    ASSERT_NE(library, nullptr);
+    app->pressButton(*library);
+    app->waitFor([&] { return !view.get_mapped(); });
+    app->create("Saturday");
+    app->waitFor([&] {
+        const auto& value = app->scope.get(filteredSetlistsProvider).value();
+        return value.value() && value.value()->size() == 2;
+    });
+    for (int i = 0; i < 5; ++i) pumpIdle();
+    EXPECT_FALSE(rebuilt) << "the hidden tab built its rows again";
+
+    auto& back = app->openTab();
+    EXPECT_EQ(&back, &view);
+    std::set<std::string> names;
+    for (auto* item : back.rows()) names.insert(item->setlist().name);
+    EXPECT_EQ(names, (std::set<std::string>{"Friday", "Saturday"})) << "on the tab's first frame back";
+    if (!rebuilt) g_object_weak_unref(row, gone, &rebuilt);
 }
 
 TEST_F(SetlistsViewTest, RowActions) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
@@ -112,9 +113,10 @@ SetlistsView::SetlistsView(ProviderScope& scope)
 
     auto& filtered = scope.get(filteredSetlistsProvider);
     auto& current = scope.get(currentCollectionSetlistsProvider);
-    filtered.state().signalChanged().connect(sigc::hide(sigc::mem_fun(*this, &SetlistsView::refresh)));
-    current.state().signalChanged().connect(sigc::hide(sigc::mem_fun(*this, &SetlistsView::refresh)));
-    scope.get(collectionsProvider).state().signalChanged().connect(sigc::hide(sigc::mem_fun(*this, &SetlistsView::refresh)));
+    filtered.state().signalChanged().connect(sigc::hide(sigc::mem_fun(*this, &SetlistsView::refreshWhenShown)));
+    current.state().signalChanged().connect(sigc::hide(sigc::mem_fun(*this, &SetlistsView::refreshWhenShown)));
+    scope.get(collectionsProvider).state().signalChanged().connect(
+        sigc::hide(sigc::mem_fun(*this, &SetlistsView::refreshWhenShown)));
     scope.get(setlistFilterProvider).state().signalChanged().connect(sigc::hide(sigc::mem_fun(*this, &SetlistsView::refreshBars)));
     scope.get(appMessagesProvider).signalChanged().connect(sigc::hide(sigc::mem_fun(*this, &SetlistsView::relabel)));
     // Totals feed every row; read the aggregate now so rows find it running.
@@ -203,6 +205,35 @@ std::string SetlistsView::bodyState() const { return _body->get_visible_child_na
 void SetlistsView::relabel() {
     buildBars();
     _shown.clear();
+    refresh();
+}
+
+namespace {
+
+// The Library tab's places: there the Setlists tab is out of sight.
+bool libraryTabInFront(std::string_view location) {
+    return location == "/" || location.starts_with("/score/") || location.starts_with("/stats") ||
+           location.starts_with("/wide/library");
+}
+
+}  // namespace
+
+// With the Library tab in front, this tab takes the setlists' changes when it
+// shows again: a sync touching many setlists builds no rows nobody sees, and
+// the tab is up to date on its first frame back.
+void SetlistsView::refreshWhenShown() {
+    if (_mappedOnce && !get_mapped() && libraryTabInFront(_scope.get(appRouterProvider).location())) {
+        _staleWhileHidden = true;
+        return;
+    }
+    refresh();
+}
+
+void SetlistsView::on_map() {
+    Gtk::Box::on_map();
+    _mappedOnce = true;
+    if (!_staleWhileHidden) return;
+    _staleWhileHidden = false;
     refresh();
 }
 

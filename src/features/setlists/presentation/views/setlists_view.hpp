@@ -52,6 +52,8 @@ private:
     void buildBars();
     void relabel();
     void refresh();
+    void refreshWhenShown();
+    void on_map() override;
     void refreshBars();
     void showRows(const std::vector<Setlist>& setlists);
     void buildMoreRows(std::size_t count);
@@ -64,6 +66,8 @@ private:
     std::vector<std::string> _selected;
     std::vector<Setlist> _shown;
     std::size_t _built = 0;
+    bool _mappedOnce = false;
+    bool _staleWhileHidden = false;
     Gtk::Stack* _bars = nullptr;
     Gtk::Label* _collection = nullptr;
     SelectionAppBar* _selectionBar = nullptr;

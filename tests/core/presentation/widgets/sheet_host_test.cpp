@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/presentation/widgets/gtk_test_support.hpp"
+#include "support/main_loop_pump.hpp"
 #include "support/x_input.hpp"
 
 namespace bramet {
@@ -242,7 +243,8 @@ TEST(SheetHostTest, DismissalsGiveNone) {
     const auto dragDown = [](HostInWindow& f) {
         auto* sheet = f.host.topSheet();
         ASSERT_TRUE(test::settles(*sheet));
-        test::dragFromTo(test::screenPointOf(*sheet, 100, 10), test::screenPointOf(*sheet, 100, 150));
+        // Paced as a hand drags: steps sent all at once can reach the sheet in one turn.
+        test::dragFromTo(test::screenPointOf(*sheet, 100, 10), test::screenPointOf(*sheet, 100, 150), 12, 10);
     };
     const Case cases[] = {
         {"click on the scrim", {}, clickScrim, true},
@@ -262,6 +264,8 @@ TEST(SheetHostTest, DismissalsGiveNone) {
         test::settle();
         c.act(f);
         test::settle();
+        // The sheet's slide out can end a few turns later on a busy machine.
+        if (c.closes) test::pumpMainContextUntil(nullptr, [&] { return result.isComplete(); }, 5);
         EXPECT_EQ(result.isComplete(), c.closes) << c.name;
         if (c.closes && result.isComplete()) {
             EXPECT_EQ(*result.result(), std::nullopt) << c.name;

@@ -537,8 +537,15 @@ TEST(HomeOnTheRoot, ALargeWriteReachesTheListInOneStepWithItsRowsKept) {
     app.settle();
     ASSERT_TRUE(scrollAt(list.list(), 30));
     ASSERT_TRUE(pumpMainContextUntil(nullptr, [&] { return list.list().offset() > 0; }));
-    app.settle();
-    const double offset = list.list().offset();
+    // Until the wheel's last steps have landed: the offset holds still for a while.
+    double offset = list.list().offset();
+    for (int i = 0, still = 0; i < 400 && still < 10; ++i) {
+        g_usleep(5000);
+        app.settle();
+        const double now = list.list().offset();
+        still = now == offset ? still + 1 : 0;
+        offset = now;
+    }
     const std::size_t top = list.list().visibleRows().first;
     ASSERT_GT(top, 0u);
     const std::string topUuid = list.view().sorted[top].uuid();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -169,19 +170,25 @@ std::string placeholderKey(const CoverArtInputs& in, const ThemeData& theme, int
     return key;
 }
 
+// A square picture `size` points wide at the device scale, painted once.
+Cairo::RefPtr<Cairo::ImageSurface> coverPictureSurface(double size, int scale, const std::function<void(cairo_t*)>& paint) {
+    const int side = static_cast<int>(std::ceil(size * scale));
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    cairo_t* picture = cairo_create(surface->cobj());
+    paint(picture);
+    cairo_destroy(picture);
+    surface->flush();
+    return surface;
+}
+
 Cairo::RefPtr<Cairo::ImageSurface> sharedPlaceholder(const CoverArtInputs& in, const ThemeData& theme, int scale) {
     // Main thread only, as every picture is. Bounded: past the cap it starts over.
     static std::unordered_map<std::string, Cairo::RefPtr<Cairo::ImageSurface>> drawn;
     constexpr std::size_t kMostPlaceholders = 512;
     std::string key = placeholderKey(in, theme, scale);
     if (auto it = drawn.find(key); it != drawn.end()) return it->second;
-    const int side = static_cast<int>(std::ceil(in.size * scale));
-    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
-    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
-    cairo_t* picture = cairo_create(surface->cobj());
-    paintCoverPlaceholder(picture, in, theme);
-    cairo_destroy(picture);
-    surface->flush();
+    auto surface = coverPictureSurface(in.size, scale, [&](cairo_t* picture) { paintCoverPlaceholder(picture, in, theme); });
     if (drawn.size() >= kMostPlaceholders) drawn.clear();
     drawn.emplace(std::move(key), surface);
     return surface;
@@ -265,13 +272,7 @@ bool CoverArtImage::on_draw(const Cairo::RefPtr<Cairo::Context>& context) {
         _drawn = Drawn{.surface = sharedPlaceholder(_inputs, theme, scale), .theme = &theme, .pixbuf = {}, .scale = scale};
     }
     if (!_drawn.surface || _drawn.theme != &theme || _drawn.pixbuf != pixbuf || _drawn.scale != scale) {
-        const int side = static_cast<int>(std::ceil(s * scale));
-        auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, side, side);
-        cairo_surface_set_device_scale(surface->cobj(), scale, scale);
-        cairo_t* picture = cairo_create(surface->cobj());
-        paintPicture(picture, theme, pixbuf);
-        cairo_destroy(picture);
-        surface->flush();
+        auto surface = coverPictureSurface(s, scale, [&](cairo_t* picture) { paintPicture(picture, theme, pixbuf); });
         _drawn = Drawn{.surface = surface, .theme = &theme, .pixbuf = pixbuf, .scale = scale};
     }
     cairo_save(cr);

@@ -283,33 +283,55 @@ TEST_F(SetlistsViewTest, ALongListFirstShowsAScreenfulOfRowsAndNoMore) {
 // A change while the Library tab is in front rebuilds no row of the hidden
 // Setlists tab; the tab shows it as soon as it is back.
 TEST_F(SetlistsViewTest, ChangesWhileTheTabIsHiddenShowWhenItIsBack) {
-    app->show();
-    app->create("Friday");
-    auto& view = app->openTab();
-    app->waitFor([&] { return view.bodyState() == "list" && view.rows().size() == 1; });
-    bool rebuilt = false;
-    GObject* row = G_OBJECT(view.rows().front()->gobj());
-    auto gone = +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; };
-    g_object_weak_ref(row, gone, &rebuilt);
+    // Both ways the tab is out of sight with the Library in front: looked at
+    // once and left, or never opened since the app started.
+    for (const bool lookedAtFirst : {true, false}) {
+        SCOPED_TRACE(lookedAtFirst ? "tab looked at, then the Library" : "tab never opened");
+        app.reset();
+        app = std::make_unique<ShownSetlistsRoot>();
+        app->show();
+        app->create("Friday");
+        SetlistsView* view = nullptr;
+        bool rebuilt = false;
+        GObject* row = nullptr;
+        auto gone = +[](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; };
+        if (lookedAtFirst) {
+            view = &app->openTab();
+            app->waitFor([&] { return view->bodyState() == "list" && view->rows().size() == 1; });
+            row = G_OBJECT(view->rows().front()->gobj());
+            g_object_weak_ref(row, gone, &rebuilt);
+            auto* library = findNamedWidget<Gtk::Button>(app->window, "nav_library");
+            ASSERT_NE(library, nullptr);
+            app->pressButton(*library);
+            app->waitFor([&] { return !view->get_mapped(); });
+        } else {
+            app->waitFor([&] {
+                const auto& value = app->scope.get(filteredSetlistsProvider).value();
+                return value.value() && value.value()->size() == 1;
+            });
+            view = findNamedWidget<SetlistsView>(app->window, "setlists_view");
+            ASSERT_NE(view, nullptr);
+            ASSERT_FALSE(view->get_mapped());
+        }
+        app->create("Saturday");
+        app->waitFor([&] {
+            const auto& value = app->scope.get(filteredSetlistsProvider).value();
+            return value.value() && value.value()->size() == 2;
+        });
+        for (int i = 0; i < 5; ++i) pumpIdle();
+        if (lookedAtFirst) {
+            EXPECT_FALSE(rebuilt) << "the hidden tab built its rows again";
+        } else {
+            EXPECT_TRUE(view->rows().empty()) << "the tab built rows before anyone opened it";
+        }
 
-    auto* library = findNamedWidget<Gtk::Button>(app->window, "nav_library");
-    ASSERT_NE(library, nullptr);
-    app->pressButton(*library);
-    app->waitFor([&] { return !view.get_mapped(); });
-    app->create("Saturday");
-    app->waitFor([&] {
-        const auto& value = app->scope.get(filteredSetlistsProvider).value();
-        return value.value() && value.value()->size() == 2;
-    });
-    for (int i = 0; i < 5; ++i) pumpIdle();
-    EXPECT_FALSE(rebuilt) << "the hidden tab built its rows again";
-
-    auto& back = app->openTab();
-    EXPECT_EQ(&back, &view);
-    std::set<std::string> names;
-    for (auto* item : back.rows()) names.insert(item->setlist().name);
-    EXPECT_EQ(names, (std::set<std::string>{"Friday", "Saturday"})) << "on the tab's first frame back";
-    if (!rebuilt) g_object_weak_unref(row, gone, &rebuilt);
+        auto& back = app->openTab();
+        EXPECT_EQ(&back, view);
+        std::set<std::string> names;
+        for (auto* item : back.rows()) names.insert(item->setlist().name);
+        EXPECT_EQ(names, (std::set<std::string>{"Friday", "Saturday"})) << "on the tab's first frame";
+        if (row && !rebuilt) g_object_weak_unref(row, gone, &rebuilt);
+    }
 }
 
 TEST_F(SetlistsViewTest, RowActions) {

@@ -222,7 +222,7 @@ bool libraryTabInFront(std::string_view location) {
 // shows again: a sync touching many setlists builds no rows nobody sees, and
 // the tab is up to date on its first frame back.
 void SetlistsView::refreshWhenShown() {
-    if (_mappedOnce && !get_mapped() && libraryTabInFront(_scope.get(appRouterProvider).location())) {
+    if (!get_mapped() && libraryTabInFront(_scope.get(appRouterProvider).location())) {
         _staleWhileHidden = true;
         return;
     }
@@ -231,7 +231,6 @@ void SetlistsView::refreshWhenShown() {
 
 void SetlistsView::on_map() {
     Gtk::Box::on_map();
-    _mappedOnce = true;
     if (!_staleWhileHidden) return;
     _staleWhileHidden = false;
     refresh();

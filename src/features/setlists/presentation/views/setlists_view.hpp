@@ -66,7 +66,6 @@ private:
     std::vector<std::string> _selected;
     std::vector<Setlist> _shown;
     std::size_t _built = 0;
-    bool _mappedOnce = false;
     bool _staleWhileHidden = false;
     Gtk::Stack* _bars = nullptr;
     Gtk::Label* _collection = nullptr;

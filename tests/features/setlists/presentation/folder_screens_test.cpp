@@ -9,6 +9,9 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/togglebutton.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/presentation/widgets/reorderable_list.hpp"
 #include "features/collections/presentation/collection_providers.hpp"
 #include "core/presentation/widgets/selection_picker_view.hpp"
@@ -94,8 +97,12 @@ protected:
 
 TEST_F(FolderScreensTest, CreatingAFolderWithAnIconAndTwoSetlistsThenFilteringEditingAndDeletingIt) {
     app->show();
+    // Setlists are offered newest first, by the millisecond: each gets a
+    // time of its own so the order the test reads is the order they were made.
     auto alpha = app->create("Alpha");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     auto bravo = app->create("Bravo");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     auto charlie = app->create("Charlie");
     auto old = app->create("Old gig", {.tags = {"Old"}});
     app->run([&](auto done) { app->store().updateSetlist(old.copyWith({.isArchived = true}), done); });

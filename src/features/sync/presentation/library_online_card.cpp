@@ -271,7 +271,9 @@ void LibraryOnlineCard::updateAccountAndDevices(const SyncUiState& state, const 
     });
     std::string devicesKey;
     if (!state.devices.empty()) {
-        devicesKey = "devices|" + l10n.localeName();
+        // The chips paint in the card's colours: a new theme draws them again.
+        devicesKey = "devices|" + l10n.localeName() + "|" + ThemeCss::cssColor(_background) + "|" +
+                     ThemeCss::cssColor(_foreground);
         for (const auto& entry : state.devices) {
             devicesKey += "|" + entry.id + "|" + cardOptional(entry.name) + "|" +
                           std::to_string(static_cast<int>(entry.kind)) + (entry.isSelf ? "|self" : "|") +
@@ -290,7 +292,7 @@ void LibraryOnlineCard::updateAccountAndDevices(const SyncUiState& state, const 
         // Three chips fit the narrowest card: a line never holds fewer.
         chips->set_min_children_per_line(std::min<std::size_t>(state.devices.size(), 3));
         for (const auto& entry : state.devices) {
-            auto* chip = Gtk::make_managed<SyncDeviceChip>(l10n, entry, now, [this, entry, now] {
+            auto* chip = Gtk::make_managed<SyncDeviceChip>(l10n, entry, now, _background, _foreground, [this, entry, now] {
                 auto services = flows();
                 if (!services) return;
                 if (entry.isSelf) {
@@ -300,7 +302,7 @@ void LibraryOnlineCard::updateAccountAndDevices(const SyncUiState& state, const 
                 }
             });
             chips->add(*chip);
-            // The chip's own button takes the focus, not the cell around it.
+            // The chip takes the focus, not the cell around it.
             if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) cell->set_can_focus(false);
         }
         return chips;

@@ -11,6 +11,7 @@
 #include "core/presentation/widgets/drop_managed_child.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
+#include "features/sync/presentation/library_card_label.hpp"
 #include "features/sync/presentation/sync_device_chip.hpp"
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_css.hpp"
@@ -93,24 +94,20 @@ const std::string& cardStyleSheet() {
     return css;
 }
 
-// The narrowest a wrapping label asks to be. Left at nothing, GTK measures a
-// wrapping label's minimum by breaking it at every place it could (at every
-// character under char wrapping), shaping the rest of the text again at each
-// break: the card's few labels cost the page's first frame more than all the
-// rows below it. Every card is wider than this at the narrowest window.
+// The narrowest a wrapping label of the card asks to be, in average
+// characters: every card is wider than this at the narrowest window.
 constexpr int kCardLabelMinChars = 14;
 
 // `foreign`: the text holds a name from another device, which may be one
 // long word: it breaks between characters where a word does not fit. The
 // card's own texts break between words only.
 Gtk::Label* cardMakeLabel(const std::string& text, const char* name, const char* cssClass, bool foreign = false) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    auto* label = Gtk::make_managed<LibraryCardLabel>(text, kCardLabelMinChars);
     if (name) label->set_name(name);
     label->set_use_markup(false);
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(foreign ? Pango::WRAP_WORD_CHAR : Pango::WRAP_WORD);
-    label->set_width_chars(kCardLabelMinChars);
     if (cssClass) label->get_style_context()->add_class(cssClass);
     return label;
 }

@@ -1,0 +1,54 @@
+#include "features/sync/presentation/library_card_label.hpp"
+
+#include <algorithm>
+
+#include <pangomm/layout.h>
+
+namespace bramet {
+
+LibraryCardLabel::LibraryCardLabel(const std::string& text, int minimumChars)
+    : Glib::ObjectBase("BrametLibraryCardLabel"), Gtk::Label(text), _minimumChars(minimumChars) {}
+
+const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
+    const std::string text = get_text();
+    if (_measure && _measured == text) return *_measure;
+    auto* self = const_cast<LibraryCardLabel*>(this);
+    // In the label's own font: the widget's context follows its style.
+    auto context = self->get_pango_context();
+    auto layout = Pango::Layout::create(context);
+    layout->set_text(text);
+    Pango::Rectangle ink, logical;
+    layout->get_extents(ink, logical);
+    const auto metrics = context->get_metrics(context->get_font_description(), context->get_language());
+    const int charWidth = std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width());
+    Measure m;
+    m.minimum = PANGO_PIXELS_CEIL(charWidth * _minimumChars);
+    m.natural = std::max(m.minimum, PANGO_PIXELS_CEIL(logical.get_width()));
+    m.unwrappedHeight = PANGO_PIXELS_CEIL(logical.get_height());
+    _measure = m;
+    _measured = text;
+    return *_measure;
+}
+
+void LibraryCardLabel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+    const Measure& m = measure();
+    minimum = m.minimum;
+    natural = m.natural;
+}
+
+void LibraryCardLabel::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    const Measure& m = measure();
+    // As wide as the text or wider: it lies as it was measured.
+    if (width >= m.natural) {
+        minimum = natural = m.unwrappedHeight;
+        return;
+    }
+    Gtk::Label::get_preferred_height_for_width_vfunc(width, minimum, natural);
+}
+
+void LibraryCardLabel::on_style_updated() {
+    Gtk::Label::on_style_updated();
+    _measure.reset();
+}
+
+}  // namespace bramet

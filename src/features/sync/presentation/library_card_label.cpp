@@ -1,10 +1,33 @@
 #include "features/sync/presentation/library_card_label.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
+#include <pango/pangocairo.h>
 #include <pangomm/layout.h>
 
 namespace bramet {
+
+namespace {
+
+// The average character's width of a context's font, in Pango units, as a
+// label reckons its width in characters. Pango shapes a sample text each
+// time it is asked: the card's labels share a few fonts, measured once.
+int libraryCardCharWidth(const Glib::RefPtr<Pango::Context>& context) {
+    static std::map<std::string, int> widths;
+    const Pango::FontDescription font = context->get_font_description();
+    const Pango::Language language = context->get_language();
+    const std::string key = font.to_string() + "|" + language.get_string() + "|" +
+                            std::to_string(pango_cairo_context_get_resolution(context->gobj()));
+    if (auto it = widths.find(key); it != widths.end()) return it->second;
+    const auto metrics = context->get_metrics(font, language);
+    const int width = std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width());
+    widths.emplace(key, width);
+    return width;
+}
+
+}  // namespace
 
 LibraryCardLabel::LibraryCardLabel(const std::string& text, int minimumChars)
     : Glib::ObjectBase("BrametLibraryCardLabel"), Gtk::Label(text), _minimumChars(minimumChars) {}
@@ -19,8 +42,7 @@ const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     layout->set_text(text);
     Pango::Rectangle ink, logical;
     layout->get_extents(ink, logical);
-    const auto metrics = context->get_metrics(context->get_font_description(), context->get_language());
-    const int charWidth = std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width());
+    const int charWidth = libraryCardCharWidth(context);
     Measure m;
     m.minimum = PANGO_PIXELS_CEIL(charWidth * _minimumChars);
     m.natural = std::max(m.minimum, PANGO_PIXELS_CEIL(logical.get_width()));

@@ -87,6 +87,47 @@ constexpr int kSyncChipPencil = 12;
 constexpr int kSyncChipGap = 4;
 constexpr int kSyncChipRadius = 16;
 
+
+// The square with its icon, and this device's pencil badge in its lower
+// right corner, with the square's top left corner at the origin.
+void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* icon, bool self, color::Argb background,
+                         color::Argb foreground, int scale) {
+    syncChipRoundedSquare(cr, 0, 0, SyncDeviceChip::kSquare, kSyncChipRadius);
+    syncChipSource(cr, foreground, self ? 1.0 : 0x1F / 255.0);
+    cr->fill();
+    const int iconAt = (SyncDeviceChip::kSquare - kSyncChipIcon) / 2;
+    syncChipPaintIcon(cr, syncChipIcon(icon, kSyncChipIcon, self ? background : foreground, scale), iconAt, iconAt,
+                      scale);
+    if (!self) return;
+    // A disc of the card's colour ringed in its ink, with the pencil.
+    const double centre = SyncDeviceChip::kSquare - SyncDeviceChip::kBadge / 2.0;
+    cr->arc(centre, centre, SyncDeviceChip::kBadge / 2.0, 0, 2 * M_PI);
+    syncChipSource(cr, background);
+    cr->fill();
+    cr->arc(centre, centre, SyncDeviceChip::kBadge / 2.0 - 1, 0, 2 * M_PI);
+    cr->set_line_width(2);
+    syncChipSource(cr, foreground);
+    cr->stroke();
+    syncChipPaintIcon(cr, syncChipIcon("document-edit-symbolic", kSyncChipPencil, foreground, scale),
+                      centre - kSyncChipPencil / 2.0, centre - kSyncChipPencil / 2.0, scale);
+}
+
+// The painted square of a kind of chip in a pair of colours, kept: every
+// chip of that kind and every frame paints the same pixels once made.
+Cairo::RefPtr<Cairo::Surface> syncChipSquare(const char* icon, bool self, color::Argb background,
+                                             color::Argb foreground, int scale) {
+    static std::map<std::tuple<std::string, bool, color::Argb, color::Argb, int>, Cairo::RefPtr<Cairo::Surface>> squares;
+    const auto key = std::make_tuple(std::string(icon), self, background, foreground, scale);
+    if (auto it = squares.find(key); it != squares.end()) return it->second;
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, SyncDeviceChip::kSquare * scale,
+                                               SyncDeviceChip::kSquare * scale);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    paintSyncChipSquare(Cairo::Context::create(surface), icon, self, background, foreground, scale);
+    surface->flush();
+    squares.emplace(key, surface);
+    return surface;
+}
+
 }  // namespace
 
 std::string syncDeviceDisplayName(const AppLocalizations& l10n, const std::optional<std::string>& name) {
@@ -242,30 +283,8 @@ bool SyncDeviceChip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     Gtk::Button::on_draw(cr);
     const int scale = get_scale_factor();
     const Gdk::Rectangle square = squareArea();
-    const double sx = square.get_x();
-    const double sy = square.get_y();
-    syncChipRoundedSquare(cr, sx, sy, kSquare, kSyncChipRadius);
-    syncChipSource(cr, _foreground, _self ? 1.0 : 0x1F / 255.0);
-    cr->fill();
-    const int iconAt = (kSquare - kSyncChipIcon) / 2;
-    syncChipPaintIcon(cr, syncChipIcon(_icon, kSyncChipIcon, _self ? _background : _foreground, scale), sx + iconAt,
-                      sy + iconAt, scale);
-    if (_self) {
-        // The pencil in the square's lower right corner, on a disc of the
-        // card's colour ringed in its ink.
-        const Gdk::Rectangle badge = pencilArea();
-        const double cx = badge.get_x() + kBadge / 2.0;
-        const double cy = badge.get_y() + kBadge / 2.0;
-        cr->arc(cx, cy, kBadge / 2.0, 0, 2 * M_PI);
-        syncChipSource(cr, _background);
-        cr->fill();
-        cr->arc(cx, cy, kBadge / 2.0 - 1, 0, 2 * M_PI);
-        cr->set_line_width(2);
-        syncChipSource(cr, _foreground);
-        cr->stroke();
-        syncChipPaintIcon(cr, syncChipIcon("document-edit-symbolic", kSyncChipPencil, _foreground, scale),
-                          cx - kSyncChipPencil / 2.0, cy - kSyncChipPencil / 2.0, scale);
-    }
+    cr->set_source(syncChipSquare(_icon, _self, _background, _foreground, scale), square.get_x(), square.get_y());
+    cr->paint();
     syncChipSource(cr, _foreground);
     syncChipShowText(cr, _nameLayout, nameArea());
     syncChipSource(cr, _foreground, 0.75);

@@ -14,14 +14,15 @@ namespace {
 // The average character's width of a context's font, in Pango units, as a
 // label reckons its width in characters. Pango shapes a sample text each
 // time it is asked: the card's labels share a few fonts, measured once.
-int libraryCardCharWidth(const Glib::RefPtr<Pango::Context>& context) {
+std::string libraryCardFontKey(const Glib::RefPtr<Pango::Context>& context) {
+    return context->get_font_description().to_string() + "|" + context->get_language().get_string() + "|" +
+           std::to_string(pango_cairo_context_get_resolution(context->gobj()));
+}
+
+int libraryCardCharWidth(const Glib::RefPtr<Pango::Context>& context, const std::string& key) {
     static std::map<std::string, int> widths;
-    const Pango::FontDescription font = context->get_font_description();
-    const Pango::Language language = context->get_language();
-    const std::string key = font.to_string() + "|" + language.get_string() + "|" +
-                            std::to_string(pango_cairo_context_get_resolution(context->gobj()));
     if (auto it = widths.find(key); it != widths.end()) return it->second;
-    const auto metrics = context->get_metrics(font, language);
+    const auto metrics = context->get_metrics(context->get_font_description(), context->get_language());
     const int width = std::max(metrics.get_approximate_char_width(), metrics.get_approximate_digit_width());
     widths.emplace(key, width);
     return width;
@@ -42,8 +43,9 @@ const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     layout->set_text(text);
     Pango::Rectangle ink, logical;
     layout->get_extents(ink, logical);
-    const int charWidth = libraryCardCharWidth(context);
     Measure m;
+    m.fontKey = libraryCardFontKey(context);
+    const int charWidth = libraryCardCharWidth(context, m.fontKey);
     m.minimum = PANGO_PIXELS_CEIL(charWidth * _minimumChars);
     m.natural = std::max(m.minimum, PANGO_PIXELS_CEIL(logical.get_width()));
     m.unwrappedHeight = PANGO_PIXELS_CEIL(logical.get_height());
@@ -56,6 +58,12 @@ void LibraryCardLabel::get_preferred_width_vfunc(int& minimum, int& natural) con
     const Measure& m = measure();
     minimum = m.minimum;
     natural = m.natural;
+}
+
+void LibraryCardLabel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    // Without a width a label answers with its text on as few lines as it
+    // takes (its layout at its narrowest, which it also makes, goes unused).
+    minimum = natural = measure().unwrappedHeight;
 }
 
 void LibraryCardLabel::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {

@@ -24,6 +24,7 @@ public:
 
 protected:
     void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+    void get_preferred_height_vfunc(int& minimum, int& natural) const override;
     void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
     void on_style_updated() override;
 
@@ -32,6 +33,7 @@ private:
         int minimum = 0;
         int natural = 0;
         int unwrappedHeight = 0;
+        std::string fontKey;
     };
     const Measure& measure() const;
 

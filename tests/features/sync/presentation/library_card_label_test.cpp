@@ -19,18 +19,21 @@ namespace {
 struct LabelSizes {
     int minimumWidth = 0, naturalWidth = 0;
     int minimumHeight = 0, naturalHeight = 0;
+    // Asked without a width: at its narrowest.
+    int minimumHeightAlone = 0, naturalHeightAlone = 0;
     bool operator==(const LabelSizes&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const LabelSizes& s) {
     return out << "width " << s.minimumWidth << "/" << s.naturalWidth << " height " << s.minimumHeight << "/"
-               << s.naturalHeight;
+               << s.naturalHeight << " alone " << s.minimumHeightAlone << "/" << s.naturalHeightAlone;
 }
 
 LabelSizes labelSizesAt(Gtk::Label& label, int width) {
     LabelSizes s;
     label.get_preferred_width(s.minimumWidth, s.naturalWidth);
     label.get_preferred_height_for_width(width, s.minimumHeight, s.naturalHeight);
+    label.get_preferred_height(s.minimumHeightAlone, s.naturalHeightAlone);
     return s;
 }
 

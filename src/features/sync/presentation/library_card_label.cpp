@@ -28,6 +28,20 @@ int libraryCardCharWidth(const Glib::RefPtr<Pango::Context>& context, const std:
     return width;
 }
 
+// The width of "…" in a context's font, in pixels: what a label that
+// ellipsizes shrinks to.
+int libraryCardEllipsisWidth(const Glib::RefPtr<Pango::Context>& context, const std::string& key) {
+    static std::map<std::string, int> widths;
+    if (auto it = widths.find(key); it != widths.end()) return it->second;
+    auto layout = Pango::Layout::create(context);
+    layout->set_text("\u2026");
+    Pango::Rectangle ink, logical;
+    layout->get_extents(ink, logical);
+    const int width = PANGO_PIXELS_CEIL(logical.get_width());
+    widths.emplace(key, width);
+    return width;
+}
+
 }  // namespace
 
 LibraryCardLabel::LibraryCardLabel(const std::string& text, int minimumChars)
@@ -35,7 +49,9 @@ LibraryCardLabel::LibraryCardLabel(const std::string& text, int minimumChars)
 
 const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     const std::string text = get_text();
-    if (_measure && _measured == text) return *_measure;
+    // A new text, or a new way to fit it, is measured again.
+    const std::string measured = std::to_string(static_cast<int>(get_ellipsize())) + (get_line_wrap() ? "w" : "-") + text;
+    if (_measure && _measured == measured) return *_measure;
     auto* self = const_cast<LibraryCardLabel*>(this);
     // In the label's own font: the widget's context follows its style.
     auto context = self->get_pango_context();
@@ -45,12 +61,15 @@ const LibraryCardLabel::Measure& LibraryCardLabel::measure() const {
     layout->get_extents(ink, logical);
     Measure m;
     m.fontKey = libraryCardFontKey(context);
-    const int charWidth = libraryCardCharWidth(context, m.fontKey);
-    m.minimum = PANGO_PIXELS_CEIL(charWidth * _minimumChars);
+    if (get_ellipsize() != Pango::ELLIPSIZE_NONE && !get_line_wrap()) {
+        m.minimum = libraryCardEllipsisWidth(context, m.fontKey);
+    } else {
+        m.minimum = PANGO_PIXELS_CEIL(libraryCardCharWidth(context, m.fontKey) * _minimumChars);
+    }
     m.natural = std::max(m.minimum, PANGO_PIXELS_CEIL(logical.get_width()));
     m.unwrappedHeight = PANGO_PIXELS_CEIL(logical.get_height());
     _measure = m;
-    _measured = text;
+    _measured = measured;
     return *_measure;
 }
 
@@ -68,8 +87,9 @@ void LibraryCardLabel::get_preferred_height_vfunc(int& minimum, int& natural) co
 
 void LibraryCardLabel::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
     const Measure& m = measure();
-    // As wide as the text or wider: it lies as it was measured.
-    if (width >= m.natural) {
+    // As wide as the text or wider, or on one line whatever its width: it
+    // lies as it was measured.
+    if (width >= m.natural || !get_line_wrap()) {
         minimum = natural = m.unwrappedHeight;
         return;
     }

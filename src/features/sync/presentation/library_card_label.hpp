@@ -1,15 +1,16 @@
 #pragma once
 
-// A wrapping label of the library-online card that measures itself from
-// one layout of its text on a single line. A plain wrapping label lays its
-// text out again for each size it is asked about, once at its narrowest
-// (breaking it at every place it could, shaping the rest of the text again
-// at each break): a card with a few labels cost the page's first frame more
-// than all the rows below it. This one asks for `minimumChars` average
-// characters at least and for its text's width at most; a width the text
-// fits on takes one line, and only a narrower one lays the text out again.
-// It draws, wraps, is read out and is styled as a label does. Main thread
-// only.
+// A label of the library-online card that measures itself from one
+// layout of its text on a single line. A plain label lays its text out
+// again for each size it is asked about, also at its narrowest (where a
+// wrapping one breaks the text at every place it could, shaping the rest of
+// it again at each break): a card with a few labels cost the page's first
+// frame more than all the rows below it. A wrapping one asks for
+// `minimumChars` average characters at least, one that ellipsizes for "…";
+// both ask for their text's width at most. A width the text fits on takes
+// one line, and only a narrower one lays a wrapping text out again. It
+// draws, wraps, ellipsizes, is read out and is styled as a label does.
+// Main thread only.
 
 #include <optional>
 #include <string>
@@ -39,7 +40,7 @@ private:
 
     int _minimumChars;
     mutable std::optional<Measure> _measure;
-    // The text measured: a new text is measured again.
+    // What was measured: the text and how it is fitted.
     mutable std::string _measured;
 };
 

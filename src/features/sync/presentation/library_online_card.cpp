@@ -351,7 +351,7 @@ Gtk::Widget* LibraryOnlineCard::mainButton(const std::string& icon, const std::s
         image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
         row->pack_start(*image, Gtk::PACK_SHRINK);
     }
-    auto* text = Gtk::make_managed<Gtk::Label>(label);
+    auto* text = Gtk::make_managed<LibraryCardLabel>(label, 0);
     text->set_use_markup(false);
     text->set_ellipsize(Pango::ELLIPSIZE_END);
     row->pack_start(*text, Gtk::PACK_SHRINK);

@@ -16,6 +16,7 @@
 #include "core/theme/theme_css.hpp"
 #include "features/sync/domain/sync_account_initials.hpp"
 #include "features/sync/domain/sync_display_name.hpp"
+#include "features/sync/presentation/library_card_label.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
@@ -140,8 +141,8 @@ SyncAccountRow::SyncAccountRow(const AppLocalizations& l10n, std::optional<SyncA
     row->pack_start(*_avatar, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->set_valign(Gtk::ALIGN_CENTER);
-    auto* title = Gtk::make_managed<Gtk::Label>(
-        _account ? syncDisplayName(_account->emailAddress, kSyncAccountUnits) : std::string("Google Drive"));
+    auto* title = Gtk::make_managed<LibraryCardLabel>(
+        _account ? syncDisplayName(_account->emailAddress, kSyncAccountUnits) : std::string("Google Drive"), 0);
     title->set_name("library-card-account-title");
     title->set_use_markup(false);
     title->set_xalign(0);

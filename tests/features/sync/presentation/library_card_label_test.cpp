@@ -1,6 +1,6 @@
-// The library card's wrapping label asks for the sizes a plain wrapping
-// label of the same text and font asks for, at widths the text fits in and
-// at narrower ones, and keeps to them when its text or style changes.
+// The library card's label asks for the sizes a plain label that wraps or
+// ellipsizes the same text in the same font asks for, at widths the text
+// fits in and at narrower ones, and keeps to them when its text changes.
 
 #include "features/sync/presentation/library_card_label.hpp"
 
@@ -37,21 +37,26 @@ LabelSizes labelSizesAt(Gtk::Label& label, int width) {
     return s;
 }
 
-void cardLabelLike(Gtk::Label& label, const char* cssClass) {
+void cardLabelLike(Gtk::Label& label, const char* cssClass, bool ellipsize = false) {
     label.set_use_markup(false);
     label.set_xalign(0);
-    label.set_line_wrap(true);
-    label.set_line_wrap_mode(Pango::WRAP_WORD);
+    if (ellipsize) {
+        label.set_ellipsize(Pango::ELLIPSIZE_END);
+    } else {
+        label.set_line_wrap(true);
+        label.set_line_wrap_mode(Pango::WRAP_WORD);
+    }
     if (cssClass) label.get_style_context()->add_class(cssClass);
 }
 
-TEST(LibraryCardLabelTest, ItAsksForWhatAPlainWrappingLabelAsksFor) {
+TEST(LibraryCardLabelTest, ItAsksForWhatAPlainLabelAsksFor) {
     if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
     constexpr int kChars = 14;
     struct Case {
         const char* what;
         std::string text;
         int width;  // 0: the text's own width
+        bool ellipsize = false;
     };
     const std::string hint = "Open Bramet on another device with the same account: the library arrives by itself.";
     const Case cases[] = {
@@ -60,15 +65,17 @@ TEST(LibraryCardLabelTest, ItAsksForWhatAPlainWrappingLabelAsksFor) {
         {"a text that wraps", hint, 300},
         {"narrow", hint, 120},
         {"two lines of its own", "First line\nand a second, longer one", 400},
+        {"one line that fits", "anna.rossi@example.com", 400, true},
+        {"one line cut", "anna.rossi@example.com", 60, true},
     };
     for (const auto& c : cases) {
         Gtk::OffscreenWindow window;
         Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 0);
         Gtk::Label plain(c.text);
-        cardLabelLike(plain, "library-card-title");
-        plain.set_width_chars(kChars);
-        auto* card = Gtk::make_managed<LibraryCardLabel>(c.text, kChars);
-        cardLabelLike(*card, "library-card-title");
+        cardLabelLike(plain, "library-card-title", c.ellipsize);
+        if (!c.ellipsize) plain.set_width_chars(kChars);
+        auto* card = Gtk::make_managed<LibraryCardLabel>(c.text, c.ellipsize ? 0 : kChars);
+        cardLabelLike(*card, "library-card-title", c.ellipsize);
         column.pack_start(plain, Gtk::PACK_SHRINK);
         column.pack_start(*card, Gtk::PACK_SHRINK);
         window.add(column);

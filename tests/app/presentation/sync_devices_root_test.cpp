@@ -17,6 +17,7 @@
 #include "features/songs/data/score_repository.hpp"
 #include "features/sync/presentation/library_online_card.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "features/sync/presentation/sync_device_chip.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/x_input.hpp"
 #include "sync_fake_google_overrides.hpp"
@@ -78,12 +79,18 @@ protected:
             if (d.id == id) return d.name;
         return std::nullopt;
     }
-    Gtk::Button& chip(const std::string& id, bool self) {
-        auto* button = findNamed<Gtk::Button>(named<Gtk::Widget>("library-device-" + id),
-                                              self ? "library-device-rename" : "library-device-forget");
-        EXPECT_NE(button, nullptr) << id;
-        if (!button) throw std::runtime_error("no chip " + id);
-        return *button;
+    // Presses a chip where a person aims: this device's pencil, another's square.
+    void pressChip(const std::string& id, bool self) {
+        settle();
+        auto* chip = findNamed<SyncDeviceChip>(root(), "library-device-" + id);
+        ASSERT_NE(chip, nullptr) << id;
+        bringIntoView(*chip);
+        waitStill(*chip);
+        const Gdk::Rectangle part = self ? chip->pencilArea() : chip->squareArea();
+        ASSERT_GT(part.get_width(), 0) << id;
+        ASSERT_TRUE(test::clickAt(*chip, part.get_x() + part.get_width() / 2.0, part.get_y() + part.get_height() / 2.0));
+        test::flushInput();
+        settle();
     }
     void addSong(ProviderScope& in, const char* uuid, const char* title) {
         const auto t = std::chrono::system_clock::now();
@@ -146,7 +153,7 @@ TEST_F(SyncDevicesRootTest, BothChipsShowAndARenameReachesTheOtherLibrary) {
     shoot("sync_two_libraries_chips_en_light");
 
     // Renaming this device: the other shows the new name after its run.
-    press(chip(self, true));
+    pressChip(self, true);
     ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
     // The keys go to the first window (the second was shown after it).
     test::focusWindowOf(root());
@@ -178,7 +185,7 @@ TEST_F(SyncDevicesRootTest, ForgettingTheOtherDeviceUndoKeepsItAndForGoodTurnsIt
     auto forgetOther = [&](const std::string& look, const std::string& disconnected) {
         // The turn-on's backup message goes first, as a person sees it go.
         ASSERT_TRUE(waitFor([&] { return !has("snack_bar_text"); }));
-        press(chip(other, false));
+        pressChip(other, false);
         ASSERT_TRUE(waitFor([&] { return has("library-forget"); }));
         shoot("sync_two_libraries_forget_sheet_" + look);
         pressTile("library-forget");

@@ -11,6 +11,7 @@
 #include "core/presentation/widgets/drop_managed_child.hpp"
 #include "core/presentation/widgets/screen_css.hpp"
 #include "core/presentation/widgets/snack_bar_host.hpp"
+#include "features/sync/presentation/library_card_label.hpp"
 #include "features/sync/presentation/sync_device_chip.hpp"
 #include "core/theme/app_colors.hpp"
 #include "core/theme/theme_css.hpp"
@@ -93,24 +94,20 @@ const std::string& cardStyleSheet() {
     return css;
 }
 
-// The narrowest a wrapping label asks to be. Left at nothing, GTK measures a
-// wrapping label's minimum by breaking it at every place it could (at every
-// character under char wrapping), shaping the rest of the text again at each
-// break: the card's few labels cost the page's first frame more than all the
-// rows below it. Every card is wider than this at the narrowest window.
+// The narrowest a wrapping label of the card asks to be, in average
+// characters: every card is wider than this at the narrowest window.
 constexpr int kCardLabelMinChars = 14;
 
 // `foreign`: the text holds a name from another device, which may be one
 // long word: it breaks between characters where a word does not fit. The
 // card's own texts break between words only.
 Gtk::Label* cardMakeLabel(const std::string& text, const char* name, const char* cssClass, bool foreign = false) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    auto* label = Gtk::make_managed<LibraryCardLabel>(text, kCardLabelMinChars);
     if (name) label->set_name(name);
     label->set_use_markup(false);
     label->set_xalign(0);
     label->set_line_wrap(true);
     label->set_line_wrap_mode(foreign ? Pango::WRAP_WORD_CHAR : Pango::WRAP_WORD);
-    label->set_width_chars(kCardLabelMinChars);
     if (cssClass) label->get_style_context()->add_class(cssClass);
     return label;
 }
@@ -271,7 +268,9 @@ void LibraryOnlineCard::updateAccountAndDevices(const SyncUiState& state, const 
     });
     std::string devicesKey;
     if (!state.devices.empty()) {
-        devicesKey = "devices|" + l10n.localeName();
+        // The chips paint in the card's colours: a new theme draws them again.
+        devicesKey = "devices|" + l10n.localeName() + "|" + ThemeCss::cssColor(_background) + "|" +
+                     ThemeCss::cssColor(_foreground);
         for (const auto& entry : state.devices) {
             devicesKey += "|" + entry.id + "|" + cardOptional(entry.name) + "|" +
                           std::to_string(static_cast<int>(entry.kind)) + (entry.isSelf ? "|self" : "|") +
@@ -290,7 +289,7 @@ void LibraryOnlineCard::updateAccountAndDevices(const SyncUiState& state, const 
         // Three chips fit the narrowest card: a line never holds fewer.
         chips->set_min_children_per_line(std::min<std::size_t>(state.devices.size(), 3));
         for (const auto& entry : state.devices) {
-            auto* chip = Gtk::make_managed<SyncDeviceChip>(l10n, entry, now, [this, entry, now] {
+            auto* chip = Gtk::make_managed<SyncDeviceChip>(l10n, entry, now, _background, _foreground, [this, entry, now] {
                 auto services = flows();
                 if (!services) return;
                 if (entry.isSelf) {
@@ -300,7 +299,7 @@ void LibraryOnlineCard::updateAccountAndDevices(const SyncUiState& state, const 
                 }
             });
             chips->add(*chip);
-            // The chip's own button takes the focus, not the cell around it.
+            // The chip takes the focus, not the cell around it.
             if (auto* cell = dynamic_cast<Gtk::FlowBoxChild*>(chip->get_parent())) cell->set_can_focus(false);
         }
         return chips;
@@ -352,7 +351,7 @@ Gtk::Widget* LibraryOnlineCard::mainButton(const std::string& icon, const std::s
         image->set_from_icon_name(icon, Gtk::ICON_SIZE_BUTTON);
         row->pack_start(*image, Gtk::PACK_SHRINK);
     }
-    auto* text = Gtk::make_managed<Gtk::Label>(label);
+    auto* text = Gtk::make_managed<LibraryCardLabel>(label, 0);
     text->set_use_markup(false);
     text->set_ellipsize(Pango::ELLIPSIZE_END);
     row->pack_start(*text, Gtk::PACK_SHRINK);

@@ -16,6 +16,7 @@
 #include "core/theme/theme_css.hpp"
 #include "features/sync/domain/sync_account_initials.hpp"
 #include "features/sync/domain/sync_display_name.hpp"
+#include "features/sync/presentation/library_card_label.hpp"
 #include "l10n/pick.hpp"
 
 namespace bramet {
@@ -30,14 +31,14 @@ void syncAccountColour(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb colo
                         alpha);
 }
 
-// The cloud of a row without an account, 16 px in `ink`: looked up and
-// recoloured once per colour and scale, not at every draw. Null without an
-// icon theme that has it.
-Glib::RefPtr<Gdk::Pixbuf> syncAccountCloud(color::Argb ink, int scale) {
-    static std::map<std::tuple<color::Argb, int>, Glib::RefPtr<Gdk::Pixbuf>> clouds;
+// The cloud of a row without an account, 16 px in `ink`: looked up,
+// recoloured and made a surface once per colour and scale, not at every
+// draw. Null without an icon theme that has it.
+Cairo::RefPtr<Cairo::Surface> syncAccountCloud(color::Argb ink, int scale) {
+    static std::map<std::tuple<color::Argb, int>, Cairo::RefPtr<Cairo::Surface>> clouds;
     const auto key = std::make_tuple(ink, scale);
     if (auto it = clouds.find(key); it != clouds.end()) return it->second;
-    Glib::RefPtr<Gdk::Pixbuf> icon;
+    Cairo::RefPtr<Cairo::Surface> icon;
     try {
         auto info = Gtk::IconTheme::get_default()->lookup_icon("weather-overcast-symbolic", 16, scale,
                                                                Gtk::ICON_LOOKUP_FORCE_SIZE);
@@ -45,7 +46,10 @@ Glib::RefPtr<Gdk::Pixbuf> syncAccountCloud(color::Argb ink, int scale) {
             Gdk::RGBA colour;
             colour.set_rgba(((ink >> 16) & 0xFF) / 255.0, ((ink >> 8) & 0xFF) / 255.0, (ink & 0xFF) / 255.0, 1.0);
             bool symbolic = false;
-            icon = info.load_symbolic(colour, colour, colour, colour, symbolic);
+            if (auto pixbuf = info.load_symbolic(colour, colour, colour, colour, symbolic)) {
+                icon = Cairo::RefPtr<Cairo::Surface>(
+                    new Cairo::Surface(gdk_cairo_surface_create_from_pixbuf(pixbuf->gobj(), scale, nullptr), true));
+            }
         }
     } catch (const Glib::Error&) {
         // No icon theme: the empty disc stays.
@@ -133,11 +137,12 @@ SyncAccountRow::SyncAccountRow(const AppLocalizations& l10n, std::optional<SyncA
     _avatar->set_name("library-card-account-avatar");
     _avatar->set_valign(Gtk::ALIGN_CENTER);
     _avatar->signal_draw().connect(sigc::mem_fun(*this, &SyncAccountRow::drawAvatar), false);
+    _avatar->signal_style_updated().connect([this] { _initialsLayout.reset(); });
     row->pack_start(*_avatar, Gtk::PACK_SHRINK);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 0);
     texts->set_valign(Gtk::ALIGN_CENTER);
-    auto* title = Gtk::make_managed<Gtk::Label>(
-        _account ? syncDisplayName(_account->emailAddress, kSyncAccountUnits) : std::string("Google Drive"));
+    auto* title = Gtk::make_managed<LibraryCardLabel>(
+        _account ? syncDisplayName(_account->emailAddress, kSyncAccountUnits) : std::string("Google Drive"), 0);
     title->set_name("library-card-account-title");
     title->set_use_markup(false);
     title->set_xalign(0);
@@ -176,20 +181,20 @@ bool SyncAccountRow::drawAvatar(const Cairo::RefPtr<Cairo::Context>& cr) {
         // A cloud of 16 px in the middle, in the card's foreground colour.
         const int scale = std::max(1, _avatar->get_scale_factor());
         if (auto icon = syncAccountCloud(_foreground, scale)) {
-            cr->save();
-            cr->translate(r - 8, r - 8);
-            cr->scale(1.0 / scale, 1.0 / scale);
-            Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
+            cr->set_source(icon, r - 8, r - 8);
             cr->paint();
-            cr->restore();
         }
         return true;
     }
-    auto layout = _avatar->create_pango_layout(_initials);
-    Pango::FontDescription font = _avatar->get_style_context()->get_font();
-    font.set_weight(Pango::WEIGHT_BOLD);
-    font.set_size(10 * PANGO_SCALE);
-    layout->set_font_description(font);
+    // Laid out once, not at every frame; again when the style changes.
+    if (!_initialsLayout) {
+        _initialsLayout = _avatar->create_pango_layout(_initials);
+        Pango::FontDescription font = _avatar->get_style_context()->get_font();
+        font.set_weight(Pango::WEIGHT_BOLD);
+        font.set_size(10 * PANGO_SCALE);
+        _initialsLayout->set_font_description(font);
+    }
+    const auto& layout = _initialsLayout;
     int w = 0;
     int h = 0;
     layout->get_pixel_size(w, h);

@@ -15,6 +15,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/cssprovider.h>
+#include <pangomm/layout.h>
 
 #include "core/providers/provider_scope.hpp"
 #include "core/theme/color/color_utils.hpp"
@@ -71,6 +72,7 @@ private:
     Gtk::Button _button;
     // Drawn on the button's own window: no window of its own to make and map.
     Gtk::Widget* _avatar = nullptr;
+    Glib::RefPtr<Pango::Layout> _initialsLayout;
 };
 
 }  // namespace bramet

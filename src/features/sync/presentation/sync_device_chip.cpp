@@ -1,9 +1,11 @@
 #include "features/sync/presentation/sync_device_chip.hpp"
 
-#include <gtkmm/eventbox.h>
-#include <gtkmm/image.h>
-#include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
+#include <gdkmm/general.h>
+#include <gtkmm/icontheme.h>
+
+#include <cmath>
+#include <map>
+#include <tuple>
 
 #include "core/theme/theme_css.hpp"
 #include "features/sync/domain/sync_display_name.hpp"
@@ -18,19 +20,112 @@ std::string syncChipTint(color::Argb colour, std::uint32_t alpha) {
     return ThemeCss::cssColor((colour & 0x00FFFFFFu) | (alpha << 24));
 }
 
-Gtk::Label* syncChipLabel(const std::string& text, const char* name, const char* cssClass, int lines) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_name(name);
-    label->set_use_markup(false);
-    label->set_justify(Gtk::JUSTIFY_CENTER);
-    label->set_xalign(0.5);
-    label->set_line_wrap(true);
-    label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    label->set_lines(lines);
-    label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_max_width_chars(1);
-    label->get_style_context()->add_class(cssClass);
-    return label;
+void syncChipSource(const Cairo::RefPtr<Cairo::Context>& cr, color::Argb colour, double alpha = 1.0) {
+    cr->set_source_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
+                        alpha);
+}
+
+void syncChipRoundedSquare(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double side, double radius) {
+    cr->begin_new_sub_path();
+    cr->arc(x + side - radius, y + radius, radius, -M_PI / 2, 0);
+    cr->arc(x + side - radius, y + side - radius, radius, 0, M_PI / 2);
+    cr->arc(x + radius, y + side - radius, radius, M_PI / 2, M_PI);
+    cr->arc(x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cr->close_path();
+}
+
+// A symbolic icon at `size` px in `colour`: looked up and recoloured once
+// per icon, colour and scale, not at every draw. Null when the icon theme
+// has none.
+Glib::RefPtr<Gdk::Pixbuf> syncChipIcon(const char* name, int size, color::Argb colour, int scale) {
+    static std::map<std::tuple<std::string, int, color::Argb, int>, Glib::RefPtr<Gdk::Pixbuf>> icons;
+    const auto key = std::make_tuple(std::string(name), size, colour, scale);
+    if (auto it = icons.find(key); it != icons.end()) return it->second;
+    Glib::RefPtr<Gdk::Pixbuf> icon;
+    try {
+        auto info = Gtk::IconTheme::get_default()->lookup_icon(name, size, scale, Gtk::ICON_LOOKUP_FORCE_SIZE);
+        if (info) {
+            Gdk::RGBA rgba;
+            rgba.set_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
+                          1.0);
+            bool symbolic = false;
+            icon = info.load_symbolic(rgba, rgba, rgba, rgba, symbolic);
+        }
+    } catch (const Glib::Error&) {
+        // No icon theme: the square stays empty.
+    }
+    icons.emplace(key, icon);
+    return icon;
+}
+
+void syncChipPaintIcon(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Gdk::Pixbuf>& icon, double x,
+                       double y, int scale) {
+    if (!icon) return;
+    cr->save();
+    cr->translate(x, y);
+    cr->scale(1.0 / scale, 1.0 / scale);
+    Gdk::Cairo::set_source_pixbuf(cr, icon, 0, 0);
+    cr->paint();
+    cr->restore();
+}
+
+// A centred text on whole pixels in `area`, where a label would put it.
+void syncChipShowText(const Cairo::RefPtr<Cairo::Context>& cr, const Glib::RefPtr<Pango::Layout>& layout,
+                      const Gdk::Rectangle& area) {
+    Pango::Rectangle ink, logical;
+    layout->get_extents(ink, logical);
+    PangoRectangle pixels = *logical.gobj();
+    pango_extents_to_pixels(&pixels, nullptr);
+    const double x = std::floor(area.get_x() + 0.5 * (area.get_width() - pixels.width) - pixels.x);
+    cr->move_to(x, area.get_y());
+    layout->show_in_cairo_context(cr);
+}
+
+// The square's icon, the badge's pencil, and the gaps between the parts.
+constexpr int kSyncChipIcon = 26;
+constexpr int kSyncChipPencil = 12;
+constexpr int kSyncChipGap = 4;
+constexpr int kSyncChipRadius = 16;
+
+
+// The square with its icon, and this device's pencil badge in its lower
+// right corner, with the square's top left corner at the origin.
+void paintSyncChipSquare(const Cairo::RefPtr<Cairo::Context>& cr, const char* icon, bool self, color::Argb background,
+                         color::Argb foreground, int scale) {
+    syncChipRoundedSquare(cr, 0, 0, SyncDeviceChip::kSquare, kSyncChipRadius);
+    syncChipSource(cr, foreground, self ? 1.0 : 0x1F / 255.0);
+    cr->fill();
+    const int iconAt = (SyncDeviceChip::kSquare - kSyncChipIcon) / 2;
+    syncChipPaintIcon(cr, syncChipIcon(icon, kSyncChipIcon, self ? background : foreground, scale), iconAt, iconAt,
+                      scale);
+    if (!self) return;
+    // A disc of the card's colour ringed in its ink, with the pencil.
+    const double centre = SyncDeviceChip::kSquare - SyncDeviceChip::kBadge / 2.0;
+    cr->arc(centre, centre, SyncDeviceChip::kBadge / 2.0, 0, 2 * M_PI);
+    syncChipSource(cr, background);
+    cr->fill();
+    cr->arc(centre, centre, SyncDeviceChip::kBadge / 2.0 - 1, 0, 2 * M_PI);
+    cr->set_line_width(2);
+    syncChipSource(cr, foreground);
+    cr->stroke();
+    syncChipPaintIcon(cr, syncChipIcon("document-edit-symbolic", kSyncChipPencil, foreground, scale),
+                      centre - kSyncChipPencil / 2.0, centre - kSyncChipPencil / 2.0, scale);
+}
+
+// The painted square of a kind of chip in a pair of colours, kept: every
+// chip of that kind and every frame paints the same pixels once made.
+Cairo::RefPtr<Cairo::Surface> syncChipSquare(const char* icon, bool self, color::Argb background,
+                                             color::Argb foreground, int scale) {
+    static std::map<std::tuple<std::string, bool, color::Argb, color::Argb, int>, Cairo::RefPtr<Cairo::Surface>> squares;
+    const auto key = std::make_tuple(std::string(icon), self, background, foreground, scale);
+    if (auto it = squares.find(key); it != squares.end()) return it->second;
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, SyncDeviceChip::kSquare * scale,
+                                               SyncDeviceChip::kSquare * scale);
+    cairo_surface_set_device_scale(surface->cobj(), scale, scale);
+    paintSyncChipSquare(Cairo::Context::create(surface), icon, self, background, foreground, scale);
+    surface->flush();
+    squares.emplace(key, surface);
+    return surface;
 }
 
 }  // namespace
@@ -50,86 +145,160 @@ const char* syncDeviceIcon(SyncDeviceKind kind) {
     return "phone-symbolic";
 }
 
-std::string syncDeviceChipCss(const std::string& scope, color::Argb background, color::Argb foreground) {
-    const std::string bg = ThemeCss::cssColor(background);
-    const std::string fg = ThemeCss::cssColor(foreground);
+std::string syncDeviceChipCss(const std::string& scope, color::Argb, color::Argb foreground) {
     const std::string& s = scope;
     return s + " button.sync-device-button { background: none; background-image: none; border: none;"
                " box-shadow: none; padding: 4px 2px; border-radius: 16px; }\n" +
-           s + " button.sync-device-button:hover { background-color: " + syncChipTint(foreground, 0x14) + "; }\n" +
-           s + " .sync-device-square { border-radius: 16px; min-width: 52px; min-height: 52px; background-color: " +
-           syncChipTint(foreground, 0x1F) + "; }\n" +
-           s + " .sync-device-square image { color: " + fg + "; }\n" +
-           s + " .sync-device-square.self { background-color: " + fg + "; }\n" +
-           s + " .sync-device-square.self image { color: " + bg + "; }\n" +
-           s + " .sync-device-badge { background-color: " + bg + "; border: 2px solid " + fg +
-           "; border-radius: 12px; min-width: 20px; min-height: 20px; }\n" +
-           s + " .sync-device-badge image { color: " + fg + "; }\n" +
-           s + " .sync-device-name, " + s + " .sync-device-caption { color: " + fg + "; }\n" +
-           s + " .sync-device-caption { opacity: 0.75; font-size: smaller; }\n";
+           s + " button.sync-device-button:hover { background-color: " + syncChipTint(foreground, 0x14) + "; }\n";
 }
 
 SyncDeviceChip::SyncDeviceChip(const AppLocalizations& l10n, const SyncDeviceEntry& entry, const DateTime& now,
-                               std::function<void()> onTap)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
+                               color::Argb background, color::Argb foreground, std::function<void()> onTap)
+    : Glib::ObjectBase("BrametSyncDeviceChip"),
+      _name(syncDeviceDisplayName(l10n, entry.name)),
+      _icon(syncDeviceIcon(entry.kind)),
+      _self(entry.isSelf),
+      _background(background),
+      _foreground(foreground) {
     set_name("library-device-" + entry.id);
-    set_size_request(kWidth, -1);
-
-    _button.set_name(entry.isSelf ? "library-device-rename" : "library-device-forget");
-    _button.get_style_context()->add_class("sync-device-button");
-    _button.set_relief(Gtk::RELIEF_NONE);
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 4);
-
-    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    overlay->set_halign(Gtk::ALIGN_CENTER);
-    auto* square = Gtk::make_managed<Gtk::EventBox>();
-    square->set_visible_window(true);
-    square->set_size_request(kSquare, kSquare);
-    square->get_style_context()->add_class("sync-device-square");
-    if (entry.isSelf) square->get_style_context()->add_class("self");
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name(syncDeviceIcon(entry.kind), Gtk::ICON_SIZE_LARGE_TOOLBAR);
-    icon->set_pixel_size(26);
-    square->add(*icon);
-    overlay->add(*square);
+    get_style_context()->add_class("sync-device-button");
+    set_relief(Gtk::RELIEF_NONE);
+    // As tall as its own parts, at the top of a line of taller chips.
+    set_valign(Gtk::ALIGN_START);
     if (entry.isSelf) {
-        // The pencil sits in the square's lower right corner (GTK 3 takes no
-        // negative margin, so it cannot stand out past the square).
-        auto* badge = Gtk::make_managed<Gtk::EventBox>();
-        badge->set_visible_window(true);
-        badge->get_style_context()->add_class("sync-device-badge");
-        badge->set_halign(Gtk::ALIGN_END);
-        badge->set_valign(Gtk::ALIGN_END);
-        auto* pencil = Gtk::make_managed<Gtk::Image>();
-        pencil->set_from_icon_name("document-edit-symbolic", Gtk::ICON_SIZE_MENU);
-        pencil->set_pixel_size(12);
-        badge->add(*pencil);
-        overlay->add_overlay(*badge);
-    }
-    column->pack_start(*overlay, Gtk::PACK_SHRINK);
-
-    const std::string name = syncDeviceDisplayName(l10n, entry.name);
-    column->pack_start(*syncChipLabel(name, "library-device-name", "sync-device-name", 2), Gtk::PACK_SHRINK);
-    std::string caption;
-    if (entry.isSelf) {
-        caption = pick(l10n, {"this one", "este", "questo"});
+        _contact = pick(l10n, {"this one", "este", "questo"});
     } else if (entry.lastSeen) {
-        caption = formatDeviceContact(l10n, *entry.lastSeen, now);
+        _contact = formatDeviceContact(l10n, *entry.lastSeen, now);
     }
-    column->pack_start(*syncChipLabel(caption, "library-device-contact", "sync-device-caption", 1), Gtk::PACK_SHRINK);
-    _button.add(*column);
 
     // One button for assistive technology; its name says what it does.
     const std::string spoken =
-        entry.isSelf ? pick(l10n, {"Rename ", "Cambiar el nombre de ", "Cambia il nome di "}) + name : name;
-    _button.set_tooltip_text(spoken);
-    if (auto accessible = _button.get_accessible()) accessible->set_name(spoken);
-    _button.signal_clicked().connect([onTap = std::move(onTap)] {
+        entry.isSelf ? pick(l10n, {"Rename ", "Cambiar el nombre de ", "Cambia il nome di "}) + _name : _name;
+    set_tooltip_text(spoken);
+    if (auto accessible = get_accessible()) accessible->set_name(spoken);
+    signal_clicked().connect([onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
-    pack_start(_button, Gtk::PACK_SHRINK);
+}
 
-    show_all();
+SyncDeviceChip::Frame SyncDeviceChip::frame() const {
+    auto style = get_style_context();
+    const auto state = style->get_state();
+    const Gtk::Border padding = style->get_padding(state);
+    const Gtk::Border border = style->get_border(state);
+    return Frame{.left = padding.get_left() + border.get_left(),
+                 .top = padding.get_top() + border.get_top(),
+                 .right = padding.get_right() + border.get_right(),
+                 .bottom = padding.get_bottom() + border.get_bottom()};
+}
+
+void SyncDeviceChip::makeLayouts() const {
+    if (_nameLayout) return;
+    auto* self = const_cast<SyncDeviceChip*>(this);
+    // As two centred labels would: the name wraps (inside a long word too)
+    // onto two lines at most, the contact keeps to one; both end in "…".
+    _nameLayout = self->create_pango_layout(_name);
+    _contactLayout = self->create_pango_layout(_contact);
+    for (const auto& layout : {_nameLayout, _contactLayout}) {
+        layout->set_alignment(Pango::ALIGN_CENTER);
+        layout->set_wrap(Pango::WRAP_WORD_CHAR);
+        layout->set_ellipsize(Pango::ELLIPSIZE_END);
+    }
+    _nameLayout->set_height(-2);
+    _contactLayout->set_height(-1);
+    // The contact in a smaller size, as CSS's "smaller" makes it.
+    Pango::FontDescription font = get_style_context()->get_font(get_style_context()->get_state());
+    if (font.get_size_is_absolute()) {
+        font.set_absolute_size(std::round(font.get_size() / 1.2));
+    } else {
+        font.set_size(static_cast<int>(std::round(font.get_size() / 1.2)));
+    }
+    _contactLayout->set_font_description(font);
+    _parts.width = -1;
+}
+
+const SyncDeviceChip::Parts& SyncDeviceChip::partsAt(int contentWidth) const {
+    makeLayouts();
+    contentWidth = std::max(contentWidth, 1);
+    if (_parts.width == contentWidth) return _parts;
+    int width = 0;
+    _nameLayout->set_width(contentWidth * PANGO_SCALE);
+    _contactLayout->set_width(contentWidth * PANGO_SCALE);
+    _nameLayout->get_pixel_size(width, _parts.nameHeight);
+    _contactLayout->get_pixel_size(width, _parts.contactHeight);
+    _parts.width = contentWidth;
+    return _parts;
+}
+
+int SyncDeviceChip::contentWidth() const {
+    const Frame f = frame();
+    return get_allocated_width() - f.left - f.right;
+}
+
+Gtk::SizeRequestMode SyncDeviceChip::get_request_mode_vfunc() const { return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH; }
+
+void SyncDeviceChip::get_preferred_width_vfunc(int& minimum, int& natural) const { minimum = natural = kWidth; }
+
+void SyncDeviceChip::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+    minimum = natural = kWidth;
+}
+
+void SyncDeviceChip::get_preferred_height_vfunc(int& minimum, int& natural) const {
+    get_preferred_height_for_width_vfunc(kWidth, minimum, natural);
+}
+
+void SyncDeviceChip::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+    const Frame f = frame();
+    const Parts& parts = partsAt(width - f.left - f.right);
+    minimum = natural = f.top + kSquare + kSyncChipGap + parts.nameHeight + kSyncChipGap + parts.contactHeight + f.bottom;
+}
+
+Gdk::Rectangle SyncDeviceChip::squareArea() const {
+    const Frame f = frame();
+    return Gdk::Rectangle(f.left + (contentWidth() - kSquare) / 2, f.top, kSquare, kSquare);
+}
+
+Gdk::Rectangle SyncDeviceChip::pencilArea() const {
+    if (!_self) return Gdk::Rectangle(0, 0, 0, 0);
+    const Gdk::Rectangle square = squareArea();
+    return Gdk::Rectangle(square.get_x() + kSquare - kBadge, square.get_y() + kSquare - kBadge, kBadge, kBadge);
+}
+
+Gdk::Rectangle SyncDeviceChip::nameArea() const {
+    const Frame f = frame();
+    const int width = contentWidth();
+    const Parts& parts = partsAt(width);
+    return Gdk::Rectangle(f.left, f.top + kSquare + kSyncChipGap, width, parts.nameHeight);
+}
+
+Gdk::Rectangle SyncDeviceChip::contactArea() const {
+    const Gdk::Rectangle name = nameArea();
+    return Gdk::Rectangle(name.get_x(), name.get_y() + name.get_height() + kSyncChipGap, name.get_width(),
+                          _parts.contactHeight);
+}
+
+bool SyncDeviceChip::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+    // The button's own look first: its hover and pressed background and
+    // the keyboard focus ring, as the theme and the card's rules draw them.
+    Gtk::Button::on_draw(cr);
+    const int scale = get_scale_factor();
+    const Gdk::Rectangle square = squareArea();
+    cr->set_source(syncChipSquare(_icon, _self, _background, _foreground, scale), square.get_x(), square.get_y());
+    cr->paint();
+    syncChipSource(cr, _foreground);
+    syncChipShowText(cr, _nameLayout, nameArea());
+    syncChipSource(cr, _foreground, 0.75);
+    syncChipShowText(cr, _contactLayout, contactArea());
+    return false;
+}
+
+void SyncDeviceChip::on_style_updated() {
+    Gtk::Button::on_style_updated();
+    // The font may have changed: the texts are laid out again when next asked.
+    _nameLayout.reset();
+    _contactLayout.reset();
+    _parts = Parts{};
+    queue_resize();
 }
 
 }  // namespace bramet

@@ -26,6 +26,7 @@
 #include "features/sync/presentation/restore_pick_page.hpp"
 #include "features/sync/presentation/sync_account_row.hpp"
 #include "features/sync/presentation/sync_controller.hpp"
+#include "features/sync/presentation/sync_device_chip.hpp"
 #include "features/sync/presentation/sync_ui_memory_store_provider.hpp"
 #include "l10n/app_messages_provider.hpp"
 #include "support/fake_sync_screens_engine.hpp"
@@ -146,9 +147,17 @@ protected:
     }
     bool sheetOpen() { return scope().get(sheetHostProvider).hasOpenSheet(); }
     bool waitClosed() { return waitFor([&] { return !sheetOpen(); }); }
-    Gtk::Button& chip(const std::string& id) {
-        return *findNamed<Gtk::Button>(named<Gtk::Widget>("library-device-" + id),
-                                       id == "self-1" ? "library-device-rename" : "library-device-forget");
+    SyncDeviceChip& chip(const std::string& id) { return named<SyncDeviceChip>("library-device-" + id); }
+    // Presses a chip where a person aims: this device's pencil, another's square.
+    void pressChip(const std::string& id) {
+        settle();
+        reveal(chip(id));
+        auto& on = chip(id);
+        const Gdk::Rectangle part = id == "self-1" ? on.pencilArea() : on.squareArea();
+        ASSERT_GT(part.get_width(), 0) << id;
+        ASSERT_TRUE(test::clickAt(on, part.get_x() + part.get_width() / 2.0, part.get_y() + part.get_height() / 2.0));
+        test::flushInput();
+        settle();
     }
     std::string text(const std::string& name) { return named<Gtk::Label>(name).get_text(); }
     std::vector<std::string> chipIds() {
@@ -185,19 +194,45 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     ASSERT_EQ(chipIds(), (std::vector<std::string>{"self-1", "other-1", "other-2"}));
     EXPECT_EQ(text("library-card-account-title"), "anna.rossi@example.com");
     EXPECT_EQ(named<SyncAccountRow>("library_account_row").initials(), "AM");
-    auto nameOn = [&](const std::string& id) {
-        return std::string(findNamed<Gtk::Label>(named<Gtk::Widget>("library-device-" + id), "library-device-name")
-                               ->get_text());
-    };
+    auto nameOn = [&](const std::string& id) { return chip(id).nameText(); };
     EXPECT_EQ(nameOn("self-1"), "Desk");
     EXPECT_EQ(nameOn("other-1"), "Tablet in the kitchen");
     EXPECT_EQ(nameOn("other-2"), "Another device") << "a device without a name";
     EXPECT_EQ(chip("self-1").get_accessible()->get_name(), "Rename Desk");
     EXPECT_EQ(chip("other-2").get_accessible()->get_name(), "Another device");
+    for (const auto& id : chipIds()) {
+        EXPECT_EQ(atk_object_get_role(chip(id).get_accessible()->gobj()), ATK_ROLE_PUSH_BUTTON) << id;
+        EXPECT_TRUE(chip(id).get_can_focus()) << id;
+    }
+    EXPECT_EQ(chip("self-1").contactText(), "this one");
     shoot("sync_chips_en_light");
+    // Hovered by the pointer, and another chip focused from the keyboard.
+    test::movePointerTo(test::screenCentreOf(chip("other-1")));
+    settle();
+    shoot("sync_chips_hovered_en_light");
+    chip("other-2").grab_focus();
+    test::focusWindowOf(root());
+    test::pressKey(GDK_KEY_Shift_L);
+    test::flushInput();
+    settle();
+    shoot("sync_chips_focused_en_light");
+    // The keyboard reaches what a press does: Space on another device's
+    // chip opens its forget sheet, Enter on this one's the rename dialog.
+    test::pressKey(GDK_KEY_space);
+    test::flushInput();
+    ASSERT_TRUE(waitFor([&] { return has("library-forget"); })) << "Space on a focused chip did nothing";
+    escape();
+    ASSERT_TRUE(waitClosed());
+    chip("self-1").grab_focus();
+    test::focusWindowOf(root());
+    test::pressKey(GDK_KEY_Return);
+    test::flushInput();
+    ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); })) << "Enter on a focused chip did nothing";
+    escape();
+    ASSERT_TRUE(waitClosed());
 
     // Rename: the field has the focus and the name; blanks change nothing.
-    press(chip("self-1"));
+    pressChip("self-1");
     ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
     auto* field = &named<Gtk::Entry>("library-device-rename-field");
     EXPECT_TRUE(field->has_focus());
@@ -211,7 +246,7 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     EXPECT_TRUE(engine->renames.empty());
 
     // The same name reaches the controller, which ignores it.
-    press(chip("self-1"));
+    pressChip("self-1");
     ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
     test::pressKey(GDK_KEY_Return);
     test::flushInput();
@@ -219,7 +254,7 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     EXPECT_TRUE(engine->renames.empty());
 
     // Esc changes nothing, whatever was typed.
-    press(chip("self-1"));
+    pressChip("self-1");
     ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
     test::typeText("Zzz");
     test::flushInput();
@@ -228,7 +263,7 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     EXPECT_TRUE(engine->renames.empty());
 
     // A 41st character cannot be typed.
-    press(chip("self-1"));
+    pressChip("self-1");
     ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
     field = &named<Gtk::Entry>("library-device-rename-field");
     test::pressKey(GDK_KEY_a, GDK_CONTROL_MASK);
@@ -246,13 +281,13 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     ASSERT_TRUE(waitFor([&] { return nameOn("self-1") == std::string(40, 'x'); }));
 
     // Forget: a dismissed sheet and a cancelled dialog forget nothing.
-    press(chip("other-1"));
+    pressChip("other-1");
     ASSERT_TRUE(waitFor([&] { return has("library-forget"); }));
     EXPECT_EQ(rowText("library-forget", "tile_title"), "Disconnect this device");
     shoot("sync_forget_sheet_en_light");
     escape();
     ASSERT_TRUE(waitClosed());
-    press(chip("other-1"));
+    pressChip("other-1");
     ASSERT_TRUE(waitFor([&] { return has("library-forget"); }));
     pressTile("library-forget");
     ASSERT_TRUE(waitFor([&] { return has("library-forget-confirm"); }));
@@ -262,7 +297,7 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
     EXPECT_TRUE(engine->forgotten.empty());
 
     // Confirmed: the chip goes, and "Undo" within the 4 s brings it back.
-    press(chip("other-1"));
+    pressChip("other-1");
     ASSERT_TRUE(waitFor([&] { return has("library-forget"); }));
     pressTile("library-forget");
     ASSERT_TRUE(waitFor([&] { return has("library-forget-confirm"); }));
@@ -280,7 +315,7 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
 
     // Once the snack bar has closed there is no undo.
     const auto reconnects = engine->reconnects.size();
-    press(chip("other-2"));
+    pressChip("other-2");
     ASSERT_TRUE(waitFor([&] { return has("library-forget"); }));
     pressTile("library-forget");
     ASSERT_TRUE(waitFor([&] { return has("library-forget-confirm"); }));
@@ -295,14 +330,14 @@ TEST_F(SyncScreensRootTest, TheChipsRenameThisDeviceAndForgetAnother) {
 
     wide();
     look(AppThemeMode::dark, "es");
-    EXPECT_EQ(text("library-device-contact"), "este");
+    EXPECT_EQ(chip("self-1").contactText(), "este");
     shoot("sync_chips_es_dark_wide");
-    press(chip("other-1"));
+    pressChip("other-1");
     ASSERT_TRUE(waitFor([&] { return has("library-forget"); }));
     shoot("sync_forget_sheet_es_dark_wide");
     escape();
     ASSERT_TRUE(waitClosed());
-    press(chip("self-1"));
+    pressChip("self-1");
     ASSERT_TRUE(waitFor([&] { return has("library-device-rename-field"); }));
     EXPECT_EQ(std::string(named<Gtk::Button>("library-device-rename-save").get_label()), "Guardar");
     shoot("sync_rename_dialog_es_dark_wide");

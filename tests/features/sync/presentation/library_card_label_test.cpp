@@ -1,0 +1,114 @@
+// The library card's label asks for the sizes a plain label that wraps or
+// ellipsizes the same text in the same font asks for, at widths the text
+// fits in and at narrower ones, and keeps to them when its text changes.
+
+#include "features/sync/presentation/library_card_label.hpp"
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/box.h>
+#include <gtkmm/offscreenwindow.h>
+
+#include <string>
+
+#include "support/gtk_test_support.hpp"
+
+namespace bramet {
+namespace {
+
+struct LabelSizes {
+    int minimumWidth = 0, naturalWidth = 0;
+    int minimumHeight = 0, naturalHeight = 0;
+    // Asked without a width: at its narrowest.
+    int minimumHeightAlone = 0, naturalHeightAlone = 0;
+    bool operator==(const LabelSizes&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LabelSizes& s) {
+    return out << "width " << s.minimumWidth << "/" << s.naturalWidth << " height " << s.minimumHeight << "/"
+               << s.naturalHeight << " alone " << s.minimumHeightAlone << "/" << s.naturalHeightAlone;
+}
+
+LabelSizes labelSizesAt(Gtk::Label& label, int width) {
+    LabelSizes s;
+    label.get_preferred_width(s.minimumWidth, s.naturalWidth);
+    label.get_preferred_height_for_width(width, s.minimumHeight, s.naturalHeight);
+    label.get_preferred_height(s.minimumHeightAlone, s.naturalHeightAlone);
+    return s;
+}
+
+void cardLabelLike(Gtk::Label& label, const char* cssClass, bool ellipsize = false) {
+    label.set_use_markup(false);
+    label.set_xalign(0);
+    if (ellipsize) {
+        label.set_ellipsize(Pango::ELLIPSIZE_END);
+    } else {
+        label.set_line_wrap(true);
+        label.set_line_wrap_mode(Pango::WRAP_WORD);
+    }
+    if (cssClass) label.get_style_context()->add_class(cssClass);
+}
+
+TEST(LibraryCardLabelTest, ItAsksForWhatAPlainLabelAsksFor) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    constexpr int kChars = 14;
+    struct Case {
+        const char* what;
+        std::string text;
+        int width;  // 0: the text's own width
+        bool ellipsize = false;
+    };
+    const std::string hint = "Open Bramet on another device with the same account: the library arrives by itself.";
+    const Case cases[] = {
+        {"a title that fits", "Library online", 300},
+        {"at exactly its own width", "Library online", 0},
+        {"a text that wraps", hint, 300},
+        {"narrow", hint, 120},
+        {"two lines of its own", "First line\nand a second, longer one", 400},
+        {"one line that fits", "anna.rossi@example.com", 400, true},
+        {"one line cut", "anna.rossi@example.com", 60, true},
+    };
+    for (const auto& c : cases) {
+        Gtk::OffscreenWindow window;
+        Gtk::Box column(Gtk::ORIENTATION_VERTICAL, 0);
+        Gtk::Label plain(c.text);
+        cardLabelLike(plain, "library-card-title", c.ellipsize);
+        if (!c.ellipsize) plain.set_width_chars(kChars);
+        auto* card = Gtk::make_managed<LibraryCardLabel>(c.text, c.ellipsize ? 0 : kChars);
+        cardLabelLike(*card, "library-card-title", c.ellipsize);
+        column.pack_start(plain, Gtk::PACK_SHRINK);
+        column.pack_start(*card, Gtk::PACK_SHRINK);
+        window.add(column);
+        window.show_all();
+        int ignored = 0, natural = 0;
+        plain.get_preferred_width(ignored, natural);
+        const int width = c.width ? c.width : natural;
+        EXPECT_EQ(labelSizesAt(*card, width), labelSizesAt(plain, width)) << c.what;
+        window.remove();
+    }
+}
+
+TEST(LibraryCardLabelTest, ANewTextIsMeasuredAgain) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    Gtk::OffscreenWindow window;
+    auto* card = Gtk::make_managed<LibraryCardLabel>("Short", 14);
+    cardLabelLike(*card, nullptr);
+    window.add(*card);
+    window.show_all();
+    const LabelSizes before = labelSizesAt(*card, 200);
+    card->set_text("A much longer text that needs more than one line at this width");
+    Gtk::Label plain("A much longer text that needs more than one line at this width");
+    cardLabelLike(plain, nullptr);
+    plain.set_width_chars(14);
+    Gtk::OffscreenWindow other;
+    other.add(plain);
+    other.show_all();
+    const LabelSizes after = labelSizesAt(*card, 200);
+    EXPECT_GT(after.naturalHeight, before.naturalHeight);
+    EXPECT_EQ(after, labelSizesAt(plain, 200));
+    window.remove();
+    other.remove();
+}
+
+}  // namespace
+}  // namespace bramet

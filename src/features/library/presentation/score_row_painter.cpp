@@ -136,10 +136,7 @@ void paintRowCover(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context
                 const ScoreRowContent& row, const ThemeData& theme) {
     const double size = ScoreRowPainter::kCover;
     if (!row.cover || row.cover->get_width() <= 0 || row.cover->get_height() <= 0) {
-        CoverArtInputs placeholder;
-        placeholder.size = size;
-        placeholder.seed = row.coverSeed;
-        cache.paintPlaceholder(cr, x, y, placeholder, theme);
+        cache.paintPlaceholder(cr, x, y, ScoreRowPainter::coverPlaceholder(row.coverSeed), theme);
         return;
     }
     cr->save();

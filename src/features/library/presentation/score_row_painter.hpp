@@ -69,6 +69,13 @@ public:
     static void paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const ArtistRowContent& row, const ThemeData& theme, bool hovered,
                             ScoreRowPaintCache& cache);
+    // What a song row without its cover shows in the cover's place.
+    static CoverArtInputs coverPlaceholder(const std::string& seed) {
+        CoverArtInputs placeholder;
+        placeholder.size = kCover;
+        placeholder.seed = seed;
+        return placeholder;
+    }
     // The footer row: "N songs", centred.
     static void paintFooter(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const std::string& text, const ThemeData& theme, double leftInset);

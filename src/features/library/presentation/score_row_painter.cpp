@@ -157,6 +157,19 @@ Brightness brightnessOf(const ThemeData& theme) { return theme.isDark() ? Bright
 
 }  // namespace
 
+void ScoreRowPainter::warmFonts(const Cairo::RefPtr<Cairo::Context>& cr, const ThemeData& theme) {
+    ScoreRowContent row;
+    row.title = "The Quick Brown Fox 0123456789";
+    row.artist = "jumps over the lazy dog";
+    row.coverSeed = row.title;
+    row.tags = {Tag{.uuid = "t", .name = "Tag", .colorIndex = 0}};
+    row.keys.pills = {{"G", "G", {}}};
+    row.keys.more = 1;
+    ScoreRowPaintCache once(16);
+    paint(cr, 420, kRowHeight, row, theme, false, once);
+    paintFooter(cr, 420, kRowHeight, "10 songs", theme, 16);
+}
+
 void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const ScoreRowContent& row, const ThemeData& theme, bool hovered) {
     ScoreRowPaintCache once(64);

@@ -486,6 +486,9 @@ void Homepage::update() {
     if (state != "loading" && !_firstContentFrame) {
         _firstContentFrame = std::make_unique<AfterFirstFrame>(_panelStack, [this] {
             if (const auto& shown = _scope.get(firstRowsNoticeProvider).shown) shown();
+            // A first sync may bring thousands of songs at once: the rows'
+            // fonts load while the welcome waits, not in the list's first frame.
+            if (!_list) warmRowFonts();
         });
     }
 
@@ -493,6 +496,15 @@ void Homepage::update() {
     _bleed.setBleeding(theme && AppSurfaces::isInk(*theme));
     updatePanel();
     selectionChanged();
+}
+
+void Homepage::warmRowFonts() {
+    const auto theme = _scope.get(themeDataProvider).get();
+    auto window = get_window();
+    if (!theme || !window) return;
+    auto surface = window->create_similar_surface(Cairo::CONTENT_COLOR_ALPHA, 420,
+                                                  static_cast<int>(ScoreRowPainter::kRowHeight));
+    ScoreRowPainter::warmFonts(Cairo::Context::create(surface), *theme);
 }
 
 void Homepage::updateFilterButton() {

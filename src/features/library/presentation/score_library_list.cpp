@@ -2,6 +2,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -257,7 +260,11 @@ bool ScoreLibraryList::computeViewAway(const LibraryViewInputs& wanted) {
     if (_pendingView && *_pendingView == wanted) return true;
     _pendingView = wanted;
     const int request = ++_viewRequests;
-    if (!_viewWorker) _viewWorker = std::make_unique<ThreadSerialWorker>();
+    if (!_viewWorker) {
+        _viewWorker = std::make_unique<ThreadSerialWorker>();
+        // Its sorting and drawing wait whenever the main loop wants the core.
+        _viewWorker->post([] { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10); });
+    }
     // The rows that will be in view (the offset stays, or the list starts at
     // its top): their new covers' placeholders are drawn on the worker too,
     // so the frame that shows them only copies them.

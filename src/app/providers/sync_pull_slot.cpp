@@ -25,6 +25,7 @@ public:
             },
             scroller, std::move(pullAllowed));
     }
+    void installCss(Gtk::Widget& anyWidget) override { SyncPullToRefresh::installCss(anyWidget); }
 };
 
 }  // namespace

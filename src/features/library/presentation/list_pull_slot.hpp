@@ -19,6 +19,10 @@ public:
     // `pullAllowed` tells whether a scroll upwards at the list's top is a pull now.
     virtual Gtk::Widget* wrap(ProviderScope& scope, Gtk::ScrolledWindow& scroller,
                               std::function<bool()> pullAllowed) = 0;
+    // Loads the styles of what `wrap` gives on `anyWidget`'s screen ahead,
+    // so the list's first show adds no style sheet (each one restyles every
+    // widget of the window).
+    virtual void installCss(Gtk::Widget& /*anyWidget*/) {}
 };
 
 extern const Provider<ListPullSlot> listPullSlotProvider;

@@ -2,6 +2,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -56,6 +59,10 @@ void tonalWithIcon(Gtk::Button& button, const char* icon, Gtk::Label& label) {
 
 }  // namespace
 
+void ScoreLibraryList::installCss(Gtk::Widget& anyWidget) {
+    installScreenCss(anyWidget, "bramet-library-list-css", kListCss);
+}
+
 ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     set_name("library_list");
     get_style_context()->add_class("library-list");
@@ -70,7 +77,7 @@ ScoreLibraryList::ScoreLibraryList() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
     _addButton.set_name("library_add");
     _addButton.get_style_context()->add_class("library-add");
     _addButton.set_valign(Gtk::ALIGN_CENTER);
-    installScreenCss(*this, "bramet-library-list-css", kListCss);
+    installCss(*this);
     _addButton.signal_clicked().connect([this] { _add.emit(); });
     _header.pack_end(_addButton, Gtk::PACK_SHRINK);
     pack_start(_header, Gtk::PACK_SHRINK);
@@ -240,32 +247,68 @@ void ScoreLibraryList::setInputs(LibraryListInputs inputs) {
 }
 
 bool ScoreLibraryList::computeViewAway(const LibraryViewInputs& wanted) {
-    const auto& held = _cache.inputs();
-    if (!_view || !held || *held == wanted || !wanted.songs || wanted.songs->size() < kViewAwaySongs) return false;
-    // Only new songs: another sort or filter the user picked shows at once.
-    LibraryViewInputs songsAside = wanted;
-    songsAside.songs = held->songs;
-    if (!(songsAside == *held)) return false;
+    if (!wanted.songs || wanted.songs->size() < kViewAwaySongs) return false;
+    // With no view yet there are no rows to keep: the owner shows what it
+    // showed before until the first view lands, whatever its order.
+    if (const auto& held = _cache.inputs()) {
+        if (*held == wanted) return false;
+        // Only new songs: another sort or filter the user picked shows at once.
+        LibraryViewInputs songsAside = wanted;
+        songsAside.songs = held->songs;
+        if (!(songsAside == *held)) return false;
+    }
     if (_pendingView && *_pendingView == wanted) return true;
     _pendingView = wanted;
     const int request = ++_viewRequests;
-    if (!_viewWorker) _viewWorker = std::make_unique<ThreadSerialWorker>();
-    _viewWorker->post([this, alive = _alive, request, wanted]() mutable {
+    if (!_viewWorker) {
+        _viewWorker = std::make_unique<ThreadSerialWorker>();
+        // Its sorting and drawing wait whenever the main loop wants the core.
+        _viewWorker->post([] { setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10); });
+    }
+    // The rows that will be in view (the offset stays, or the list starts at
+    // its top): their new covers' placeholders are drawn on the worker too,
+    // so the frame that shows them only copies them.
+    PlaceholdersAhead ahead;
+    if (_inputs.showCovers && _inputs.theme &&
+        ScoreRowPaintCache::drawnAnywhere(ScoreRowPainter::coverPlaceholder(""), *_inputs.theme)) {
+        const auto shown = _list->visibleRows();
+        ahead.theme = _inputs.theme;
+        ahead.scale = get_scale_factor();
+        ahead.first = _view ? shown.first : 0;
+        ahead.count = std::max(shown.size(), kRowsDrawnAhead) + kCoverLookAhead;
+    }
+    _viewWorker->post([this, alive = _alive, request, wanted, ahead = std::move(ahead)]() mutable {
         auto view = std::make_shared<const LibraryView>(computeLibraryView(wanted));
+        auto drawn = drawPlaceholdersAhead(*view, ahead);
         postToMainContext(nullptr, [this, alive = std::move(alive), request, wanted = std::move(wanted),
-                                    view = std::move(view)]() mutable {
-            if (*alive) viewComputed(request, std::move(wanted), std::move(view));
+                                    view = std::move(view), drawn = std::move(drawn)]() mutable {
+            if (*alive) viewComputed(request, std::move(wanted), std::move(view), std::move(drawn));
         });
     });
     return true;
 }
 
-void ScoreLibraryList::viewComputed(int request, LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view) {
+std::vector<ScoreRowPaintCache::Drawn> ScoreLibraryList::drawPlaceholdersAhead(const LibraryView& view,
+                                                                              const PlaceholdersAhead& ahead) {
+    std::vector<ScoreRowPaintCache::Drawn> drawn;
+    if (!ahead.theme || view.artists) return drawn;
+    const std::size_t end = std::min(view.sorted.size(), ahead.first + ahead.count);
+    for (std::size_t i = ahead.first; i < end; ++i) {
+        auto picture = ScoreRowPaintCache::drawPlaceholder(ScoreRowPainter::coverPlaceholder(view.sorted[i].title()),
+                                                           *ahead.theme, ahead.scale);
+        if (picture.picture) drawn.push_back(std::move(picture));
+    }
+    return drawn;
+}
+
+void ScoreLibraryList::viewComputed(int request, LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view,
+                                    std::vector<ScoreRowPaintCache::Drawn> drawn) {
     if (request != _viewRequests) {
         freeAway({std::move(inputs), std::move(view)});
         return;
     }
     _pendingView.reset();
+    for (auto& picture : drawn) _paintCache.keepPlaceholder(std::move(picture));
     freeAway(_cache.put(std::move(inputs), std::move(view)));
     rebuild();
     _viewChanged.emit();
@@ -292,6 +335,7 @@ void ScoreLibraryList::rebuild() {
     _noMatchText.set_text(libraryNoMatch(l));
     _clearLabel.set_text(libraryClearFilters(l));
     _rail->setLocaleName(l);
+    if (!_view) return;
 
     const bool filtered = _inputs.filters.isActive() && !_view->sorted.empty();
     _filteredCount.set_text(libraryFilteredCount(l, _view->sorted.size(), _view->collectionSize));

@@ -59,6 +59,11 @@ public:
     ScoreLibraryList();
     ~ScoreLibraryList() override { *_alive = false; }
 
+    // Its styles on `anyWidget`'s screen (once): a screen that loads them
+    // before its first frame spares the list's first show a restyle of the
+    // whole window. The constructor loads them too.
+    static void installCss(Gtk::Widget& anyWidget);
+
     void setInputs(LibraryListInputs inputs);
     // Where row covers are decoded; none paints the placeholders only.
     void setCoverCache(CoverCache* cache) { _covers = cache; }
@@ -69,6 +74,9 @@ public:
     // New songs of a large library keep the view shown until theirs is
     // ready (see signalViewChanged).
     const LibraryView& view() const;
+    // A view is being computed away from the main loop. With no view before
+    // it (a large library's first songs), `view` stays empty until it lands.
+    bool viewPending() const { return _pendingView.has_value(); }
     // The view changed after `setInputs` returned: a large library's new
     // songs, whose view was computed away from the main loop, are shown.
     sigc::signal<void()>& signalViewChanged() { return _viewChanged; }
@@ -108,15 +116,30 @@ public:
     static constexpr int kFooterRow = 2;
     // Rows past the last visible one whose covers are decoded ahead.
     static constexpr std::size_t kCoverLookAhead = 8;
-    // From this many songs, new songs in the same order and filters are
-    // sorted away from the main loop (some 11 ms at 10,000 songs); fewer
-    // take a millisecond or two and show in the same turn.
+    // From this many songs, new songs in the same order and filters, and
+    // the first songs of all, are sorted away from the main loop (some 11 ms
+    // at 10,000 songs); fewer take a millisecond or two and show in the same
+    // turn.
     static constexpr std::size_t kViewAwaySongs = 2000;
+    // Rows whose placeholders a view computed away draws when the list does
+    // not know its height yet (more than a tall window shows).
+    static constexpr std::size_t kRowsDrawnAhead = 16;
 
 private:
     void rebuild();
+    // Which rows' placeholders a view computed away draws, in what look.
+    struct PlaceholdersAhead {
+        std::shared_ptr<const ThemeData> theme;  // none: no placeholders
+        double scale = 1;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
     bool computeViewAway(const LibraryViewInputs& wanted);
-    void viewComputed(int request, LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view);
+    // On the worker.
+    static std::vector<ScoreRowPaintCache::Drawn> drawPlaceholdersAhead(const LibraryView& view,
+                                                                       const PlaceholdersAhead& ahead);
+    void viewComputed(int request, LibraryViewInputs inputs, std::shared_ptr<const LibraryView> view,
+                      std::vector<ScoreRowPaintCache::Drawn> drawn);
     void freeAway(LibraryViewCache::Held held);
     void onActivated(std::size_t row);
     void onLongPressed(std::size_t row);

@@ -29,6 +29,34 @@ double pixelScaleAt(cairo_t* cr, double x, double y) {
     return m.xx * sx;
 }
 
+int rowPixelsOf(double size, double scale) { return static_cast<int>(std::ceil(size * scale)); }
+
+// Everything the placeholder reads, so another theme or scale never shows an
+// old picture.
+std::string rowPlaceholderKey(const CoverArtInputs& inputs, const ThemeData& theme, double scale) {
+    std::string key = inputs.seed;
+    key += '\x1f';
+    key += std::to_string(inputs.size) + ' ' + std::to_string(scale) + ' ' + std::to_string(inputs.cornerRadius) +
+           (inputs.border ? "b" : "n") + (theme.isDark() ? "d" : "l") + (theme.readingStyle.ink ? "i" : "c") + ' ' +
+           inputs.placeholderIcon + ' ' + std::to_string(inputs.placeholderBackground.value_or(0)) + ' ' +
+           std::to_string(inputs.placeholderIconColor.value_or(0)) + ' ' +
+           std::to_string(theme[ColorRole::outlineVariant]) + ' ' +
+           std::to_string(theme[ColorRole::surfaceContainerHighest]) + ' ' +
+           std::to_string(theme[ColorRole::onSurface]);
+    return key;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> rowPlaceholderPicture(const CoverArtInputs& inputs, const ThemeData& theme, double scale,
+                                             int pixels) {
+    auto picture = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
+    cairo_surface_set_device_scale(picture->cobj(), scale, scale);
+    cairo_t* into = cairo_create(picture->cobj());
+    paintCoverPlaceholder(into, inputs, theme);
+    cairo_destroy(into);
+    picture->flush();
+    return picture;
+}
+
 }  // namespace
 
 template <typename Map>
@@ -89,7 +117,7 @@ void ScoreRowPaintCache::paintPlaceholder(const Cairo::RefPtr<Cairo::Context>& c
                                           const CoverArtInputs& inputs, const ThemeData& theme) {
     cairo_t* raw = cr->cobj();
     const double scale = pixelScaleAt(raw, x, y);
-    const int pixels = static_cast<int>(std::ceil(inputs.size * scale));
+    const int pixels = rowPixelsOf(inputs.size, scale);
     if (scale <= 0 || pixels <= 0 || pixels > 1024) {
         cairo_save(raw);
         cairo_translate(raw, x, y);
@@ -97,27 +125,12 @@ void ScoreRowPaintCache::paintPlaceholder(const Cairo::RefPtr<Cairo::Context>& c
         cairo_restore(raw);
         return;
     }
-    // Everything the placeholder reads, so another theme or scale never
-    // shows an old picture.
-    std::string key = inputs.seed;
-    key += '\x1f';
-    key += std::to_string(inputs.size) + ' ' + std::to_string(scale) + ' ' + std::to_string(inputs.cornerRadius) +
-           (inputs.border ? "b" : "n") + (theme.isDark() ? "d" : "l") + (theme.readingStyle.ink ? "i" : "c") + ' ' +
-           inputs.placeholderIcon + ' ' + std::to_string(inputs.placeholderBackground.value_or(0)) + ' ' +
-           std::to_string(inputs.placeholderIconColor.value_or(0)) + ' ' +
-           std::to_string(theme[ColorRole::outlineVariant]) + ' ' +
-           std::to_string(theme[ColorRole::surfaceContainerHighest]) + ' ' +
-           std::to_string(theme[ColorRole::onSurface]);
+    std::string key = rowPlaceholderKey(inputs, theme, scale);
     Cairo::RefPtr<Cairo::ImageSurface> picture;
     if (auto* found = find(_covers, _oldCovers, key)) {
         picture = *found;
     } else {
-        picture = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
-        cairo_surface_set_device_scale(picture->cobj(), scale, scale);
-        cairo_t* into = cairo_create(picture->cobj());
-        paintCoverPlaceholder(into, inputs, theme);
-        cairo_destroy(into);
-        picture->flush();
+        picture = rowPlaceholderPicture(inputs, theme, scale, pixels);
         insert(_covers, _oldCovers, std::move(key), picture);
     }
     cairo_save(raw);
@@ -125,6 +138,24 @@ void ScoreRowPaintCache::paintPlaceholder(const Cairo::RefPtr<Cairo::Context>& c
     cairo_rectangle(raw, x, y, inputs.size, inputs.size);
     cairo_fill(raw);
     cairo_restore(raw);
+}
+
+ScoreRowPaintCache::Drawn ScoreRowPaintCache::drawPlaceholder(const CoverArtInputs& inputs, const ThemeData& theme,
+                                                               double scale) {
+    const int pixels = rowPixelsOf(inputs.size, scale);
+    if (scale <= 0 || pixels <= 0 || pixels > 1024) return {};
+    return {rowPlaceholderKey(inputs, theme, scale), rowPlaceholderPicture(inputs, theme, scale, pixels)};
+}
+
+bool ScoreRowPaintCache::drawnAnywhere(const CoverArtInputs& inputs, const ThemeData& theme) {
+    // As paintCoverPlaceholder draws a song's cover: generated, unless the ink style shows its icon.
+    return inputs.placeholderIcon == "music_note" && !inputs.placeholderBackground && !inputs.placeholderIconColor &&
+           !theme.readingStyle.ink;
+}
+
+void ScoreRowPaintCache::keepPlaceholder(Drawn drawn) {
+    if (!drawn.picture) return;
+    insert(_covers, _oldCovers, std::move(drawn.key), std::move(drawn.picture));
 }
 
 void ScoreRowPaintCache::clear() {

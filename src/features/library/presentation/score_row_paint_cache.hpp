@@ -39,6 +39,19 @@ public:
     void paintPlaceholder(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, const CoverArtInputs& inputs,
                           const ThemeData& theme);
 
+    // A placeholder rendered ahead, off the main thread when `drawnAnywhere`
+    // allows: the rows copy it instead of drawing it in a frame. `scale` is
+    // device pixels per point, as the rows' context maps them.
+    struct Drawn {
+        std::string key;
+        Cairo::RefPtr<Cairo::ImageSurface> picture;
+    };
+    static Drawn drawPlaceholder(const CoverArtInputs& inputs, const ThemeData& theme, double scale);
+    // A song's generated cover is plain cairo, drawn on any thread; the ink
+    // style's placeholder holds an icon laid out by Pango (main thread only).
+    static bool drawnAnywhere(const CoverArtInputs& inputs, const ThemeData& theme);
+    void keepPlaceholder(Drawn drawn);
+
     void clear();
     std::size_t size() const { return _layouts.size() + _oldLayouts.size() + _covers.size() + _oldCovers.size(); }
 

@@ -136,10 +136,7 @@ void paintRowCover(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context
                 const ScoreRowContent& row, const ThemeData& theme) {
     const double size = ScoreRowPainter::kCover;
     if (!row.cover || row.cover->get_width() <= 0 || row.cover->get_height() <= 0) {
-        CoverArtInputs placeholder;
-        placeholder.size = size;
-        placeholder.seed = row.coverSeed;
-        cache.paintPlaceholder(cr, x, y, placeholder, theme);
+        cache.paintPlaceholder(cr, x, y, ScoreRowPainter::coverPlaceholder(row.coverSeed), theme);
         return;
     }
     cr->save();
@@ -159,6 +156,19 @@ void paintRowCover(ScoreRowPaintCache& cache, const Cairo::RefPtr<Cairo::Context
 Brightness brightnessOf(const ThemeData& theme) { return theme.isDark() ? Brightness::dark : Brightness::light; }
 
 }  // namespace
+
+void ScoreRowPainter::warmFonts(const Cairo::RefPtr<Cairo::Context>& cr, const ThemeData& theme) {
+    ScoreRowContent row;
+    row.title = "The Quick Brown Fox 0123456789";
+    row.artist = "jumps over the lazy dog";
+    row.coverSeed = row.title;
+    row.tags = {Tag{.uuid = "t", .name = "Tag", .colorIndex = 0}};
+    row.keys.pills = {{"G", "G", {}}};
+    row.keys.more = 1;
+    ScoreRowPaintCache once(16);
+    paint(cr, 420, kRowHeight, row, theme, false, once);
+    paintFooter(cr, 420, kRowHeight, "10 songs", theme, 16);
+}
 
 void ScoreRowPainter::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const ScoreRowContent& row, const ThemeData& theme, bool hovered) {

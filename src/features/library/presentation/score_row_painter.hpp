@@ -69,6 +69,18 @@ public:
     static void paintArtist(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const ArtistRowContent& row, const ThemeData& theme, bool hovered,
                             ScoreRowPaintCache& cache);
+    // Paints a made-up row with each of a row's fonts on `cr`: the fonts
+    // load (Pango sorts a font set in a thread of its own, the face and its
+    // glyphs load) before a list's first frame needs them. `cr` should draw
+    // where the rows will, for the same font options.
+    static void warmFonts(const Cairo::RefPtr<Cairo::Context>& cr, const ThemeData& theme);
+    // What a song row without its cover shows in the cover's place.
+    static CoverArtInputs coverPlaceholder(const std::string& seed) {
+        CoverArtInputs placeholder;
+        placeholder.size = kCover;
+        placeholder.seed = seed;
+        return placeholder;
+    }
     // The footer row: "N songs", centred.
     static void paintFooter(const Cairo::RefPtr<Cairo::Context>& cr, double width, double height,
                             const std::string& text, const ThemeData& theme, double leftInset);

@@ -58,6 +58,10 @@ std::string_view syncPullDetailsLabel(std::string_view language) {
     return "Details";
 }
 
+void SyncPullToRefresh::installCss(Gtk::Widget& anyWidget) {
+    installScreenCss(anyWidget, "sync-pull-refresh", kSyncPullCss);
+}
+
 SyncPullToRefresh::SyncPullToRefresh(Services services, Gtk::ScrolledWindow& scroller,
                                      std::function<bool()> pullAllowed)
     : _services(std::move(services)),
@@ -65,7 +69,7 @@ SyncPullToRefresh::SyncPullToRefresh(Services services, Gtk::ScrolledWindow& scr
       _scroller(scroller),
       _pullAllowed(std::move(pullAllowed)) {
     set_name("sync-pull-refresh");
-    installScreenCss(*this, "sync-pull-refresh", kSyncPullCss);
+    installCss(*this);
     add(scroller);
     _spinner.set_size_request(24, 24);
     _chip.get_style_context()->add_class("sync-pull-chip");

@@ -50,6 +50,8 @@ public:
     static constexpr std::chrono::milliseconds kProblemDuration{5000};
     // Pull events closer together than this belong to one pull.
     static constexpr std::chrono::milliseconds kPullGap{400};
+    // Its styles on `anyWidget`'s screen (once); the constructor loads them too.
+    static void installCss(Gtk::Widget& anyWidget);
 
     struct Services {
         std::shared_ptr<SyncController> controller;

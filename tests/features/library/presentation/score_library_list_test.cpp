@@ -10,6 +10,7 @@
 #include "core/theme/app_fonts.hpp"
 #include "core/theme/theme_controller.hpp"
 #include "core/utils/asset_bundle.hpp"
+#include "features/library/presentation/library_texts.hpp"
 #include "support/main_loop_pump.hpp"
 
 namespace bramet {
@@ -54,7 +55,8 @@ struct Shown {
         window.add(list);
         list.setInputs(std::move(inputs));
         window.show_all();
-        test::pumpMainContextUntil(nullptr, [&] { return list.list().viewportHeight() > 1; }, 5);
+        // A large library's first view lands from the list's worker.
+        test::pumpMainContextUntil(nullptr, [&] { return list.list().viewportHeight() > 1 && !list.viewPending(); }, 5);
         test::pumpPending();
     }
     void save(const std::string& name) { window.get_pixbuf()->save((shots() / (name + ".png")).string(), "png"); }
@@ -184,6 +186,49 @@ TEST(ScoreLibraryList, ALargeLibrarysNewSongsKeepTheRowsShownUntilTheirViewLands
         if (c.rowsAfter == c.rowsAtOnce && !list.inputs().filters.isActive() && list.inputs().ascending) {
             EXPECT_EQ(list.view().sorted.front().uuid(), firstTop);
         }
+    }
+}
+
+// A large library's first songs (a first sync into an empty library) are
+// sorted on the list's worker too: until they land the list has no view and
+// no rows (its owner keeps what it showed), then it shows the latest inputs'.
+TEST(ScoreLibraryList, ALargeLibrarysFirstSongsShowWhenTheirViewLands) {
+    BRAMET_REQUIRE_GTK();
+    const int large = static_cast<int>(ScoreLibraryList::kViewAwaySongs);
+    struct Case {
+        const char* what;
+        bool descendingBeforeItLands;
+    };
+    const Case cases[] = {
+        {"the first songs", false},
+        {"the first songs, then another order before they land", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gtk::OffscreenWindow window;
+        ScoreLibraryList list;
+        window.set_default_size(480, 700);
+        window.add(list);
+        window.show_all();
+        int viewChanges = 0;
+        list.signalViewChanged().connect([&] { ++viewChanges; });
+        auto in = inputs("en", false, large);
+        list.setInputs(in);
+        if (c.descendingBeforeItLands) {
+            in.ascending = false;
+            list.setInputs(in);
+        }
+        EXPECT_TRUE(list.viewPending());
+        EXPECT_EQ(list.view().collectionSize, 0u);
+        EXPECT_EQ(list.list().rowCount(), 0u);
+        ASSERT_TRUE(test::pumpMainContextUntil(nullptr, [&] { return !list.viewPending(); }, 10));
+        test::pumpPending();
+        EXPECT_EQ(viewChanges, 1) << "one view lands, never an older one";
+        EXPECT_EQ(list.view().sorted.size(), std::size_t(large));
+        EXPECT_EQ(list.list().rowCount(), std::size_t(large) + 1);
+        const LibraryView wanted = computeLibraryView({in.songs, in.sortBy, in.ascending, in.filters, libraryNames("en")});
+        EXPECT_EQ(list.view().sorted.front().uuid(), wanted.sorted.front().uuid());
+        EXPECT_EQ(list.view().sorted.back().uuid(), wanted.sorted.back().uuid());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "support/gtk_test_support.hpp"
 
@@ -115,6 +116,47 @@ TEST(ScoreRowPainter, KeptCoverMatchesCoverPaintedInPlace) {
         EXPECT_LE(worst, 2) << "brightness " << static_cast<int>(brightness);
         EXPECT_EQ(cache.size(), 1u);
     }
+}
+
+// A placeholder drawn ahead on another thread is the one the row copies:
+// the frame that shows the row draws nothing new, and shows the same pixels
+// as a row painted from nothing.
+TEST(ScoreRowPainter, APlaceholderDrawnAheadIsTheOneTheRowShows) {
+    if (!test::initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    struct Case {
+        const char* name;
+        double scale;
+        Brightness brightness;
+    };
+    const Case cases[] = {
+        {"light", 1, Brightness::light},
+        {"dark", 1, Brightness::dark},
+        {"double scale", 2, Brightness::light},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frame f = baseFrame();
+        f.scale = c.scale;
+        f.theme = AppTheme::theme({.brightness = c.brightness});
+        f.row.tags.clear();
+        f.row.keys.pills.clear();
+        const CoverArtInputs placeholder = ScoreRowPainter::coverPlaceholder(f.row.coverSeed);
+        ASSERT_TRUE(ScoreRowPaintCache::drawnAnywhere(placeholder, *f.theme));
+        ScoreRowPaintCache::Drawn drawn;
+        std::thread([&] { drawn = ScoreRowPaintCache::drawPlaceholder(placeholder, *f.theme, c.scale); }).join();
+        ScoreRowPaintCache cache;
+        cache.keepPlaceholder(std::move(drawn));
+        const auto fresh = render(f, nullptr);
+        ScoreRowPaintCache layoutsOnly;
+        render(f, &layoutsOnly);
+        const std::size_t drawnInAFrame = layoutsOnly.size();
+        const auto shown = render(f, &cache);
+        EXPECT_EQ(cache.size(), drawnInAFrame) << "the frame kept no placeholder of its own";
+        EXPECT_TRUE(samePixels(shown, fresh));
+    }
+    EXPECT_FALSE(ScoreRowPaintCache::drawnAnywhere(ScoreRowPainter::coverPlaceholder("x"),
+                                                   *AppTheme::theme({.brightness = Brightness::light, .ink = true})))
+        << "the ink style's icon is laid out by Pango, on the main thread";
 }
 
 // Old entries go once the cache passes its capacity; the rows in use stay.

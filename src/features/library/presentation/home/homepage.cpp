@@ -86,6 +86,10 @@ Homepage::Homepage(ProviderScope& scope)
         _subscriptions += _firstPage->state().signalChanged().connect([this](const auto&) { update(); });
     }
     installScreenCss(*this, "homepage", kHomepageCss);
+    // The list may come much later (a start on an empty library): its
+    // styles load now, with the screen's, so its first show restyles nothing.
+    ScoreLibraryList::installCss(*this);
+    scope.get(listPullSlotProvider).installCss(*this);
     set_name("homepage");
     pack_start(_appBar, Gtk::PACK_SHRINK);
 
@@ -266,7 +270,11 @@ ScoreLibraryList& Homepage::ensureList() {
                                                    [this](const LibrarySortAndFilters& v) { onFiltersChanged(v); });
     _list->setFilterButton(*_filterButton);
     // The filters offer what the songs on screen hold.
-    _list->signalViewChanged().connect([this] { updateFilterButton(); });
+    _list->signalViewChanged().connect([this] {
+        // A first view that waited for its rows: the panel turns to them now.
+        if (_panelStack.get_visible_child_name() != "list") return update();
+        updateFilterButton();
+    });
     _list->setCoverCache(&_scope.get(coverCacheProvider));
     _list->setVersionWatch([&repository = _scope.get(scoreRepositoryProvider)](
                                const std::string& songUuid, StreamListener<std::vector<ScoreVersionSummary>> listener) {
@@ -456,28 +464,47 @@ void Homepage::update() {
         _welcomeHost.pack_start(*Gtk::make_managed<HomeEmptyLibraryPlaceholder>(_scope), Gtk::PACK_EXPAND_WIDGET);
         _welcomeHost.show_all();
     }
+    // The list, its header and its filter button are built when it first shows.
+    if (state == "list") ensureList();
+    if (_list) {
+        _list->setInputs(std::move(in));
+        updateFilterButton();
+    }
+    // A large library's first view is sorted away from the main loop: the
+    // panel keeps what it shows (the welcome, the progress circle) until the
+    // rows land, never an empty list between.
+    if (state == "list" && _list->viewPending()) {
+        const std::string shown = _panelStack.get_visible_child_name();
+        if (!shown.empty() && shown != "list") state = shown;
+    }
     if (state == "loading") {
         _spinner.start();
     } else {
         _spinner.stop();
     }
-    // The list, its header and its filter button are built when it first shows.
-    if (state == "list") ensureList();
     _panelStack.set_visible_child(state);
     if (state != "loading" && !_firstContentFrame) {
         _firstContentFrame = std::make_unique<AfterFirstFrame>(_panelStack, [this] {
             if (const auto& shown = _scope.get(firstRowsNoticeProvider).shown) shown();
+            // A first sync may bring thousands of songs at once: the rows'
+            // fonts load while the welcome waits, not in the list's first frame.
+            if (!_list) warmRowFonts();
         });
-    }
-    if (_list) {
-        _list->setInputs(std::move(in));
-        updateFilterButton();
     }
 
     const auto theme = _scope.get(themeDataProvider).get();
     _bleed.setBleeding(theme && AppSurfaces::isInk(*theme));
     updatePanel();
     selectionChanged();
+}
+
+void Homepage::warmRowFonts() {
+    const auto theme = _scope.get(themeDataProvider).get();
+    auto window = get_window();
+    if (!theme || !window) return;
+    auto surface = window->create_similar_surface(Cairo::CONTENT_COLOR_ALPHA, 420,
+                                                  static_cast<int>(ScoreRowPainter::kRowHeight));
+    ScoreRowPainter::warmFonts(Cairo::Context::create(surface), *theme);
 }
 
 void Homepage::updateFilterButton() {

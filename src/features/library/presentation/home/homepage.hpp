@@ -93,6 +93,7 @@ private:
     // Builds the library list and its filter button on the first call.
     ScoreLibraryList& ensureList();
     void updateFilterButton();
+    void warmRowFonts();
     void updatePanel();
     void updateHeaderGeometry();
     void ensureBackupHint();

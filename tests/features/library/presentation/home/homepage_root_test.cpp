@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -240,6 +241,20 @@ TEST(HomeOnTheRoot, AnEmptyLibraryBuildsItsListWithTheFirstSong) {
     Homepage& home = app.waitForHome("welcome");
     EXPECT_EQ(findNamedWidget<ScoreLibraryList>(home, "library_list"), nullptr);
     EXPECT_EQ(findNamedWidget<Gtk::Widget>(home, "collection_pill"), nullptr);
+    // The styles of the list and of its pull wrapper are on the screen
+    // already: the list's coming adds no sheet (each one restyles every
+    // widget of the window).
+    const auto minHeightOf = [](const char* cssClass) {
+        Gtk::Button probe;
+        probe.get_style_context()->add_class(cssClass);
+        int height = 0;
+        gtk_style_context_get(probe.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL, "min-height", &height, nullptr);
+        return height;
+    };
+    EXPECT_EQ(minHeightOf("library-add"), 40);
+    Gtk::Box chip;
+    chip.get_style_context()->add_class("sync-pull-chip");
+    EXPECT_EQ(chip.get_style_context()->get_padding().get_top(), 8);
 
     app.addSongs(1);
     app.waitForHome("list");
@@ -572,6 +587,62 @@ TEST(HomeOnTheRoot, ALargeWriteReachesTheListInOneStepWithItsRowsKept) {
     EXPECT_DOUBLE_EQ(list.list().offset(), offset);
     EXPECT_EQ(list.list().visibleRows().first, top);
     EXPECT_EQ(list.view().sorted[top].uuid(), topUuid);
+}
+
+// The first sync into an empty library writes thousands of songs at once:
+// what the panel showed stays on every frame until the frame that shows
+// their rows, never an empty list or a list without rows between.
+TEST(HomeOnTheRoot, AFirstLargeWriteIntoAnEmptyLibraryKeepsTheWelcomeUntilItsRowsShow) {
+    if (!initGtkForTest()) GTEST_SKIP() << "needs a display (make test runs under Xvfb)";
+    HomeOnRoot app;
+    app.show(420, 820);
+    Homepage& home = app.waitForHome("welcome");
+    app.settle();
+    const int songs = static_cast<int>(ScoreLibraryList::kViewAwaySongs) + 500;
+    // What each drawn frame showed from now on: the panel, and for the list its rows.
+    std::vector<std::string> frames{"welcome"};
+    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(app.window.gobj()));
+    ASSERT_NE(clock, nullptr);
+    struct Watch {
+        Homepage* home;
+        std::vector<std::string>* frames;
+    } watch{&home, &frames};
+    const gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+        auto* w = static_cast<Watch*>(data);
+        std::string frame = w->home->panelState();
+        if (frame == "list") {
+            auto& rows = w->home->list().list();
+            frame += rows.get_mapped() ? " " + std::to_string(rows.rowCount()) : " unmapped";
+        }
+        if (w->frames->empty() || w->frames->back() != frame) w->frames->push_back(frame);
+    }), &watch);
+    app.lib.db
+        ->run([songs](DatabaseSession& s) {
+            s.transaction([&] {
+                s.execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                              std::to_string(songs - 1) +
+                              ") INSERT INTO songs (uuid, title, collection_id, created_at, updated_at) "
+                              "SELECT 's' || i, printf('Song %05d', i), 1, ?1, ?1 FROM n",
+                          {stamp(0)});
+                s.execute("INSERT INTO scores (uuid, song_id, content_type, text_raw_chord_pro, created_at, "
+                          "updated_at, has_tab) SELECT 'v' || substr(uuid, 2), id, 'text', '[G]La', ?1, ?1, 0 FROM songs",
+                          {stamp(0)});
+            });
+            return 0;
+        })
+        .get();
+    const bool landed =
+        pumpMainContextUntil(nullptr, [&] { return frames.back() == "list " + std::to_string(songs + 1); });
+    g_signal_handler_disconnect(clock, painted);
+    ASSERT_TRUE(landed) << frames.back();
+    auto& list = home.list();
+    // The write's notice may show the progress circle while the library is
+    // read again; a list frame always shows the rows.
+    const std::set<std::string> allowed{"welcome", "loading", "list " + std::to_string(songs + 1)};
+    for (const auto& frame : frames) EXPECT_TRUE(allowed.count(frame)) << frame;
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), frames.back()), 1) << "the rows come once, at the end";
+    EXPECT_EQ(list.view().sorted.front().uuid(), "v0");
+    writeWindowPng(app.window, "home", "first_large_write_en_light_narrow");
 }
 
 TEST(HomeOnTheRoot, TheHeaderSwitchesDecideItsHeightAndThePanelsCorners) {
